@@ -1,0 +1,191 @@
+#include "storage/Storage.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcStorage, "zy.storage", QtWarningMsg)
+
+namespace {
+
+struct StorageState
+{
+    QString directory;
+    bool disabled = false;
+};
+
+StorageState &state()
+{
+    static StorageState s;
+    return s;
+}
+
+constexpr QFileDevice::Permissions privateFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+bool makePrivateFolder(const QString &path)
+{
+    QDir dir(path);
+    if (!dir.exists() && !QDir().mkpath(path))
+        return false;
+    QFile::setPermissions(path, privateFolder);
+    return true;
+}
+
+} // namespace
+
+QString Storage::directory()
+{
+    StorageState &s = state();
+    if (s.directory.isEmpty()) {
+        QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (base.isEmpty())
+            base = QDir::homePath() + QStringLiteral("/.local/share");
+        s.directory = base + QStringLiteral("/Zy");
+        makePrivateFolder(s.directory);
+    }
+    return s.directory;
+}
+
+void Storage::setDirectory(const QString &path)
+{
+    state().directory = path;
+    makePrivateFolder(path);
+}
+
+QString Storage::filePath(const QString &name)
+{
+    return directory() + QLatin1Char('/') + name;
+}
+
+bool Storage::disabled()
+{
+    return state().disabled;
+}
+
+void Storage::setDisabled(bool disabled)
+{
+    state().disabled = disabled;
+}
+
+void Storage::deleteFile(const QString &name)
+{
+    if (disabled() || name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")
+        || name == QLatin1String("."))
+        return;
+    const QString path = filePath(name);
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+std::optional<QByteArray> Storage::encode(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented);
+    return std::nullopt;
+}
+
+bool Storage::writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    if (!makePrivateFolder(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(privateFile);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    // A file that existed before keeps its old mode through QSaveFile; make it private anyway.
+    QFile::setPermissions(path, privateFile);
+    return true;
+}
+
+Storage::ReadStatus Storage::readFile(const QString &path, QByteArray *bytes)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return ReadStatus::missing;
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        return ReadStatus::unreadable;
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return ReadStatus::unreadable;
+    return ReadStatus::read;
+}
+
+std::optional<QString> Storage::setAside(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, target)) {
+        qCWarning(lcStorage) << "could not set aside an unreadable file:" << QFileInfo(path).fileName();
+        return std::nullopt;
+    }
+    qCWarning(lcStorage) << "set aside an unreadable file as" << QFileInfo(target).fileName();
+    return target;
+}
+
+std::optional<QJsonValue> StoreFile::readDocument()
+{
+    if (Storage::disabled())
+        return std::nullopt;
+    QByteArray bytes;
+    switch (Storage::readFile(Storage::filePath(m_name), &bytes)) {
+    case Storage::ReadStatus::missing:
+        return std::nullopt;
+    case Storage::ReadStatus::unreadable:
+        keepAside();
+        return std::nullopt;
+    case Storage::ReadStatus::read:
+        break;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        keepAside();
+        return std::nullopt;
+    }
+    if (document.isObject())
+        return QJsonValue(document.object());
+    if (document.isArray())
+        return QJsonValue(document.array());
+    keepAside();
+    return std::nullopt;
+}
+
+void StoreFile::keepAside()
+{
+    if (!Storage::setAside(Storage::filePath(m_name)))
+        m_blocked = true;
+}
+
+bool StoreFile::save(const QJsonValue &value)
+{
+    if (Storage::disabled())
+        return true;
+    if (m_blocked)
+        return false;
+    const auto bytes = Storage::encode(value);
+    if (!bytes)
+        return false;
+    return Storage::writeAtomically(Storage::filePath(m_name), *bytes);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The support folder and the shared rules of every JSON store file: where the files live,
+// one process-wide switch that keeps stores off the disk, one JSON encoding, and atomic,
+// private writes. Stores never patch a file; each save rewrites it whole.
+class Storage
+{
+public:
+    Storage() = delete;
+
+    // $XDG_DATA_HOME/Zy (~/.local/share/Zy), made private (0700) on first use.
+    static QString directory();
+    // Points the folder elsewhere; tests give every case its own folder.
+    static void setDirectory(const QString &path);
+    static QString filePath(const QString &name);
+
+    // While set, no store reads or writes its file, and deleteFile removes nothing: a
+    // screenshot run must never touch the user's data.
+    static bool disabled();
+    static void setDisabled(bool disabled);
+
+    // Removes the named file or folder from the support folder; a failure is dropped.
+    static void deleteFile(const QString &name);
+
+    // Pretty-printed JSON with sorted keys; nothing for a value that is neither object nor array.
+    static std::optional<QByteArray> encode(const QJsonValue &value);
+
+    // Writes through a temporary file that replaces the old one in one step, readable by the
+    // user only. The folder is made (0700) when missing. False when anything failed; the old
+    // file is then untouched.
+    static bool writeAtomically(const QString &path, const QByteArray &bytes);
+
+    enum class ReadStatus { missing, read, unreadable };
+    static ReadStatus readFile(const QString &path, QByteArray *bytes);
+
+    // Moves a file that cannot be used to "<name>.unreadable-<UTC time>" beside it, so that
+    // nothing overwrites it. Answers the new path, or nothing when the move failed.
+    static std::optional<QString> setAside(const QString &path);
+};
+
+// One JSON store file in the support folder. It loads and saves whole values and makes sure a
+// file that is present but cannot be read or decoded is kept aside before anything can
+// overwrite it; when even that fails, saving stays off for the life of the store.
+class StoreFile
+{
+public:
+    explicit StoreFile(QString name) : m_name(std::move(name)) {}
+
+    const QString &name() const { return m_name; }
+
+    // Nothing when storage is disabled, the file is missing, or it could not be used.
+    template<class T>
+    std::optional<T> load(const std::function<std::optional<T>(const QJsonValue &)> &decode)
+    {
+        const auto document = readDocument();
+        if (!document)
+            return std::nullopt;
+        auto value = decode(*document);
+        if (!value)
+            keepAside();
+        return value;
+    }
+
+    // True when the value reached the disk, or when storage is disabled (nothing to do then).
+    bool save(const QJsonValue &value);
+
+private:
+    std::optional<QJsonValue> readDocument();
+    void keepAside();
+
+    QString m_name;
+    bool m_blocked = false;
+};

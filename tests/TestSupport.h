@@ -1,0 +1,50 @@
+#pragma once
+
+#include "storage/Storage.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Gives one test case its own support and config folders, so no test ever touches the user's
+// real files. Build one per test function (or in init()) and let it go in cleanup().
+class ScopedStorage
+{
+public:
+    ScopedStorage()
+    {
+        qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toUtf8());
+        Storage::setDisabled(false);
+        Storage::setDirectory(supportFolder());
+    }
+    ~ScopedStorage() { Storage::setDisabled(false); }
+
+    QString root() const { return m_dir.path(); }
+    QString supportFolder() const { return m_dir.path() + QStringLiteral("/data/Zy"); }
+    QString configFolder() const { return m_dir.path() + QStringLiteral("/config/Zy"); }
+    QString path(const QString &name) const { return supportFolder() + QLatin1Char('/') + name; }
+
+    void write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+    }
+    QByteArray read(const QString &name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool exists(const QString &name) const { return QFile::exists(path(name)); }
+    // The files kept aside after a failed read, such as "history.json.unreadable-…".
+    QStringList setAside(const QString &name) const
+    {
+        return QDir(supportFolder()).entryList({name + QStringLiteral(".unreadable-*")}, QDir::Files);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
