@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 // Gives one test case its own support and config folders, so no test ever touches the user's
 // real files. Build one per test function (or in init()) and let it go in cleanup().
 class ScopedStorage
@@ -43,6 +45,13 @@ public:
     QStringList setAside(const QString &name) const
     {
         return QDir(supportFolder()).entryList({name + QStringLiteral(".unreadable-*")}, QDir::Files);
+    }
+
+    // The Unix permission bits of a file or folder, such as 0600.
+    static int mode(const QString &path)
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
     }
 
 private:

@@ -57,7 +57,8 @@ QString Storage::directory()
 void Storage::setDirectory(const QString &path)
 {
     state().directory = path;
-    makePrivateFolder(path);
+    if (!path.isEmpty())
+        makePrivateFolder(path);
 }
 
 QString Storage::filePath(const QString &name)

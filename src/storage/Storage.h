@@ -18,7 +18,8 @@ public:
 
     // $XDG_DATA_HOME/Zy (~/.local/share/Zy), made private (0700) on first use.
     static QString directory();
-    // Points the folder elsewhere; tests give every case its own folder.
+    // Points the folder elsewhere (tests give every case its own folder); an empty path
+    // forgets the folder so the next read computes it again.
     static void setDirectory(const QString &path);
     static QString filePath(const QString &name);
 
