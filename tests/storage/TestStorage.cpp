@@ -24,7 +24,8 @@ private Q_SLOTS:
     void storeFileLoadsAndSaves();
     void storeFileKeepsUnusableFilesAside_data();
     void storeFileKeepsUnusableFilesAside();
-    void storeFileNeverOverwritesAFileItCouldNotSetAside();
+    void storeFileSetsAsideAFolderInTheWay();
+    void storeFileNeverOverwritesWhatItCouldNotMove();
     void storeFileIsInertWhileDisabled();
 };
 
@@ -156,7 +157,7 @@ void TestStorage::storeFileKeepsUnusableFilesAside()
     QCOMPARE(storage.read(aside.first()), bytes);
 }
 
-void TestStorage::storeFileNeverOverwritesAFileItCouldNotSetAside()
+void TestStorage::storeFileSetsAsideAFolderInTheWay()
 {
     ScopedStorage storage;
     // A folder under the file's name cannot be read as a file; set aside it goes, with its content.
@@ -165,7 +166,10 @@ void TestStorage::storeFileNeverOverwritesAFileItCouldNotSetAside()
     QVERIFY(!file.load<QJsonObject>(decodeObject));
     QCOMPARE(QDir(storage.supportFolder()).entryList({QStringLiteral("thing.json.unreadable-*")}, QDir::Dirs).size(), 1);
 
+}
 
+void TestStorage::storeFileNeverOverwritesWhatItCouldNotMove()
+{
     // When the bad file cannot be moved either (a folder that refuses changes), saving stays
     // off rather than writing over it.
     ScopedStorage locked;
