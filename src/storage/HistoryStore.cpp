@@ -1,0 +1,137 @@
+#include "storage/HistoryStore.h"
+
+#include "storage/DayKey.h"
+
+namespace {
+
+constexpr qint64 keptSeconds = 60 * 86400;
+constexpr qsizetype maxRecentTasks = 6;
+
+QString hourOf(const QDateTime &moment)
+{
+    return QString::number(moment.toLocalTime().time().hour());
+}
+
+} // namespace
+
+HistoryStore::HistoryStore(const Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+{
+    if (auto loaded = m_store.load<HistoryFile>(&HistoryFile::fromJson))
+        m_file = std::move(*loaded);
+    prune();
+}
+
+QString HistoryStore::dayKey(const QDateTime &moment)
+{
+    return DayKey::of(moment);
+}
+
+void HistoryStore::setFile(const HistoryFile &file)
+{
+    publish(file);
+}
+
+void HistoryStore::setPersist(bool persist)
+{
+    // Whatever was booked while the history stayed off the disk is still in memory and the file
+    // was removed when it was switched off: write it all again at the next save.
+    if (persist && !m_persist)
+        m_dirty = true;
+    m_persist = persist;
+}
+
+DayStats HistoryStore::today() const
+{
+    return m_file.days.value(dayKey(m_clock.now()));
+}
+
+void HistoryStore::updateToday(const std::function<void(DayStats &)> &change)
+{
+    // Changed in place: the session engine books every second, and copying sixty days each
+    // time would be waste.
+    change(m_file.days[dayKey(m_clock.now())]);
+    m_dirty = true;
+    emit fileChanged();
+}
+
+void HistoryStore::addFocusTime(qint64 seconds, bool deep, const QDateTime &at)
+{
+    const QString hour = hourOf(at);
+    updateToday([&](DayStats &day) {
+        day.focusSeconds += seconds;
+        day.hourFocus[hour] += seconds;
+        if (deep)
+            day.deepFocus[hour] += seconds;
+    });
+}
+
+void HistoryStore::addDistractionTime(const QString &label, qint64 seconds, bool deep, const QDateTime &at)
+{
+    const QString hour = hourOf(at);
+    updateToday([&](DayStats &day) {
+        day.distractions[label].seconds += seconds;
+        day.driftSeconds += seconds;
+        day.hourDrift[hour] += seconds;
+        if (deep)
+            day.deepDrift[hour] += seconds;
+    });
+}
+
+void HistoryStore::countIncident(
+    const QString &label, const std::optional<QString> &bundleID, const std::optional<QString> &from)
+{
+    updateToday([&](DayStats &day) {
+        DistractionStat &stat = day.distractions[label];
+        stat.count += 1;
+        if (!stat.bundleID)
+            stat.bundleID = bundleID;
+        if (from && *from != label)
+            day.gateways[*from] += 1;
+    });
+}
+
+void HistoryStore::addRecentTask(const QString &text)
+{
+    QStringList &tasks = m_file.recentTasks;
+    tasks.removeIf([&](const QString &task) { return task.compare(text, Qt::CaseInsensitive) == 0; });
+    tasks.prepend(text);
+    if (tasks.size() > maxRecentTasks)
+        tasks.resize(maxRecentTasks);
+    m_dirty = true;
+    emit fileChanged();
+}
+
+void HistoryStore::saveIfNeeded()
+{
+    if (!m_dirty)
+        return;
+    if (!m_persist) {
+        m_dirty = false;
+        return;
+    }
+    // StoreFile answers true while storage is disabled: nothing is owed to the disk then.
+    if (m_store.save(m_file.toJson()))
+        m_dirty = false;
+}
+
+void HistoryStore::clear()
+{
+    publish(HistoryFile());
+    m_dirty = false;
+    Storage::deleteFile(fileName);
+}
+
+void HistoryStore::prune()
+{
+    const QString cutoff = dayKey(m_clock.now().addSecs(-keptSeconds));
+    m_file.days.removeIf([&](const auto &entry) { return entry.key() < cutoff; });
+    emit fileChanged();
+}
+
+void HistoryStore::publish(HistoryFile file)
+{
+    m_file = std::move(file);
+    emit fileChanged();
+}
