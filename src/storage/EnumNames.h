@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <type_traits>
 
 // Stored and sent enumerations keep their case names as raw values. Each one specialises
 // EnumNames with its names in case order; toString / fromString / allCases then come for free.
@@ -15,7 +16,12 @@
 template<class E>
 struct EnumNames;
 
+// Only enumerations with names qualify: an unconstrained toString would be found by
+// argument-dependent lookup for every global type (QString, Qt Test's own toString calls).
 template<class E>
+concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::names; };
+
+template<NamedEnum E>
 QString toString(E value)
 {
     const auto &names = EnumNames<E>::names;
@@ -24,7 +30,7 @@ QString toString(E value)
 }
 
 // Exact, case-sensitive match; anything else is "no such value".
-template<class E>
+template<NamedEnum E>
 std::optional<E> fromString(QStringView text)
 {
     const auto &names = EnumNames<E>::names;
@@ -35,7 +41,7 @@ std::optional<E> fromString(QStringView text)
     return std::nullopt;
 }
 
-template<class E>
+template<NamedEnum E>
 constexpr auto allCases()
 {
     constexpr std::size_t count = EnumNames<E>::names.size();
