@@ -1,0 +1,59 @@
+#include "buddies/BuddyStatus.h"
+
+#include <QTextBoundaryFinder>
+
+namespace {
+
+constexpr qsizetype nameLength = 24;
+
+// Unicode separators (category Z), tab, line feed to carriage return, and next line. All of
+// them lie in the basic plane, so one UTF-16 unit is one character here.
+bool isTrimmable(QChar c)
+{
+    const ushort code = c.unicode();
+    if ((code >= 0x09 && code <= 0x0D) || code == 0x85)
+        return true;
+    switch (c.category()) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString trimmed(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isTrimmable(text.at(begin)))
+        ++begin;
+    while (end > begin && isTrimmable(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The first `count` grapheme clusters of the text.
+QString firstCharacters(const QString &text, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype taken = 0;
+    qsizetype position = 0;
+    while (taken < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        position = next;
+        ++taken;
+    }
+    return text.left(position);
+}
+
+} // namespace
+
+QString BuddyStatus::cleanName(const QString &name)
+{
+    const QString cleaned = firstCharacters(trimmed(name), nameLength);
+    return cleaned.isEmpty() ? QStringLiteral("Buddy") : cleaned;
+}

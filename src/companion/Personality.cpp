@@ -1,0 +1,26 @@
+#include "companion/Personality.h"
+
+QString shortTitle(Personality personality)
+{
+    switch (personality) {
+    case Personality::supportive:
+        return QStringLiteral("Supportive");
+    case Personality::passiveAggressive:
+        return QStringLiteral("Passive Agg.");
+    case Personality::gremlin:
+        return QStringLiteral("Gremlin");
+    case Personality::deadpan:
+        return QStringLiteral("Deadpan");
+    case Personality::unhinged:
+        return QStringLiteral("Unhinged");
+    case Personality::grandpa:
+        return QStringLiteral("Grandpa");
+    case Personality::drillSergeant:
+        return QStringLiteral("Drill Sgt.");
+    case Personality::duchess:
+        return QStringLiteral("Duchess");
+    case Personality::paperclip:
+        return QStringLiteral("Paperclip");
+    }
+    return {};
+}

@@ -1,0 +1,114 @@
+#include "storage/Defaults.h"
+
+namespace Defaults {
+
+namespace {
+
+AppRule rule(const char *bundleID, const char *name)
+{
+    return AppRule{QString::fromUtf8(bundleID), QString::fromUtf8(name)};
+}
+
+} // namespace
+
+const AppRuleList &relevantApps()
+{
+    // Applications without a Linux build keep their mac identifier: harmless, and a list
+    // shared between machines still means the same thing.
+    static const AppRuleList apps{
+        rule("com.apple.dt.Xcode", "Xcode"),
+        rule("code", "Visual Studio Code"),
+        rule("cursor", "Cursor"),
+        rule("dev.zed.Zed", "Zed"),
+        rule("org.gnome.Terminal", "Terminal"),
+        rule("com.googlecode.iterm2", "iTerm"),
+        rule("dev.warp.Warp", "Warp"),
+        rule("com.mitchellh.ghostty", "Ghostty"),
+        rule("com.figma.Desktop", "Figma"),
+        rule("com.apple.iWork.Pages", "Pages"),
+        rule("com.apple.iWork.Keynote", "Keynote"),
+        rule("com.apple.iWork.Numbers", "Numbers"),
+        rule("com.microsoft.Word", "Microsoft Word"),
+        rule("com.microsoft.Excel", "Microsoft Excel"),
+        rule("com.microsoft.Powerpoint", "Microsoft PowerPoint"),
+        rule("notion.id", "Notion"),
+        rule("obsidian", "Obsidian"),
+        rule("sublime_text", "Sublime Text"),
+        rule("com.panic.Nova", "Nova"),
+    };
+    return apps;
+}
+
+const AppRuleList &distractingApps()
+{
+    static const AppRuleList apps{
+        rule("discord", "Discord"),
+        rule("slack", "Slack"),
+        rule("org.telegram.desktop", "Telegram"),
+        rule("net.whatsapp.WhatsApp", "WhatsApp"),
+        rule("com.apple.MobileSMS", "Messages"),
+        rule("com.apple.news", "News"),
+        rule("com.apple.TV", "TV"),
+        rule("steam", "Steam"),
+    };
+    return apps;
+}
+
+const QStringList &relevantDomains()
+{
+    static const QStringList domains{
+        QStringLiteral("github.com"),
+        QStringLiteral("gitlab.com"),
+        QStringLiteral("stackoverflow.com"),
+        QStringLiteral("developer.mozilla.org"),
+        QStringLiteral("docs.google.com"),
+        QStringLiteral("figma.com"),
+        QStringLiteral("notion.so"),
+        QStringLiteral("linear.app"),
+        QStringLiteral("localhost"),
+        QStringLiteral("chatgpt.com"),
+    };
+    return domains;
+}
+
+const QStringList &distractingDomains()
+{
+    static const QStringList domains{
+        QStringLiteral("twitter.com"),
+        QStringLiteral("x.com"),
+        QStringLiteral("facebook.com"),
+        QStringLiteral("instagram.com"),
+        QStringLiteral("tiktok.com"),
+        QStringLiteral("threads.net"),
+        QStringLiteral("bsky.app"),
+        QStringLiteral("linkedin.com"),
+        QStringLiteral("mastodon.social"),
+        QStringLiteral("youtube.com"),
+        QStringLiteral("netflix.com"),
+        QStringLiteral("twitch.tv"),
+        QStringLiteral("reddit.com"),
+        QStringLiteral("news.ycombinator.com"),
+        QStringLiteral("9gag.com"),
+        QStringLiteral("imgur.com"),
+        QStringLiteral("news.google.com"),
+        QStringLiteral("amazon.com"),
+        QStringLiteral("ebay.com"),
+        QStringLiteral("producthunt.com"),
+        QStringLiteral("web.whatsapp.com"),
+    };
+    return domains;
+}
+
+const QList<int> &workDays()
+{
+    static const QList<int> days{2, 3, 4, 5, 6};
+    return days;
+}
+
+const QStringList &calendarKeywords()
+{
+    static const QStringList keywords{QStringLiteral("Focus"), QStringLiteral("Deep work")};
+    return keywords;
+}
+
+} // namespace Defaults
