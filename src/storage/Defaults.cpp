@@ -60,7 +60,7 @@ const QStringList &relevantDomains()
         QStringLiteral("github.com"),
         QStringLiteral("gitlab.com"),
         QStringLiteral("stackoverflow.com"),
-        QStringLiteral("developer.mozilla.org"),
+        QStringLiteral("developer.apple.com"),
         QStringLiteral("docs.google.com"),
         QStringLiteral("figma.com"),
         QStringLiteral("notion.so"),
@@ -73,28 +73,30 @@ const QStringList &relevantDomains()
 
 const QStringList &distractingDomains()
 {
+    // Social and micro-blogging, video, forums, images, news, shopping, launches and chat, in
+    // the order of their display names.
     static const QStringList domains{
-        QStringLiteral("twitter.com"),
+        QStringLiteral("reddit.com"),
+        QStringLiteral("youtube.com"),
         QStringLiteral("x.com"),
+        QStringLiteral("twitter.com"),
         QStringLiteral("facebook.com"),
         QStringLiteral("instagram.com"),
         QStringLiteral("tiktok.com"),
-        QStringLiteral("threads.net"),
-        QStringLiteral("bsky.app"),
-        QStringLiteral("linkedin.com"),
-        QStringLiteral("mastodon.social"),
-        QStringLiteral("youtube.com"),
+        QStringLiteral("news.ycombinator.com"),
         QStringLiteral("netflix.com"),
         QStringLiteral("twitch.tv"),
-        QStringLiteral("reddit.com"),
-        QStringLiteral("news.ycombinator.com"),
-        QStringLiteral("9gag.com"),
-        QStringLiteral("imgur.com"),
-        QStringLiteral("news.google.com"),
+        QStringLiteral("linkedin.com"),
+        QStringLiteral("producthunt.com"),
         QStringLiteral("amazon.com"),
         QStringLiteral("ebay.com"),
-        QStringLiteral("producthunt.com"),
-        QStringLiteral("web.whatsapp.com"),
+        QStringLiteral("9gag.com"),
+        QStringLiteral("imgur.com"),
+        QStringLiteral("discord.com"),
+        QStringLiteral("bsky.app"),
+        QStringLiteral("threads.net"),
+        QStringLiteral("news.google.com"),
+        QStringLiteral("pinterest.com"),
     };
     return domains;
 }

@@ -218,13 +218,12 @@ void TestSettingsStore::factoryLists()
     QCOMPARE(pairs(Defaults::relevantApps()), relevantApps);
     QCOMPARE(pairs(Defaults::distractingApps()), distractingApps);
     QCOMPARE(Defaults::relevantDomains().join(u' '),
-        QStringLiteral("github.com gitlab.com stackoverflow.com developer.mozilla.org docs.google.com figma.com "
+        QStringLiteral("github.com gitlab.com stackoverflow.com developer.apple.com docs.google.com figma.com "
                        "notion.so linear.app localhost chatgpt.com"));
     QCOMPARE(Defaults::distractingDomains().join(u' '),
-        QStringLiteral("twitter.com x.com facebook.com instagram.com tiktok.com threads.net bsky.app "
-                       "linkedin.com mastodon.social youtube.com netflix.com twitch.tv reddit.com "
-                       "news.ycombinator.com 9gag.com imgur.com news.google.com amazon.com ebay.com "
-                       "producthunt.com web.whatsapp.com"));
+        QStringLiteral("reddit.com youtube.com x.com twitter.com facebook.com instagram.com tiktok.com "
+                       "news.ycombinator.com netflix.com twitch.tv linkedin.com producthunt.com amazon.com ebay.com "
+                       "9gag.com imgur.com discord.com bsky.app threads.net news.google.com pinterest.com"));
 }
 
 void TestSettingsStore::buddyIDIsKept()
