@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the fuzzer of the link and quick-start parsers with clang (libFuzzer, address and
+# undefined-behaviour checks) and runs it for a bounded time.
+#
+#   scripts/run-fuzz.sh [build folder]      (default: build-fuzz at the top of the tree)
+#
+# ZY_FUZZ_SECONDS sets the time (default 20); ZY_FUZZ_CXX the compiler (default clang++).
+# Exits non-zero when the build fails or the fuzzer finds a crash, a hang or broken invariant;
+# the input that did it is left in the build folder as crash-*, timeout-* or leak-*.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build-fuzz}"
+seconds="${ZY_FUZZ_SECONDS:-20}"
+cxx="${ZY_FUZZ_CXX:-clang++}"
+
+if ! command -v "$cxx" >/dev/null 2>&1; then
+    echo "run-fuzz: $cxx not found (Debian: clang and libclang-rt-14-dev)" >&2
+    exit 1
+fi
+
+configure=(-S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# The generator can only be chosen when the folder is new.
+if [[ ! -f "$build/CMakeCache.txt" ]] && command -v ninja >/dev/null 2>&1; then
+    configure+=(-G Ninja)
+fi
+cmake "${configure[@]}" >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
+
+# One seed file per line of the seed lists; the fuzzer adds what it finds next to them, so the
+# source tree is never written to.
+corpus="$build/corpus"
+mkdir -p "$corpus"
+n=0
+for list in "$root"/fuzz/corpus/*; do
+    while IFS= read -r line || [[ -n "$line" ]]; do
+        printf '%s' "$line" >"$corpus/seed-$n"
+        n=$((n + 1))
+    done <"$list"
+done
+
+# -timeout: one input that takes longer than this counts as a hang.
+exec "$build/FuzzLinks" \
+    -max_total_time="$seconds" \
+    -timeout=10 \
+    -dict="$root/fuzz/links.dict" \
+    -artifact_prefix="$build/" \
+    -print_final_stats=1 \
+    "$corpus"
