@@ -54,7 +54,7 @@ DriftThresholds DriftThresholds::debugFast(bool chaosMode)
 std::optional<DriftEvent> DriftDetector::tick(
     const Relevance &verdict, int switchesPerMinute, const DriftThresholds &thresholds, const QDateTime &now)
 {
-    const bool relevant = verdict.kind == Relevance::Kind::relevant;
+    const bool relevant = verdict.kind() == Relevance::Kind::relevant;
     const bool fastSwitching = switchesPerMinute >= fastSwitchingCount;
 
     // A snooze that ran out while the user is still elsewhere picks up where the card left off.
@@ -64,7 +64,7 @@ std::optional<DriftEvent> DriftDetector::tick(
             m_score = std::max(m_score, thresholds.caught);
     }
 
-    switch (verdict.kind) {
+    switch (verdict.kind()) {
     case Relevance::Kind::relevant:
         // Back on the task after a card was shown: that is a recovery, not a slow wind-down.
         if (m_level >= DriftLevel::caught)
@@ -86,7 +86,7 @@ std::optional<DriftEvent> DriftDetector::tick(
 
     if (newLevel != DriftLevel::focused && !m_episode)
         m_episode = DriftEpisode { now, 0, std::nullopt, DriftLevel::focused };
-    if (verdict.kind == Relevance::Kind::distracting && m_episode)
+    if (verdict.kind() == Relevance::Kind::distracting && m_episode)
         ++m_episode->distractedSeconds;
 
     if (newLevel > m_level) {

@@ -1,15 +1,39 @@
 #pragma once
+
+#include "storage/EnumNames.h"
+
 #include <QString>
-#include <optional>
-// What the classifier made of the thing in front.
-struct Relevance {
-    enum class Kind { relevant, neutral, distracting };
-    Kind kind = Kind::neutral;
-    QString label; // distracting only: the text shown to the user
-    QString key;   // distracting only: the context key of the matched list entry
-    static Relevance relevant() { return {Kind::relevant, {}, {}}; }
-    static Relevance neutral() { return {Kind::neutral, {}, {}}; }
-    static Relevance distracting(const QString &label, const QString &key) { return {Kind::distracting, label, key}; }
-    bool isDistracting() const { return kind == Kind::distracting; }
-    friend bool operator==(const Relevance &, const Relevance &) = default;
+
+// The verdict on what is in front: work on the task, a distraction, or neither.
+class Relevance
+{
+public:
+    enum class Kind { distracting, relevant, neutral };
+
+    // A distraction, with the text shown to the user (a site's or application's name) and the
+    // context key of the list entry it matched.
+    static Relevance distracting(QString label, QString key);
+    static Relevance relevant();
+    static Relevance neutral();
+
+    Kind kind() const { return m_kind; }
+    bool isDistracting() const { return m_kind == Kind::distracting; }
+    // Empty unless distracting.
+    const QString &label() const { return m_label; }
+    const QString &key() const { return m_key; }
+
+    // Same kind and, for a distraction, the same label and key.
+    bool operator==(const Relevance &) const = default;
+
+private:
+    Relevance(Kind kind, QString label, QString key);
+
+    Kind m_kind = Kind::neutral;
+    QString m_label;
+    QString m_key;
+};
+
+template <> struct EnumNames<Relevance::Kind>
+{
+    static constexpr std::array names { "distracting", "relevant", "neutral" };
 };
