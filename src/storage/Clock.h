@@ -8,6 +8,8 @@ class Clock
 {
 public:
     virtual ~Clock() = default;
+    // In UTC: arithmetic on local times costs a time-zone lookup each time. Day keys and hours
+    // convert to local time where they are formed.
     virtual QDateTime now() const = 0;
 
     // The real wall clock, shared by the whole process.
@@ -18,7 +20,7 @@ public:
 class ManualClock : public Clock
 {
 public:
-    explicit ManualClock(QDateTime start = QDateTime::currentDateTime()) : m_now(std::move(start)) {}
+    explicit ManualClock(QDateTime start = QDateTime::currentDateTimeUtc()) : m_now(std::move(start)) {}
 
     QDateTime now() const override { return m_now; }
     void set(const QDateTime &moment) { m_now = moment; }
