@@ -135,6 +135,16 @@ std::optional<StringMap> decode(const QJsonValue &value, std::type_identity<Stri
     return map;
 }
 
+QJsonValue encode(const IntegerMap &map)
+{
+    return Json::fromIntegerMap(map);
+}
+
+std::optional<IntegerMap> decode(const QJsonValue &value, std::type_identity<IntegerMap>)
+{
+    return Json::toIntegerMap(value);
+}
+
 QJsonValue encode(const ShortcutMap &shortcuts)
 {
     return shortcutsToJson(shortcuts);

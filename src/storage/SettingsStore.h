@@ -21,6 +21,7 @@
 using WeekdayList = QList<int>;
 using AllowedWindowList = QList<AllowedWindow>;
 using StringMap = QMap<QString, QString>;
+using IntegerMap = QMap<QString, qint64>;
 
 // Every setting, in one table: X(type, getter, Capitalised, "key", reading rule, default).
 // The table generates the members, getters, setters and the reading at start; the change
@@ -67,6 +68,7 @@ using StringMap = QMap<QString, QString>;
     X(ShortcutMap, shortcuts, Shortcuts, "shortcuts", Shortcuts, defaultShortcuts())                                   \
     X(bool, trackWindowTitles, TrackWindowTitles, "trackWindowTitles", Typed, true)                                    \
     X(bool, trackBrowserDomains, TrackBrowserDomains, "trackBrowserDomains", Typed, true)                              \
+    X(IntegerMap, browserConsent, BrowserConsent, "browserConsent", Json, IntegerMap())                                \
     X(bool, keepHistory, KeepHistory, "keepHistory", Typed, true)                                                      \
     X(bool, storedJustGo, StoredJustGo, "justGo", Flag, false)                                                         \
     X(bool, storedGuessTask, StoredGuessTask, "guessTask", Flag, false)                                                \
@@ -94,6 +96,7 @@ using StringMap = QMap<QString, QString>;
     X(QStringList, calendarKeywords, CalendarKeywords, "calendarKeywords", Json, Defaults::calendarKeywords())         \
     X(bool, calendarStarts, CalendarStarts, "calendarStarts", Typed, true)                                             \
     X(bool, calendarPausesMeetings, CalendarPausesMeetings, "calendarPausesMeetings", Typed, true)                     \
+    X(QString, calendarFolder, CalendarFolder, "calendarFolder", Text, QString())                                      \
     X(bool, storedBreadcrumbs, StoredBreadcrumbs, "breadcrumbs", Flag, false)                                          \
     X(bool, storedJarAtBreak, StoredJarAtBreak, "jarAtBreak", Flag, false)                                             \
     X(bool, storedAllowedWindowsOn, StoredAllowedWindowsOn, "allowedWindowsOn", Flag, false)                           \
@@ -252,6 +255,7 @@ signals:
     void shortcutsChanged(const ShortcutMap &value);
     void trackWindowTitlesChanged(bool value);
     void trackBrowserDomainsChanged(bool value);
+    void browserConsentChanged(const IntegerMap &value);
     void keepHistoryChanged(bool value);
     void storedJustGoChanged(bool value);
     void storedGuessTaskChanged(bool value);
@@ -279,6 +283,7 @@ signals:
     void calendarKeywordsChanged(const QStringList &value);
     void calendarStartsChanged(bool value);
     void calendarPausesMeetingsChanged(bool value);
+    void calendarFolderChanged(const QString &value);
     void storedBreadcrumbsChanged(bool value);
     void storedJarAtBreakChanged(bool value);
     void storedAllowedWindowsOnChanged(bool value);

@@ -65,6 +65,13 @@ inline QJsonValue jsonForm(const StringMap &map)
         object.insert(it.key(), it.value());
     return object;
 }
+inline QJsonValue jsonForm(const IntegerMap &map)
+{
+    QJsonObject object;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        object.insert(it.key(), it.value());
+    return object;
+}
 inline QJsonValue jsonForm(const ShortcutMap &shortcuts)
 {
     return shortcutsToJson(shortcuts);

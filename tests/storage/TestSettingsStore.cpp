@@ -93,6 +93,10 @@ StringMap changed(const StringMap &)
 {
     return {{QStringLiteral("ghost"), QStringLiteral("2024-10-31")}};
 }
+IntegerMap changed(const IntegerMap &)
+{
+    return {{QStringLiteral("google-chrome"), -1743}, {QStringLiteral("chromium"), 0}};
+}
 ShortcutMap changed(const ShortcutMap &)
 {
     return {{ShortcutAction::stop, KeyCombo{1, 0x1100}}, {ShortcutAction::jar, optionJ}};
@@ -110,14 +114,14 @@ QJsonObject expectedDefaults()
         "hintPlacement": "topRight",
         "showDockIcon": false, "showTimerInMenuBar": true, "notificationsEnabled": false, "sessionSounds": true,
         "shortcuts": {"capture": {"keyCode": 49, "modifiers": 2048}},
-        "trackWindowTitles": true, "trackBrowserDomains": true, "keepHistory": true,
+        "trackWindowTitles": true, "trackBrowserDomains": true, "browserConsent": {}, "keepHistory": true,
         "justGo": false, "guessTask": false, "askFirstStep": false, "dailyPlan": false, "captureStarts": false,
         "allowAutomation": false,
         "workHours": false, "workDays": [2, 3, 4, 5, 6], "workStart": 540, "workEnd": 1050, "lunchBreak": false,
         "lunchStart": 720, "lunchEnd": 780, "morningPrompt": true, "offerSessions": true, "autoStartOffers": false,
         "askWhenDrifting": true, "endOfDay": true, "checkInMinutes": 30, "mutedDay": "", "tomorrowFirst": "",
         "focusFilter": false, "calendarSync": false, "calendarKeywords": ["Focus", "Deep work"],
-        "calendarStarts": true, "calendarPausesMeetings": true,
+        "calendarStarts": true, "calendarPausesMeetings": true, "calendarFolder": "",
         "breadcrumbs": false, "jarAtBreak": false, "allowedWindowsOn": false, "allowedWindows": [],
         "breakCoach": false, "stuckCheck": false, "stuckMinutes": 6, "patterns": false, "taskKinds": false,
         "rememberThings": false, "praise": false, "livelyEyes": false, "eyeAccessory": "auto",
@@ -172,8 +176,8 @@ void TestSettingsStore::freshDomainHoldsOnlyTheDefaultsAndABuddyID()
                  .hasMatch(),
         qPrintable(id));
     const QStringList keys = settingKeys();
-    QCOMPARE(keys.size(), 83);
-    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 83);
+    QCOMPARE(keys.size(), 85);
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 85);
 }
 
 void TestSettingsStore::factoryLists()
@@ -337,6 +341,11 @@ void TestSettingsStore::readRules_data()
                                       << json(R"({"ghost":"2024-10-31"})");
     QTest::newRow("surpriseLog with a number") << "surpriseLog" << json(R"({"ghost":1})") << json("{}");
     QTest::newRow("surpriseLog an array") << "surpriseLog" << json("[]") << json("{}");
+    QTest::newRow("browserConsent kept") << "browserConsent" << json(R"({"chromium":0,"opera":-1743})")
+                                         << json(R"({"chromium":0,"opera":-1743})");
+    QTest::newRow("browserConsent with text") << "browserConsent" << json(R"({"chromium":"0"})") << json("{}");
+    QTest::newRow("calendarFolder set") << "calendarFolder" << text("/home/me/cal") << text("/home/me/cal");
+    QTest::newRow("calendarFolder as number") << "calendarFolder" << QJsonValue(3) << text("");
 }
 
 void TestSettingsStore::readRules()

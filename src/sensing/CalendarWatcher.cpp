@@ -1,0 +1,44 @@
+#include "sensing/CalendarWatcher.h"
+
+CalendarWatcher::CalendarWatcher(CalendarSource &source, QObject *parent)
+    : QObject(parent)
+    , m_source(source)
+    , m_status(source.authorizationStatus())
+{ }
+
+void CalendarWatcher::refreshStatus()
+{
+    const CalendarAuthorization now = m_source.authorizationStatus();
+    if (now == m_status)
+        return;
+    m_cache.reset();
+    setStatus(now);
+}
+
+void CalendarWatcher::requestAccess()
+{
+    m_cache.reset();
+    setStatus(m_source.authorizationStatus());
+}
+
+QList<CalendarBlock> CalendarWatcher::current(const QDateTime &at, const QStringList &keywords)
+{
+    if (m_status != CalendarAuthorization::fullAccess || !at.isValid())
+        return {};
+    // A moment before the fetch also counts as within it.
+    if (!m_cache || m_cache->at.msecsTo(at) >= cacheMs) {
+        const QList<CalendarEvent> events = m_source.events(at.addSecs(-fetchSpan), at.addSecs(fetchSpan));
+        m_cache = Cache { at, CalendarBlock::fromEvents(events, keywords) };
+    }
+    return CalendarBlock::goingOn(m_cache->blocks, at);
+}
+
+void CalendarWatcher::openPrivacySettings() { }
+
+void CalendarWatcher::setStatus(CalendarAuthorization status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    emit statusChanged(m_status);
+}

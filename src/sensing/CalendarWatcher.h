@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/CalendarSource.h"
+#include "sensing/CalendarBlock.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+// The program's one view of the user's calendar: whether it may be read, and which events hold
+// the user at a moment. Nothing is ever written to a calendar. Main thread only.
+class CalendarWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The last fetch: when it was made and every block within 12 hours of that moment.
+    struct Cache
+    {
+        QDateTime at;
+        QList<CalendarBlock> blocks;
+    };
+
+    // Each fetch covers this much either side of the moment asked about, in seconds.
+    static constexpr qint64 fetchSpan = 43200;
+    // A fetch answers for this long after it was made, in milliseconds.
+    static constexpr qint64 cacheMs = 30000;
+
+    // Starts with the source's current status and no cache.
+    explicit CalendarWatcher(CalendarSource &source, QObject *parent = nullptr);
+
+    CalendarAuthorization status() const { return m_status; }
+    const std::optional<Cache> &cache() const { return m_cache; }
+
+    // Re-reads the status; a change is published and drops the cache.
+    void refreshStatus();
+
+    // Here the user gives access by picking a calendar folder, so there is nothing to prompt:
+    // the status is read again after the pick and the cache dropped, whatever the outcome.
+    void requestAccess();
+
+    // The blocks going on at the moment, in the order the calendar gave their events; none
+    // without full access. Keywords mark focus blocks.
+    QList<CalendarBlock> current(const QDateTime &at, const QStringList &keywords);
+
+    // There is no system privacy page for calendars on Linux. The settings window will route
+    // this to its folder picker; until then it does nothing.
+    void openPrivacySettings();
+
+signals:
+    void statusChanged(CalendarAuthorization status);
+
+private:
+    void setStatus(CalendarAuthorization status);
+
+    CalendarSource &m_source;
+    CalendarAuthorization m_status;
+    std::optional<Cache> m_cache;
+};

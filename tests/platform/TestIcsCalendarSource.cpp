@@ -1,0 +1,563 @@
+#include "platform/linux/IcsCalendarSource.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QTimeZone>
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QDateTime utc(int year, int month, int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC);
+}
+
+QDateTime local(int year, int month, int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::LocalTime).toUTC();
+}
+
+// A calendar file around the given events, with the line ends the format asks for.
+QByteArray calendar(const QByteArray &body)
+{
+    QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Test//EN\n" + body + "END:VCALENDAR\n";
+    return text.replace("\n", "\r\n");
+}
+
+QStringList titles(const QList<CalendarEvent> &events)
+{
+    QStringList result;
+    for (const CalendarEvent &event : events)
+        result.append(event.title.value_or(QStringLiteral("<none>")));
+    return result;
+}
+
+const CalendarEvent *find(const QList<CalendarEvent> &events, const QString &title)
+{
+    for (const CalendarEvent &event : events) {
+        if (event.title == title)
+            return &event;
+    }
+    return nullptr;
+}
+
+// A weekly meeting on Mondays at 10:00 in Berlin since January 2023, skipped on 11 March 2024,
+// and moved to 14:00 on 25 March 2024.
+const QByteArray weekly = R"(BEGIN:VEVENT
+UID:weekly-1
+DTSTART;TZID=Europe/Berlin:20230102T100000
+DTEND;TZID=Europe/Berlin:20230102T110000
+RRULE:FREQ=WEEKLY;BYDAY=MO
+EXDATE;TZID=Europe/Berlin:20240311T100000
+SUMMARY:Weekly sync
+END:VEVENT
+BEGIN:VEVENT
+UID:weekly-1
+RECURRENCE-ID;TZID=Europe/Berlin:20240325T100000
+DTSTART;TZID=Europe/Berlin:20240325T140000
+DTEND;TZID=Europe/Berlin:20240325T150000
+SUMMARY:Weekly sync (moved)
+END:VEVENT
+)";
+
+} // namespace
+
+class TestIcsCalendarSource : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void statusFollowsTheFolder();
+    void plainEventsAndTheirFields();
+    void allDayCancelledAndFree();
+    void timesInZones_data();
+    void timesInZones();
+    void weeklyMeeting_data();
+    void weeklyMeeting();
+    void countsExtraDatesAndExceptions();
+    void badFilesDoNotStopTheOthers();
+    void oversizedAndStrayFilesAreSkipped();
+    void endlessRuleStaysBounded();
+    void zoneNamesNeverReachOtherFiles();
+    void longSeriesReachesToday();
+    void changedFileIsReadAgain();
+
+private:
+    void write(const QString &name, const QByteArray &bytes);
+    QList<CalendarEvent> around(const QDateTime &moment);
+
+    std::unique_ptr<ScopedStorage> m_storage;
+    QString m_folder;
+    std::unique_ptr<IcsCalendarSource> m_source;
+};
+
+void TestIcsCalendarSource::initTestCase()
+{
+    // A local zone away from UTC, with summer time, so floating and all-day times show.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+}
+
+void TestIcsCalendarSource::init()
+{
+    m_storage = std::make_unique<ScopedStorage>();
+    m_folder = m_storage->root() + QStringLiteral("/calendars");
+    QVERIFY(QDir().mkpath(m_folder));
+    m_source = std::make_unique<IcsCalendarSource>(m_folder);
+}
+
+void TestIcsCalendarSource::cleanup()
+{
+    m_source.reset();
+    m_storage.reset();
+}
+
+void TestIcsCalendarSource::write(const QString &name, const QByteArray &bytes)
+{
+    QFile file(m_folder + QLatin1Char('/') + name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QList<CalendarEvent> TestIcsCalendarSource::around(const QDateTime &moment)
+{
+    return m_source->events(moment.addSecs(-43200), moment.addSecs(43200));
+}
+
+void TestIcsCalendarSource::statusFollowsTheFolder()
+{
+    QVERIFY(m_source->authorizationStatus() == CalendarAuthorization::fullAccess);
+
+    IcsCalendarSource none;
+    QVERIFY(none.authorizationStatus() == CalendarAuthorization::notDetermined);
+    QVERIFY(none.events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0)).isEmpty());
+
+    IcsCalendarSource gone(m_folder + QStringLiteral("/missing"));
+    QVERIFY(gone.authorizationStatus() == CalendarAuthorization::denied);
+
+    write(QStringLiteral("plain.ics"), calendar("BEGIN:VEVENT\nUID:x\nDTSTART:20240304T090000Z\nEND:VEVENT\n"));
+    IcsCalendarSource notAFolder(m_folder + QStringLiteral("/plain.ics"));
+    QVERIFY(notAFolder.authorizationStatus() == CalendarAuthorization::denied);
+    QVERIFY(notAFolder.events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0)).isEmpty());
+
+    // The folder disappearing later takes the access with it.
+    IcsCalendarSource later(m_folder + QStringLiteral("/sub"));
+    QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/sub")));
+    QVERIFY(later.authorizationStatus() == CalendarAuthorization::fullAccess);
+    QVERIFY(QDir(m_folder + QStringLiteral("/sub")).removeRecursively());
+    QVERIFY(later.authorizationStatus() == CalendarAuthorization::denied);
+
+    if (::geteuid() != 0) {
+        QVERIFY(QFile::setPermissions(m_folder, QFile::WriteOwner));
+        QVERIFY(m_source->authorizationStatus() == CalendarAuthorization::denied);
+        QVERIFY(QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    m_source->setFolder(QString());
+    QVERIFY(m_source->authorizationStatus() == CalendarAuthorization::notDetermined);
+}
+
+void TestIcsCalendarSource::plainEventsAndTheirFields()
+{
+    write(QStringLiteral("work.ics"), calendar(R"(BEGIN:VEVENT
+UID:standup@example.org
+DTSTART:20240304T090000Z
+DTEND:20240304T093000Z
+SUMMARY:Standup
+END:VEVENT
+BEGIN:VEVENT
+UID:untitled@example.org
+DTSTART:20240304T100000Z
+DURATION:PT45M
+END:VEVENT
+BEGIN:VEVENT
+UID:empty@example.org
+DTSTART:20240304T110000Z
+DTEND:20240304T113000Z
+SUMMARY:
+STATUS:TENTATIVE
+END:VEVENT
+BEGIN:VEVENT
+DTSTART:20240304T120000
+DTEND:20240304T130000
+SUMMARY:Lunch with\nAlex\, 2 lines
+END:VEVENT
+BEGIN:VEVENT
+DTSTART:20240304T130000Z
+DTEND:20240304T133000Z
+SUMMARY:No id either
+END:VEVENT
+BEGIN:VEVENT
+UID:yesterday@example.org
+DTSTART:20240302T090000Z
+DTEND:20240302T100000Z
+SUMMARY:Too early
+END:VEVENT
+)"));
+
+    const QList<CalendarEvent> events = around(utc(2024, 3, 4, 10));
+    QCOMPARE(titles(events), (QStringList { "Standup", "<none>", "", "Lunch with Alex, 2 lines", "No id either" }));
+
+    QCOMPARE(events[0].identifier, QStringLiteral("standup@example.org"));
+    QCOMPARE(events[0].start, utc(2024, 3, 4, 9));
+    QCOMPARE(events[0].end, utc(2024, 3, 4, 9, 30));
+    QVERIFY(!events[0].isAllDay);
+    QVERIFY(events[0].availability == CalendarEvent::Availability::busy);
+    QVERIFY(events[0].status == CalendarEvent::Status::none);
+
+    // A duration instead of an end.
+    QCOMPARE(events[1].end, utc(2024, 3, 4, 10, 45));
+    QVERIFY(events[2].status == CalendarEvent::Status::tentative);
+    // A time without a zone is local time.
+    QCOMPARE(events[3].start, local(2024, 3, 4, 12));
+    QCOMPARE(events[3].start, utc(2024, 3, 4, 11));
+    // Events without an id still get one each.
+    QVERIFY(!events[3].identifier.isEmpty());
+    QVERIFY(events[3].identifier != events[4].identifier);
+}
+
+void TestIcsCalendarSource::allDayCancelledAndFree()
+{
+    write(QStringLiteral("mixed.ics"), calendar(R"(BEGIN:VEVENT
+UID:holiday
+DTSTART;VALUE=DATE:20240304
+DTEND;VALUE=DATE:20240305
+SUMMARY:Holiday
+END:VEVENT
+BEGIN:VEVENT
+UID:cancelled
+DTSTART:20240304T090000Z
+DTEND:20240304T100000Z
+STATUS:CANCELLED
+SUMMARY:Cancelled
+END:VEVENT
+BEGIN:VEVENT
+UID:free
+DTSTART:20240304T090000Z
+DTEND:20240304T100000Z
+TRANSP:TRANSPARENT
+SUMMARY:Free
+END:VEVENT
+BEGIN:VEVENT
+UID:busy
+DTSTART:20240304T090000Z
+DTEND:20240304T100000Z
+TRANSP:OPAQUE
+STATUS:CONFIRMED
+SUMMARY:Busy
+END:VEVENT
+)"));
+
+    const QList<CalendarEvent> events = around(utc(2024, 3, 4, 9));
+    QCOMPARE(events.size(), 4);
+
+    const CalendarEvent *holiday = find(events, QStringLiteral("Holiday"));
+    QVERIFY(holiday);
+    QVERIFY(holiday->isAllDay);
+    QCOMPARE(holiday->start, local(2024, 3, 4, 0));
+    QCOMPARE(holiday->end, local(2024, 3, 5, 0));
+
+    const CalendarEvent *cancelled = find(events, QStringLiteral("Cancelled"));
+    QVERIFY(cancelled && cancelled->status == CalendarEvent::Status::canceled);
+    const CalendarEvent *free = find(events, QStringLiteral("Free"));
+    QVERIFY(free && free->availability == CalendarEvent::Availability::free);
+    const CalendarEvent *busy = find(events, QStringLiteral("Busy"));
+    QVERIFY(busy && busy->availability == CalendarEvent::Availability::busy);
+    QVERIFY(busy->status == CalendarEvent::Status::confirmed);
+}
+
+void TestIcsCalendarSource::timesInZones_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QDateTime>("expected");
+
+    QTest::newRow("UTC") << QByteArray("DTSTART:20240715T090000Z") << utc(2024, 7, 15, 9);
+    QTest::newRow("zone by name") << QByteArray("DTSTART;TZID=America/New_York:20240715T090000")
+                                  << utc(2024, 7, 15, 13);
+    QTest::newRow("zone by name, winter")
+        << QByteArray("DTSTART;TZID=America/New_York:20240115T090000") << utc(2024, 1, 15, 14);
+    QTest::newRow("zone defined in the file")
+        << QByteArray("DTSTART;TZID=Office Time:20240715T090000") << utc(2024, 7, 15, 6);
+    QTest::newRow("Windows zone name") << QByteArray("DTSTART;TZID=Tokyo Standard Time:20240715T090000")
+                                       << utc(2024, 7, 15, 0);
+    QTest::newRow("unknown zone is local")
+        << QByteArray("DTSTART;TZID=Nowhere/Land:20240715T090000") << utc(2024, 7, 15, 7);
+    QTest::newRow("floating is local") << QByteArray("DTSTART:20240715T090000") << utc(2024, 7, 15, 7);
+}
+
+void TestIcsCalendarSource::timesInZones()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QDateTime, expected);
+
+    write(QStringLiteral("zones.ics"), calendar(R"(BEGIN:VTIMEZONE
+TZID:Office Time
+BEGIN:STANDARD
+DTSTART:19700101T000000
+TZOFFSETFROM:+0300
+TZOFFSETTO:+0300
+END:STANDARD
+END:VTIMEZONE
+BEGIN:VEVENT
+UID:zoned
+)" + start + R"(
+DURATION:PT1H
+SUMMARY:Zoned
+END:VEVENT
+)"));
+
+    const QList<CalendarEvent> events = around(expected);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events[0].start, expected);
+    QCOMPARE(events[0].end, expected.addSecs(3600));
+}
+
+void TestIcsCalendarSource::weeklyMeeting_data()
+{
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<QList<QDateTime>>("starts");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("a Monday in winter") << utc(2024, 3, 4, 9) << QList<QDateTime> { utc(2024, 3, 4, 9) }
+                                        << "Weekly sync";
+    QTest::newRow("the skipped Monday") << utc(2024, 3, 11, 9) << QList<QDateTime>() << "";
+    QTest::newRow("the moved Monday") << utc(2024, 3, 25, 9) << QList<QDateTime> { utc(2024, 3, 25, 13) }
+                                      << "Weekly sync (moved)";
+    QTest::newRow("a Monday in summer") << utc(2024, 4, 1, 8) << QList<QDateTime> { utc(2024, 4, 1, 8) }
+                                        << "Weekly sync";
+    QTest::newRow("the first one") << utc(2023, 1, 2, 9) << QList<QDateTime> { utc(2023, 1, 2, 9) } << "Weekly sync";
+    QTest::newRow("before the first one") << utc(2022, 12, 26, 9) << QList<QDateTime>() << "";
+    QTest::newRow("a Thursday") << utc(2024, 3, 7, 9) << QList<QDateTime>() << "";
+}
+
+void TestIcsCalendarSource::weeklyMeeting()
+{
+    QFETCH(QDateTime, moment);
+    QFETCH(QList<QDateTime>, starts);
+    QFETCH(QString, title);
+
+    write(QStringLiteral("team.ics"), calendar(weekly));
+    const QList<CalendarEvent> events = around(moment);
+    QList<QDateTime> found;
+    for (const CalendarEvent &event : events) {
+        found.append(event.start);
+        QCOMPARE(event.title, title);
+        QCOMPARE(event.identifier, QStringLiteral("weekly-1"));
+        QCOMPARE(event.start.secsTo(event.end), 3600);
+    }
+    QCOMPARE(found, starts);
+}
+
+void TestIcsCalendarSource::countsExtraDatesAndExceptions()
+{
+    write(QStringLiteral("rules.ics"), calendar(R"(BEGIN:VEVENT
+UID:three-days
+DTSTART:20240301T090000Z
+DURATION:PT1H
+RRULE:FREQ=DAILY;COUNT=3
+SUMMARY:Three days
+END:VEVENT
+BEGIN:VEVENT
+UID:until
+DTSTART:20240101T090000Z
+DURATION:PT1H
+RRULE:FREQ=DAILY;UNTIL=20240303T090000Z
+SUMMARY:Until Sunday
+END:VEVENT
+BEGIN:VEVENT
+UID:extra
+DTSTART:20240201T100000Z
+DURATION:PT1H
+RDATE:20240304T100000Z
+SUMMARY:Extra date
+END:VEVENT
+BEGIN:VEVENT
+UID:daily
+DTSTART;VALUE=DATE:20240101
+RRULE:FREQ=DAILY
+EXDATE;VALUE=DATE:20240304
+SUMMARY:Daily all-day
+END:VEVENT
+BEGIN:VEVENT
+UID:hourly
+DTSTART:20240304T080000Z
+DURATION:PT30M
+RRULE:FREQ=HOURLY;INTERVAL=2;COUNT=3
+EXDATE:20240304T100000Z
+SUMMARY:Every two hours
+END:VEVENT
+)"));
+
+    const QList<CalendarEvent> events = m_source->events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0));
+    QCOMPARE(titles(events), (QStringList { "Every two hours", "Extra date", "Every two hours", "Daily all-day" }));
+    QCOMPARE(events[0].start, utc(2024, 3, 4, 8));
+    QCOMPARE(events[1].start, utc(2024, 3, 4, 10));
+    QCOMPARE(events[2].start, utc(2024, 3, 4, 12));
+    // The all-day series skips the 4th in local days; the 5th begins at local midnight, inside
+    // the range.
+    QCOMPARE(events[3].start, local(2024, 3, 5, 0));
+    QVERIFY(events[3].isAllDay);
+}
+
+void TestIcsCalendarSource::badFilesDoNotStopTheOthers()
+{
+    write(QStringLiteral("a-garbage.ics"), QByteArray("this is not a calendar\n") + QByteArray(1, '\0') + "\x01\xff");
+    write(QStringLiteral("b-empty.ics"), QByteArray());
+    write(
+        QStringLiteral("c-cut-off.ics"), QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:cut\r\nDTSTART:20240304T"));
+    write(QStringLiteral("d-nonsense.ics"), calendar(R"(BEGIN:VEVENT
+UID:no-start
+SUMMARY:No start
+END:VEVENT
+BEGIN:VEVENT
+UID:bad-date
+DTSTART:20241340T250000Z
+SUMMARY:Bad date
+END:VEVENT
+BEGIN:VEVENT
+UID:bad-rule
+DTSTART:20240304T090000Z
+RRULE:FREQ=SOMETIMES;BYDAY=XX
+SUMMARY:Bad rule
+END:VEVENT
+BEGIN:VEVENT
+UID:backwards
+DTSTART:20240304T090000Z
+DTEND:20240304T080000Z
+SUMMARY:Backwards
+END:VEVENT
+)"));
+    write(QStringLiteral("e-good.ics"), calendar(R"(BEGIN:VEVENT
+UID:good
+DTSTART:20240304T090000Z
+DTEND:20240304T100000Z
+SUMMARY:Good
+END:VEVENT
+)"));
+    // Two calendars in one file are both read.
+    write(QStringLiteral("f-two.ics"),
+        calendar("BEGIN:VEVENT\nUID:t1\nDTSTART:20240304T091000Z\nSUMMARY:First\nEND:VEVENT\n")
+            + calendar("BEGIN:VEVENT\nUID:t2\nDTSTART:20240304T092000Z\nSUMMARY:Second\nEND:VEVENT\n"));
+
+    const QList<CalendarEvent> events = around(utc(2024, 3, 4, 9));
+    QVERIFY2(find(events, QStringLiteral("Good")), qPrintable(titles(events).join(u',')));
+    QVERIFY(find(events, QStringLiteral("First")));
+    QVERIFY(find(events, QStringLiteral("Second")));
+    QVERIFY(!find(events, QStringLiteral("No start")));
+    QVERIFY(!find(events, QStringLiteral("Bad date")));
+    const CalendarEvent *backwards = find(events, QStringLiteral("Backwards"));
+    QVERIFY(backwards);
+    QCOMPARE(backwards->end, backwards->start);
+}
+
+void TestIcsCalendarSource::oversizedAndStrayFilesAreSkipped()
+{
+    const QByteArray event = "BEGIN:VEVENT\nUID:%1\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:%1\nEND:VEVENT\n";
+    QByteArray huge = calendar(QByteArray(event).replace("%1", "Huge"));
+    huge.append(QByteArray(IcsCalendarSource::maxFileBytes, ' '));
+    write(QStringLiteral("huge.ics"), huge);
+    write(QStringLiteral("notes.txt"), calendar(QByteArray(event).replace("%1", "Text file")));
+    write(QStringLiteral("UPPER.ICS"), calendar(QByteArray(event).replace("%1", "Upper case")));
+    QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/nested.ics")));
+    QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/sub")));
+    write(QStringLiteral("sub/deeper.ics"), calendar(QByteArray(event).replace("%1", "Deeper")));
+    write(QStringLiteral("small.ics"), calendar(QByteArray(event).replace("%1", "Small")));
+
+    QStringList found = titles(around(utc(2024, 3, 4, 9)));
+    found.sort();
+    QCOMPARE(found, (QStringList { "Small", "Upper case" }));
+}
+
+void TestIcsCalendarSource::endlessRuleStaysBounded()
+{
+    write(QStringLiteral("busy.ics"), calendar(R"(BEGIN:VEVENT
+UID:every-second
+DTSTART:19700101T000000Z
+DURATION:PT1S
+RRULE:FREQ=SECONDLY
+SUMMARY:Every second
+END:VEVENT
+BEGIN:VEVENT
+UID:many
+DTSTART:19700101T000000Z
+DURATION:PT1M
+RRULE:FREQ=MINUTELY;COUNT=2000000000
+SUMMARY:Every minute
+END:VEVENT
+BEGIN:VEVENT
+UID:real
+DTSTART:20240304T090000Z
+DURATION:PT1H
+SUMMARY:Real meeting
+END:VEVENT
+)"));
+
+    QElapsedTimer timer;
+    timer.start();
+    const QList<CalendarEvent> events = around(utc(2024, 3, 4, 9));
+    QVERIFY2(timer.elapsed() < 10000, "a runaway rule held the fetch");
+    QVERIFY(find(events, QStringLiteral("Real meeting")));
+}
+
+void TestIcsCalendarSource::zoneNamesNeverReachOtherFiles()
+{
+    // A pipe no one writes to: opening it for reading would wait forever.
+    const QString pipe = m_storage->root() + QStringLiteral("/pipe");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray name = "../../../../../../../.." + QFile::encodeName(pipe);
+    write(QStringLiteral("sneaky.ics"),
+        calendar("BEGIN:VEVENT\nUID:s\nDTSTART;TZID=" + name + ":20240304T090000\nDTEND;TZID=" + name
+            + ":20240304T100000\nEXDATE;TZID=" + name
+            + ":20240305T090000\nRRULE:FREQ=DAILY;COUNT=2\nSUMMARY:Sneaky\nEND:VEVENT\n"));
+
+    const QList<CalendarEvent> events = around(utc(2024, 3, 4, 9));
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events[0].start, local(2024, 3, 4, 9));
+    QCOMPARE(events[0].end, local(2024, 3, 4, 10));
+}
+
+void TestIcsCalendarSource::longSeriesReachesToday()
+{
+    // Far more days than a fetch could step through one by one.
+    write(QStringLiteral("old.ics"), calendar(R"(BEGIN:VEVENT
+UID:since-1800
+DTSTART;TZID=Europe/Berlin:18000101T090000
+DURATION:PT1H
+RRULE:FREQ=DAILY
+SUMMARY:Daily since 1800
+END:VEVENT
+)"));
+    const QList<CalendarEvent> events = around(utc(2024, 3, 4, 12));
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events[0].start, utc(2024, 3, 4, 8));
+}
+
+void TestIcsCalendarSource::changedFileIsReadAgain()
+{
+    write(QStringLiteral("cal.ics"),
+        calendar("BEGIN:VEVENT\nUID:c\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Before\nEND:VEVENT\n"));
+    QCOMPARE(titles(around(utc(2024, 3, 4, 9))), QStringList { "Before" });
+    QCOMPARE(titles(around(utc(2024, 3, 4, 9))), QStringList { "Before" });
+
+    write(QStringLiteral("cal.ics"),
+        calendar("BEGIN:VEVENT\nUID:c\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:After the edit\nEND:VEVENT\n"));
+    QCOMPARE(titles(around(utc(2024, 3, 4, 9))), QStringList { "After the edit" });
+
+    QVERIFY(QFile::remove(m_folder + QStringLiteral("/cal.ics")));
+    QVERIFY(around(utc(2024, 3, 4, 9)).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestIcsCalendarSource)
+#include "TestIcsCalendarSource.moc"
