@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Trust.h"
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+
+#include <memory>
+
+class XConnection;
+
+// Trusted when an X display answers and an EWMH window manager runs on it. A Wayland session is
+// never trusted: there the X display, if any, only shows X programs.
+class TrustX11 : public Trust
+{
+    Q_OBJECT
+
+public:
+    TrustX11(std::shared_ptr<XConnection> x, QProcessEnvironment environment, QObject *parent = nullptr);
+    ~TrustX11() override;
+
+    bool isTrusted() override;
+    QString reason() override;
+
+private:
+    void evaluate();
+
+    std::shared_ptr<XConnection> m_x;
+    QProcessEnvironment m_environment;
+    QString m_reason;
+    bool m_trusted = false;
+    QElapsedTimer m_age;
+};

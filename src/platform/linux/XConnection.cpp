@@ -1,0 +1,432 @@
+#include "platform/linux/XConnection.h"
+
+#include <xcb/screensaver.h>
+#include <xcb/xcbext.h>
+#include <xcb/xinput.h>
+
+#include <QAbstractEventDispatcher>
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcX11, "zy.x11", QtWarningMsg)
+
+namespace {
+
+constexpr qint64 retryIntervalMs = 60'000;
+constexpr int connectTimeoutMs = 1000;
+
+const char *const atomNames[] = {
+#define ZY_X11_ATOM_NAME(name, text) text,
+    ZY_X11_ATOMS(ZY_X11_ATOM_NAME)
+#undef ZY_X11_ATOM_NAME
+};
+
+} // namespace
+
+std::vector<quint32> XProperty::items() const
+{
+    std::vector<quint32> values;
+    if (format != 32)
+        return values;
+    values.resize(size_t(bytes.size()) / 4);
+    std::memcpy(values.data(), bytes.constData(), values.size() * 4);
+    return values;
+}
+
+std::optional<quint32> XProperty::first() const
+{
+    if (format != 32 || bytes.size() < 4)
+        return std::nullopt;
+    quint32 value = 0;
+    std::memcpy(&value, bytes.constData(), 4);
+    return value;
+}
+
+XConnection::XConnection(bool enabled, QObject *parent)
+    : QObject(parent)
+    , m_enabled(enabled)
+{
+    // A server that dies just as a request goes out would otherwise end the whole program with
+    // SIGPIPE; ignored, the write fails and the connection is dropped like any other loss. A
+    // handler the program set itself is left alone.
+    struct sigaction current
+    {
+    };
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGPIPE, SIG_IGN);
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    m_retryTimer->setInterval(int(retryIntervalMs));
+    QObject::connect(m_retryTimer, &QTimer::timeout, this, [this] { ensureConnected(); });
+    // An idle reading is good for the rest of the current pass of the event loop only: the
+    // tick that polled may ask for the idle time next, a later tick asks the server.
+    if (auto *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { m_idleAge.invalidate(); });
+    if (m_enabled)
+        connect();
+}
+
+XConnection::~XConnection()
+{
+    delete m_notifier;
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+bool XConnection::ensureConnected()
+{
+    if (m_connection)
+        return true;
+    if (!m_enabled || (m_sinceAttempt.isValid() && !m_sinceAttempt.hasExpired(retryIntervalMs)))
+        return false;
+    return connect();
+}
+
+bool XConnection::connect()
+{
+    m_sinceAttempt.start();
+    int screenNumber = 0;
+    xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        logOnce("connect", QStringLiteral("cannot connect to the X display; trying again in a minute"));
+        m_retryTimer->start();
+        return false;
+    }
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem) {
+        xcb_disconnect(c);
+        m_retryTimer->start();
+        return false;
+    }
+    m_connection = c;
+    m_root = screens.data->root;
+
+    // Everything the facilities need is asked for at once, then collected: one round trip.
+    const QDeadlineTimer deadline(connectTimeoutMs);
+    xcb_prefetch_extension_data(c, &xcb_screensaver_id);
+    xcb_prefetch_extension_data(c, &xcb_input_id);
+    std::array<xcb_intern_atom_cookie_t, atomCount> cookies {};
+    for (int i = 0; i < atomCount; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(atomNames[i])), atomNames[i]);
+    for (int i = 0; i < atomCount; ++i) {
+        XReply<xcb_intern_atom_reply_t> reply(
+            static_cast<xcb_intern_atom_reply_t *>(waitForReply(cookies[i].sequence, deadline)));
+        if (!m_connection)
+            return false;
+        m_atoms[i] = reply ? reply->atom : XCB_NONE;
+    }
+    if (std::find(m_atoms.begin(), m_atoms.end(), XCB_NONE) != m_atoms.end()) {
+        // Interning never fails on a working server; this one is too slow to be useful now.
+        drop("no answer");
+        return false;
+    }
+    {
+        // The extension answers came before the atoms' answers, so these do not wait.
+        const xcb_query_extension_reply_t *saver = xcb_get_extension_data(c, &xcb_screensaver_id);
+        m_hasScreenSaver = saver && saver->present;
+        const xcb_query_extension_reply_t *input = xcb_get_extension_data(c, &xcb_input_id);
+        if (input && input->present) {
+            m_xinputOpcode = input->major_opcode;
+            const auto version = xcb_input_xi_query_version(c, 2, 2);
+            XReply<xcb_input_xi_query_version_reply_t> reply(
+                static_cast<xcb_input_xi_query_version_reply_t *>(waitForReply(version.sequence, deadline)));
+            if (!m_connection)
+                return false;
+            m_hasXInput2 = reply && reply->major_version >= 2;
+        }
+    }
+
+    const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &rootEvents);
+    if (m_hasXInput2) {
+        // Raw key presses say that a key went down and when; the key itself is never looked at.
+        struct
+        {
+            xcb_input_event_mask_t head;
+            uint32_t mask;
+        } keys { { XCB_INPUT_DEVICE_ALL_MASTER, 1 }, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS };
+        xcb_input_xi_select_events(c, m_root, 1, &keys.head);
+        m_keyWatch.start();
+        m_sinceKey.invalidate();
+    }
+    xcb_flush(c);
+
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, this, &XConnection::readEvents);
+    m_idleAge.invalidate();
+    emit connected();
+    return m_connection != nullptr;
+}
+
+void XConnection::drop(const char *why)
+{
+    if (!m_connection)
+        return;
+    logOnce("lost", QStringLiteral("lost the X connection (%1); trying again in a minute").arg(QLatin1String(why)));
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    xcb_disconnect(m_connection);
+    m_connection = nullptr;
+    m_root = XCB_NONE;
+    m_hasScreenSaver = false;
+    m_hasXInput2 = false;
+    m_keyWatch.invalidate();
+    m_sinceKey.invalidate();
+    m_idleAge.invalidate();
+    m_sinceAttempt.start();
+    m_retryTimer->start();
+}
+
+void XConnection::flush()
+{
+    if (m_connection && xcb_flush(m_connection) <= 0)
+        drop("write failed");
+}
+
+void *XConnection::waitForReply(unsigned sequence, const QDeadlineTimer &deadline, bool justSent)
+{
+    if (!m_connection)
+        return nullptr;
+    flush();
+    // Skipping the read that could only come back empty saves a system call per round trip.
+    bool waitFirst = justSent;
+    while (m_connection) {
+        if (waitFirst) {
+            waitFirst = false;
+            pollfd descriptor { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
+            const qint64 left = deadline.remainingTime();
+            if (::poll(&descriptor, 1, left < 0 ? replyTimeoutMs : int(qMin<qint64>(left, 60'000))) < 0
+                && errno != EINTR) {
+                drop("poll failed");
+                return nullptr;
+            }
+        }
+        void *reply = nullptr;
+        xcb_generic_error_t *error = nullptr;
+        if (xcb_poll_for_reply(m_connection, sequence, &reply, &error)) {
+            // An error here is the expected kind: the window went away between two reads.
+            std::free(error);
+            if (!reply && xcb_connection_has_error(m_connection))
+                drop("read failed");
+            scheduleEventRead();
+            return reply;
+        }
+        if (xcb_connection_has_error(m_connection)) {
+            drop("read failed");
+            return nullptr;
+        }
+        const qint64 left = deadline.remainingTime();
+        if (left == 0) {
+            xcb_discard_reply(m_connection, sequence);
+            logOnce("timeout", QStringLiteral("the X server did not answer in time"));
+            scheduleEventRead();
+            return nullptr;
+        }
+        pollfd descriptor { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
+        const int ready = ::poll(&descriptor, 1, left < 0 ? replyTimeoutMs : int(qMin<qint64>(left, 60'000)));
+        if (ready < 0 && errno != EINTR) {
+            drop("poll failed");
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void XConnection::scheduleEventRead()
+{
+    // Waiting for a reply may have taken events off the socket, where the notifier no longer
+    // sees them; handle them soon, outside the caller's work.
+    if (m_readScheduled)
+        return;
+    m_readScheduled = true;
+    QMetaObject::invokeMethod(this, &XConnection::readEvents, Qt::QueuedConnection);
+}
+
+void XConnection::readEvents()
+{
+    m_readScheduled = false;
+    if (m_reading || !m_connection)
+        return;
+    m_reading = true;
+    while (m_connection) {
+        XReply<xcb_generic_event_t> event(xcb_poll_for_event(m_connection));
+        if (!event)
+            break;
+        handleEvent(event.get());
+    }
+    m_reading = false;
+    if (m_connection && xcb_connection_has_error(m_connection))
+        drop("read failed");
+}
+
+void XConnection::handleEvent(const xcb_generic_event_t *event)
+{
+    const quint8 type = event->response_type & 0x7f;
+    if (type == 0)
+        return; // an error for a request nobody waits on: a window that is already gone
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (notify->window != m_root)
+            return;
+        // Announced from the event loop, never from inside a caller's reading (an idle check
+        // drains events too), and once for a burst of changes of the same property.
+        if (std::find(m_changedRootAtoms.begin(), m_changedRootAtoms.end(), notify->atom) == m_changedRootAtoms.end())
+            m_changedRootAtoms.push_back(notify->atom);
+        if (m_changedRootAtoms.size() == 1)
+            QMetaObject::invokeMethod(this, &XConnection::announceRootChanges, Qt::QueuedConnection);
+        return;
+    }
+    if (type == XCB_GE_GENERIC) {
+        const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
+        if (m_hasXInput2 && generic->extension == m_xinputOpcode && generic->event_type == XCB_INPUT_RAW_KEY_PRESS)
+            m_sinceKey.start();
+    }
+}
+
+void XConnection::announceRootChanges()
+{
+    const std::vector<xcb_atom_t> atoms = std::exchange(m_changedRootAtoms, {});
+    for (const xcb_atom_t atom : atoms)
+        emit rootPropertyChanged(atom);
+}
+
+std::optional<double> XConnection::recentIdleSeconds(qint64 maxAgeMs) const
+{
+    if (!m_idleAge.isValid() || m_idleAge.hasExpired(maxAgeMs))
+        return std::nullopt;
+    return (double(m_idleMs) + double(m_idleAge.elapsed())) / 1000.0;
+}
+
+void XConnection::noteIdle(quint32 milliseconds)
+{
+    m_idleMs = milliseconds;
+    m_idleAge.start();
+}
+
+std::optional<double> XConnection::secondsSinceKeyPress()
+{
+    if (!m_connection || !m_hasXInput2 || !m_keyWatch.isValid())
+        return std::nullopt;
+    readEvents();
+    const QElapsedTimer &since = m_sinceKey.isValid() ? m_sinceKey : m_keyWatch;
+    return double(since.elapsed()) / 1000.0;
+}
+
+void XConnection::logOnce(const char *kind, const QString &message)
+{
+    auto it = m_logged.find(QByteArray(kind));
+    if (it != m_logged.end() && !it->hasExpired(retryIntervalMs))
+        return;
+    QElapsedTimer stamp;
+    stamp.start();
+    m_logged.insert(QByteArray(kind), stamp);
+    qCWarning(lcX11).noquote() << message;
+}
+
+XBatch::XBatch(XConnection &x, QDeadlineTimer deadline, bool oneAtATime)
+    : m_x(x)
+    , m_deadline(deadline)
+    , m_oneAtATime(oneAtATime)
+{
+    m_slots.reserve(16);
+}
+
+XBatch::~XBatch()
+{
+    for (Slot &slot : m_slots) {
+        if (slot.done)
+            std::free(slot.reply);
+        else if (m_x.connection())
+            xcb_discard_reply(m_x.connection(), slot.sequence);
+    }
+}
+
+int XBatch::add(std::optional<unsigned> sequence)
+{
+    // Without a request the slot is answered at once with nothing.
+    m_slots.push_back(Slot { sequence.value_or(0), nullptr, !sequence });
+    m_unsent = m_unsent || sequence;
+    const int slot = int(m_slots.size()) - 1;
+    if (m_oneAtATime && sequence)
+        take(slot);
+    return slot;
+}
+
+void *XBatch::take(int slot)
+{
+    if (slot < 0 || slot >= int(m_slots.size()))
+        return nullptr;
+    Slot &s = m_slots[size_t(slot)];
+    if (!s.done) {
+        s.done = true;
+        s.reply = m_x.connection() ? m_x.waitForReply(s.sequence, m_deadline, m_unsent) : nullptr;
+        m_unsent = false;
+    }
+    return s.reply;
+}
+
+int XBatch::getProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, quint32 maxLongs)
+{
+    if (!m_x.connection() || window == XCB_NONE || property == XCB_NONE)
+        return add(std::nullopt);
+    return add(xcb_get_property(m_x.connection(), 0, window, property, type, 0, maxLongs).sequence);
+}
+
+int XBatch::getGeometry(xcb_window_t window)
+{
+    if (!m_x.connection() || window == XCB_NONE)
+        return add(std::nullopt);
+    return add(xcb_get_geometry(m_x.connection(), window).sequence);
+}
+
+int XBatch::translateToRoot(xcb_window_t window)
+{
+    if (!m_x.connection() || window == XCB_NONE)
+        return add(std::nullopt);
+    return add(xcb_translate_coordinates(m_x.connection(), window, m_x.root(), 0, 0).sequence);
+}
+
+int XBatch::getAttributes(xcb_window_t window)
+{
+    if (!m_x.connection() || window == XCB_NONE)
+        return add(std::nullopt);
+    return add(xcb_get_window_attributes(m_x.connection(), window).sequence);
+}
+
+int XBatch::queryIdle()
+{
+    if (!m_x.connection() || !m_x.hasScreenSaver())
+        return add(std::nullopt);
+    return add(xcb_screensaver_query_info(m_x.connection(), m_x.root()).sequence);
+}
+
+XProperty XBatch::property(int slot)
+{
+    XProperty result;
+    auto *reply = static_cast<xcb_get_property_reply_t *>(take(slot));
+    result.answered = reply != nullptr;
+    if (!reply || reply->type == XCB_NONE)
+        return result;
+    result.type = reply->type;
+    result.format = reply->format;
+    const int length = xcb_get_property_value_length(reply);
+    if (length > 0)
+        result.bytes = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), length);
+    return result;
+}

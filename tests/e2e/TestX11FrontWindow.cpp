@@ -1,0 +1,244 @@
+#include "X11TestSupport.h"
+
+#include "TestSupport.h"
+#include "platform/Platform.h"
+#include "platform/linux/FrontWindowX11.h"
+
+#include <QSignalSpy>
+
+// The front window read from a real X server: what a window says about itself, application
+// switches as the window manager reports them, raising a window again, and the frame.
+class TestX11FrontWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void snapshot_data();
+    void snapshot();
+    void applicationSwitchesAreCounted();
+    void raiseReturnsToTheRestorePoint();
+    void appFrameSkipsSmallWindows();
+    void vanishedWindowsGiveNoAnswer();
+    void trustedUnderAnEwmhWindowManager();
+
+private:
+    void writeEntry(const QString &fileName, const QByteArray &body);
+    bool makeActive(const X11Test::TestWindow &window);
+
+    ScopedStorage m_storage;
+    Platform m_platform;
+};
+
+void TestX11FrontWindow::writeEntry(const QString &fileName, const QByteArray &body)
+{
+    const QString folder = m_storage.root() + QStringLiteral("/data/applications");
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\n" + body);
+}
+
+bool TestX11FrontWindow::makeActive(const X11Test::TestWindow &window)
+{
+    if (!X11Test::activate(window.id))
+        return false;
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (m_platform.frontWindow->current().windowId == window.id)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+void TestX11FrontWindow::initTestCase()
+{
+    if (!X11Test::skipReason().isEmpty())
+        QSKIP(X11Test::skipReason().constData());
+    // Only the entries written here are installed applications for these tests.
+    const QString systemFolder = m_storage.root() + QStringLiteral("/system");
+    QDir().mkpath(systemFolder);
+    qputenv("XDG_DATA_DIRS", systemFolder.toUtf8());
+    writeEntry(QStringLiteral("zytest-editor.desktop"),
+        "Name=Zy Test Editor\nStartupWMClass=ZyTestEditor\nExec=zytest-editor %F\n");
+    writeEntry(QStringLiteral("zytest-chat.desktop"), "Name=Zy Test Chat\nExec=zytest-chat\n");
+    writeEntry(QStringLiteral("org.example.Notes.desktop"), "Name=Notes\nExec=notes\n");
+    m_platform = Platform::create();
+}
+
+void TestX11FrontWindow::cleanupTestCase()
+{
+    m_platform = Platform();
+}
+
+void TestX11FrontWindow::snapshot_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("instance");
+    QTest::addColumn<QString>("windowClass");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QString>("appName");
+    QTest::addColumn<QString>("readTitle"); // empty: absent
+
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QTest::newRow("StartupWMClass") << QStringLiteral("Quarterly report") << QStringLiteral("zytest-editor")
+                                    << QStringLiteral("ZyTestEditor") << QStringList()
+                                    << QStringLiteral("zytest-editor") << QStringLiteral("Zy Test Editor")
+                                    << QStringLiteral("Quarterly report");
+    QTest::newRow("file name, any case") << QStringLiteral("General – #team ✓") << QStringLiteral("Zytest-Chat")
+                                         << QStringLiteral("Zytest-chat") << QStringList()
+                                         << QStringLiteral("zytest-chat") << QStringLiteral("Zy Test Chat")
+                                         << QStringLiteral("General – #team ✓");
+    QTest::newRow("GTK application id first")
+        << QStringLiteral("Notes") << QStringLiteral("zytest-editor") << QStringLiteral("ZyTestEditor")
+        << QStringList { QStringLiteral("--gtk-id"), QStringLiteral("org.example.Notes") }
+        << QStringLiteral("org.example.Notes") << QStringLiteral("Notes") << QStringLiteral("Notes");
+    QTest::newRow("no entry: the program")
+        << QStringLiteral("Unknown") << QStringLiteral("nosuchapp") << QStringLiteral("NoSuchApp") << QStringList()
+        << self << QStringLiteral("NoSuchApp") << QStringLiteral("Unknown");
+    QTest::newRow("WM_NAME only") << QStringLiteral("Plain title") << QStringLiteral("zytest-editor")
+                                  << QStringLiteral("ZyTestEditor") << QStringList { QStringLiteral("--no-net-name") }
+                                  << QStringLiteral("zytest-editor") << QStringLiteral("Zy Test Editor")
+                                  << QStringLiteral("Plain title");
+    QTest::newRow("control characters") << QStringLiteral("Inbox\x1b[31m\u202E (3)\n") << QStringLiteral("zytest-chat")
+                                        << QStringLiteral("x") << QStringList() << QStringLiteral("zytest-chat")
+                                        << QStringLiteral("Zy Test Chat") << QStringLiteral("Inbox[31m (3)");
+    QTest::newRow("empty title") << QString() << QStringLiteral("zytest-chat") << QStringLiteral("x") << QStringList()
+                                 << QStringLiteral("zytest-chat") << QStringLiteral("Zy Test Chat") << QString();
+}
+
+void TestX11FrontWindow::snapshot()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, instance);
+    QFETCH(QString, windowClass);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, appId);
+    QFETCH(QString, appName);
+    QFETCH(QString, readTitle);
+
+    X11Test::TestWindow window;
+    QVERIFY(window.open(title, instance, windowClass, extra));
+    QVERIFY(makeActive(window));
+
+    const FrontWindowInfo info = m_platform.frontWindow->current();
+    QCOMPARE(info.windowId, window.id);
+    QCOMPARE(info.appId, appId);
+    QCOMPARE(info.appName, appName);
+    QCOMPARE(info.pid, window.pid);
+    QCOMPARE(info.title, readTitle.isEmpty() ? std::nullopt : std::optional<QString>(readTitle));
+    QVERIFY(!info.documentPath);
+    // The frame holds the 320 x 240 window and the decorations openbox puts around it.
+    QVERIFY(info.frame);
+    QVERIFY(info.frame->width() >= 320 && info.frame->height() > 240);
+    QVERIFY(info.frame->width() < 400 && info.frame->height() < 320);
+
+    // Pipelining changes the cost, never the answer.
+    auto *x11 = qobject_cast<FrontWindowX11 *>(m_platform.frontWindow.get());
+    QVERIFY(x11);
+    QCOMPARE(x11->currentOneRequestAtATime(), info);
+}
+
+void TestX11FrontWindow::applicationSwitchesAreCounted()
+{
+    X11Test::TestWindow editor, chat1, chat2;
+    QVERIFY(editor.open(QStringLiteral("Draft"), QStringLiteral("zytest-editor"), QStringLiteral("ZyTestEditor")));
+    QVERIFY(chat1.open(QStringLiteral("Chat one"), QStringLiteral("zytest-chat"), QStringLiteral("Zytest-chat")));
+    QVERIFY(chat2.open(QStringLiteral("Chat two"), QStringLiteral("zytest-chat"), QStringLiteral("Zytest-chat")));
+    QVERIFY(makeActive(chat2));
+    QTest::qWait(100); // let the notices of the opening go by
+
+    QSignalSpy windows(m_platform.frontWindow.get(), &FrontWindow::activeWindowChanged);
+    QSignalSpy apps(m_platform.frontWindow.get(), &FrontWindow::applicationActivated);
+    // editor, chat, another chat window (no switch), editor
+    QVERIFY(makeActive(editor));
+    QTRY_COMPARE(windows.count(), 1);
+    QVERIFY(makeActive(chat1));
+    QTRY_COMPARE(windows.count(), 2);
+    QVERIFY(makeActive(chat2));
+    QTRY_COMPARE(windows.count(), 3);
+    QVERIFY(makeActive(editor));
+    QTRY_COMPARE(windows.count(), 4);
+    QTest::qWait(100);
+
+    QCOMPARE(apps.count(), 3);
+    QCOMPARE(apps.at(0).at(0).toString(), QStringLiteral("zytest-editor"));
+    QCOMPARE(apps.at(1).at(0).toString(), QStringLiteral("zytest-chat"));
+    QCOMPARE(apps.at(1).at(1).value<qint32>(), chat1.pid);
+    QCOMPARE(apps.at(2).at(0).toString(), QStringLiteral("zytest-editor"));
+    QCOMPARE(windows.at(2).at(0).value<quint64>(), chat2.id);
+}
+
+void TestX11FrontWindow::raiseReturnsToTheRestorePoint()
+{
+    X11Test::TestWindow work, distraction;
+    QVERIFY(work.open(QStringLiteral("Thesis.tex"), QStringLiteral("zytest-editor"), QStringLiteral("ZyTestEditor")));
+    QVERIFY(distraction.open(QStringLiteral("Feed"), QStringLiteral("zytest-chat"), QStringLiteral("Zytest-chat")));
+    QVERIFY(makeActive(work));
+    const FrontWindowInfo restorePoint = m_platform.frontWindow->current();
+    QVERIFY(makeActive(distraction));
+
+    // The window still exists but no longer belongs to that pid: refused.
+    QVERIFY(!m_platform.frontWindow->raise(restorePoint.windowId, distraction.pid));
+    QVERIFY(!m_platform.frontWindow->raise(0));
+    QTest::qWait(200);
+    QCOMPARE(m_platform.frontWindow->current().windowId, distraction.id);
+
+    QVERIFY(m_platform.frontWindow->raise(restorePoint.windowId, restorePoint.pid));
+    QTRY_COMPARE(m_platform.frontWindow->current().windowId, work.id);
+    // The work window is on top of the stack again.
+    QTRY_COMPARE(m_platform.frontWindow->clientList().constLast(), work.id);
+
+    // By application, when there is no window to go back to.
+    QVERIFY(m_platform.frontWindow->activateApp(QStringLiteral("zytest-chat"), distraction.pid));
+    QTRY_COMPARE(m_platform.frontWindow->current().windowId, distraction.id);
+    QVERIFY(!m_platform.frontWindow->activateApp(QStringLiteral("zytest-editor"), distraction.pid));
+}
+
+void TestX11FrontWindow::appFrameSkipsSmallWindows()
+{
+    X11Test::TestWindow window;
+    QVERIFY(window.open(QStringLiteral("Canvas"), QStringLiteral("zytest-editor"), QStringLiteral("ZyTestEditor"),
+        { QStringLiteral("--size"), QStringLiteral("500x300"), QStringLiteral("--palette") }));
+    QVERIFY(window.paletteId != 0);
+    QVERIFY(makeActive(window));
+    // The 70-wide palette of the same process is on top, yet too narrow to count.
+    QVERIFY(X11Test::xdotool({ QStringLiteral("windowraise"), QString::number(window.paletteId) }));
+    QTRY_COMPARE(m_platform.frontWindow->clientList().constLast(), window.paletteId);
+
+    const FrontWindowInfo info = m_platform.frontWindow->current();
+    QCOMPARE(info.windowId, window.id);
+    QCOMPARE(m_platform.frontWindow->appFrame(), info.frame);
+    QVERIFY(info.frame->width() >= 500);
+}
+
+void TestX11FrontWindow::vanishedWindowsGiveNoAnswer()
+{
+    quint64 gone = 0;
+    {
+        X11Test::TestWindow window;
+        QVERIFY(window.open(QStringLiteral("Short-lived"), QStringLiteral("zytest-chat"), QStringLiteral("x")));
+        QVERIFY(makeActive(window));
+        gone = window.id;
+    }
+    // The program was killed: its window id now names nothing, and every read of it is an X error.
+    QTRY_VERIFY(!m_platform.frontWindow->clientList().contains(gone));
+    QVERIFY(!m_platform.frontWindow->raise(gone));
+    QVERIFY(!m_platform.frontWindow->raise(0x7ffffff0));
+    // The window manager may leave the active-window property naming the dead window.
+    QCOMPARE(m_platform.frontWindow->current(), FrontWindowInfo());
+    QVERIFY(!m_platform.frontWindow->appFrame());
+    QVERIFY(m_platform.trust->isTrusted()); // the connection survived all of it
+}
+
+void TestX11FrontWindow::trustedUnderAnEwmhWindowManager()
+{
+    QVERIFY(m_platform.trust->isTrusted());
+    QCOMPARE(m_platform.trust->reason(), QString());
+}
+
+ZY_X11_TEST_MAIN(TestX11FrontWindow)
+#include "TestX11FrontWindow.moc"

@@ -1,0 +1,167 @@
+#pragma once
+
+// Shared pieces of the X11 end-to-end tests. Each test binary, when CTest starts it, runs itself
+// again through run-x11.sh, which gives it a private Xvfb display with openbox and stops both
+// at the end. Without Xvfb the tests skip.
+
+#include "X11TestWindow.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace X11Test {
+
+inline QByteArray skipReason()
+{
+    return qgetenv("ZY_X11_SKIP");
+}
+
+// Runs the window program, or hands the run over to run-x11.sh. Returns true with the exit
+// status when main has nothing more to do.
+inline bool handOff(int argc, char **argv, const char *sourceFile, int *status)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--test-window") == 0) {
+        *status = X11TestWindow::run(argc, argv);
+        return true;
+    }
+    if (qEnvironmentVariableIsSet("ZY_X11_E2E") || qEnvironmentVariableIsSet("ZY_X11_SKIP"))
+        return false;
+    const QString script = QFileInfo(QString::fromLocal8Bit(sourceFile)).absolutePath() + QStringLiteral("/run-x11.sh");
+    QString missing;
+    for (const char *tool : { "Xvfb", "openbox", "xdotool", "xprop" }) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            missing += QLatin1Char(' ') + QString::fromLatin1(tool);
+    }
+    if (!QFileInfo::exists(script))
+        missing += QStringLiteral(" run-x11.sh");
+    if (!missing.isEmpty()) {
+        qputenv("ZY_X11_SKIP", ("needs" + missing).toLocal8Bit());
+        return false;
+    }
+    char self[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    const QByteArray scriptBytes = QFile::encodeName(script);
+    std::vector<char *> arguments { const_cast<char *>("bash"), const_cast<char *>(scriptBytes.constData()) };
+    arguments.push_back(length > 0 ? self : argv[0]);
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(argv[i]);
+    arguments.push_back(nullptr);
+    ::execvp("bash", arguments.data());
+    qputenv("ZY_X11_SKIP", "could not start run-x11.sh");
+    return false;
+}
+
+// Runs a command of the X tools with a time limit; true when it exited with 0.
+inline bool run(const QString &program, const QStringList &arguments, int timeoutMs = 5000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+inline bool xdotool(const QStringList &arguments)
+{
+    return run(QStringLiteral("xdotool"), arguments);
+}
+
+inline bool activate(quint64 window)
+{
+    return xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window) });
+}
+
+// One window program run by the test; killed at the end if still there.
+class TestWindow
+{
+public:
+    TestWindow() = default;
+    TestWindow(const TestWindow &) = delete;
+    TestWindow &operator=(const TestWindow &) = delete;
+    ~TestWindow()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    bool open(const QString &title, const QString &instance, const QString &windowClass, const QStringList &extra = {})
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setProgram(QCoreApplication::applicationFilePath());
+        m_process.setArguments(QStringList { QStringLiteral("--test-window"), QStringLiteral("--title"), title,
+                                   QStringLiteral("--instance"), instance, QStringLiteral("--class"), windowClass }
+            + extra);
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return false;
+        const QString line = waitForLine(QStringLiteral("window "));
+        if (line.isEmpty())
+            return false;
+        id = line.section(QLatin1Char(' '), 1).toULongLong();
+        pid = qint32(m_process.processId());
+        if (extra.contains(QStringLiteral("--palette")))
+            paletteId = waitForLine(QStringLiteral("palette ")).section(QLatin1Char(' '), 1).toULongLong();
+        return id != 0;
+    }
+
+    // The next line the program prints that starts with `prefix`; empty after the time limit.
+    QString waitForLine(const QString &prefix, int timeoutMs = 5000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            if (m_process.state() == QProcess::NotRunning)
+                return {};
+            m_process.waitForReadyRead(int(qMax<qint64>(1, qMin<qint64>(100, deadline.remainingTime()))));
+        }
+        return {};
+    }
+
+    bool waitForExit(int timeoutMs = 5000)
+    {
+        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+    }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+
+    quint64 id = 0;
+    quint64 paletteId = 0;
+    qint32 pid = 0;
+
+private:
+    QProcess m_process;
+};
+
+} // namespace X11Test
+
+#define ZY_X11_TEST_MAIN(TestObject)                                                                                   \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        int status = 0;                                                                                                \
+        if (X11Test::handOff(argc, argv, __FILE__, &status))                                                           \
+            return status;                                                                                             \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestObject test;                                                                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }

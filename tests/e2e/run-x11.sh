@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs one program against a private X server (Xvfb) with the openbox window manager, then
+# stops both, whatever happens. Used by the X11 end-to-end tests and the X11 poll benchmark:
+#
+#   tests/e2e/run-x11.sh build/bench/BenchX11Poll
+#
+# The program gets DISPLAY and ZY_X11_E2E=1; this script exits with the program's status,
+# or 77 when Xvfb or openbox is missing (the tests then skip).
+set -uo pipefail
+
+if [[ $# -lt 1 ]]; then
+    echo "usage: $0 PROGRAM [ARGUMENT...]" >&2
+    exit 2
+fi
+for tool in Xvfb openbox xprop; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "run-x11: $tool is not installed (scripts/install-deps.sh installs it)" >&2
+        exit 77
+    fi
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/zy-x11.XXXXXX")"
+xvfb_pid=""
+wm_pid=""
+
+stop() {
+    local pid
+    for pid in "$wm_pid" "$xvfb_pid"; do
+        [[ -n "$pid" ]] || continue
+        kill "$pid" 2>/dev/null
+        # Give it a moment to go, then make sure.
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap stop EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+fail() {
+    echo "run-x11: $1" >&2
+    [[ -s "$work/$2" ]] && sed 's/^/  /' "$work/$2" >&2
+    exit 1
+}
+
+# -displayfd picks a free display number and writes it once the server is ready, so runs in
+# parallel never meet.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 250); do
+    [[ -s "$work/display" ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start" xvfb.log
+    sleep 0.02
+done
+[[ -s "$work/display" ]] || fail "Xvfb did not report its display" xvfb.log
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+# The packaged configuration, not the user's own, so every run behaves the same.
+config=/etc/xdg/openbox/rc.xml
+config_args=()
+[[ -r "$config" ]] && config_args=(--config-file "$config")
+openbox --sm-disable "${config_args[@]}" >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 250); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start" openbox.log
+    sleep 0.02
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "openbox did not come up" openbox.log
+
+ZY_X11_E2E=1 "$@"
+status=$?
+exit "$status"
