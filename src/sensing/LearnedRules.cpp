@@ -59,24 +59,12 @@ LearnedRules::LearnedRules(QObject *parent)
 
 QJsonValue LearnedRules::encode(const QList<LearnedRule> &rules)
 {
-    QJsonArray array;
-    for (const LearnedRule &rule : rules)
-        array.append(rule.toJson());
-    return array;
+    return Json::fromList(rules);
 }
 
 std::optional<QList<LearnedRule>> LearnedRules::decode(const QJsonValue &value)
 {
-    if (!value.isArray())
-        return std::nullopt;
-    QList<LearnedRule> rules;
-    for (const QJsonValue &element : value.toArray()) {
-        auto rule = LearnedRule::fromJson(element);
-        if (!rule)
-            return std::nullopt;
-        rules.append(*rule);
-    }
-    return rules;
+    return Json::toList<LearnedRule>(value);
 }
 
 void LearnedRules::setRules(const QList<LearnedRule> &rules)

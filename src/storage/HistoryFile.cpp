@@ -128,10 +128,9 @@ std::optional<HistoryFile> HistoryFile::fromJson(const QJsonValue &value)
             return std::nullopt;
         file.days.insert(it.key(), *day);
     }
-    for (const QJsonValue &task : tasks) {
-        if (!task.isString())
-            return std::nullopt;
-        file.recentTasks.append(task.toString());
-    }
+    const auto recentTasks = Json::toStringList(tasks);
+    if (!recentTasks)
+        return std::nullopt;
+    file.recentTasks = *recentTasks;
     return file;
 }

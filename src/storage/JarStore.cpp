@@ -38,24 +38,12 @@ JarStore::JarStore(const Clock &clock, QObject *parent)
 
 QJsonValue JarStore::encode(const QList<JarItem> &items)
 {
-    QJsonArray array;
-    for (const JarItem &item : items)
-        array.append(item.toJson());
-    return array;
+    return Json::fromList(items);
 }
 
 std::optional<QList<JarItem>> JarStore::decode(const QJsonValue &value)
 {
-    if (!value.isArray())
-        return std::nullopt;
-    QList<JarItem> items;
-    for (const QJsonValue &element : value.toArray()) {
-        auto item = JarItem::fromJson(element);
-        if (!item)
-            return std::nullopt;
-        items.append(*item);
-    }
-    return items;
+    return Json::toList<JarItem>(value);
 }
 
 void JarStore::setItems(const QList<JarItem> &items)

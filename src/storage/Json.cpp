@@ -80,6 +80,15 @@ std::optional<QMap<QString, qint64>> toIntegerMap(const QJsonValue &value)
     return map;
 }
 
+std::optional<QStringList> toStringList(const QJsonValue &value)
+{
+    return toList<QString>(value, [](const QJsonValue &element) -> std::optional<QString> {
+        if (!element.isString())
+            return std::nullopt;
+        return element.toString();
+    });
+}
+
 } // namespace Json
 
 JsonReader::JsonReader(const QJsonValue &value)

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -28,6 +29,44 @@ std::optional<QUuid> toUuid(const QString &text);
 std::optional<qint64> toInteger(const QJsonValue &value);
 
 QJsonObject fromIntegerMap(const QMap<QString, qint64> &map);
+
+// A list of records, each through its toJson().
+template<class T>
+QJsonArray fromList(const QList<T> &list)
+{
+    QJsonArray array;
+    for (const T &element : list)
+        array.append(element.toJson());
+    return array;
+}
+
+// A JSON array read element by element; a list reads only as a whole, so one element that
+// does not read gives nothing.
+template<class T, class Read>
+std::optional<QList<T>> toList(const QJsonValue &value, Read read)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    const QJsonArray array = value.toArray();
+    QList<T> list;
+    list.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        std::optional<T> item = read(element);
+        if (!item)
+            return std::nullopt;
+        list.append(std::move(*item));
+    }
+    return list;
+}
+
+// The same for records with a static fromJson().
+template<class T>
+std::optional<QList<T>> toList(const QJsonValue &value)
+{
+    return toList<T>(value, [](const QJsonValue &element) { return T::fromJson(element); });
+}
+
+std::optional<QStringList> toStringList(const QJsonValue &value);
 std::optional<QMap<QString, qint64>> toIntegerMap(const QJsonValue &value);
 
 } // namespace Json

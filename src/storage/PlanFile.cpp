@@ -67,34 +67,9 @@ std::optional<Breadcrumb> Breadcrumb::fromJson(const QJsonValue &value)
     return crumb;
 }
 
-namespace {
-
-template <class T> std::optional<QList<T>> listOf(const QJsonArray &array)
-{
-    QList<T> list;
-    list.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        auto value = T::fromJson(element);
-        if (!value)
-            return std::nullopt;
-        list.append(std::move(*value));
-    }
-    return list;
-}
-
-template <class T> QJsonArray arrayOf(const QList<T> &list)
-{
-    QJsonArray array;
-    for (const T &value : list)
-        array.append(value.toJson());
-    return array;
-}
-
-} // namespace
-
 QJsonObject PlanFile::toJson() const
 {
-    return { { QStringLiteral("items"), arrayOf(items) }, { QStringLiteral("crumbs"), arrayOf(crumbs) } };
+    return { { QStringLiteral("items"), Json::fromList(items) }, { QStringLiteral("crumbs"), Json::fromList(crumbs) } };
 }
 
 std::optional<PlanFile> PlanFile::fromJson(const QJsonValue &value)
@@ -104,8 +79,8 @@ std::optional<PlanFile> PlanFile::fromJson(const QJsonValue &value)
     const QJsonArray crumbArray = reader.array(QStringLiteral("crumbs"));
     if (!reader.ok())
         return std::nullopt;
-    auto items = listOf<PlanItem>(itemArray);
-    auto crumbs = listOf<Breadcrumb>(crumbArray);
+    auto items = Json::toList<PlanItem>(itemArray);
+    auto crumbs = Json::toList<Breadcrumb>(crumbArray);
     if (!items || !crumbs)
         return std::nullopt;
     return PlanFile { std::move(*items), std::move(*crumbs) };

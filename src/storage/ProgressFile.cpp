@@ -52,47 +52,16 @@ std::optional<Debt> Debt::fromJson(const QJsonValue &value)
     return debt;
 }
 
-namespace {
-
-// Every element through `read`; nothing as soon as one of them does not read.
-template<class T>
-std::optional<QList<T>> readList(const QJsonArray &array, std::optional<T> (*read)(const QJsonValue &))
-{
-    QList<T> list;
-    for (const QJsonValue &element : array) {
-        auto item = read(element);
-        if (!item)
-            return std::nullopt;
-        list.append(*item);
-    }
-    return list;
-}
-
-std::optional<QString> readString(const QJsonValue &value)
-{
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
-}
-
-} // namespace
-
 QJsonObject ProgressFile::toJson() const
 {
-    QJsonArray unlockedArray;
-    for (const Unlock &unlock : unlocked)
-        unlockedArray.append(unlock.toJson());
-    QJsonArray debtArray;
-    for (const Debt &debt : debts)
-        debtArray.append(debt.toJson());
     return QJsonObject{
         {QStringLiteral("bestStreak"), bestStreak},
         {QStringLiteral("cleanTotal"), cleanTotal},
         {QStringLiteral("completedTotal"), completedTotal},
         {QStringLiteral("days"), QJsonArray::fromStringList(days)},
-        {QStringLiteral("debts"), debtArray},
+        {QStringLiteral("debts"), Json::fromList(debts)},
         {QStringLiteral("streak"), streak},
-        {QStringLiteral("unlocked"), unlockedArray},
+        {QStringLiteral("unlocked"), Json::fromList(unlocked)},
     };
 }
 
@@ -111,19 +80,19 @@ std::optional<ProgressFile> ProgressFile::fromJson(const QJsonValue &value)
         return std::nullopt;
 
     if (unlocked) {
-        const auto list = readList<Unlock>(*unlocked, &Unlock::fromJson);
+        const auto list = Json::toList<Unlock>(*unlocked);
         if (!list)
             return std::nullopt;
         file.unlocked = *list;
     }
     if (days) {
-        const auto list = readList<QString>(*days, &readString);
+        const auto list = Json::toStringList(*days);
         if (!list)
             return std::nullopt;
         file.days = *list;
     }
     if (debts) {
-        const auto list = readList<Debt>(*debts, &Debt::fromJson);
+        const auto list = Json::toList<Debt>(*debts);
         if (!list)
             return std::nullopt;
         file.debts = *list;

@@ -31,24 +31,12 @@ std::optional<int> toInt(const QJsonValue &value)
 
 QJsonValue encode(const AppRuleList &rules)
 {
-    QJsonArray array;
-    for (const AppRule &rule : rules)
-        array.append(rule.toJson());
-    return array;
+    return Json::fromList(rules);
 }
 
 std::optional<AppRuleList> decode(const QJsonValue &value, std::type_identity<AppRuleList>)
 {
-    if (!value.isArray())
-        return std::nullopt;
-    AppRuleList rules;
-    for (const QJsonValue &element : value.toArray()) {
-        const auto rule = AppRule::fromJson(element);
-        if (!rule)
-            return std::nullopt;
-        rules.append(*rule);
-    }
-    return rules;
+    return Json::toList<AppRule>(value);
 }
 
 QJsonValue encode(const QStringList &texts)
@@ -58,15 +46,7 @@ QJsonValue encode(const QStringList &texts)
 
 std::optional<QStringList> decode(const QJsonValue &value, std::type_identity<QStringList>)
 {
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList texts;
-    for (const QJsonValue &element : value.toArray()) {
-        if (!element.isString())
-            return std::nullopt;
-        texts.append(element.toString());
-    }
-    return texts;
+    return Json::toStringList(value);
 }
 
 QJsonValue encode(const WeekdayList &numbers)
@@ -79,38 +59,17 @@ QJsonValue encode(const WeekdayList &numbers)
 
 std::optional<WeekdayList> decode(const QJsonValue &value, std::type_identity<WeekdayList>)
 {
-    if (!value.isArray())
-        return std::nullopt;
-    WeekdayList numbers;
-    for (const QJsonValue &element : value.toArray()) {
-        const auto number = toInt(element);
-        if (!number)
-            return std::nullopt;
-        numbers.append(*number);
-    }
-    return numbers;
+    return Json::toList<int>(value, toInt);
 }
 
 QJsonValue encode(const AllowedWindowList &windows)
 {
-    QJsonArray array;
-    for (const AllowedWindow &window : windows)
-        array.append(window.toJson());
-    return array;
+    return Json::fromList(windows);
 }
 
 std::optional<AllowedWindowList> decode(const QJsonValue &value, std::type_identity<AllowedWindowList>)
 {
-    if (!value.isArray())
-        return std::nullopt;
-    AllowedWindowList windows;
-    for (const QJsonValue &element : value.toArray()) {
-        const auto window = AllowedWindow::fromJson(element);
-        if (!window)
-            return std::nullopt;
-        windows.append(*window);
-    }
-    return windows;
+    return Json::toList<AllowedWindow>(value);
 }
 
 QJsonValue encode(const StringMap &map)
