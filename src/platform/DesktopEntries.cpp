@@ -306,10 +306,11 @@ void DesktopEntries::rescan()
                 if (!file.open(QIODevice::ReadOnly))
                     continue;
                 ++filesRead;
-                const auto entry = parse(file.read(maxFileBytes + 1), id, m_locale);
+                auto entry = parse(file.read(maxFileBytes + 1), id, m_locale);
                 if (!entry)
                     continue;
                 seen.insert(id);
+                entry->path = item.absoluteFilePath();
                 if (!entry->id.isEmpty())
                     m_entries.append(*entry);
             }

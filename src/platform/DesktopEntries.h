@@ -16,6 +16,7 @@ struct DesktopEntry
     QString startupWmClass;
     QString program; // file name of the program Exec starts ("firefox-esr"); empty when unclear
     bool noDisplay = false;
+    QString path; // the file the entry was read from; empty for an entry parsed from bytes alone
 };
 
 // What a window says about the application that owns it, in the order the app id is taken from.

@@ -1,20 +1,28 @@
 #include "sensing/CleanupPlan.h"
 
+#include "platform/AppControl.h"
+#include "sensing/ActivityWatcher.h"
+#include "sensing/BrowserReader.h"
 #include "sensing/BrowserTables.h"
+#include "sensing/Domains.h"
 
-CleanupPlan CleanupPlan::hideApp(qint32 pid)
+CleanupPlan CleanupPlan::hideApp(qint32 pid, QString appId, QString appName)
 {
     CleanupPlan plan;
     plan.m_kind = Kind::hideApp;
     plan.m_pid = pid;
+    plan.m_appId = std::move(appId);
+    plan.m_appName = std::move(appName);
     return plan;
 }
 
-CleanupPlan CleanupPlan::quitApp(qint32 pid)
+CleanupPlan CleanupPlan::quitApp(qint32 pid, QString appId, QString appName)
 {
     CleanupPlan plan;
     plan.m_kind = Kind::quitApp;
     plan.m_pid = pid;
+    plan.m_appId = std::move(appId);
+    plan.m_appName = std::move(appName);
     return plan;
 }
 
@@ -70,5 +78,32 @@ CleanupPlan CleanupPlan::make(DistractionCleanup mode, const std::optional<Activ
         return nothing();
     if (protectedApps().contains(snapshot->bundleID))
         return nothing();
-    return mode == DistractionCleanup::quit ? quitApp(snapshot->pid) : hideApp(snapshot->pid);
+    return mode == DistractionCleanup::quit ? quitApp(snapshot->pid, snapshot->bundleID, snapshot->appName)
+                                            : hideApp(snapshot->pid, snapshot->bundleID, snapshot->appName);
+}
+
+std::optional<QString> CleanupPlan::execute(BrowserReader &browser, AppControl &apps) const
+{
+    // The watcher's stand-in for a nameless application reads badly in a sentence.
+    const QString name
+        = m_appName.isEmpty() || m_appName == ActivityWatcher::unnamedApp() ? QStringLiteral("it") : m_appName;
+    switch (m_kind) {
+    case Kind::hideApp:
+        // App control finds no window when the process is gone, belongs to another
+        // application by now, or is one that is never touched.
+        if (m_appId.isEmpty() || !apps.hide(m_appId, m_pid))
+            return std::nullopt;
+        return QStringLiteral("Hid ") + name;
+    case Kind::quitApp:
+        if (m_appId.isEmpty() || !apps.closePolitely(m_appId, m_pid))
+            return std::nullopt;
+        return QStringLiteral("Quit ") + name;
+    case Kind::closeTab:
+        if (!browser.closeFrontTab(m_bundleID, m_domainRule))
+            return std::nullopt;
+        return QStringLiteral("Closed the ") + Domains::prettyName(m_domainRule) + QStringLiteral(" tab");
+    case Kind::nothing:
+        break;
+    }
+    return std::nullopt;
 }

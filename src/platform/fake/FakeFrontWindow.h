@@ -2,6 +2,8 @@
 
 #include "platform/FrontWindow.h"
 
+#include <QHash>
+
 // A front window that tests set by hand. activate() changes the active window and announces it
 // the way the real one does.
 class FakeFrontWindow : public FrontWindow
@@ -21,6 +23,8 @@ public:
     bool raise(quint64 windowId, qint32 pid = 0) override
     {
         raised.append(windowId);
+        if (!owners.isEmpty() && (!owners.contains(windowId) || (pid != 0 && owners.value(windowId) != pid)))
+            return false;
         return raiseSucceeds && windowId != 0;
     }
     bool activateApp(const QString &appId, qint32 pid) override
@@ -46,6 +50,9 @@ public:
     std::optional<QRect> frame;
     QList<quint64> clients;
     bool raiseSucceeds = true;
+    // The windows that exist, with their process. When any are listed, raising a window that is
+    // not listed, or that belongs to another process than the one named, is refused.
+    QHash<quint64, qint32> owners;
     QList<quint64> raised;
     QStringList activatedApps;
     int polls = 0;

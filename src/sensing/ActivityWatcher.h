@@ -1,0 +1,104 @@
+#pragma once
+
+#include "sensing/ActivitySnapshot.h"
+#include "storage/Clock.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class BrowserReader;
+class DesktopEntries;
+class FrontWindow;
+class Trust;
+
+// The program's one view of what the user is doing: which application is in front, its focused
+// window's title and document, and the front tab's host in a browser. It also counts
+// application switches over the last minute and takes the user back to a restore point.
+// Nothing else is read: no keys, no window contents, no page contents, no full addresses.
+// Main thread only.
+class ActivityWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The few things done with processes, so tests can stand in for them. Pids and paths come
+    // from other programs' windows; none of them is ever handed to a shell.
+    struct Processes
+    {
+        std::function<bool(qint32 pid)> exists;
+        // The absolute path of the program the process runs; empty when it cannot be read.
+        std::function<QString(qint32 pid)> executable;
+        // Starts a program from an argument list and lets it go; true when it started.
+        std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
+
+        // The real ones, through /proc and QProcess.
+        static Processes system();
+    };
+
+    // Switches older than this many seconds no longer count.
+    static constexpr qint64 switchWindowSeconds = 60;
+    // Zy's own app id: its windows never count as what the user is doing.
+    static constexpr const char *ownAppId = "zy";
+    // The name of an application that has none.
+    static QString unnamedApp() { return QStringLiteral("Something"); }
+
+    ActivityWatcher(FrontWindow &front, Trust &trust, BrowserReader &browser, DesktopEntries &entries,
+        const Clock &clock = Clock::system(), QObject *parent = nullptr);
+
+    // The last snapshot taken; absent until a poll finds another application in front.
+    const std::optional<ActivitySnapshot> &current() const { return m_current; }
+    // The focused window read by the poll that last replaced `current`.
+    const std::optional<WindowRef> &currentWindow() const { return m_currentWindow; }
+    BrowserReader &browser() { return m_browser; }
+
+    // Copied from the settings before each poll.
+    bool readTitles = true;
+    bool readBrowser = true;
+
+    // When other applications became active, oldest first. Only a poll prunes it.
+    const QList<QDateTime> &switchTimes() const { return m_switchTimes; }
+
+    // Drops switches older than a minute and, when another application is in front, replaces
+    // `current` and `currentWindow`.
+    void poll();
+
+    // Where "Back to work" returns to: the current snapshot, its window, and how to start the
+    // application again should it quit meanwhile. Absent before the first snapshot.
+    std::optional<RestorePoint> makeRestorePoint() const;
+
+    // Brings the restore point's window back to the front, else its application; starts the
+    // application again when nothing of it is left.
+    void restore(const RestorePoint &point);
+
+    // The frame of the front application's main window, for placing a bubble over it. Screen
+    // coordinates with the origin at the top left; absent when there is no such window.
+    std::optional<QRect> frame() const;
+
+    // Who counts as Zy itself; set by tests, which run under another name.
+    void setOwnApp(const QString &appId, qint32 pid);
+    void setProcesses(Processes processes);
+
+private:
+    void applicationActivated(const QString &appId, qint32 pid);
+    bool isOwnApp(const QString &appId, qint32 pid) const;
+    void launch(const QString &appPath, qint32 pid);
+
+    FrontWindow &m_front;
+    Trust &m_trust;
+    BrowserReader &m_browser;
+    DesktopEntries &m_entries;
+    const Clock &m_clock;
+    Processes m_processes;
+    QString m_ownAppId;
+    qint32 m_ownPid = 0;
+    std::optional<ActivitySnapshot> m_current;
+    std::optional<WindowRef> m_currentWindow;
+    QList<QDateTime> m_switchTimes;
+};
