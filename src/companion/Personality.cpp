@@ -24,3 +24,27 @@ QString shortTitle(Personality personality)
     }
     return {};
 }
+
+namespace Personalities {
+
+QList<Personality> choices(bool paperclipFound)
+{
+    QList<Personality> result;
+    for (const Personality personality : allCases<Personality>()) {
+        if (personality != Personality::paperclip || paperclipFound)
+            result.append(personality);
+    }
+    return result;
+}
+
+QList<Personality> voiced()
+{
+    QList<Personality> result;
+    for (const Personality personality : allCases<Personality>()) {
+        if (personality != Personality::paperclip)
+            result.append(personality);
+    }
+    return result;
+}
+
+} // namespace Personalities
