@@ -2,10 +2,23 @@
 
 #include "storage/EnumNames.h"
 
+#include <QString>
+#include <QStringList>
+
 // The background sounds a session can play; off plays nothing.
 enum class AmbientSound { off, brown, pink, cafe };
-template<>
-struct EnumNames<AmbientSound>
+template <> struct EnumNames<AmbientSound>
 {
-    static constexpr std::array names{"off", "brown", "pink", "cafe"};
+    static constexpr std::array names { "off", "brown", "pink", "cafe" };
 };
+
+// The folders the program's own resources are looked up in, in order: "<prefix>/share/zy" of
+// an installed program, then "resources" of the source tree for a build that was not installed.
+QStringList ambientResourceFolders();
+
+// The café loop "ambient-cafe.mp3" in the first folder that has it; empty when none does.
+QString cafeLoopFile(const QStringList &folders = ambientResourceFolders());
+
+// Whether the sound can be played at all. The noises are made on the fly; the café needs its
+// recording, which is not part of every installation.
+bool isAvailable(AmbientSound sound, const QStringList &folders = ambientResourceFolders());

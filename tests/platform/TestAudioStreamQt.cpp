@@ -1,0 +1,92 @@
+#include "platform/AudioStream.h"
+
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <atomic>
+
+namespace {
+
+QStringList g_messages;
+
+void collect(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_messages << message;
+}
+
+} // namespace
+
+// The real output, on whatever this machine has: with a sound server the stream must pull from
+// its callback; without one it must give up at once and say nothing.
+class TestAudioStreamQt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsOrGivesUpQuietly()
+    {
+        ScopedStorage storage;
+        auto stream = AudioStream::create();
+        QVERIFY(!stream->isRunning());
+        // Silent even where a device exists.
+        stream->setVolume(0.0f);
+
+        std::atomic<int> pulls = 0;
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collect);
+        QElapsedTimer clock;
+        clock.start();
+        const bool started = stream->start([&pulls](const AudioBlock &block) {
+            ++pulls;
+            if (block.floats)
+                std::fill(block.floats, block.floats + block.frames * block.channels, 0.0f);
+            if (block.ints)
+                std::fill(block.ints, block.ints + block.frames * block.channels, qint16(0));
+        });
+        const qint64 took = clock.elapsed();
+        qInstallMessageHandler(previous);
+
+        QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+        QCOMPARE(stream->isRunning(), started);
+        if (started) {
+            QTRY_VERIFY_WITH_TIMEOUT(pulls > 0, 3000);
+        } else {
+            QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join(u'\n')));
+            QCOMPARE(pulls.load(), 0);
+        }
+        stream->stop();
+        QVERIFY(!stream->isRunning());
+        const int after = pulls;
+        QTest::qWait(100);
+        QCOMPARE(pulls.load(), after);
+    }
+
+    void aMissingLoopFileIsRefused()
+    {
+        ScopedStorage storage;
+        auto stream = AudioStream::create();
+        QVERIFY(!stream->startLoop(storage.path(QStringLiteral("ambient-cafe.mp3"))));
+        QVERIFY(!stream->isRunning());
+    }
+
+    void volumeIsKeptWithinRange()
+    {
+        auto stream = AudioStream::create();
+        QCOMPARE(stream->volume(), 1.0f);
+        stream->setVolume(0.4f);
+        QCOMPARE(stream->volume(), 0.4f);
+        stream->setVolume(3.0f);
+        QCOMPARE(stream->volume(), 1.0f);
+        stream->setVolume(-0.5f);
+        QCOMPARE(stream->volume(), 0.0f);
+        // Stopping a stream that never ran is harmless and keeps the level.
+        stream->setVolume(0.25f);
+        stream->stop();
+        QCOMPARE(stream->volume(), 0.25f);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudioStreamQt)
+#include "TestAudioStreamQt.moc"
