@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A folder of the program's own resources, looked up by name and extension the way the voice
+// script and its recordings are ("script" + "json", "<line id>" + "mp3"). An empty bundle has
+// nothing in it.
+class ResourceBundle
+{
+public:
+    ResourceBundle() = default;
+    explicit ResourceBundle(const QString &folder);
+
+    QString folder() const { return m_folder; }
+    bool isEmpty() const { return m_folder.isEmpty(); }
+
+    // The absolute path of "<name>.<extension>" in the folder when that is a readable file;
+    // empty otherwise. A name that would leave the folder ("..", a "/") is never looked up.
+    QString path(const QString &name, const QString &extension) const;
+
+    // The voice bundle of this installation: the first of voiceFolders() that holds the script.
+    // Empty when none does.
+    static ResourceBundle voice();
+    // Where voice packs are looked for, in order: the folder set by setVoiceFolderOverride()
+    // alone when there is one; otherwise "share/zy/voice" beside the program's "bin" folder, then
+    // "zy/voice" in each of $XDG_DATA_DIRS, then "resources/voice" of the source tree a
+    // development build came from.
+    static QStringList voiceFolders();
+    // For tests and development: look in this folder only. An empty text goes back to the rest.
+    static void setVoiceFolderOverride(const QString &folder);
+
+private:
+    QString m_folder;
+};

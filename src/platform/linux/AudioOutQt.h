@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/AudioOut.h"
+
+#include <QPointer>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+// Recordings through QMediaPlayer, cues through one QSoundEffect each, all on the default
+// output as it is at the moment of playing. Without a sound server nothing is built at all.
+class AudioOutQt : public AudioOut
+{
+    Q_OBJECT
+
+public:
+    explicit AudioOutQt(QObject *parent = nullptr);
+    ~AudioOutQt() override;
+
+    bool playRecording(const QString &file, double volume) override;
+    void stopRecording() override;
+    void playCue(const QString &file, double volume) override;
+
+    // Picks Qt's FFmpeg media backend unless the environment names one. Must run before
+    // anything in the process touches Qt Multimedia; AudioOut::create() does it.
+    static void chooseBackend();
+    // Whether a PulseAudio (or PipeWire) server's socket is there to talk to.
+    static bool soundServerReachable();
+
+    // More cues than this at once are dropped rather than piled up.
+    static constexpr int maxCues = 8;
+    // A cue that never reports its end is let go after this long.
+    static constexpr int cueLifetimeMs = 15000;
+
+private:
+    QPointer<QMediaPlayer> m_player;
+    QPointer<QAudioOutput> m_output;
+    int m_cues = 0;
+};

@@ -1,0 +1,387 @@
+#include "TestSupport.h"
+
+#include "companion/CueSounds.h"
+#include "companion/SoundCue.h"
+#include "companion/SoundPlayer.h"
+#include "platform/AudioOut.h"
+#include "platform/fake/FakeAudioOut.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// A RIFF/WAVE file read strictly: the one layout the cues are written in, nothing else.
+struct Wav
+{
+    int channels = 0;
+    int rate = 0;
+    int bits = 0;
+    std::vector<qint16> samples;
+
+    double seconds() const { return double(samples.size()) / rate; }
+    int peak() const
+    {
+        int peak = 0;
+        for (const qint16 sample : samples)
+            peak = std::max(peak, std::abs(int(sample)));
+        return peak;
+    }
+    // Sign changes per second while it sounds (10 ms frames above 5 % of the loudest one): a
+    // rough measure of pitch and brightness that pauses do not water down.
+    double crossingsPerSecond() const
+    {
+        constexpr size_t frame = 441;
+        std::vector<double> levels;
+        for (size_t at = 0; at + frame <= samples.size(); at += frame) {
+            double energy = 0;
+            for (size_t i = at; i < at + frame; ++i)
+                energy += double(samples[i]) * samples[i];
+            levels.push_back(std::sqrt(energy / frame));
+        }
+        const double loudest = *std::max_element(levels.begin(), levels.end());
+        int crossings = 0;
+        int sounding = 0;
+        for (size_t f = 0; f < levels.size(); ++f) {
+            if (levels[f] <= 0.05 * loudest)
+                continue;
+            ++sounding;
+            for (size_t i = f * frame + 1; i < (f + 1) * frame; ++i)
+                crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+        }
+        return crossings / (double(sounding * frame) / rate);
+    }
+
+    static std::optional<Wav> parse(const QByteArray &bytes)
+    {
+        const auto u32 = [&bytes](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+        const auto u16 = [&bytes](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+        if (bytes.size() < 44 || !bytes.startsWith("RIFF") || bytes.mid(8, 8) != "WAVEfmt " || u32(16) != 16
+            || u16(20) != 1 || bytes.mid(36, 4) != "data")
+            return std::nullopt;
+        if (u32(4) != quint32(bytes.size() - 8) || u32(40) != quint32(bytes.size() - 44))
+            return std::nullopt;
+        Wav wav;
+        wav.channels = u16(22);
+        wav.rate = int(u32(24));
+        wav.bits = u16(34);
+        if (u32(28) != quint32(wav.rate * wav.channels * wav.bits / 8) || u16(32) != wav.channels * wav.bits / 8)
+            return std::nullopt;
+        for (int at = 44; at + 1 < bytes.size(); at += 2)
+            wav.samples.push_back(qint16(u16(at)));
+        return wav;
+    }
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSoundCues : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_storage = std::make_unique<ScopedStorage>();
+        m_cache = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CACHE_HOME", m_cache->path().toUtf8());
+    }
+    void cleanup()
+    {
+        SoundPlayer::setOutput(nullptr);
+        m_cache.reset();
+        m_storage.reset();
+    }
+
+    void soundNamesByCue_data();
+    void soundNamesByCue();
+    void onlyTheCatchDependsOnThePersonality();
+    void everyCueHasItsSound();
+    void generatedSoundsAreShortCleanWavs_data();
+    void generatedSoundsAreShortCleanWavs();
+    void generatedSoundsAreDistinct();
+    void filesAreWrittenAndRepaired();
+    void unknownOrUnwritableGivesNoFile();
+    void playerPlaysCuesAtSixTenths();
+    void playerWithoutOutputIsQuiet();
+    void realOutputWithoutSoundServerIsQuiet();
+    void realOutputPlaysCuesSideBySide();
+
+private:
+    std::unique_ptr<ScopedStorage> m_storage;
+    std::unique_ptr<QTemporaryDir> m_cache;
+};
+
+void TestSoundCues::soundNamesByCue_data()
+{
+    QTest::addColumn<SoundCue>("cue");
+    QTest::addColumn<Personality>("personality");
+    QTest::addColumn<QString>("sound");
+
+    QTest::newRow("session start") << SoundCue::sessionStart << Personality::gremlin << "Pop";
+    QTest::newRow("session end") << SoundCue::sessionEnd << Personality::gremlin << "Glass";
+    QTest::newRow("strong") << SoundCue::strong << Personality::supportive << "Basso";
+    QTest::newRow("chaos") << SoundCue::chaos << Personality::supportive << "Sosumi";
+    QTest::newRow("break start") << SoundCue::breakStart << Personality::deadpan << "Blow";
+    QTest::newRow("break over") << SoundCue::breakOver << Personality::deadpan << "Hero";
+    QTest::newRow("captured") << SoundCue::captured << Personality::duchess << "Tink";
+    QTest::newRow("nudge") << SoundCue::nudge << Personality::duchess << "Tink";
+    QTest::newRow("caught, supportive") << SoundCue::caught << Personality::supportive << "Purr";
+    QTest::newRow("caught, passive-aggressive") << SoundCue::caught << Personality::passiveAggressive << "Funk";
+    QTest::newRow("caught, gremlin") << SoundCue::caught << Personality::gremlin << "Frog";
+    QTest::newRow("caught, deadpan") << SoundCue::caught << Personality::deadpan << "Morse";
+    QTest::newRow("caught, unhinged") << SoundCue::caught << Personality::unhinged << "Sosumi";
+    QTest::newRow("caught, grandpa") << SoundCue::caught << Personality::grandpa << "Bottle";
+    QTest::newRow("caught, drill sergeant") << SoundCue::caught << Personality::drillSergeant << "Basso";
+    QTest::newRow("caught, duchess: the session-end sound") << SoundCue::caught << Personality::duchess << "Glass";
+    QTest::newRow("caught, paperclip: as supportive") << SoundCue::caught << Personality::paperclip << "Purr";
+}
+
+void TestSoundCues::soundNamesByCue()
+{
+    QFETCH(SoundCue, cue);
+    QFETCH(Personality, personality);
+    QFETCH(QString, sound);
+    QCOMPARE(name(cue, personality), sound);
+}
+
+void TestSoundCues::onlyTheCatchDependsOnThePersonality()
+{
+    for (const SoundCue cue : allSoundCues) {
+        QSet<QString> sounds;
+        for (const Personality personality : allCases<Personality>())
+            sounds.insert(name(cue, personality));
+        QCOMPARE(sounds.size() > 1, cue == SoundCue::caught);
+    }
+}
+
+void TestSoundCues::everyCueHasItsSound()
+{
+    QCOMPARE(QSet<QString>(soundNames().begin(), soundNames().end()).size(), 12);
+    QSet<QString> used;
+    for (const SoundCue cue : allSoundCues) {
+        for (const Personality personality : allCases<Personality>())
+            used.insert(name(cue, personality));
+    }
+    QCOMPARE(used, QSet<QString>(soundNames().begin(), soundNames().end()));
+}
+
+void TestSoundCues::generatedSoundsAreShortCleanWavs_data()
+{
+    QTest::addColumn<QString>("sound");
+    for (const QString &sound : soundNames())
+        QTest::newRow(qPrintable(sound)) << sound;
+}
+
+void TestSoundCues::generatedSoundsAreShortCleanWavs()
+{
+    QFETCH(QString, sound);
+    const QByteArray bytes = CueSounds::wav(sound);
+    const std::optional<Wav> wav = Wav::parse(bytes);
+    QVERIFY(wav);
+    QCOMPARE(wav->channels, 1);
+    QCOMPARE(wav->rate, 44100);
+    QCOMPARE(wav->bits, 16);
+    QVERIFY2(wav->seconds() >= 0.05 && wav->seconds() <= 1.5, qPrintable(QString::number(wav->seconds())));
+    // Loud enough to hear, never clipped, and no click at either end.
+    QVERIFY(wav->peak() > 32767 / 4);
+    QVERIFY(wav->peak() <= int(0.8 * 32767) + 1);
+    QVERIFY(std::abs(wav->samples.front()) < 200);
+    QCOMPARE(wav->samples.back(), qint16(0));
+    // The same sound, byte for byte, every time.
+    QCOMPARE(CueSounds::wav(sound), bytes);
+}
+
+void TestSoundCues::generatedSoundsAreDistinct()
+{
+    QList<Wav> sounds;
+    for (const QString &sound : soundNames())
+        sounds.append(*Wav::parse(CueSounds::wav(sound)));
+    for (int a = 0; a < sounds.size(); ++a) {
+        for (int b = a + 1; b < sounds.size(); ++b) {
+            // Each pair differs clearly in length or in pitch, not just in a few bytes.
+            const bool length = std::abs(sounds[a].seconds() - sounds[b].seconds()) >= 0.02;
+            const double ca = sounds[a].crossingsPerSecond();
+            const double cb = sounds[b].crossingsPerSecond();
+            const bool pitch = std::abs(ca - cb) >= 0.1 * std::max(ca, cb);
+            QVERIFY2(length || pitch, qPrintable(soundNames()[a] + QStringLiteral(" and ") + soundNames()[b]));
+        }
+    }
+}
+
+void TestSoundCues::filesAreWrittenAndRepaired()
+{
+    const QString folder = m_cache->path() + QStringLiteral("/Zy/sounds");
+    QCOMPARE(CueSounds::folder(), folder);
+
+    // A file left damaged by an earlier run is made again.
+    QVERIFY(QDir().mkpath(folder));
+    QFile damaged(folder + QStringLiteral("/Tink.wav"));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("RIFF and nothing else");
+    damaged.close();
+
+    for (const QString &sound : soundNames()) {
+        const QString path = CueSounds::file(sound);
+        QCOMPARE(path, folder + u'/' + sound + QStringLiteral(".wav"));
+        QCOMPARE(readFile(path), CueSounds::wav(sound));
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), soundNames().size());
+
+    // Removed while running: written again on the next play.
+    QVERIFY(QFile::remove(folder + QStringLiteral("/Pop.wav")));
+    QCOMPARE(readFile(CueSounds::file(QStringLiteral("Pop"))), CueSounds::wav(QStringLiteral("Pop")));
+}
+
+void TestSoundCues::unknownOrUnwritableGivesNoFile()
+{
+    QVERIFY(CueSounds::wav(QStringLiteral("Ping")).isEmpty());
+    QVERIFY(CueSounds::file(QStringLiteral("Ping")).isEmpty());
+    QVERIFY(CueSounds::file(QStringLiteral("../Pop")).isEmpty());
+
+    // The cache folder cannot be made: a file stands where it should be.
+    QFile blocker(m_cache->path() + QStringLiteral("/Zy"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(CueSounds::file(QStringLiteral("Hero")).isEmpty());
+
+    FakeAudioOut out;
+    SoundPlayer::setOutput(&out);
+    SoundPlayer::play(SoundCue::breakOver, Personality::gremlin);
+    QVERIFY(out.cues.isEmpty());
+}
+
+void TestSoundCues::playerPlaysCuesAtSixTenths()
+{
+    FakeAudioOut out;
+    SoundPlayer::setOutput(&out);
+
+    // A catch right after a session start: both sound, the second beside the first.
+    SoundPlayer::play(SoundCue::sessionStart, Personality::grandpa);
+    SoundPlayer::play(SoundCue::caught, Personality::grandpa);
+    SoundPlayer::play(SoundCue::caught, Personality::grandpa);
+    QCOMPARE(out.cues.size(), 3);
+    QCOMPARE(QFileInfo(out.cues[0].file).fileName(), QStringLiteral("Pop.wav"));
+    QCOMPARE(QFileInfo(out.cues[1].file).fileName(), QStringLiteral("Bottle.wav"));
+    QCOMPARE(out.cues[2].file, out.cues[1].file);
+    for (const FakeAudioOut::Played &played : out.cues) {
+        QCOMPARE(played.volume, 0.6);
+        QCOMPARE(readFile(played.file), CueSounds::wav(QFileInfo(played.file).baseName()));
+    }
+    QVERIFY(!out.recording);
+}
+
+void TestSoundCues::playerWithoutOutputIsQuiet()
+{
+    SoundPlayer::play(SoundCue::nudge, Personality::gremlin);
+
+    auto out = std::make_unique<FakeAudioOut>();
+    SoundPlayer::setOutput(out.get());
+    out->hasDevice = false;
+    SoundPlayer::play(SoundCue::nudge, Personality::gremlin);
+    QVERIFY(out->cues.isEmpty());
+
+    // An output that went away is not used.
+    out.reset();
+    QCOMPARE(SoundPlayer::output(), nullptr);
+    SoundPlayer::play(SoundCue::nudge, Personality::gremlin);
+}
+
+void TestSoundCues::realOutputWithoutSoundServerIsQuiet()
+{
+    // As on a build machine: no sound server to reach.
+    QTemporaryDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedServer = qgetenv("PULSE_SERVER");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    qunsetenv("PULSE_SERVER");
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+
+    const std::unique_ptr<AudioOut> out = AudioOut::create();
+    const QString file = CueSounds::file(QStringLiteral("Glass"));
+    QDeadlineTimer quick(2000);
+    QVERIFY(!out->playRecording(file, 0.8));
+    out->playCue(file, 0.6);
+    out->playCue(file, 0.6);
+    out->stopRecording();
+    QVERIFY(!quick.hasExpired());
+    QVERIFY(!out->playRecording(m_cache->path() + QStringLiteral("/missing.mp3"), 0.8));
+
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (!savedServer.isEmpty())
+        qputenv("PULSE_SERVER", savedServer);
+}
+
+void TestSoundCues::realOutputPlaysCuesSideBySide()
+{
+    // A private sound server with a null output, where one can be started.
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+    if (server.isEmpty() || pactl.isEmpty())
+        QSKIP("needs pulseaudio and pactl");
+
+    QTemporaryDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), runtime.path());
+    environment.remove(QStringLiteral("PULSE_SERVER"));
+    QProcess daemon;
+    daemon.setProcessEnvironment(environment);
+    daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    daemon.setStandardOutputFile(QProcess::nullDevice());
+    daemon.start(server,
+        { QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+            QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=0"),
+            QStringLiteral("-Lmodule-native-protocol-unix"), QStringLiteral("-Lmodule-null-sink") });
+    const auto stop = qScopeGuard([&] {
+        daemon.kill();
+        daemon.waitForFinished(3000);
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.path() + QStringLiteral("/pulse/native")), 5000);
+
+    const auto streams = [&] {
+        QProcess list;
+        list.setProcessEnvironment(environment);
+        list.start(pactl, { QStringLiteral("list"), QStringLiteral("sink-inputs"), QStringLiteral("short") });
+        list.waitForFinished(3000);
+        return list.readAllStandardOutput().count('\n');
+    };
+
+    const std::unique_ptr<AudioOut> out = AudioOut::create();
+    const QString glass = CueSounds::file(QStringLiteral("Glass"));
+    out->playCue(glass, 0.6);
+    out->playCue(glass, 0.6);
+    // The second cue does not cut off the first: two streams play at once.
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 5000);
+
+    // A recording plays, and a missing one does not stop it.
+    const QString recording = m_cache->path() + QStringLiteral("/line.wav");
+    QVERIFY(QFile::copy(CueSounds::file(QStringLiteral("Hero")), recording));
+    QVERIFY(out->playRecording(recording, 0.8));
+    QVERIFY(!out->playRecording(m_cache->path() + QStringLiteral("/missing.mp3"), 0.8));
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 5000);
+}
+
+QTEST_GUILESS_MAIN(TestSoundCues)
+#include "TestSoundCues.moc"

@@ -1,0 +1,269 @@
+#include "TestSupport.h"
+
+#include "companion/Notifier.h"
+#include "platform/NotificationSink.h"
+#include "platform/fake/FakeNotificationServer.h"
+#include "platform/fake/FakeNotificationSink.h"
+#include "platform/linux/NotificationSinkDBus.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A session bus of the test's own that knows no services, so nothing from the machine (a real
+// notification daemon) is ever started or reached.
+const char *const busConfig = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                              "<busconfig>\n"
+                              "  <type>session</type>\n"
+                              "  <listen>unix:dir=%1</listen>\n"
+                              "  <auth>EXTERNAL</auth>\n"
+                              "  <policy context=\"default\">\n"
+                              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                              "    <allow eavesdrop=\"true\"/>\n"
+                              "    <allow own=\"*\"/>\n"
+                              "  </policy>\n"
+                              "</busconfig>\n";
+
+const QString taskBody = QStringLiteral("Back to “Fix <b>parser</b> & ship %1” now.");
+
+} // namespace
+
+class TestNotifier : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init()
+    {
+        m_storage = std::make_unique<ScopedStorage>();
+        // Posting is quiet in every case: whatever Zy or Qt D-Bus logs fails the test.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    }
+    void cleanup()
+    {
+        Notifier::setSink(nullptr);
+        m_storage.reset();
+    }
+
+    void notifierPostsThroughItsSink();
+    void escapeMarkup_data();
+    void escapeMarkup();
+    void postsReachTheServer_data();
+    void postsReachTheServer();
+    void sessionBusIsUsedByDefault();
+    void missingServerIsQuietAndLaterFound();
+    void refusedNotificationIsQuiet();
+    void noBusIsQuiet();
+
+private:
+    void requireBus()
+    {
+        if (m_address.isEmpty())
+            QSKIP("needs dbus-daemon");
+    }
+
+    std::unique_ptr<ScopedStorage> m_storage;
+    QTemporaryDir m_busDir;
+    QProcess m_bus;
+    QString m_address;
+};
+
+void TestNotifier::initTestCase()
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        return;
+    const QString config = m_busDir.filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QString::fromLatin1(busConfig).arg(m_busDir.path()).toUtf8());
+    file.close();
+
+    m_bus.start(daemon,
+        { QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+    QVERIFY(m_bus.waitForStarted(5000));
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_bus.canReadLine() && waited.elapsed() < 5000)
+        m_bus.waitForReadyRead(100);
+    m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
+    QVERIFY(!m_address.isEmpty());
+    // What QDBusConnection::sessionBus() connects to in this process.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+}
+
+void TestNotifier::cleanupTestCase()
+{
+    if (m_bus.state() != QProcess::NotRunning) {
+        m_bus.kill();
+        m_bus.waitForFinished(3000);
+    }
+}
+
+void TestNotifier::notifierPostsThroughItsSink()
+{
+    // Nowhere to post to: nothing happens.
+    Notifier::post(QStringLiteral("DONE."), QStringLiteral("25 minutes."));
+
+    auto sink = std::make_unique<FakeNotificationSink>();
+    Notifier::setSink(sink.get());
+    Notifier::post(QStringLiteral("DONE."), taskBody);
+    Notifier::post(QStringLiteral("DONE."), taskBody);
+    QCOMPARE(sink->posted.size(), 2);
+    QCOMPARE(sink->posted[0].title, QStringLiteral("DONE."));
+    QCOMPARE(sink->posted[0].body, taskBody);
+
+    sink.reset();
+    QCOMPARE(Notifier::sink(), nullptr);
+    Notifier::post(QStringLiteral("DONE."), taskBody);
+}
+
+void TestNotifier::escapeMarkup_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("escaped");
+
+    QTest::newRow("plain") << "Write the report"
+                           << "Write the report";
+    QTest::newRow("ampersand") << "Q&A"
+                               << "Q&amp;A";
+    QTest::newRow("tags") << "<b>bold</b>"
+                          << "&lt;b&gt;bold&lt;/b&gt;";
+    QTest::newRow("an entity stays as typed") << "&amp;"
+                                              << "&amp;amp;";
+    QTest::newRow("quotes and placeholders untouched") << "“%1” 'x' \"y\""
+                                                       << "“%1” 'x' \"y\"";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestNotifier::escapeMarkup()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, escaped);
+    QCOMPARE(NotificationSinkDBus::escapeMarkup(text), escaped);
+}
+
+void TestNotifier::postsReachTheServer_data()
+{
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<QString>("body");
+
+    QTest::newRow("server reads markup") << QStringList { "body", "body-markup", "actions" }
+                                         << "Back to “Fix &lt;b&gt;parser&lt;/b&gt; &amp; ship %1” now.";
+    QTest::newRow("server shows plain text") << QStringList { "body", "actions" } << taskBody;
+}
+
+void TestNotifier::postsReachTheServer()
+{
+    requireBus();
+    QFETCH(QStringList, capabilities);
+    QFETCH(QString, body);
+
+    FakeNotificationServer server(capabilities);
+    QVERIFY(server.start(m_address));
+    NotificationSinkDBus sink(m_address);
+
+    const QString title = QStringLiteral("BREAK'S OVER. <i>&</i>");
+    sink.post(title, taskBody);
+    sink.post(title, taskBody);
+    QTRY_COMPARE(server.received.size(), 2);
+    sink.post(QStringLiteral("DONE."), QStringLiteral("Plain."));
+    QTRY_COMPARE(server.received.size(), 3);
+
+    for (int i = 0; i < 2; ++i) {
+        const FakeNotificationServer::Received &shown = server.received[i];
+        // The summary is plain text for every server: never escaped.
+        QCOMPARE(shown.summary, title);
+        QCOMPARE(shown.body, body);
+        QCOMPARE(shown.appName, QStringLiteral("Zy"));
+        // Each post is a notification of its own.
+        QCOMPARE(shown.replacesId, 0u);
+        QCOMPARE(shown.expireTimeout, -1);
+        QVERIFY(shown.actions.isEmpty());
+    }
+    QCOMPARE(server.received[2].summary, QStringLiteral("DONE."));
+    QCOMPARE(server.received[2].body, QStringLiteral("Plain."));
+    // Asked once, not on every post.
+    QCOMPARE(server.capabilityQueries, 1);
+}
+
+void TestNotifier::sessionBusIsUsedByDefault()
+{
+    requireBus();
+    FakeNotificationServer server({ QStringLiteral("body") });
+    QVERIFY(server.start(m_address));
+    const std::unique_ptr<NotificationSink> sink = NotificationSink::create();
+    Notifier::setSink(sink.get());
+
+    QSignalSpy notified(&server, &FakeNotificationServer::notified);
+    Notifier::post(QStringLiteral("DONE."), QStringLiteral("25 minutes on “Fix & ship”."));
+    QVERIFY(notified.wait(5000));
+    QCOMPARE(server.received.size(), 1);
+    QCOMPARE(server.received[0].summary, QStringLiteral("DONE."));
+    QCOMPARE(server.received[0].body, QStringLiteral("25 minutes on “Fix & ship”."));
+}
+
+void TestNotifier::missingServerIsQuietAndLaterFound()
+{
+    requireBus();
+    NotificationSinkDBus sink(m_address);
+    QElapsedTimer posting;
+    posting.start();
+    sink.post(QStringLiteral("DONE."), QStringLiteral("Lost."));
+    QVERIFY(posting.elapsed() < 500);
+    // Time for the bus to answer that nobody owns the name.
+    QTest::qWait(300);
+
+    // A notification service that starts later is asked again and used.
+    FakeNotificationServer server({ QStringLiteral("body-markup") });
+    QVERIFY(server.start(m_address));
+    sink.post(QStringLiteral("DONE."), QStringLiteral("Found & shown."));
+    QTRY_COMPARE(server.received.size(), 1);
+    QCOMPARE(server.received[0].body, QStringLiteral("Found &amp; shown."));
+    QCOMPARE(server.capabilityQueries, 1);
+}
+
+void TestNotifier::refusedNotificationIsQuiet()
+{
+    requireBus();
+    FakeNotificationServer server({ QStringLiteral("body") });
+    server.refuse = true;
+    QVERIFY(server.start(m_address));
+    NotificationSinkDBus sink(m_address);
+
+    sink.post(QStringLiteral("DONE."), QStringLiteral("Refused."));
+    QTRY_COMPARE(server.capabilityQueries, 1);
+    QTest::qWait(200);
+    QVERIFY(server.received.isEmpty());
+
+    // Refusals do not stop later posts.
+    server.refuse = false;
+    sink.post(QStringLiteral("DONE."), QStringLiteral("Shown."));
+    QTRY_COMPARE(server.received.size(), 1);
+    QCOMPARE(server.received[0].body, QStringLiteral("Shown."));
+}
+
+void TestNotifier::noBusIsQuiet()
+{
+    QTemporaryDir nowhere;
+    NotificationSinkDBus sink(QStringLiteral("unix:path=") + nowhere.filePath(QStringLiteral("no-bus")));
+    QElapsedTimer posting;
+    posting.start();
+    sink.post(QStringLiteral("DONE."), QStringLiteral("Nobody listens."));
+    sink.post(QStringLiteral("DONE."), QStringLiteral("Nobody listens."));
+    QVERIFY(posting.elapsed() < 500);
+    QTest::qWait(100);
+}
+
+QTEST_GUILESS_MAIN(TestNotifier)
+#include "TestNotifier.moc"
