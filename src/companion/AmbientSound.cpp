@@ -1,18 +1,13 @@
 #include "companion/AmbientSound.h"
 
-#include <QCoreApplication>
+#include "companion/ResourceBundle.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 QStringList ambientResourceFolders()
 {
-    QStringList folders;
-    // An installed program lives in <prefix>/bin; its data sits in <prefix>/share/zy.
-    if (QCoreApplication::instance())
-        folders << QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zy"));
-    // A build run from its build folder finds the resources of the tree it was built from.
-    folders << QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources"));
-    return folders;
+    return ResourceBundle::resourceFolders();
 }
 
 QString cafeLoopFile(const QStringList &folders)

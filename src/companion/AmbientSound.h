@@ -12,8 +12,7 @@ template <> struct EnumNames<AmbientSound>
     static constexpr std::array names { "off", "brown", "pink", "cafe" };
 };
 
-// The folders the program's own resources are looked up in, in order: "<prefix>/share/zy" of
-// an installed program, then "resources" of the source tree for a build that was not installed.
+// The folders the program's own resources are looked up in (ResourceBundle::resourceFolders).
 QStringList ambientResourceFolders();
 
 // The café loop "ambient-cafe.mp3" in the first folder that has it; empty when none does.

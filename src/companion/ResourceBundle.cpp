@@ -38,27 +38,33 @@ ResourceBundle ResourceBundle::voice()
     return {};
 }
 
-QStringList ResourceBundle::voiceFolders()
+QStringList ResourceBundle::resourceFolders(const QString &subfolder)
 {
-    if (!voiceOverride().isEmpty())
-        return { voiceOverride() };
+    const QString tail = subfolder.isEmpty() ? QString() : QLatin1Char('/') + subfolder;
     QStringList folders;
     // An installed program lives in <prefix>/bin; its data sits in <prefix>/share/zy.
     if (QCoreApplication::instance())
-        folders << QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zy/voice"));
-    // Packages that add a voice pack put it under one of the system's data folders.
+        folders << QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zy") + tail);
+    // Packages that add resources (a voice pack) put them under one of the system's data folders.
     QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dataDirs.isEmpty())
         dataDirs = QStringLiteral("/usr/local/share:/usr/share");
     for (const QString &dir : dataDirs.split(u':', Qt::SkipEmptyParts)) {
         if (QDir::isAbsolutePath(dir))
-            folders << QDir::cleanPath(dir + QStringLiteral("/zy/voice"));
+            folders << QDir::cleanPath(dir + QStringLiteral("/zy") + tail);
     }
     // A build run from its build folder finds the resources of the tree it was built from.
     folders << QDir::cleanPath(
-        QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources/voice"));
+        QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources") + tail);
     folders.removeDuplicates();
     return folders;
+}
+
+QStringList ResourceBundle::voiceFolders()
+{
+    if (!voiceOverride().isEmpty())
+        return { voiceOverride() };
+    return resourceFolders(QStringLiteral("voice"));
 }
 
 void ResourceBundle::setVoiceFolderOverride(const QString &folder)

@@ -19,13 +19,16 @@ public:
     // empty otherwise. A name that would leave the folder ("..", a "/") is never looked up.
     QString path(const QString &name, const QString &extension) const;
 
+    // Where the program's own resources are looked for, in order: "share/zy" beside the
+    // program's "bin" folder, "zy" in each of $XDG_DATA_DIRS, then "resources" of the source tree
+    // a development build came from; `subfolder` is appended to each.
+    static QStringList resourceFolders(const QString &subfolder = QString());
+
     // The voice bundle of this installation: the first of voiceFolders() that holds the script.
     // Empty when none does.
     static ResourceBundle voice();
-    // Where voice packs are looked for, in order: the folder set by setVoiceFolderOverride()
-    // alone when there is one; otherwise "share/zy/voice" beside the program's "bin" folder, then
-    // "zy/voice" in each of $XDG_DATA_DIRS, then "resources/voice" of the source tree a
-    // development build came from.
+    // Where voice packs are looked for: the folder set by setVoiceFolderOverride() alone when
+    // there is one, otherwise resourceFolders("voice").
     static QStringList voiceFolders();
     // For tests and development: look in this folder only. An empty text goes back to the rest.
     static void setVoiceFolderOverride(const QString &folder);

@@ -1,5 +1,7 @@
 #include "platform/linux/AudioStreamQt.h"
 
+#include "platform/linux/AudioOutQt.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioOutput>
@@ -91,6 +93,8 @@ QAudioDevice defaultOutput()
 
 std::unique_ptr<AudioStream> AudioStream::create(QObject *parent)
 {
+    // The same media backend as the recordings, whichever of the two is built first.
+    AudioOutQt::chooseBackend();
     return std::make_unique<AudioStreamQt>(parent);
 }
 
