@@ -7,16 +7,9 @@
 #include "sensing/BrowserTables.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
-
-QString procPath(qint32 pid)
-{
-    return QStringLiteral("/proc/") + QString::number(pid);
-}
 
 std::optional<QString> nonEmpty(const std::optional<QString> &text)
 {
@@ -31,27 +24,6 @@ bool isDesktopFile(const QString &path)
 }
 
 } // namespace
-
-ActivityWatcher::Processes ActivityWatcher::Processes::system()
-{
-    Processes processes;
-    processes.exists = [](qint32 pid) { return pid > 0 && QFileInfo::exists(procPath(pid)); };
-    processes.executable = [](qint32 pid) -> QString {
-        if (pid <= 0)
-            return {};
-        QString target = QFileInfo(procPath(pid) + QStringLiteral("/exe")).symLinkTarget();
-        // A program replaced by an update while it ran: the new file at that path is the one
-        // to start.
-        const QLatin1String deleted(" (deleted)");
-        if (target.endsWith(deleted))
-            target.chop(deleted.size());
-        return QFileInfo(target).isAbsolute() ? target : QString();
-    };
-    processes.startDetached = [](const QString &program, const QStringList &arguments) {
-        return QProcess::startDetached(program, arguments, QDir::homePath());
-    };
-    return processes;
-}
 
 ActivityWatcher::ActivityWatcher(FrontWindow &front, Trust &trust, BrowserReader &browser, DesktopEntries &entries,
     const Clock &clock, QObject *parent)

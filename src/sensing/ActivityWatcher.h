@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Processes.h"
+
 #include "sensing/ActivitySnapshot.h"
 #include "storage/Clock.h"
 
@@ -30,17 +32,8 @@ class ActivityWatcher : public QObject
 public:
     // The few things done with processes, so tests can stand in for them. Pids and paths come
     // from other programs' windows; none of them is ever handed to a shell.
-    struct Processes
-    {
-        std::function<bool(qint32 pid)> exists;
-        // The absolute path of the program the process runs; empty when it cannot be read.
-        std::function<QString(qint32 pid)> executable;
-        // Starts a program from an argument list and lets it go; true when it started.
-        std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
-
-        // The real ones, through /proc and QProcess.
-        static Processes system();
-    };
+    // Looking up and starting processes (src/platform/Processes.h); tests pass their own.
+    using Processes = ::Processes;
 
     // Switches older than this many seconds no longer count.
     static constexpr qint64 switchWindowSeconds = 60;
