@@ -291,11 +291,7 @@ BuddyStatus AppModel::buddyStatus() const
     BuddyStatus own;
     own.id = m_settings.buddyID();
     own.name = m_settings.buddyDisplayName();
-    // The mood of the eyes comes with the display state; until then the phase's resting face.
-    own.mood = toString(m_phase == Phase::rest ? Mood::cool
-            : m_phase == Phase::complete       ? Mood::happy
-            : m_phase == Phase::focus          ? Mood::focused
-                                               : Mood::idle);
+    own.mood = toString(mood());
     own.phase = toString(m_phase);
     if (m_phase == Phase::focus && m_session) {
         if (m_session->minutes > 0) {

@@ -3,6 +3,7 @@
 #include "app/KeyCombo.h"
 #include "buddies/BuddyRoom.h"
 #include "companion/Guest.h"
+#include "companion/Mood.h"
 #include "companion/Occasion.h"
 #include "companion/Personality.h"
 #include "engine/InForce.h"
@@ -13,6 +14,7 @@
 #include "sensing/AllowedWindow.h"
 #include "sensing/BreakEngine.h"
 #include "sensing/CalendarBlock.h"
+#include "sensing/Classifier.h"
 #include "sensing/DriftDetector.h"
 #include "sensing/Relevance.h"
 #include "sensing/TaskGuesser.h"
@@ -273,6 +275,27 @@ public:
     std::optional<Occasion> occasion() const;
     // Notes the first day of use once, at start.
     void noteInstallDay();
+
+    // Derived display state, computed afresh on every read.
+    // The face for the phase and drift level.
+    Mood baseMood() const;
+    // baseMood, turned tired or smug by livelyMood() when the Lively eyes setting is on.
+    Mood mood() const;
+    // Late at night or after six hours of focus the eyes look tired; on a hot streak, or deep
+    // in a clean session, smug. Only idle and focused faces change.
+    Mood livelyMood(Mood mood) const;
+    // The distraction's label, else the site or application in front, else "this".
+    QString currentLabel() const;
+    // Today's count of turns to currentLabel(); 1 when not yet counted.
+    int incidentsForCurrent() const;
+    Classifier classifier() const;
+    DriftThresholds thresholds() const;
+    // The popover's timer: the break counting down (then "+" and the overrun), a timed session
+    // counting down, an open one counting up; empty in the other phases.
+    QString timerText() const;
+    // timerText during a session or break; nothing otherwise.
+    std::optional<QString> menuTimerText() const;
+    bool isSuspicious() const;
 
     // The own status shared with buddies.
     BuddyStatus buddyStatus() const;
