@@ -353,23 +353,6 @@ void AppModel::celebrate(const QList<Unlock> &unlocks)
         emit unlocksCelebrated(unlocks);
 }
 
-bool AppModel::captureStartsSession() const
-{
-    return m_settings.captureStarts();
-}
-
-void AppModel::startSession(const QString &task, int minutes, const std::optional<QString> &step,
-    const std::optional<TaskKind> &kind, SessionOrigin origin, const std::optional<QUuid> &planItemID)
-{
-    // Starting sessions arrives with the session operations.
-    Q_UNUSED(task)
-    Q_UNUSED(minutes)
-    Q_UNUSED(step)
-    Q_UNUSED(kind)
-    Q_UNUSED(origin)
-    Q_UNUSED(planItemID)
-}
-
 void AppModel::endSession(bool wrapUp)
 {
     Q_UNUSED(wrapUp)

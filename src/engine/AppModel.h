@@ -312,10 +312,36 @@ public:
     // Shows newly earned trophies.
     void celebrate(const QList<Unlock> &unlocks);
 
-    // Session and break operations used by the hot keys.
-    bool captureStartsSession() const;
+    // Starting a session. Every way in ends in startSession(); minutes 0 is an open timer. A
+    // blank task starts nothing unless the origin is "just go". A running session or break is
+    // replaced without being booked.
     void startSession(const QString &task, int minutes, const std::optional<QString> &step,
         const std::optional<TaskKind> &kind, SessionOrigin origin, const std::optional<QUuid> &planItemID);
+    // From the popover's draft.
+    void startFromDraft();
+    // Quick capture starts a session (setting on, nothing running) rather than filing a thought.
+    bool captureStartsSession() const;
+    // The quick-capture text: summons the paperclip, starts a session, or goes into the jar.
+    // True when it started a session.
+    bool handleCapture(const QString &text);
+
+    // Take a card down; the shown card stays so the panel fades out with it.
+    void closeIntervention();
+    void closeBreakPrompt();
+    void dismissNudge();
+
+    // A sound cue by its name, under the sound settings: "sessionStart" and "sessionEnd" need
+    // the session-sounds setting, every other cue the sounds setting. Announced as cueRequested
+    // for the sound player to play.
+    void playCue(const QString &cue);
+    // The chosen ambient sound, if any, at the ambient volume.
+    void startAmbient();
+    // The once-a-day remark or guest for a start.
+    void surprisesAtStart(const FocusSession &session);
+    // The paperclip answers being called.
+    void summonPaperclip(PaperclipTip tip);
+
+    // Ending a session (with or without the wrap-up form) and breaks; the hot keys call them.
     void endSession(bool wrapUp);
     void startBreak();
     void endBreak(bool startNext);
@@ -365,6 +391,8 @@ signals:
     void paperclipJustFoundChanged();
     void buddiesBlinkingChanged();
 
+    // A sound cue allowed by the settings, by name.
+    void cueRequested(const QString &cue);
     // Trophies to celebrate, until the trophy card exists to show them.
     void unlocksCelebrated(const QList<Unlock> &unlocks);
 
