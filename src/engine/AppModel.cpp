@@ -353,11 +353,6 @@ void AppModel::celebrate(const QList<Unlock> &unlocks)
         emit unlocksCelebrated(unlocks);
 }
 
-void AppModel::endSession(bool wrapUp)
-{
-    Q_UNUSED(wrapUp)
-}
-
 void AppModel::startBreak() { }
 
 void AppModel::endBreak(bool startNext)

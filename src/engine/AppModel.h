@@ -341,8 +341,29 @@ public:
     // The paperclip answers being called.
     void summonPaperclip(PaperclipTip tip);
 
-    // Ending a session (with or without the wrap-up form) and breaks; the hot keys call them.
+    // Stops the session early: with the wrap-up (breadcrumbs on, or an unnamed session) onto the
+    // completion screen, else back to idle. Nothing outside the focus phase.
     void endSession(bool wrapUp);
+    // A timed session ran out: booked as completed, the session-done card (unless the popover
+    // shows the completion screen), the "DONE." notification.
+    void completeSession();
+    // The summary of an ending session; ended early it counts the whole minutes spent, at least 1.
+    CompletedSession completed(const FocusSession &session, bool endedEarly);
+    // The same task again from the completion screen, or back to idle when it had no name.
+    void anotherRound();
+    // The break card; presenting sets the shown card too.
+    void presentBreakPrompt(const BreakPrompt &prompt);
+
+    // Ends the detector's open episode as the user's own return and books it.
+    void finishOpenEpisode();
+    // Books a finished drift episode into the day and the trophies.
+    void record(const DriftEpisode &episode, RecoveryKind kind);
+    // The end-of-session bookkeeping: trophies and streaks, praise.
+    void sessionEnded(const FocusSession &session, bool finished);
+    // A local notification, only with notifications on. Announced as notificationRequested.
+    void notify(const QString &title, const QString &body);
+
+    // Breaks; the hot keys call them.
     void startBreak();
     void endBreak(bool startNext);
 
@@ -391,6 +412,8 @@ signals:
     void paperclipJustFoundChanged();
     void buddiesBlinkingChanged();
 
+    // A notification allowed by the settings.
+    void notificationRequested(const QString &title, const QString &body);
     // A sound cue allowed by the settings, by name.
     void cueRequested(const QString &cue);
     // Trophies to celebrate, until the trophy card exists to show them.
