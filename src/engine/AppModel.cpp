@@ -323,11 +323,6 @@ void AppModel::focusTick()
     // The focus step: classification, booking, drift and break reminders, completion.
 }
 
-void AppModel::restTick()
-{
-    // The break step: announcing the end, break coaching.
-}
-
 void AppModel::routineTick()
 {
     // Calendar, nudge time-outs, the workday engine and task guesses.
@@ -351,11 +346,4 @@ void AppModel::celebrate(const QList<Unlock> &unlocks)
 {
     if (!unlocks.isEmpty())
         emit unlocksCelebrated(unlocks);
-}
-
-void AppModel::startBreak() { }
-
-void AppModel::endBreak(bool startNext)
-{
-    Q_UNUSED(startNext)
 }

@@ -363,9 +363,27 @@ public:
     // A local notification, only with notifications on. Announced as notificationRequested.
     void notify(const QString &title, const QString &body);
 
-    // Breaks; the hot keys call them.
+    // A break: ends a running session unsummarised, starts the break timer, counts the break,
+    // and offers the jar when thoughts wait in it.
     void startBreak();
+    // Back to idle, or on to the last task when asked and one is known.
     void endBreak(bool startNext);
+    // Five more minutes: the break now ends 300 seconds later, or 300 seconds from now when it
+    // is already over; the end is announced again.
+    void extendBreak();
+    // The suggestion on the break screen, chosen by the break's seed.
+    QString breakSuggestion() const;
+    static const QStringList &breakSuggestions();
+
+    // Break coaching, on even ticks with the setting on: time away from the keyboard and time on
+    // a distraction during the break.
+    void breakCoachTick();
+    // Counts the break once as a screen break when two minutes of it went to a distraction.
+    void countScreenBreak();
+    // "Another" on the break screen.
+    void nextBreakIdea();
+    // Shows a nudge card unless an intervention card is up.
+    void showNudge(const NudgeKind &kind);
 
 signals:
     void phaseChanged();
