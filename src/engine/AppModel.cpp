@@ -318,11 +318,6 @@ void AppModel::startBuddies()
     connect(&m_settings, &SettingsStore::buddiesEnabledChanged, m_buddies.get(), &BuddyRoom::setEnabled);
 }
 
-void AppModel::focusTick()
-{
-    // The focus step: classification, booking, drift and break reminders, completion.
-}
-
 void AppModel::routineTick()
 {
     // Calendar, nudge time-outs, the workday engine and task guesses.

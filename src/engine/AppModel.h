@@ -307,6 +307,29 @@ public:
     void routineTick();
     void surprisesTick();
 
+    // The live classification log keeps this many lines.
+    static constexpr qsizetype debugLogLines = 80;
+    // This long without input and a second of the session counts as away.
+    static constexpr double idleSeconds = 120;
+
+    // Within an allowed time window a distraction counts as neutral; the window in force is
+    // published in allowedNow.
+    Relevance applyAllowed(const Relevance &relevance);
+    // Remembers the context label seen before the current one.
+    void trackLabel(const QString &label);
+    // The watch behind the research trophy.
+    void trackResearch(const ActivitySnapshot &snapshot, const Relevance &relevance, const QString &task);
+    // Check-ins and stuck detection, given the step's updated session.
+    void coachingTick(const FocusSession &session);
+    // Window titles the surprises react to.
+    void noticeTitle(const std::optional<QString> &title, const std::optional<QString> &domain, bool isBrowser);
+    // A drift event from the detector: the bubble, the cards, the catches.
+    void handle(const DriftEvent &event);
+    // One line of the live log, only when the key, title or verdict changed.
+    void logDebug(const ActivitySnapshot &snapshot, const Relevance &relevance);
+    // The front browser whose tab reading still needs the user's consent, if any.
+    void updateBrowserConsent(const ActivitySnapshot &snapshot);
+
     // Jar bookkeeping after its list changed: the jar-emptied trophy.
     void jarChanged(int openCount);
     // Shows newly earned trophies.

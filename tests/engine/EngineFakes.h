@@ -94,7 +94,7 @@ struct ModelRig
         facilities.calendarSource = &calendar;
         facilities.audio = std::make_unique<FakeAudioStream>();
         model = std::make_unique<AppModel>(*settings, std::move(facilities), clock);
-        model->watcher().setOwnApp(QStringLiteral("zy"), 1);
+        model->watcher().setOwnApp(QStringLiteral("zy"), 999999);
         return *model;
     }
 

@@ -95,8 +95,11 @@ void TestAppModelDisplay::timerText_data()
                                          << "05:00";
     QTest::newRow("25 minutes, 10.5 s in") << "focus" << 25 << qint64(10500) << "24:50"
                                            << "24:50";
-    QTest::newRow("25 minutes, run out") << "focus" << 25 << qint64(1500000 + 7000) << "00:00"
-                                         << "00:00";
+    QTest::newRow("25 minutes, half a second left") << "focus" << 25 << qint64(1499500) << "00:01"
+                                                    << "00:01";
+    // The tick that reaches the end completes the session: the completion screen has no timer.
+    QTest::newRow("25 minutes, run out") << "focus" << 25 << qint64(1500000) << ""
+                                         << "none";
     QTest::newRow("open, 3599.9 s") << "focus" << 0 << qint64(3599900) << "59:59"
                                     << "59:59";
     QTest::newRow("open, an hour") << "focus" << 0 << qint64(3600000) << "1:00:00"
