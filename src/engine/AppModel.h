@@ -325,6 +325,18 @@ public:
     void noticeTitle(const std::optional<QString> &title, const std::optional<QString> &domain, bool isBrowser);
     // A drift event from the detector: the bubble, the cards, the catches.
     void handle(const DriftEvent &event);
+    // Puts an intervention card up, closing the popover and any nudge first.
+    void present(InterventionKind kind);
+    // A recorded line of the personality in force, or the cue when none can be spoken.
+    void alert(const QString &cue);
+    // The ambient noise follows the drift level while it plays.
+    void duckAmbient(DriftLevel level);
+    // The bookkeeping of a catch: the memory remark and the stake owed.
+    void noteCatch();
+    // The trophies a finished episode may earn.
+    void episodeAchievements(const DriftEpisode &episode, RecoveryKind kind, const QDateTime &at);
+    // The settings' preview of a card; outside a session it fakes a distraction to talk about.
+    void testDrive(InterventionKind kind);
     // One line of the live log, only when the key, title or verdict changed.
     void logDebug(const ActivitySnapshot &snapshot, const Relevance &relevance);
     // The front browser whose tab reading still needs the user's consent, if any.

@@ -125,14 +125,6 @@ void AppModel::finishOpenEpisode()
         record(event->episode, event->recovery);
 }
 
-void AppModel::record(const DriftEpisode &episode, RecoveryKind kind)
-{
-    // Booking episodes (escapes, rabbit holes, recoveries, their trophies) comes with the drift
-    // handling.
-    Q_UNUSED(episode)
-    Q_UNUSED(kind)
-}
-
 void AppModel::sessionEnded(const FocusSession &session, bool finished)
 {
     if (m_settings.achievements()) {

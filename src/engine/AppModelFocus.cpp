@@ -177,12 +177,6 @@ void AppModel::noticeTitle(const std::optional<QString> &title, const std::optio
     Q_UNUSED(isBrowser)
 }
 
-void AppModel::handle(const DriftEvent &event)
-{
-    // The bubble, the Caught card and the firmer cards come with the drift handling.
-    Q_UNUSED(event)
-}
-
 void AppModel::logDebug(const ActivitySnapshot &snapshot, const Relevance &relevance)
 {
     const QString key
