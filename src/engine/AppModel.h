@@ -335,6 +335,17 @@ public:
     void noteCatch();
     // The trophies a finished episode may earn.
     void episodeAchievements(const DriftEpisode &episode, RecoveryKind kind, const QDateTime &at);
+    // The answers on the cards. Back to work cleans the distraction away as the settings say,
+    // returns to the saved window and books the return; actually relevant allows and learns the
+    // context; five more minutes snoozes the detector; got distracted turns the card into the
+    // restore card.
+    void backToWork();
+    void actuallyRelevant();
+    void fiveMoreMinutes();
+    void gotDistracted();
+    // The grace "5 more min" gives, in seconds.
+    static constexpr double snoozeSeconds = 300;
+
     // The settings' preview of a card; outside a session it fakes a distraction to talk about.
     void testDrive(InterventionKind kind);
     // One line of the live log, only when the key, title or verdict changed.
