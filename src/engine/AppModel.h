@@ -20,6 +20,7 @@
 #include "sensing/TaskGuesser.h"
 #include "sensing/WorkdayEngine.h"
 #include "storage/Clock.h"
+#include "storage/EyeAccessory.h"
 #include "storage/ProgressFile.h"
 #include "storage/SettingsTypes.h"
 
@@ -296,6 +297,13 @@ public:
     // timerText during a session or break; nothing otherwise.
     std::optional<QString> menuTimerText() const;
     bool isSuspicious() const;
+
+    // The accessory the eyes wear: with lively eyes and trophies on, the one the setting picks
+    // among those earned.
+    std::optional<EyeAccessory> equippedAccessory() const;
+    // One face per room member while hosting or in a room: tired when not heard from for 25
+    // seconds, else the member's mood (idle when it names none).
+    QList<Mood> buddyMoods() const;
 
     // The own status shared with buddies.
     BuddyStatus buddyStatus() const;

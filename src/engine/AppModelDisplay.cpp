@@ -16,6 +16,7 @@ namespace {
 constexpr qint64 wornOutFocusSeconds = 21600;
 constexpr qint64 hotStreak = 3;
 constexpr qint64 smugSessionSeconds = 1799;
+constexpr qint64 buddyQuietSeconds = 25;
 
 double secondsBetween(const QDateTime &from, const QDateTime &to)
 {
@@ -133,4 +134,26 @@ std::optional<QString> AppModel::menuTimerText() const
 bool AppModel::isSuspicious() const
 {
     return m_phase == Phase::focus && m_driftLevel != DriftLevel::focused;
+}
+
+std::optional<EyeAccessory> AppModel::equippedAccessory() const
+{
+    if (!m_settings.livelyEyes() || !m_settings.achievements())
+        return std::nullopt;
+    return m_progress->accessoryFor(m_settings.eyeAccessory());
+}
+
+QList<Mood> AppModel::buddyMoods() const
+{
+    QList<Mood> moods;
+    const BuddyRole::Kind role = m_buddies->role().kind;
+    if (role != BuddyRole::Kind::hosting && role != BuddyRole::Kind::joined)
+        return moods;
+    for (const Buddy &buddy : m_buddies->buddies()) {
+        if (!buddy.lastHeard.isValid() || buddy.lastHeard.secsTo(m_now) > buddyQuietSeconds)
+            moods << Mood::tired;
+        else
+            moods << fromString<Mood>(buddy.status.mood).value_or(Mood::idle);
+    }
+    return moods;
 }

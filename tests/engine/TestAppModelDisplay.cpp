@@ -32,6 +32,9 @@ private slots:
     void livelyMood();
     void currentLabelAndIncidents();
     void classifierFromTheLists();
+    void equippedAccessory_data();
+    void equippedAccessory();
+    void noBuddyMoodsOutsideARoom();
 };
 
 void TestAppModelDisplay::thresholds_data()
@@ -292,6 +295,57 @@ void TestAppModelDisplay::classifierFromTheLists()
     // Read on every call: a new list counts at once.
     settings.setRelevantDomains({});
     QVERIFY(model.classifier().relevantDomains.isEmpty());
+}
+
+void TestAppModelDisplay::equippedAccessory_data()
+{
+    QTest::addColumn<bool>("lively");
+    QTest::addColumn<bool>("trophies");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("worn"); // empty: nothing
+
+    QTest::newRow("auto: the last earned") << true << true << "auto"
+                                           << "headband";
+    QTest::newRow("named and earned") << true << true << "partyHat"
+                                      << "partyHat";
+    QTest::newRow("named, not earned") << true << true << "halo"
+                                       << "";
+    QTest::newRow("none") << true << true << "none"
+                          << "";
+    QTest::newRow("lively eyes off") << false << true << "auto"
+                                     << "";
+    QTest::newRow("trophies off") << true << false << "auto"
+                                  << "";
+}
+
+void TestAppModelDisplay::equippedAccessory()
+{
+    QFETCH(bool, lively);
+    QFETCH(bool, trophies);
+    QFETCH(QString, setting);
+    QFETCH(QString, worn);
+    ModelRig rig;
+    SettingsStore &settings = rig.makeSettings();
+    settings.setStoredLivelyEyes(lively);
+    settings.setStoredAchievements(trophies);
+    settings.setEyeAccessory(setting);
+    AppModel &model = rig.build();
+    ProgressFile progress;
+    progress.unlocked = { Unlock { QStringLiteral("first"), rig.clock.now().addDays(-2), std::nullopt },
+        Unlock { QStringLiteral("cleanTen"), rig.clock.now().addDays(-1), std::nullopt } };
+    model.progress().setFile(progress);
+    const auto accessory = model.equippedAccessory();
+    QCOMPARE(accessory ? toString(*accessory) : QString(), worn);
+}
+
+void TestAppModelDisplay::noBuddyMoodsOutsideARoom()
+{
+    ModelRig rig;
+    rig.makeSettings().setBuddiesEnabled(true);
+    AppModel &model = rig.build();
+    model.start();
+    rig.run(3);
+    QVERIFY(model.buddyMoods().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAppModelDisplay)
