@@ -2,10 +2,24 @@
 
 #include <QString>
 
-// What one member shares with a buddy room. For now only the name cleaning that every display
-// name goes through, the user's own included.
+#include <optional>
+
+// What one member shares with a buddy room. Mood, phase and costume travel as their case names,
+// so a member running another version still reads.
 struct BuddyStatus
 {
+    QString id;
+    QString name;
+    QString mood;
+    QString phase;
+    int minutesLeft = 0;
+    int catches = 0;
+    // Only when the member shares it.
+    std::optional<QString> task;
+    std::optional<QString> costume;
+
+    bool operator==(const BuddyStatus &) const = default;
+
     // Trimmed of white space and line breaks at both ends, cut to its first 24 user-perceived
     // characters (not bytes, so an emoji is never split); an empty result becomes "Buddy".
     static QString cleanName(const QString &name);

@@ -1,0 +1,344 @@
+#include "engine/AppModel.h"
+
+#include "companion/AmbientPlayer.h"
+#include "companion/Costume.h"
+#include "companion/Mood.h"
+#include "platform/AudioStream.h"
+#include "platform/DesktopEntries.h"
+#include "sensing/ActivityWatcher.h"
+#include "sensing/BrowserConsent.h"
+#include "sensing/BrowserReader.h"
+#include "sensing/CalendarWatcher.h"
+#include "sensing/LearnedRules.h"
+#include "sensing/Permissions.h"
+#include "storage/DayKey.h"
+#include "storage/HistoryStore.h"
+#include "storage/JarStore.h"
+#include "storage/PlanStore.h"
+#include "storage/ProgressStore.h"
+#include "storage/SettingsStore.h"
+#include "storage/Storage.h"
+#include "storage/UserDefaults.h"
+
+#include <QRandomGenerator>
+
+#include <cmath>
+
+namespace {
+
+QPointer<AppModel> sharedModel;
+
+} // namespace
+
+#define ZY_DEFINE_MODEL_SETTER(Type, name, Name, initial)                                                              \
+    void AppModel::set##Name(const Type &value)                                                                        \
+    {                                                                                                                  \
+        if (m_##name == value)                                                                                         \
+            return;                                                                                                    \
+        m_##name = value;                                                                                              \
+        emit name##Changed();                                                                                          \
+    }
+ZY_MODEL_PUBLISHED(ZY_DEFINE_MODEL_SETTER)
+#undef ZY_DEFINE_MODEL_SETTER
+
+AppModel::AppModel(SettingsStore &settings, Facilities facilities, const Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_clock(clock)
+    , m_facilities(std::move(facilities))
+{
+    Q_ASSERT(m_facilities.frontWindow && m_facilities.trust && m_facilities.idleMonitor && m_facilities.appControl
+        && m_facilities.browserBridge && m_facilities.calendarSource);
+
+    // Components with fixed defaults first; the detector, break engine and workday engine are
+    // values that start at their defaults.
+    m_entries = std::make_unique<DesktopEntries>();
+    m_consent = std::make_unique<BrowserConsent>(m_settings);
+    m_browserReader = std::make_unique<BrowserReader>(*m_facilities.browserBridge, *m_consent, m_clock);
+    m_ambientPlayer = m_facilities.audio ? std::make_unique<AmbientPlayer>(std::move(m_facilities.audio))
+                                         : std::make_unique<AmbientPlayer>();
+    m_calendar = std::make_unique<CalendarWatcher>(*m_facilities.calendarSource);
+    m_watcher = std::make_unique<ActivityWatcher>(
+        *m_facilities.frontWindow, *m_facilities.trust, *m_browserReader, *m_entries, m_clock);
+
+    m_now = m_clock.now();
+
+    // The stores read their files themselves (nothing while storage is disabled); a file that
+    // cannot be used leaves that store empty, and it is kept aside rather than overwritten.
+    m_history = std::make_unique<HistoryStore>(m_clock);
+    m_jar = std::make_unique<JarStore>(m_clock);
+    m_permissions
+        = std::make_unique<Permissions>(*m_facilities.trust, *m_consent, *m_facilities.browserBridge, *m_entries);
+    m_learned = std::make_unique<LearnedRules>();
+    m_plan = std::make_unique<PlanStore>(m_clock);
+    m_progress = std::make_unique<ProgressStore>();
+    m_buddies = std::make_unique<BuddyRoom>(m_settings.buddyID(), m_settings.buddyDisplayName(), true);
+
+    m_draftMinutes = m_settings.defaultMinutes();
+    m_history->setPersist(m_settings.keepHistory());
+
+    // Launching with the setting already off keeps an existing file; only switching it off
+    // while running removes it.
+    connect(&m_settings, &SettingsStore::keepHistoryChanged, this, [this](bool keep) {
+        m_history->setPersist(keep);
+        if (!keep)
+            Storage::deleteFile(HistoryStore::fileName);
+    });
+    // The length picked for the next session follows the default, except while one runs.
+    connect(&m_settings, &SettingsStore::defaultMinutesChanged, this, [this](int minutes) {
+        if (m_phase != Phase::focus)
+            setDraftMinutes(minutes);
+    });
+    // Any setting may change what the item draws; redraw one step later, once it is stored.
+    connect(&m_settings, &SettingsStore::settingChanged, this,
+        [this] { QTimer::singleShot(0, this, [this] { refreshStatusItem(); }); });
+
+    m_jarOpenCount = int(m_jar->open().size());
+    connect(m_jar.get(), &JarStore::itemsChanged, this, [this] {
+        int open = 0;
+        for (const JarItem &item : m_jar->items())
+            open += item.done ? 0 : 1;
+        QTimer::singleShot(0, this, [this, open] { jarChanged(open); });
+    });
+
+    // After a consent answer every browser is asked afresh at its next read.
+    m_permissions->onBrowserConsentChange = [model = QPointer<AppModel>(this)] {
+        if (!model)
+            return;
+        model->m_browserReader->clearConsentCache();
+        model->setBrowserNeedingConsent(std::nullopt);
+    };
+}
+
+AppModel::~AppModel()
+{
+    // The watcher and permissions hold references to the helpers; let them go first.
+    if (m_permissions)
+        m_permissions->onBrowserConsentChange = nullptr;
+    m_watcher.reset();
+    m_permissions.reset();
+}
+
+AppModel *AppModel::shared()
+{
+    return sharedModel.data();
+}
+
+void AppModel::setShared(AppModel *model)
+{
+    sharedModel = model;
+}
+
+void AppModel::start()
+{
+    if (m_timer)
+        return;
+    m_permissions->refreshAccessibility();
+    noteInstallDay();
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000);
+    m_timer->setTimerType(Qt::CoarseTimer);
+    connect(m_timer, &QTimer::timeout, this, &AppModel::tick);
+    m_timer->start();
+
+    startBuddies();
+
+    m_blinkTimer = new QTimer(this);
+    m_blinkTimer->setSingleShot(true);
+    connect(m_blinkTimer, &QTimer::timeout, this, [this] {
+        blinkOnce();
+        // The next wait is drawn only after this blink has finished.
+        QTimer::singleShot(blinkLengthMs, this, [this] { scheduleBlink(); });
+    });
+    scheduleBlink();
+}
+
+void AppModel::tick()
+{
+    setNow(m_clock.now());
+    ++m_ticks;
+
+    switch (m_phase) {
+    case Phase::focus:
+        m_watcher->readTitles = m_settings.trackWindowTitles();
+        m_watcher->readBrowser = m_settings.trackBrowserDomains();
+        m_watcher->poll();
+        setContext(m_watcher->current());
+        focusTick();
+        break;
+    case Phase::rest:
+        restTick();
+        break;
+    case Phase::idle:
+    case Phase::complete:
+        break;
+    }
+
+    routineTick();
+    surprisesTick();
+    if (m_buddies->isEnabled())
+        m_buddies->tick(buddyStatus(), m_now);
+    if (m_ticks % saveEvery == 0)
+        persistAll();
+    if (m_ticks % trustEvery == 0)
+        m_permissions->refreshAccessibility();
+    refreshStatusItem();
+}
+
+void AppModel::persistAll()
+{
+    // With the history setting off the store forgets the unsaved mark and writes nothing.
+    m_history->saveIfNeeded();
+    m_plan->saveIfNeeded();
+    // These write on every change; a write that failed is tried again here.
+    m_jar->saveIfNeeded();
+    m_progress->saveIfNeeded();
+    m_learned->saveIfNeeded();
+}
+
+void AppModel::perform(ShortcutAction action)
+{
+    switch (action) {
+    case ShortcutAction::capture:
+        if (m_panels)
+            m_panels->openCapture(captureStartsSession());
+        break;
+    case ShortcutAction::open:
+        if (m_statusItem) {
+            if (m_statusItem->popoverShowing())
+                m_statusItem->close();
+            else
+                m_statusItem->open(Route::main);
+        }
+        break;
+    case ShortcutAction::jar:
+        if (m_statusItem)
+            m_statusItem->open(Route::later);
+        break;
+    case ShortcutAction::today:
+        if (m_statusItem)
+            m_statusItem->open(Route::today);
+        break;
+    case ShortcutAction::justGo:
+        if (m_phase != Phase::focus)
+            startSession(QString(), 0, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
+        break;
+    case ShortcutAction::takeBreak:
+        if (m_phase != Phase::rest)
+            startBreak();
+        break;
+    case ShortcutAction::stop:
+        if (m_phase == Phase::focus)
+            endSession(true);
+        else if (m_phase == Phase::rest)
+            endBreak(false);
+        break;
+    }
+}
+
+void AppModel::scheduleBlink()
+{
+    if (!m_blinkTimer)
+        return;
+    // Both ends of the range are possible.
+    m_blinkTimer->start(QRandomGenerator::global()->bounded(blinkWaitMinMs, blinkWaitMaxMs + 1));
+}
+
+void AppModel::blinkOnce()
+{
+    if (m_phase == Phase::rest || m_reduceMotion)
+        return;
+    setBlinking(true);
+    refreshStatusItem();
+    QTimer::singleShot(blinkLengthMs, this, [this] {
+        setBlinking(false);
+        refreshStatusItem();
+    });
+}
+
+void AppModel::refreshStatusItem()
+{
+    if (m_statusItem)
+        m_statusItem->refresh();
+}
+
+Personality AppModel::activePersonality() const
+{
+    return InForce::activePersonality(m_settings.personality(), occasion());
+}
+
+VoiceMode AppModel::voiceMode() const
+{
+    return InForce::voiceMode(m_settings.voiceMode());
+}
+
+std::optional<Occasion> AppModel::occasion() const
+{
+    return InForce::occasion(
+        m_settings.surprises(), { m_previewOccasion, m_previewUntil }, m_now, m_settings.installedOn());
+}
+
+void AppModel::noteInstallDay()
+{
+    const auto day = InForce::installDayToNote(m_settings.installedOn(), m_history->file().days.keys(), m_now);
+    if (day)
+        m_settings.setInstalledOn(*day);
+}
+
+BuddyStatus AppModel::buddyStatus() const
+{
+    BuddyStatus own;
+    own.id = m_settings.buddyID();
+    own.name = m_settings.buddyDisplayName();
+    own.mood = toString(mood());
+    own.phase = toString(m_phase);
+    if (m_phase == Phase::focus && m_session) {
+        if (m_session->minutes > 0) {
+            const double left = m_session->minutes * 60.0 - std::max<qint64>(0, m_session->startedAt.secsTo(m_now));
+            own.minutesLeft = std::max(0, int(std::ceil(left / 60.0)));
+        }
+        own.catches = m_session->caught;
+        if (m_settings.buddyShareTask() && !m_session->task.isEmpty())
+            own.task = m_session->task;
+    }
+    if (const auto today = occasion()) {
+        if (const auto worn = costume(*today))
+            own.costume = toString(*worn);
+    }
+    return own;
+}
+
+void AppModel::startBuddies()
+{
+    if (m_buddiesStarted)
+        return;
+    m_buddiesStarted = true;
+    m_buddies->setEnabled(m_settings.buddiesEnabled());
+    connect(&m_settings, &SettingsStore::buddiesEnabledChanged, m_buddies.get(), &BuddyRoom::setEnabled);
+}
+
+void AppModel::routineTick()
+{
+    // Calendar, nudge time-outs, the workday engine and task guesses.
+}
+
+void AppModel::surprisesTick()
+{
+    // Guests, easter eggs, the look around for letters, the buddies' shared blink.
+}
+
+void AppModel::jarChanged(int openCount)
+{
+    if (m_settings.achievements() && m_jarOpenCount >= 3 && openCount == 0) {
+        if (const auto unlock = m_progress->grant(QStringLiteral("jarZero"), std::nullopt, m_clock.now()))
+            celebrate({ *unlock });
+    }
+    m_jarOpenCount = openCount;
+}
+
+void AppModel::celebrate(const QList<Unlock> &unlocks)
+{
+    if (!unlocks.isEmpty())
+        emit unlocksCelebrated(unlocks);
+}

@@ -1,0 +1,533 @@
+#pragma once
+
+#include "app/KeyCombo.h"
+#include "buddies/BuddyRoom.h"
+#include "companion/Guest.h"
+#include "companion/Mood.h"
+#include "companion/Occasion.h"
+#include "companion/Personality.h"
+#include "engine/InForce.h"
+#include "engine/PanelCoordinator.h"
+#include "engine/SessionRecords.h"
+#include "engine/StatusItemView.h"
+#include "sensing/ActivitySnapshot.h"
+#include "sensing/AllowedWindow.h"
+#include "sensing/BreakEngine.h"
+#include "sensing/CalendarBlock.h"
+#include "sensing/Classifier.h"
+#include "sensing/DriftDetector.h"
+#include "sensing/Relevance.h"
+#include "sensing/TaskGuesser.h"
+#include "sensing/WorkdayEngine.h"
+#include "storage/Clock.h"
+#include "storage/EyeAccessory.h"
+#include "storage/ProgressFile.h"
+#include "storage/SettingsTypes.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+class ActivityWatcher;
+class AmbientPlayer;
+class AppControl;
+class AudioStream;
+class BrowserBridge;
+class BrowserConsent;
+class BrowserReader;
+class CalendarSource;
+class CalendarWatcher;
+class DesktopEntries;
+class FrontWindow;
+class HistoryStore;
+class IdleMonitor;
+class JarStore;
+class LearnedRules;
+class Permissions;
+class PlanStore;
+class ProgressStore;
+class SettingsStore;
+class Trust;
+
+// Published state: X(type, name, Name, initial value). Each gets a getter, a setter that
+// announces only a real change, and the change signal written out in the class body.
+#define ZY_MODEL_PUBLISHED(X)                                                                                          \
+    X(Phase, phase, Phase, Phase::idle)                                                                                \
+    X(std::optional<FocusSession>, session, Session, std::nullopt)                                                     \
+    X(std::optional<BreakSession>, rest, Rest, std::nullopt)                                                           \
+    X(Route, route, Route, Route::main)                                                                                \
+    X(QString, draftTask, DraftTask, QString())                                                                        \
+    X(int, draftMinutes, DraftMinutes, 0)                                                                              \
+    X(QDateTime, now, Now, QDateTime())                                                                                \
+    X(DriftLevel, driftLevel, DriftLevel, DriftLevel::focused)                                                         \
+    X(Relevance, relevance, Relevance, Relevance::neutral())                                                           \
+    X(std::optional<ActivitySnapshot>, context, Context, std::nullopt)                                                 \
+    X(int, distractionStreak, DistractionStreak, 0)                                                                    \
+    X(std::optional<InterventionKind>, intervention, Intervention, std::nullopt)                                       \
+    X(std::optional<BreakPrompt>, breakPrompt, BreakPrompt, std::nullopt)                                              \
+    X(InterventionKind, shownIntervention, ShownIntervention, InterventionKind::caught)                                \
+    X(BreakPrompt, shownBreakPrompt, ShownBreakPrompt, BreakPrompt::sessionDone())                                     \
+    X(bool, blinking, Blinking, false)                                                                                 \
+    X(std::optional<CompletedSession>, lastCompleted, LastCompleted, std::nullopt)                                     \
+    X(std::optional<RestorePoint>, restorePoint, RestorePoint, std::nullopt)                                           \
+    X(QList<DebugEvent>, debugEvents, DebugEvents, QList<DebugEvent>())                                                \
+    X(std::optional<QString>, browserNeedingConsent, BrowserNeedingConsent, std::nullopt)                              \
+    X(QList<ShortcutAction>, hotKeyFailures, HotKeyFailures, QList<ShortcutAction>())                                  \
+    X(bool, recordingShortcut, RecordingShortcut, false)                                                               \
+    X(std::optional<QString>, spokenLine, SpokenLine, std::nullopt)                                                    \
+    X(QString, pokedBy, PokedBy, QString())                                                                            \
+    X(QString, draftStep, DraftStep, QString())                                                                        \
+    X(std::optional<TaskKind>, draftKind, DraftKind, std::nullopt)                                                     \
+    X(std::optional<TaskGuess>, guess, Guess, std::nullopt)                                                            \
+    X(std::optional<NudgeKind>, nudge, Nudge, std::nullopt)                                                            \
+    X(NudgeKind, shownNudge, ShownNudge, NudgeKind::morning())                                                         \
+    X(QString, nudgeText, NudgeText, QString())                                                                        \
+    X(bool, wrapUpSaved, WrapUpSaved, false)                                                                           \
+    X(bool, focusFilterWork, FocusFilterWork, false)                                                                   \
+    X(bool, focusFilterQuiet, FocusFilterQuiet, false)                                                                 \
+    X(std::optional<CalendarBlock>, inMeeting, InMeeting, std::nullopt)                                                \
+    X(std::optional<AllowedWindow>, allowedNow, AllowedNow, std::nullopt)                                              \
+    X(std::optional<QString>, praiseLine, PraiseLine, std::nullopt)                                                    \
+    X(QList<Unlock>, newUnlocks, NewUnlocks, QList<Unlock>())                                                          \
+    X(std::optional<QString>, memoryLine, MemoryLine, std::nullopt)                                                    \
+    X(QString, eggLine, EggLine, QString())                                                                            \
+    X(std::optional<Guest>, eggGuest, EggGuest, std::nullopt)                                                          \
+    X(std::optional<QString>, paperclipReply, PaperclipReply, std::nullopt)                                            \
+    X(bool, paperclipJustFound, PaperclipJustFound, false)                                                             \
+    X(bool, buddiesBlinking, BuddiesBlinking, false)
+
+// A piece of the research watch: seconds on one site tied to a word of the task.
+struct ResearchWatch
+{
+    qint64 seconds = 0;
+    QString site;
+    QString word;
+
+    bool operator==(const ResearchWatch &) const = default;
+};
+
+// A task and length to start again after a break.
+struct LastTask
+{
+    QString task;
+    int minutes = 0;
+
+    bool operator==(const LastTask &) const = default;
+};
+
+// Plain state, changed without announcement: X(type, name, Name, initial value).
+#define ZY_MODEL_PLAIN(X)                                                                                              \
+    X(std::optional<QUuid>, draftPlanItemID, DraftPlanItemID, std::nullopt)                                            \
+    X(std::optional<QDateTime>, nudgeShownAt, NudgeShownAt, std::nullopt)                                              \
+    X(QSet<QString>, calendarStarted, CalendarStarted, QSet<QString>())                                                \
+    X(bool, stuckFired, StuckFired, false)                                                                             \
+    X(double, lastCheckIn, LastCheckIn, 0)                                                                             \
+    X(std::optional<QString>, currentLabelTracked, CurrentLabelTracked, std::nullopt)                                  \
+    X(std::optional<QString>, previousLabel, PreviousLabel, std::nullopt)                                              \
+    X(bool, breakScreenCounted, BreakScreenCounted, false)                                                             \
+    X(bool, praiseSpoken, PraiseSpoken, false)                                                                         \
+    X(std::optional<QString>, lastDistractionLabel, LastDistractionLabel, std::nullopt)                                \
+    X(bool, earlyStart, EarlyStart, false)                                                                             \
+    X(std::optional<ResearchWatch>, research, Research, std::nullopt)                                                  \
+    X(int, jarOpenCount, JarOpenCount, 0)                                                                              \
+    X(std::optional<Occasion>, previewOccasion, PreviewOccasion, std::nullopt)                                         \
+    X(std::optional<QDateTime>, previewUntil, PreviewUntil, std::nullopt)                                              \
+    X(QList<QDateTime>, eyePokes, EyePokes, QList<QDateTime>())                                                        \
+    X(std::optional<QDateTime>, letterSince, LetterSince, std::nullopt)                                                \
+    X(std::optional<QDateTime>, togetherSince, TogetherSince, std::nullopt)                                            \
+    X(bool, togetherBlinked, TogetherBlinked, false)                                                                   \
+    X(std::optional<LastTask>, lastTask, LastTask, std::nullopt)                                                       \
+    X(std::optional<QString>, lastDistractionKey, LastDistractionKey, std::nullopt)                                    \
+    X(QString, lastDebugSignature, LastDebugSignature, QString())
+
+// The one central model: owns every store and engine, holds the whole state of the focus
+// session engine, runs the one-second heartbeat and publishes what the eyes, the status item,
+// the popover and the panels draw. Main thread only. Built once at launch; the screenshot run
+// builds a second one while storage is disabled.
+class AppModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The operating-system facilities the model and its engines use. Tests hand in fakes. The
+    // facilities must outlive the model; the audio output is handed over.
+    struct Facilities
+    {
+        FrontWindow *frontWindow = nullptr;
+        Trust *trust = nullptr;
+        IdleMonitor *idleMonitor = nullptr;
+        AppControl *appControl = nullptr;
+        BrowserBridge *browserBridge = nullptr;
+        CalendarSource *calendarSource = nullptr;
+        // Null: the system's default output.
+        std::unique_ptr<AudioStream> audio;
+    };
+
+    // Saves every this many ticks; re-reads the accessibility trust every that many.
+    static constexpr qint64 saveEvery = 30;
+    static constexpr qint64 trustEvery = 3;
+    // The eyes blink after a wait drawn from this range, for this long (milliseconds).
+    static constexpr int blinkWaitMinMs = 3500;
+    static constexpr int blinkWaitMaxMs = 7500;
+    static constexpr int blinkLengthMs = 140;
+
+    // Builds every store and engine and makes the construction subscriptions. Starts nothing.
+    AppModel(SettingsStore &settings, Facilities facilities, const Clock &clock = Clock::system(),
+        QObject *parent = nullptr);
+    ~AppModel() override;
+
+    // The live model for the system's entry points (automation, the Focus filter); empty until
+    // the shell sets it.
+    static AppModel *shared();
+    static void setShared(AppModel *model);
+
+    // Components.
+    SettingsStore &settings() const { return m_settings; }
+    const Clock &clock() const { return m_clock; }
+    HistoryStore &history() const { return *m_history; }
+    JarStore &jar() const { return *m_jar; }
+    Permissions &permissions() const { return *m_permissions; }
+    LearnedRules &learned() const { return *m_learned; }
+    PlanStore &plan() const { return *m_plan; }
+    ProgressStore &progress() const { return *m_progress; }
+    AmbientPlayer &ambientPlayer() const { return *m_ambientPlayer; }
+    CalendarWatcher &calendar() const { return *m_calendar; }
+    ActivityWatcher &watcher() const { return *m_watcher; }
+    DriftDetector &detector() { return m_detector; }
+    BreakEngine &breaks() { return m_breaks; }
+    WorkdayEngine &workday() { return m_workday; }
+    void setWorkday(const WorkdayEngine &workday) { m_workday = workday; }
+    BuddyRoom &buddies() const { return *m_buddies; }
+    IdleMonitor &idleMonitor() const { return *m_facilities.idleMonitor; }
+    AppControl &appControl() const { return *m_facilities.appControl; }
+
+    // The shell links these after building them; both are weak and may be absent, and then
+    // whatever would show a panel or redraw the item does nothing for that step.
+    PanelCoordinator *panels() const { return m_panels; }
+    void setPanels(PanelCoordinator *panels) { m_panels = panels; }
+    StatusItemView *statusItem() const { return m_statusItem; }
+    void setStatusItem(StatusItemView *item) { m_statusItem = item; }
+
+#define ZY_DECLARE_MODEL_STATE(Type, name, Name, initial)                                                              \
+    const Type &name() const                                                                                           \
+    {                                                                                                                  \
+        return m_##name;                                                                                               \
+    }                                                                                                                  \
+    void set##Name(const Type &value);
+    ZY_MODEL_PUBLISHED(ZY_DECLARE_MODEL_STATE)
+#undef ZY_DECLARE_MODEL_STATE
+
+#define ZY_DECLARE_MODEL_PLAIN(Type, name, Name, initial)                                                              \
+    const Type &name() const                                                                                           \
+    {                                                                                                                  \
+        return m_##name;                                                                                               \
+    }                                                                                                                  \
+    void set##Name(const Type &value)                                                                                  \
+    {                                                                                                                  \
+        m_##name = value;                                                                                              \
+    }
+    ZY_MODEL_PLAIN(ZY_DECLARE_MODEL_PLAIN)
+#undef ZY_DECLARE_MODEL_PLAIN
+
+    // Ticks since start; the first tick is 1.
+    qint64 ticks() const
+    {
+        return m_ticks;
+    }
+    bool isStarted() const
+    {
+        return m_timer != nullptr;
+    }
+
+    // Re-reads the trust, notes the install day, starts the one-second timer, the buddy
+    // subscriptions and the blinking. The first tick comes a second later.
+    void start();
+    // One heartbeat. The timer calls it; tests call it directly after moving their clock.
+    void tick();
+    // Writes whatever is unsaved: the day history and the plan, and any store whose last write
+    // failed. Every 30 ticks, at the end of a session and at quit.
+    void persistAll();
+    // A global hot key.
+    void perform(ShortcutAction action);
+
+    // One blink of the eyes, unless on a break or while motion is to be reduced.
+    void blinkOnce();
+    // The desktop's reduce-motion preference, told by the shell.
+    bool reduceMotion() const
+    {
+        return m_reduceMotion;
+    }
+    void setReduceMotion(bool reduce)
+    {
+        m_reduceMotion = reduce;
+    }
+
+    // In force today.
+    Personality activePersonality() const;
+    VoiceMode voiceMode() const;
+    std::optional<Occasion> occasion() const;
+    // Notes the first day of use once, at start.
+    void noteInstallDay();
+
+    // Derived display state, computed afresh on every read.
+    // The face for the phase and drift level.
+    Mood baseMood() const;
+    // baseMood, turned tired or smug by livelyMood() when the Lively eyes setting is on.
+    Mood mood() const;
+    // Late at night or after six hours of focus the eyes look tired; on a hot streak, or deep
+    // in a clean session, smug. Only idle and focused faces change.
+    Mood livelyMood(Mood mood) const;
+    // The distraction's label, else the site or application in front, else "this".
+    QString currentLabel() const;
+    // Today's count of turns to currentLabel(); 1 when not yet counted.
+    int incidentsForCurrent() const;
+    Classifier classifier() const;
+    DriftThresholds thresholds() const;
+    // The popover's timer: the break counting down (then "+" and the overrun), a timed session
+    // counting down, an open one counting up; empty in the other phases.
+    QString timerText() const;
+    // timerText during a session or break; nothing otherwise.
+    std::optional<QString> menuTimerText() const;
+    bool isSuspicious() const;
+
+    // The accessory the eyes wear: with lively eyes and trophies on, the one the setting picks
+    // among those earned.
+    std::optional<EyeAccessory> equippedAccessory() const;
+    // One face per room member while hosting or in a room: tired when not heard from for 25
+    // seconds, else the member's mood (idle when it names none).
+    QList<Mood> buddyMoods() const;
+
+    // The own status shared with buddies.
+    BuddyStatus buddyStatus() const;
+
+    // The steps of a tick that the session, break, routine and surprise parts fill in. Each runs
+    // in the order tick() gives and sees what the earlier ones did.
+    void focusTick();
+    void restTick();
+    void routineTick();
+    void surprisesTick();
+
+    // The live classification log keeps this many lines.
+    static constexpr qsizetype debugLogLines = 80;
+    // This long without input and a second of the session counts as away.
+    static constexpr double idleSeconds = 120;
+
+    // Within an allowed time window a distraction counts as neutral; the window in force is
+    // published in allowedNow.
+    Relevance applyAllowed(const Relevance &relevance);
+    // Remembers the context label seen before the current one.
+    void trackLabel(const QString &label);
+    // The watch behind the research trophy.
+    void trackResearch(const ActivitySnapshot &snapshot, const Relevance &relevance, const QString &task);
+    // Check-ins and stuck detection, given the step's updated session.
+    void coachingTick(const FocusSession &session);
+    // Window titles the surprises react to.
+    void noticeTitle(const std::optional<QString> &title, const std::optional<QString> &domain, bool isBrowser);
+    // A drift event from the detector: the bubble, the cards, the catches.
+    void handle(const DriftEvent &event);
+    // Puts an intervention card up, closing the popover and any nudge first.
+    void present(InterventionKind kind);
+    // A recorded line of the personality in force, or the cue when none can be spoken.
+    void alert(const QString &cue);
+    // The ambient noise follows the drift level while it plays.
+    void duckAmbient(DriftLevel level);
+    // The bookkeeping of a catch: the memory remark and the stake owed.
+    void noteCatch();
+    // The trophies a finished episode may earn.
+    void episodeAchievements(const DriftEpisode &episode, RecoveryKind kind, const QDateTime &at);
+    // The answers on the cards. Back to work cleans the distraction away as the settings say,
+    // returns to the saved window and books the return; actually relevant allows and learns the
+    // context; five more minutes snoozes the detector; got distracted turns the card into the
+    // restore card.
+    void backToWork();
+    void actuallyRelevant();
+    void fiveMoreMinutes();
+    void gotDistracted();
+    // The grace "5 more min" gives, in seconds.
+    static constexpr double snoozeSeconds = 300;
+
+    // The settings' preview of a card; outside a session it fakes a distraction to talk about.
+    void testDrive(InterventionKind kind);
+    // One line of the live log, only when the key, title or verdict changed.
+    void logDebug(const ActivitySnapshot &snapshot, const Relevance &relevance);
+    // The front browser whose tab reading still needs the user's consent, if any.
+    void updateBrowserConsent(const ActivitySnapshot &snapshot);
+
+    // Jar bookkeeping after its list changed: the jar-emptied trophy.
+    void jarChanged(int openCount);
+    // Shows newly earned trophies.
+    void celebrate(const QList<Unlock> &unlocks);
+
+    // Starting a session. Every way in ends in startSession(); minutes 0 is an open timer. A
+    // blank task starts nothing unless the origin is "just go". A running session or break is
+    // replaced without being booked.
+    void startSession(const QString &task, int minutes, const std::optional<QString> &step,
+        const std::optional<TaskKind> &kind, SessionOrigin origin, const std::optional<QUuid> &planItemID);
+    // From the popover's draft.
+    void startFromDraft();
+    // Quick capture starts a session (setting on, nothing running) rather than filing a thought.
+    bool captureStartsSession() const;
+    // The quick-capture text: summons the paperclip, starts a session, or goes into the jar.
+    // True when it started a session.
+    bool handleCapture(const QString &text);
+
+    // Take a card down; the shown card stays so the panel fades out with it.
+    void closeIntervention();
+    void closeBreakPrompt();
+    void dismissNudge();
+
+    // A sound cue by its name, under the sound settings: "sessionStart" and "sessionEnd" need
+    // the session-sounds setting, every other cue the sounds setting. Announced as cueRequested
+    // for the sound player to play.
+    void playCue(const QString &cue);
+    // The chosen ambient sound, if any, at the ambient volume.
+    void startAmbient();
+    // The once-a-day remark or guest for a start.
+    void surprisesAtStart(const FocusSession &session);
+    // The paperclip answers being called.
+    void summonPaperclip(PaperclipTip tip);
+
+    // Stops the session early: with the wrap-up (breadcrumbs on, or an unnamed session) onto the
+    // completion screen, else back to idle. Nothing outside the focus phase.
+    void endSession(bool wrapUp);
+    // A timed session ran out: booked as completed, the session-done card (unless the popover
+    // shows the completion screen), the "DONE." notification.
+    void completeSession();
+    // The summary of an ending session; ended early it counts the whole minutes spent, at least 1.
+    CompletedSession completed(const FocusSession &session, bool endedEarly);
+    // The same task again from the completion screen, or back to idle when it had no name.
+    void anotherRound();
+    // The break card; presenting sets the shown card too.
+    void presentBreakPrompt(const BreakPrompt &prompt);
+
+    // Ends the detector's open episode as the user's own return and books it.
+    void finishOpenEpisode();
+    // Books a finished drift episode into the day and the trophies.
+    void record(const DriftEpisode &episode, RecoveryKind kind);
+    // The end-of-session bookkeeping: trophies and streaks, praise.
+    void sessionEnded(const FocusSession &session, bool finished);
+    // A local notification, only with notifications on. Announced as notificationRequested.
+    void notify(const QString &title, const QString &body);
+
+    // A break: ends a running session unsummarised, starts the break timer, counts the break,
+    // and offers the jar when thoughts wait in it.
+    void startBreak();
+    // Back to idle, or on to the last task when asked and one is known.
+    void endBreak(bool startNext);
+    // Five more minutes: the break now ends 300 seconds later, or 300 seconds from now when it
+    // is already over; the end is announced again.
+    void extendBreak();
+    // The suggestion on the break screen, chosen by the break's seed.
+    QString breakSuggestion() const;
+    static const QStringList &breakSuggestions();
+
+    // Break coaching, on even ticks with the setting on: time away from the keyboard and time on
+    // a distraction during the break.
+    void breakCoachTick();
+    // Counts the break once as a screen break when two minutes of it went to a distraction.
+    void countScreenBreak();
+    // "Another" on the break screen.
+    void nextBreakIdea();
+    // Shows a nudge card unless an intervention card is up.
+    void showNudge(const NudgeKind &kind);
+
+signals:
+    void phaseChanged();
+    void sessionChanged();
+    void restChanged();
+    void routeChanged();
+    void draftTaskChanged();
+    void draftMinutesChanged();
+    void nowChanged();
+    void driftLevelChanged();
+    void relevanceChanged();
+    void contextChanged();
+    void distractionStreakChanged();
+    void interventionChanged();
+    void breakPromptChanged();
+    void shownInterventionChanged();
+    void shownBreakPromptChanged();
+    void blinkingChanged();
+    void lastCompletedChanged();
+    void restorePointChanged();
+    void debugEventsChanged();
+    void browserNeedingConsentChanged();
+    void hotKeyFailuresChanged();
+    void recordingShortcutChanged();
+    void spokenLineChanged();
+    void pokedByChanged();
+    void draftStepChanged();
+    void draftKindChanged();
+    void guessChanged();
+    void nudgeChanged();
+    void shownNudgeChanged();
+    void nudgeTextChanged();
+    void wrapUpSavedChanged();
+    void focusFilterWorkChanged();
+    void focusFilterQuietChanged();
+    void inMeetingChanged();
+    void allowedNowChanged();
+    void praiseLineChanged();
+    void newUnlocksChanged();
+    void memoryLineChanged();
+    void eggLineChanged();
+    void eggGuestChanged();
+    void paperclipReplyChanged();
+    void paperclipJustFoundChanged();
+    void buddiesBlinkingChanged();
+
+    // A notification allowed by the settings.
+    void notificationRequested(const QString &title, const QString &body);
+    // A sound cue allowed by the settings, by name.
+    void cueRequested(const QString &cue);
+    // Trophies to celebrate, until the trophy card exists to show them.
+    void unlocksCelebrated(const QList<Unlock> &unlocks);
+
+private:
+    void startBuddies();
+    void scheduleBlink();
+    void refreshStatusItem();
+
+    SettingsStore &m_settings;
+    const Clock &m_clock;
+    Facilities m_facilities;
+
+    // Owned components; the helpers the watcher and permissions need come first.
+    std::unique_ptr<DesktopEntries> m_entries;
+    std::unique_ptr<BrowserConsent> m_consent;
+    std::unique_ptr<BrowserReader> m_browserReader;
+    std::unique_ptr<AmbientPlayer> m_ambientPlayer;
+    std::unique_ptr<CalendarWatcher> m_calendar;
+    std::unique_ptr<ActivityWatcher> m_watcher;
+    DriftDetector m_detector;
+    BreakEngine m_breaks;
+    WorkdayEngine m_workday;
+    std::unique_ptr<HistoryStore> m_history;
+    std::unique_ptr<JarStore> m_jar;
+    std::unique_ptr<Permissions> m_permissions;
+    std::unique_ptr<LearnedRules> m_learned;
+    std::unique_ptr<PlanStore> m_plan;
+    std::unique_ptr<ProgressStore> m_progress;
+    std::unique_ptr<BuddyRoom> m_buddies;
+    QPointer<PanelCoordinator> m_panels;
+    QPointer<StatusItemView> m_statusItem;
+
+#define ZY_DECLARE_MODEL_MEMBER(Type, name, Name, initial) Type m_##name = initial;
+    ZY_MODEL_PUBLISHED(ZY_DECLARE_MODEL_MEMBER)
+    ZY_MODEL_PLAIN(ZY_DECLARE_MODEL_MEMBER)
+#undef ZY_DECLARE_MODEL_MEMBER
+
+    QTimer *m_timer = nullptr;
+    QTimer *m_blinkTimer = nullptr;
+    qint64 m_ticks = 0;
+    bool m_reduceMotion = false;
+    bool m_buddiesStarted = false;
+};

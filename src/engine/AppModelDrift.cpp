@@ -1,0 +1,156 @@
+// Drift events: the companion's answer as the user wanders off, and the booking of episodes.
+
+#include "engine/AppModel.h"
+
+#include "companion/AmbientPlayer.h"
+#include "sensing/Domains.h"
+#include "storage/HistoryStore.h"
+#include "storage/ProgressStore.h"
+#include "storage/SettingsStore.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Ambient level by drift level, focused … chaos, while ducking is on.
+constexpr std::array<float, 6> duckLevels { 1.0f, 1.0f, 0.3f, 0.0f, 0.0f, 0.0f };
+// The preview's stand-in distraction.
+const QString previewHost = QStringLiteral("reddit.com");
+constexpr int previewStreak = 134;
+
+QString cueFor(InterventionKind kind)
+{
+    switch (kind) {
+    case InterventionKind::strong:
+        return QStringLiteral("strong");
+    case InterventionKind::chaos:
+        return QStringLiteral("chaos");
+    case InterventionKind::caught:
+    case InterventionKind::restore:
+        break;
+    }
+    return QStringLiteral("caught");
+}
+
+} // namespace
+
+void AppModel::handle(const DriftEvent &event)
+{
+    if (event.kind == DriftEvent::Kind::recovered) {
+        record(event.episode, event.recovery);
+        setDriftLevel(DriftLevel::focused);
+        duckAmbient(DriftLevel::focused);
+        if (m_intervention)
+            closeIntervention();
+        return;
+    }
+
+    setDriftLevel(event.level);
+    duckAmbient(event.level);
+    switch (event.level) {
+    case DriftLevel::focused:
+    case DriftLevel::suspicious:
+        break;
+    case DriftLevel::drifting:
+        if (m_panels)
+            m_panels->flashHint();
+        break;
+    case DriftLevel::caught:
+        if (m_session) {
+            FocusSession session = *m_session;
+            ++session.caught;
+            setSession(session);
+        }
+        m_history->updateToday([](DayStats &day) { ++day.caught; });
+        noteCatch();
+        present(InterventionKind::caught);
+        alert(QStringLiteral("caught"));
+        break;
+    case DriftLevel::intervention:
+        present(InterventionKind::strong);
+        alert(QStringLiteral("strong"));
+        break;
+    case DriftLevel::chaos:
+        present(InterventionKind::chaos);
+        alert(QStringLiteral("chaos"));
+        break;
+    }
+}
+
+void AppModel::present(InterventionKind kind)
+{
+    // A card never shows over an open popover.
+    if (m_statusItem && m_statusItem->popoverShowing())
+        m_statusItem->close();
+    dismissNudge();
+    setSpokenLine(std::nullopt);
+    setIntervention(kind);
+    setShownIntervention(kind);
+    if (m_panels)
+        m_panels->showIntervention();
+}
+
+void AppModel::alert(const QString &cue)
+{
+    // Recorded lines come with the voice library; until then, and whenever no line can be
+    // spoken (voice off, a call in progress, nothing to say), the cue stands in.
+    playCue(cue);
+}
+
+void AppModel::duckAmbient(DriftLevel level)
+{
+    if (m_ambientPlayer->playing() == AmbientSound::off)
+        return;
+    m_ambientPlayer->duck(m_settings.ambientDucks() ? duckLevels.at(std::size_t(rawValue(level))) : 1.0f);
+}
+
+void AppModel::noteCatch()
+{
+    // The memory remark comes with the companion's memory in the engine.
+    setMemoryLine(std::nullopt);
+    if (m_settings.stakes()) {
+        m_progress->noteCatch(m_history->today().caught, m_settings.stakeLimitInForce(), m_settings.stakeForfeit(),
+            HistoryStore::dayKey(m_clock.now()));
+    }
+}
+
+void AppModel::record(const DriftEpisode &episode, RecoveryKind kind)
+{
+    // Saying it was relevant is no escape; a wobble without a distracted second is nothing.
+    if (kind == RecoveryKind::claimedRelevant)
+        return;
+    if (episode.distractedSeconds <= 0 && rawValue(episode.peak) < rawValue(DriftLevel::caught))
+        return;
+    const QDateTime now = m_clock.now();
+    episodeAchievements(episode, kind, now);
+    m_history->updateToday([&](DayStats &day) {
+        ++day.escapes;
+        day.longestRabbitHole = std::max<qint64>(day.longestRabbitHole, episode.distractedSeconds);
+        if (episode.caughtAt) {
+            const qint64 recovery = std::max<qint64>(1, episode.caughtAt->secsTo(now));
+            if (!day.fastestRecovery || *day.fastestRecovery > recovery)
+                day.fastestRecovery = recovery;
+            day.recoveryTotal += recovery;
+            day.recoveryCount += 1;
+        }
+    });
+}
+
+void AppModel::episodeAchievements(const DriftEpisode &episode, RecoveryKind kind, const QDateTime &at)
+{
+    // The boomerang and rabbit-hole trophies come with the trophies along the way.
+    Q_UNUSED(episode)
+    Q_UNUSED(kind)
+    Q_UNUSED(at)
+}
+
+void AppModel::testDrive(InterventionKind kind)
+{
+    if (m_phase != Phase::focus) {
+        setRelevance(Relevance::distracting(Domains::prettyName(previewHost), QStringLiteral("domain:") + previewHost));
+        setDistractionStreak(previewStreak);
+    }
+    present(kind);
+    alert(cueFor(kind));
+}

@@ -1,0 +1,224 @@
+// The focus step: once a second during a session, what the user is doing, booked.
+
+#include "engine/AppModel.h"
+
+#include "platform/IdleMonitor.h"
+#include "sensing/ActivityWatcher.h"
+#include "sensing/BrowserReader.h"
+#include "sensing/BrowserTables.h"
+#include "sensing/Domains.h"
+#include "sensing/WorkSchedule.h"
+#include "storage/HistoryStore.h"
+#include "storage/PlanStore.h"
+#include "storage/SettingsStore.h"
+
+#include <algorithm>
+
+namespace {
+
+// The browser would have to ask the user before its tab may be read.
+constexpr qint32 consentNotAsked = -1744;
+
+QString contextLabel(const ActivitySnapshot &snapshot)
+{
+    return snapshot.domain ? Domains::prettyName(*snapshot.domain) : snapshot.appName;
+}
+
+bool windowContains(const AllowedWindow &window, int minute)
+{
+    if (window.start <= window.end)
+        return window.start <= minute && minute < window.end;
+    return minute >= window.start || minute < window.end;
+}
+
+} // namespace
+
+void AppModel::focusTick()
+{
+    if (!m_session)
+        return;
+    FocusSession working = *m_session;
+    const double idleFor = m_facilities.idleMonitor->secondsSinceInput().value_or(0);
+    const bool idle = idleFor >= idleSeconds;
+    const bool deep = working.kind == TaskKind::deep && m_settings.taskKinds();
+
+    const auto completionTest = [this] {
+        if (!m_session || m_session->minutes == 0)
+            return;
+        const qint64 elapsed = std::max<qint64>(0, m_session->startedAt.secsTo(m_now));
+        if (elapsed >= qint64(m_session->minutes) * 60)
+            completeSession();
+    };
+
+    // A meeting pauses everything but the clock.
+    if (m_settings.calendarSync() && m_settings.calendarPausesMeetings() && m_inMeeting) {
+        setRelevance(Relevance::neutral());
+        if (m_driftLevel != DriftLevel::focused) {
+            finishOpenEpisode();
+            setDriftLevel(DriftLevel::focused);
+            closeIntervention();
+        }
+        completionTest();
+        return;
+    }
+
+    const QString taskText = working.task + QLatin1Char(' ') + working.step.value_or(QString());
+    if (const std::optional<ActivitySnapshot> snapshot = m_watcher->current()) {
+        Relevance verdict = classifier().classify(*snapshot, taskText, working.allowed);
+        verdict = applyAllowed(verdict);
+        setRelevance(verdict);
+        noticeTitle(snapshot->windowTitle, snapshot->domain, snapshot->isBrowser);
+        logDebug(*snapshot, m_relevance);
+        updateBrowserConsent(*snapshot);
+        const QString label = contextLabel(*snapshot);
+        trackLabel(label);
+        if (!idle)
+            working.contexts[label] += 1;
+        if (m_settings.achievements() && !idle)
+            trackResearch(*snapshot, m_relevance, taskText);
+    }
+
+    if (!idle) {
+        if (!m_relevance.isDistracting()) {
+            // Inside an allowed window a second is neither focus nor drift.
+            if (!m_allowedNow) {
+                working.focusedSeconds += 1;
+                m_history->addFocusTime(1, deep, m_now);
+                if (m_settings.dailyPlan() && working.planItemID)
+                    m_plan->addSpent(*working.planItemID, 1);
+            }
+            m_lastDistractionKey.reset();
+            setDistractionStreak(0);
+            // The return point follows the user while they work and stays through neutral time.
+            if (m_relevance.kind() == Relevance::Kind::relevant || !m_restorePoint)
+                setRestorePoint(m_watcher->makeRestorePoint());
+        } else {
+            const QString label = m_relevance.label();
+            const QString key = m_relevance.key();
+            working.driftSeconds += 1;
+            if (m_lastDistractionKey != key) {
+                m_lastDistractionKey = key;
+                setDistractionStreak(0);
+                // A site is counted without an application: the browser is not the distraction.
+                const std::optional<QString> bundleID
+                    = m_context && !m_context->domain ? std::optional<QString>(m_context->bundleID) : std::nullopt;
+                m_history->countIncident(label, bundleID, m_previousLabel);
+            }
+            setDistractionStreak(m_distractionStreak + 1);
+            m_lastDistractionLabel = label;
+            m_history->addDistractionTime(label, 1, deep, m_now);
+        }
+    }
+
+    setSession(working);
+    coachingTick(working);
+
+    if (!idle && !working.honest) {
+        const auto event = m_detector.tick(m_relevance, int(m_watcher->switchTimes().size()), thresholds(), m_now);
+        if (event)
+            handle(*event);
+    }
+    setDriftLevel(m_detector.level());
+
+    if (const auto level = m_breaks.tick(!idle, idleFor, m_settings.breakThresholdMinutes())) {
+        const int minutes = std::max(1, int(m_breaks.continuous() / 60));
+        presentBreakPrompt(BreakPrompt::reminder(*level, minutes));
+        playCue(QStringLiteral("breakStart"));
+    }
+
+    completionTest();
+}
+
+Relevance AppModel::applyAllowed(const Relevance &relevance)
+{
+    if (m_settings.allowedWindowsOn() && relevance.isDistracting()) {
+        const int minute = WorkSchedule::minuteOfDay(m_now);
+        std::optional<AllowedWindow> found;
+        for (const AllowedWindow &window : m_settings.allowedWindows()) {
+            if ((window.target == relevance.key() || window.target == QLatin1String("*"))
+                && windowContains(window, minute)) {
+                found = window;
+                break;
+            }
+        }
+        setAllowedNow(found);
+        return found ? Relevance::neutral() : relevance;
+    }
+    setAllowedNow(std::nullopt);
+    return relevance;
+}
+
+void AppModel::trackLabel(const QString &label)
+{
+    if (m_currentLabelTracked == label)
+        return;
+    m_previousLabel = m_currentLabelTracked;
+    m_currentLabelTracked = label;
+}
+
+void AppModel::trackResearch(const ActivitySnapshot &snapshot, const Relevance &relevance, const QString &task)
+{
+    // The research trophy's watch comes with the trophies.
+    Q_UNUSED(snapshot)
+    Q_UNUSED(relevance)
+    Q_UNUSED(task)
+}
+
+void AppModel::coachingTick(const FocusSession &session)
+{
+    // Check-ins and stuck detection come with focus coaching.
+    Q_UNUSED(session)
+}
+
+void AppModel::noticeTitle(const std::optional<QString> &title, const std::optional<QString> &domain, bool isBrowser)
+{
+    Q_UNUSED(title)
+    Q_UNUSED(domain)
+    Q_UNUSED(isBrowser)
+}
+
+void AppModel::logDebug(const ActivitySnapshot &snapshot, const Relevance &relevance)
+{
+    const QString key
+        = snapshot.domain ? QStringLiteral("domain:") + *snapshot.domain : QStringLiteral("app:") + snapshot.bundleID;
+    QString verdict;
+    switch (relevance.kind()) {
+    case Relevance::Kind::relevant:
+        verdict = QStringLiteral("relevant");
+        break;
+    case Relevance::Kind::neutral:
+        verdict = QStringLiteral("neutral");
+        break;
+    case Relevance::Kind::distracting:
+        verdict = QStringLiteral("distracting \u00B7 ") + relevance.label();
+        break;
+    }
+    const QString signature
+        = key + QLatin1Char('|') + snapshot.windowTitle.value_or(QString()) + QLatin1Char('|') + verdict;
+    if (signature == m_lastDebugSignature)
+        return;
+    m_lastDebugSignature = signature;
+
+    QStringList parts;
+    if (snapshot.domain)
+        parts << *snapshot.domain;
+    if (snapshot.windowTitle)
+        parts << *snapshot.windowTitle;
+    DebugEvent line { QUuid::createUuid(), m_clock.now(), snapshot.appName, parts.join(QStringLiteral(" \u00B7 ")),
+        verdict };
+    QList<DebugEvent> events = m_debugEvents;
+    events.prepend(line);
+    if (events.size() > debugLogLines)
+        events.resize(debugLogLines);
+    setDebugEvents(events);
+}
+
+void AppModel::updateBrowserConsent(const ActivitySnapshot &snapshot)
+{
+    std::optional<QString> needing;
+    if (m_settings.trackBrowserDomains() && BrowserTables::scripts().contains(snapshot.bundleID)) {
+        if (m_browserReader->consent(snapshot.bundleID) == consentNotAsked)
+            needing = snapshot.bundleID;
+    }
+    setBrowserNeedingConsent(needing);
+}

@@ -1,0 +1,73 @@
+#include "engine/Fmt.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Far beyond any real duration, yet safe to turn into an integer.
+constexpr double largestSeconds = 1e12;
+
+QString twoDigits(qint64 value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+namespace Fmt {
+
+QString clock(double seconds, bool roundUp)
+{
+    // A non-finite value can only come from broken arithmetic; it reads as no time at all.
+    if (!std::isfinite(seconds))
+        seconds = 0;
+    const double rounded = roundUp ? std::ceil(seconds) : std::floor(seconds);
+    const auto whole = static_cast<qint64>(std::clamp(rounded, 0.0, largestSeconds));
+    const qint64 hours = whole / 3600;
+    const qint64 minutes = whole % 3600 / 60;
+    const qint64 rest = whole % 60;
+    if (whole >= 3600)
+        return QString::number(hours) + QLatin1Char(':') + twoDigits(minutes) + QLatin1Char(':') + twoDigits(rest);
+    return twoDigits(minutes) + QLatin1Char(':') + twoDigits(rest);
+}
+
+QString hm(qint64 seconds)
+{
+    seconds = std::max<qint64>(seconds, 0);
+    if (seconds < 3600)
+        return QString::number(seconds / 60) + QLatin1Char('m');
+    return QString::number(seconds / 3600) + QStringLiteral("h ") + QString::number(seconds % 3600 / 60)
+        + QLatin1Char('m');
+}
+
+QString shortText(qint64 seconds)
+{
+    seconds = std::max<qint64>(seconds, 0);
+    if (seconds < 60)
+        return QString::number(seconds) + QStringLiteral(" sec");
+    if (seconds < 3600)
+        return QString::number(seconds / 60) + QStringLiteral("m ") + QString::number(seconds % 60) + QLatin1Char('s');
+    return QString::number(seconds / 3600) + QStringLiteral("h ") + QString::number(seconds % 3600 / 60)
+        + QLatin1Char('m');
+}
+
+QString time(const QDateTime &moment)
+{
+    return QLocale().toString(moment.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+QString day(const QDate &date)
+{
+    // Qt has no localized skeletons; the names follow the locale, the order is the English one.
+    return QLocale().toString(date, QStringLiteral("ddd, MMM d"));
+}
+
+QString day(const QDateTime &moment)
+{
+    return day(moment.toLocalTime().date());
+}
+
+} // namespace Fmt

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// The shared text formats for clocks and durations: the timer, the cards, the popover and the
+// day views all say time the same way.
+namespace Fmt {
+
+// The timer: "04:07", or "1:05:09" from an hour on. Rounded up or down to whole seconds first;
+// anything below zero shows as "00:00".
+QString clock(double seconds, bool roundUp);
+// Minutes, then hours and minutes: "2m", "1h 30m".
+QString hm(qint64 seconds);
+// Seconds, then minutes and seconds, then hours and minutes: "45 sec", "1m 15s", "1h 2m".
+QString shortText(qint64 seconds);
+
+// A time of day in the user's locale, short style, local time ("9:41 AM").
+QString time(const QDateTime &moment);
+// Weekday, month and day in the user's locale ("Mon, Dec 14").
+QString day(const QDate &date);
+QString day(const QDateTime &moment);
+
+} // namespace Fmt

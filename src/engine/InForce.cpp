@@ -1,0 +1,46 @@
+#include "engine/InForce.h"
+
+#include "storage/DayKey.h"
+
+#include <algorithm>
+
+namespace InForce {
+
+std::optional<QDate> installDay(const QString &installedOn)
+{
+    if (installedOn.isEmpty())
+        return std::nullopt;
+    return DayKey::parse(installedOn);
+}
+
+std::optional<Occasion> occasion(
+    bool surprises, const Preview &preview, const QDateTime &now, const QString &installedOn)
+{
+    if (!surprises)
+        return std::nullopt;
+    if (preview.occasion && preview.until && now < *preview.until)
+        return preview.occasion;
+    return occasionOn(now, installDay(installedOn));
+}
+
+Personality activePersonality(Personality chosen, const std::optional<Occasion> &today)
+{
+    return today == Occasion::aprilFools ? Personality::paperclip : chosen;
+}
+
+VoiceMode voiceMode(VoiceMode chosen)
+{
+    return chosen;
+}
+
+std::optional<QString> installDayToNote(
+    const QString &installedOn, const QStringList &historyDays, const QDateTime &now)
+{
+    if (!installedOn.isEmpty())
+        return std::nullopt;
+    if (historyDays.isEmpty())
+        return DayKey::of(now);
+    return *std::min_element(historyDays.cbegin(), historyDays.cend());
+}
+
+} // namespace InForce

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "engine/AppModel.h"
+#include "engine/PanelCoordinator.h"
+#include "engine/StatusItemView.h"
+#include "platform/fake/FakeAppControl.h"
+#include "platform/fake/FakeAudioStream.h"
+#include "platform/fake/FakeBrowserBridge.h"
+#include "platform/fake/FakeCalendarSource.h"
+#include "platform/fake/FakeFrontWindow.h"
+#include "platform/fake/FakeIdleMonitor.h"
+#include "platform/fake/FakeTrust.h"
+#include "sensing/ActivityWatcher.h"
+#include "storage/SettingsStore.h"
+#include "storage/UserDefaults.h"
+
+#include "TestSupport.h"
+
+#include <QStringList>
+
+#include <memory>
+
+// Neither fake adds signals, so neither needs its own meta-object.
+
+// Panels that only write down what they were asked to do.
+class RecordingPanels : public PanelCoordinator
+{
+public:
+    using PanelCoordinator::PanelCoordinator;
+
+    void showIntervention() override { calls << QStringLiteral("showIntervention"); }
+    void dismissIntervention() override { calls << QStringLiteral("dismissIntervention"); }
+    void presentBreak() override { calls << QStringLiteral("presentBreak"); }
+    void dismissBreak() override { calls << QStringLiteral("dismissBreak"); }
+    void presentNudge() override { calls << QStringLiteral("presentNudge"); }
+    void dismissNudge() override { calls << QStringLiteral("dismissNudge"); }
+    void flashHint() override { calls << QStringLiteral("flashHint"); }
+    void flashEgg() override { calls << QStringLiteral("flashEgg"); }
+    void openCapture(bool startsSession) override
+    {
+        calls << (startsSession ? QStringLiteral("openCapture:starts") : QStringLiteral("openCapture:files"));
+    }
+
+    QStringList calls;
+};
+
+// A status item that counts its redraws and keeps a popover flag.
+class RecordingStatusItem : public StatusItemView
+{
+public:
+    using StatusItemView::StatusItemView;
+
+    void refresh() override { ++refreshes; }
+    void open(Route route) override
+    {
+        opened << route;
+        showing = true;
+    }
+    void close() override
+    {
+        ++closes;
+        showing = false;
+    }
+    bool popoverShowing() const override { return showing; }
+
+    int refreshes = 0;
+    int closes = 0;
+    QList<Route> opened;
+    bool showing = false;
+};
+
+// Everything a model needs, on fakes, in a folder of its own. The clock starts on a Monday
+// morning in UTC.
+struct ModelRig
+{
+    ModelRig() { defaults = std::make_unique<UserDefaults>(storage.configFolder() + QStringLiteral("/settings.json")); }
+
+    SettingsStore &makeSettings()
+    {
+        if (!settings)
+            settings = std::make_unique<SettingsStore>(*defaults);
+        return *settings;
+    }
+
+    AppModel &build()
+    {
+        makeSettings();
+        AppModel::Facilities facilities;
+        facilities.frontWindow = &front;
+        facilities.trust = &trust;
+        facilities.idleMonitor = &idle;
+        facilities.appControl = &apps;
+        facilities.browserBridge = &bridge;
+        facilities.calendarSource = &calendar;
+        facilities.audio = std::make_unique<FakeAudioStream>();
+        model = std::make_unique<AppModel>(*settings, std::move(facilities), clock);
+        model->watcher().setOwnApp(QStringLiteral("zy"), 999999);
+        return *model;
+    }
+
+    void link()
+    {
+        model->setPanels(&panels);
+        model->setStatusItem(&statusItem);
+    }
+
+    // Moves the clock one second and ticks, n times.
+    void run(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i) {
+            clock.advance(1);
+            model->tick();
+        }
+    }
+
+    ScopedStorage storage;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<SettingsStore> settings;
+    ManualClock clock { QDateTime(QDate(2026, 3, 9), QTime(9, 0), Qt::UTC) };
+    FakeFrontWindow front;
+    FakeTrust trust;
+    FakeIdleMonitor idle;
+    FakeAppControl apps;
+    FakeBrowserBridge bridge;
+    FakeCalendarSource calendar;
+    RecordingPanels panels;
+    RecordingStatusItem statusItem;
+    std::unique_ptr<AppModel> model;
+};

@@ -1,0 +1,364 @@
+#include "EngineFakes.h"
+
+#include "storage/HistoryStore.h"
+#include "storage/PlanStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+FrontWindowInfo window(quint64 id, const QString &appId, const QString &name, const QString &title = QString())
+{
+    FrontWindowInfo info;
+    info.windowId = id;
+    info.appId = appId;
+    info.appName = name;
+    info.pid = qint32(id) + 100;
+    if (!title.isEmpty())
+        info.title = title;
+    return info;
+}
+
+const QString slack = QStringLiteral("slack");
+const QString discord = QStringLiteral("discord");
+const QString code = QStringLiteral("code");
+
+} // namespace
+
+// A session on "Report" with Slack and Discord as distractions and Code in front.
+struct FocusRig : ModelRig
+{
+    AppModel &startReport(int minutes = 25, const QString &task = QStringLiteral("Report"))
+    {
+        SettingsStore &s = makeSettings();
+        s.setDistractingApps({ { slack, QStringLiteral("Slack") }, { discord, QStringLiteral("Discord") } });
+        s.setRelevantApps({ { code, QStringLiteral("Code") } });
+        if (!model)
+            build();
+        front.activate(window(1, code, QStringLiteral("Code"), QStringLiteral("report.md")));
+        model->startSession(task, minutes, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
+        return *model;
+    }
+    void show(quint64 id, const QString &appId, const QString &name, const QString &title = QString())
+    {
+        front.activate(window(id, appId, name, title));
+    }
+};
+
+class TestAppModelFocus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void idleThreshold_data();
+    void idleThreshold();
+    void focusSecondsReachHistoryAndPlan();
+    void incidentsAndStreaks();
+    void siteIsCountedWithoutTheBrowser();
+    void driftLevelFollowsTheDetector();
+    void honestSessionNeverEscalates();
+    void meetingPausesEverythingButTheClock();
+    void completesOnTime();
+    void allowedWindowIsNeitherFocusNorDrift();
+    void debugLog();
+    void browserConsentHint();
+    void breakReminder();
+    void restorePointFollowsWork();
+    void badInput();
+};
+
+void TestAppModelFocus::idleThreshold_data()
+{
+    QTest::addColumn<double>("sinceInput");
+    QTest::addColumn<bool>("counted");
+    QTest::newRow("119.9 s") << 119.9 << true;
+    QTest::newRow("120 s") << 120.0 << false;
+    QTest::newRow("unknown") << -1.0 << true;
+}
+
+void TestAppModelFocus::idleThreshold()
+{
+    QFETCH(double, sinceInput);
+    QFETCH(bool, counted);
+    FocusRig rig;
+    rig.idle.sinceInput = sinceInput < 0 ? std::nullopt : std::optional<double>(sinceInput);
+    AppModel &model = rig.startReport();
+    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.run(20);
+    const qint64 expected = counted ? 20 : 0;
+    QCOMPARE(model.session()->driftSeconds, expected);
+    QCOMPARE(model.session()->contexts.value(QStringLiteral("Slack")), expected);
+    QCOMPARE(model.history().today().driftSeconds, expected);
+    // An idle user does not drift further.
+    QVERIFY((model.driftLevel() == DriftLevel::focused) == !counted);
+}
+
+void TestAppModelFocus::focusSecondsReachHistoryAndPlan()
+{
+    FocusRig rig;
+    SettingsStore &settings = rig.makeSettings();
+    settings.setStoredDailyPlan(true);
+    settings.setStoredTaskKinds(true);
+    rig.build();
+    rig.model->plan().add(QStringLiteral("Report"), 25, TaskKind::deep);
+    AppModel &model = rig.startReport(25, QStringLiteral("report"));
+    QVERIFY(model.session()->planItemID);
+    rig.run(90);
+    QCOMPARE(model.session()->focusedSeconds, qint64(90));
+    QCOMPARE(model.session()->contexts.value(QStringLiteral("Code")), qint64(90));
+    const DayStats today = model.history().today();
+    QCOMPARE(today.focusSeconds, qint64(90));
+    QCOMPARE(today.deepFocus.values().value(0), qint64(90));
+    QCOMPARE(model.plan().item(model.session()->planItemID)->spent, qint64(90));
+
+    // Plan switched off: nothing more reaches the item.
+    settings.setStoredDailyPlan(false);
+    rig.run(10);
+    QCOMPARE(model.plan().item(model.session()->planItemID)->spent, qint64(90));
+}
+
+void TestAppModelFocus::incidentsAndStreaks()
+{
+    FocusRig rig;
+    AppModel &model = rig.startReport();
+    rig.run(5);
+    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.run(30);
+    QCOMPARE(model.distractionStreak(), 30);
+    DayStats today = model.history().today();
+    QCOMPARE(today.distractions.value(QStringLiteral("Slack")).count, qint64(1));
+    QCOMPARE(today.distractions.value(QStringLiteral("Slack")).seconds, qint64(30));
+    QCOMPARE(today.distractions.value(QStringLiteral("Slack")).bundleID.value_or(QString()), slack);
+    // Entered from Code.
+    QCOMPARE(today.gateways.value(QStringLiteral("Code")), qint64(1));
+    QCOMPARE(model.lastDistractionLabel().value_or(QString()), QStringLiteral("Slack"));
+
+    rig.show(3, discord, QStringLiteral("Discord"));
+    rig.run(1);
+    QCOMPARE(model.distractionStreak(), 1);
+    rig.show(4, slack, QStringLiteral("Slack"));
+    rig.run(1);
+    today = model.history().today();
+    QCOMPARE(today.distractions.value(QStringLiteral("Slack")).count, qint64(2));
+    QCOMPARE(today.distractions.value(QStringLiteral("Discord")).count, qint64(1));
+
+    // A relevant second ends the run; coming back is a new incident.
+    rig.show(5, code, QStringLiteral("Code"));
+    rig.run(1);
+    QCOMPARE(model.distractionStreak(), 0);
+    QVERIFY(!model.lastDistractionKey());
+    rig.show(6, slack, QStringLiteral("Slack"));
+    rig.run(1);
+    QCOMPARE(model.history().today().distractions.value(QStringLiteral("Slack")).count, qint64(3));
+    QCOMPARE(model.session()->driftSeconds, qint64(33));
+}
+
+void TestAppModelFocus::siteIsCountedWithoutTheBrowser()
+{
+    FocusRig rig;
+    SettingsStore &settings = rig.makeSettings();
+    settings.setBrowserConsent({ { QStringLiteral("google-chrome"), 0 } });
+    settings.setDistractingDomains({ QStringLiteral("youtube.com") });
+    AppModel &model = rig.startReport();
+    rig.bridge.open(QStringLiteral("google-chrome"), QStringLiteral("https://www.youtube.com/watch?v=1"));
+    rig.show(9, QStringLiteral("google-chrome"), QStringLiteral("Chrome"), QStringLiteral("Video"));
+    rig.run(3);
+    QVERIFY(model.relevance().isDistracting());
+    const QString label = model.relevance().label();
+    QCOMPARE(model.currentLabel(), label);
+    const DistractionStat stat = model.history().today().distractions.value(label);
+    QCOMPARE(stat.count, qint64(1));
+    QCOMPARE(stat.seconds, qint64(3));
+    QVERIFY(!stat.bundleID);
+    QVERIFY(!model.browserNeedingConsent());
+}
+
+void TestAppModelFocus::driftLevelFollowsTheDetector()
+{
+    FocusRig rig;
+    AppModel &model = rig.startReport();
+    QSignalSpy levels(&model, &AppModel::driftLevelChanged);
+    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.run(12);
+    QVERIFY(model.driftLevel() == DriftLevel::focused);
+    rig.run(1); // 13 points against 12.6
+    QVERIFY(model.driftLevel() == DriftLevel::suspicious);
+    QVERIFY(model.isSuspicious());
+    QCOMPARE(toString(model.mood()), QStringLiteral("suspicious"));
+    rig.run(30);
+    QVERIFY(model.driftLevel() == DriftLevel::caught);
+    QCOMPARE(levels.size(), 3);
+}
+
+void TestAppModelFocus::honestSessionNeverEscalates()
+{
+    FocusRig rig;
+    AppModel &model = rig.startReport(25, QStringLiteral("procrastinating"));
+    QVERIFY(model.session()->honest);
+    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.run(200);
+    QVERIFY(model.driftLevel() == DriftLevel::focused);
+    QCOMPARE(model.session()->driftSeconds, qint64(200));
+    QCOMPARE(model.history().today().distractions.value(QStringLiteral("Slack")).count, qint64(1));
+}
+
+void TestAppModelFocus::meetingPausesEverythingButTheClock()
+{
+    FocusRig rig;
+    SettingsStore &settings = rig.makeSettings();
+    settings.setStoredCalendarSync(true);
+    AppModel &model = rig.startReport(2);
+    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.run(20);
+    QVERIFY(model.driftLevel() != DriftLevel::focused);
+    QVERIFY(model.detector().episode());
+    CalendarBlock meeting;
+    meeting.title = QStringLiteral("Standup");
+    model.setInMeeting(meeting);
+    const FocusSession before = *model.session();
+    rig.run(1);
+    QVERIFY(model.relevance() == Relevance::neutral());
+    QVERIFY(model.driftLevel() == DriftLevel::focused);
+    QVERIFY(!model.detector().episode());
+    rig.run(50);
+    QVERIFY(model.session() == before);
+    rig.run(49);
+    QVERIFY(model.phase() == Phase::complete);
+
+    // With the pause setting off the meeting is ignored.
+    settings.setCalendarPausesMeetings(false);
+    model.startSession(QStringLiteral("Report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+    rig.run(3);
+    QCOMPARE(model.session()->driftSeconds, qint64(3));
+}
+
+void TestAppModelFocus::completesOnTime()
+{
+    FocusRig rig;
+    AppModel &model = rig.startReport(25);
+    rig.run(1499);
+    QVERIFY(model.phase() == Phase::focus);
+    rig.run(1);
+    QVERIFY(model.phase() == Phase::complete);
+    QCOMPARE(model.lastCompleted()->minutes, 25);
+    QCOMPARE(model.history().today().sessionsCompleted, qint64(1));
+
+    // An open timer never runs out, even when the user is away the whole time.
+    rig.idle.sinceInput = 5000.0;
+    model.startSession(QString(), 0, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
+    rig.run(3 * 3600);
+    QVERIFY(model.phase() == Phase::focus);
+    QCOMPARE(model.timerText(), QStringLiteral("3:00:00"));
+    QCOMPARE(model.session()->focusedSeconds, qint64(0));
+}
+
+void TestAppModelFocus::allowedWindowIsNeitherFocusNorDrift()
+{
+    FocusRig rig;
+    SettingsStore &settings = rig.makeSettings();
+    settings.setStoredAllowedWindowsOn(true);
+    const int minute = QDateTime(rig.clock.now()).toLocalTime().time().hour() * 60;
+    AllowedWindow lunch { QUuid::createUuid(), QStringLiteral("app:slack"), QStringLiteral("Slack"), minute,
+        minute + 60 };
+    settings.setAllowedWindows({ lunch });
+    AppModel &model = rig.startReport();
+    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.run(30);
+    QVERIFY(model.relevance() == Relevance::neutral());
+    QVERIFY(model.allowedNow() == lunch);
+    QCOMPARE(model.session()->focusedSeconds, qint64(0));
+    QCOMPARE(model.session()->driftSeconds, qint64(0));
+    QVERIFY(model.driftLevel() == DriftLevel::focused);
+
+    rig.show(3, code, QStringLiteral("Code"));
+    rig.run(1);
+    QVERIFY(!model.allowedNow());
+    QCOMPARE(model.session()->focusedSeconds, qint64(1));
+}
+
+void TestAppModelFocus::debugLog()
+{
+    FocusRig rig;
+    AppModel &model = rig.startReport(0);
+    rig.run(3600);
+    QCOMPARE(model.debugEvents().size(), 1);
+    QCOMPARE(model.debugEvents().first().verdict, QStringLiteral("relevant"));
+    QCOMPARE(model.debugEvents().first().detail, QStringLiteral("report.md"));
+    rig.show(2, slack, QStringLiteral("Slack"), QStringLiteral("general"));
+    rig.run(1);
+    QCOMPARE(model.debugEvents().first().verdict, QStringLiteral("distracting \u00B7 Slack"));
+    QCOMPARE(model.debugEvents().first().app, QStringLiteral("Slack"));
+
+    for (int i = 0; i < 100; ++i) {
+        rig.show(2, slack, QStringLiteral("Slack"), QStringLiteral("channel ") + QString::number(i));
+        model.tick();
+    }
+    QCOMPARE(model.debugEvents().size(), 80);
+    QCOMPARE(model.debugEvents().first().detail, QStringLiteral("channel 99"));
+}
+
+void TestAppModelFocus::browserConsentHint()
+{
+    FocusRig rig;
+    AppModel &model = rig.startReport();
+    rig.bridge.open(QStringLiteral("google-chrome"), QStringLiteral("https://example.org/"));
+    rig.show(9, QStringLiteral("google-chrome"), QStringLiteral("Chrome"), QStringLiteral("Example"));
+    rig.run(1);
+    QCOMPARE(model.browserNeedingConsent().value_or(QString()), QStringLiteral("google-chrome"));
+    rig.settings->setTrackBrowserDomains(false);
+    rig.run(1);
+    QVERIFY(!model.browserNeedingConsent());
+}
+
+void TestAppModelFocus::breakReminder()
+{
+    FocusRig rig;
+    AppModel &model = rig.startReport(0);
+    rig.link();
+    rig.run(50 * 60 - 1);
+    QVERIFY(!model.breakPrompt());
+    rig.run(1);
+    QVERIFY(model.breakPrompt() == BreakPrompt::reminder(0, 50));
+    QCOMPARE(rig.panels.calls.last(), QStringLiteral("presentBreak"));
+}
+
+void TestAppModelFocus::restorePointFollowsWork()
+{
+    FocusRig rig;
+    AppModel &model = rig.startReport();
+    rig.run(2);
+    QCOMPARE(model.restorePoint()->snapshot.bundleID, code);
+    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.run(5);
+    // A distraction never becomes the place to return to.
+    QCOMPARE(model.restorePoint()->snapshot.bundleID, code);
+}
+
+void TestAppModelFocus::badInput()
+{
+    // "Just go" with no task, a zero-minute open timer, nothing ever in front, and a clock that
+    // jumps both ways: every second still ticks through without a crash.
+    FocusRig rig;
+    rig.makeSettings();
+    AppModel &model = rig.build();
+    model.startSession(QString(), 0, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
+    rig.run(10);
+    QVERIFY(!model.context());
+    QCOMPARE(model.session()->focusedSeconds, qint64(10)); // booked by the neutral verdict
+    rig.clock.advance(-7200);
+    rig.run(5);
+    QCOMPARE(model.timerText(), QStringLiteral("00:00"));
+    rig.clock.advance(86400 * 2);
+    rig.run(5);
+    QVERIFY(model.phase() == Phase::focus);
+
+    // Ended in its first second.
+    model.startSession(QStringLiteral("Quick"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+    model.endSession(false);
+    QVERIFY(model.phase() == Phase::idle);
+    QCOMPARE(model.history().today().sessionsStarted, qint64(1));
+}
+
+QTEST_GUILESS_MAIN(TestAppModelFocus)
+#include "TestAppModelFocus.moc"
