@@ -145,7 +145,6 @@ void TestAppModelEnd::wrapUpNeedsBreadcrumbsOrAnUnnamedSession()
     rig.makeSettings().setStoredBreadcrumbs(breadcrumbs);
     AppModel &model = rig.build();
     rig.link();
-    QSignalSpy cues(&model, &AppModel::cueRequested);
     model.startSession(task, 0, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
     model.setWrapUpSaved(true);
     rig.run(120);
@@ -153,7 +152,7 @@ void TestAppModelEnd::wrapUpNeedsBreadcrumbsOrAnUnnamedSession()
 
     QVERIFY(!model.session());
     QVERIFY(model.driftLevel() == DriftLevel::focused);
-    QCOMPARE(cues.last().at(0).toString(), QStringLiteral("sessionEnd"));
+    QCOMPARE(rig.sounds().last(), rig.sound(SoundCue::sessionEnd));
     if (wrapped) {
         QVERIFY(model.phase() == Phase::complete);
         QCOMPARE(model.lastCompleted()->task, task);
