@@ -4,9 +4,9 @@
 
 #include "companion/AmbientPlayer.h"
 #include "companion/SoundPlayer.h"
+#include "companion/Surprises.h"
 #include "companion/VoiceLibrary.h"
 #include "companion/VoicePlayer.h"
-#include "companion/Surprises.h"
 #include "sensing/ActivityWatcher.h"
 #include "sensing/LearnedRules.h"
 #include "sensing/QuickStart.h"

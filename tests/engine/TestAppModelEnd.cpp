@@ -69,6 +69,10 @@ void TestAppModelEnd::completionBooksAndNotifies()
         QCOMPARE(posted.at(0).at(0).toString(), QStringLiteral("DONE."));
         QCOMPARE(posted.at(0).at(1).toString(), body);
     }
+    // What was announced is what reached the desktop.
+    QCOMPARE(rig.notifications.posted.size(), posted.size());
+    if (!body.isEmpty())
+        QCOMPARE(rig.notifications.posted.at(0).body, body);
 }
 
 void TestAppModelEnd::completionCardOnlyWithoutThePopover()
