@@ -18,3 +18,8 @@ bool VoicePlayer::play(const QString &file, double volume)
 {
     return m_output && m_output->playRecording(file, clampedVolume(volume));
 }
+
+bool VoicePlayer::isPlaying() const
+{
+    return m_output && m_output->recordingPlaying();
+}

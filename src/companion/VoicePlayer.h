@@ -16,6 +16,9 @@ public:
     // playback started; when the file cannot be played the line before keeps playing.
     bool play(const QString &file, double volume);
 
+    // Whether a line started here is still sounding.
+    bool isPlaying() const;
+
     static double clampedVolume(double volume);
 
 private:

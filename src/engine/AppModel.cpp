@@ -2,7 +2,12 @@
 
 #include "companion/AmbientPlayer.h"
 #include "companion/Costume.h"
+#include "companion/MediaInUse.h"
 #include "companion/Mood.h"
+#include "companion/Notifier.h"
+#include "companion/SoundPlayer.h"
+#include "companion/VoiceLibrary.h"
+#include "companion/VoicePlayer.h"
 #include "platform/AudioStream.h"
 #include "platform/DesktopEntries.h"
 #include "sensing/ActivityWatcher.h"
@@ -58,6 +63,16 @@ AppModel::AppModel(SettingsStore &settings, Facilities facilities, const Clock &
     m_ambientPlayer = m_facilities.audio ? std::make_unique<AmbientPlayer>(std::move(m_facilities.audio))
                                          : std::make_unique<AmbientPlayer>();
     m_calendar = std::make_unique<CalendarWatcher>(*m_facilities.calendarSource);
+    // A model built without a facility leaves the one already in place (the screenshot run's
+    // second model must not silence the live one).
+    if (m_facilities.audioOut)
+        SoundPlayer::setOutput(m_facilities.audioOut);
+    if (m_facilities.notifications)
+        Notifier::setSink(m_facilities.notifications);
+    if (m_facilities.mediaInUse)
+        MediaInUse::setSource(m_facilities.mediaInUse);
+    m_voices = std::make_unique<VoiceLibrary>();
+    m_voicePlayer = std::make_unique<VoicePlayer>(m_facilities.audioOut);
     m_watcher = std::make_unique<ActivityWatcher>(
         *m_facilities.frontWindow, *m_facilities.trust, *m_browserReader, *m_entries, m_clock);
 

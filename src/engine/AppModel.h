@@ -6,6 +6,7 @@
 #include "companion/Mood.h"
 #include "companion/Occasion.h"
 #include "companion/Personality.h"
+#include "companion/SoundCue.h"
 #include "engine/InForce.h"
 #include "engine/PanelCoordinator.h"
 #include "engine/SessionRecords.h"
@@ -39,6 +40,7 @@
 class ActivityWatcher;
 class AmbientPlayer;
 class AppControl;
+class AudioOut;
 class AudioStream;
 class BrowserBridge;
 class BrowserConsent;
@@ -51,11 +53,16 @@ class HistoryStore;
 class IdleMonitor;
 class JarStore;
 class LearnedRules;
+class MediaDevicesInUse;
+class NotificationSink;
 class Permissions;
 class PlanStore;
 class ProgressStore;
 class SettingsStore;
 class Trust;
+class VoiceLibrary;
+class VoicePlayer;
+struct VoiceLine;
 
 // Published state: X(type, name, Name, initial value). Each gets a getter, a setter that
 // announces only a real change, and the change signal written out in the class body.
@@ -169,6 +176,13 @@ public:
         CalendarSource *calendarSource = nullptr;
         // Null: the system's default output.
         std::unique_ptr<AudioStream> audio;
+        // Cues and recorded lines, desktop notifications, and the microphone and camera test for
+        // calls. Each may be null: cues and lines are then silent, notifications go nowhere and
+        // nothing counts as in use. The given ones become the cue player's, the notifier's and
+        // the call test's for the whole program.
+        AudioOut *audioOut = nullptr;
+        NotificationSink *notifications = nullptr;
+        MediaDevicesInUse *mediaInUse = nullptr;
     };
 
     // Saves every this many ticks; re-reads the accessibility trust every that many.
@@ -206,6 +220,8 @@ public:
     WorkdayEngine &workday() { return m_workday; }
     void setWorkday(const WorkdayEngine &workday) { m_workday = workday; }
     BuddyRoom &buddies() const { return *m_buddies; }
+    VoiceLibrary &voices() const { return *m_voices; }
+    VoicePlayer &voicePlayer() const { return *m_voicePlayer; }
     IdleMonitor &idleMonitor() const { return *m_facilities.idleMonitor; }
     AppControl &appControl() const { return *m_facilities.appControl; }
 
@@ -335,8 +351,9 @@ public:
     void handle(const DriftEvent &event);
     // Puts an intervention card up, closing the popover and any nudge first.
     void present(InterventionKind kind);
-    // A recorded line of the personality in force, or the cue when none can be spoken.
-    void alert(const QString &cue);
+    // A recorded line of the personality in force, or the cue when none can be spoken (voice
+    // off, a call in progress, no line, a line that fails). Silent while a line still plays.
+    void alert(SoundCue cue);
     // The ambient noise follows the drift level while it plays.
     void duckAmbient(DriftLevel level);
     // The bookkeeping of a catch: the memory remark and the stake owed.
@@ -384,10 +401,12 @@ public:
     void closeBreakPrompt();
     void dismissNudge();
 
-    // A sound cue by its name, under the sound settings: "sessionStart" and "sessionEnd" need
-    // the session-sounds setting, every other cue the sounds setting. Announced as cueRequested
-    // for the sound player to play.
-    void playCue(const QString &cue);
+    // A sound cue in the sound of the personality in force, under the sound settings: the
+    // session start and end need the session-sounds setting, every other cue the sounds setting.
+    void play(SoundCue cue);
+    // Plays the line's recording at the voice volume and shows its caption in spokenLine. True
+    // when it plays; otherwise spokenLine stays as it was.
+    bool speak(const VoiceLine &line);
     // The chosen ambient sound, if any, at the ambient volume.
     void startAmbient();
     // The once-a-day remark or guest for a start.
@@ -414,7 +433,7 @@ public:
     void record(const DriftEpisode &episode, RecoveryKind kind);
     // The end-of-session bookkeeping: trophies and streaks, praise.
     void sessionEnded(const FocusSession &session, bool finished);
-    // A local notification, only with notifications on. Announced as notificationRequested.
+    // A local notification, only with notifications on; also announced as notificationRequested.
     void notify(const QString &title, const QString &body);
 
     // A break: ends a running session unsummarised, starts the break timer, counts the break,
@@ -486,8 +505,6 @@ signals:
 
     // A notification allowed by the settings.
     void notificationRequested(const QString &title, const QString &body);
-    // A sound cue allowed by the settings, by name.
-    void cueRequested(const QString &cue);
     // Trophies to celebrate, until the trophy card exists to show them.
     void unlocksCelebrated(const QList<Unlock> &unlocks);
 
@@ -517,6 +534,8 @@ private:
     std::unique_ptr<PlanStore> m_plan;
     std::unique_ptr<ProgressStore> m_progress;
     std::unique_ptr<BuddyRoom> m_buddies;
+    std::unique_ptr<VoiceLibrary> m_voices;
+    std::unique_ptr<VoicePlayer> m_voicePlayer;
     QPointer<PanelCoordinator> m_panels;
     QPointer<StatusItemView> m_statusItem;
 

@@ -77,7 +77,7 @@ void AppModel::startBreak()
     m_breaks.reset();
     m_history->updateToday([](DayStats &day) { ++day.breaks; });
     m_breakScreenCounted = false;
-    playCue(QStringLiteral("breakStart"));
+    play(SoundCue::breakStart);
     refreshStatusItem();
 
     const qsizetype waiting = m_jar->open().size();
@@ -99,7 +99,7 @@ void AppModel::restTick()
     rest.announcedOver = true;
     setRest(rest);
     presentBreakPrompt(BreakPrompt::breakOver());
-    playCue(QStringLiteral("breakOver"));
+    play(SoundCue::breakOver);
     const Personality speaker = activePersonality();
     const QString title
         = speaker == Personality::deadpan ? QStringLiteral("BREAK TERMINATED.") : QStringLiteral("BREAK'S OVER.");
@@ -184,5 +184,5 @@ void AppModel::showNudge(const NudgeKind &kind)
     setNudgeText(QString());
     if (m_panels)
         m_panels->presentNudge();
-    playCue(QStringLiteral("nudge"));
+    play(SoundCue::nudge);
 }

@@ -3,6 +3,9 @@
 #include "engine/AppModel.h"
 
 #include "companion/AmbientPlayer.h"
+#include "companion/MediaInUse.h"
+#include "companion/VoiceLibrary.h"
+#include "companion/VoicePlayer.h"
 #include "sensing/Domains.h"
 #include "storage/HistoryStore.h"
 #include "storage/ProgressStore.h"
@@ -19,18 +22,18 @@ constexpr std::array<float, 6> duckLevels { 1.0f, 1.0f, 0.3f, 0.0f, 0.0f, 0.0f }
 const QString previewHost = QStringLiteral("reddit.com");
 constexpr int previewStreak = 134;
 
-QString cueFor(InterventionKind kind)
+SoundCue cueFor(InterventionKind kind)
 {
     switch (kind) {
     case InterventionKind::strong:
-        return QStringLiteral("strong");
+        return SoundCue::strong;
     case InterventionKind::chaos:
-        return QStringLiteral("chaos");
+        return SoundCue::chaos;
     case InterventionKind::caught:
     case InterventionKind::restore:
         break;
     }
-    return QStringLiteral("caught");
+    return SoundCue::caught;
 }
 
 } // namespace
@@ -65,15 +68,15 @@ void AppModel::handle(const DriftEvent &event)
         m_history->updateToday([](DayStats &day) { ++day.caught; });
         noteCatch();
         present(InterventionKind::caught);
-        alert(QStringLiteral("caught"));
+        alert(SoundCue::caught);
         break;
     case DriftLevel::intervention:
         present(InterventionKind::strong);
-        alert(QStringLiteral("strong"));
+        alert(SoundCue::strong);
         break;
     case DriftLevel::chaos:
         present(InterventionKind::chaos);
-        alert(QStringLiteral("chaos"));
+        alert(SoundCue::chaos);
         break;
     }
 }
@@ -91,11 +94,24 @@ void AppModel::present(InterventionKind kind)
         m_panels->showIntervention();
 }
 
-void AppModel::alert(const QString &cue)
+void AppModel::alert(SoundCue cue)
 {
-    // Recorded lines come with the voice library; until then, and whenever no line can be
-    // spoken (voice off, a call in progress, nothing to say), the cue stands in.
-    playCue(cue);
+    const VoiceMode mode = voiceMode();
+    if (mode == VoiceMode::off) {
+        play(cue);
+        return;
+    }
+    // A line is never cut off or talked over, not even by the cue.
+    if (m_voicePlayer->isPlaying())
+        return;
+    // On a call the cue is quiet enough; a voice is not.
+    if (m_settings.quietDuringCalls() && (MediaInUse::microphone() || MediaInUse::camera())) {
+        play(cue);
+        return;
+    }
+    const std::optional<VoiceLine> line = m_voices->next(activePersonality(), mode);
+    if (!line || !speak(*line))
+        play(cue);
 }
 
 void AppModel::duckAmbient(DriftLevel level)

@@ -3,6 +3,7 @@
 #include "engine/AppModel.h"
 
 #include "companion/AmbientPlayer.h"
+#include "companion/Notifier.h"
 #include "storage/HistoryStore.h"
 #include "storage/ProgressStore.h"
 #include "storage/SettingsStore.h"
@@ -38,7 +39,7 @@ void AppModel::endSession(bool wrapUp)
     setDriftLevel(DriftLevel::focused);
     closeIntervention();
     closeBreakPrompt();
-    playCue(QStringLiteral("sessionEnd"));
+    play(SoundCue::sessionEnd);
     m_history->saveIfNeeded();
     if (wrapped) {
         if (m_statusItem)
@@ -89,7 +90,7 @@ void AppModel::completeSession()
     // The open popover already shows the completion screen.
     if (!m_statusItem || !m_statusItem->popoverShowing())
         presentBreakPrompt(BreakPrompt::sessionDone());
-    playCue(QStringLiteral("sessionEnd"));
+    play(SoundCue::sessionEnd);
 
     const QString task = session.task.isEmpty() ? QStringLiteral("No name yet") : session.task;
     notify(QStringLiteral("DONE."),
@@ -146,6 +147,8 @@ void AppModel::sessionEnded(const FocusSession &session, bool finished)
 
 void AppModel::notify(const QString &title, const QString &body)
 {
-    if (m_settings.notificationsEnabled())
-        emit notificationRequested(title, body);
+    if (!m_settings.notificationsEnabled())
+        return;
+    Notifier::post(title, body);
+    emit notificationRequested(title, body);
 }

@@ -123,7 +123,7 @@ void AppModel::focusTick()
     if (const auto level = m_breaks.tick(!idle, idleFor, m_settings.breakThresholdMinutes())) {
         const int minutes = std::max(1, int(m_breaks.continuous() / 60));
         presentBreakPrompt(BreakPrompt::reminder(*level, minutes));
-        playCue(QStringLiteral("breakStart"));
+        play(SoundCue::breakStart);
     }
 
     completionTest();

@@ -3,7 +3,10 @@
 #include "engine/AppModel.h"
 
 #include "companion/AmbientPlayer.h"
+#include "companion/SoundPlayer.h"
 #include "companion/Surprises.h"
+#include "companion/VoiceLibrary.h"
+#include "companion/VoicePlayer.h"
 #include "sensing/ActivityWatcher.h"
 #include "sensing/LearnedRules.h"
 #include "sensing/QuickStart.h"
@@ -97,7 +100,7 @@ void AppModel::startSession(const QString &task, int minutes, const std::optiona
     setContext(m_watcher->current());
     setRestorePoint(m_watcher->makeRestorePoint());
 
-    playCue(QStringLiteral("sessionStart"));
+    play(SoundCue::sessionStart);
     startAmbient();
 
     const int hour = m_now.toLocalTime().time().hour();
@@ -138,7 +141,7 @@ bool AppModel::handleCapture(const QString &text)
     }
     m_jar->add(text);
     // The cue sounds even when the jar ignored an empty text: the capture was still answered.
-    playCue(QStringLiteral("captured"));
+    play(SoundCue::captured);
     return false;
 }
 
@@ -166,11 +169,20 @@ void AppModel::dismissNudge()
         m_panels->dismissNudge();
 }
 
-void AppModel::playCue(const QString &cue)
+void AppModel::play(SoundCue cue)
 {
-    const bool sessionCue = cue == QLatin1String("sessionStart") || cue == QLatin1String("sessionEnd");
+    const bool sessionCue = cue == SoundCue::sessionStart || cue == SoundCue::sessionEnd;
     if (sessionCue ? m_settings.sessionSounds() : m_settings.soundsEnabled())
-        emit cueRequested(cue);
+        SoundPlayer::play(cue, activePersonality());
+}
+
+bool AppModel::speak(const VoiceLine &line)
+{
+    const QString file = m_voices->recordingPath(line);
+    if (file.isEmpty() || !m_voicePlayer->play(file, m_settings.voiceVolume()))
+        return false;
+    setSpokenLine(line.caption());
+    return true;
 }
 
 void AppModel::startAmbient()

@@ -21,6 +21,8 @@ public:
     // then goes on.
     virtual bool playRecording(const QString &file, double volume) = 0;
     virtual void stopRecording() = 0;
+    // Whether the last recording started is still sounding.
+    virtual bool recordingPlaying() const { return false; }
 
     // Plays a short WAV sound at `volume` (0 … 1) alongside whatever already plays.
     virtual void playCue(const QString &file, double volume) = 0;

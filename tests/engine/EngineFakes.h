@@ -1,14 +1,19 @@
 #pragma once
 
+#include "companion/ResourceBundle.h"
+#include "companion/SoundCue.h"
 #include "engine/AppModel.h"
 #include "engine/PanelCoordinator.h"
 #include "engine/StatusItemView.h"
 #include "platform/fake/FakeAppControl.h"
+#include "platform/fake/FakeAudioOut.h"
 #include "platform/fake/FakeAudioStream.h"
 #include "platform/fake/FakeBrowserBridge.h"
 #include "platform/fake/FakeCalendarSource.h"
 #include "platform/fake/FakeFrontWindow.h"
 #include "platform/fake/FakeIdleMonitor.h"
+#include "platform/fake/FakeMediaDevicesInUse.h"
+#include "platform/fake/FakeNotificationSink.h"
 #include "platform/fake/FakeTrust.h"
 #include "sensing/ActivityWatcher.h"
 #include "storage/SettingsStore.h"
@@ -16,6 +21,8 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <memory>
@@ -70,10 +77,24 @@ public:
 };
 
 // Everything a model needs, on fakes, in a folder of its own. The clock starts on a Monday
-// morning in UTC.
+// morning in UTC. The cue sounds are written into that folder too, and the voice lines come from
+// its "voice" folder, empty unless a test puts a script there before build().
 struct ModelRig
 {
-    ModelRig() { defaults = std::make_unique<UserDefaults>(storage.configFolder() + QStringLiteral("/settings.json")); }
+    ModelRig()
+    {
+        defaults = std::make_unique<UserDefaults>(storage.configFolder() + QStringLiteral("/settings.json"));
+        qputenv("XDG_CACHE_HOME", (storage.root() + QStringLiteral("/cache")).toUtf8());
+        QDir().mkpath(voiceFolder());
+        ResourceBundle::setVoiceFolderOverride(voiceFolder());
+    }
+    ~ModelRig()
+    {
+        model.reset();
+        ResourceBundle::setVoiceFolderOverride(QString());
+    }
+
+    QString voiceFolder() const { return storage.root() + QStringLiteral("/voice"); }
 
     SettingsStore &makeSettings()
     {
@@ -93,6 +114,9 @@ struct ModelRig
         facilities.browserBridge = &bridge;
         facilities.calendarSource = &calendar;
         facilities.audio = std::make_unique<FakeAudioStream>();
+        facilities.audioOut = &audioOut;
+        facilities.notifications = &notifications;
+        facilities.mediaInUse = &media;
         model = std::make_unique<AppModel>(*settings, std::move(facilities), clock);
         model->watcher().setOwnApp(QStringLiteral("zy"), 999999);
         return *model;
@@ -103,6 +127,17 @@ struct ModelRig
         model->setPanels(&panels);
         model->setStatusItem(&statusItem);
     }
+
+    // The named sounds of the cues played so far ("Pop", "Glass", …), in order.
+    QStringList sounds() const
+    {
+        QStringList names;
+        for (const FakeAudioOut::Played &cue : audioOut.cues)
+            names << QFileInfo(cue.file).completeBaseName();
+        return names;
+    }
+    // The named sound a cue plays with the personality in force.
+    QString sound(SoundCue cue) const { return name(cue, model->activePersonality()); }
 
     // Moves the clock one second and ticks, n times.
     void run(int seconds)
@@ -123,6 +158,9 @@ struct ModelRig
     FakeAppControl apps;
     FakeBrowserBridge bridge;
     FakeCalendarSource calendar;
+    FakeAudioOut audioOut;
+    FakeNotificationSink notifications;
+    FakeMediaDevicesInUse media;
     RecordingPanels panels;
     RecordingStatusItem statusItem;
     std::unique_ptr<AppModel> model;

@@ -48,12 +48,11 @@ void TestAppModelBreaks::endIsAnnouncedOnce()
     AppModel &model = rig.build();
     rig.link();
     QSignalSpy posted(&model, &AppModel::notificationRequested);
-    QSignalSpy cues(&model, &AppModel::cueRequested);
     model.perform(ShortcutAction::takeBreak);
     QVERIFY(model.phase() == Phase::rest);
     QCOMPARE(model.rest()->length, 600.0);
     QCOMPARE(model.history().today().breaks, qint64(1));
-    QCOMPARE(cues.at(0).at(0).toString(), QStringLiteral("breakStart"));
+    QCOMPARE(rig.sounds().at(0), rig.sound(SoundCue::breakStart));
 
     rig.run(599);
     QVERIFY(!model.breakPrompt());
@@ -63,7 +62,7 @@ void TestAppModelBreaks::endIsAnnouncedOnce()
     QVERIFY(model.rest()->announcedOver);
     QCOMPARE(posted.size(), 1);
     QCOMPARE(posted.at(0).at(1).toString(), QStringLiteral("Ready for the next thing?"));
-    QCOMPARE(cues.last().at(0).toString(), QStringLiteral("breakOver"));
+    QCOMPARE(rig.sounds().last(), rig.sound(SoundCue::breakOver));
 
     rig.run(120);
     QCOMPARE(posted.size(), 1);

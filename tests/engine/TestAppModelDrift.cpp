@@ -63,7 +63,6 @@ void TestAppModelDrift::escalationRaisesTheReaction()
     DriftRig rig;
     rig.makeSettings().setChaosMode(true);
     AppModel &model = rig.start();
-    QSignalSpy cues(&model, &AppModel::cueRequested);
     rig.panels.calls.clear();
     rig.wander();
 
@@ -76,7 +75,7 @@ void TestAppModelDrift::escalationRaisesTheReaction()
     QVERIFY(model.intervention() == InterventionKind::caught);
     QCOMPARE(model.session()->caught, 1);
     QCOMPARE(model.history().today().caught, qint64(1));
-    QCOMPARE(cues.last().at(0).toString(), QStringLiteral("caught"));
+    QCOMPARE(rig.sounds().last(), rig.sound(SoundCue::caught));
     QCOMPARE(toString(model.mood()), QStringLiteral("annoyed"));
 
     rig.run(42); // intervention at 84
@@ -84,7 +83,7 @@ void TestAppModelDrift::escalationRaisesTheReaction()
     rig.run(42); // chaos at 126
     QVERIFY(model.intervention() == InterventionKind::chaos);
     QVERIFY(model.shownIntervention() == InterventionKind::chaos);
-    QCOMPARE(cues.last().at(0).toString(), QStringLiteral("chaos"));
+    QCOMPARE(rig.sounds().last(), rig.sound(SoundCue::chaos));
     // One catch for the whole climb, three cards in turn.
     QCOMPARE(model.session()->caught, 1);
     QCOMPARE(rig.panels.calls.count(QStringLiteral("showIntervention")), 3);
@@ -173,27 +172,22 @@ void TestAppModelDrift::cardClosesThePopoverAndTheNudge()
 void TestAppModelDrift::preview_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("cue");
-    QTest::newRow("caught") << "caught"
-                            << "caught";
-    QTest::newRow("strong") << "strong"
-                            << "strong";
-    QTest::newRow("restore") << "restore"
-                             << "caught";
-    QTest::newRow("chaos") << "chaos"
-                           << "chaos";
+    QTest::addColumn<int>("cue");
+    QTest::newRow("caught") << "caught" << int(SoundCue::caught);
+    QTest::newRow("strong") << "strong" << int(SoundCue::strong);
+    QTest::newRow("restore") << "restore" << int(SoundCue::caught);
+    QTest::newRow("chaos") << "chaos" << int(SoundCue::chaos);
 }
 
 void TestAppModelDrift::preview()
 {
     QFETCH(QString, kind);
-    QFETCH(QString, cue);
+    QFETCH(int, cue);
     ModelRig rig;
     AppModel &model = rig.build();
-    QSignalSpy cues(&model, &AppModel::cueRequested);
     model.testDrive(*fromString<InterventionKind>(kind));
     QCOMPARE(toString(*model.intervention()), kind);
-    QCOMPARE(cues.last().at(0).toString(), cue);
+    QCOMPARE(rig.sounds().last(), rig.sound(SoundCue(cue)));
     QCOMPARE(model.relevance().label(), Domains::prettyName(QStringLiteral("reddit.com")));
     QCOMPARE(model.relevance().key(), QStringLiteral("domain:reddit.com"));
     QCOMPARE(model.distractionStreak(), 134);

@@ -69,6 +69,10 @@ void TestAppModelEnd::completionBooksAndNotifies()
         QCOMPARE(posted.at(0).at(0).toString(), QStringLiteral("DONE."));
         QCOMPARE(posted.at(0).at(1).toString(), body);
     }
+    // What was announced is what reached the desktop.
+    QCOMPARE(rig.notifications.posted.size(), posted.size());
+    if (!body.isEmpty())
+        QCOMPARE(rig.notifications.posted.at(0).body, body);
 }
 
 void TestAppModelEnd::completionCardOnlyWithoutThePopover()
@@ -145,7 +149,6 @@ void TestAppModelEnd::wrapUpNeedsBreadcrumbsOrAnUnnamedSession()
     rig.makeSettings().setStoredBreadcrumbs(breadcrumbs);
     AppModel &model = rig.build();
     rig.link();
-    QSignalSpy cues(&model, &AppModel::cueRequested);
     model.startSession(task, 0, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
     model.setWrapUpSaved(true);
     rig.run(120);
@@ -153,7 +156,7 @@ void TestAppModelEnd::wrapUpNeedsBreadcrumbsOrAnUnnamedSession()
 
     QVERIFY(!model.session());
     QVERIFY(model.driftLevel() == DriftLevel::focused);
-    QCOMPARE(cues.last().at(0).toString(), QStringLiteral("sessionEnd"));
+    QCOMPARE(rig.sounds().last(), rig.sound(SoundCue::sessionEnd));
     if (wrapped) {
         QVERIFY(model.phase() == Phase::complete);
         QCOMPARE(model.lastCompleted()->task, task);

@@ -285,21 +285,20 @@ void TestAppModelStart::startCueFollowsTheSessionSoundsSetting()
     ModelRig rig;
     SettingsStore &settings = rig.makeSettings();
     AppModel &model = rig.build();
-    QSignalSpy cues(&model, &AppModel::cueRequested);
 
     settings.setSoundsEnabled(false);
     model.startSession(QStringLiteral("A"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
-    QCOMPARE(cues.size(), 1);
-    QCOMPARE(cues.at(0).at(0).toString(), QStringLiteral("sessionStart"));
+    QCOMPARE(rig.sounds().size(), 1);
+    QCOMPARE(rig.sounds().at(0), rig.sound(SoundCue::sessionStart));
 
     settings.setSoundsEnabled(true);
     settings.setSessionSounds(false);
     model.startSession(QStringLiteral("B"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
-    QCOMPARE(cues.size(), 1);
+    QCOMPARE(rig.sounds().size(), 1);
     model.setPhase(Phase::rest);
     model.handleCapture(QStringLiteral("buy milk"));
-    QCOMPARE(cues.size(), 2);
-    QCOMPARE(cues.at(1).at(0).toString(), QStringLiteral("captured"));
+    QCOMPARE(rig.sounds().size(), 2);
+    QCOMPARE(rig.sounds().at(1), rig.sound(SoundCue::captured));
 }
 
 void TestAppModelStart::capture_data()

@@ -30,6 +30,8 @@ public:
         return true;
     }
     void stopRecording() override { recording.reset(); }
+    // A test ends the line by resetting `recording`.
+    bool recordingPlaying() const override { return recording.has_value(); }
 
     void playCue(const QString &file, double volume) override
     {

@@ -101,6 +101,11 @@ void AudioOutQt::stopRecording()
         m_output->deleteLater();
 }
 
+bool AudioOutQt::recordingPlaying() const
+{
+    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
 void AudioOutQt::playCue(const QString &file, double volume)
 {
     if (m_cues >= maxCues || !readableFile(file) || !soundServerReachable())

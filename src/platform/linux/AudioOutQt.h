@@ -19,6 +19,7 @@ public:
 
     bool playRecording(const QString &file, double volume) override;
     void stopRecording() override;
+    bool recordingPlaying() const override;
     void playCue(const QString &file, double volume) override;
 
     // Picks Qt's FFmpeg media backend unless the environment names one. Must run before
