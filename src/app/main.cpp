@@ -1,11 +1,18 @@
-#include "storage/HistoryStore.h"
-#include "storage/JarStore.h"
-#include "storage/PlanStore.h"
-#include "storage/ProgressStore.h"
+#include "engine/AppModel.h"
+#include "platform/AudioOut.h"
+#include "platform/AudioStream.h"
+#include "platform/MediaDevicesInUse.h"
+#include "platform/NotificationSink.h"
+#include "platform/Platform.h"
+#include "platform/linux/BrowserBridgeLinux.h"
+#include "platform/linux/IcsCalendarSource.h"
 #include "storage/SettingsStore.h"
 
 #include <QApplication>
 
+// Builds the platform facilities, the settings and the model with every store and engine, and
+// runs the event loop. The tray icon, the popover and the rest of the launch sequence come with
+// the application shell.
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -15,23 +22,31 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     SettingsStore &settings = SettingsStore::shared();
-    HistoryStore history;
-    PlanStore plan;
-    JarStore jar;
-    ProgressStore progress;
 
-    history.setPersist(settings.keepHistory());
-    QObject::connect(&settings, &SettingsStore::keepHistoryChanged, &history, [&history](bool keep) {
-        history.setPersist(keep);
-        if (!keep)
-            Storage::deleteFile(HistoryStore::fileName);
-    });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&] {
-        history.saveIfNeeded();
-        plan.saveIfNeeded();
-        jar.saveIfNeeded();
-        progress.saveIfNeeded();
-    });
+    // The recordings' output first: it picks the media backend before anything else uses sound.
+    const std::unique_ptr<AudioOut> audioOut = AudioOut::create();
+    const std::unique_ptr<NotificationSink> notifications = NotificationSink::create();
+    const std::unique_ptr<MediaDevicesInUse> mediaInUse = MediaDevicesInUse::create();
+    Platform platform = Platform::create();
+    BrowserBridgeLinux browserBridge;
+    IcsCalendarSource calendarSource(settings.calendarFolder());
+    QObject::connect(&settings, &SettingsStore::calendarFolderChanged, &calendarSource,
+        [&calendarSource](const QString &folder) { calendarSource.setFolder(folder); });
+
+    AppModel::Facilities facilities;
+    facilities.frontWindow = platform.frontWindow.get();
+    facilities.trust = platform.trust.get();
+    facilities.idleMonitor = platform.idleMonitor.get();
+    facilities.appControl = platform.appControl.get();
+    facilities.browserBridge = &browserBridge;
+    facilities.calendarSource = &calendarSource;
+    facilities.audioOut = audioOut.get();
+    facilities.notifications = notifications.get();
+    facilities.mediaInUse = mediaInUse.get();
+
+    AppModel model(settings, std::move(facilities));
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.persistAll(); });
+    model.start();
 
     return app.exec();
 }
