@@ -56,24 +56,12 @@ private:
 
 void TestX11ActivityWatcher::writeEntry(const QString &id, const QByteArray &body)
 {
-    const QString folder = m_storage.root() + QStringLiteral("/data/applications");
-    QDir().mkpath(folder);
-    QFile file(folder + QLatin1Char('/') + id + QStringLiteral(".desktop"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Desktop Entry]\nType=Application\n" + body);
+    QVERIFY(X11Test::writeDesktopEntry(m_storage.root() + QStringLiteral("/data"), id + QStringLiteral(".desktop"), body));
 }
 
 bool TestX11ActivityWatcher::makeActive(const X11Test::TestWindow &window)
 {
-    if (!X11Test::activate(window.id))
-        return false;
-    QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
-        if (m_platform.frontWindow->current().windowId == window.id)
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
+    return X11Test::activateAndWait(*m_platform.frontWindow, window.id);
 }
 
 quint64 TestX11ActivityWatcher::activeWindow()

@@ -33,24 +33,12 @@ private:
 
 void TestX11FrontWindow::writeEntry(const QString &fileName, const QByteArray &body)
 {
-    const QString folder = m_storage.root() + QStringLiteral("/data/applications");
-    QDir().mkpath(folder);
-    QFile file(folder + QLatin1Char('/') + fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Desktop Entry]\nType=Application\n" + body);
+    QVERIFY(X11Test::writeDesktopEntry(m_storage.root() + QStringLiteral("/data"), fileName, body));
 }
 
 bool TestX11FrontWindow::makeActive(const X11Test::TestWindow &window)
 {
-    if (!X11Test::activate(window.id))
-        return false;
-    QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
-        if (m_platform.frontWindow->current().windowId == window.id)
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
+    return X11Test::activateAndWait(*m_platform.frontWindow, window.id);
 }
 
 void TestX11FrontWindow::initTestCase()

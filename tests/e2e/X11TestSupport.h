@@ -6,8 +6,11 @@
 
 #include "X11TestWindow.h"
 
+#include "platform/FrontWindow.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -82,6 +85,32 @@ inline bool xdotool(const QStringList &arguments)
 inline bool activate(quint64 window)
 {
     return xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window) });
+}
+
+// Activates the window and waits until the front-window layer sees it in front.
+inline bool activateAndWait(FrontWindow &front, quint64 window)
+{
+    if (!activate(window))
+        return false;
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (front.current().windowId == window)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+// Writes "<dataHome>/applications/<fileName>" as an application desktop entry with `body`.
+inline bool writeDesktopEntry(const QString &dataHome, const QString &fileName, const QByteArray &body)
+{
+    const QString folder = dataHome + QStringLiteral("/applications");
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("[Desktop Entry]\nType=Application\n" + body);
+    return true;
 }
 
 // One window program run by the test; killed at the end if still there.
