@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/AppInstance.h"
+
+// Answers the claim it is told to and remembers what it would have forwarded.
+class FakeAppInstance : public AppInstance
+{
+    Q_OBJECT
+
+public:
+    using AppInstance::AppInstance;
+
+    Claim claim(const QStringList &links) override
+    {
+        m_claimedWith = links;
+        return m_answer;
+    }
+
+    void setAnswer(Claim answer) { m_answer = answer; }
+    QStringList claimedWith() const { return m_claimedWith; }
+    void receive(const QStringList &links) { links.isEmpty() ? emit reopenRequested() : emit linksReceived(links); }
+
+private:
+    Claim m_answer = Claim::primary;
+    QStringList m_claimedWith;
+};
