@@ -252,6 +252,18 @@ void AppModel::perform(ShortcutAction action)
     }
 }
 
+void AppModel::handle(const QUrl &url)
+{
+    Q_UNUSED(url);
+}
+
+void AppModel::refreshGuessForPopover() { }
+
+bool AppModel::eyePoked()
+{
+    return false;
+}
+
 void AppModel::scheduleBlink()
 {
     if (!m_blinkTimer)

@@ -32,6 +32,7 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
 
 #include <memory>
@@ -273,6 +274,13 @@ public:
     void persistAll();
     // A global hot key.
     void perform(ShortcutAction action);
+    // A zy:// link opened by the desktop or handed over by a second launch. Not acted on yet.
+    void handle(const QUrl &url);
+    // The popover is about to open: a fresh task guess for the start screen. Nothing yet.
+    void refreshGuessForPopover();
+    // A left click on the status item. True when the companion answered a run of pokes and the
+    // click should do nothing more; always false until the pokes are counted.
+    bool eyePoked();
 
     // One blink of the eyes, unless on a break or while motion is to be reduced.
     void blinkOnce();
