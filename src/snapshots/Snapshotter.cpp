@@ -1,0 +1,10 @@
+#include "snapshots/Snapshotter.h"
+
+namespace Snapshotter {
+
+void run(const QString &directory)
+{
+    Q_UNUSED(directory);
+}
+
+} // namespace Snapshotter
