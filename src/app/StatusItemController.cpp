@@ -1,0 +1,375 @@
+#include "app/StatusItemController.h"
+
+#include "app/Environment.h"
+#include "app/WindowManager.h"
+#include "companion/Occasion.h"
+#include "companion/views/MenuBarGlyph.h"
+#include "engine/AppModel.h"
+#include "panels/FloatingPanel.h"
+#include "platform/StatusIcon.h"
+#include "popover/PopoverRoot.h"
+#include "storage/SettingsStore.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPalette>
+#include <QPointer>
+
+StatusItemController::StatusItemController(AppModel &model, StatusIcon &icon, QObject *parent)
+    : StatusItemView(parent)
+    , m_model(model)
+    , m_icon(icon)
+{
+    std::optional<bool> darkScheme;
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    // Plasma hands its colour scheme to Qt programs through the palette.
+    if (desktop.contains(QLatin1String("KDE"), Qt::CaseInsensitive))
+        darkScheme = QApplication::palette().color(QPalette::Window).lightness() < 128;
+    m_ink = trayInk(desktop, darkScheme);
+
+    connect(&m_icon, &StatusIcon::activated, this, &StatusItemController::clicked);
+    connect(&m_icon, &StatusIcon::contextMenuRequested, this, &StatusItemController::showMenu);
+}
+
+StatusItemController::~StatusItemController()
+{
+    removeMonitors();
+}
+
+QColor StatusItemController::lightInk()
+{
+    return QColor(0xF4, 0xF1, 0xEA);
+}
+
+QColor StatusItemController::darkInk()
+{
+    return QColor(0x13, 0x13, 0x13);
+}
+
+QColor StatusItemController::trayInk(const QString &currentDesktop, std::optional<bool> darkScheme)
+{
+    const QStringList desktops = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &desktop : desktops) {
+        if (desktop.compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0)
+            return lightInk();
+    }
+    for (const QString &desktop : desktops) {
+        if (desktop.compare(QLatin1String("KDE"), Qt::CaseInsensitive) == 0 && darkScheme)
+            return *darkScheme ? lightInk() : darkInk();
+    }
+    return lightInk();
+}
+
+void StatusItemController::setInk(const QColor &ink)
+{
+    if (ink == m_ink)
+        return;
+    m_ink = ink;
+    // The ink is not part of what the signature compares, so force the next redraw.
+    m_lastSignature.clear();
+    refresh();
+}
+
+StatusItemController::DrawnState StatusItemController::drawnState() const
+{
+    DrawnState state;
+    state.mood = m_model.mood();
+    state.blink = m_model.blinking();
+    if (m_model.settings().showTimerInMenuBar())
+        state.timer = m_model.menuTimerText();
+    if (const std::optional<Occasion> occasion = m_model.occasion())
+        state.costume = costume(*occasion);
+    state.buddiesBlink = m_model.buddiesBlinking();
+    state.buddies = m_model.buddyMoods();
+    return state;
+}
+
+QString StatusItemController::signature(const DrawnState &state)
+{
+    QStringList buddies;
+    for (Mood mood : state.buddies)
+        buddies << toString(mood);
+    const QString yes = QStringLiteral("true");
+    const QString no = QStringLiteral("false");
+    return QStringList { toString(state.mood), state.blink ? yes : no, state.timer.value_or(QString()),
+        state.costume ? toString(*state.costume) : QString(), state.buddiesBlink ? yes : no,
+        buddies.join(QLatin1Char(',')) }
+        .join(QLatin1Char('|'));
+}
+
+void StatusItemController::refresh()
+{
+    const DrawnState state = drawnState();
+    const QString drawn = signature(state);
+    if (drawn == m_lastSignature)
+        return;
+    m_lastSignature = drawn;
+
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QImage glyph
+        = MenuBarGlyph::image(state.mood, state.blink, state.buddies, state.costume, state.buddiesBlink, dpr, m_ink);
+    if (m_icon.supportsLabel()) {
+        m_icon.setImage(glyph);
+        m_icon.setLabel(state.timer ? QLatin1Char(' ') + *state.timer : QString());
+    } else {
+        m_icon.setImage(state.timer ? withTimer(glyph, *state.timer, m_ink) : glyph);
+    }
+
+    QString description = MenuBarGlyph::accessibilityDescription(state.mood, state.buddies, state.costume);
+    if (state.timer)
+        description += QStringLiteral(" · ") + *state.timer;
+    m_icon.setToolTip(QStringLiteral("ZU!"), description);
+}
+
+QImage StatusItemController::withTimer(const QImage &glyph, const QString &timer, const QColor &ink)
+{
+    const qreal dpr = glyph.devicePixelRatio() > 0 ? glyph.devicePixelRatio() : 1.0;
+    const QSizeF glyphSize = QSizeF(glyph.size()) / dpr;
+
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    // Every digit gets the cell of the widest one.
+    qreal digitCell = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        digitCell = std::max(digitCell, metrics.horizontalAdvance(QLatin1Char(digit)));
+    qreal textWidth = 0;
+    for (const QChar c : timer)
+        textWidth += c.isDigit() ? digitCell : metrics.horizontalAdvance(c);
+
+    const qreal gap = 4;
+    const qreal width = std::ceil(glyphSize.width() + gap + textWidth);
+    const qreal height = std::max(glyphSize.height(), std::ceil(metrics.height()));
+    QImage image(QSize(int(std::ceil(width * dpr)), int(std::ceil(height * dpr))), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.drawImage(QPointF(0, (height - glyphSize.height()) / 2), glyph);
+    painter.setFont(font);
+    painter.setPen(ink);
+    const qreal baseline = (height + metrics.ascent() - metrics.descent()) / 2;
+    qreal x = glyphSize.width() + gap;
+    for (const QChar c : timer) {
+        const qreal advance = metrics.horizontalAdvance(c);
+        const qreal cell = c.isDigit() ? digitCell : advance;
+        painter.drawText(QPointF(x + (cell - advance) / 2, baseline), QString(c));
+        x += cell;
+    }
+    return image;
+}
+
+bool StatusItemController::popoverShowing() const
+{
+    return m_panel && m_panel->isVisible() && !m_panel->isDismissing();
+}
+
+void StatusItemController::clicked(QPoint at)
+{
+    if (!at.isNull()) {
+        m_lastClick = at;
+        m_hasClick = true;
+    }
+    if (m_model.eyePoked())
+        return;
+    // Pressing on the tray took the activation away from the popover and closed it just now;
+    // this click was meant to close it.
+    if (m_closedByDeactivation.isValid() && m_closedByDeactivation.elapsed() < clickAfterCloseMs) {
+        m_closedByDeactivation.invalidate();
+        return;
+    }
+    if (popoverShowing())
+        close();
+    else
+        open(Route::main);
+}
+
+void StatusItemController::open(Route route)
+{
+    if (!popoverShowing())
+        m_model.refreshGuessForPopover();
+    m_model.setRoute(route);
+    if (!m_panel)
+        makePanel();
+    m_panel->setReduceMotion(m_model.reduceMotion());
+    m_panel->present(true);
+    installMonitors();
+}
+
+void StatusItemController::close()
+{
+    if (!popoverShowing())
+        return;
+    m_panel->dismiss();
+    removeMonitors();
+}
+
+FloatingPanel *StatusItemController::makePanel()
+{
+    auto *root = new PopoverRoot;
+    zyEnvironment(root, m_model);
+    m_panel = std::make_unique<FloatingPanel>(root, FloatingPanel::Placement::statusItem(), true);
+    m_panel->setWindowTitle(QStringLiteral("ZU!"));
+    QPointer<StatusItemController> self(this);
+    m_panel->anchorProvider = [self]() -> std::optional<QRect> { return self ? self->anchorRect() : std::nullopt; };
+    connect(m_panel.get(), &FloatingPanel::resignedKey, this, &StatusItemController::panelDeactivated);
+    return m_panel.get();
+}
+
+std::optional<QRect> StatusItemController::anchorRect() const
+{
+    if (const std::optional<QRect> geometry = m_icon.geometry(); geometry && geometry->isValid())
+        return geometry;
+    if (m_hasClick)
+        return QRect(m_lastClick, QSize(1, 1));
+    return std::nullopt;
+}
+
+void StatusItemController::panelDeactivated()
+{
+    // The click went somewhere else.
+    if (!popoverShowing())
+        return;
+    close();
+    m_closedByDeactivation.start();
+}
+
+void StatusItemController::installMonitors()
+{
+    removeMonitors();
+    if (qApp) {
+        qApp->installEventFilter(this);
+        m_monitoring = true;
+    }
+}
+
+void StatusItemController::removeMonitors()
+{
+    if (m_monitoring && qApp)
+        qApp->removeEventFilter(this);
+    m_monitoring = false;
+}
+
+bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !m_panel)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Escape)
+        return false;
+    // Only a key meant for the popover; Esc in any other window passes untouched.
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != m_panel.get())
+        return false;
+    if (m_model.route() != Route::main)
+        m_model.setRoute(Route::main);
+    else
+        close();
+    return true;
+}
+
+QList<StatusItemController::MenuItem> StatusItemController::contextMenuItems()
+{
+    QList<MenuItem> items;
+    items.append({ QStringLiteral("Open ZU!"), {}, [this] { menuOpen(); } });
+    items.append({ QStringLiteral("Throw it in the jar…"), {}, [this] { menuCapture(); } });
+    items.append({ QStringLiteral("Distraction Jar"), {}, [this] { menuJar(); } });
+    items.append({ QStringLiteral("Today's crimes"), {}, [this] { menuToday(); } });
+    if (m_model.settings().dailyPlan())
+        items.append({ QStringLiteral("Today's plan"), {}, [this] { menuPlan(); } });
+    items.append({ QStringLiteral("Buddies"), {}, [this] { menuBuddies(); } });
+    if (m_model.settings().justGo() && m_model.phase() != Phase::focus)
+        items.append({ QStringLiteral("Just go"), {}, [this] { menuJustGo(); } });
+    items.append(MenuItem {});
+    // Updates come from the package manager, so there is no "Check for Updates…".
+    items.append({ QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { menuSettings(); } });
+    items.append(MenuItem {});
+    items.append({ QStringLiteral("Quit ZU!"), QKeySequence(Qt::CTRL | Qt::Key_Q), [] { QCoreApplication::quit(); } });
+    return items;
+}
+
+QStringList StatusItemController::contextMenuTitles()
+{
+    QStringList titles;
+    for (const MenuItem &item : contextMenuItems())
+        titles << item.title;
+    return titles;
+}
+
+QMenu *StatusItemController::buildContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    for (const MenuItem &item : contextMenuItems()) {
+        if (item.title.isEmpty()) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = menu->addAction(item.title);
+        if (!item.shortcut.isEmpty()) {
+            action->setShortcut(item.shortcut);
+            action->setShortcutVisibleInContextMenu(true);
+        }
+        // Queued, so the menu has closed before the popover or a window opens.
+        connect(
+            action, &QAction::triggered, this, [run = item.action] { run(); }, Qt::QueuedConnection);
+    }
+    return menu;
+}
+
+void StatusItemController::showMenu(QPoint at)
+{
+    close();
+    QMenu *menu = buildContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(at.isNull() ? QCursor::pos() : at);
+}
+
+void StatusItemController::menuOpen()
+{
+    open(Route::main);
+}
+
+void StatusItemController::menuCapture()
+{
+    if (PanelCoordinator *panels = m_model.panels())
+        panels->openCapture(m_model.captureStartsSession());
+}
+
+void StatusItemController::menuJar()
+{
+    open(Route::later);
+}
+
+void StatusItemController::menuToday()
+{
+    open(Route::today);
+}
+
+void StatusItemController::menuPlan()
+{
+    open(Route::plan);
+}
+
+void StatusItemController::menuBuddies()
+{
+    open(Route::buddies);
+}
+
+void StatusItemController::menuJustGo()
+{
+    m_model.startSession(QString(), 0, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
+}
+
+void StatusItemController::menuSettings()
+{
+    if (StatusItemView *item = m_model.statusItem())
+        item->close();
+    WindowManager::shared().showSettings();
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "companion/Costume.h"
+#include "companion/Mood.h"
+#include "engine/StatusItemView.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeySequence>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppModel;
+class FloatingPanel;
+class QMenu;
+class QWidget;
+class StatusIcon;
+
+// The program's item in the tray: the companion's eyes (and the timer during a session or a
+// break), the popover a left click toggles, the short menu of a right click. The model redraws
+// it every second through refresh(), which draws only when something shown changed.
+class StatusItemController : public StatusItemView
+{
+    Q_OBJECT
+
+public:
+    // Everything the item shows, read from the model.
+    struct DrawnState
+    {
+        Mood mood = Mood::idle;
+        bool blink = false;
+        // Only with the timer setting on, and only during a session or a break.
+        std::optional<QString> timer;
+        std::optional<Costume> costume;
+        bool buddiesBlink = false;
+        QList<Mood> buddies;
+    };
+
+    // One entry of the context menu; an empty title is a separator.
+    struct MenuItem
+    {
+        QString title;
+        QKeySequence shortcut;
+        std::function<void()> action;
+    };
+
+    // A deactivation that closed the popover this shortly before a click on the item was that
+    // click: the click must not open it again at once.
+    static constexpr int clickAfterCloseMs = 300;
+
+    // The icon must outlive the controller. Draws nothing until the first refresh().
+    StatusItemController(AppModel &model, StatusIcon &icon, QObject *parent = nullptr);
+    ~StatusItemController() override;
+
+    void refresh() override;
+    void open(Route route) override;
+    void close() override;
+    bool popoverShowing() const override;
+
+    DrawnState drawnState() const;
+    // The fields joined with "|": mood, blink, timer, costume, buddies blink, buddies' moods.
+    static QString signature(const DrawnState &state);
+    QString lastSignature() const { return m_lastSignature; }
+
+    // The colour the eyes are drawn in. Tray icons get no tint from the desktop, so the ink has
+    // to suit the panel behind them: GNOME's top bar is always dark; on Plasma the panel
+    // follows the colour scheme; most other desktops ship dark panels, so light ink is the
+    // default. currentDesktop is XDG_CURRENT_DESKTOP; darkScheme is whether the desktop's colour
+    // scheme is dark, when known.
+    static QColor trayInk(const QString &currentDesktop, std::optional<bool> darkScheme);
+    static QColor lightInk();
+    static QColor darkInk();
+    QColor ink() const { return m_ink; }
+    void setInk(const QColor &ink);
+
+    // The glyph with the timer written beside it, for trays that show no text of their own: the
+    // digits in equal cells so the item does not jitter as they change.
+    static QImage withTimer(const QImage &glyph, const QString &timer, const QColor &ink);
+
+    // Primary click on the item at a screen point (null when unknown).
+    void clicked(QPoint at);
+    // Secondary click: closes the popover and pops the menu up at the point (the pointer when
+    // unknown).
+    void showMenu(QPoint at);
+
+    // The context menu as it would be built now.
+    QList<MenuItem> contextMenuItems();
+    QStringList contextMenuTitles();
+    QMenu *buildContextMenu(QWidget *parent = nullptr);
+
+    // The item's place on screen when the tray tells it, else a point under the last click.
+    std::optional<QRect> anchorRect() const;
+
+    // Null until the first open.
+    FloatingPanel *panel() const { return m_panel.get(); }
+
+    void menuOpen();
+    void menuCapture();
+    void menuJar();
+    void menuToday();
+    void menuPlan();
+    void menuBuddies();
+    void menuJustGo();
+    void menuSettings();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    FloatingPanel *makePanel();
+    void installMonitors();
+    void removeMonitors();
+    void panelDeactivated();
+
+    AppModel &m_model;
+    StatusIcon &m_icon;
+    std::unique_ptr<FloatingPanel> m_panel;
+    QString m_lastSignature;
+    QColor m_ink;
+    bool m_monitoring = false;
+    QPoint m_lastClick;
+    bool m_hasClick = false;
+    QElapsedTimer m_closedByDeactivation;
+};
