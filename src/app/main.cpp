@@ -1,3 +1,4 @@
+#include "app/AppDelegate.h"
 #include "engine/AppModel.h"
 #include "platform/AudioOut.h"
 #include "platform/AudioStream.h"
@@ -10,43 +11,66 @@
 
 #include <QApplication>
 
-// Builds the platform facilities, the settings and the model with every store and engine, and
-// runs the event loop. The tray icon, the popover and the rest of the launch sequence come with
-// the application shell.
+namespace {
+
+// The platform's facilities the model runs on. Built only when the launch gets as far as the
+// model, and kept until the model is gone.
+struct LiveFacilities
+{
+    explicit LiveFacilities(SettingsStore &settings)
+        : calendarSource(settings.calendarFolder())
+    {
+        QObject::connect(&settings, &SettingsStore::calendarFolderChanged, &calendarSource,
+            [this](const QString &folder) { calendarSource.setFolder(folder); });
+    }
+
+    // The recordings' output first: it picks the media backend before anything else uses sound.
+    std::unique_ptr<AudioOut> audioOut = AudioOut::create();
+    std::unique_ptr<NotificationSink> notifications = NotificationSink::create();
+    std::unique_ptr<MediaDevicesInUse> mediaInUse = MediaDevicesInUse::create();
+    Platform platform = Platform::create();
+    BrowserBridgeLinux browserBridge;
+    IcsCalendarSource calendarSource;
+};
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zy"));
+    QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));
     QApplication::setOrganizationName(QStringLiteral("Zy"));
     // A tray program: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    SettingsStore &settings = SettingsStore::shared();
+    std::unique_ptr<LiveFacilities> live;
+    AppDelegate::Launch launch = AppDelegate::Launch::live(QApplication::arguments());
+    launch.makeModel = [&live] {
+        SettingsStore &settings = SettingsStore::shared();
+        live = std::make_unique<LiveFacilities>(settings);
+        AppModel::Facilities facilities;
+        facilities.frontWindow = live->platform.frontWindow.get();
+        facilities.trust = live->platform.trust.get();
+        facilities.idleMonitor = live->platform.idleMonitor.get();
+        facilities.appControl = live->platform.appControl.get();
+        facilities.browserBridge = &live->browserBridge;
+        facilities.calendarSource = &live->calendarSource;
+        facilities.audioOut = live->audioOut.get();
+        facilities.notifications = live->notifications.get();
+        facilities.mediaInUse = live->mediaInUse.get();
+        return std::make_unique<AppModel>(settings, std::move(facilities));
+    };
 
-    // The recordings' output first: it picks the media backend before anything else uses sound.
-    const std::unique_ptr<AudioOut> audioOut = AudioOut::create();
-    const std::unique_ptr<NotificationSink> notifications = NotificationSink::create();
-    const std::unique_ptr<MediaDevicesInUse> mediaInUse = MediaDevicesInUse::create();
-    Platform platform = Platform::create();
-    BrowserBridgeLinux browserBridge;
-    IcsCalendarSource calendarSource(settings.calendarFolder());
-    QObject::connect(&settings, &SettingsStore::calendarFolderChanged, &calendarSource,
-        [&calendarSource](const QString &folder) { calendarSource.setFolder(folder); });
-
-    AppModel::Facilities facilities;
-    facilities.frontWindow = platform.frontWindow.get();
-    facilities.trust = platform.trust.get();
-    facilities.idleMonitor = platform.idleMonitor.get();
-    facilities.appControl = platform.appControl.get();
-    facilities.browserBridge = &browserBridge;
-    facilities.calendarSource = &calendarSource;
-    facilities.audioOut = audioOut.get();
-    facilities.notifications = notifications.get();
-    facilities.mediaInUse = mediaInUse.get();
-
-    AppModel model(settings, std::move(facilities));
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.persistAll(); });
-    model.start();
-
-    return app.exec();
+    AppDelegate delegate(std::move(launch));
+    switch (delegate.applicationDidFinishLaunching()) {
+    case AppDelegate::Outcome::snapshot:
+    case AppDelegate::Outcome::forwarded:
+        return 0;
+    case AppDelegate::Outcome::testHost:
+    case AppDelegate::Outcome::running:
+        break;
+    }
+    app.exec();
+    return 0;
 }

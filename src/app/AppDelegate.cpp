@@ -1,0 +1,210 @@
+#include "app/AppDelegate.h"
+
+#include "app/MainMenu.h"
+#include "app/StatusItemController.h"
+#include "app/WindowManager.h"
+#include "engine/AppModel.h"
+#include "panels/FloatingPanel.h"
+#include "platform/AppInstance.h"
+#include "platform/MotionPreference.h"
+#include "platform/SessionEnd.h"
+#include "platform/StatusIcon.h"
+#include "snapshots/Snapshotter.h"
+#include "storage/SettingsStore.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QUrl>
+#include <QWidget>
+
+AppDelegate::Launch AppDelegate::Launch::live(const QStringList &arguments)
+{
+    Launch launch;
+    launch.arguments = arguments;
+    launch.environment = QProcessEnvironment::systemEnvironment();
+    launch.makeStatusIcon = [] { return StatusIcon::create(); };
+    launch.makeInstance = [] { return AppInstance::create(); };
+    launch.makeSessionEnd = [] { return SessionEnd::create(); };
+    launch.makeMotionPreference = [] { return MotionPreference::create(); };
+    launch.snapshot = [](const QString &directory) { Snapshotter::run(directory); };
+    launch.quit = [] { QCoreApplication::quit(); };
+    return launch;
+}
+
+AppDelegate::AppDelegate(Launch launch, QObject *parent)
+    : QObject(parent)
+    , m_launch(std::move(launch))
+{ }
+
+AppDelegate::~AppDelegate()
+{
+    // The controller and its popover go before the icon and the model they use.
+    m_status.reset();
+    m_statusIcon.reset();
+    m_menus.clear();
+}
+
+AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
+{
+    // Under a test runner the program only idles: no menu, no model, no tray item.
+    if (m_launch.environment.contains(QStringLiteral("XCTestConfigurationFilePath")))
+        return Outcome::testHost;
+
+    // "--snapshot DIR" renders the screenshots and quits; a trailing "--snapshot" is ignored.
+    const QStringList &arguments = m_launch.arguments;
+    const qsizetype snapshotAt = arguments.indexOf(QStringLiteral("--snapshot"));
+    if (snapshotAt >= 0 && snapshotAt + 1 < arguments.size()) {
+        if (m_launch.snapshot)
+            m_launch.snapshot(arguments.at(snapshotAt + 1));
+        return Outcome::snapshot;
+    }
+
+    // One Zy per session: a second launch hands its links (or a plain reopen) over and leaves.
+    QStringList links;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i).startsWith(QLatin1String("zy:"), Qt::CaseInsensitive))
+            links << arguments.at(i);
+    }
+    if (m_launch.makeInstance)
+        m_instance = m_launch.makeInstance();
+    if (m_instance) {
+        if (m_instance->claim(links) == AppInstance::Claim::forwarded)
+            return Outcome::forwarded;
+        connect(m_instance.get(), &AppInstance::linksReceived, this, &AppDelegate::openURLs);
+        connect(m_instance.get(), &AppInstance::reopenRequested, this, &AppDelegate::reopen);
+    }
+
+    // Updates come from the package manager: there is no updater to start.
+
+    MainMenu::install(*this);
+
+    m_model = m_launch.makeModel();
+    AppModel::setShared(m_model.get());
+
+    // The desktop's reduce-motion setting, now and as it changes.
+    if (m_launch.makeMotionPreference)
+        m_motion = m_launch.makeMotionPreference();
+    if (m_motion) {
+        m_model->setReduceMotion(m_motion->reduceMotion());
+        connect(m_motion.get(), &MotionPreference::reduceMotionChanged, m_model.get(),
+            [model = m_model.get()](bool reduce) { model->setReduceMotion(reduce); });
+    }
+
+    // The floating panels are not built yet; until they are, the model has none and shows no
+    // cards.
+
+    m_statusIcon = m_launch.makeStatusIcon();
+    m_status = std::make_unique<StatusItemController>(*m_model, *m_statusIcon);
+    m_status->refresh();
+    m_statusIcon->show();
+
+    m_model->setStatusItem(m_status.get());
+    WindowManager::shared().setModel(m_model.get());
+
+    m_model->start();
+
+    subscribe();
+
+    // Quit from the menu, a termination signal or the end of the session: save first.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    if (m_launch.makeSessionEnd)
+        m_sessionEnd = m_launch.makeSessionEnd();
+    if (m_sessionEnd) {
+        connect(m_sessionEnd.get(), &SessionEnd::saveRequested, this, &AppDelegate::applicationWillTerminate);
+        connect(m_sessionEnd.get(), &SessionEnd::quitRequested, this, [this] {
+            applicationWillTerminate();
+            if (m_launch.quit)
+                m_launch.quit();
+        });
+    }
+
+    if (!m_model->settings().hasOnboarded() || arguments.contains(QStringLiteral("--onboarding")))
+        WindowManager::shared().showOnboarding();
+
+    // Links this launch was started with.
+    if (!links.isEmpty())
+        openURLs(links);
+
+    return Outcome::running;
+}
+
+void AppDelegate::subscribe()
+{
+    // There is no Dock: the tray item is always the program's only presence, whatever the
+    // "Show Dock icon" setting says.
+
+    // The hot keys follow the shortcut map, and none is held while a new one is being recorded
+    // (the recorder needs the keys itself).
+    SettingsStore &settings = m_model->settings();
+    AppModel *model = m_model.get();
+    connect(&settings, &SettingsStore::shortcutsChanged, this, [this, model](const ShortcutMap &shortcuts) {
+        registerHotKeys(model->recordingShortcut() ? ShortcutMap() : shortcuts);
+    });
+    connect(model, &AppModel::recordingShortcutChanged, this, [this, model, &settings] {
+        registerHotKeys(model->recordingShortcut() ? ShortcutMap() : settings.shortcuts());
+    });
+    registerHotKeys(model->recordingShortcut() ? ShortcutMap() : settings.shortcuts());
+
+    // Desktop notifications need no permission here: switching them on asks nothing.
+}
+
+void AppDelegate::registerHotKeys(const ShortcutMap &shortcuts)
+{
+    m_hotKeys = shortcuts;
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_model)
+        m_model->persistAll();
+}
+
+void AppDelegate::openURLs(const QStringList &links)
+{
+    if (!m_model)
+        return;
+    for (const QString &link : links)
+        m_model->handle(QUrl(link));
+}
+
+void AppDelegate::reopen()
+{
+    if (m_status)
+        m_status->open(Route::main);
+}
+
+void AppDelegate::openSettings()
+{
+    if (!m_model)
+        return;
+    if (StatusItemView *item = m_model->statusItem())
+        item->close();
+    WindowManager::shared().showSettings();
+}
+
+void AppDelegate::hideWindows()
+{
+    if (m_status)
+        m_status->close();
+    // The popover fades out by itself.
+    const QWidget *popover = m_status ? m_status->panel() : nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window != popover && !qobject_cast<QMenu *>(window))
+            window->hide();
+    }
+}
+
+void AppDelegate::adoptMenus(const QList<QMenu *> &menus)
+{
+    m_menus.clear();
+    for (QMenu *menu : menus)
+        m_menus.emplace_back(menu);
+}
+
+QList<QMenu *> AppDelegate::menus() const
+{
+    QList<QMenu *> menus;
+    for (const auto &menu : m_menus)
+        menus << menu.get();
+    return menus;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/KeyCombo.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AppInstance;
+class AppModel;
+class MotionPreference;
+class QMenu;
+class SessionEnd;
+class StatusIcon;
+class StatusItemController;
+
+// The program's start and its life-cycle answers: builds the model and the tray item in a fixed
+// order, ties the settings to the desktop, answers links, a second launch and the session's end.
+// Held by main() for the life of the process; owns everything it builds.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the launch reads and where it gets the platform's pieces; tests hand in fakes.
+    struct Launch
+    {
+        QStringList arguments;
+        QProcessEnvironment environment;
+        // The model over the shared settings, on the platform's facilities.
+        std::function<std::unique_ptr<AppModel>()> makeModel;
+        std::function<std::unique_ptr<StatusIcon>()> makeStatusIcon;
+        std::function<std::unique_ptr<AppInstance>()> makeInstance;
+        std::function<std::unique_ptr<SessionEnd>()> makeSessionEnd;
+        std::function<std::unique_ptr<MotionPreference>()> makeMotionPreference;
+        std::function<void(const QString &directory)> snapshot;
+        std::function<void()> quit;
+
+        // The real pieces of this desktop for everything but the model.
+        static Launch live(const QStringList &arguments);
+    };
+
+    enum class Outcome {
+        testHost, // started under a test runner: nothing built
+        snapshot, // the screenshots are written: quit
+        forwarded, // another instance runs and got the links: quit
+        running // everything is built: run the event loop
+    };
+
+    explicit AppDelegate(Launch launch, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence. Its outcome tells main() whether to run the event loop.
+    Outcome applicationDidFinishLaunching();
+    // Saves what is unsaved; nothing without a model.
+    void applicationWillTerminate();
+    // zy:// links, each handed to the model in the given order; dropped without a model.
+    void openURLs(const QStringList &links);
+    // The user opened Zy again: the popover on its main page.
+    void reopen();
+    // "Settings…": closes the popover, then shows the settings window.
+    void openSettings();
+    // "Hide ZU!": the popover closes and every other window of Zy hides.
+    void hideWindows();
+
+    AppModel *model() const { return m_model.get(); }
+    StatusItemController *status() const { return m_status.get(); }
+    StatusIcon *statusIcon() const { return m_statusIcon.get(); }
+    // The hot keys last asked for (empty while a shortcut is being recorded).
+    const ShortcutMap &hotKeys() const { return m_hotKeys; }
+
+    // The main menus, owned here once installed.
+    void adoptMenus(const QList<QMenu *> &menus);
+    QList<QMenu *> menus() const;
+
+private:
+    // Replaces the registered global hot keys with the map's. The hot-key layer is still to come,
+    // so for now it only remembers what it was asked for.
+    void registerHotKeys(const ShortcutMap &shortcuts);
+    void subscribe();
+
+    Launch m_launch;
+    std::unique_ptr<AppInstance> m_instance;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<StatusIcon> m_statusIcon;
+    std::unique_ptr<StatusItemController> m_status;
+    std::unique_ptr<MotionPreference> m_motion;
+    std::unique_ptr<SessionEnd> m_sessionEnd;
+    std::vector<std::unique_ptr<QMenu>> m_menus;
+    ShortcutMap m_hotKeys;
+};

@@ -1,0 +1,265 @@
+#include "app/AppDelegate.h"
+
+#include "app/MainMenu.h"
+#include "app/StatusItemController.h"
+#include "app/WindowManager.h"
+#include "engine/EngineFakes.h"
+#include "panels/FloatingPanel.h"
+#include "platform/SessionEnd.h"
+#include "platform/fake/FakeAppInstance.h"
+#include "platform/fake/FakeMotionPreference.h"
+#include "platform/fake/FakeStatusIcon.h"
+#include "storage/HistoryStore.h"
+
+#include <QTest>
+
+namespace {
+
+// SessionEnd adds no signals of its own to the interface, so a test emits the interface's.
+class FakeSessionEnd : public SessionEnd
+{
+};
+
+// A launch on fakes: the model comes from a rig, every piece is kept where the test sees it.
+struct Launcher
+{
+    explicit Launcher(QStringList arguments = { QStringLiteral("zy") })
+    {
+        launch.arguments = std::move(arguments);
+        launch.makeModel = [this] {
+            ++modelsMade;
+            rig.build();
+            rig.settings->setHasOnboarded(true);
+            return std::move(rig.model);
+        };
+        launch.makeStatusIcon = [this] {
+            auto made = std::make_unique<FakeStatusIcon>();
+            icon = made.get();
+            return made;
+        };
+        launch.makeInstance = [this] {
+            auto made = std::make_unique<FakeAppInstance>();
+            made->setAnswer(answer);
+            instance = made.get();
+            return made;
+        };
+        launch.makeSessionEnd = [this] {
+            auto made = std::make_unique<FakeSessionEnd>();
+            sessionEnd = made.get();
+            return made;
+        };
+        launch.makeMotionPreference = [this] {
+            auto made = std::make_unique<FakeMotionPreference>();
+            made->setReduceMotion(reduceMotion);
+            motion = made.get();
+            return made;
+        };
+        launch.snapshot = [this](const QString &directory) { snapshots << directory; };
+        launch.quit = [this] {
+            ++quits;
+            if (onQuit)
+                onQuit();
+        };
+    }
+
+    AppDelegate &delegate()
+    {
+        if (!made)
+            made = std::make_unique<AppDelegate>(launch);
+        return *made;
+    }
+
+    ModelRig rig;
+    AppDelegate::Launch launch;
+    AppInstance::Claim answer = AppInstance::Claim::primary;
+    bool reduceMotion = false;
+    int modelsMade = 0;
+    int quits = 0;
+    std::function<void()> onQuit;
+    QStringList snapshots;
+    FakeStatusIcon *icon = nullptr;
+    FakeAppInstance *instance = nullptr;
+    FakeSessionEnd *sessionEnd = nullptr;
+    FakeMotionPreference *motion = nullptr;
+    std::unique_ptr<AppDelegate> made;
+};
+
+} // namespace
+
+class TestAppDelegate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void underATestRunnerNothingIsBuilt_data();
+    void underATestRunnerNothingIsBuilt();
+    void snapshotWritesAndQuits();
+    void aTrailingSnapshotIsIgnored();
+    void aSecondLaunchForwardsItsLinksInOrder();
+    void buildsAndLinksEverything();
+    void reopenOpensTheMainPage();
+    void savesWhenTheSessionEnds();
+    void reduceMotionFollowsTheDesktop();
+    void hotKeysFollowTheMapButNotWhileRecording();
+    void settingsClosesThePopover();
+};
+
+void TestAppDelegate::underATestRunnerNothingIsBuilt_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("set") << QStringLiteral("/tmp/config.xctestconfiguration");
+    QTest::newRow("empty") << QString();
+}
+
+void TestAppDelegate::underATestRunnerNothingIsBuilt()
+{
+    QFETCH(QString, value);
+    Launcher launcher;
+    launcher.launch.environment.insert(QStringLiteral("XCTestConfigurationFilePath"), value);
+    AppDelegate &delegate = launcher.delegate();
+    QVERIFY(delegate.applicationDidFinishLaunching() == AppDelegate::Outcome::testHost);
+    QCOMPARE(launcher.modelsMade, 0);
+    QVERIFY(!launcher.icon);
+    QVERIFY(!launcher.instance);
+    QVERIFY(delegate.menus().isEmpty());
+    QVERIFY(!delegate.status());
+
+    // Life-cycle answers do nothing without a model.
+    delegate.openURLs({ QStringLiteral("zy://open") });
+    delegate.reopen();
+    delegate.openSettings();
+    delegate.applicationWillTerminate();
+}
+
+void TestAppDelegate::snapshotWritesAndQuits()
+{
+    Launcher launcher({ QStringLiteral("zy"), QStringLiteral("--snapshot"), QStringLiteral("/tmp/shots"),
+        QStringLiteral("--snapshot"), QStringLiteral("/tmp/other") });
+    QVERIFY(launcher.delegate().applicationDidFinishLaunching() == AppDelegate::Outcome::snapshot);
+    QCOMPARE(launcher.snapshots, QStringList { QStringLiteral("/tmp/shots") });
+    QCOMPARE(launcher.modelsMade, 0);
+    QVERIFY(!launcher.icon);
+    QVERIFY(!launcher.instance);
+    QVERIFY(launcher.delegate().menus().isEmpty());
+}
+
+void TestAppDelegate::aTrailingSnapshotIsIgnored()
+{
+    Launcher launcher({ QStringLiteral("zy"), QStringLiteral("--snapshot") });
+    QVERIFY(launcher.delegate().applicationDidFinishLaunching() == AppDelegate::Outcome::running);
+    QVERIFY(launcher.snapshots.isEmpty());
+    QCOMPARE(launcher.modelsMade, 1);
+}
+
+void TestAppDelegate::aSecondLaunchForwardsItsLinksInOrder()
+{
+    Launcher launcher({ QStringLiteral("zy"), QStringLiteral("zy://start?task=b"), QStringLiteral("--onboarding"),
+        QStringLiteral("ZY://jar?text=a"), QStringLiteral("https://example.org") });
+    launcher.answer = AppInstance::Claim::forwarded;
+    QVERIFY(launcher.delegate().applicationDidFinishLaunching() == AppDelegate::Outcome::forwarded);
+    QCOMPARE(launcher.instance->claimedWith(),
+        (QStringList { QStringLiteral("zy://start?task=b"), QStringLiteral("ZY://jar?text=a") }));
+    QCOMPARE(launcher.modelsMade, 0);
+    QVERIFY(!launcher.icon);
+}
+
+void TestAppDelegate::buildsAndLinksEverything()
+{
+    Launcher launcher;
+    AppDelegate &delegate = launcher.delegate();
+    QVERIFY(delegate.applicationDidFinishLaunching() == AppDelegate::Outcome::running);
+    QCOMPARE(launcher.instance->claimedWith(), QStringList());
+
+    AppModel *model = delegate.model();
+    QVERIFY(model);
+    QCOMPARE(AppModel::shared(), model);
+    QCOMPARE(WindowManager::shared().model(), model);
+    QCOMPARE(model->statusItem(), delegate.status());
+    QVERIFY(model->isStarted());
+    QCOMPARE(delegate.menus().size(), 3);
+    QCOMPARE(MainMenu::menus(), delegate.menus());
+
+    // The item is drawn before it is shown.
+    QVERIFY(launcher.icon->isShown());
+    QCOMPARE(launcher.icon->imageSets(), 1);
+    QCOMPARE(launcher.icon->toolTipTitle(), QStringLiteral("ZU!"));
+}
+
+void TestAppDelegate::reopenOpensTheMainPage()
+{
+    Launcher launcher;
+    AppDelegate &delegate = launcher.delegate();
+    delegate.applicationDidFinishLaunching();
+    delegate.model()->setRoute(Route::today);
+    launcher.instance->receive({});
+    QVERIFY(delegate.status()->popoverShowing());
+    QVERIFY(delegate.model()->route() == Route::main);
+}
+
+void TestAppDelegate::savesWhenTheSessionEnds()
+{
+    Launcher launcher;
+    HistoryStore *history = nullptr;
+    bool savedBeforeQuitting = false;
+    launcher.onQuit = [&] { savedBeforeQuitting = !history->hasUnsavedChanges(); };
+    AppDelegate &delegate = launcher.delegate();
+    delegate.applicationDidFinishLaunching();
+    history = &delegate.model()->history();
+
+    // Logging out: save, and go on running until told to quit.
+    history->updateToday([](DayStats &day) { ++day.breaks; });
+    QVERIFY(history->hasUnsavedChanges());
+    emit launcher.sessionEnd->saveRequested();
+    QVERIFY(!history->hasUnsavedChanges());
+    QCOMPARE(launcher.quits, 0);
+
+    // A termination signal: save first, then quit.
+    history->updateToday([](DayStats &day) { ++day.breaks; });
+    emit launcher.sessionEnd->quitRequested();
+    QCOMPARE(launcher.quits, 1);
+    QVERIFY(savedBeforeQuitting);
+}
+
+void TestAppDelegate::reduceMotionFollowsTheDesktop()
+{
+    Launcher launcher;
+    launcher.reduceMotion = true;
+    AppDelegate &delegate = launcher.delegate();
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(delegate.model()->reduceMotion());
+    launcher.motion->setReduceMotion(false);
+    QVERIFY(!delegate.model()->reduceMotion());
+}
+
+void TestAppDelegate::hotKeysFollowTheMapButNotWhileRecording()
+{
+    Launcher launcher;
+    AppDelegate &delegate = launcher.delegate();
+    delegate.applicationDidFinishLaunching();
+    SettingsStore &settings = delegate.model()->settings();
+    QVERIFY(!settings.shortcuts().isEmpty());
+    QCOMPARE(delegate.hotKeys(), settings.shortcuts());
+
+    delegate.model()->setRecordingShortcut(true);
+    QVERIFY(delegate.hotKeys().isEmpty());
+    // A combination recorded meanwhile is taken up once recording ends.
+    settings.setShortcut(std::nullopt, ShortcutAction::capture);
+    QVERIFY(delegate.hotKeys().isEmpty());
+    delegate.model()->setRecordingShortcut(false);
+    QCOMPARE(delegate.hotKeys(), settings.shortcuts());
+    QVERIFY(!delegate.hotKeys().contains(ShortcutAction::capture));
+}
+
+void TestAppDelegate::settingsClosesThePopover()
+{
+    Launcher launcher;
+    AppDelegate &delegate = launcher.delegate();
+    delegate.applicationDidFinishLaunching();
+    delegate.status()->open(Route::main);
+    QVERIFY(delegate.status()->popoverShowing());
+    delegate.openSettings();
+    QVERIFY(!delegate.status()->popoverShowing());
+}
+
+QTEST_MAIN(TestAppDelegate)
+#include "TestAppDelegate.moc"
