@@ -360,6 +360,14 @@ void PopoverRoot::refreshTimer()
     m_timer->setVisible(running);
 }
 
+void PopoverRoot::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Opening on the start screen puts the caret in the task field.
+    if (m_idle && m_idle->isVisibleTo(this))
+        m_task->setFocus();
+}
+
 void PopoverRoot::paintEvent(QPaintEvent *)
 {
     const bool cool = m_model && m_model->phase() == Phase::rest && m_model->route() == Route::main;
