@@ -238,9 +238,13 @@ void StatusNotifierItem::show()
         bus.unregisterObject(objectPath);
         return;
     }
-    // A desktop shell that restarts brings a new watcher, which knows nothing of us.
-    auto *watch = new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watch, &QDBusServiceWatcher::serviceRegistered, this, &StatusNotifierItem::registerWithWatcher);
+    // A desktop shell that restarts (or is replaced) brings a new watcher, which knows nothing of us.
+    auto *watch = new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watch, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString &, const QString &, const QString &newOwner) {
+            if (!newOwner.isEmpty())
+                registerWithWatcher();
+        });
     registerWithWatcher();
 }
 
