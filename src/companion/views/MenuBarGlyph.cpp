@@ -138,6 +138,7 @@ QImage image(Mood mood, bool blink, const QList<Mood> &buddies, std::optional<Co
     QPainter painter(&result);
     drawTemplate(painter, glyph, mood, blink, buddies, costume, buddiesBlink);
     tint(painter, QRectF(QPointF(0, 0), glyph.size), ink);
+    painter.end();
     return result;
 }
 
