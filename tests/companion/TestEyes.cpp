@@ -423,8 +423,15 @@ private slots:
         QVERIFY(!overlay->isVisible());
         eyes.show();
         QVERIFY(overlay->isVisible());
-        // Drawn above the eyes: the last of the host's children.
-        QCOMPARE(host.children().last(), overlay);
+        // Drawn right above the eyes, under what the host keeps above them.
+        auto *later = new QWidget(&host);
+        later->show();
+        eyes.raise();
+        const QObjectList order = host.children();
+        QCOMPARE(order.indexOf(overlay), order.indexOf(&eyes) + 1);
+        eyes.stackUnder(later);
+        QCOMPARE(host.children().indexOf(overlay), host.children().indexOf(&eyes) + 1);
+        QCOMPARE(host.children().last(), later);
 
         eyes.setParent(&elsewhere);
         QCOMPARE(overlay->parentWidget(), &elsewhere);

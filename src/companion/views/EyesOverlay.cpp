@@ -90,5 +90,27 @@ void EyesOverlay::follow()
     // Shown unless the eyes were hidden on purpose; a child of a hidden parent shows with it.
     const bool hiddenOnPurpose = m_eyes->testAttribute(Qt::WA_WState_ExplicitShowHide) && m_eyes->isHidden();
     setVisible(!hiddenOnPurpose);
+    stackAboveEyes();
+}
+
+void EyesOverlay::stackAboveEyes()
+{
+    // Right above the eyes rather than on top of everything: what the parent keeps above them
+    // (a card's rim, a popup) stays above the overlay too.
+    if (parentWidget() == m_eyes) {
+        raise();
+        return;
+    }
+    const QObjectList &siblings = parentWidget()->children();
+    const qsizetype eyesAt = siblings.indexOf(m_eyes.data());
+    for (qsizetype i = eyesAt + 1; i < siblings.size(); ++i) {
+        QWidget *next = qobject_cast<QWidget *>(siblings.at(i));
+        if (next == this)
+            return;
+        if (next && !next->isWindow()) {
+            stackUnder(next);
+            return;
+        }
+    }
     raise();
 }

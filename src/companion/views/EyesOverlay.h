@@ -31,6 +31,7 @@ protected:
 private:
     void follow();
     void adopt();
+    void stackAboveEyes();
 
     QPointer<QWidget> m_eyes;
     QMarginsF m_room;
