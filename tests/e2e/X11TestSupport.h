@@ -8,6 +8,7 @@
 
 #include "platform/FrontWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -40,7 +41,11 @@ inline bool handOff(int argc, char **argv, const char *sourceFile, int *status)
         return false;
     const QString script = QFileInfo(QString::fromLocal8Bit(sourceFile)).absolutePath() + QStringLiteral("/run-x11.sh");
     QString missing;
-    for (const char *tool : { "Xvfb", "openbox", "xdotool", "xprop" }) {
+    std::vector<const char *> tools { "Xvfb", "openbox", "xdotool", "xprop" };
+    // A test that needs a system tray asks run-x11.sh for the tint2 panel.
+    if (qgetenv("ZY_X11_TRAY") == "1")
+        tools.push_back("tint2");
+    for (const char *tool : tools) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             missing += QLatin1Char(' ') + QString::fromLatin1(tool);
     }
@@ -190,6 +195,25 @@ private:
         if (X11Test::handOff(argc, argv, __FILE__, &status))                                                           \
             return status;                                                                                             \
         QCoreApplication app(argc, argv);                                                                              \
+        TestObject test;                                                                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
+
+// For a test that shows widgets of its own on the X display, with a tint2 panel's system tray
+// beside openbox. Qt draws on X (not offscreen) once under run-x11.sh. The session bus is made
+// unreachable, so that Qt's tray icon never goes to a StatusNotifierItem host of the machine.
+#define ZY_X11_TRAY_TEST_MAIN(TestObject)                                                                              \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        int status = 0;                                                                                                \
+        qputenv("ZY_X11_TRAY", "1");                                                                                   \
+        if (X11Test::handOff(argc, argv, __FILE__, &status))                                                           \
+            return status;                                                                                             \
+        if (X11Test::skipReason().isEmpty())                                                                           \
+            qputenv("QT_QPA_PLATFORM", "xcb");                                                                         \
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zy-no-bus");                                       \
+        QApplication app(argc, argv);                                                                                  \
         TestObject test;                                                                                               \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&test, argc, argv);                                                                        \

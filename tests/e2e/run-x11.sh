@@ -5,7 +5,8 @@
 #   tests/e2e/run-x11.sh build/bench/BenchX11Poll
 #
 # The program gets DISPLAY and ZY_X11_E2E=1; this script exits with the program's status,
-# or 77 when Xvfb or openbox is missing (the tests then skip).
+# or 77 when Xvfb or openbox is missing (the tests then skip). With ZY_X11_TRAY=1 a tint2 panel
+# with a system tray runs as well (77 without tint2).
 set -uo pipefail
 
 if [[ $# -lt 1 ]]; then
@@ -22,10 +23,11 @@ done
 work="$(mktemp -d "${TMPDIR:-/tmp}/zy-x11.XXXXXX")"
 xvfb_pid=""
 wm_pid=""
+tray_pid=""
 
 stop() {
     local pid
-    for pid in "$wm_pid" "$xvfb_pid"; do
+    for pid in "$tray_pid" "$wm_pid" "$xvfb_pid"; do
         [[ -n "$pid" ]] || continue
         kill "$pid" 2>/dev/null
         # Give it a moment to go, then make sure.
@@ -70,6 +72,23 @@ for _ in $(seq 250); do
     sleep 0.02
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "openbox did not come up" openbox.log
+
+# A system tray on request: a tint2 panel that is nothing but a tray (tests/e2e/tint2-tray.conf).
+# It announces the tray once it owns the _NET_SYSTEM_TRAY_S0 selection.
+if [[ "${ZY_X11_TRAY:-}" == "1" ]]; then
+    if ! command -v tint2 >/dev/null 2>&1; then
+        echo "run-x11: tint2 is not installed (scripts/install-deps.sh installs it)" >&2
+        exit 77
+    fi
+    tint2 -c "$(dirname "${BASH_SOURCE[0]}")/tint2-tray.conf" >"$work/tint2.log" 2>&1 &
+    tray_pid=$!
+    for _ in $(seq 250); do
+        grep -q "systray started" "$work/tint2.log" && break
+        kill -0 "$tray_pid" 2>/dev/null || fail "tint2 did not start" tint2.log
+        sleep 0.02
+    done
+    grep -q "systray started" "$work/tint2.log" || fail "tint2's tray did not come up" tint2.log
+fi
 
 ZY_X11_E2E=1 "$@"
 status=$?

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Start-up time and idle cost of zy's tray program against a bare Qt tray program, under a
+# private X server with a tray host (Xvfb, openbox, tint2) and a private session bus:
+#
+#   bench/tray-idle.sh [BUILD_DIR]          (default: build; a Release build measures best)
+#
+# Goals: exec to the embedded tray icon under 100 ms; resident memory after 30 s idle within
+# 15 MB of the bare program; idle (no session) at most about one wake-up a second and under
+# 0.02 % of a core. Prints each figure with its goal; exits 1 when one is missed.
+set -uo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="${1:-$here/../build}"
+settle="${ZY_BENCH_SETTLE:-30}"
+watch="${ZY_BENCH_WATCH:-30}"
+for program in "$build/zy" "$build/bench/TrayProbe" "$build/bench/BareTray"; do
+    [[ -x "$program" ]] || { echo "tray-idle: $program is not built" >&2; exit 2; }
+done
+command -v dbus-daemon >/dev/null || { echo "tray-idle: dbus-daemon is missing" >&2; exit 2; }
+
+home="$(mktemp -d "${TMPDIR:-/tmp}/zy-tray-idle.XXXXXX")"
+trap 'rm -rf "$home"' EXIT
+export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The user has been through onboarding, so nothing but the tray item comes up.
+mkdir -p "$XDG_CONFIG_HOME/Zy" && echo '{"hasOnboarded": true}' >"$XDG_CONFIG_HOME/Zy/settings.json"
+
+measure() {
+    local label="$1"; shift
+    # A session bus of its own without a StatusNotifier watcher: the icon docks in tint2's tray.
+    ZY_X11_TRAY=1 dbus-run-session -- "$here/../tests/e2e/run-x11.sh" \
+        "$build/bench/TrayProbe" --settle "$settle" --watch "$watch" -- "$@" 2>"$home/$label.err" |
+        sed "s/^/$label /"
+}
+
+echo "measuring (about $((2 * (settle + watch))) s)…" >&2
+results="$( (measure bare "$build/bench/BareTray"; measure zy "$build/zy") )"
+echo "$results"
+
+value() { awk -v l="$1" -v k="$2" '$1 == l && $2 == k { print $3 }' <<<"$results"; }
+failed=0
+check() { # description, awk condition on x, value
+    local verdict="ok"
+    if [[ -z "$3" ]] || ! awk -v x="$3" "BEGIN { exit !($2) }"; then verdict="MISSED"; failed=1; fi
+    printf '%-44s %-10s %s\n' "$1" "${3:-?}" "$verdict"
+}
+bare_rss="$(value bare rss_kb)"; zy_rss="$(value zy rss_kb)"
+extra=""
+[[ -n "$bare_rss" && -n "$zy_rss" ]] && extra=$((zy_rss - bare_rss))
+check "start-up to tray icon, ms (< 100)" "x < 100" "$(value zy startup_ms)"
+check "resident memory above bare tray, kB (<= 15360)" "x <= 15360" "$extra"
+check "wake-ups per second when idle (<= ~1)" "x <= 1.5" "$(value zy wakeups_per_s)"
+check "CPU when idle, % of a core (< 0.02)" "x < 0.02" "$(value zy cpu_percent)"
+for label in bare zy; do
+    [[ -s "$home/$label.err" ]] && { echo "--- $label stderr:"; head -20 "$home/$label.err"; }
+done
+exit "$failed"

@@ -1,0 +1,258 @@
+#include "platform/linux/MotionPreferenceLinux.h"
+
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString gnomeNamespace = QStringLiteral("org.gnome.desktop.interface");
+const QString gnomeKey = QStringLiteral("enable-animations");
+const QString kdeNamespace = QStringLiteral("org.kde.kdeglobals.KDE");
+const QString kdeKey = QStringLiteral("AnimationDurationFactor");
+
+QDBusConnection connectionFor(const QString &name)
+{
+    return name.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(name);
+}
+
+// Read answers with the value wrapped in one variant more than ReadOne does.
+QVariant unwrapped(QVariant value)
+{
+    for (int depth = 0; depth < 4 && value.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    return value;
+}
+
+QDBusMessage readCall(const QString &method, const QString &nameSpace, const QString &key)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, method);
+    call << nameSpace << key;
+    return call;
+}
+
+} // namespace
+
+// Receives the portal's SettingChanged. A QObject apart so that the header needs no D-Bus type.
+class SettingsPortalListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SettingsPortalListener(MotionPreferenceLinux *preference)
+        : QObject(preference)
+        , m_preference(preference)
+    { }
+
+public slots:
+    void changed(const QString &nameSpace, const QString &key, const QDBusVariant &value)
+    {
+        m_preference->settingChanged(nameSpace, key, unwrapped(value.variant()));
+    }
+
+private:
+    MotionPreferenceLinux *m_preference;
+};
+
+std::unique_ptr<MotionPreference> MotionPreference::create()
+{
+    return std::make_unique<MotionPreferenceLinux>();
+}
+
+MotionPreferenceLinux::MotionPreferenceLinux(const QString &busAddress, QObject *parent)
+    : MotionPreference(parent)
+{
+    if (!busAddress.isEmpty()) {
+        m_connectionName = QStringLiteral("zy-motion-%1").arg(quintptr(this), 0, 16);
+        QDBusConnection::connectToBus(busAddress, m_connectionName);
+    }
+    QDBusConnection bus = connectionFor(m_connectionName);
+    if (bus.isConnected()) {
+        m_listener = new SettingsPortalListener(this);
+        // Subscribed even when the portal did not answer now: one that starts later still
+        // announces the user's changes.
+        bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), m_listener,
+            SLOT(changed(QString, QString, QDBusVariant)));
+        m_fromPortal = readPortal();
+    }
+    if (!m_fromPortal)
+        readDesktopFiles();
+    update();
+}
+
+MotionPreferenceLinux::~MotionPreferenceLinux()
+{
+    if (!m_connectionName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+bool MotionPreferenceLinux::readPortal()
+{
+    QDBusConnection bus = connectionFor(m_connectionName);
+    // Both asked at once, so that a portal that does not answer costs one time limit, not two.
+    QDBusPendingCall gnome = bus.asyncCall(readCall(QStringLiteral("ReadOne"), gnomeNamespace, gnomeKey), timeoutMs);
+    QDBusPendingCall kde = bus.asyncCall(readCall(QStringLiteral("ReadOne"), kdeNamespace, kdeKey), timeoutMs);
+    gnome.waitForFinished();
+    kde.waitForFinished();
+
+    bool answered = false;
+    const auto take = [&](const QDBusPendingCall &pending, const QString &nameSpace,
+                          const QString &key) -> std::optional<QVariant> {
+        QDBusMessage reply = pending.reply();
+        // Portals before version 2 have only Read.
+        if (reply.type() == QDBusMessage::ErrorMessage && QDBusError(reply).type() == QDBusError::UnknownMethod)
+            reply = bus.call(readCall(QStringLiteral("Read"), nameSpace, key), QDBus::Block, timeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            answered = true;
+            return unwrapped(reply.arguments().value(0));
+        }
+        // The portal is there; this desktop just does not have the key.
+        if (reply.errorName() == QLatin1String("org.freedesktop.portal.Error.NotFound"))
+            answered = true;
+        return std::nullopt;
+    };
+    if (const std::optional<QVariant> value = take(gnome, gnomeNamespace, gnomeKey))
+        m_animationsEnabled = animationsEnabledFrom(*value);
+    if (const std::optional<QVariant> value = take(kde, kdeNamespace, kdeKey))
+        m_animationFactor = animationFactorFrom(*value);
+    return answered;
+}
+
+void MotionPreferenceLinux::readDesktopFiles()
+{
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (!gsettings.isEmpty()) {
+        QProcess process;
+        process.start(gsettings,
+            { QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
+                QStringLiteral("enable-animations") });
+        if (process.waitForFinished(timeoutMs)) {
+            if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+                m_animationsEnabled = parseGsettingsBool(process.readAllStandardOutput());
+        } else if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(timeoutMs);
+        }
+    }
+
+    // The user's file first, then the system's: the first that sets the factor decides.
+    const QStringList files
+        = QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, QStringLiteral("kdeglobals"));
+    for (const QString &path : files) {
+        QFile file(path);
+        if (file.size() > maxKdeglobalsBytes || !file.open(QIODevice::ReadOnly))
+            continue;
+        if (const std::optional<double> factor = kdeAnimationFactor(file.readAll())) {
+            m_animationFactor = factor;
+            break;
+        }
+    }
+}
+
+void MotionPreferenceLinux::settingChanged(const QString &nameSpace, const QString &key, const QVariant &value)
+{
+    if (nameSpace == gnomeNamespace && key == gnomeKey)
+        m_animationsEnabled = animationsEnabledFrom(value);
+    else if (nameSpace == kdeNamespace && key == kdeKey)
+        m_animationFactor = animationFactorFrom(value);
+    else
+        return;
+    update();
+}
+
+void MotionPreferenceLinux::update()
+{
+    const bool reduce = m_animationsEnabled == false || (m_animationFactor && *m_animationFactor <= 0.0);
+    if (reduce == m_reduce)
+        return;
+    m_reduce = reduce;
+    emit reduceMotionChanged(reduce);
+}
+
+std::optional<bool> MotionPreferenceLinux::parseGsettingsBool(const QByteArray &output)
+{
+    const QByteArray text = output.trimmed();
+    if (text == "true")
+        return true;
+    if (text == "false")
+        return false;
+    return std::nullopt;
+}
+
+std::optional<double> MotionPreferenceLinux::kdeAnimationFactor(const QByteArray &kdeglobals)
+{
+    // Groups are "[Name]", maybe followed by flags such as "[$i]"; keys may carry such flags too.
+    const auto withoutFlags = [](QByteArray text) {
+        while (text.endsWith(']')) {
+            const qsizetype open = text.lastIndexOf("[$");
+            if (open < 0)
+                break;
+            text.truncate(open);
+        }
+        return text.trimmed();
+    };
+    bool inKde = false;
+    std::optional<double> factor;
+    for (const QByteArray &rawLine : kdeglobals.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            inKde = withoutFlags(line) == "[KDE]";
+            continue;
+        }
+        if (!inKde)
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0 || withoutFlags(line.left(equals)) != "AnimationDurationFactor")
+            continue;
+        bool ok = false;
+        const double value = line.mid(equals + 1).trimmed().toDouble(&ok);
+        // The last one in the file wins, as KDE reads it.
+        if (ok && qIsFinite(value))
+            factor = value;
+    }
+    return factor;
+}
+
+std::optional<bool> MotionPreferenceLinux::animationsEnabledFrom(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<bool>())
+        return value.toBool();
+    if (value.metaType() == QMetaType::fromType<QString>())
+        return parseGsettingsBool(value.toString().toUtf8());
+    return std::nullopt;
+}
+
+std::optional<double> MotionPreferenceLinux::animationFactorFrom(const QVariant &value)
+{
+    bool ok = false;
+    double factor = 0;
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        factor = value.toDouble(&ok);
+        break;
+    case QMetaType::QString:
+        factor = value.toString().trimmed().toDouble(&ok);
+        break;
+    default:
+        break;
+    }
+    if (!ok || !qIsFinite(factor))
+        return std::nullopt;
+    return factor;
+}
+
+#include "MotionPreferenceLinux.moc"

@@ -1,0 +1,221 @@
+#include "X11TestSupport.h"
+
+#include "platform/linux/TrayIconQt.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+// The fallback tray item docked in a real system tray (a tint2 panel under openbox): it is
+// embedded, keeps its picture's proportions and reports clicks.
+class TestX11TrayIcon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void docksIntoThePanel();
+    void keepsThePicturesProportions();
+    void clicksReachTheItem();
+
+private:
+    xcb_window_t trayOwner();
+    // The window Qt made for the icon, once there is one.
+    xcb_window_t iconWindow() const;
+    // Every ancestor of a window, nearest first, up to (not including) the root.
+    QList<xcb_window_t> ancestors(xcb_window_t window);
+    QByteArray windowName(xcb_window_t window);
+    QRect waitForGeometry();
+
+    xcb_connection_t *m_x = nullptr;
+    xcb_window_t m_root = 0;
+    std::unique_ptr<TrayIconQt> m_icon;
+};
+
+void TestX11TrayIcon::initTestCase()
+{
+    if (!X11Test::skipReason().isEmpty())
+        QSKIP(X11Test::skipReason().constData());
+    m_x = xcb_connect(nullptr, nullptr);
+    QVERIFY(m_x && !xcb_connection_has_error(m_x));
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
+    QTRY_VERIFY_WITH_TIMEOUT(trayOwner() != 0, 5000);
+    QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+
+    // Wider than high, as the eyes are: a 24×16 picture in one colour.
+    QImage picture(24, 16, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0xe0, 0x20, 0x20));
+    m_icon = std::make_unique<TrayIconQt>();
+    m_icon->setImage(picture);
+    m_icon->setToolTip(QStringLiteral("ZU!"), QStringLiteral("Idle."));
+    m_icon->show();
+    QVERIFY(m_icon->isShown());
+}
+
+void TestX11TrayIcon::cleanupTestCase()
+{
+    m_icon.reset();
+    if (m_x)
+        xcb_disconnect(m_x);
+}
+
+xcb_window_t TestX11TrayIcon::trayOwner()
+{
+    static const char name[] = "_NET_SYSTEM_TRAY_S0";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(m_x, xcb_intern_atom(m_x, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return 0;
+    xcb_get_selection_owner_reply_t *owner
+        = xcb_get_selection_owner_reply(m_x, xcb_get_selection_owner(m_x, atom->atom), nullptr);
+    const xcb_window_t window = owner ? owner->owner : 0;
+    std::free(owner);
+    std::free(atom);
+    return window;
+}
+
+xcb_window_t TestX11TrayIcon::iconWindow() const
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->windowHandle())
+            return xcb_window_t(widget->winId());
+    }
+    return 0;
+}
+
+QList<xcb_window_t> TestX11TrayIcon::ancestors(xcb_window_t window)
+{
+    QList<xcb_window_t> found;
+    for (int depth = 0; depth < 16 && window; ++depth) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_x, xcb_query_tree(m_x, window), nullptr);
+        if (!tree)
+            break;
+        window = tree->parent;
+        std::free(tree);
+        if (window == m_root || window == 0)
+            break;
+        found.append(window);
+    }
+    return found;
+}
+
+QByteArray TestX11TrayIcon::windowName(xcb_window_t window)
+{
+    xcb_get_property_reply_t *property = xcb_get_property_reply(
+        m_x, xcb_get_property(m_x, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
+    QByteArray name;
+    if (property) {
+        name = QByteArray(
+            static_cast<const char *>(xcb_get_property_value(property)), xcb_get_property_value_length(property));
+        std::free(property);
+    }
+    return name;
+}
+
+QRect TestX11TrayIcon::waitForGeometry()
+{
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (const std::optional<QRect> geometry = m_icon->geometry()) {
+            // Docked: inside the tray, which tint2 puts at the bottom of the screen.
+            if (geometry->top() > 0)
+                return *geometry;
+        }
+        QTest::qWait(20);
+    }
+    return {};
+}
+
+void TestX11TrayIcon::docksIntoThePanel()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(iconWindow() != 0, 5000);
+    const xcb_window_t icon = iconWindow();
+    // Reparented out of the root into the panel.
+    QTRY_VERIFY_WITH_TIMEOUT(!ancestors(icon).isEmpty(), 5000);
+    // The panel window (tint2 names it so) holds the tray; the window manager may frame it.
+    QStringList names;
+    for (const xcb_window_t window : ancestors(icon))
+        names.append(QString::fromLatin1(windowName(window)));
+    QVERIFY2(names.contains(QStringLiteral("tint2")), qPrintable(names.join(QLatin1Char('|'))));
+
+    const QRect geometry = waitForGeometry();
+    QVERIFY(geometry.isValid() && !geometry.isEmpty());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // In the 32-pixel panel along the bottom edge.
+    QVERIFY2(geometry.top() >= screen.bottom() - 32 && geometry.bottom() <= screen.bottom(),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(geometry.x())
+                       .arg(geometry.y())
+                       .arg(geometry.width())
+                       .arg(geometry.height())));
+}
+
+void TestX11TrayIcon::keepsThePicturesProportions()
+{
+    const QRect geometry = waitForGeometry();
+    QVERIFY(geometry.isValid());
+    // What is on the screen where the icon is: the picture's colour, in a box of its proportions.
+    QImage shown;
+    QRect box;
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        shown = QGuiApplication::primaryScreen()
+                    ->grabWindow(0, geometry.x(), geometry.y(), geometry.width(), geometry.height())
+                    .toImage();
+        box = QRect();
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.red() > 0xc0 && c.green() < 0x50 && c.blue() < 0x50)
+                    box |= QRect(x, y, 1, 1);
+            }
+        }
+        if (!box.isEmpty())
+            break;
+        QTest::qWait(50);
+    }
+    QVERIFY2(!box.isEmpty(), "the picture is not on the screen");
+    const double aspect = double(box.width()) / box.height();
+    QVERIFY2(qAbs(aspect - 1.5) < 0.15,
+        qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                       .arg(box.width())
+                       .arg(box.height())
+                       .arg(geometry.width())
+                       .arg(geometry.height())));
+    // Centred in its square, and as wide as the room allows.
+    QVERIFY(qAbs(box.center().y() - shown.height() / 2) <= 1);
+    QVERIFY(box.width() >= qMin(24, geometry.width()) - 1);
+}
+
+void TestX11TrayIcon::clicksReachTheItem()
+{
+    const QRect geometry = waitForGeometry();
+    QVERIFY(geometry.isValid());
+    QSignalSpy activated(m_icon.get(), &StatusIcon::activated);
+    QSignalSpy menu(m_icon.get(), &StatusIcon::contextMenuRequested);
+    const QPoint at = geometry.center();
+
+    QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+        QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    QVERIFY(activated.wait(5000));
+    QCOMPARE(activated.size(), 1);
+    QVERIFY((activated[0][0].toPoint() - at).manhattanLength() <= 2);
+    QCOMPARE(menu.size(), 0);
+
+    // Far enough apart not to be a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(X11Test::xdotool({ QStringLiteral("click"), QStringLiteral("3") }));
+    QVERIFY(menu.wait(5000));
+    QCOMPARE(menu.size(), 1);
+    QVERIFY((menu[0][0].toPoint() - at).manhattanLength() <= 2);
+    QCOMPARE(activated.size(), 1);
+}
+
+ZY_X11_TRAY_TEST_MAIN(TestX11TrayIcon)
+#include "TestX11TrayIcon.moc"
