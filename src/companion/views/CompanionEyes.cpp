@@ -25,13 +25,11 @@ CompanionEyes::CompanionEyes(AppModel &model, QWidget *parent)
     connect(&settings, &SettingsStore::storedAchievementsChanged, this, &CompanionEyes::refresh);
     connect(&model.progress(), &ProgressStore::fileChanged, this, &CompanionEyes::refresh);
 
-    setReduceMotion(model.reduceMotion());
     // The first look is the current one, not a spring from idle.
-    const bool reduce = reduceMotion();
     setReduceMotion(true);
     setMood(model.mood());
     setBlink(model.blinking());
-    setReduceMotion(reduce);
+    setReduceMotion(model.reduceMotion());
     dress();
 }
 

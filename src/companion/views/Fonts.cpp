@@ -2,9 +2,8 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHash>
-
-#include <mutex>
 
 namespace Fonts {
 
@@ -73,17 +72,20 @@ QString family(Face face)
 
 void load()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        LoadState &loadState = state();
-        for (const FontFile &file : files()) {
-            if (!QFile::exists(file.path))
-                continue;
-            const int id = QFontDatabase::addApplicationFont(file.path);
-            if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family(file.face)))
-                loadState.loaded[file.face] = true;
-        }
-    });
+    // Main thread only, like every font use. Without an application the font database cannot
+    // take files yet: try again on the next call.
+    static bool done = false;
+    if (done || !QGuiApplication::instance())
+        return;
+    done = true;
+    LoadState &loadState = state();
+    for (const FontFile &file : files()) {
+        if (!QFile::exists(file.path))
+            continue;
+        const int id = QFontDatabase::addApplicationFont(file.path);
+        if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family(file.face)))
+            loadState.loaded[file.face] = true;
+    }
 }
 
 bool available(Face face)
