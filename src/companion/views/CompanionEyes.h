@@ -2,7 +2,11 @@
 
 #include "companion/views/Eyes.h"
 
+#include <QPointer>
+
+class AccessoryView;
 class AppModel;
+class CostumeOverlay;
 
 // The companion itself where the interface shows it: the eyes dressed for the day. Today's
 // costume wins; without one, the accessory the user earned and chose. It follows the model's
@@ -13,4 +17,20 @@ class CompanionEyes : public Eyes
 
 public:
     explicit CompanionEyes(AppModel &model, QWidget *parent = nullptr);
+    ~CompanionEyes() override;
+
+    // What is worn now: at most one of the two.
+    CostumeOverlay *costumeOverlay() const { return m_costume; }
+    AccessoryView *accessoryView() const { return m_accessory; }
+
+    // Reads the model again. The model's and the settings' signals call it; the reduce-motion
+    // flag has no signal of its own and is read here too.
+    void refresh();
+
+private:
+    void dress();
+
+    AppModel &m_model;
+    QPointer<CostumeOverlay> m_costume;
+    QPointer<AccessoryView> m_accessory;
 };

@@ -13,6 +13,7 @@ class Eyes : public QWidget
 
 public:
     explicit Eyes(QWidget *parent = nullptr);
+    ~Eyes() override;
 
     Mood mood() const;
     void setMood(Mood mood);
@@ -25,6 +26,11 @@ public:
     EyePose currentPose() const;
     double currentBlink() const;
     bool isAnimating() const;
+
+    // Tests step the animations themselves: with the frame timer off nothing moves until
+    // advance() is called with the time that passed.
+    void setFrameTimerEnabled(bool enabled);
+    void advance(int milliseconds);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,0 +1,74 @@
+#include "companion/views/CompanionEyes.h"
+
+#include "companion/Occasion.h"
+#include "companion/views/AccessoryView.h"
+#include "companion/views/CostumeOverlay.h"
+#include "engine/AppModel.h"
+#include "storage/ProgressStore.h"
+#include "storage/SettingsStore.h"
+
+CompanionEyes::CompanionEyes(AppModel &model, QWidget *parent)
+    : Eyes(parent)
+    , m_model(model)
+{
+    // The mood is derived from these; the occasion follows the clock and the preview.
+    for (auto signal : { &AppModel::phaseChanged, &AppModel::driftLevelChanged, &AppModel::nowChanged,
+             &AppModel::restChanged, &AppModel::lastCompletedChanged })
+        connect(&model, signal, this, &CompanionEyes::refresh);
+    connect(&model, &AppModel::blinkingChanged, this, [this] { setBlink(m_model.blinking()); });
+    // The costume and the accessory also follow the settings and the trophies.
+    SettingsStore &settings = model.settings();
+    connect(&settings, &SettingsStore::surprisesChanged, this, &CompanionEyes::refresh);
+    connect(&settings, &SettingsStore::installedOnChanged, this, &CompanionEyes::refresh);
+    connect(&settings, &SettingsStore::eyeAccessoryChanged, this, &CompanionEyes::refresh);
+    connect(&settings, &SettingsStore::storedLivelyEyesChanged, this, &CompanionEyes::refresh);
+    connect(&settings, &SettingsStore::storedAchievementsChanged, this, &CompanionEyes::refresh);
+    connect(&model.progress(), &ProgressStore::fileChanged, this, &CompanionEyes::refresh);
+
+    // The first look is the current one, not a spring from idle.
+    setReduceMotion(true);
+    setMood(model.mood());
+    setBlink(model.blinking());
+    setReduceMotion(model.reduceMotion());
+    dress();
+}
+
+CompanionEyes::~CompanionEyes()
+{
+    // The overlays live in the parent, not in the eyes.
+    delete m_costume.data();
+    delete m_accessory.data();
+}
+
+void CompanionEyes::refresh()
+{
+    setReduceMotion(m_model.reduceMotion());
+    setMood(m_model.mood());
+    setBlink(m_model.blinking());
+    dress();
+}
+
+void CompanionEyes::dress()
+{
+    const std::optional<Occasion> today = m_model.occasion();
+    const std::optional<Costume> worn = today ? costume(*today) : std::nullopt;
+    const std::optional<EyeAccessory> accessory = worn ? std::nullopt : m_model.equippedAccessory();
+
+    if (worn) {
+        if (m_costume)
+            m_costume->setCostume(*worn);
+        else
+            m_costume = new CostumeOverlay(*worn, this);
+    } else {
+        delete m_costume.data();
+    }
+
+    if (accessory) {
+        if (m_accessory)
+            m_accessory->setAccessory(*accessory);
+        else
+            m_accessory = new AccessoryView(*accessory, this);
+    } else {
+        delete m_accessory.data();
+    }
+}

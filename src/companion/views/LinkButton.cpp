@@ -1,0 +1,63 @@
+#include "companion/views/LinkButton.h"
+
+#include "companion/views/Palette.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+
+#include <cmath>
+
+LinkButton::LinkButton(const QString &text, qreal size, QWidget *parent)
+    : ThemeButton(text, parent)
+    , m_size(size)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+}
+
+void LinkButton::setFontSize(qreal size)
+{
+    m_size = size;
+    updateGeometry();
+    update();
+}
+
+QColor LinkButton::foreground() const
+{
+    return m_hovering ? Palette::ink() : Palette::inkSoft();
+}
+
+qreal LinkButton::opacity() const
+{
+    return isDown() ? 0.6 : 1.0;
+}
+
+QSize LinkButton::sizeHint() const
+{
+    const QSizeF label = labelSize();
+    return QSize(int(std::ceil(label.width())), int(std::ceil(label.height())));
+}
+
+QSize LinkButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void LinkButton::paintFace(QPainter &painter)
+{
+    paintLabel(painter, rect(), foreground(), m_hovering);
+}
+
+void LinkButton::enterEvent(QEnterEvent *event)
+{
+    m_hovering = true;
+    update();
+    ThemeButton::enterEvent(event);
+}
+
+void LinkButton::leaveEvent(QEvent *event)
+{
+    m_hovering = false;
+    update();
+    ThemeButton::leaveEvent(event);
+}

@@ -1,0 +1,68 @@
+#include "companion/views/SoftButton.h"
+
+#include "companion/views/Palette.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+constexpr qreal cornerRadius = 8;
+constexpr qreal sidePadding = 14;
+} // namespace
+
+SoftButton::SoftButton(const QString &text, QWidget *parent)
+    : SoftButton(text, 34, Palette::card(), parent)
+{ }
+
+SoftButton::SoftButton(const QString &text, qreal height, const QColor &fill, QWidget *parent)
+    : ThemeButton(text, parent)
+    , m_fill(fill)
+    , m_height(height)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SoftButton::setFill(const QColor &fill)
+{
+    m_fill = fill;
+    update();
+}
+
+void SoftButton::setMinimumTall(qreal height)
+{
+    m_height = height;
+    updateGeometry();
+    update();
+}
+
+qreal SoftButton::opacity() const
+{
+    return isDown() ? 0.7 : 1.0;
+}
+
+QSize SoftButton::sizeHint() const
+{
+    const QSizeF label = labelSize();
+    return QSize(int(std::ceil(label.width() + 2 * sidePadding)), int(std::ceil(std::max(m_height, label.height()))));
+}
+
+QSize SoftButton::minimumSizeHint() const
+{
+    return QSize(int(std::ceil(labelSize().width())), sizeHint().height());
+}
+
+void SoftButton::paintFace(QPainter &painter)
+{
+    const QRectF bounds = rect();
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+    painter.fillPath(shape, m_fill);
+    // A hairline inside the edge: the shape inset by half the line.
+    const QRectF inner = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath border;
+    border.addRoundedRect(inner, cornerRadius - 0.5, cornerRadius - 0.5);
+    painter.strokePath(border, QPen(Palette::line(), 1));
+    paintLabel(painter, bounds, Palette::ink());
+}

@@ -1,0 +1,109 @@
+#include "companion/views/ThemeButton.h"
+
+#include "companion/views/Fonts.h"
+#include "companion/views/Symbol.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+constexpr qreal symbolGap = 5;
+}
+
+ThemeButton::ThemeButton(const QString &text, QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ThemeButton::setSymbol(const QString &name, bool trailing)
+{
+    m_symbol = name;
+    m_symbolTrailing = trailing;
+    updateGeometry();
+    update();
+}
+
+QFont ThemeButton::labelFont() const
+{
+    QFont font = Fonts::ui(labelPoints(), labelWeight());
+    if (tracking() != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking());
+    return font;
+}
+
+QSizeF ThemeButton::labelSize() const
+{
+    const QFontMetricsF metrics(labelFont());
+    QSizeF size(text().isEmpty() ? 0 : metrics.horizontalAdvance(text()), metrics.height());
+    if (!m_symbol.isEmpty()) {
+        const QSizeF symbolSize = Symbol::size(labelPoints());
+        size.rwidth() += symbolSize.width() + (text().isEmpty() ? 0 : symbolGap);
+        size.rheight() = std::max(size.height(), symbolSize.height());
+    }
+    return size;
+}
+
+void ThemeButton::paintLabel(QPainter &painter, const QRectF &rect, const QColor &colour, bool underline) const
+{
+    const QSizeF whole = labelSize();
+    qreal x = rect.center().x() - whole.width() / 2;
+    const qreal midY = rect.center().y();
+    const qreal symbolPoints = labelPoints();
+    const qreal symbolWidth = m_symbol.isEmpty() ? 0 : Symbol::size(symbolPoints).width();
+    const qreal gap = (m_symbol.isEmpty() || text().isEmpty()) ? 0 : symbolGap;
+    if (!m_symbol.isEmpty() && !m_symbolTrailing) {
+        Symbol::draw(painter, m_symbol, QPointF(x + symbolWidth / 2, midY), symbolPoints, colour);
+        x += symbolWidth + gap;
+    }
+    if (!text().isEmpty()) {
+        QFont font = labelFont();
+        font.setUnderline(underline);
+        const QFontMetricsF metrics(font);
+        const qreal width = metrics.horizontalAdvance(text());
+        painter.setFont(font);
+        painter.setPen(colour);
+        painter.drawText(QRectF(x, midY - metrics.height() / 2, width, metrics.height()),
+            Qt::AlignCenter | Qt::TextSingleLine, text());
+        x += width + gap;
+    }
+    if (!m_symbol.isEmpty() && m_symbolTrailing)
+        Symbol::draw(painter, m_symbol, QPointF(x + symbolWidth / 2, midY), symbolPoints, colour);
+}
+
+void ThemeButton::paintEvent(QPaintEvent *)
+{
+    const qreal alpha = opacity();
+    if (alpha >= 1) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintFace(painter);
+        return;
+    }
+    // Dimming is for the button as one picture: a border or label over the fill must not show
+    // through it, so the face is drawn apart and laid down once at the opacity.
+    const qreal ratio = devicePixelRatioF();
+    QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter face(&layer);
+        face.setRenderHint(QPainter::Antialiasing);
+        paintFace(face);
+    }
+    QPainter painter(this);
+    painter.setOpacity(alpha);
+    painter.drawImage(QPointF(0, 0), layer);
+}
+
+void ThemeButton::changeEvent(QEvent *event)
+{
+    // A disabled container dims its buttons: their enabled state changes without a call on them.
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
+        update();
+    QAbstractButton::changeEvent(event);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+
+// What the theme's three buttons share: a label of text with an optional symbol before or after
+// it, drawn by the subclass in its own colours. The buttons only draw; what they do is the
+// caller's clicked() connection.
+class ThemeButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit ThemeButton(const QString &text, QWidget *parent = nullptr);
+
+    // A symbol name drawn beside the text (empty for none), 5 points apart from it.
+    QString symbol() const { return m_symbol; }
+    bool symbolTrailing() const { return m_symbolTrailing; }
+    void setSymbol(const QString &name, bool trailing = false);
+
+    // The opacity the whole button is drawn with in its current state.
+    virtual qreal opacity() const = 0;
+
+protected:
+    // Draws the button at full opacity; paintEvent applies opacity() to the whole of it.
+    virtual void paintFace(QPainter &painter) = 0;
+
+    // The label's size in points and weight; the symbol takes the same size.
+    virtual qreal labelPoints() const = 0;
+    virtual QFont::Weight labelWeight() const = 0;
+    // Extra space between letters, in logical pixels.
+    virtual qreal tracking() const { return 0; }
+
+    // The label's natural size.
+    QSizeF labelSize() const;
+    // Draws the label centred in `rect`, in `colour`, underlined when asked.
+    void paintLabel(QPainter &painter, const QRectF &rect, const QColor &colour, bool underline = false) const;
+    QFont labelFont() const;
+
+    void paintEvent(QPaintEvent *event) final;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QString m_symbol;
+    bool m_symbolTrailing = false;
+};
