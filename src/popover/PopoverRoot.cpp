@@ -1,136 +1,38 @@
 #include "popover/PopoverRoot.h"
 
 #include "app/Environment.h"
+// CompanionEyes.h needs both complete for its inline getters.
+#include "companion/views/AccessoryView.h"
 #include "companion/views/CompanionEyes.h"
+#include "companion/views/CostumeOverlay.h"
+#include "companion/views/Fonts.h"
+#include "companion/views/InkButton.h"
 #include "companion/views/Palette.h"
+#include "companion/views/PanelChrome.h"
+#include "companion/views/SoftButton.h"
+#include "companion/views/StatusPill.h"
 #include "engine/AppModel.h"
 #include "storage/SettingsStore.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-
-// A rounded status chip: a dot in the phase's colour (an ink ring when hollow) and a word.
-class Pill : public QWidget
-{
-public:
-    explicit Pill(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setFont(pillFont());
-    }
-
-    void set(const QString &text, const QColor &color, bool hollow)
-    {
-        if (text == m_text && color == m_color && hollow == m_hollow)
-            return;
-        m_text = text;
-        m_color = color;
-        m_hollow = hollow;
-        setAccessibleName(text);
-        updateGeometry();
-        update();
-    }
-    QString text() const { return m_text; }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        return QSize(10 + 9 + 6 + metrics.horizontalAdvance(m_text) + 10, 24);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(Palette::line(), 1));
-        painter.setBrush(Palette::card());
-        painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-
-        const QRectF dot(10, (height() - 9) / 2.0, 9, 9);
-        if (m_hollow) {
-            painter.setPen(QPen(Palette::ink(), 1.6));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(dot.adjusted(0.8, 0.8, -0.8, -0.8));
-        } else {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(m_color);
-            painter.drawEllipse(dot);
-        }
-        painter.setPen(Palette::ink());
-        painter.drawText(QRectF(25, 0, width() - 25, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
-    }
-
-private:
-    static QFont pillFont()
-    {
-        QFont font;
-        font.setPixelSize(12);
-        font.setWeight(QFont::DemiBold);
-        return font;
-    }
-
-    QString m_text;
-    QColor m_color;
-    bool m_hollow = false;
-};
 
 QString css(const QColor &color)
 {
     return color.name(QColor::HexArgb);
 }
 
-QPushButton *inkButton(const QString &title, QWidget *parent)
-{
-    auto *button = new QPushButton(title, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    QColor pressed = Palette::ink();
-    pressed.setAlphaF(0.82);
-    QColor disabled = Palette::ink();
-    disabled.setAlphaF(0.35);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 9px;"
-                                         " font-size: 13px; font-weight: bold; min-height: 38px; padding: 0 16px; }"
-                                         "QPushButton:pressed { background: %2; }"
-                                         "QPushButton:disabled { background: %3; }")
-                              .arg(css(Palette::ink()), css(pressed), css(disabled)));
-    return button;
-}
-
-QPushButton *softButton(const QString &title, QWidget *parent)
-{
-    auto *button = new QPushButton(title, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
-                       " border-radius: 8px; font-size: 12px; font-weight: 500; min-height: 34px;"
-                       " padding: 0 14px; }"
-                       "QPushButton:pressed { background: %4; }")
-            .arg(css(Palette::card()), css(Palette::ink()), css(Palette::line()), css(Palette::paperDeep())));
-    return button;
-}
-
-QLabel *textLabel(int pixelSize, QFont::Weight weight, const QColor &color, QWidget *parent)
+QLabel *textLabel(const QFont &font, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     // Task names come from the user: never read as markup.
     label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 
@@ -164,14 +66,6 @@ PopoverRoot::PopoverRoot(QWidget *parent)
 {
     setFixedWidth(fixedWidth);
     setAttribute(Qt::WA_TranslucentBackground);
-    // The popover keeps its light look whatever the desktop's colour scheme.
-    QPalette palette;
-    palette.setColor(QPalette::WindowText, Palette::ink());
-    palette.setColor(QPalette::Text, Palette::ink());
-    palette.setColor(QPalette::Base, Palette::card());
-    palette.setColor(QPalette::Window, Palette::paper());
-    palette.setColor(QPalette::PlaceholderText, Palette::inkFaint());
-    setPalette(palette);
 }
 
 bool PopoverRoot::event(QEvent *event)
@@ -187,109 +81,110 @@ bool PopoverRoot::event(QEvent *event)
 
 void PopoverRoot::build()
 {
-    auto *column = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_chrome = new PanelChrome(Palette::paper(), 16, this);
+    outer->addWidget(m_chrome);
+
+    auto *column = new QVBoxLayout(m_chrome);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(0);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    m_wordmark = textLabel(20, QFont::Black, Palette::ink(), this);
+    m_wordmark = textLabel(Fonts::headline(26), m_chrome);
     m_wordmark->setText(QStringLiteral("ZU!"));
     m_wordmark->setFixedHeight(20);
     header->addWidget(m_wordmark);
-    auto *pill = new Pill(this);
-    m_pill = pill;
-    header->addWidget(pill);
+    m_pill = new StatusPill(QString(), Palette::ink(), true, m_chrome);
+    header->addWidget(m_pill);
     header->addStretch(1);
-    m_timer = textLabel(19, QFont::Bold, Palette::ink(), this);
-    {
-        // Equal-width digits keep the row still as the seconds change.
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPixelSize(19);
-        font.setWeight(QFont::Bold);
-        m_timer->setFont(font);
-    }
+    // Its digits are all one width, so the row stays still as the seconds change.
+    m_timer = textLabel(Fonts::ui(19, QFont::Bold), m_chrome);
     header->addWidget(m_timer);
     column->addLayout(header);
 
     column->addSpacing(14);
-    m_eyes = new CompanionEyes(*m_model, this);
+    m_eyes = new CompanionEyes(*m_model, m_chrome);
     m_eyes->setFixedSize(90, 62);
     column->addWidget(m_eyes, 0, Qt::AlignHCenter);
     column->addSpacing(14);
 
     // Idle: name the task and start.
-    m_idle = new QWidget(this);
+    m_idle = new QWidget(m_chrome);
     {
         auto *row = new QHBoxLayout(m_idle);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         m_task = new QLineEdit(m_idle);
+        m_task->setFont(Fonts::ui(13));
         m_task->setPlaceholderText(QStringLiteral("e.g. Fix the budget calculation bug"));
         m_task->setAccessibleName(QStringLiteral("What are we doing?"));
-        m_task->setStyleSheet(
-            QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                           " border-radius: 9px; padding: 0 12px; min-height: 38px; font-size: 13px; }"
-                           "QLineEdit:focus { border: 1.5px solid %2; }")
-                .arg(css(Palette::card()), css(Palette::ink()), css(Palette::line())));
+        m_task->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                                             " border-radius: 9px; padding: 0 12px; min-height: 38px; }"
+                                             "QLineEdit:focus { border: 1.5px solid %2; }")
+                                  .arg(css(Palette::card()), css(Palette::ink()), css(Palette::line())));
         row->addWidget(m_task, 1);
-        m_start = inkButton(QStringLiteral("Start"), m_idle);
+        m_start = new InkButton(QStringLiteral("Start"), m_idle);
         m_start->setEnabled(false);
+        // As wide as its label needs, beside the field.
+        m_start->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        m_start->setFixedWidth(m_start->sizeHint().width() + 28);
         row->addWidget(m_start);
         connect(m_task, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_start->setEnabled(!text.trimmed().isEmpty()); });
         connect(m_task, &QLineEdit::returnPressed, this, &PopoverRoot::start);
-        connect(m_start, &QPushButton::clicked, this, &PopoverRoot::start);
+        connect(m_start, &QAbstractButton::clicked, this, &PopoverRoot::start);
     }
     column->addWidget(m_idle);
 
     // Focus: the task and the way out.
-    m_focus = new QWidget(this);
+    m_focus = new QWidget(m_chrome);
     {
         auto *stack = new QVBoxLayout(m_focus);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(12);
-        m_focusTask = textLabel(15, QFont::DemiBold, Palette::ink(), m_focus);
+        m_focusTask = textLabel(Fonts::ui(15, QFont::Bold), m_focus);
         m_focusTask->setWordWrap(true);
         m_focusTask->setAlignment(Qt::AlignHCenter);
         stack->addWidget(m_focusTask);
-        QPushButton *end = softButton(QStringLiteral("End session"), m_focus);
-        connect(end, &QPushButton::clicked, this, [this] { m_model->endSession(true); });
+        auto *end = new SoftButton(QStringLiteral("End session"), m_focus);
+        connect(end, &QAbstractButton::clicked, this, [this] { m_model->endSession(true); });
         stack->addWidget(end);
     }
     column->addWidget(m_focus);
 
-    m_rest = new QWidget(this);
+    m_rest = new QWidget(m_chrome);
     {
         auto *stack = new QVBoxLayout(m_rest);
         stack->setContentsMargins(0, 0, 0, 0);
-        QPushButton *end = softButton(QStringLiteral("End break"), m_rest);
-        connect(end, &QPushButton::clicked, this, [this] { m_model->endBreak(false); });
+        auto *end = new SoftButton(QStringLiteral("End break"), m_rest);
+        connect(end, &QAbstractButton::clicked, this, [this] { m_model->endBreak(false); });
         stack->addWidget(end);
     }
     column->addWidget(m_rest);
 
-    m_complete = new QWidget(this);
+    m_complete = new QWidget(m_chrome);
     {
         auto *stack = new QVBoxLayout(m_complete);
         stack->setContentsMargins(0, 0, 0, 0);
-        QPushButton *done = inkButton(QStringLiteral("Done"), m_complete);
-        connect(done, &QPushButton::clicked, this, [this] { m_model->setPhase(Phase::idle); });
+        auto *done = new InkButton(QStringLiteral("Done"), m_complete);
+        connect(done, &QAbstractButton::clicked, this, [this] { m_model->setPhase(Phase::idle); });
         stack->addWidget(done);
     }
     column->addWidget(m_complete);
 
     // The other routes' pages are still to come: their name and the way back.
-    m_page = new QWidget(this);
+    m_page = new QWidget(m_chrome);
     {
         auto *stack = new QVBoxLayout(m_page);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(12);
-        m_pageTitle = textLabel(15, QFont::DemiBold, Palette::ink(), m_page);
+        m_pageTitle = textLabel(Fonts::ui(15, QFont::Bold), m_page);
         m_pageTitle->setAlignment(Qt::AlignHCenter);
         stack->addWidget(m_pageTitle);
-        QPushButton *back = softButton(QStringLiteral("Back"), m_page);
-        connect(back, &QPushButton::clicked, this, [this] { m_model->setRoute(Route::main); });
+        auto *back = new SoftButton(QStringLiteral("Back"), m_page);
+        connect(back, &QAbstractButton::clicked, this, [this] { m_model->setRoute(Route::main); });
         stack->addWidget(back);
     }
     column->addWidget(m_page);
@@ -317,26 +212,32 @@ void PopoverRoot::refresh()
     const Route route = m_model->route();
     const bool onMain = route == Route::main;
 
-    auto *pill = static_cast<Pill *>(m_pill);
+    auto pill = [this](const QString &text, const QColor &color, bool hollow) {
+        m_pill->setText(text);
+        m_pill->setColor(color);
+        m_pill->setHollow(hollow);
+    };
     switch (phase) {
     case Phase::idle:
-        pill->set(QStringLiteral("Ready"), Palette::ink(), true);
+        pill(QStringLiteral("Ready"), Palette::ink(), true);
         break;
     case Phase::focus:
         if (m_model->isSuspicious())
-            pill->set(QStringLiteral("Suspicious…"), Palette::amber(), true);
+            pill(QStringLiteral("Suspicious…"), Palette::amber(), true);
         else
-            pill->set(QStringLiteral("Focus"), Palette::lime(), false);
+            pill(QStringLiteral("Focus"), Palette::lime(), false);
         break;
     case Phase::rest:
-        pill->set(QStringLiteral("Break"), Palette::cool(), false);
+        pill(QStringLiteral("Break"), Palette::cool(), false);
         break;
     case Phase::complete: {
         const bool stopped = m_model->lastCompleted() && m_model->lastCompleted()->endedEarly;
-        pill->set(stopped ? QStringLiteral("Stopped") : QStringLiteral("Done"), Palette::lime(), false);
+        pill(stopped ? QStringLiteral("Stopped") : QStringLiteral("Done"), Palette::lime(), false);
         break;
     }
     }
+    // The break screen sits on the cool ground; every other page on paper.
+    m_chrome->setFill(phase == Phase::rest && onMain ? Palette::coolPaper() : Palette::paper());
 
     m_idle->setVisible(onMain && phase == Phase::idle);
     m_focus->setVisible(onMain && phase == Phase::focus);
@@ -349,7 +250,6 @@ void PopoverRoot::refresh()
     refreshTimer();
     if (m_idle->isVisible() && isVisible())
         m_task->setFocus();
-    update();
 }
 
 void PopoverRoot::refreshTimer()
@@ -366,20 +266,4 @@ void PopoverRoot::showEvent(QShowEvent *event)
     // Opening on the start screen puts the caret in the task field.
     if (m_idle && m_idle->isVisibleTo(this))
         m_task->setFocus();
-}
-
-void PopoverRoot::paintEvent(QPaintEvent *)
-{
-    const bool cool = m_model && m_model->phase() == Phase::rest && m_model->route() == Route::main;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect());
-    QPainterPath card;
-    card.addRoundedRect(bounds, 16, 16);
-    painter.fillPath(card, cool ? Palette::coolPaper() : Palette::paper());
-    QColor border = Palette::ink();
-    border.setAlphaF(0.14);
-    QPainterPath inner;
-    inner.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
-    painter.strokePath(inner, QPen(border, 1));
 }

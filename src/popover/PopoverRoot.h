@@ -4,9 +4,11 @@
 
 class AppModel;
 class CompanionEyes;
+class InkButton;
+class PanelChrome;
 class QLabel;
 class QLineEdit;
-class QPushButton;
+class StatusPill;
 
 // The popover's content: the wordmark, the phase and the timer over the companion's eyes, and
 // the one action of the moment (start, end the session, end the break, done). It finds the
@@ -26,7 +28,6 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -36,13 +37,14 @@ private:
     void start();
 
     AppModel *m_model = nullptr;
+    PanelChrome *m_chrome = nullptr;
     QLabel *m_wordmark = nullptr;
-    QWidget *m_pill = nullptr;
+    StatusPill *m_pill = nullptr;
     QLabel *m_timer = nullptr;
     CompanionEyes *m_eyes = nullptr;
     QWidget *m_idle = nullptr;
     QLineEdit *m_task = nullptr;
-    QPushButton *m_start = nullptr;
+    InkButton *m_start = nullptr;
     QWidget *m_focus = nullptr;
     QLabel *m_focusTask = nullptr;
     QWidget *m_rest = nullptr;

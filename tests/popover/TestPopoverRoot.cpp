@@ -4,9 +4,9 @@
 #include "companion/views/Palette.h"
 #include "engine/EngineFakes.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -22,9 +22,9 @@ struct Popover
     }
 
     // The one visible button with this title, or null.
-    QPushButton *button(const QString &title)
+    QAbstractButton *button(const QString &title)
     {
-        for (QPushButton *button : root.findChildren<QPushButton *>()) {
+        for (QAbstractButton *button : root.findChildren<QAbstractButton *>()) {
             if (button->text() == title && button->isVisibleTo(&root))
                 return button;
         }
@@ -60,7 +60,7 @@ void TestPopoverRoot::buildsOnceTheEnvironmentComes()
 {
     PopoverRoot bare;
     QVERIFY(!bare.model());
-    QVERIFY(bare.findChildren<QPushButton *>().isEmpty());
+    QVERIFY(bare.findChildren<QAbstractButton *>().isEmpty());
 
     Popover popover;
     QCOMPARE(popover.root.model(), &popover.model);
@@ -71,7 +71,7 @@ void TestPopoverRoot::startsATypedSession()
 {
     Popover popover;
     popover.rig.settings->setDefaultMinutes(40);
-    QPushButton *start = popover.button(QStringLiteral("Start"));
+    QAbstractButton *start = popover.button(QStringLiteral("Start"));
     QVERIFY(start);
     auto *field = popover.root.findChild<QLineEdit *>();
     QVERIFY(!start->isEnabled());
