@@ -3,6 +3,7 @@
 #include "app/Environment.h"
 #include "app/WindowManager.h"
 #include "companion/Occasion.h"
+#include "companion/views/Fonts.h"
 #include "companion/views/MenuBarGlyph.h"
 #include "engine/AppModel.h"
 #include "panels/FloatingPanel.h"
@@ -130,11 +131,9 @@ QImage StatusItemController::withTimer(const QImage &glyph, const QString &timer
     const qreal dpr = glyph.devicePixelRatio() > 0 ? glyph.devicePixelRatio() : 1.0;
     const QSizeF glyphSize = QSizeF(glyph.size()) / dpr;
 
-    QFont font = QApplication::font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
+    const QFont font = Fonts::ui(12, QFont::DemiBold);
     const QFontMetricsF metrics(font);
-    // Every digit gets the cell of the widest one.
+    // Every digit gets the cell of the widest one, whatever font the desktop fell back to.
     qreal digitCell = 0;
     for (char digit = '0'; digit <= '9'; ++digit)
         digitCell = std::max(digitCell, metrics.horizontalAdvance(QLatin1Char(digit)));
