@@ -81,15 +81,6 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
     m_model = m_launch.makeModel();
     AppModel::setShared(m_model.get());
 
-    // The desktop's reduce-motion setting, now and as it changes.
-    if (m_launch.makeMotionPreference)
-        m_motion = m_launch.makeMotionPreference();
-    if (m_motion) {
-        m_model->setReduceMotion(m_motion->reduceMotion());
-        connect(m_motion.get(), &MotionPreference::reduceMotionChanged, m_model.get(),
-            [model = m_model.get()](bool reduce) { model->setReduceMotion(reduce); });
-    }
-
     // The floating panels are not built yet; until they are, the model has none and shows no
     // cards.
 
@@ -100,6 +91,16 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
 
     m_model->setStatusItem(m_status.get());
     WindowManager::shared().setModel(m_model.get());
+
+    // The desktop's reduce-motion setting, now and as it changes. Asked once the item is up (the
+    // desktop's settings service can be slow to answer) and before the eyes first blink.
+    if (m_launch.makeMotionPreference)
+        m_motion = m_launch.makeMotionPreference();
+    if (m_motion) {
+        m_model->setReduceMotion(m_motion->reduceMotion());
+        connect(m_motion.get(), &MotionPreference::reduceMotionChanged, m_model.get(),
+            [model = m_model.get()](bool reduce) { model->setReduceMotion(reduce); });
+    }
 
     m_model->start();
 
