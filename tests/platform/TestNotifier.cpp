@@ -1,3 +1,4 @@
+#include "PrivateBus.h"
 #include "TestSupport.h"
 
 #include "companion/Notifier.h"
@@ -6,30 +7,12 @@
 #include "platform/fake/FakeNotificationSink.h"
 #include "platform/linux/NotificationSinkDBus.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-// A session bus of the test's own that knows no services, so nothing from the machine (a real
-// notification daemon) is ever started or reached.
-const char *const busConfig = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                              "<busconfig>\n"
-                              "  <type>session</type>\n"
-                              "  <listen>unix:dir=%1</listen>\n"
-                              "  <auth>EXTERNAL</auth>\n"
-                              "  <policy context=\"default\">\n"
-                              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                              "    <allow eavesdrop=\"true\"/>\n"
-                              "    <allow own=\"*\"/>\n"
-                              "  </policy>\n"
-                              "</busconfig>\n";
 
 const QString taskBody = QStringLiteral("Back to “Fix <b>parser</b> & ship %1” now.");
 
@@ -72,41 +55,23 @@ private:
     }
 
     std::unique_ptr<ScopedStorage> m_storage;
-    QTemporaryDir m_busDir;
-    QProcess m_bus;
+    PrivateBus m_bus;
     QString m_address;
 };
 
 void TestNotifier::initTestCase()
 {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         return;
-    const QString config = m_busDir.filePath(QStringLiteral("bus.conf"));
-    QFile file(config);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QString::fromLatin1(busConfig).arg(m_busDir.path()).toUtf8());
-    file.close();
-
-    m_bus.start(daemon,
-        { QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-    QVERIFY(m_bus.waitForStarted(5000));
-    QElapsedTimer waited;
-    waited.start();
-    while (!m_bus.canReadLine() && waited.elapsed() < 5000)
-        m_bus.waitForReadyRead(100);
-    m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
-    QVERIFY(!m_address.isEmpty());
+    QVERIFY(m_bus.start());
+    m_address = m_bus.address();
     // What QDBusConnection::sessionBus() connects to in this process.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+    m_bus.makeSessionBus();
 }
 
 void TestNotifier::cleanupTestCase()
 {
-    if (m_bus.state() != QProcess::NotRunning) {
-        m_bus.kill();
-        m_bus.waitForFinished(3000);
-    }
+    m_bus.stop();
 }
 
 void TestNotifier::notifierPostsThroughItsSink()
