@@ -15,6 +15,8 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace CompanionShots {
 
 namespace {
@@ -44,15 +46,17 @@ QLabel *caption(const QString &text)
     return label;
 }
 
-// Eyes in a fixed 90 × 62 frame with room above for what they wear.
-QWidget *framedEyes(Mood mood, int roomAbove, Eyes **eyesOut)
+// Eyes in a fixed 90 × 62 frame with room above for what they wear. What they wear is drawn by
+// a sibling of the eyes and a widget clips its children, so the holder also leaves room at the
+// sides (`roomAside`) and below (`roomBelow`), and the row's spacing shrinks by as much (never below 0).
+QWidget *framedEyes(Mood mood, int roomAbove, Eyes **eyesOut, int roomAside = 0, int roomBelow = 0)
 {
     auto *holder = new QWidget;
-    holder->setFixedSize(90, 62 + roomAbove);
+    holder->setFixedSize(90 + 2 * roomAside, 62 + roomAbove + roomBelow);
     auto *eyes = new Eyes(holder);
     eyes->setReduceMotion(true);
     eyes->setMood(mood);
-    eyes->setGeometry(0, roomAbove, 90, 62);
+    eyes->setGeometry(roomAside, roomAbove, 90, 62);
     *eyesOut = eyes;
     return holder;
 }
@@ -115,28 +119,33 @@ std::unique_ptr<QWidget> menuBarBuddies()
 
 std::unique_ptr<QWidget> accessories()
 {
+    // The party hat's brim reaches past the right eye.
+    const int aside = 11;
     auto *row = new QHBoxLayout;
-    row->setSpacing(22);
+    row->setSpacing(std::max(0, 22 - 2 * aside));
     const std::pair<EyeAccessory, const char *> worn[] = { { EyeAccessory::partyHat, "Party hat" },
         { EyeAccessory::headband, "Sweatband" }, { EyeAccessory::crown, "Crown" }, { EyeAccessory::halo, "Halo" } };
     for (const auto &[accessory, label] : worn) {
         Eyes *eyes = nullptr;
-        QWidget *holder = framedEyes(Mood::smug, 30, &eyes);
+        QWidget *holder = framedEyes(Mood::smug, 30, &eyes, aside);
         new AccessoryView(accessory, eyes);
         row->addWidget(column(holder, QString::fromUtf8(label), 8));
     }
     Eyes *eyes = nullptr;
-    row->addWidget(column(framedEyes(Mood::smug, 30, &eyes), QStringLiteral("smug"), 8));
+    row->addWidget(column(framedEyes(Mood::smug, 30, &eyes, aside), QStringLiteral("smug"), 8));
     return ground(Palette::paper(), row, QMargins(24, 24, 24, 24));
 }
 
 std::unique_ptr<QWidget> costumes()
 {
+    // Room for the costumes' reach: the Santa hat's pom-pom a third of the eyes' width to the right,
+    // hats their height above, the pumpkin 0.28 of it below.
+    const int aside = 31;
     auto *row = new QHBoxLayout;
-    row->setSpacing(30);
+    row->setSpacing(std::max(0, 30 - 2 * aside));
     for (Costume costume : allCases<Costume>()) {
         Eyes *eyes = nullptr;
-        QWidget *holder = framedEyes(Mood::smug, 60, &eyes);
+        QWidget *holder = framedEyes(Mood::smug, 62, &eyes, aside, 18);
         new CostumeOverlay(costume, eyes);
         row->addWidget(column(holder, costumeLabel(costume), 8));
     }

@@ -1,10 +1,70 @@
 #include "snapshots/Snapshotter.h"
 
+#include "snapshots/CompanionShots.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
 namespace Snapshotter {
+
+namespace {
+
+// Lets queued work (layouts, overlays following their eyes, late content) run for a moment.
+void settle(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QSize fittingSize(QWidget &view)
+{
+    if (QLayout *layout = view.layout())
+        layout->activate();
+    view.adjustSize();
+    return view.sizeHint().isValid() ? view.sizeHint().expandedTo(view.minimumSize()) : view.size();
+}
+
+}
+
+void render(QWidget &view, const QString &file)
+{
+    // Laid out and painted as if shown, but never mapped: no window appears on screen.
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.ensurePolished();
+    const QSize first = fittingSize(view);
+    view.resize(first);
+    view.show();
+    settle(200);
+    // Content that changed its size meanwhile gets one refit.
+    const QSize second = fittingSize(view);
+    if (second != first) {
+        view.resize(second);
+        settle(100);
+    }
+    const qreal ratio = qApp->devicePixelRatio();
+    QImage image(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    view.hide();
+    image.save(file, "PNG");
+}
 
 void run(const QString &directory)
 {
-    Q_UNUSED(directory);
+    const QDir folder(directory);
+    for (const CompanionShots::Shot &shot : CompanionShots::shots()) {
+        std::unique_ptr<QWidget> view = shot.make();
+        render(*view, folder.filePath(shot.name + QStringLiteral(".png")));
+    }
 }
 
-} // namespace Snapshotter
+}
