@@ -2,9 +2,7 @@
 
 #include "app/Environment.h"
 // CompanionEyes.h needs both complete for its inline getters.
-#include "companion/views/AccessoryView.h"
 #include "companion/views/CompanionEyes.h"
-#include "companion/views/CostumeOverlay.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/InkButton.h"
 #include "companion/views/Palette.h"

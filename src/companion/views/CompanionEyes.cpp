@@ -72,3 +72,13 @@ void CompanionEyes::dress()
         delete m_accessory.data();
     }
 }
+
+CostumeOverlay *CompanionEyes::costumeOverlay() const
+{
+    return m_costume;
+}
+
+AccessoryView *CompanionEyes::accessoryView() const
+{
+    return m_accessory;
+}

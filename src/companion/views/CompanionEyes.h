@@ -20,8 +20,8 @@ public:
     ~CompanionEyes() override;
 
     // What is worn now: at most one of the two.
-    CostumeOverlay *costumeOverlay() const { return m_costume; }
-    AccessoryView *accessoryView() const { return m_accessory; }
+    CostumeOverlay *costumeOverlay() const;
+    AccessoryView *accessoryView() const;
 
     // Reads the model again. The model's and the settings' signals call it; the reduce-motion
     // flag has no signal of its own and is read here too.
