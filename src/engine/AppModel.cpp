@@ -154,18 +154,13 @@ void AppModel::start()
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
     m_timer->setTimerType(Qt::CoarseTimer);
-    connect(m_timer, &QTimer::timeout, this, &AppModel::tick);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        tick();
+        blinkStep();
+    });
     m_timer->start();
 
     startBuddies();
-
-    m_blinkTimer = new QTimer(this);
-    m_blinkTimer->setSingleShot(true);
-    connect(m_blinkTimer, &QTimer::timeout, this, [this] {
-        blinkOnce();
-        // The next wait is drawn only after this blink has finished.
-        QTimer::singleShot(blinkLengthMs, this, [this] { scheduleBlink(); });
-    });
     scheduleBlink();
 }
 
@@ -266,10 +261,19 @@ bool AppModel::eyePoked()
 
 void AppModel::scheduleBlink()
 {
-    if (!m_blinkTimer)
+    // The wait after a blink, both ends of the range possible. A blink starts on the heartbeat's
+    // own wake-up rather than on a timer of its own, so an idle Zy wakes the processor once a
+    // second plus the blink's end: the wait counts whole ticks from the end of this blink.
+    const int waitMs = QRandomGenerator::global()->bounded(blinkWaitMinMs, blinkWaitMaxMs + 1);
+    m_ticksToBlink = (blinkLengthMs + waitMs + 999) / 1000;
+}
+
+void AppModel::blinkStep()
+{
+    if (m_ticksToBlink <= 0 || --m_ticksToBlink > 0)
         return;
-    // Both ends of the range are possible.
-    m_blinkTimer->start(QRandomGenerator::global()->bounded(blinkWaitMinMs, blinkWaitMaxMs + 1));
+    blinkOnce();
+    scheduleBlink();
 }
 
 void AppModel::blinkOnce()

@@ -519,6 +519,8 @@ signals:
 private:
     void startBuddies();
     void scheduleBlink();
+    // Counts down the ticks to the next blink; the timer calls it after each tick.
+    void blinkStep();
     void refreshStatusItem();
 
     SettingsStore &m_settings;
@@ -553,7 +555,8 @@ private:
 #undef ZY_DECLARE_MODEL_MEMBER
 
     QTimer *m_timer = nullptr;
-    QTimer *m_blinkTimer = nullptr;
+    // Ticks until the next blink; 0 before start().
+    int m_ticksToBlink = 0;
     qint64 m_ticks = 0;
     bool m_reduceMotion = false;
     bool m_buddiesStarted = false;

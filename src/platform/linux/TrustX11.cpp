@@ -44,19 +44,30 @@ void TrustX11::evaluate()
         m_reason = QString::fromUtf8(LinuxSession::cannotConnectReason);
         return;
     }
-    // EWMH: the root names a check window, and that window names itself.
+    // EWMH: the root names a check window, and that window names itself. The window named last
+    // time is asked in the same round trip, so a check against the same window manager costs one
+    // wait for the server instead of two.
     const QDeadlineTimer deadline(XConnection::replyTimeoutMs);
     const xcb_atom_t check = m_x->atom(XConnection::netSupportingWmCheck);
     xcb_window_t named = XCB_NONE;
+    std::optional<quint32> selfOfLast;
     {
         XBatch batch(*m_x, deadline);
-        named = batch.property(batch.getProperty(m_x->root(), check, XCB_ATOM_WINDOW, 1)).first().value_or(XCB_NONE);
+        const int rootSlot = batch.getProperty(m_x->root(), check, XCB_ATOM_WINDOW, 1);
+        const int lastSlot
+            = m_lastCheckWindow != XCB_NONE ? batch.getProperty(m_lastCheckWindow, check, XCB_ATOM_WINDOW, 1) : -1;
+        named = batch.property(rootSlot).first().value_or(XCB_NONE);
+        if (lastSlot >= 0)
+            selfOfLast = batch.property(lastSlot).first();
     }
-    if (named != XCB_NONE) {
+    if (named != XCB_NONE && named == m_lastCheckWindow) {
+        m_trusted = selfOfLast && *selfOfLast == named;
+    } else if (named != XCB_NONE) {
         XBatch batch(*m_x, deadline);
         const auto self = batch.property(batch.getProperty(named, check, XCB_ATOM_WINDOW, 1)).first();
         m_trusted = self && *self == named;
     }
+    m_lastCheckWindow = m_trusted ? named : XCB_NONE;
     if (!m_trusted)
         m_reason = QString::fromUtf8(
             m_x->isConnected() ? LinuxSession::noWindowManagerReason : LinuxSession::cannotConnectReason);

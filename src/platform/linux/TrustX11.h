@@ -30,4 +30,6 @@ private:
     QString m_reason;
     bool m_trusted = false;
     QElapsedTimer m_age;
+    // The window manager's check window as last confirmed; XCB_NONE when none was.
+    quint32 m_lastCheckWindow = 0;
 };
