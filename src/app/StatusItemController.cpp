@@ -3,7 +3,6 @@
 #include "app/Environment.h"
 #include "app/WindowManager.h"
 #include "companion/Occasion.h"
-#include "companion/views/Fonts.h"
 #include "companion/views/MenuBarGlyph.h"
 #include "engine/AppModel.h"
 #include "panels/FloatingPanel.h"
@@ -13,10 +12,8 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPainter>
 #include <QPalette>
 #include <QPointer>
 
@@ -113,56 +110,17 @@ void StatusItemController::refresh()
     const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     const QImage glyph
         = MenuBarGlyph::image(state.mood, state.blink, state.buddies, state.costume, state.buddiesBlink, dpr, m_ink);
-    if (m_icon.supportsLabel()) {
-        m_icon.setImage(glyph);
+    m_icon.setImage(glyph);
+    // Hosts that show text put the timer beside the eyes. The others (XEmbed trays) fit every
+    // icon into a square cell, where eyes and digits side by side would shrink beyond reading;
+    // there the timer is in the tooltip only.
+    if (m_icon.supportsLabel())
         m_icon.setLabel(state.timer ? QLatin1Char(' ') + *state.timer : QString());
-    } else {
-        m_icon.setImage(state.timer ? withTimer(glyph, *state.timer, m_ink) : glyph);
-    }
 
     QString description = MenuBarGlyph::accessibilityDescription(state.mood, state.buddies, state.costume);
     if (state.timer)
         description += QStringLiteral(" · ") + *state.timer;
     m_icon.setToolTip(QStringLiteral("ZU!"), description);
-}
-
-QImage StatusItemController::withTimer(const QImage &glyph, const QString &timer, const QColor &ink)
-{
-    const qreal dpr = glyph.devicePixelRatio() > 0 ? glyph.devicePixelRatio() : 1.0;
-    const QSizeF glyphSize = QSizeF(glyph.size()) / dpr;
-
-    const QFont font = Fonts::ui(12, QFont::DemiBold);
-    const QFontMetricsF metrics(font);
-    // Every digit gets the cell of the widest one, whatever font the desktop fell back to.
-    qreal digitCell = 0;
-    for (char digit = '0'; digit <= '9'; ++digit)
-        digitCell = std::max(digitCell, metrics.horizontalAdvance(QLatin1Char(digit)));
-    qreal textWidth = 0;
-    for (const QChar c : timer)
-        textWidth += c.isDigit() ? digitCell : metrics.horizontalAdvance(c);
-
-    const qreal gap = 4;
-    const qreal width = std::ceil(glyphSize.width() + gap + textWidth);
-    const qreal height = std::max(glyphSize.height(), std::ceil(metrics.height()));
-    QImage image(QSize(int(std::ceil(width * dpr)), int(std::ceil(height * dpr))), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.drawImage(QPointF(0, (height - glyphSize.height()) / 2), glyph);
-    painter.setFont(font);
-    painter.setPen(ink);
-    const qreal baseline = (height + metrics.ascent() - metrics.descent()) / 2;
-    qreal x = glyphSize.width() + gap;
-    for (const QChar c : timer) {
-        const qreal advance = metrics.horizontalAdvance(c);
-        const qreal cell = c.isDigit() ? digitCell : advance;
-        painter.drawText(QPointF(x + (cell - advance) / 2, baseline), QString(c));
-        x += cell;
-    }
-    return image;
 }
 
 bool StatusItemController::popoverShowing() const

@@ -80,10 +80,6 @@ public:
     QColor ink() const { return m_ink; }
     void setInk(const QColor &ink);
 
-    // The glyph with the timer written beside it, for trays that show no text of their own: the
-    // digits in equal cells so the item does not jitter as they change.
-    static QImage withTimer(const QImage &glyph, const QString &timer, const QColor &ink);
-
     // Primary click on the item at a screen point (null when unknown).
     void clicked(QPoint at);
     // Secondary click: closes the popover and pops the menu up at the point (the pointer when

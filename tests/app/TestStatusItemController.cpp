@@ -57,7 +57,6 @@ private slots:
     void timer_data();
     void timer();
     void theTimerRedrawsEverySecond();
-    void drawnTimerKeepsItsWidth();
     void trayInk_data();
     void trayInk();
     void contextMenu_data();
@@ -141,7 +140,7 @@ void TestStatusItemController::timer_data()
     QTest::addColumn<bool>("shown");
 
     for (const bool label : { true, false }) {
-        const QString tray = label ? QStringLiteral(", label") : QStringLiteral(", drawn");
+        const QString tray = label ? QStringLiteral(", label") : QStringLiteral(", tooltip only");
         QTest::newRow(qPrintable(QStringLiteral("focus") + tray)) << true << QStringLiteral("focus") << label << true;
         QTest::newRow(qPrintable(QStringLiteral("break") + tray)) << true << QStringLiteral("rest") << label << true;
         QTest::newRow(qPrintable(QStringLiteral("idle") + tray)) << true << QStringLiteral("idle") << label << false;
@@ -175,11 +174,9 @@ void TestStatusItemController::timer()
         QVERIFY(!timer.isEmpty());
     const bool labelled = shown && supportsLabel;
     QCOMPARE(tray.icon.label(), labelled ? QLatin1Char(' ') + timer : QString());
-    const bool drawn = shown && !supportsLabel;
-    if (drawn)
-        QVERIFY(tray.icon.image().width() > glyphWidth());
-    else
-        QCOMPARE(tray.icon.image().width(), glyphWidth());
+    // The picture is the eyes alone: a tray without text fits its icons into square cells, where
+    // a wider picture would shrink beyond reading.
+    QCOMPARE(tray.icon.image().width(), glyphWidth());
     QCOMPARE(tray.icon.toolTipDescription().contains(timer) && shown, shown);
 }
 
@@ -193,18 +190,6 @@ void TestStatusItemController::theTimerRedrawsEverySecond()
     tray.rig.run(1);
     QCOMPARE(tray.icon.label(), QStringLiteral(" 24:59"));
     QCOMPARE(tray.icon.imageSets(), before + 1);
-}
-
-void TestStatusItemController::drawnTimerKeepsItsWidth()
-{
-    const QImage glyph
-        = MenuBarGlyph::image(Mood::focused, false, {}, std::nullopt, false, 2, StatusItemController::lightInk());
-    const QImage ones = StatusItemController::withTimer(glyph, QStringLiteral("11:11"), Qt::white);
-    const QImage zeros = StatusItemController::withTimer(glyph, QStringLiteral("00:00"), Qt::white);
-    QCOMPARE(ones.width(), zeros.width());
-    QVERIFY(ones.width() > glyph.width());
-    QCOMPARE(ones.devicePixelRatio(), 2.0);
-    QVERIFY(ones.height() >= glyph.height());
 }
 
 void TestStatusItemController::trayInk_data()
