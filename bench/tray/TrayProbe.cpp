@@ -4,7 +4,9 @@
 //   startup_ms       exec to the icon's window being embedded (reparented away from the root)
 //                    and mapped
 //   rss_kb           resident memory after the settle time
-//   wakeups_per_s    context switches of all its threads per second over the watch time
+//   wakeups_per_s    voluntary context switches of all its threads per second over the watch
+//                    time: each is a thread going to sleep, so a wake-up follows it
+//   preempted_per_s  involuntary context switches (the scheduler taking the processor away)
 //   cpu_percent      CPU time of all its threads over the watch time, in percent of one core
 //
 //   TrayProbe [--settle SECONDS] [--watch SECONDS] -- PROGRAM [ARGUMENT...]
@@ -86,7 +88,8 @@ bool embedded(xcb_connection_t *connection, xcb_window_t parent, xcb_window_t ro
 struct Usage
 {
     unsigned long long cpuNs = 0;
-    unsigned long long switches = 0;
+    unsigned long long voluntary = 0;
+    unsigned long long involuntary = 0;
 };
 
 // Summed over every thread: time on a CPU (schedstat, in ns) and context switches.
@@ -108,8 +111,10 @@ Usage usage(pid_t pid)
         std::ifstream status(base + "/status");
         std::string line;
         while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                total.switches += std::stoull(line.substr(line.find(':') + 1));
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total.voluntary += std::stoull(line.substr(line.find(':') + 1));
+            else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total.involuntary += std::stoull(line.substr(line.find(':') + 1));
         }
     }
     closedir(dir);
@@ -192,7 +197,8 @@ int main(int argc, char **argv)
     std::this_thread::sleep_for(std::chrono::duration<double>(watch));
     const Usage after = usage(pid);
     const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
-    std::printf("wakeups_per_s %.2f\n", double(after.switches - before.switches) / seconds);
+    std::printf("wakeups_per_s %.2f\n", double(after.voluntary - before.voluntary) / seconds);
+    std::printf("preempted_per_s %.2f\n", double(after.involuntary - before.involuntary) / seconds);
     std::printf("cpu_percent %.4f\n", double(after.cpuNs - before.cpuNs) / 1e9 / seconds * 100);
 
     kill(pid, SIGTERM);
