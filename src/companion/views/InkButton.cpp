@@ -58,13 +58,12 @@ qreal InkButton::scale() const
 
 QSize InkButton::sizeHint() const
 {
-    const QSizeF label = labelSize();
-    return QSize(int(std::ceil(label.width() + 2 * sidePadding)), int(std::ceil(std::max(m_height, label.height()))));
+    return framedSizeHint(sidePadding, m_height);
 }
 
 QSize InkButton::minimumSizeHint() const
 {
-    return QSize(int(std::ceil(labelSize().width())), sizeHint().height());
+    return framedMinimumSizeHint(sidePadding, m_height);
 }
 
 void InkButton::paintFace(QPainter &painter)

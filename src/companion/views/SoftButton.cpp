@@ -44,13 +44,12 @@ qreal SoftButton::opacity() const
 
 QSize SoftButton::sizeHint() const
 {
-    const QSizeF label = labelSize();
-    return QSize(int(std::ceil(label.width() + 2 * sidePadding)), int(std::ceil(std::max(m_height, label.height()))));
+    return framedSizeHint(sidePadding, m_height);
 }
 
 QSize SoftButton::minimumSizeHint() const
 {
-    return QSize(int(std::ceil(labelSize().width())), sizeHint().height());
+    return framedMinimumSizeHint(sidePadding, m_height);
 }
 
 void SoftButton::paintFace(QPainter &painter)

@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr qreal symbolGap = 5;
 }
@@ -106,4 +109,15 @@ void ThemeButton::changeEvent(QEvent *event)
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
         update();
     QAbstractButton::changeEvent(event);
+}
+
+QSize ThemeButton::framedSizeHint(qreal sidePadding, qreal minimumHeight) const
+{
+    const QSizeF label = labelSize();
+    return QSize(int(std::ceil(label.width() + 2 * sidePadding)), int(std::ceil(std::max(minimumHeight, label.height()))));
+}
+
+QSize ThemeButton::framedMinimumSizeHint(qreal sidePadding, qreal minimumHeight) const
+{
+    return QSize(int(std::ceil(labelSize().width())), framedSizeHint(sidePadding, minimumHeight).height());
 }

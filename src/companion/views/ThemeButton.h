@@ -34,6 +34,10 @@ protected:
 
     // The label's natural size.
     QSizeF labelSize() const;
+    // The size of a filled button: the label with `sidePadding` on either side, at least
+    // `minimumHeight` tall; its smallest size drops the padding.
+    QSize framedSizeHint(qreal sidePadding, qreal minimumHeight) const;
+    QSize framedMinimumSizeHint(qreal sidePadding, qreal minimumHeight) const;
     // Draws the label centred in `rect`, in `colour`, underlined when asked.
     void paintLabel(QPainter &painter, const QRectF &rect, const QColor &colour, bool underline = false) const;
     QFont labelFont() const;
