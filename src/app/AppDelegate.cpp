@@ -12,6 +12,7 @@
 #include "snapshots/Snapshotter.h"
 #include "storage/SettingsStore.h"
 
+#include <QTimer>
 #include <QApplication>
 #include <QMenu>
 #include <QUrl>
@@ -92,15 +93,18 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
     m_model->setStatusItem(m_status.get());
     WindowManager::shared().setModel(m_model.get());
 
-    // The desktop's reduce-motion setting, now and as it changes. Asked once the item is up (the
-    // desktop's settings service can be slow to answer) and before the eyes first blink.
-    if (m_launch.makeMotionPreference)
-        m_motion = m_launch.makeMotionPreference();
-    if (m_motion) {
+    // The desktop's reduce-motion setting, now and as it changes. Asked a moment after the event
+    // loop has started: the answer may need gsettings to run or the settings portal to reply, and
+    // the tray icon should be docked by then. The eyes' first blink is seconds away.
+    QTimer::singleShot(motionDelayMs, this, [this] {
+        if (m_launch.makeMotionPreference)
+            m_motion = m_launch.makeMotionPreference();
+        if (!m_motion)
+            return;
         m_model->setReduceMotion(m_motion->reduceMotion());
         connect(m_motion.get(), &MotionPreference::reduceMotionChanged, m_model.get(),
             [model = m_model.get()](bool reduce) { model->setReduceMotion(reduce); });
-    }
+    });
 
     m_model->start();
 

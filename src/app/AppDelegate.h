@@ -46,6 +46,9 @@ public:
         static Launch live(const QStringList &arguments);
     };
 
+    // How long after the launch the desktop's reduce-motion setting is first read.
+    static constexpr int motionDelayMs = 300;
+
     enum class Outcome {
         testHost, // started under a test runner: nothing built
         snapshot, // the screenshots are written: quit

@@ -226,7 +226,10 @@ void TestAppDelegate::reduceMotionFollowsTheDesktop()
     launcher.reduceMotion = true;
     AppDelegate &delegate = launcher.delegate();
     delegate.applicationDidFinishLaunching();
-    QVERIFY(delegate.model()->reduceMotion());
+    // Read only after the launch, once the tray icon had its chance to dock.
+    QVERIFY(!delegate.model()->reduceMotion());
+    QTRY_VERIFY(delegate.model()->reduceMotion());
+    QVERIFY(launcher.motion);
     launcher.motion->setReduceMotion(false);
     QVERIFY(!delegate.model()->reduceMotion());
 }

@@ -27,12 +27,6 @@ bool readableFile(const QString &file)
 
 } // namespace
 
-std::unique_ptr<AudioOut> AudioOut::create(QObject *parent)
-{
-    AudioOutQt::chooseBackend();
-    return std::make_unique<AudioOutQt>(parent);
-}
-
 void AudioOutQt::chooseBackend()
 {
     // Qt's FFmpeg backend comes with the Qt Multimedia package itself; the GStreamer one needs

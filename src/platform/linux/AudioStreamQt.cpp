@@ -91,13 +91,6 @@ QAudioDevice defaultOutput()
 
 } // namespace
 
-std::unique_ptr<AudioStream> AudioStream::create(QObject *parent)
-{
-    // The same media backend as the recordings, whichever of the two is built first.
-    AudioOutQt::chooseBackend();
-    return std::make_unique<AudioStreamQt>(parent);
-}
-
 AudioStreamQt::AudioStreamQt(QObject *parent)
     : AudioStream(parent)
 { }
