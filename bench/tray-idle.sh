@@ -33,7 +33,10 @@ measure() {
         sed "s/^/$label /"
 }
 
-echo "measuring (about $((2 * (settle + watch))) s)…" >&2
+echo "measuring (about $((2 * (settle + watch) + 2)) s)…" >&2
+# A first launch notes the install day and writes its files; the figures are for a later one.
+(ZY_X11_TRAY=1 dbus-run-session -- "$here/../tests/e2e/run-x11.sh" \
+    "$build/bench/TrayProbe" --settle 1 --watch 0 -- "$build/zy" >/dev/null 2>&1)
 results="$( (measure bare "$build/bench/BareTray"; measure zy "$build/zy") )"
 echo "$results"
 
