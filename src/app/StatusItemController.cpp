@@ -38,6 +38,26 @@ StatusItemController::~StatusItemController()
     removeMonitors();
 }
 
+QImage StatusItemController::glyph(const DrawnState &state)
+{
+    // The picture does not depend on the timer, and a blink only flips between two pictures: the
+    // last few are kept, so neither a running timer nor the blinking draws the eyes again.
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    DrawnState drawn = state;
+    drawn.timer.reset();
+    const QString key
+        = signature(drawn) + QLatin1Char('|') + QString::number(dpr) + QLatin1Char('|') + m_ink.name(QColor::HexArgb);
+    const auto kept = m_glyphs.constFind(key);
+    if (kept != m_glyphs.constEnd())
+        return *kept;
+    if (m_glyphs.size() >= glyphsKept)
+        m_glyphs.clear();
+    const QImage image
+        = MenuBarGlyph::image(state.mood, state.blink, state.buddies, state.costume, state.buddiesBlink, dpr, m_ink);
+    m_glyphs.insert(key, image);
+    return image;
+}
+
 QColor StatusItemController::lightInk()
 {
     return QColor(0xF4, 0xF1, 0xEA);
@@ -107,10 +127,7 @@ void StatusItemController::refresh()
         return;
     m_lastSignature = drawn;
 
-    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    const QImage glyph
-        = MenuBarGlyph::image(state.mood, state.blink, state.buddies, state.costume, state.buddiesBlink, dpr, m_ink);
-    m_icon.setImage(glyph);
+    m_icon.setImage(glyph(state));
     // Hosts that show text put the timer beside the eyes. The others (XEmbed trays) fit every
     // icon into a square cell, where eyes and digits side by side would shrink beyond reading;
     // there the timer is in the tooltip only.

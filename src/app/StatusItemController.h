@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QKeySequence>
 #include <QList>
@@ -110,6 +111,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The glyph for a drawn state, drawn anew only when not kept.
+    QImage glyph(const DrawnState &state);
     FloatingPanel *makePanel();
     void installMonitors();
     void removeMonitors();
@@ -120,6 +123,10 @@ private:
     std::unique_ptr<FloatingPanel> m_panel;
     QString m_lastSignature;
     QColor m_ink;
+    // Pictures drawn lately, by what they show (everything but the timer), the pixel ratio and
+    // the ink: open and shut eyes, with the buddies' eyes open and shut.
+    static constexpr qsizetype glyphsKept = 4;
+    QHash<QString, QImage> m_glyphs;
     bool m_monitoring = false;
     QPoint m_lastClick;
     bool m_hasClick = false;

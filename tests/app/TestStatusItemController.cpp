@@ -86,10 +86,26 @@ void TestStatusItemController::redrawsOnlyWhenWhatItShowsChanges()
     tray.item.refresh();
     QCOMPARE(tray.icon.imageSets(), 2);
 
+    const QImage shut = tray.icon.image();
+
     // Ticks that change nothing drawn draw nothing.
     tray.model.setBlinking(false);
     tray.rig.run(3);
     QCOMPARE(tray.icon.imageSets(), 3);
+    const QImage open = tray.icon.image();
+    QVERIFY(open != shut);
+
+    // Blinking flips between the two pictures already drawn.
+    tray.model.setBlinking(true);
+    tray.item.refresh();
+    QCOMPARE(tray.icon.image().cacheKey(), shut.cacheKey());
+    tray.model.setBlinking(false);
+    tray.item.refresh();
+    QCOMPARE(tray.icon.image().cacheKey(), open.cacheKey());
+
+    // A new ink draws anew.
+    tray.item.setInk(Qt::red);
+    QVERIFY(tray.icon.image().cacheKey() != open.cacheKey());
 }
 
 void TestStatusItemController::signature_data()
