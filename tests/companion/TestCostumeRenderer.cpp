@@ -1,3 +1,4 @@
+#include "companion/PainterStateCheck.h"
 #include "companion/views/CostumeRenderer.h"
 #include "companion/views/EyeRenderer.h"
 #include "companion/views/Palette.h"
@@ -241,25 +242,9 @@ private slots:
         QFETCH(bool, templateMode);
         QImage image(canvasSize, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        QPainter painter(&image);
-        const QPen pen(Qt::red, 3, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::blue);
-        painter.setOpacity(0.6);
-        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-        painter.setClipRect(QRect(10, 10, 300, 200));
-        painter.translate(3, 4);
-
-        CostumeRenderer::draw(painter, eyes, Costume(costume), templateMode);
-
-        QCOMPARE(painter.pen(), pen);
-        QCOMPARE(painter.brush(), QBrush(Qt::blue));
-        QCOMPARE(painter.opacity(), 0.6);
-        QVERIFY(painter.compositionMode() == QPainter::CompositionMode_Multiply);
-        QVERIFY(painter.hasClipping());
-        QCOMPARE(painter.clipBoundingRect(), QRectF(7, 6, 300, 200));
-        QCOMPARE(painter.transform(), QTransform::fromTranslate(3, 4));
-        QVERIFY(!painter.testRenderHint(QPainter::Antialiasing));
+        checkLeavesPainterStateAlone(image, QRect(10, 10, 300, 200), [&](QPainter &painter) {
+            CostumeRenderer::draw(painter, eyes, Costume(costume), templateMode);
+        });
     }
 };
 

@@ -1,3 +1,4 @@
+#include "companion/PainterStateCheck.h"
 #include "companion/views/EyeRenderer.h"
 #include "companion/views/Palette.h"
 
@@ -408,25 +409,9 @@ private slots:
             pose.shades = 0.5;
         QImage image(canvasSize, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        QPainter painter(&image);
-        const QPen pen(Qt::red, 3, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::blue);
-        painter.setOpacity(0.6);
-        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-        painter.setClipRect(QRect(10, 10, 150, 120));
-        painter.translate(3, 4);
-
-        EyeRenderer::draw(painter, bigRect, pose, 0.3, templateMode);
-
-        QCOMPARE(painter.pen(), pen);
-        QCOMPARE(painter.brush(), QBrush(Qt::blue));
-        QCOMPARE(painter.opacity(), 0.6);
-        QVERIFY(painter.compositionMode() == QPainter::CompositionMode_Multiply);
-        QVERIFY(painter.hasClipping());
-        QCOMPARE(painter.clipBoundingRect(), QRectF(7, 6, 150, 120));
-        QCOMPARE(painter.transform(), QTransform::fromTranslate(3, 4));
-        QVERIFY(!painter.testRenderHint(QPainter::Antialiasing));
+        checkLeavesPainterStateAlone(image, QRect(10, 10, 150, 120), [&](QPainter &painter) {
+            EyeRenderer::draw(painter, bigRect, pose, 0.3, templateMode);
+        });
     }
 };
 
