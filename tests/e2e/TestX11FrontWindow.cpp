@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "platform/Platform.h"
 #include "platform/linux/FrontWindowX11.h"
+#include "platform/linux/LinuxSession.h"
 
 #include <QSignalSpy>
 
@@ -22,6 +23,7 @@ private slots:
     void appFrameSkipsSmallWindows();
     void vanishedWindowsGiveNoAnswer();
     void trustedUnderAnEwmhWindowManager();
+    void trustFollowsTheWindowManager();
 
 private:
     void writeEntry(const QString &fileName, const QByteArray &body);
@@ -226,6 +228,48 @@ void TestX11FrontWindow::trustedUnderAnEwmhWindowManager()
 {
     QVERIFY(m_platform.trust->isTrusted());
     QCOMPARE(m_platform.trust->reason(), QString());
+}
+
+// The answer is kept between questions and follows the desktop by its events alone: a stand-in
+// window manager takes over the root's check property, goes away without clearing it, and the
+// real one is named again.
+void TestX11FrontWindow::trustFollowsTheWindowManager()
+{
+    QVERIFY(m_platform.trust->isTrusted());
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t check = X11TestWindow::intern(c, "_NET_SUPPORTING_WM_CHECK");
+    xcb_get_property_reply_t *reply
+        = xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    QVERIFY(reply && xcb_get_property_value_length(reply) == 4);
+    const xcb_window_t original = *static_cast<xcb_window_t *>(xcb_get_property_value(reply));
+    std::free(reply);
+    const auto name = [&](xcb_window_t on, xcb_window_t named) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, on, check, XCB_ATOM_WINDOW, 32, 1, &named);
+        xcb_flush(c);
+    };
+
+    const xcb_window_t standIn = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, standIn, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, 0, nullptr);
+    // Named by the root before it names itself: not a window manager yet.
+    name(root, standIn);
+    QTRY_VERIFY(!m_platform.trust->isTrusted());
+    QCOMPARE(m_platform.trust->reason(), QString::fromUtf8(LinuxSession::noWindowManagerReason));
+    name(standIn, standIn);
+    name(root, standIn);
+    QTRY_VERIFY(m_platform.trust->isTrusted());
+
+    // It ends without a word; the root still names its window.
+    xcb_destroy_window(c, standIn);
+    xcb_flush(c);
+    QTRY_VERIFY(!m_platform.trust->isTrusted());
+
+    name(root, original);
+    QTRY_VERIFY(m_platform.trust->isTrusted());
+    QCOMPARE(m_platform.trust->reason(), QString());
+    xcb_disconnect(c);
 }
 
 ZY_X11_TEST_MAIN(TestX11FrontWindow)

@@ -61,6 +61,10 @@ void TestX11Idle::pointerInputResetsIdleTime()
 
 void TestX11Idle::keyPressTimeIgnoresThePointer()
 {
+    // The keyboard is watched from the first question on; that one has no answer yet.
+    QCOMPARE(sinceKey(), std::nullopt);
+    QTRY_VERIFY(sinceKey() && *sinceKey() >= 0.0);
+
     QElapsedTimer before, after;
     before.start();
     QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));

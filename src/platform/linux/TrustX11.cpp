@@ -5,8 +5,8 @@
 
 namespace {
 
-// The window manager can be replaced while Zy runs; a few seconds of staleness is harmless and
-// keeps the check out of every poll.
+// Without a connection to watch, an answer is reused for a few seconds: staleness is harmless
+// and keeps the check out of every poll.
 constexpr qint64 reuseMs = 5000;
 
 } // namespace
@@ -15,7 +15,18 @@ TrustX11::TrustX11(std::shared_ptr<XConnection> x, QProcessEnvironment environme
     : Trust(parent)
     , m_x(std::move(x))
     , m_environment(std::move(environment))
-{ }
+{
+    const auto forget = [this] { m_known = false; };
+    connect(m_x.get(), &XConnection::connected, this, forget);
+    connect(m_x.get(), &XConnection::rootPropertyChanged, this, [this](quint32 atom) {
+        if (m_x->isConnected() && atom == m_x->atom(XConnection::netSupportingWmCheck))
+            m_known = false;
+    });
+    connect(m_x.get(), &XConnection::windowDestroyed, this, [this](quint32 window) {
+        if (window == m_lastCheckWindow)
+            m_known = false;
+    });
+}
 
 TrustX11::~TrustX11() = default;
 
@@ -33,8 +44,10 @@ QString TrustX11::reason()
 
 void TrustX11::evaluate()
 {
-    if (m_age.isValid() && !m_age.hasExpired(reuseMs))
+    if (m_known && (m_watched ? m_x->isConnected() : !m_age.hasExpired(reuseMs)))
         return;
+    m_known = true;
+    m_watched = false;
     m_age.start();
     m_trusted = false;
     m_reason = LinuxSession::untrustedReason(m_environment);
@@ -63,11 +76,16 @@ void TrustX11::evaluate()
     if (named != XCB_NONE && named == m_lastCheckWindow) {
         m_trusted = selfOfLast && *selfOfLast == named;
     } else if (named != XCB_NONE) {
+        // Watched before it is asked about: gone a moment later, it is still announced.
+        m_x->watchDestroy(named);
         XBatch batch(*m_x, deadline);
         const auto self = batch.property(batch.getProperty(named, check, XCB_ATOM_WINDOW, 1)).first();
         m_trusted = self && *self == named;
     }
     m_lastCheckWindow = m_trusted ? named : XCB_NONE;
+    // Root property changes (a window manager starting) and the check window's end are
+    // announced from here on; a lost connection shows in isConnected().
+    m_watched = m_x->isConnected();
     if (!m_trusted)
         m_reason = QString::fromUtf8(
             m_x->isConnected() ? LinuxSession::noWindowManagerReason : LinuxSession::cannotConnectReason);

@@ -23,6 +23,9 @@ namespace {
 
 constexpr qint64 retryIntervalMs = 60'000;
 constexpr int connectTimeoutMs = 1000;
+// Every key press anywhere would wake Zy while it watches the keyboard, so it watches only while
+// somebody keeps asking, and stops this long after the last question.
+constexpr int keyWatchLingerMs = 60'000;
 
 const char *const atomNames[] = {
 #define ZY_X11_ATOM_NAME(name, text) text,
@@ -67,6 +70,11 @@ XConnection::XConnection(bool enabled, QObject *parent)
     m_retryTimer->setSingleShot(true);
     m_retryTimer->setInterval(int(retryIntervalMs));
     QObject::connect(m_retryTimer, &QTimer::timeout, this, [this] { ensureConnected(); });
+    m_keyWatchTimer = new QTimer(this);
+    m_keyWatchTimer->setSingleShot(true);
+    m_keyWatchTimer->setInterval(keyWatchLingerMs);
+    m_keyWatchTimer->setTimerType(Qt::VeryCoarseTimer);
+    QObject::connect(m_keyWatchTimer, &QTimer::timeout, this, [this] { selectKeyPresses(false); });
     // An idle reading is good for the rest of the current pass of the event loop only: the
     // tick that polled may ask for the idle time next, a later tick asks the server.
     if (auto *dispatcher = QAbstractEventDispatcher::instance(thread()))
@@ -151,17 +159,6 @@ bool XConnection::connect()
 
     const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &rootEvents);
-    if (m_hasXInput2) {
-        // Raw key presses say that a key went down and when; the key itself is never looked at.
-        struct
-        {
-            xcb_input_event_mask_t head;
-            uint32_t mask;
-        } keys { { XCB_INPUT_DEVICE_ALL_MASTER, 1 }, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS };
-        xcb_input_xi_select_events(c, m_root, 1, &keys.head);
-        m_keyWatch.start();
-        m_sinceKey.invalidate();
-    }
     xcb_flush(c);
 
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read);
@@ -188,6 +185,7 @@ void XConnection::drop(const char *why)
     m_hasXInput2 = false;
     m_keyWatch.invalidate();
     m_sinceKey.invalidate();
+    m_keyWatchTimer->stop();
     m_idleAge.invalidate();
     m_sinceAttempt.start();
     m_retryTimer->start();
@@ -292,6 +290,12 @@ void XConnection::handleEvent(const xcb_generic_event_t *event)
             QMetaObject::invokeMethod(this, &XConnection::announceRootChanges, Qt::QueuedConnection);
         return;
     }
+    if (type == XCB_DESTROY_NOTIFY) {
+        const auto *notify = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
+        const xcb_window_t window = notify->window;
+        QMetaObject::invokeMethod(this, [this, window] { emit windowDestroyed(window); }, Qt::QueuedConnection);
+        return;
+    }
     if (type == XCB_GE_GENERIC) {
         const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
         if (m_hasXInput2 && generic->extension == m_xinputOpcode && generic->event_type == XCB_INPUT_RAW_KEY_PRESS)
@@ -321,11 +325,46 @@ void XConnection::noteIdle(quint32 milliseconds)
 
 std::optional<double> XConnection::secondsSinceKeyPress()
 {
-    if (!m_connection || !m_hasXInput2 || !m_keyWatch.isValid())
+    if (!m_connection || !m_hasXInput2)
         return std::nullopt;
+    m_keyWatchTimer->start();
+    if (!m_keyWatch.isValid()) {
+        selectKeyPresses(true);
+        return std::nullopt;
+    }
     readEvents();
     const QElapsedTimer &since = m_sinceKey.isValid() ? m_sinceKey : m_keyWatch;
     return double(since.elapsed()) / 1000.0;
+}
+
+void XConnection::selectKeyPresses(bool on)
+{
+    if (!m_connection || !m_hasXInput2)
+        return;
+    // Raw key presses say that a key went down and when; the key itself is never looked at.
+    struct
+    {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } keys { { XCB_INPUT_DEVICE_ALL_MASTER, 1 }, on ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS) : 0u };
+    xcb_input_xi_select_events(m_connection, m_root, 1, &keys.head);
+    flush();
+    if (on) {
+        m_keyWatch.start();
+    } else {
+        m_keyWatch.invalidate();
+        m_keyWatchTimer->stop();
+    }
+    m_sinceKey.invalidate();
+}
+
+void XConnection::watchDestroy(xcb_window_t window)
+{
+    if (!m_connection || window == XCB_NONE)
+        return;
+    // Only this connection's mask on that window changes; its owner's stays as it was.
+    const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &events);
 }
 
 void XConnection::logOnce(const char *kind, const QString &message)

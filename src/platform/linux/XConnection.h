@@ -118,8 +118,12 @@ public:
     std::optional<double> recentIdleSeconds(qint64 maxAgeMs) const;
     void noteIdle(quint32 milliseconds);
     // Seconds since the last raw key press this connection saw, or since it began to watch the
-    // keyboard; absent when it cannot watch.
+    // keyboard. The watch begins with the first question, which is answered with nothing, and
+    // ends a minute after the last; absent too when it cannot watch.
     std::optional<double> secondsSinceKeyPress();
+    // Asks for the window's destruction to be announced (windowDestroyed); sent with the next
+    // flush or round trip.
+    void watchDestroy(xcb_window_t window);
 
     // Handles every event already received (the socket is read without waiting).
     void readEvents();
@@ -135,6 +139,8 @@ signals:
     void rootPropertyChanged(quint32 atom);
     // A new connection is up; listeners read their state afresh.
     void connected();
+    // A window given to watchDestroy was destroyed.
+    void windowDestroyed(quint32 window);
 
 private:
     bool connect();
@@ -142,6 +148,7 @@ private:
     void scheduleEventRead();
     void handleEvent(const xcb_generic_event_t *event);
     void announceRootChanges();
+    void selectKeyPresses(bool on);
 
     bool m_enabled;
     xcb_connection_t *m_connection = nullptr;
@@ -152,6 +159,7 @@ private:
     quint8 m_xinputOpcode = 0;
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_retryTimer = nullptr;
+    QTimer *m_keyWatchTimer = nullptr;
     QElapsedTimer m_sinceAttempt;
     bool m_readScheduled = false;
     bool m_reading = false;
