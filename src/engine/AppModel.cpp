@@ -307,7 +307,7 @@ VoiceMode AppModel::voiceMode() const
 std::optional<Occasion> AppModel::occasion() const
 {
     return InForce::occasion(
-        m_settings.surprises(), { m_previewOccasion, m_previewUntil }, m_now, m_settings.installedOn());
+        m_settings.surprises(), { m_previewOccasion, m_previewUntil }, m_now, m_settings.installedOn(), m_occasionOfDay);
 }
 
 void AppModel::noteInstallDay()

@@ -557,6 +557,7 @@ private:
     QTimer *m_timer = nullptr;
     // Ticks until the next blink; 0 before start().
     int m_ticksToBlink = 0;
+    mutable InForce::OccasionOfDay m_occasionOfDay;
     qint64 m_ticks = 0;
     bool m_reduceMotion = false;
     bool m_buddiesStarted = false;

@@ -23,6 +23,31 @@ std::optional<Occasion> occasion(
     return occasionOn(now, installDay(installedOn));
 }
 
+std::optional<Occasion> OccasionOfDay::at(const QDateTime &moment, const QString &installedOn)
+{
+    if (!moment.isValid())
+        return std::nullopt;
+    const qint64 msecs = moment.toMSecsSinceEpoch();
+    if (msecs < m_from || msecs >= m_until || installedOn != m_installedOn) {
+        const QDate date = moment.toLocalTime().date();
+        m_from = date.startOfDay().toMSecsSinceEpoch();
+        m_until = date.addDays(1).startOfDay().toMSecsSinceEpoch();
+        m_installedOn = installedOn;
+        m_value = occasionOn(date, installDay(installedOn));
+    }
+    return m_value;
+}
+
+std::optional<Occasion> occasion(
+    bool surprises, const Preview &preview, const QDateTime &now, const QString &installedOn, OccasionOfDay &day)
+{
+    if (!surprises)
+        return std::nullopt;
+    if (preview.occasion && preview.until && now < *preview.until)
+        return preview.occasion;
+    return day.at(now, installedOn);
+}
+
 Personality activePersonality(Personality chosen, const std::optional<Occasion> &today)
 {
     return today == Occasion::aprilFools ? Personality::paperclip : chosen;

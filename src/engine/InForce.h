@@ -29,6 +29,25 @@ std::optional<QDate> installDay(const QString &installedOn);
 std::optional<Occasion> occasion(
     bool surprises, const Preview &preview, const QDateTime &now, const QString &installedOn);
 
+// The calendar's occasion for the local day of a moment, worked out once for that day: the
+// status item asks on every redraw, and every local date costs a look at the system's time zone.
+// A change of time zone shows from the next local midnight on.
+class OccasionOfDay
+{
+public:
+    std::optional<Occasion> at(const QDateTime &moment, const QString &installedOn);
+
+private:
+    qint64 m_from = 0;
+    qint64 m_until = 0; // m_from == m_until: nothing worked out yet
+    QString m_installedOn;
+    std::optional<Occasion> m_value;
+};
+
+// The same as occasion() above, with the calendar's answer kept in `day`.
+std::optional<Occasion> occasion(
+    bool surprises, const Preview &preview, const QDateTime &now, const QString &installedOn, OccasionOfDay &day);
+
 // The paperclip takes over on April Fools' Day; any other day it is the chosen one.
 Personality activePersonality(Personality chosen, const std::optional<Occasion> &today);
 

@@ -23,6 +23,7 @@ class TestInForce : public QObject
 private slots:
     void occasion_data();
     void occasion();
+    void occasionOfDayTurnsAtLocalMidnight();
     void paperclipOnAprilFools_data();
     void paperclipOnAprilFools();
     void installDay_data();
@@ -76,6 +77,26 @@ void TestInForce::occasion()
         running.until = now.addSecs(previewSecondsLeft);
     }
     QCOMPARE(name(InForce::occasion(surprises, running, now, installedOn)), expected);
+    InForce::OccasionOfDay day;
+    QCOMPARE(name(InForce::occasion(surprises, running, now, installedOn, day)), expected);
+}
+
+// One kept answer asked across days, backwards in time and with the install day changed.
+void TestInForce::occasionOfDayTurnsAtLocalMidnight()
+{
+    const auto at = [](int year, int month, int day, QTime time) {
+        return QDateTime(QDate(year, month, day), time, Qt::LocalTime).toUTC();
+    };
+    const QTime lastMoment(23, 59, 59, 999);
+    InForce::OccasionOfDay day;
+    QCOMPARE(name(day.at(at(2026, 12, 30, lastMoment), QString())), QStringLiteral("none"));
+    QCOMPARE(name(day.at(at(2026, 12, 31, QTime(0, 0)), QString())), QStringLiteral("newYearsEve"));
+    QCOMPARE(name(day.at(at(2026, 12, 31, lastMoment), QString())), QStringLiteral("newYearsEve"));
+    QCOMPARE(name(day.at(at(2027, 1, 1, QTime(0, 0)), QString())), QStringLiteral("newYear"));
+    QCOMPARE(name(day.at(at(2026, 12, 30, QTime(12, 0)), QString())), QStringLiteral("none"));
+    QCOMPARE(name(day.at(at(2026, 12, 30, QTime(12, 0)), QStringLiteral("2025-12-30"))), QStringLiteral("anniversary"));
+    QCOMPARE(name(day.at(at(2026, 12, 30, QTime(12, 1)), QString())), QStringLiteral("none"));
+    QCOMPARE(name(day.at(QDateTime(), QString())), QStringLiteral("none"));
 }
 
 void TestInForce::paperclipOnAprilFools_data()
