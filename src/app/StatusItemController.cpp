@@ -42,19 +42,19 @@ QImage StatusItemController::glyph(const DrawnState &state)
 {
     // The picture does not depend on the timer, and a blink only flips between two pictures: the
     // last few are kept, so neither a running timer nor the blinking draws the eyes again.
+    // A new ink empties the list.
     const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     DrawnState drawn = state;
     drawn.timer.reset();
-    const QString key
-        = signature(drawn) + QLatin1Char('|') + QString::number(dpr) + QLatin1Char('|') + m_ink.name(QColor::HexArgb);
-    const auto kept = m_glyphs.constFind(key);
-    if (kept != m_glyphs.constEnd())
-        return *kept;
+    for (const KeptGlyph &kept : std::as_const(m_glyphs)) {
+        if (kept.dpr == dpr && kept.state == drawn)
+            return kept.image;
+    }
     if (m_glyphs.size() >= glyphsKept)
-        m_glyphs.clear();
+        m_glyphs.removeFirst();
     const QImage image
         = MenuBarGlyph::image(state.mood, state.blink, state.buddies, state.costume, state.buddiesBlink, dpr, m_ink);
-    m_glyphs.insert(key, image);
+    m_glyphs.append({ drawn, dpr, image });
     return image;
 }
 
@@ -87,8 +87,9 @@ void StatusItemController::setInk(const QColor &ink)
     if (ink == m_ink)
         return;
     m_ink = ink;
-    // The ink is not part of what the signature compares, so force the next redraw.
-    m_lastSignature.clear();
+    // The ink is not part of the drawn state, so force the next redraw.
+    m_shown.reset();
+    m_glyphs.clear();
     refresh();
 }
 
@@ -106,26 +107,12 @@ StatusItemController::DrawnState StatusItemController::drawnState() const
     return state;
 }
 
-QString StatusItemController::signature(const DrawnState &state)
-{
-    QStringList buddies;
-    for (Mood mood : state.buddies)
-        buddies << toString(mood);
-    const QString yes = QStringLiteral("true");
-    const QString no = QStringLiteral("false");
-    return QStringList { toString(state.mood), state.blink ? yes : no, state.timer.value_or(QString()),
-        state.costume ? toString(*state.costume) : QString(), state.buddiesBlink ? yes : no,
-        buddies.join(QLatin1Char(',')) }
-        .join(QLatin1Char('|'));
-}
-
 void StatusItemController::refresh()
 {
     const DrawnState state = drawnState();
-    const QString drawn = signature(state);
-    if (drawn == m_lastSignature)
+    if (state == m_shown)
         return;
-    m_lastSignature = drawn;
+    m_shown = state;
 
     m_icon.setImage(glyph(state));
     // Hosts that show text put the timer beside the eyes. The others (XEmbed trays) fit every

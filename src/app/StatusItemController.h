@@ -42,6 +42,8 @@ public:
         std::optional<Costume> costume;
         bool buddiesBlink = false;
         QList<Mood> buddies;
+
+        bool operator==(const DrawnState &) const = default;
     };
 
     // One entry of the context menu; an empty title is a separator.
@@ -67,8 +69,6 @@ public:
 
     DrawnState drawnState() const;
     // The fields joined with "|": mood, blink, timer, costume, buddies blink, buddies' moods.
-    static QString signature(const DrawnState &state);
-    QString lastSignature() const { return m_lastSignature; }
 
     // The colour the eyes are drawn in. Tray icons get no tint from the desktop, so the ink has
     // to suit the panel behind them: GNOME's top bar is always dark; on Plasma the panel
@@ -121,12 +121,19 @@ private:
     AppModel &m_model;
     StatusIcon &m_icon;
     std::unique_ptr<FloatingPanel> m_panel;
-    QString m_lastSignature;
+    // What the item shows now; nothing before the first redraw and after a change of ink.
+    std::optional<DrawnState> m_shown;
     QColor m_ink;
     // Pictures drawn lately, by what they show (everything but the timer), the pixel ratio and
     // the ink: open and shut eyes, with the buddies' eyes open and shut.
     static constexpr qsizetype glyphsKept = 4;
-    QHash<QString, QImage> m_glyphs;
+    struct KeptGlyph
+    {
+        DrawnState state; // without the timer, which is not drawn
+        qreal dpr = 1.0;
+        QImage image;
+    };
+    QList<KeptGlyph> m_glyphs;
     bool m_monitoring = false;
     QPoint m_lastClick;
     bool m_hasClick = false;

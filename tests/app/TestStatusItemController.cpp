@@ -52,8 +52,6 @@ class TestStatusItemController : public QObject
 
 private slots:
     void redrawsOnlyWhenWhatItShowsChanges();
-    void signature_data();
-    void signature();
     void timer_data();
     void timer();
     void theTimerRedrawsEverySecond();
@@ -106,46 +104,6 @@ void TestStatusItemController::redrawsOnlyWhenWhatItShowsChanges()
     // A new ink draws anew.
     tray.item.setInk(Qt::red);
     QVERIFY(tray.icon.image().cacheKey() != open.cacheKey());
-}
-
-void TestStatusItemController::signature_data()
-{
-    QTest::addColumn<int>("mood");
-    QTest::addColumn<bool>("blink");
-    QTest::addColumn<QString>("timer");
-    QTest::addColumn<int>("costume");
-    QTest::addColumn<bool>("buddiesBlink");
-    QTest::addColumn<QList<int>>("buddies");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("all empty") << int(Mood::idle) << false << QString() << -1 << false << QList<int>()
-                               << QStringLiteral("idle|false|||false|");
-    QTest::newRow("everything") << int(Mood::focused) << true << QStringLiteral("24:59") << int(Costume::partyHat)
-                                << true << QList<int> { int(Mood::idle), int(Mood::tired) }
-                                << QStringLiteral("focused|true|24:59|partyHat|true|idle,tired");
-}
-
-void TestStatusItemController::signature()
-{
-    QFETCH(int, mood);
-    QFETCH(bool, blink);
-    QFETCH(QString, timer);
-    QFETCH(int, costume);
-    QFETCH(bool, buddiesBlink);
-    QFETCH(QList<int>, buddies);
-    QFETCH(QString, expected);
-
-    StatusItemController::DrawnState state;
-    state.mood = Mood(mood);
-    state.blink = blink;
-    if (!timer.isEmpty())
-        state.timer = timer;
-    if (costume >= 0)
-        state.costume = Costume(costume);
-    state.buddiesBlink = buddiesBlink;
-    for (int buddy : buddies)
-        state.buddies << Mood(buddy);
-    QCOMPARE(StatusItemController::signature(state), expected);
 }
 
 void TestStatusItemController::timer_data()

@@ -5,6 +5,27 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
+namespace {
+
+constexpr qsizetype iconsKept = 4;
+
+// At the picture's own size: the tray scales it into its square, keeping the proportions.
+QIcon makeIcon(const QImage &image)
+{
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(image));
+    const qreal ratio = image.devicePixelRatio();
+    if (ratio > 1.0 && !image.isNull()) {
+        const QSize single(qMax(1, qRound(image.width() / ratio)), qMax(1, qRound(image.height() / ratio)));
+        QImage small = image.scaled(single, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        small.setDevicePixelRatio(1.0);
+        icon.addPixmap(QPixmap::fromImage(small));
+    }
+    return icon;
+}
+
+} // namespace
+
 TrayIconQt::TrayIconQt(QObject *parent)
     : StatusIcon(parent)
 {
@@ -37,23 +58,25 @@ void TrayIconQt::setImage(const QImage &image)
     m_image = image;
     if (!m_tray)
         return;
-    // At the picture's own size: the tray scales it into its square, keeping the proportions.
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(image));
-    const qreal ratio = image.devicePixelRatio();
-    if (ratio > 1.0 && !image.isNull()) {
-        const QSize single(qMax(1, qRound(image.width() / ratio)), qMax(1, qRound(image.height() / ratio)));
-        QImage small = image.scaled(single, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        small.setDevicePixelRatio(1.0);
-        icon.addPixmap(QPixmap::fromImage(small));
+    for (const MadeIcon &made : std::as_const(m_icons)) {
+        if (made.imageKey == image.cacheKey()) {
+            m_tray->setIcon(made.icon);
+            return;
+        }
     }
-    m_tray->setIcon(icon);
+    if (m_icons.size() >= iconsKept)
+        m_icons.removeFirst();
+    m_icons.append({ image.cacheKey(), makeIcon(image) });
+    m_tray->setIcon(m_icons.last().icon);
 }
 
 void TrayIconQt::setToolTip(const QString &title, const QString &description)
 {
-    if (m_tray)
-        m_tray->setToolTip(toolTipText(title, description));
+    QString text = toolTipText(title, description);
+    if (!m_tray || text == m_toolTip)
+        return;
+    m_toolTip = std::move(text);
+    m_tray->setToolTip(m_toolTip);
 }
 
 void TrayIconQt::show()

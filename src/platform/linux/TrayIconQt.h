@@ -37,4 +37,13 @@ public:
 private:
     QSystemTrayIcon *m_tray = nullptr;
     QImage m_image;
+    QString m_toolTip;
+    // The icons made for the last few pictures, newest last: a blink goes back and forth
+    // between two, and each is converted once.
+    struct MadeIcon
+    {
+        qint64 imageKey = 0;
+        QIcon icon;
+    };
+    QList<MadeIcon> m_icons;
 };
