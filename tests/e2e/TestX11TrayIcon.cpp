@@ -1,6 +1,7 @@
 #include "X11TestSupport.h"
 
 #include "platform/linux/TrayIconQt.h"
+#include "platform/linux/TrayIconX11.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,23 +13,29 @@
 
 #include <cstdlib>
 
-// The fallback tray item docked in a real system tray (a tint2 panel under openbox): it is
-// embedded, keeps its picture's proportions and reports clicks.
+// Both tray items docked in a real system tray (a tint2 panel under openbox): Zy's own X11 item
+// and Qt's, kept for displays without RENDER and for other platforms. Each is embedded, keeps
+// its picture's proportions and reports clicks; every test runs for both.
 class TestX11TrayIcon : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
+    void init();
     void cleanupTestCase();
     void docksIntoThePanel();
     void keepsThePicturesProportions();
     void clicksReachTheItem();
+    void blinkingSendsNoPictureAgain();
 
 private:
     xcb_window_t trayOwner();
-    // The window Qt made for the icon, once there is one.
+    // The item's window, once there is one.
     xcb_window_t iconWindow() const;
+    // The box of the screen where the icon shows pixels near `colour`; empty when none.
+    QRect shownBox(const QRect &geometry, QColor colour);
     // Every ancestor of a window, nearest first, up to (not including) the root.
     QList<xcb_window_t> ancestors(xcb_window_t window);
     QByteArray windowName(xcb_window_t window);
@@ -36,8 +43,18 @@ private:
 
     xcb_connection_t *m_x = nullptr;
     xcb_window_t m_root = 0;
-    std::unique_ptr<TrayIconQt> m_icon;
+    std::unique_ptr<TrayIconQt> m_qtIcon;
+    std::unique_ptr<TrayIconX11> m_x11Icon;
+    StatusIcon *m_icon = nullptr; // the one of the current row
+    QImage m_red;
 };
+
+void TestX11TrayIcon::initTestCase_data()
+{
+    QTest::addColumn<bool>("own");
+    QTest::newRow("own X11 item") << true;
+    QTest::newRow("Qt's item") << false;
+}
 
 void TestX11TrayIcon::initTestCase()
 {
@@ -50,18 +67,32 @@ void TestX11TrayIcon::initTestCase()
     QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
 
     // Wider than high, as the eyes are: a 24×16 picture in one colour.
-    QImage picture(24, 16, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(QColor(0xe0, 0x20, 0x20));
-    m_icon = std::make_unique<TrayIconQt>();
-    m_icon->setImage(picture);
-    m_icon->setToolTip(QStringLiteral("ZU!"), QStringLiteral("Idle."));
-    m_icon->show();
-    QVERIFY(m_icon->isShown());
+    m_red = QImage(24, 16, QImage::Format_ARGB32_Premultiplied);
+    m_red.fill(QColor(0xe0, 0x20, 0x20));
+}
+
+void TestX11TrayIcon::init()
+{
+    QFETCH_GLOBAL(bool, own);
+    if (own && !m_x11Icon) {
+        m_x11Icon = TrayIconX11::create();
+        QVERIFY(m_x11Icon);
+    } else if (!own && !m_qtIcon) {
+        m_qtIcon = std::make_unique<TrayIconQt>();
+    }
+    m_icon = own ? static_cast<StatusIcon *>(m_x11Icon.get()) : m_qtIcon.get();
+    if (!m_icon->isShown()) {
+        m_icon->setImage(m_red);
+        m_icon->setToolTip(QStringLiteral("ZU!"), QStringLiteral("Idle."));
+        m_icon->show();
+        QVERIFY(m_icon->isShown());
+    }
 }
 
 void TestX11TrayIcon::cleanupTestCase()
 {
-    m_icon.reset();
+    m_qtIcon.reset();
+    m_x11Icon.reset();
     if (m_x)
         xcb_disconnect(m_x);
 }
@@ -82,6 +113,8 @@ xcb_window_t TestX11TrayIcon::trayOwner()
 
 xcb_window_t TestX11TrayIcon::iconWindow() const
 {
+    if (m_icon == m_x11Icon.get())
+        return m_x11Icon->window();
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->windowHandle())
             return xcb_window_t(widget->winId());
@@ -132,6 +165,29 @@ QRect TestX11TrayIcon::waitForGeometry()
     return {};
 }
 
+QRect TestX11TrayIcon::shownBox(const QRect &geometry, QColor colour)
+{
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(0, geometry.x(), geometry.y(), geometry.width(), geometry.height())
+                                 .toImage();
+        QRect box;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (qAbs(c.red() - colour.red()) < 0x20 && qAbs(c.green() - colour.green()) < 0x20
+                    && qAbs(c.blue() - colour.blue()) < 0x20)
+                    box |= QRect(x, y, 1, 1);
+            }
+        }
+        if (!box.isEmpty())
+            return box;
+        QTest::qWait(50);
+    }
+    return {};
+}
+
 void TestX11TrayIcon::docksIntoThePanel()
 {
     QTRY_VERIFY_WITH_TIMEOUT(iconWindow() != 0, 5000);
@@ -161,25 +217,7 @@ void TestX11TrayIcon::keepsThePicturesProportions()
     const QRect geometry = waitForGeometry();
     QVERIFY(geometry.isValid());
     // What is on the screen where the icon is: the picture's colour, in a box of its proportions.
-    QImage shown;
-    QRect box;
-    QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
-        shown = QGuiApplication::primaryScreen()
-                    ->grabWindow(0, geometry.x(), geometry.y(), geometry.width(), geometry.height())
-                    .toImage();
-        box = QRect();
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const QColor c = shown.pixelColor(x, y);
-                if (c.red() > 0xc0 && c.green() < 0x50 && c.blue() < 0x50)
-                    box |= QRect(x, y, 1, 1);
-            }
-        }
-        if (!box.isEmpty())
-            break;
-        QTest::qWait(50);
-    }
+    const QRect box = shownBox(geometry, QColor(0xe0, 0x20, 0x20));
     QVERIFY2(!box.isEmpty(), "the picture is not on the screen");
     const double aspect = double(box.width()) / box.height();
     QVERIFY2(qAbs(aspect - 1.5) < 0.15,
@@ -189,7 +227,7 @@ void TestX11TrayIcon::keepsThePicturesProportions()
                        .arg(geometry.width())
                        .arg(geometry.height())));
     // Centred in its square, and as wide as the room allows.
-    QVERIFY(qAbs(box.center().y() - shown.height() / 2) <= 1);
+    QVERIFY(qAbs(box.center().y() - geometry.height() / 2) <= 1);
     QVERIFY(box.width() >= qMin(24, geometry.width()) - 1);
 }
 
@@ -197,8 +235,8 @@ void TestX11TrayIcon::clicksReachTheItem()
 {
     const QRect geometry = waitForGeometry();
     QVERIFY(geometry.isValid());
-    QSignalSpy activated(m_icon.get(), &StatusIcon::activated);
-    QSignalSpy menu(m_icon.get(), &StatusIcon::contextMenuRequested);
+    QSignalSpy activated(m_icon, &StatusIcon::activated);
+    QSignalSpy menu(m_icon, &StatusIcon::contextMenuRequested);
     const QPoint at = geometry.center();
 
     QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
@@ -215,6 +253,28 @@ void TestX11TrayIcon::clicksReachTheItem()
     QCOMPARE(menu.size(), 1);
     QVERIFY((menu[0][0].toPoint() - at).manhattanLength() <= 2);
     QCOMPARE(activated.size(), 1);
+}
+
+// A blink goes back and forth between two pictures: each is sent to the server once, and the
+// screen shows whichever is current.
+void TestX11TrayIcon::blinkingSendsNoPictureAgain()
+{
+    QFETCH_GLOBAL(bool, own);
+    if (!own)
+        QSKIP("Qt's item paints every picture anew");
+    const QRect geometry = waitForGeometry();
+    QVERIFY(geometry.isValid());
+    QImage green(24, 16, QImage::Format_ARGB32_Premultiplied);
+    green.fill(QColor(0x20, 0xc0, 0x40));
+    const int before = m_x11Icon->uploads();
+    for (int round = 0; round < 3; ++round) {
+        m_x11Icon->setImage(green);
+        QVERIFY(!shownBox(geometry, QColor(0x20, 0xc0, 0x40)).isEmpty());
+        m_x11Icon->setImage(m_red);
+        QVERIFY(!shownBox(geometry, QColor(0xe0, 0x20, 0x20)).isEmpty());
+    }
+    // The red picture was there already; the green one went once.
+    QCOMPARE(m_x11Icon->uploads(), before + 1);
 }
 
 ZY_X11_TRAY_TEST_MAIN(TestX11TrayIcon)

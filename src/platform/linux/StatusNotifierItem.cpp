@@ -1,7 +1,9 @@
 #include "platform/linux/StatusNotifierItem.h"
 
 #include "platform/linux/TrayIconQt.h"
+#include "platform/linux/TrayIconX11.h"
 
+#include <QGuiApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -164,6 +166,11 @@ std::unique_ptr<StatusIcon> StatusIcon::create()
 {
     if (StatusNotifierItem::hostAvailable())
         return std::make_unique<StatusNotifierItem>();
+    // On X11 the item docks into the tray by itself; Qt's own tray icon is for anything else.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (std::unique_ptr<TrayIconX11> icon = TrayIconX11::create())
+            return icon;
+    }
     return std::make_unique<TrayIconQt>();
 }
 
