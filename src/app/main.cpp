@@ -37,11 +37,6 @@ struct LiveFacilities
 
 int main(int argc, char *argv[])
 {
-    // Zy's windows are small. Shared-memory images make every repaint of the tray icon wait for
-    // the X server to let go of the segment, a round trip and two thread switches per blink;
-    // plain image transfers cost less here. An explicit setting of the user's wins.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zy"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));

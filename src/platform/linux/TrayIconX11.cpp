@@ -116,6 +116,7 @@ bool TrayIconX11::setUp()
     const auto managerCookie = askAtom(m_c, "MANAGER");
     const auto nameCookie = askAtom(m_c, "_NET_WM_NAME");
     const auto utf8Cookie = askAtom(m_c, "UTF8_STRING");
+    const auto pidCookie = askAtom(m_c, "_NET_WM_PID");
     const xcb_query_extension_reply_t *render = xcb_get_extension_data(m_c, &xcb_render_id);
     if (!render || !render->present)
         return false;
@@ -128,6 +129,7 @@ bool TrayIconX11::setUp()
     m_manager = atomOf(m_c, managerCookie);
     m_netWmName = atomOf(m_c, nameCookie);
     m_utf8String = atomOf(m_c, utf8Cookie);
+    m_netWmPid = atomOf(m_c, pidCookie);
     std::free(xcb_render_query_version_reply(m_c, versionCookie, nullptr));
     m_formats = xcb_render_query_pict_formats_reply(m_c, formatsCookie, nullptr);
     if (!m_formats || !m_traySelection || !m_opcode || !m_manager)
@@ -266,6 +268,8 @@ void TrayIconX11::makeWindow(xcb_visualid_t visual, quint8 depth)
         m_c, XCB_PROP_MODE_REPLACE, m_window, m_netWmName, m_utf8String, 8, sizeof name - 1, name);
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
         sizeof wmClass, wmClass);
+    const uint32_t pid = uint32_t(QCoreApplication::applicationPid());
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, m_netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
 }
 
 void TrayIconX11::forgetWindow()

@@ -82,6 +82,7 @@ private:
     xcb_atom_t m_manager = 0;
     xcb_atom_t m_netWmName = 0;
     xcb_atom_t m_utf8String = 0;
+    xcb_atom_t m_netWmPid = 0;
     xcb_render_query_pict_formats_reply_t *m_formats = nullptr;
     xcb_render_pictformat_t m_argb32 = 0;
 
