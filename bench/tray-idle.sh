@@ -7,12 +7,18 @@
 # Goals: exec to the embedded tray icon under 100 ms; resident memory after 30 s idle within
 # 15 MB of the bare program; idle (no session) at most about one wake-up a second and under
 # 0.02 % of a core. Prints each figure with its goal; exits 1 when one is missed.
+#
+# Start-up is the median of several launches (ZY_BENCH_LAUNCHES, default 7) of each program, taken
+# in turns. Beside the bare tray the idle figures of a yardstick are printed: the same bare tray
+# with a one-second timer that does nothing ("bare_tick"), the least any program with a
+# one-second heartbeat can cost on the machine at hand.
 set -uo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${1:-$here/../build}"
 settle="${ZY_BENCH_SETTLE:-30}"
 watch="${ZY_BENCH_WATCH:-30}"
+launches="${ZY_BENCH_LAUNCHES:-7}"
 for program in "$build/zy" "$build/bench/TrayProbe" "$build/bench/BareTray"; do
     [[ -x "$program" ]] || { echo "tray-idle: $program is not built" >&2; exit 2; }
 done
@@ -33,11 +39,23 @@ measure() {
         sed "s/^/$label /"
 }
 
-echo "measuring (about $((2 * (settle + watch) + 2)) s)…" >&2
-# A first launch notes the install day and writes its files; the figures are for a later one.
-(ZY_X11_TRAY=1 dbus-run-session -- "$here/../tests/e2e/run-x11.sh" \
-    "$build/bench/TrayProbe" --settle 1 --watch 0 -- "$build/zy" >/dev/null 2>&1)
-results="$( (measure bare "$build/bench/BareTray"; measure zy "$build/zy") )"
+launch() { # label, program: one start-up time
+    local label="$1"; shift
+    ZY_X11_TRAY=1 dbus-run-session -- "$here/../tests/e2e/run-x11.sh" \
+        "$build/bench/TrayProbe" --settle 1 --watch 0 -- "$@" 2>/dev/null |
+        awk -v l="$label" '$1 == "startup_ms" { print l, $2 }'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+echo "measuring (about $((3 * (settle + watch) + 4 * launches + 2)) s)…" >&2
+# A first launch notes the install day and writes its files; the figures are for later ones.
+launch first "$build/zy" >/dev/null
+startups="$(for _ in $(seq "$launches"); do launch bare "$build/bench/BareTray"; launch zy "$build/zy"; done)"
+results="$( (measure bare "$build/bench/BareTray"; measure bare_tick "$build/bench/BareTray" --tick
+    measure zy "$build/zy") | grep -v '^[a-z_]* startup_ms ')"
+for label in bare zy; do
+    results+=$'\n'"$label startup_ms $(awk -v l="$label" '$1 == l { print $2 }' <<<"$startups" | median)"
+done
 echo "$results"
 
 value() { awk -v l="$1" -v k="$2" '$1 == l && $2 == k { print $3 }' <<<"$results"; }
@@ -54,7 +72,9 @@ check "start-up to tray icon, ms (< 100)" "x < 100" "$(value zy startup_ms)"
 check "resident memory above bare tray, kB (<= 15360)" "x <= 15360" "$extra"
 check "wake-ups per second when idle (<= ~1)" "x <= 1.5" "$(value zy wakeups_per_s)"
 check "CPU when idle, % of a core (< 0.02)" "x < 0.02" "$(value zy cpu_percent)"
-for label in bare zy; do
-    [[ -s "$home/$label.err" ]] && { echo "--- $label stderr:"; head -20 "$home/$label.err"; }
+for label in bare bare_tick zy; do
+    # A private bus daemon run without root's limits says so on every start; that is not news.
+    errors="$(grep -v 'Failed to set fd limit' "$home/$label.err" 2>/dev/null | head -20)"
+    [[ -n "$errors" ]] && { echo "--- $label stderr:"; echo "$errors"; }
 done
 exit "$failed"
