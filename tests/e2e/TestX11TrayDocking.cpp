@@ -1,6 +1,7 @@
 #include "X11TestSupport.h"
 
 #include "platform/linux/TrayIconX11.h"
+#include "platform/linux/XConnection.h"
 
 #include <QElapsedTimer>
 
@@ -12,18 +13,7 @@
 
 namespace {
 
-struct Free
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, Free>;
-
-xcb_atom_t intern(xcb_connection_t *c, const char *name)
-{
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_NONE;
-}
+using X11TestWindow::intern;
 
 // A system tray played by the test on a connection of its own: it takes the tray selection,
 // announces itself, takes the windows asked to dock into embedders of its own (in its save set,
@@ -65,7 +55,7 @@ public:
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 5000) {
-            while (Reply<xcb_generic_event_t> event { xcb_poll_for_event(m_c) }) {
+            while (XReply<xcb_generic_event_t> event { xcb_poll_for_event(m_c) }) {
                 if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
                     continue;
                 const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event.get());
@@ -152,10 +142,10 @@ void TestX11TrayDocking::cleanupTestCase()
 TestX11TrayDocking::WindowFacts TestX11TrayDocking::facts(xcb_window_t window)
 {
     WindowFacts found;
-    Reply<xcb_get_window_attributes_reply_t> attributes(
+    XReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(m_x, xcb_get_window_attributes(m_x, window), nullptr));
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(m_x, xcb_get_geometry(m_x, window), nullptr));
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_x, xcb_query_tree(m_x, window), nullptr));
+    XReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(m_x, xcb_get_geometry(m_x, window), nullptr));
+    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_x, xcb_query_tree(m_x, window), nullptr));
     found.exists = attributes != nullptr;
     found.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     found.depth = geometry ? geometry->depth : 0;
@@ -165,7 +155,7 @@ TestX11TrayDocking::WindowFacts TestX11TrayDocking::facts(xcb_window_t window)
 
 QColor TestX11TrayDocking::middle(xcb_window_t window)
 {
-    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+    XReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
         m_x, xcb_get_image(m_x, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 16, 16, 1, 1, ~0u), nullptr));
     if (!image || xcb_get_image_data_length(image.get()) < 4)
         return {};

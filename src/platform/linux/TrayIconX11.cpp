@@ -1,6 +1,7 @@
 #include "platform/linux/TrayIconX11.h"
 
 #include "platform/linux/TrayIconQt.h"
+#include "platform/linux/XConnection.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -20,12 +21,6 @@
 
 namespace {
 
-struct Free
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, Free>;
-
 // The tray protocol's opcode and the XEmbed flag.
 constexpr quint32 requestDock = 0;
 constexpr quint32 xembedMapped = 1;
@@ -38,7 +33,7 @@ constexpr uint32_t windowEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUC
 
 xcb_atom_t atomOf(xcb_connection_t *c, xcb_intern_atom_cookie_t cookie)
 {
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
+    XReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
     return reply ? reply->atom : XCB_NONE;
 }
 
@@ -189,7 +184,7 @@ void TrayIconX11::dock()
 {
     if (xcb_connection_has_error(m_c))
         return;
-    Reply<xcb_get_selection_owner_reply_t> owner(
+    XReply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_traySelection), nullptr));
     scheduleRead();
     if (!owner || owner->owner == XCB_NONE)
@@ -202,7 +197,7 @@ void TrayIconX11::dock()
     // The visual the tray asks for; one with an alpha channel lets it blend the icon itself.
     xcb_visualid_t visual = m_screen->root_visual;
     quint8 depth = m_screen->root_depth;
-    Reply<xcb_get_property_reply_t> hint(xcb_get_property_reply(
+    XReply<xcb_get_property_reply_t> hint(xcb_get_property_reply(
         m_c, xcb_get_property(m_c, 0, m_trayOwner, m_trayVisual, XCB_ATOM_VISUALID, 0, 1), nullptr));
     if (hint && hint->format == 32 && xcb_get_property_value_length(hint.get()) == 4) {
         const xcb_visualid_t asked = *static_cast<const xcb_visualid_t *>(xcb_get_property_value(hint.get()));
@@ -515,7 +510,7 @@ std::optional<QRect> TrayIconX11::geometry() const
 {
     if (!m_window || !m_docked || xcb_connection_has_error(m_c))
         return std::nullopt;
-    Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+    XReply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
         m_c, xcb_translate_coordinates(m_c, m_window, m_screen->root, 0, 0), nullptr));
     const_cast<TrayIconX11 *>(this)->scheduleRead();
     if (!place)

@@ -16,8 +16,7 @@ TrustX11::TrustX11(std::shared_ptr<XConnection> x, QProcessEnvironment environme
     , m_x(std::move(x))
     , m_environment(std::move(environment))
 {
-    const auto forget = [this] { m_known = false; };
-    connect(m_x.get(), &XConnection::connected, this, forget);
+    connect(m_x.get(), &XConnection::connected, this, [this] { m_known = false; });
     connect(m_x.get(), &XConnection::rootPropertyChanged, this, [this](quint32 atom) {
         if (m_x->isConnected() && atom == m_x->atom(XConnection::netSupportingWmCheck))
             m_known = false;
