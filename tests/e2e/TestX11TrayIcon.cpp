@@ -29,6 +29,7 @@ private slots:
     void keepsThePicturesProportions();
     void clicksReachTheItem();
     void blinkingSendsNoPictureAgain();
+    void toolTipOnHover();
 
 private:
     xcb_window_t trayOwner();
@@ -275,6 +276,31 @@ void TestX11TrayIcon::blinkingSendsNoPictureAgain()
     }
     // The red picture was there already; the green one went once.
     QCOMPARE(m_x11Icon->uploads(), before + 1);
+}
+
+// The pointer resting on the item shows the tool tip, with the title and the description as
+// given; moving away hides it.
+void TestX11TrayIcon::toolTipOnHover()
+{
+    QFETCH_GLOBAL(bool, own);
+    if (!own)
+        QSKIP("Qt's tray widget shows its tool tip by Qt's own rules, which depend on the clicks before");
+    const QRect geometry = waitForGeometry();
+    QVERIFY(geometry.isValid());
+    const auto shownTip = []() -> QString {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                return widget->property("text").toString();
+        }
+        return {};
+    };
+    QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
+        QString::number(geometry.center().x()), QString::number(geometry.center().y()) }));
+    QTRY_VERIFY_WITH_TIMEOUT(shownTip().contains(QStringLiteral("Idle.")), 5000);
+    QVERIFY(shownTip().contains(QStringLiteral("ZU!")));
+    QVERIFY(X11Test::xdotool(
+        { QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("600"), QStringLiteral("300") }));
+    QTRY_VERIFY_WITH_TIMEOUT(shownTip().isEmpty(), 5000);
 }
 
 ZY_X11_TRAY_TEST_MAIN(TestX11TrayIcon)
