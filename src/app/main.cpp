@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/DataSafety.h"
 #include "engine/AppModel.h"
 #include "platform/AudioOut.h"
 #include "platform/AudioStream.h"
@@ -47,6 +48,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<LiveFacilities> live;
     AppDelegate::Launch launch = AppDelegate::Launch::live(QApplication::arguments());
     launch.makeModel = [&live] {
+        DataSafety::prepare();
         SettingsStore &settings = SettingsStore::shared();
         live = std::make_unique<LiveFacilities>(settings);
         AppModel::Facilities facilities;

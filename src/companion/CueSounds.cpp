@@ -1,9 +1,10 @@
 #include "companion/CueSounds.h"
 
 #include "companion/SoundCue.h"
+#include "platform/RegularFile.h"
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSaveFile>
@@ -261,21 +262,35 @@ QString file(const QString &name)
     const QMutexLocker lock(&mutex);
 
     const QString path = folder() + u'/' + name + QStringLiteral(".wav");
-    if (checked.value(name) == path && QFile::exists(path))
+    // Still a regular file: anything else put there since (a pipe would hang the player) is
+    // made again below.
+    if (checked.value(name) == path && RegularFile::isRegular(path))
         return path;
     const QByteArray bytes = wav(name);
     if (bytes.isEmpty())
         return {};
 
-    QFile existing(path);
-    const bool current
-        = existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() && existing.readAll() == bytes;
-    if (!current) {
-        if (!QDir().mkpath(folder()))
+    // Read without blocking and no further than the sound's own size: a pipe, a device or a
+    // huge file there counts as stale.
+    QByteArray existing;
+    const RegularFile::Read found = RegularFile::read(path, &existing, bytes.size());
+    if (found != RegularFile::Read::read || existing != bytes) {
+        // Made private from the start, so a loose umask never leaves the cache open to others.
+        const QString zyCache = QFileInfo(folder()).path();
+        if (!RegularFile::makePrivateFolder(zyCache) || !RegularFile::makePrivateFolder(folder()))
             return {};
+        // Whatever is not a regular file goes first, so nothing ever opens it; a link goes too,
+        // so the new file is written here and not wherever the link leads.
+        const QFileInfo there(path);
+        if (there.isSymLink() || (found == RegularFile::Read::refused && !there.isDir() && !there.isFile()))
+            QFile::remove(path);
         QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        if (!out.open(QIODevice::WriteOnly))
             return {};
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (out.write(bytes) != bytes.size() || !out.commit())
+            return {};
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     checked.insert(name, path);
     return path;

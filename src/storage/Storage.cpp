@@ -1,5 +1,7 @@
 #include "storage/Storage.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcStorage, "zy.storage", QtWarningMsg)
@@ -18,6 +22,9 @@ struct StorageState
 {
     QString directory;
     bool disabled = false;
+    QMutex mutex; // guards the two below: a write may come from any thread
+    Storage::WriteFailureHandler writeFailureHandler;
+    QSet<QString> failingPaths; // reported and not written since
 };
 
 StorageState &state()
@@ -26,17 +33,36 @@ StorageState &state()
     return s;
 }
 
-constexpr QFileDevice::Permissions privateFolder =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-bool makePrivateFolder(const QString &path)
+bool makePrivateFolder(const QString &path, QString *error = nullptr)
 {
-    QDir dir(path);
-    if (!dir.exists() && !QDir().mkpath(path))
-        return false;
-    QFile::setPermissions(path, privateFolder);
-    return true;
+    return RegularFile::makePrivateFolder(path, error);
+}
+
+// A failed write repeats at every save; the user hears of it once per file until it works again.
+void reportWriteFailure(const QString &path, const QString &error)
+{
+    StorageState &s = state();
+    Storage::WriteFailureHandler handler;
+    {
+        const QMutexLocker lock(&s.mutex);
+        if (s.failingPaths.contains(path))
+            return;
+        s.failingPaths.insert(path);
+        handler = s.writeFailureHandler;
+    }
+    const QString fileName = QFileInfo(path).fileName();
+    qCWarning(lcStorage).noquote() << "could not save" << fileName + QLatin1Char(':') << error;
+    if (handler)
+        handler(fileName, error);
+}
+
+void noteWriteSuccess(const QString &path)
+{
+    StorageState &s = state();
+    const QMutexLocker lock(&s.mutex);
+    s.failingPaths.remove(path);
 }
 
 } // namespace
@@ -100,35 +126,51 @@ std::optional<QByteArray> Storage::encode(const QJsonValue &value)
 
 bool Storage::writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    if (!makePrivateFolder(QFileInfo(path).absolutePath()))
+    QString error;
+    if (!makePrivateFolder(QFileInfo(path).absolutePath(), &error)) {
+        reportWriteFailure(path, error);
         return false;
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        reportWriteFailure(path, file.errorString());
         return false;
+    }
     file.setPermissions(privateFile);
     if (file.write(bytes) != bytes.size()) {
+        reportWriteFailure(path, file.errorString());
         file.cancelWriting();
         return false;
     }
-    if (!file.commit())
+    if (!file.commit()) {
+        reportWriteFailure(path, file.errorString());
         return false;
+    }
     // A file that existed before keeps its old mode through QSaveFile; make it private anyway.
     QFile::setPermissions(path, privateFile);
+    noteWriteSuccess(path);
     return true;
+}
+
+void Storage::setWriteFailureHandler(WriteFailureHandler handler)
+{
+    StorageState &s = state();
+    const QMutexLocker lock(&s.mutex);
+    s.writeFailureHandler = std::move(handler);
+    s.failingPaths.clear();
 }
 
 Storage::ReadStatus Storage::readFile(const QString &path, QByteArray *bytes)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    switch (RegularFile::read(path, bytes)) {
+    case RegularFile::Read::missing:
         return ReadStatus::missing;
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
-        return ReadStatus::unreadable;
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return ReadStatus::unreadable;
-    return ReadStatus::read;
+    case RegularFile::Read::read:
+        return ReadStatus::read;
+    case RegularFile::Read::refused:
+        break;
+    }
+    return ReadStatus::unreadable;
 }
 
 std::optional<QString> Storage::setAside(const QString &path)
@@ -141,8 +183,15 @@ std::optional<QString> Storage::setAside(const QString &path)
         qCWarning(lcStorage) << "could not set aside an unreadable file:" << QFileInfo(path).fileName();
         return std::nullopt;
     }
+    RegularFile::makePrivate(target);
     qCWarning(lcStorage) << "set aside an unreadable file as" << QFileInfo(target).fileName();
     return target;
+}
+
+void Storage::makePrivate(const QStringList &folders)
+{
+    for (const QString &folder : folders)
+        RegularFile::makePrivateWithFiles(folder);
 }
 
 std::optional<QJsonValue> StoreFile::readDocument()

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -36,15 +37,29 @@ public:
 
     // Writes through a temporary file that replaces the old one in one step, readable by the
     // user only. The folder is made (0700) when missing. False when anything failed; the old
-    // file is then untouched.
+    // file is then untouched. The first failure of each file is reported (see below).
     static bool writeAtomically(const QString &path, const QByteArray &bytes);
 
+    // Told once about a file that could not be written, with the file's name (never its path or
+    // content) and the system's reason. Each file is reported again only after it was written
+    // once more. Setting a handler forgets what was reported before; an empty one only logs.
+    using WriteFailureHandler = std::function<void(const QString &fileName, const QString &error)>;
+    static void setWriteFailureHandler(WriteFailureHandler handler);
+
+    // Only regular files of at most RegularFile::maxBytes are read; a pipe, a device or a larger
+    // file is unreadable, and so is a link that leads nowhere.
     enum class ReadStatus { missing, read, unreadable };
     static ReadStatus readFile(const QString &path, QByteArray *bytes);
 
     // Moves a file that cannot be used to "<name>.unreadable-<UTC time>" beside it, so that
-    // nothing overwrites it. Answers the new path, or nothing when the move failed.
+    // nothing overwrites it, and makes the copy private. Answers the new path, or nothing when
+    // the move failed.
     static std::optional<QString> setAside(const QString &path);
+
+    // Makes each folder the user's alone (0700) and the regular files directly inside it 0600.
+    // Links are never followed, someone else's things are left alone, and a missing folder is
+    // not made. Meant for Zy's own folders at start, after another program or a loose umask.
+    static void makePrivate(const QStringList &folders);
 };
 
 // One JSON store file in the support folder. It loads and saves whole values and makes sure a

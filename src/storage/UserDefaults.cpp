@@ -7,9 +7,7 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 
-namespace {
-
-QString configFolder()
+QString UserDefaults::folder()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (base.isEmpty())
@@ -17,11 +15,9 @@ QString configFolder()
     return base + QStringLiteral("/Zy");
 }
 
-} // namespace
-
 UserDefaults &UserDefaults::standard()
 {
-    static UserDefaults defaults(configFolder() + QStringLiteral("/settings.json"));
+    static UserDefaults defaults(folder() + QStringLiteral("/settings.json"));
     return defaults;
 }
 
@@ -31,7 +27,7 @@ std::unique_ptr<UserDefaults> UserDefaults::suite(const QString &suiteName)
     safe.replace(QLatin1Char('/'), QLatin1Char('_'));
     if (safe.isEmpty() || safe.startsWith(QLatin1Char('.')))
         safe.prepend(QLatin1Char('_'));
-    return std::make_unique<UserDefaults>(configFolder() + QLatin1Char('/') + safe + QStringLiteral(".json"));
+    return std::make_unique<UserDefaults>(folder() + QLatin1Char('/') + safe + QStringLiteral(".json"));
 }
 
 UserDefaults::UserDefaults(QString filePath) : m_path(std::move(filePath))

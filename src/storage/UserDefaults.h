@@ -24,6 +24,9 @@ public:
     // A domain over any file (tests).
     explicit UserDefaults(QString filePath);
 
+    // $XDG_CONFIG_HOME/Zy, where the standard domain and the suites live.
+    static QString folder();
+
     QString filePath() const { return m_path; }
 
     enum class Lookup { missing, wrongType, found };
@@ -58,7 +61,7 @@ public:
     void remove(const QString &key);
 
     // Writes pending changes; false when the file could not be written. A failed write is
-    // tried again with the next change.
+    // tried again with the next change; Storage reports the first failure of the file.
     bool flush();
     bool hasUnsavedChanges() const { return m_dirty; }
 

@@ -1,3 +1,4 @@
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 
 #include "companion/CueSounds.h"
@@ -120,6 +121,9 @@ private slots:
     void generatedSoundsAreDistinct();
     void filesAreWrittenAndRepaired();
     void unknownOrUnwritableGivesNoFile();
+    void onlyARegularFileIsHandedOut_data();
+    void onlyARegularFileIsHandedOut();
+    void cacheStaysPrivateUnderAnOpenUmask();
     void playerPlaysCuesAtSixTenths();
     void playerWithoutOutputIsQuiet();
     void realOutputWithoutSoundServerIsQuiet();
@@ -267,6 +271,54 @@ void TestSoundCues::unknownOrUnwritableGivesNoFile()
     SoundPlayer::setOutput(&out);
     SoundPlayer::play(SoundCue::breakOver, Personality::gremlin);
     QVERIFY(out.cues.isEmpty());
+}
+
+void TestSoundCues::onlyARegularFileIsHandedOut_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "pipe";
+    QTest::newRow("named pipe put there after first use") << "later pipe";
+    QTest::newRow("link to a file elsewhere") << "link";
+}
+
+void TestSoundCues::onlyARegularFileIsHandedOut()
+{
+    QFETCH(QString, kind);
+    const QString path = CueSounds::folder() + QStringLiteral("/Pop.wav");
+    const QString elsewhere = m_cache->path() + QStringLiteral("/elsewhere.wav");
+    QFile other(elsewhere);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("not Zy's");
+    other.close();
+    QVERIFY(QDir().mkpath(CueSounds::folder()));
+    if (kind == QLatin1String("later pipe")) {
+        QCOMPARE(CueSounds::file(QStringLiteral("Pop")), path);
+        QVERIFY(QFile::remove(path));
+    }
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(elsewhere, path));
+    else
+        QVERIFY(SpecialFiles::makePipe(path));
+
+    QString handedOut;
+    QVERIFY2(SpecialFiles::finishesWithoutWriter(path, [&] { handedOut = CueSounds::file(QStringLiteral("Pop")); }),
+        "the sound waited for a writer on a pipe");
+    QCOMPARE(handedOut, path);
+    const QFileInfo info(path);
+    QVERIFY(info.isFile() && !info.isSymLink());
+    QCOMPARE(readFile(path), CueSounds::wav(QStringLiteral("Pop")));
+    QCOMPARE(readFile(elsewhere), QByteArray("not Zy's"));
+}
+
+void TestSoundCues::cacheStaysPrivateUnderAnOpenUmask()
+{
+    const mode_t previous = ::umask(0);
+    const auto restore = qScopeGuard([previous] { ::umask(previous); });
+    const QString path = CueSounds::file(QStringLiteral("Glass"));
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(ScopedStorage::mode(m_cache->path() + QStringLiteral("/Zy")), 0700);
+    QCOMPARE(ScopedStorage::mode(CueSounds::folder()), 0700);
+    QCOMPARE(ScopedStorage::mode(path), 0600);
 }
 
 void TestSoundCues::playerPlaysCuesAtSixTenths()

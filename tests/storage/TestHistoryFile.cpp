@@ -92,6 +92,83 @@ const QByteArray fullFile = R"({
 }
 )";
 
+// Two days put together in different orders: keys and days sorted as text ("23" before "9"),
+// the optional bundle id only where there is one.
+const QByteArray sortedFile = R"({
+    "days": {
+        "2024-05-13": {
+            "breaks": 0,
+            "caught": 0,
+            "deepDrift": {
+            },
+            "deepFocus": {
+            },
+            "distractions": {
+            },
+            "driftSeconds": 0,
+            "escapes": 0,
+            "focusSeconds": 0,
+            "gateways": {
+            },
+            "hourDrift": {
+            },
+            "hourFocus": {
+            },
+            "justChecking": 0,
+            "longestRabbitHole": 0,
+            "recoveryCount": 0,
+            "recoveryTotal": 0,
+            "relevantClaims": 0,
+            "screenBreaks": 0,
+            "sessionsCompleted": 0,
+            "sessionsStarted": 0,
+            "stuckMoments": 0
+        },
+        "2024-05-14": {
+            "breaks": 0,
+            "caught": 0,
+            "deepDrift": {
+            },
+            "deepFocus": {
+            },
+            "distractions": {
+                "a": {
+                    "bundleID": "x",
+                    "count": 3,
+                    "seconds": 4
+                },
+                "b": {
+                    "count": 1,
+                    "seconds": 2
+                }
+            },
+            "driftSeconds": 0,
+            "escapes": 0,
+            "focusSeconds": 0,
+            "gateways": {
+            },
+            "hourDrift": {
+            },
+            "hourFocus": {
+                "23": 2,
+                "9": 1
+            },
+            "justChecking": 0,
+            "longestRabbitHole": 0,
+            "recoveryCount": 0,
+            "recoveryTotal": 0,
+            "relevantClaims": 0,
+            "screenBreaks": 0,
+            "sessionsCompleted": 0,
+            "sessionsStarted": 0,
+            "stuckMoments": 0
+        }
+    },
+    "recentTasks": [
+    ]
+}
+)";
+
 std::optional<HistoryFile> decode(const QByteArray &bytes)
 {
     QJsonParseError error;
@@ -176,8 +253,8 @@ private slots:
         second.days.insert("2024-05-13", DayStats());
         second.days.insert("2024-05-14", b);
 
-        QCOMPARE(encode(first), encode(second));
-        QCOMPARE(encode(first), encode(first));
+        QCOMPARE(encode(first), sortedFile);
+        QCOMPARE(encode(second), sortedFile);
     }
 
     void emptyDayWritesAllKeysButFastestRecovery()

@@ -1,14 +1,67 @@
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 
+#include "platform/RegularFile.h"
+#include "storage/JarStore.h"
 #include "storage/Json.h"
 #include "storage/Storage.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <unistd.h>
+
+namespace {
+
+// Collects what the "zy.storage" category logs while it lives.
+class StorageLog
+{
+public:
+    StorageLog()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            if (s_lines && context.category && QByteArray(context.category) == "zy.storage")
+                s_lines->append(message);
+        });
+    }
+    ~StorageLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    static inline QStringList *s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+struct Report
+{
+    QString fileName;
+    QString error;
+};
+
+// Puts a regular file where the support folder should be: every write fails, for root too.
+void blockFolder(const ScopedStorage &storage)
+{
+    QDir(storage.supportFolder()).removeRecursively();
+    QFile blocker(storage.supportFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+}
+
+QStringList setAsideEntries(const ScopedStorage &storage, const QString &name)
+{
+    return QDir(storage.supportFolder())
+        .entryList({ name + QStringLiteral(".unreadable-*") }, QDir::AllEntries | QDir::System | QDir::Hidden);
+}
+
+} // namespace
 
 class TestStorage : public QObject
 {
@@ -27,6 +80,11 @@ private Q_SLOTS:
     void storeFileSetsAsideAFolderInTheWay();
     void storeFileNeverOverwritesWhatItCouldNotMove();
     void storeFileIsInertWhileDisabled();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void failedWritesAreReportedOncePerFile();
+    void aStoreKeepsWhatItCouldNotWrite();
+    void makePrivateTightensWhatExists();
 };
 
 void TestStorage::directoryIsMadePrivateOnFirstUse()
@@ -144,12 +202,15 @@ void TestStorage::storeFileKeepsUnusableFilesAside()
     QFETCH(QByteArray, bytes);
     ScopedStorage storage;
     storage.write(QStringLiteral("thing.json"), bytes);
+    QVERIFY(QFile::setPermissions(storage.path(QStringLiteral("thing.json")),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
     StoreFile file(QStringLiteral("thing.json"));
     QVERIFY(!file.load<QJsonObject>(decodeObject));
     const QStringList aside = storage.setAside(QStringLiteral("thing.json"));
     QCOMPARE(aside.size(), 1);
     QCOMPARE(storage.read(aside.first()), bytes);
+    QCOMPARE(ScopedStorage::mode(storage.path(aside.first())), 0600);
 
     // The store goes on and writes a good file where the bad one was.
     QVERIFY(file.save(QJsonObject{{QStringLiteral("n"), 2}}));
@@ -170,20 +231,19 @@ void TestStorage::storeFileSetsAsideAFolderInTheWay()
 
 void TestStorage::storeFileNeverOverwritesWhatItCouldNotMove()
 {
-    // When the bad file cannot be moved either (a folder that refuses changes), saving stays
-    // off rather than writing over it.
-    ScopedStorage locked;
-    locked.write(QStringLiteral("thing.json"), "garbage");
-    QVERIFY(QFile::setPermissions(locked.supportFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    if (QFileInfo(locked.supportFolder()).isWritable() || getuid() == 0) {
-        QFile::setPermissions(locked.supportFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QSKIP("running with rights that ignore folder permissions");
-    }
-    StoreFile blocked(QStringLiteral("thing.json"));
+    // When the bad file cannot be moved either, saving stays off rather than writing over it.
+    // A name with no room left for the ".unreadable-…" suffix makes the move fail for anyone,
+    // root included.
+    ScopedStorage storage;
+    const QString name = QString(240, u'x') + QStringLiteral(".json");
+    storage.write(name, "garbage");
+    QVERIFY(storage.exists(name));
+
+    StoreFile blocked(name);
     QVERIFY(!blocked.load<QJsonObject>(decodeObject));
-    QFile::setPermissions(locked.supportFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(setAsideEntries(storage, name).isEmpty());
     QVERIFY(!blocked.save(QJsonObject{{QStringLiteral("n"), 1}}));
-    QCOMPARE(locked.read(QStringLiteral("thing.json")), QByteArray("garbage"));
+    QCOMPARE(storage.read(name), QByteArray("garbage"));
 }
 
 void TestStorage::storeFileIsInertWhileDisabled()
@@ -196,6 +256,166 @@ void TestStorage::storeFileIsInertWhileDisabled()
     QVERIFY(file.save(QJsonObject{{QStringLiteral("n"), 9}}));
     QCOMPARE(storage.read(QStringLiteral("thing.json")), QByteArray("{\"n\": 5}"));
     QVERIFY(storage.setAside(QStringLiteral("thing.json")).isEmpty());
+}
+
+void TestStorage::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("named pipe") << "pipe" << false;
+    QTest::newRow("link to a device") << "device" << false;
+    QTest::newRow("over the bound") << "huge" << false;
+    QTest::newRow("link leading nowhere") << "dangling" << false;
+    QTest::newRow("link to a regular file") << "link" << true;
+}
+
+void TestStorage::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readable);
+    ScopedStorage storage;
+    const QString path = storage.path(QStringLiteral("history.json"));
+    const QString elsewhere = storage.root() + QStringLiteral("/elsewhere.json");
+    if (kind == QLatin1String("pipe")) {
+        QVERIFY(SpecialFiles::makePipe(path));
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("huge")) {
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(RegularFile::maxBytes + 1)); // sparse: takes no room on the disk
+    } else if (kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(elsewhere, path));
+    } else {
+        QFile target(elsewhere);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write(R"({"n": 1})");
+        target.close();
+        QVERIFY(QFile::link(elsewhere, path));
+    }
+
+    Storage::ReadStatus status = Storage::ReadStatus::missing;
+    QByteArray bytes;
+    std::optional<QJsonObject> loaded;
+    const bool finished = SpecialFiles::finishesWithoutWriter(path, [&] {
+        status = Storage::readFile(path, &bytes);
+        loaded = StoreFile(QStringLiteral("history.json")).load<QJsonObject>(decodeObject);
+    });
+    QVERIFY2(finished, "a read waited for a writer on a pipe");
+    QCOMPARE(int(status), int(readable ? Storage::ReadStatus::read : Storage::ReadStatus::unreadable));
+    QCOMPARE(loaded.has_value(), readable);
+    if (readable) {
+        QCOMPARE(loaded->value(QStringLiteral("n")).toInt(), 1);
+        QVERIFY(setAsideEntries(storage, QStringLiteral("history.json")).isEmpty());
+    } else {
+        QVERIFY(bytes.isEmpty());
+        // Set aside like a file that does not decode; the store's place is free again.
+        QCOMPARE(setAsideEntries(storage, QStringLiteral("history.json")).size(), 1);
+        QVERIFY(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink());
+    }
+}
+
+void TestStorage::failedWritesAreReportedOncePerFile()
+{
+    ScopedStorage storage;
+    QList<Report> reports;
+    Storage::setWriteFailureHandler(
+        [&reports](const QString &fileName, const QString &error) { reports.append({ fileName, error }); });
+    const auto forget = qScopeGuard([] { Storage::setWriteFailureHandler({}); });
+    const QJsonObject value { { QStringLiteral("n"), 1 } };
+    StoreFile history(QStringLiteral("history.json"));
+    StoreFile plan(QStringLiteral("plan.json"));
+
+    blockFolder(storage);
+    {
+        const StorageLog log;
+        QVERIFY(!history.save(value));
+        QVERIFY(!history.save(value)); // the retry is not told again
+        QVERIFY(!plan.save(value));
+        QVERIFY(!history.save(value));
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(reports.at(0).fileName, QStringLiteral("history.json"));
+        QCOMPARE(reports.at(0).error, qt_error_string(ENOTDIR));
+        QCOMPARE(reports.at(1).fileName, QStringLiteral("plan.json"));
+        QCOMPARE(log.lines(),
+            QStringList({ QStringLiteral("could not save history.json: ") + qt_error_string(ENOTDIR),
+                QStringLiteral("could not save plan.json: ") + qt_error_string(ENOTDIR) }));
+    }
+
+    // Once the folder is usable the file is written, and a new failure after that is told again.
+    QVERIFY(QFile::remove(storage.supportFolder()));
+    QVERIFY(history.save(value));
+    QCOMPARE(reports.size(), 2);
+    blockFolder(storage);
+    QVERIFY(!history.save(value));
+    QCOMPARE(reports.size(), 3);
+    QCOMPARE(reports.at(2).fileName, QStringLiteral("history.json"));
+}
+
+void TestStorage::aStoreKeepsWhatItCouldNotWrite()
+{
+    ScopedStorage storage;
+    int reports = 0;
+    Storage::setWriteFailureHandler([&reports](const QString &, const QString &) { ++reports; });
+    const auto forget = qScopeGuard([] { Storage::setWriteFailureHandler({}); });
+
+    blockFolder(storage);
+    JarStore jar;
+    jar.add(QStringLiteral("call the bank"));
+    jar.add(QStringLiteral("buy stamps"));
+    QVERIFY(!jar.saveIfNeeded());
+    QCOMPARE(reports, 1);
+
+    QVERIFY(QFile::remove(storage.supportFolder()));
+    QVERIFY(jar.saveIfNeeded());
+    QCOMPARE(JarStore().items(), jar.items());
+    QCOMPARE(reports, 1);
+}
+
+void TestStorage::makePrivateTightensWhatExists()
+{
+    ScopedStorage storage;
+    const auto setMode = [](const QString &path, mode_t mode) {
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    const QString folder = storage.configFolder();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(setMode(folder, 0777));
+    const QString settings = folder + QStringLiteral("/settings.json");
+    QVERIFY(Storage::writeAtomically(settings, "{}"));
+    QVERIFY(setMode(settings, 0666));
+
+    // A link inside, and a folder argument that is itself a link, lead to things left alone.
+    const QString outsideFile = storage.root() + QStringLiteral("/outside.json");
+    QFile outside(outsideFile);
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    QVERIFY(setMode(outsideFile, 0666));
+    QVERIFY(QFile::link(outsideFile, folder + QStringLiteral("/linked.json")));
+    const QString outsideFolder = storage.root() + QStringLiteral("/shared");
+    QVERIFY(QDir().mkpath(outsideFolder));
+    QVERIFY(setMode(outsideFolder, 0777));
+    QVERIFY(QFile::link(outsideFolder, storage.root() + QStringLiteral("/linkedFolder")));
+
+    // Someone else's file stays as it is (only root can make one to try).
+    const QString foreign = folder + QStringLiteral("/foreign.json");
+    const bool canChown = ::geteuid() == 0;
+    if (canChown) {
+        QVERIFY(Storage::writeAtomically(foreign, "{}"));
+        QVERIFY(::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0);
+        QVERIFY(setMode(foreign, 0666));
+    }
+
+    const QString missing = storage.root() + QStringLiteral("/missing");
+    Storage::makePrivate({ folder, storage.root() + QStringLiteral("/linkedFolder"), missing });
+
+    QCOMPARE(ScopedStorage::mode(folder), 0700);
+    QCOMPARE(ScopedStorage::mode(settings), 0600);
+    QCOMPARE(ScopedStorage::mode(outsideFile), 0666);
+    QCOMPARE(ScopedStorage::mode(outsideFolder), 0777);
+    QVERIFY(!QFileInfo::exists(missing));
+    if (canChown)
+        QCOMPARE(ScopedStorage::mode(foreign), 0666);
 }
 
 QTEST_GUILESS_MAIN(TestStorage)

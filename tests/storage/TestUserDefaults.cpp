@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTest>
 
 class TestUserDefaults : public QObject
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void suitesAreSeparateFiles();
     void unreadableFileIsKeptAside_data();
     void unreadableFileIsKeptAside();
+    void failedWriteIsToldOnceAndRetried();
 
 private:
     QString path() const { return m_storage->configFolder() + QStringLiteral("/settings.json"); }
@@ -146,6 +148,36 @@ void TestUserDefaults::unreadableFileIsKeptAside()
 
     d.setBool(QStringLiteral("hasOnboarded"), true);
     QVERIFY(UserDefaults(path()).boolean(QStringLiteral("hasOnboarded")).value);
+}
+
+void TestUserDefaults::failedWriteIsToldOnceAndRetried()
+{
+    QStringList told;
+    Storage::setWriteFailureHandler(
+        [&told](const QString &fileName, const QString &error) { told << fileName + QStringLiteral(": ") + error; });
+    const auto forget = qScopeGuard([] { Storage::setWriteFailureHandler({}); });
+
+    // A file where the config folder should be: no write can succeed, for root either.
+    QVERIFY(QDir().mkpath(QFileInfo(m_storage->configFolder()).path()));
+    QFile blocker(m_storage->configFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    UserDefaults d(path());
+    d.setBool(QStringLiteral("hasOnboarded"), true);
+    d.setInteger(QStringLiteral("defaultMinutes"), 40);
+    QVERIFY(d.hasUnsavedChanges());
+    QCOMPARE(told, QStringList { QStringLiteral("settings.json: ") + qt_error_string(ENOTDIR) });
+
+    // The next change after the folder is back writes everything held so far.
+    QVERIFY(blocker.remove());
+    d.setString(QStringLiteral("personality"), QStringLiteral("deadpan"));
+    QVERIFY(!d.hasUnsavedChanges());
+    const UserDefaults back(path());
+    QVERIFY(back.boolean(QStringLiteral("hasOnboarded")).value);
+    QCOMPARE(back.integer(QStringLiteral("defaultMinutes")).value, 40);
+    QCOMPARE(back.string(QStringLiteral("personality")).value, QStringLiteral("deadpan"));
+    QCOMPARE(told.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestUserDefaults)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The files Zy keeps for itself, handled without trusting what stands at a path: a named pipe,
+// a device or a huge file is refused instead of read, and tightening permissions never follows
+// a symbolic link nor touches what belongs to someone else.
+namespace RegularFile {
+
+// Well above anything Zy writes; a larger file is not one of Zy's.
+constexpr qint64 maxBytes = 64 * 1024 * 1024;
+
+enum class Read {
+    missing, // nothing at the path (a dangling symbolic link is something: refused)
+    read,
+    refused // not a regular file, larger than the limit, or it could not be read
+};
+
+// Reads the whole file when it is a regular file (a symbolic link to one is followed) of at most
+// `limit` bytes. Never blocks on a pipe. `bytes` is only set when the answer is `read`.
+Read read(const QString &path, QByteArray *bytes, qint64 limit = maxBytes);
+
+// True when the path leads to a regular file (following symbolic links).
+bool isRegular(const QString &path);
+
+// Makes the folder, and its missing parents, readable by the user only (0700); an existing
+// folder of the user's is made 0700 too. False with the system's error text when it is not a
+// folder or cannot be made.
+bool makePrivateFolder(const QString &path, QString *error = nullptr);
+
+// Makes one thing private when it is the user's own: a folder 0700, a regular file 0600.
+// A symbolic link, a special file or someone else's is left as it is.
+void makePrivate(const QString &path);
+
+// makePrivate on a folder and on every regular file directly inside it. A missing folder is
+// not made.
+void makePrivateWithFiles(const QString &folder);
+
+} // namespace RegularFile

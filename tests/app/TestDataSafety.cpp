@@ -1,0 +1,96 @@
+#include "TestSupport.h"
+
+#include "app/DataSafety.h"
+#include "companion/CueSounds.h"
+#include "companion/Notifier.h"
+#include "platform/fake/FakeNotificationSink.h"
+#include "storage/Storage.h"
+#include "storage/UserDefaults.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+// The live launch's care for the user's files: folders made private, failed saves told.
+class TestDataSafety : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_storage = std::make_unique<ScopedStorage>();
+        qputenv("XDG_CACHE_HOME", (m_storage->root() + QStringLiteral("/cache")).toUtf8());
+        Notifier::setSink(&m_sink);
+        // Zy's folders as another program or a loose umask left them.
+        for (const QString &folder : folders()) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+            const QString file = folder + QStringLiteral("/some.json");
+            QFile(file).open(QIODevice::WriteOnly);
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0666) == 0);
+        }
+    }
+    void cleanup()
+    {
+        Storage::setWriteFailureHandler({});
+        Notifier::setSink(nullptr);
+        m_sink.posted.clear();
+        m_storage.reset();
+    }
+
+    void everyFolderOfZyIsMadePrivate();
+    void firstFailedSaveOfEachFileIsNotified();
+    void nothingWhileStorageIsDisabled();
+
+private:
+    QStringList folders() const
+    {
+        return { m_storage->configFolder(), m_storage->supportFolder(), m_storage->root() + QStringLiteral("/cache/Zy"),
+            CueSounds::folder() };
+    }
+
+    std::unique_ptr<ScopedStorage> m_storage;
+    FakeNotificationSink m_sink;
+};
+
+void TestDataSafety::everyFolderOfZyIsMadePrivate()
+{
+    QCOMPARE(UserDefaults::folder(), m_storage->configFolder());
+    DataSafety::prepare();
+    for (const QString &folder : folders()) {
+        QCOMPARE(ScopedStorage::mode(folder), 0700);
+        QCOMPARE(ScopedStorage::mode(folder + QStringLiteral("/some.json")), 0600);
+    }
+}
+
+void TestDataSafety::firstFailedSaveOfEachFileIsNotified()
+{
+    DataSafety::prepare();
+    QVERIFY(QDir(m_storage->supportFolder()).removeRecursively());
+    QFile blocker(m_storage->supportFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    StoreFile history(QStringLiteral("history.json"));
+    QVERIFY(!history.save(QJsonObject()));
+    QVERIFY(!history.save(QJsonObject()));
+    QCOMPARE(m_sink.posted.size(), 1);
+    QCOMPARE(m_sink.posted.first().title, QStringLiteral("Zy could not save history.json"));
+    QVERIFY(m_sink.posted.first().body.startsWith(qt_error_string(ENOTDIR) + QLatin1Char('.')));
+    QVERIFY(m_sink.posted.first().body.contains(QStringLiteral("Free some disk space before you quit")));
+
+    QVERIFY(!StoreFile(QStringLiteral("jar.json")).save(QJsonObject()));
+    QCOMPARE(m_sink.posted.size(), 2);
+    QCOMPARE(m_sink.posted.last().title, QStringLiteral("Zy could not save jar.json"));
+}
+
+void TestDataSafety::nothingWhileStorageIsDisabled()
+{
+    Storage::setDisabled(true);
+    DataSafety::prepare();
+    for (const QString &folder : folders())
+        QCOMPARE(ScopedStorage::mode(folder), 0777);
+}
+
+QTEST_GUILESS_MAIN(TestDataSafety)
+#include "TestDataSafety.moc"
