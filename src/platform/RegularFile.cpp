@@ -20,7 +20,9 @@ constexpr mode_t fileMode = 0600;
 class Descriptor
 {
 public:
-    explicit Descriptor(int fd) : m_fd(fd) { }
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    { }
     ~Descriptor()
     {
         if (m_fd >= 0)
@@ -68,7 +70,7 @@ int makeFolders(const QString &path)
         error = errno;
     }
     if (error == EEXIST) {
-        struct stat info {};
+        struct stat info = {};
         if (::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode))
             return 0;
         return ENOTDIR;
@@ -89,10 +91,10 @@ Read read(const QString &path, QByteArray *bytes, qint64 limit)
         if (errno != ENOENT && errno != ENOTDIR)
             return Read::refused;
         // A link that leads nowhere still stands in the file's place.
-        struct stat link {};
+        struct stat link = {};
         return ::lstat(name.constData(), &link) == 0 ? Read::refused : Read::missing;
     }
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
         return Read::refused;
 
@@ -122,7 +124,7 @@ Read read(const QString &path, QByteArray *bytes, qint64 limit)
 
 bool isRegular(const QString &path)
 {
-    struct stat info {};
+    struct stat info = {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -136,7 +138,7 @@ bool makePrivateFolder(const QString &path, QString *error)
     }
     // An existing folder may have been made by something else, or under a loose umask.
     const Descriptor fd(openRetrying(QFile::encodeName(clean), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat info {};
+    struct stat info = {};
     if (fd.valid() && ::fstat(fd.get(), &info) == 0 && isMine(info) && (info.st_mode & 07777) != folderMode)
         ::fchmod(fd.get(), folderMode);
     return true;
@@ -145,7 +147,7 @@ bool makePrivateFolder(const QString &path, QString *error)
 void makePrivate(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info = {};
     if (::lstat(name.constData(), &info) != 0 || !isMine(info))
         return;
     if (S_ISDIR(info.st_mode) && (info.st_mode & 07777) != folderMode)
@@ -160,7 +162,7 @@ void makePrivateWithFiles(const QString &folder)
     // even to the home folder, whose files must keep their modes.
     const Descriptor fd(
         openRetrying(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
+    struct stat info = {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !isMine(info))
         return;
     if ((info.st_mode & 07777) != folderMode && ::fchmod(fd.get(), folderMode) != 0)
@@ -177,7 +179,7 @@ void makePrivateWithFiles(const QString &folder)
     // the change.
     while (const dirent *entry = ::readdir(dir)) {
         const char *entryName = entry->d_name;
-        struct stat file {};
+        struct stat file = {};
         if (::fstatat(fd.get(), entryName, &file, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISREG(file.st_mode) && isMine(file) && (file.st_mode & 07777) != fileMode)

@@ -319,8 +319,9 @@ void TestStorage::failedWritesAreReportedOncePerFile()
 {
     ScopedStorage storage;
     QList<Report> reports;
-    Storage::setWriteFailureHandler(
-        [&reports](const QString &fileName, const QString &error) { reports.append({ fileName, error }); });
+    Storage::setWriteFailureHandler([&reports](const QString &fileName, const QString &error) {
+        reports.append({ fileName, error });
+    });
     const auto forget = qScopeGuard([] { Storage::setWriteFailureHandler({}); });
     const QJsonObject value { { QStringLiteral("n"), 1 } };
     StoreFile history(QStringLiteral("history.json"));
@@ -375,9 +376,8 @@ void TestStorage::aStoreKeepsWhatItCouldNotWrite()
 void TestStorage::makePrivateTightensWhatExists()
 {
     ScopedStorage storage;
-    const auto setMode = [](const QString &path, mode_t mode) {
-        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-    };
+    const auto setMode
+        = [](const QString &path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode) == 0; };
     const QString folder = storage.configFolder();
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(setMode(folder, 0777));
