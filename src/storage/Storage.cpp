@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cerrno>
+
 Q_LOGGING_CATEGORY(lcStorage, "zy.storage", QtWarningMsg)
 
 namespace {
@@ -132,20 +134,25 @@ bool Storage::writeAtomically(const QString &path, const QByteArray &bytes)
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        reportWriteFailure(path, file.errorString());
+    // QSaveFile often says only "Unknown error" (a full disk shows at the flush); the system's
+    // own reason is kept when there is one.
+    const auto fail = [&path, &file](int systemError) {
+        reportWriteFailure(path, systemError ? qt_error_string(systemError) : file.errorString());
         return false;
-    }
+    };
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(errno);
     file.setPermissions(privateFile);
+    errno = 0;
     if (file.write(bytes) != bytes.size()) {
-        reportWriteFailure(path, file.errorString());
+        const int systemError = errno;
         file.cancelWriting();
-        return false;
+        return fail(systemError);
     }
-    if (!file.commit()) {
-        reportWriteFailure(path, file.errorString());
-        return false;
-    }
+    errno = 0;
+    if (!file.commit())
+        return fail(errno);
     // A file that existed before keeps its old mode through QSaveFile; make it private anyway.
     QFile::setPermissions(path, privateFile);
     noteWriteSuccess(path);
