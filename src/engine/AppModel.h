@@ -391,9 +391,9 @@ public:
     // Shows newly earned trophies.
     void celebrate(const QList<Unlock> &unlocks);
 
-    // Starting a session. Every way in ends in startSession(); minutes 0 is an open timer. A
-    // blank task starts nothing unless the origin is "just go". A running session or break is
-    // replaced without being booked.
+    // Starting a session. Every way in ends in startSession(); minutes 0 is an open timer, and
+    // minutes are held to 0 … 600. A blank task starts nothing unless the origin is "just go". A
+    // running session or break is replaced without being booked.
     void startSession(const QString &task, int minutes, const std::optional<QString> &step,
         const std::optional<TaskKind> &kind, SessionOrigin origin, const std::optional<QUuid> &planItemID);
     // From the popover's draft.

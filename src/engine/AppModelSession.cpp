@@ -13,6 +13,7 @@
 #include "storage/HistoryStore.h"
 #include "storage/JarStore.h"
 #include "storage/PlanStore.h"
+#include "storage/SettingRanges.h"
 #include "storage/SettingsStore.h"
 
 #include <QRandomGenerator>
@@ -42,7 +43,8 @@ void AppModel::startSession(const QString &task, int minutes, const std::optiona
     FocusSession session;
     session.id = QUuid::createUuid();
     session.task = trimmed;
-    session.minutes = minutes;
+    // The start screen's draft can hold any number; every way in gets the bounds a link has.
+    session.minutes = SettingRanges::sessionMinutes.clamp(minutes);
     session.startedAt = m_now;
     session.allowed = m_learned->contexts(trimmed);
     session.statusSeed = int(QRandomGenerator::global()->bounded(1000));
@@ -75,7 +77,7 @@ void AppModel::startSession(const QString &task, int minutes, const std::optiona
     setRelevance(Relevance::neutral());
     setDistractionStreak(0);
     m_lastDistractionKey.reset();
-    m_lastTask = trimmed.isEmpty() ? std::nullopt : std::optional<LastTask>(LastTask { trimmed, minutes });
+    m_lastTask = trimmed.isEmpty() ? std::nullopt : std::optional<LastTask>(LastTask { trimmed, session.minutes });
 
     setDraftTask(QString());
     setDraftStep(QString());

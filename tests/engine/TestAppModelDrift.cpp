@@ -56,6 +56,8 @@ private slots:
     void stakesOwedAtTheLimit();
     void ambientFollowsTheLevel_data();
     void ambientFollowsTheLevel();
+    void nagIntensityFromTheFileKeepsTheLadder_data();
+    void nagIntensityFromTheFileKeepsTheLadder();
 };
 
 void TestAppModelDrift::escalationRaisesTheReaction()
@@ -247,6 +249,40 @@ void TestAppModelDrift::ambientFollowsTheLevel()
     rig.run(6);
     QVERIFY(model.driftLevel() == DriftLevel::focused);
     QCOMPARE(model.ambientPlayer().duckLevel(), 1.0f);
+}
+
+void TestAppModelDrift::nagIntensityFromTheFileKeepsTheLadder_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<int>("caughtAt"); // seconds away from work until the Caught card
+    QTest::newRow("far above") << 3.0 << 20;
+    QTest::newRow("far below") << -2.0 << 64;
+    QTest::newRow("in range") << 0.5 << 42;
+}
+
+void TestAppModelDrift::nagIntensityFromTheFileKeepsTheLadder()
+{
+    QFETCH(double, stored);
+    QFETCH(int, caughtAt);
+    DriftRig rig;
+    rig.defaults->setReal(QStringLiteral("nagIntensity"), stored);
+    AppModel &model = rig.start();
+
+    // Working draws no card, however long.
+    rig.run(3);
+    QVERIFY(!model.intervention());
+    rig.run(60);
+    QVERIFY(!model.intervention());
+    QVERIFY(model.driftLevel() == DriftLevel::focused);
+    QCOMPARE(model.session()->caught, 0);
+
+    // Away, the first card is the catch, and it comes when the bounded intensity says.
+    rig.wander();
+    rig.run(caughtAt - 1);
+    QVERIFY(!model.intervention());
+    rig.run(1);
+    QVERIFY(model.intervention() == InterventionKind::caught);
+    QCOMPARE(model.session()->caught, 1);
 }
 
 QTEST_GUILESS_MAIN(TestAppModelDrift)
