@@ -35,6 +35,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -412,9 +413,11 @@ public:
     // A sound cue in the sound of the personality in force, under the sound settings: the
     // session start and end need the session-sounds setting, every other cue the sounds setting.
     void play(SoundCue cue);
-    // Plays the line's recording at the voice volume and shows its caption in spokenLine. True
-    // when it plays; otherwise spokenLine stays as it was.
-    bool speak(const VoiceLine &line);
+    // Plays the line's recording at the voice volume. False when it cannot play at all;
+    // otherwise `started` is told once whether it really began (possibly before this returns),
+    // and only then does spokenLine show its caption. Until then, and after a failure,
+    // spokenLine stays as it was.
+    bool speak(const VoiceLine &line, std::function<void(bool started)> started = {});
     // The chosen ambient sound, if any, at the ambient volume.
     void startAmbient();
     // The once-a-day remark or guest for a start.

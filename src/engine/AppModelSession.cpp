@@ -178,13 +178,22 @@ void AppModel::play(SoundCue cue)
         SoundPlayer::play(cue, activePersonality());
 }
 
-bool AppModel::speak(const VoiceLine &line)
+bool AppModel::speak(const VoiceLine &line, std::function<void(bool started)> started)
 {
     const QString file = m_voices->recordingPath(line);
-    if (file.isEmpty() || !m_voicePlayer->play(file, m_settings.voiceVolume()))
+    if (file.isEmpty())
         return false;
-    setSpokenLine(line.caption());
-    return true;
+    // The answer may come after the model is gone.
+    const auto told
+        = [model = QPointer<AppModel>(this), caption = line.caption(), started = std::move(started)](bool began) {
+              if (!model)
+                  return;
+              if (began)
+                  model->setSpokenLine(caption);
+              if (started)
+                  started(began);
+          };
+    return m_voicePlayer->play(file, m_settings.voiceVolume(), told);
 }
 
 void AppModel::startAmbient()
