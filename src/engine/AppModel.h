@@ -155,6 +155,7 @@ struct LastTask
     X(bool, togetherBlinked, TogetherBlinked, false)                                                                   \
     X(std::optional<LastTask>, lastTask, LastTask, std::nullopt)                                                       \
     X(std::optional<QString>, lastDistractionKey, LastDistractionKey, std::nullopt)                                    \
+    X(QString, lastDistractionDay, LastDistractionDay, QString())                                                      \
     X(QString, lastDebugSignature, LastDebugSignature, QString())
 
 // The one central model: owns every store and engine, holds the whole state of the focus

@@ -58,6 +58,7 @@ private slots:
     void ambientFollowsTheLevel();
     void nagIntensityFromTheFileKeepsTheLadder_data();
     void nagIntensityFromTheFileKeepsTheLadder();
+    void turnAcrossMidnightCountsOnTheNewDay();
 };
 
 void TestAppModelDrift::escalationRaisesTheReaction()
@@ -283,6 +284,34 @@ void TestAppModelDrift::nagIntensityFromTheFileKeepsTheLadder()
     rig.run(1);
     QVERIFY(model.intervention() == InterventionKind::caught);
     QCOMPARE(model.session()->caught, 1);
+}
+
+void TestAppModelDrift::turnAcrossMidnightCountsOnTheNewDay()
+{
+    DriftRig rig;
+    rig.clock.set(QDateTime(QDate(2026, 3, 9), QTime(23, 59, 48)));
+    AppModel &model = rig.start();
+    rig.run(2);
+    rig.wander();
+    rig.run(45); // caught at 42, past midnight
+    QVERIFY(model.intervention() == InterventionKind::caught);
+    QCOMPARE(HistoryStore::dayKey(rig.clock.now()), QStringLiteral("2026-03-10"));
+
+    // The card counts the turn on screen, on the day it is shown.
+    QCOMPARE(model.incidentsForCurrent(), 1);
+    const DayStats today = model.history().today();
+    QCOMPARE(today.distractions.value(QStringLiteral("Slack")).count, qint64(1));
+    QVERIFY(today.gateways.isEmpty());
+    // The day it began keeps its own count and the way in.
+    const DayStats before = model.history().file().days.value(QStringLiteral("2026-03-09"));
+    QCOMPARE(before.distractions.value(QStringLiteral("Slack")).count, qint64(1));
+    QCOMPARE(before.gateways.value(QStringLiteral("Code")), qint64(1));
+    // It is still one turn: the streak runs on through midnight.
+    QCOMPARE(model.distractionStreak(), 45);
+
+    // The next tick counts nothing more.
+    rig.run(1);
+    QCOMPARE(model.incidentsForCurrent(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestAppModelDrift)
