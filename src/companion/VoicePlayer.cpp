@@ -3,6 +3,7 @@
 #include "platform/AudioOut.h"
 
 #include <algorithm>
+#include <utility>
 
 VoicePlayer::VoicePlayer(AudioOut *output)
     : m_output(output)
@@ -14,9 +15,9 @@ double VoicePlayer::clampedVolume(double volume)
     return volume > 0 ? std::min(volume, 1.0) : 0.0;
 }
 
-bool VoicePlayer::play(const QString &file, double volume)
+bool VoicePlayer::play(const QString &file, double volume, std::function<void(bool started)> started)
 {
-    return m_output && m_output->playRecording(file, clampedVolume(volume));
+    return m_output && m_output->playRecording(file, clampedVolume(volume), std::move(started));
 }
 
 bool VoicePlayer::isPlaying() const

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class AudioOut;
 
 // Plays recorded lines, one at a time: a new line silences the one before. Without an output
@@ -12,9 +14,10 @@ class VoicePlayer
 public:
     explicit VoicePlayer(AudioOut *output = nullptr);
 
-    // Plays the file at `volume`, held to 0 … 1 (at or below 0 it plays silently). True when
-    // playback started; when the file cannot be played the line before keeps playing.
-    bool play(const QString &file, double volume);
+    // Plays the file at `volume`, held to 0 … 1 (at or below 0 it plays silently). False when it
+    // cannot start at all, and the line before keeps playing; otherwise `started` is told once
+    // whether playback really began (AudioOut::playRecording).
+    bool play(const QString &file, double volume, std::function<void(bool started)> started = {});
 
     // Whether a line started here is still sounding.
     bool isPlaying() const;

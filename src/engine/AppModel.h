@@ -35,6 +35,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -154,6 +155,7 @@ struct LastTask
     X(bool, togetherBlinked, TogetherBlinked, false)                                                                   \
     X(std::optional<LastTask>, lastTask, LastTask, std::nullopt)                                                       \
     X(std::optional<QString>, lastDistractionKey, LastDistractionKey, std::nullopt)                                    \
+    X(QString, lastDistractionDay, LastDistractionDay, QString())                                                      \
     X(QString, lastDebugSignature, LastDebugSignature, QString())
 
 // The one central model: owns every store and engine, holds the whole state of the focus
@@ -391,9 +393,9 @@ public:
     // Shows newly earned trophies.
     void celebrate(const QList<Unlock> &unlocks);
 
-    // Starting a session. Every way in ends in startSession(); minutes 0 is an open timer. A
-    // blank task starts nothing unless the origin is "just go". A running session or break is
-    // replaced without being booked.
+    // Starting a session. Every way in ends in startSession(); minutes 0 is an open timer, and
+    // minutes are held to 0 … 600. A blank task starts nothing unless the origin is "just go". A
+    // running session or break is replaced without being booked.
     void startSession(const QString &task, int minutes, const std::optional<QString> &step,
         const std::optional<TaskKind> &kind, SessionOrigin origin, const std::optional<QUuid> &planItemID);
     // From the popover's draft.
@@ -412,9 +414,11 @@ public:
     // A sound cue in the sound of the personality in force, under the sound settings: the
     // session start and end need the session-sounds setting, every other cue the sounds setting.
     void play(SoundCue cue);
-    // Plays the line's recording at the voice volume and shows its caption in spokenLine. True
-    // when it plays; otherwise spokenLine stays as it was.
-    bool speak(const VoiceLine &line);
+    // Plays the line's recording at the voice volume. False when it cannot play at all;
+    // otherwise `started` is told once whether it really began (possibly before this returns),
+    // and only then does spokenLine show its caption. Until then, and after a failure,
+    // spokenLine stays as it was.
+    bool speak(const VoiceLine &line, std::function<void(bool started)> started = {});
     // The chosen ambient sound, if any, at the ambient volume.
     void startAmbient();
     // The once-a-day remark or guest for a start.

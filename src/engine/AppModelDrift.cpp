@@ -109,8 +109,13 @@ void AppModel::alert(SoundCue cue)
         play(cue);
         return;
     }
+    // A line that does not begin, at once or later, leaves the catch to the cue.
     const std::optional<VoiceLine> line = m_voices->next(activePersonality(), mode);
-    if (!line || !speak(*line))
+    const auto notStarted = [model = QPointer<AppModel>(this), cue](bool started) {
+        if (model && !started)
+            model->play(cue);
+    };
+    if (!line || !speak(*line, notStarted))
         play(cue);
 }
 

@@ -96,14 +96,21 @@ void AppModel::focusTick()
             const QString label = m_relevance.label();
             const QString key = m_relevance.key();
             working.driftSeconds += 1;
+            // A site is counted without an application: the browser is not the distraction.
+            const auto bundleID = [this] {
+                return m_context && !m_context->domain ? std::optional<QString>(m_context->bundleID) : std::nullopt;
+            };
+            const QString day = HistoryStore::dayKey(m_clock.now());
             if (m_lastDistractionKey != key) {
                 m_lastDistractionKey = key;
                 setDistractionStreak(0);
-                // A site is counted without an application: the browser is not the distraction.
-                const std::optional<QString> bundleID
-                    = m_context && !m_context->domain ? std::optional<QString>(m_context->bundleID) : std::nullopt;
-                m_history->countIncident(label, bundleID, m_previousLabel);
+                m_history->countIncident(label, bundleID(), m_previousLabel);
+            } else if (m_lastDistractionDay != day) {
+                // A turn that runs past midnight is also the new day's: the card counts the one
+                // on screen. Its gateway was counted on the day it began.
+                m_history->countIncident(label, bundleID(), std::nullopt);
             }
+            m_lastDistractionDay = day;
             setDistractionStreak(m_distractionStreak + 1);
             m_lastDistractionLabel = label;
             m_history->addDistractionTime(label, 1, deep, m_now);

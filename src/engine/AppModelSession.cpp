@@ -13,6 +13,7 @@
 #include "storage/HistoryStore.h"
 #include "storage/JarStore.h"
 #include "storage/PlanStore.h"
+#include "storage/SettingRanges.h"
 #include "storage/SettingsStore.h"
 
 #include <QRandomGenerator>
@@ -42,7 +43,8 @@ void AppModel::startSession(const QString &task, int minutes, const std::optiona
     FocusSession session;
     session.id = QUuid::createUuid();
     session.task = trimmed;
-    session.minutes = minutes;
+    // The start screen's draft can hold any number; every way in gets the bounds a link has.
+    session.minutes = SettingRanges::sessionMinutes.clamp(minutes);
     session.startedAt = m_now;
     session.allowed = m_learned->contexts(trimmed);
     session.statusSeed = int(QRandomGenerator::global()->bounded(1000));
@@ -75,7 +77,7 @@ void AppModel::startSession(const QString &task, int minutes, const std::optiona
     setRelevance(Relevance::neutral());
     setDistractionStreak(0);
     m_lastDistractionKey.reset();
-    m_lastTask = trimmed.isEmpty() ? std::nullopt : std::optional<LastTask>(LastTask { trimmed, minutes });
+    m_lastTask = trimmed.isEmpty() ? std::nullopt : std::optional<LastTask>(LastTask { trimmed, session.minutes });
 
     setDraftTask(QString());
     setDraftStep(QString());
@@ -176,13 +178,22 @@ void AppModel::play(SoundCue cue)
         SoundPlayer::play(cue, activePersonality());
 }
 
-bool AppModel::speak(const VoiceLine &line)
+bool AppModel::speak(const VoiceLine &line, std::function<void(bool started)> started)
 {
     const QString file = m_voices->recordingPath(line);
-    if (file.isEmpty() || !m_voicePlayer->play(file, m_settings.voiceVolume()))
+    if (file.isEmpty())
         return false;
-    setSpokenLine(line.caption());
-    return true;
+    // The answer may come after the model is gone.
+    const auto told
+        = [model = QPointer<AppModel>(this), caption = line.caption(), started = std::move(started)](bool began) {
+              if (!model)
+                  return;
+              if (began)
+                  model->setSpokenLine(caption);
+              if (started)
+                  started(began);
+          };
+    return m_voicePlayer->play(file, m_settings.voiceVolume(), told);
 }
 
 void AppModel::startAmbient()

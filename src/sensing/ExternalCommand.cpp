@@ -1,5 +1,7 @@
 #include "sensing/ExternalCommand.h"
 
+#include "storage/SettingRanges.h"
+
 #include <QByteArray>
 #include <QStringDecoder>
 
@@ -200,7 +202,8 @@ std::optional<ExternalCommand> ExternalCommand::fromUrl(const QUrl &url)
         std::optional<int> minutes;
         if (const auto given = parameter(items, u"minutes")) {
             if (const auto number = wholeNumber(*given))
-                minutes = int(std::clamp<qint64>(*number, 0, 600));
+                minutes = int(
+                    std::clamp<qint64>(*number, SettingRanges::sessionMinutes.low, SettingRanges::sessionMinutes.high));
         }
         return start(task, minutes);
     }

@@ -1,5 +1,7 @@
 #include "sensing/QuickStart.h"
 
+#include "storage/SettingRanges.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -99,7 +101,7 @@ std::optional<Result> parse(const QString &text, int defaultMinutes)
     } else if (unit.capturedView(1).startsWith(u'h')) {
         minutes = *number * 60;
     }
-    return Result { task, std::clamp(minutes, 1, 600) };
+    return Result { task, SettingRanges::typedSessionMinutes.clamp(minutes) };
 }
 
 } // namespace QuickStart

@@ -3,7 +3,9 @@
 #include "buddies/BuddyStatus.h"
 #include "platform/UserAccount.h"
 #include "storage/Json.h"
+#include "storage/SettingRanges.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QUuid>
 
@@ -191,6 +193,51 @@ ShortcutMap readShortcuts(const UserDefaults &defaults, const QString &key, cons
     return shortcuts;
 }
 
+// --- Ranges. A number read from the file is brought into the range its control offers, here
+// and nowhere else, so no engine has to guard against a hand-edited value.
+
+std::optional<SettingRange<int>> rangeOf(const QString &key, std::type_identity<int>)
+{
+    static const QHash<QString, SettingRange<int>> ranges {
+        { QStringLiteral("defaultMinutes"), SettingRanges::sessionMinutes },
+        { QStringLiteral("customMinutes"), SettingRanges::typedSessionMinutes },
+        { QStringLiteral("breakThresholdMinutes"), SettingRanges::breakThresholdMinutes },
+        { QStringLiteral("breakLengthMinutes"), SettingRanges::breakLengthMinutes },
+        { QStringLiteral("workStart"), SettingRanges::minuteOfDay },
+        { QStringLiteral("workEnd"), SettingRanges::minuteOfDay },
+        { QStringLiteral("lunchStart"), SettingRanges::minuteOfDay },
+        { QStringLiteral("lunchEnd"), SettingRanges::minuteOfDay },
+        { QStringLiteral("checkInMinutes"), SettingRanges::checkInMinutes },
+        { QStringLiteral("stuckMinutes"), SettingRanges::stuckMinutes },
+        { QStringLiteral("stakeLimit"), SettingRanges::stakeLimit },
+    };
+    const auto it = ranges.constFind(key);
+    return it == ranges.cend() ? std::nullopt : std::optional(*it);
+}
+
+std::optional<SettingRange<double>> rangeOf(const QString &key, std::type_identity<double>)
+{
+    static const QHash<QString, SettingRange<double>> ranges {
+        { QStringLiteral("nagIntensity"), SettingRanges::nagIntensity },
+        { QStringLiteral("voiceVolume"), SettingRanges::voiceVolume },
+        { QStringLiteral("ambientVolume"), SettingRanges::ambientVolume },
+        { QStringLiteral("suspiciousDelay"), SettingRanges::suspiciousDelay },
+        { QStringLiteral("interventionDelay"), SettingRanges::interventionDelay },
+    };
+    const auto it = ranges.constFind(key);
+    return it == ranges.cend() ? std::nullopt : std::optional(*it);
+}
+
+template<class T>
+T inRange(const QString &key, const T &value, const T &fallback)
+{
+    if constexpr (std::is_same_v<T, int> || std::is_same_v<T, double>) {
+        if (const auto range = rangeOf(key, std::type_identity<T>()))
+            return range->bound(value, fallback);
+    }
+    return value;
+}
+
 // --- Writing, by kind of value.
 
 void write(UserDefaults &defaults, const QString &key, bool value)
@@ -235,7 +282,7 @@ void write(UserDefaults &defaults, const QString &key, const T &value)
 SettingsStore::SettingsStore(UserDefaults &defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
 {
 #define ZY_READ_SETTING(Type, name, Name, key, Rule, def)                                                              \
-    m_##name = read##Rule(m_defaults, QStringLiteral(key), Type(def));
+    m_##name = inRange(QStringLiteral(key), read##Rule(m_defaults, QStringLiteral(key), Type(def)), Type(def));
     ZY_SETTINGS(ZY_READ_SETTING)
 #undef ZY_READ_SETTING
 

@@ -30,7 +30,8 @@ using IntegerMap = QMap<QString, qint64>;
 //
 // Reading rules, applied once when the store is built:
 //   Flag         the lenient Boolean read; missing is false
-//   Typed        used only when stored with the right type (Int: a whole number), else the default
+//   Typed        used only when stored with the right type (Int: a whole number), else the default;
+//                a number outside its range (SettingRanges.h) is moved to the nearer end
 //   Text         a stored string, else the default
 //   Choice       a stored case name (exact), else the default case
 //   Json         a list or map that reads as a whole, else the default; an empty list stays empty
@@ -153,8 +154,9 @@ using IntegerMap = QMap<QString, qint64>;
 
 // Every user preference, one getter, setter and change signal each. The store reads its user
 // defaults domain once when built; from then on each assignment is written under its key before
-// the setter returns, so there is no save step. Setters neither validate nor clamp: whoever
-// needs to react to a change subscribes to its signal.
+// the setter returns, so there is no save step. Setters neither validate nor clamp (the controls
+// offer only their ranges); what is read from the file is brought into range once, when the
+// store is built. Whoever needs to react to a change subscribes to its signal.
 class SettingsStore : public QObject
 {
     Q_OBJECT
@@ -204,9 +206,9 @@ public:
     // "Polite", "Firm", "Pushy", "Relentless" or "Unbearable" for the current nag intensity.
     QString nagLabel() const;
 
-    // The catches per forfeit actually used: the stored limit, raised to 1 when below. A
-    // hand-edited file may hold 0 or less, and a limit under 1 would owe a forfeit on every
-    // catch or divide by zero. Everything that counts against the limit reads this, never
+    // The catches per forfeit actually used: the limit, raised to 1 when below. The file's value
+    // is in range already, but a setter takes anything, and a limit under 1 would owe a forfeit
+    // on every catch or divide by zero. Everything that counts against the limit reads this, never
     // stakeLimit() directly, so every place agrees on the same number.
     int stakeLimitInForce() const;
 

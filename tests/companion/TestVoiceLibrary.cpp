@@ -116,6 +116,7 @@ private slots:
     void playerVolume_data();
     void playerVolume();
     void unplayableLineKeepsTheOneBefore();
+    void playingMeansTheOutputSaidItStarted();
 
 private:
     std::unique_ptr<ScopedStorage> m_storage;
@@ -491,6 +492,34 @@ void TestVoiceLibrary::unplayableLineKeepsTheOneBefore()
     QVERIFY(!player.play(QStringLiteral("/voice/c.mp3"), 0.5));
     out.reset();
     QVERIFY(!player.play(QStringLiteral("/voice/c.mp3"), 0.5));
+}
+
+void TestVoiceLibrary::playingMeansTheOutputSaidItStarted()
+{
+    FakeAudioOut out;
+    out.answerLater = true;
+    VoicePlayer player(&out);
+    QList<bool> told;
+    const auto note = [&told](bool started) { told << started; };
+
+    QVERIFY(player.play(QStringLiteral("/voice/a.mp3"), 0.8, note));
+    QVERIFY(told.isEmpty());
+    QVERIFY(!player.isPlaying());
+    out.answer(false);
+    QCOMPARE(told, QList<bool> { false });
+    QVERIFY(!player.isPlaying());
+
+    QVERIFY(player.play(QStringLiteral("/voice/b.mp3"), 0.8, note));
+    out.answer(true);
+    QCOMPARE(told, (QList<bool> { false, true }));
+    QVERIFY(player.isPlaying());
+
+    // A line replaced before it was known to start is never answered.
+    QVERIFY(player.play(QStringLiteral("/voice/c.mp3"), 0.8, note));
+    QVERIFY(player.play(QStringLiteral("/voice/d.mp3"), 0.8, note));
+    out.answer(true);
+    QCOMPARE(told, (QList<bool> { false, true, true }));
+    QCOMPARE(out.recording->file, QStringLiteral("/voice/d.mp3"));
 }
 
 QTEST_GUILESS_MAIN(TestVoiceLibrary)

@@ -2,6 +2,7 @@
 
 #include "companion/SoundPlayer.h"
 #include "companion/VoiceLibrary.h"
+#include "companion/VoicePlayer.h"
 #include "storage/EnumNames.h"
 
 #include <QFile>
@@ -47,6 +48,9 @@ private slots:
     void alert();
     void lineStillPlayingSilencesTheNext();
     void speakFailureKeepsTheCaption();
+    void lineThatNeverStartsLeavesItToTheCue_data();
+    void lineThatNeverStartsLeavesItToTheCue();
+    void lineThatStartsLaterShowsItsCaption();
     void sessionRunningOutPostsDone_data();
     void sessionRunningOutPostsDone();
     void breakEndingPostsBreaksOver_data();
@@ -194,6 +198,70 @@ void TestAppModelAlerts::speakFailureKeepsTheCaption()
     model.alert(SoundCue::chaos);
     QCOMPARE(rig.sounds(), QStringList { rig.sound(SoundCue::chaos) });
     QVERIFY(rig.audioOut.recordings.isEmpty());
+}
+
+void TestAppModelAlerts::lineThatNeverStartsLeavesItToTheCue_data()
+{
+    QTest::addColumn<bool>("answerLater");
+    QTest::newRow("told at once") << false;
+    QTest::newRow("told later") << true;
+}
+
+void TestAppModelAlerts::lineThatNeverStartsLeavesItToTheCue()
+{
+    QFETCH(bool, answerLater);
+    ModelRig rig;
+    writeVoicePack(rig.voiceFolder());
+    rig.makeSettings().setVoiceMode(VoiceMode::clean);
+    AppModel &model = rig.build();
+    // The recordings are taken, then do not decode.
+    for (const VoiceLine &each : model.voices().lines())
+        rig.audioOut.undecodable << model.voices().recordingPath(each);
+    rig.audioOut.answerLater = answerLater;
+
+    model.alert(SoundCue::caught);
+    if (answerLater) {
+        // Nothing is known yet: no cue over a line that may still begin.
+        QVERIFY(rig.audioOut.cues.isEmpty());
+        rig.audioOut.answer(false);
+    }
+    QCOMPARE(rig.sounds(), QStringList { rig.sound(SoundCue::caught) });
+    QVERIFY(!model.spokenLine());
+    QVERIFY(!model.voicePlayer().isPlaying());
+
+    // The line that never sounded does not silence the next escalation.
+    model.alert(SoundCue::strong);
+    if (answerLater)
+        rig.audioOut.answer(false);
+    QCOMPARE(rig.sounds(), (QStringList { rig.sound(SoundCue::caught), rig.sound(SoundCue::strong) }));
+    QVERIFY(rig.audioOut.recordings.isEmpty());
+
+    // An answer that comes after the model is gone reaches nothing.
+    model.alert(SoundCue::chaos);
+    rig.model.reset();
+    rig.audioOut.answer(false);
+    QCOMPARE(rig.audioOut.cues.size(), answerLater ? 2 : 3);
+}
+
+void TestAppModelAlerts::lineThatStartsLaterShowsItsCaption()
+{
+    ModelRig rig;
+    writeVoicePack(rig.voiceFolder());
+    rig.makeSettings().setVoiceMode(VoiceMode::clean);
+    AppModel &model = rig.build();
+    rig.audioOut.answerLater = true;
+
+    model.alert(SoundCue::caught);
+    QVERIFY(rig.audioOut.waiting());
+    QVERIFY(!model.spokenLine());
+    rig.audioOut.answer(true);
+    QCOMPARE(model.spokenLine(), std::optional<QString>(QStringLiteral("Back to it, %1.")));
+    QVERIFY(rig.audioOut.cues.isEmpty());
+
+    // Now it sounds, so it silences the next alert.
+    model.alert(SoundCue::strong);
+    QVERIFY(!rig.audioOut.waiting());
+    QVERIFY(rig.audioOut.cues.isEmpty());
 }
 
 void TestAppModelAlerts::sessionRunningOutPostsDone_data()

@@ -56,6 +56,9 @@ private slots:
     void stakesOwedAtTheLimit();
     void ambientFollowsTheLevel_data();
     void ambientFollowsTheLevel();
+    void nagIntensityFromTheFileKeepsTheLadder_data();
+    void nagIntensityFromTheFileKeepsTheLadder();
+    void turnAcrossMidnightCountsOnTheNewDay();
 };
 
 void TestAppModelDrift::escalationRaisesTheReaction()
@@ -247,6 +250,68 @@ void TestAppModelDrift::ambientFollowsTheLevel()
     rig.run(6);
     QVERIFY(model.driftLevel() == DriftLevel::focused);
     QCOMPARE(model.ambientPlayer().duckLevel(), 1.0f);
+}
+
+void TestAppModelDrift::nagIntensityFromTheFileKeepsTheLadder_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<int>("caughtAt"); // seconds away from work until the Caught card
+    QTest::newRow("far above") << 3.0 << 20;
+    QTest::newRow("far below") << -2.0 << 64;
+    QTest::newRow("in range") << 0.5 << 42;
+}
+
+void TestAppModelDrift::nagIntensityFromTheFileKeepsTheLadder()
+{
+    QFETCH(double, stored);
+    QFETCH(int, caughtAt);
+    DriftRig rig;
+    rig.defaults->setReal(QStringLiteral("nagIntensity"), stored);
+    AppModel &model = rig.start();
+
+    // Working draws no card, however long.
+    rig.run(3);
+    QVERIFY(!model.intervention());
+    rig.run(60);
+    QVERIFY(!model.intervention());
+    QVERIFY(model.driftLevel() == DriftLevel::focused);
+    QCOMPARE(model.session()->caught, 0);
+
+    // Away, the first card is the catch, and it comes when the bounded intensity says.
+    rig.wander();
+    rig.run(caughtAt - 1);
+    QVERIFY(!model.intervention());
+    rig.run(1);
+    QVERIFY(model.intervention() == InterventionKind::caught);
+    QCOMPARE(model.session()->caught, 1);
+}
+
+void TestAppModelDrift::turnAcrossMidnightCountsOnTheNewDay()
+{
+    DriftRig rig;
+    rig.clock.set(QDateTime(QDate(2026, 3, 9), QTime(23, 59, 48)));
+    AppModel &model = rig.start();
+    rig.run(2);
+    rig.wander();
+    rig.run(45); // caught at 42, past midnight
+    QVERIFY(model.intervention() == InterventionKind::caught);
+    QCOMPARE(HistoryStore::dayKey(rig.clock.now()), QStringLiteral("2026-03-10"));
+
+    // The card counts the turn on screen, on the day it is shown.
+    QCOMPARE(model.incidentsForCurrent(), 1);
+    const DayStats today = model.history().today();
+    QCOMPARE(today.distractions.value(QStringLiteral("Slack")).count, qint64(1));
+    QVERIFY(today.gateways.isEmpty());
+    // The day it began keeps its own count and the way in.
+    const DayStats before = model.history().file().days.value(QStringLiteral("2026-03-09"));
+    QCOMPARE(before.distractions.value(QStringLiteral("Slack")).count, qint64(1));
+    QCOMPARE(before.gateways.value(QStringLiteral("Code")), qint64(1));
+    // It is still one turn: the streak runs on through midnight.
+    QCOMPARE(model.distractionStreak(), 45);
+
+    // The next tick counts nothing more.
+    rig.run(1);
+    QCOMPARE(model.incidentsForCurrent(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestAppModelDrift)

@@ -41,6 +41,8 @@ private slots:
     void capture_data();
     void capture();
     void captureStartsOnlyWhenNothingRuns();
+    void lengthsOutsideTheRangeAreHeldToIt_data();
+    void lengthsOutsideTheRangeAreHeldToIt();
 };
 
 void TestAppModelStart::blankTaskStartsNothingUnlessJustGo()
@@ -370,6 +372,41 @@ void TestAppModelStart::captureStartsOnlyWhenNothingRuns()
     // The capture hot key hands the same answer to the panel.
     model.perform(ShortcutAction::capture);
     QCOMPARE(rig.panels.calls.last(), QStringLiteral("openCapture:files"));
+}
+
+void TestAppModelStart::lengthsOutsideTheRangeAreHeldToIt_data()
+{
+    QTest::addColumn<bool>("fromFile"); // the default length in the file, else a draft length
+    QTest::addColumn<int>("given");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("file, negative") << true << -5 << 0;
+    QTest::newRow("file, too long") << true << 900 << 600;
+    QTest::newRow("file, in range") << true << 45 << 45;
+    QTest::newRow("draft, negative") << false << -5 << 0;
+    QTest::newRow("draft, too long") << false << 601 << 600;
+    QTest::newRow("draft, open timer") << false << 0 << 0;
+}
+
+void TestAppModelStart::lengthsOutsideTheRangeAreHeldToIt()
+{
+    QFETCH(bool, fromFile);
+    QFETCH(int, given);
+    QFETCH(int, minutes);
+    ModelRig rig;
+    if (fromFile)
+        rig.defaults->setInteger(QStringLiteral("defaultMinutes"), given);
+    AppModel &model = rig.build();
+    if (!fromFile)
+        model.setDraftMinutes(given);
+    model.setDraftTask(QStringLiteral("Report"));
+    model.startFromDraft();
+
+    QCOMPARE(model.session()->minutes, minutes);
+    QCOMPARE(model.lastTask()->minutes, minutes);
+    // Nothing completes on the first tick.
+    rig.run(1);
+    QVERIFY(model.phase() == Phase::focus);
+    QCOMPARE(model.session()->minutes, minutes);
 }
 
 QTEST_GUILESS_MAIN(TestAppModelStart)

@@ -1,11 +1,17 @@
 #include "platform/linux/SoundModule.h"
 
+#include "companion/CueSounds.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 // Zy's start must not load Qt Multimedia: sound comes from a module loaded when it is first
 // needed.
@@ -44,6 +50,77 @@ private slots:
         QVERIFY(!out->playRecording(QStringLiteral("/nonexistent/line.m4a"), 0.5));
         QVERIFY(isLoaded("libzy_audio.so"));
         QVERIFY(isLoaded("libQt6Multimedia"));
+    }
+
+    void startedMeansThePlayerPlays_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // empty: a real recording
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("a recording") << "line.wav" << QByteArray() << true;
+        QTest::newRow("text named .wav") << "line.wav" << QByteArray("not a sound at all\n") << false;
+        QTest::newRow("text named .m4a") << "line.m4a" << QByteArray("not a sound at all\n") << false;
+    }
+
+    void startedMeansThePlayerPlays()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, starts);
+        // A private sound server with a null output, where one can be started.
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+        if (server.isEmpty())
+            QSKIP("needs pulseaudio");
+
+        QTemporaryDir runtime;
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", runtime.path().toUtf8());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), runtime.path());
+        environment.remove(QStringLiteral("PULSE_SERVER"));
+        QProcess daemon;
+        daemon.setProcessEnvironment(environment);
+        daemon.setStandardOutputFile(QProcess::nullDevice());
+        daemon.setStandardErrorFile(QProcess::nullDevice());
+        daemon.start(server,
+            { QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                QStringLiteral("--use-pid-file=no"), QStringLiteral("-Lmodule-native-protocol-unix"),
+                QStringLiteral("-Lmodule-null-sink") });
+        const auto stop = qScopeGuard([&] {
+            daemon.kill();
+            daemon.waitForFinished(3000);
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+            qputenv("XDG_CACHE_HOME", savedCache);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.path() + QStringLiteral("/pulse/native")), 5000);
+
+        const QString file = runtime.path() + QLatin1Char('/') + name;
+        if (bytes.isEmpty()) {
+            QVERIFY(QFile::copy(CueSounds::file(QStringLiteral("Hero")), file));
+        } else {
+            QFile text(file);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write(bytes);
+        }
+
+        const auto out = AudioOut::create();
+        std::optional<bool> told;
+        // A file that fails at once may say so by the answer or by refusing outright.
+        const bool taken = out->playRecording(file, 0.5, [&told](bool started) {
+            QVERIFY(!told);
+            told = started;
+        });
+        if (taken)
+            QTRY_VERIFY_WITH_TIMEOUT(told.has_value(), AudioOut::startBoundMs + 2000);
+        QCOMPARE(taken && told.value_or(false), starts);
+        QCOMPARE(out->recordingPlaying(), starts);
+        if (!starts) {
+            // Not even later: a failure is final.
+            QTest::qWait(200);
+            QVERIFY(!out->recordingPlaying());
+        }
     }
 
     void theProgramDoesNotLinkIt()

@@ -1,11 +1,16 @@
 #include "storage/SettingsStore.h"
 
 #include "TestSupport.h"
+#include "storage/SettingRanges.h"
 #include "storage/SettingsTestSupport.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <tuple>
 
 using namespace SettingsTest;
 
@@ -25,6 +30,10 @@ private slots:
     void everySetterWritesItsKeyAtOnce();
     void plainNamesFollowTheStoredSwitches();
     void settersNeitherValidateNorClamp();
+    void numbersReadAreBroughtIntoRange_data();
+    void numbersReadAreBroughtIntoRange();
+    void everyNumberReadHasARange();
+    void numberThatIsNotFiniteGivesTheFallback();
     void voiceModeCarryOver_data();
     void voiceModeCarryOver();
     void shortcutCarryOver_data();
@@ -60,7 +69,8 @@ int changed(int value)
 }
 double changed(double value)
 {
-    return value + 0.25;
+    // Kept inside every range: a new store reads the value back as it is.
+    return value <= 0.5 ? value + 0.25 : value - 0.25;
 }
 QString changed(const QString &value)
 {
@@ -135,6 +145,16 @@ QJsonObject expectedDefaults()
     expected.insert(QStringLiteral("relevantDomains"), jsonForm(Defaults::relevantDomains()));
     expected.insert(QStringLiteral("distractingDomains"), jsonForm(Defaults::distractingDomains()));
     return expected;
+}
+
+// The value of a setting read as a number, if it is one.
+template<class T>
+std::optional<double> asNumber(const T &value)
+{
+    if constexpr (std::is_same_v<T, int> || std::is_same_v<T, double>)
+        return double(value);
+    else
+        return std::nullopt;
 }
 
 QStringList sorted(QStringList list)
@@ -282,7 +302,7 @@ void TestSettingsStore::readRules_data()
     QTest::newRow("Int as text") << "defaultMinutes" << text("45") << QJsonValue(25);
     QTest::newRow("Int as fraction") << "defaultMinutes" << QJsonValue(45.5) << QJsonValue(25);
     QTest::newRow("Int whole number") << "defaultMinutes" << QJsonValue(45) << QJsonValue(45);
-    QTest::newRow("Int negative") << "stakeLimit" << QJsonValue(-2) << QJsonValue(-2);
+    QTest::newRow("Int negative") << "workStart" << QJsonValue(-2) << QJsonValue(0);
     QTest::newRow("Int beyond int") << "workStart" << QJsonValue(1e12) << QJsonValue(540);
     QTest::newRow("Int as null") << "workEnd" << QJsonValue(QJsonValue::Null) << QJsonValue(1050);
     QTest::newRow("typed Bool false") << "soundsEnabled" << QJsonValue(false) << QJsonValue(false);
@@ -438,12 +458,107 @@ void TestSettingsStore::settersNeitherValidateNorClamp()
     QCOMPARE(store.defaultMinutes(), -3);
     QCOMPARE(store.workDays(), WeekdayList({9, 0, 9}));
 
+    // The next start brings the numbers into range; the rest reads back as written.
     UserDefaults again(settingsPath());
     SettingsStore reread(again);
-    QCOMPARE(reread.nagIntensity(), 7.5);
-    QCOMPARE(reread.defaultMinutes(), -3);
+    QCOMPARE(reread.nagIntensity(), 1.0);
+    QCOMPARE(reread.defaultMinutes(), 0);
     QCOMPARE(reread.workDays(), WeekdayList({9, 0, 9}));
     QCOMPARE(reread.buddyName(), QStringLiteral("   "));
+}
+
+void TestSettingsStore::numbersReadAreBroughtIntoRange_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("stored"); // the JSON text of the value
+    QTest::addColumn<QJsonValue>("expected");
+
+    const auto rows = [](const char *key, const QList<std::tuple<const char *, QByteArray, QJsonValue>> &cases) {
+        for (const auto &[name, stored, expected] : cases)
+            QTest::addRow("%s %s", key, name) << QString::fromLatin1(key) << stored << expected;
+    };
+    // Each key: below, above, inside, and something that is no usable number (its default).
+    rows("nagIntensity",
+        { { "below", "-0.5", 0.0 }, { "above", "3.0", 1.0 }, { "inside", "0.3", 0.3 }, { "text", "\"1\"", 0.5 },
+            { "huge", "1e308", 1.0 } });
+    rows("voiceVolume", { { "below", "0", 0.1 }, { "above", "2", 1.0 }, { "inside", "0.45", 0.45 },
+                            { "text", "\"loud\"", 0.8 } });
+    rows("ambientVolume", { { "below", "-1", 0.05 }, { "above", "1.5", 1.0 }, { "inside", "0.2", 0.2 },
+                              { "Boolean", "true", 0.35 } });
+    rows("suspiciousDelay",
+        { { "below", "-12", 5.0 }, { "above", "600", 60.0 }, { "inside", "7.5", 7.5 }, { "object", "{}", 12.0 } });
+    rows("interventionDelay",
+        { { "below", "0", 15.0 }, { "above", "181", 180.0 }, { "inside", "15", 15.0 }, { "null", "null", 40.0 } });
+    rows("defaultMinutes",
+        { { "below", "-5", 0 }, { "above", "601", 600 }, { "open timer", "0", 0 }, { "fraction", "12.5", 25 } });
+    rows("customMinutes", { { "below", "0", 1 }, { "above", "5000", 600 }, { "inside", "600", 600 },
+                              { "text", "\"45\"", 90 } });
+    rows("breakThresholdMinutes",
+        { { "below", "1", 15 }, { "above", "121", 120 }, { "inside", "15", 15 }, { "beyond int", "1e12", 50 } });
+    rows("breakLengthMinutes", { { "below", "-3", 3 }, { "above", "31", 30 }, { "inside", "3", 3 },
+                                   { "fraction", "4.5", 10 } });
+    rows("checkInMinutes",
+        { { "below", "-30", 0 }, { "above", "90", 60 }, { "off", "0", 0 }, { "text", "\"15\"", 30 } });
+    rows("stuckMinutes", { { "below", "2", 3 }, { "above", "21", 20 }, { "inside", "20", 20 }, { "array", "[6]", 6 } });
+    rows("stakeLimit", { { "below", "0", 1 }, { "above", "50", 20 }, { "inside", "1", 1 }, { "fraction", "2.5", 3 } });
+    rows("workStart", { { "below", "-60", 0 }, { "above", "1440", 1439 }, { "inside", "0", 0 }, { "text", "\"9\"", 540 } });
+    rows("workEnd", { { "below", "-1", 0 }, { "above", "5000", 1439 }, { "inside", "1439", 1439 },
+                        { "fraction", "1000.5", 1050 } });
+    rows("lunchStart", { { "below", "-720", 0 }, { "above", "99999", 1439 }, { "inside", "700", 700 },
+                           { "null", "null", 720 } });
+    rows("lunchEnd", { { "below", "-2", 0 }, { "above", "1500", 1439 }, { "inside", "800", 800 },
+                         { "Boolean", "false", 780 } });
+}
+
+void TestSettingsStore::numbersReadAreBroughtIntoRange()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, stored);
+    QFETCH(QJsonValue, expected);
+
+    writeFile(settingsPath(), "{\"" + key.toUtf8() + "\": " + stored + "}");
+    UserDefaults defaults(settingsPath());
+    const std::optional<QJsonValue> written = defaults.object(key);
+    QVERIFY2(written, "the file was not read as written");
+    SettingsStore store(defaults);
+    const QJsonValue actual = snapshot(store).value(key);
+    if (actual != expected) {
+        qWarning() << "read" << actual << "expected" << expected;
+        QFAIL("wrong value");
+    }
+    // Reading mends nothing in the file: the user's value stays as written.
+    QVERIFY(UserDefaults(settingsPath()).object(key) == written);
+}
+
+void TestSettingsStore::numberThatIsNotFiniteGivesTheFallback()
+{
+    // JSON cannot carry these, but a range must not turn one into an end of itself.
+    const double inf = std::numeric_limits<double>::infinity();
+    QCOMPARE(SettingRanges::nagIntensity.bound(std::numeric_limits<double>::quiet_NaN(), 0.5), 0.5);
+    QCOMPARE(SettingRanges::suspiciousDelay.bound(inf, 12.0), 12.0);
+    QCOMPARE(SettingRanges::interventionDelay.bound(-inf, 40.0), 40.0);
+}
+
+void TestSettingsStore::everyNumberReadHasARange()
+{
+    // Any setting read as a number has a range, so none can carry an absurd value into the
+    // engines: a billion minutes, seconds or volume steps is outside each of them.
+    for (const double absurd : { 1e9, -1e9 }) {
+        QJsonObject file;
+#define ZY_ABSURD(Type, name, Name, key, Rule, def)                                                                    \
+    if constexpr (std::is_same_v<Type, int> || std::is_same_v<Type, double>)                                          \
+        file.insert(QStringLiteral(key), absurd);
+        ZY_SETTINGS(ZY_ABSURD)
+#undef ZY_ABSURD
+        writeFile(settingsPath(), file);
+        UserDefaults defaults(settingsPath());
+        SettingsStore store(defaults);
+#define ZY_CHECK_BOUNDED(Type, name, Name, key, Rule, def)                                                             \
+    if (const std::optional<double> number = asNumber(store.name()))                                                   \
+        QVERIFY2(*number != absurd && std::abs(*number) <= 1440, key);
+        ZY_SETTINGS(ZY_CHECK_BOUNDED)
+#undef ZY_CHECK_BOUNDED
+    }
 }
 
 void TestSettingsStore::voiceModeCarryOver_data()
@@ -624,9 +739,10 @@ void TestSettingsStore::stakeLimitInForce()
 {
     QFETCH(int, stored);
     QFETCH(int, inForce);
-    writeFile(settingsPath(), QJsonObject{{QStringLiteral("stakeLimit"), stored}});
+    // Through the setter, which takes any number; the file's value is in range already.
     UserDefaults defaults(settingsPath());
     SettingsStore store(defaults);
+    store.setStakeLimit(stored);
     QCOMPARE(store.stakeLimit(), stored);
     QCOMPARE(store.stakeLimitInForce(), inForce);
 }

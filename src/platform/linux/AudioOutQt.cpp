@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -56,7 +57,7 @@ AudioOutQt::~AudioOutQt()
     stopRecording();
 }
 
-bool AudioOutQt::playRecording(const QString &file, double volume)
+bool AudioOutQt::playRecording(const QString &file, double volume, StartedCallback started)
 {
     if (!readableFile(file) || !soundServerReachable())
         return false;
@@ -73,31 +74,87 @@ bool AudioOutQt::playRecording(const QString &file, double volume)
         return false;
     }
     player->setAudioOutput(output);
-    // A file that turns out not to decode just ends the line; nothing is reported.
-    connect(player, &QMediaPlayer::errorOccurred, player, [player] { player->stop(); });
     player->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    // Some backends open the file right away: one that does not decode is known before the line
+    // playing now is stopped, and that line goes on.
+    if (player->error() != QMediaPlayer::NoError || player->mediaStatus() == QMediaPlayer::InvalidMedia) {
+        delete player;
+        delete output;
+        return false;
+    }
 
     // Only one line sounds at a time: the new one replaces the old.
     stopRecording();
     m_player = player;
     m_output = output;
+    m_started = false;
+    m_waiting = std::move(started);
+    // "Did it start" is answered by the player itself: it plays, it fails, or it stays silent
+    // past the bound. A call to play() alone proves nothing.
+    connect(player, &QMediaPlayer::errorOccurred, this, [this, player] { failed(player); });
+    connect(player, &QMediaPlayer::mediaStatusChanged, this, [this, player](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::InvalidMedia)
+            failed(player);
+        else
+            checkStarted(player);
+    });
+    connect(player, &QMediaPlayer::playbackStateChanged, this, [this, player] { checkStarted(player); });
+    QTimer::singleShot(startBoundMs, player, [this, player] {
+        if (player == m_player && !m_started)
+            failed(player);
+    });
     player->play();
+    checkStarted(player);
     return true;
+}
+
+void AudioOutQt::checkStarted(QMediaPlayer *player)
+{
+    if (player != m_player || m_started || player->error() != QMediaPlayer::NoError
+        || player->playbackState() != QMediaPlayer::PlayingState)
+        return;
+    const QMediaPlayer::MediaStatus status = player->mediaStatus();
+    if (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferingMedia
+        && status != QMediaPlayer::BufferedMedia)
+        return;
+    m_started = true;
+    // Taken out first: the caller may start another line from its answer.
+    if (const StartedCallback waiting = std::exchange(m_waiting, nullptr))
+        waiting(true);
+}
+
+void AudioOutQt::failed(QMediaPlayer *player)
+{
+    if (player != m_player)
+        return;
+    // A failed line is over, whether or not it had begun: nothing counts as playing any more.
+    // Once it had begun its caller was answered already, and nobody waits.
+    const StartedCallback waiting = std::exchange(m_waiting, nullptr);
+    stopRecording();
+    if (waiting)
+        waiting(false);
 }
 
 void AudioOutQt::stopRecording()
 {
+    // A line stopped before it began tells its caller nothing.
+    m_waiting = nullptr;
+    m_started = false;
     if (m_player) {
+        m_player->disconnect(this);
         m_player->stop();
         m_player->deleteLater();
+        m_player = nullptr;
     }
-    if (m_output)
+    if (m_output) {
         m_output->deleteLater();
+        m_output = nullptr;
+    }
 }
 
 bool AudioOutQt::recordingPlaying() const
 {
-    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_player && m_started && m_player->playbackState() == QMediaPlayer::PlayingState;
 }
 
 void AudioOutQt::playCue(const QString &file, double volume)

@@ -17,7 +17,7 @@ public:
     explicit AudioOutQt(QObject *parent = nullptr);
     ~AudioOutQt() override;
 
-    bool playRecording(const QString &file, double volume) override;
+    bool playRecording(const QString &file, double volume, StartedCallback started = {}) override;
     void stopRecording() override;
     bool recordingPlaying() const override;
     void playCue(const QString &file, double volume) override;
@@ -34,7 +34,15 @@ public:
     static constexpr int cueLifetimeMs = 15000;
 
 private:
+    // Tells the waiting caller once the player plays, or that it failed; later calls, and calls
+    // about a player already replaced, do nothing.
+    void checkStarted(QMediaPlayer *player);
+    void failed(QMediaPlayer *player);
+
     QPointer<QMediaPlayer> m_player;
     QPointer<QAudioOutput> m_output;
+    // Whether m_player is known to have begun, and who waits to hear it.
+    bool m_started = false;
+    StartedCallback m_waiting;
     int m_cues = 0;
 };

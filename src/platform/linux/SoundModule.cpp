@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -97,10 +98,10 @@ AudioOut *AudioOutOnDemand::real()
     return m_real.get();
 }
 
-bool AudioOutOnDemand::playRecording(const QString &file, double volume)
+bool AudioOutOnDemand::playRecording(const QString &file, double volume, StartedCallback started)
 {
     AudioOut *out = real();
-    return out && out->playRecording(file, volume);
+    return out && out->playRecording(file, volume, std::move(started));
 }
 
 void AudioOutOnDemand::stopRecording()

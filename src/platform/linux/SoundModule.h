@@ -28,7 +28,7 @@ class AudioOutOnDemand : public AudioOut
 public:
     using AudioOut::AudioOut;
 
-    bool playRecording(const QString &file, double volume) override;
+    bool playRecording(const QString &file, double volume, StartedCallback started = {}) override;
     void stopRecording() override;
     bool recordingPlaying() const override;
     void playCue(const QString &file, double volume) override;
