@@ -36,8 +36,9 @@ inline constexpr SettingRange<int> sessionMinutes { 0, longestSessionMinutes };
 inline constexpr SettingRange<int> typedSessionMinutes { 1, longestSessionMinutes };
 
 inline constexpr SettingRange<double> nagIntensity { 0.0, 1.0 };
-inline constexpr SettingRange<double> voiceVolume { 0.1, 1.0 };
-inline constexpr SettingRange<double> ambientVolume { 0.05, 1.0 };
+// The sliders start a little above silence, but a 0 written by hand means silence and stays so.
+inline constexpr SettingRange<double> voiceVolume { 0.0, 1.0 };
+inline constexpr SettingRange<double> ambientVolume { 0.0, 1.0 };
 
 // Seconds before the hint and before the card.
 inline constexpr SettingRange<double> suspiciousDelay { 5.0, 60.0 };

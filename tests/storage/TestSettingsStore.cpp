@@ -481,9 +481,9 @@ void TestSettingsStore::numbersReadAreBroughtIntoRange_data()
     rows("nagIntensity",
         { { "below", "-0.5", 0.0 }, { "above", "3.0", 1.0 }, { "inside", "0.3", 0.3 }, { "text", "\"1\"", 0.5 },
             { "huge", "1e308", 1.0 } });
-    rows("voiceVolume", { { "below", "0", 0.1 }, { "above", "2", 1.0 }, { "inside", "0.45", 0.45 },
+    rows("voiceVolume", { { "below", "-0.2", 0.0 }, { "silent", "0", 0.0 }, { "above", "2", 1.0 }, { "inside", "0.45", 0.45 },
                             { "text", "\"loud\"", 0.8 } });
-    rows("ambientVolume", { { "below", "-1", 0.05 }, { "above", "1.5", 1.0 }, { "inside", "0.2", 0.2 },
+    rows("ambientVolume", { { "below", "-1", 0.0 }, { "above", "1.5", 1.0 }, { "inside", "0.2", 0.2 },
                               { "Boolean", "true", 0.35 } });
     rows("suspiciousDelay",
         { { "below", "-12", 5.0 }, { "above", "600", 60.0 }, { "inside", "7.5", 7.5 }, { "object", "{}", 12.0 } });
