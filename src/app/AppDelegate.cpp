@@ -27,9 +27,15 @@ AppDelegate::Launch AppDelegate::Launch::live(const QStringList &arguments)
     launch.makeInstance = [] { return AppInstance::create(); };
     launch.makeSessionEnd = [] { return SessionEnd::create(); };
     launch.makeMotionPreference = [] { return MotionPreference::create(); };
-    launch.snapshot = [](const QString &directory) { Snapshotter::run(directory); };
+    launch.snapshot = [](const QString &directory) { return Snapshotter::run(directory); };
     launch.quit = [] { QCoreApplication::quit(); };
     return launch;
+}
+
+QString AppDelegate::snapshotFolder(const QStringList &arguments)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("--snapshot"));
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
 }
 
 AppDelegate::AppDelegate(Launch launch, QObject *parent)
@@ -53,11 +59,10 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
 
     // "--snapshot DIR" renders the screenshots and quits; a trailing "--snapshot" is ignored.
     const QStringList &arguments = m_launch.arguments;
-    const qsizetype snapshotAt = arguments.indexOf(QStringLiteral("--snapshot"));
-    if (snapshotAt >= 0 && snapshotAt + 1 < arguments.size()) {
+    if (const QString folder = snapshotFolder(arguments); !folder.isEmpty()) {
         if (m_launch.snapshot)
-            m_launch.snapshot(arguments.at(snapshotAt + 1));
-        return Outcome::snapshot;
+            m_failure = m_launch.snapshot(folder);
+        return m_failure.isEmpty() ? Outcome::snapshot : Outcome::snapshotFailed;
     }
 
     // One Zy per session: a second launch hands its links (or a plain reopen) over and leaves.
@@ -69,8 +74,19 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
     if (m_launch.makeInstance)
         m_instance = m_launch.makeInstance();
     if (m_instance) {
-        if (m_instance->claim(links) == AppInstance::Claim::forwarded)
+        switch (m_instance->claim(links)) {
+        case AppInstance::Claim::forwarded:
             return Outcome::forwarded;
+        case AppInstance::Claim::alreadyRunning:
+            m_failure = QStringLiteral("Zy is already running.");
+            return Outcome::alreadyRunning;
+        case AppInstance::Claim::notAnswering:
+            m_failure = QStringLiteral("Zy is already running but does not answer.");
+            return Outcome::notAnswering;
+        case AppInstance::Claim::primary:
+        case AppInstance::Claim::unavailable:
+            break;
+        }
         connect(m_instance.get(), &AppInstance::linksReceived, this, &AppDelegate::openURLs);
         connect(m_instance.get(), &AppInstance::reopenRequested, this, &AppDelegate::reopen);
     }

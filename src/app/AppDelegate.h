@@ -39,7 +39,8 @@ public:
         std::function<std::unique_ptr<AppInstance>()> makeInstance;
         std::function<std::unique_ptr<SessionEnd>()> makeSessionEnd;
         std::function<std::unique_ptr<MotionPreference>()> makeMotionPreference;
-        std::function<void(const QString &directory)> snapshot;
+        // Writes the screenshots; answers what went wrong in one line, empty when all went well.
+        std::function<QString(const QString &directory)> snapshot;
         std::function<void()> quit;
 
         // The real pieces of this desktop for everything but the model.
@@ -52,15 +53,24 @@ public:
     enum class Outcome {
         testHost, // started under a test runner: nothing built
         snapshot, // the screenshots are written: quit
+        snapshotFailed, // the screenshots could not be written: say why (failure()) and quit
         forwarded, // another instance runs and got the links: quit
+        alreadyRunning, // another instance runs and cannot be reached: say so and quit
+        notAnswering, // another instance runs and did not take the links: say so and quit
         running // everything is built: run the event loop
     };
+
+    // The folder of "--snapshot DIR"; empty when the arguments ask for no screenshots (a
+    // trailing "--snapshot" asks for none).
+    static QString snapshotFolder(const QStringList &arguments);
 
     explicit AppDelegate(Launch launch, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // The launch sequence. Its outcome tells main() whether to run the event loop.
     Outcome applicationDidFinishLaunching();
+    // Why the launch ended without running, as one line for the terminal; empty otherwise.
+    const QString &failure() const { return m_failure; }
     // Saves what is unsaved; nothing without a model.
     void applicationWillTerminate();
     // zy:// links, each handed to the model in the given order; dropped without a model.
@@ -89,6 +99,7 @@ private:
     void subscribe();
 
     Launch m_launch;
+    QString m_failure;
     std::unique_ptr<AppInstance> m_instance;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<StatusIcon> m_statusIcon;

@@ -1,6 +1,7 @@
 #include "app/StatusItemController.h"
 
 #include "app/Environment.h"
+#include "app/MainMenu.h"
 #include "app/WindowManager.h"
 #include "companion/Occasion.h"
 #include "companion/views/MenuBarGlyph.h"
@@ -178,6 +179,8 @@ FloatingPanel *StatusItemController::makePanel()
     zyEnvironment(root, m_model);
     m_panel = std::make_unique<FloatingPanel>(root, FloatingPanel::Placement::statusItem(), true);
     m_panel->setWindowTitle(QStringLiteral("ZU!"));
+    // The menus' key equivalents (Ctrl+, Ctrl+Q, Ctrl+W…) work in the popover like in any window.
+    m_panel->addActions(MainMenu::actions());
     QPointer<StatusItemController> self(this);
     m_panel->anchorProvider = [self]() -> std::optional<QRect> { return self ? self->anchorRect() : std::nullopt; };
     connect(m_panel.get(), &FloatingPanel::resignedKey, this, &StatusItemController::panelDeactivated);

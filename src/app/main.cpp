@@ -7,10 +7,13 @@
 #include "platform/NotificationSink.h"
 #include "platform/Platform.h"
 #include "platform/linux/BrowserBridgeLinux.h"
+#include "platform/linux/DisplayProbe.h"
 #include "platform/linux/IcsCalendarSource.h"
 #include "storage/SettingsStore.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 namespace {
 
@@ -34,10 +37,33 @@ struct LiveFacilities
     IcsCalendarSource calendarSource;
 };
 
+// One line on the terminal, for a launch that ends without running.
+void say(const QString &line)
+{
+    std::fputs((QStringLiteral("zy: ") + line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Without a display Qt aborts with a core dump; find out first and say what is missing. The
+    // screenshots need no display: they are drawn off screen when there is none.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        const DisplayProbe::Result display
+            = DisplayProbe::probe(arguments, QProcessEnvironment::systemEnvironment());
+        if (!display.usable()) {
+            if (AppDelegate::snapshotFolder(arguments).isEmpty()) {
+                say(DisplayProbe::problem(display));
+                return 1;
+            }
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zy"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));
@@ -69,6 +95,11 @@ int main(int argc, char *argv[])
     case AppDelegate::Outcome::snapshot:
     case AppDelegate::Outcome::forwarded:
         return 0;
+    case AppDelegate::Outcome::snapshotFailed:
+    case AppDelegate::Outcome::alreadyRunning:
+    case AppDelegate::Outcome::notAnswering:
+        say(delegate.failure());
+        return 1;
     case AppDelegate::Outcome::testHost:
     case AppDelegate::Outcome::running:
         break;

@@ -5,8 +5,9 @@
 
 #include <memory>
 
-// One running Zy per user session. The first launch owns the program's name on the session bus;
-// a later launch hands its zy:// links (or a plain "open") to it and leaves.
+// One running Zy per user session. The first launch owns the program's name on the session bus
+// (and, for launches that have no bus, a lock file); a later launch hands its zy:// links (or a
+// plain "open") to it and leaves.
 class AppInstance : public QObject
 {
     Q_OBJECT
@@ -18,7 +19,9 @@ public:
     enum class Claim {
         primary, // this process runs Zy
         forwarded, // another instance runs; the links went to it
-        unavailable // no session bus: run alone
+        alreadyRunning, // another instance runs but cannot be reached (no session bus here or there)
+        notAnswering, // another instance owns the name but did not take the links in time
+        unavailable // nothing can tell whether another one runs: run alone
     };
 
     // Tries to become the one instance; when another one runs, forwards the links (a reopen

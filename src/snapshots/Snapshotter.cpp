@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLayout>
@@ -34,7 +35,7 @@ QSize fittingSize(QWidget &view)
 
 }
 
-void render(QWidget &view, const QString &file)
+bool render(QWidget &view, const QString &file)
 {
     // Laid out and painted as if shown, but never mapped: no window appears on screen.
     view.setAttribute(Qt::WA_DontShowOnScreen);
@@ -55,16 +56,25 @@ void render(QWidget &view, const QString &file)
     image.fill(Qt::transparent);
     view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
     view.hide();
-    image.save(file, "PNG");
+    return image.save(file, "PNG");
 }
 
-void run(const QString &directory)
+QString run(const QString &directory)
 {
+    const QFileInfo target(directory);
+    if (!target.isDir() && !QDir().mkpath(directory))
+        return QStringLiteral("Cannot make the folder \"%1\" for the pictures.").arg(directory);
     const QDir folder(directory);
+    QString unwritten;
     for (const CompanionShots::Shot &shot : CompanionShots::shots()) {
         std::unique_ptr<QWidget> view = shot.make();
-        render(*view, folder.filePath(shot.name + QStringLiteral(".png")));
+        const QString file = folder.filePath(shot.name + QStringLiteral(".png"));
+        if (!render(*view, file) && unwritten.isEmpty())
+            unwritten = file;
     }
+    if (unwritten.isEmpty())
+        return {};
+    return QStringLiteral("Cannot write the picture \"%1\".").arg(unwritten);
 }
 
 }

@@ -10,10 +10,13 @@ class QWidget;
 // they are built.
 namespace Snapshotter {
 
-void run(const QString &directory);
+// Makes the folder when missing and writes every picture into it. The answer is what went wrong,
+// in one line (the folder cannot be made, a file cannot be written), or empty when every picture
+// was written. A file that cannot be written does not stop the others.
+QString run(const QString &directory);
 
-// Draws one widget at the size it asks for, on a transparent ground, into a PNG file. A file
-// that cannot be written is skipped without a word; the run goes on.
-void render(QWidget &view, const QString &file);
+// Draws one widget at the size it asks for, on a transparent ground, into a PNG file. False when
+// the file could not be written.
+bool render(QWidget &view, const QString &file);
 
 }

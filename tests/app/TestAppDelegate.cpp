@@ -3,88 +3,14 @@
 #include "app/MainMenu.h"
 #include "app/StatusItemController.h"
 #include "app/WindowManager.h"
-#include "engine/EngineFakes.h"
+#include "Launcher.h"
 #include "panels/FloatingPanel.h"
-#include "platform/SessionEnd.h"
-#include "platform/fake/FakeAppInstance.h"
-#include "platform/fake/FakeMotionPreference.h"
-#include "platform/fake/FakeStatusIcon.h"
 #include "storage/HistoryStore.h"
 
 #include <QTest>
 
-namespace {
-
-// SessionEnd adds no signals of its own to the interface, so a test emits the interface's.
-class FakeSessionEnd : public SessionEnd
-{
-};
-
-// A launch on fakes: the model comes from a rig, every piece is kept where the test sees it.
-struct Launcher
-{
-    explicit Launcher(QStringList arguments = { QStringLiteral("zy") })
-    {
-        launch.arguments = std::move(arguments);
-        launch.makeModel = [this] {
-            ++modelsMade;
-            rig.build();
-            rig.settings->setHasOnboarded(true);
-            return std::move(rig.model);
-        };
-        launch.makeStatusIcon = [this] {
-            auto made = std::make_unique<FakeStatusIcon>();
-            icon = made.get();
-            return made;
-        };
-        launch.makeInstance = [this] {
-            auto made = std::make_unique<FakeAppInstance>();
-            made->setAnswer(answer);
-            instance = made.get();
-            return made;
-        };
-        launch.makeSessionEnd = [this] {
-            auto made = std::make_unique<FakeSessionEnd>();
-            sessionEnd = made.get();
-            return made;
-        };
-        launch.makeMotionPreference = [this] {
-            auto made = std::make_unique<FakeMotionPreference>();
-            made->setReduceMotion(reduceMotion);
-            motion = made.get();
-            return made;
-        };
-        launch.snapshot = [this](const QString &directory) { snapshots << directory; };
-        launch.quit = [this] {
-            ++quits;
-            if (onQuit)
-                onQuit();
-        };
-    }
-
-    AppDelegate &delegate()
-    {
-        if (!made)
-            made = std::make_unique<AppDelegate>(launch);
-        return *made;
-    }
-
-    ModelRig rig;
-    AppDelegate::Launch launch;
-    AppInstance::Claim answer = AppInstance::Claim::primary;
-    bool reduceMotion = false;
-    int modelsMade = 0;
-    int quits = 0;
-    std::function<void()> onQuit;
-    QStringList snapshots;
-    FakeStatusIcon *icon = nullptr;
-    FakeAppInstance *instance = nullptr;
-    FakeSessionEnd *sessionEnd = nullptr;
-    FakeMotionPreference *motion = nullptr;
-    std::unique_ptr<AppDelegate> made;
-};
-
-} // namespace
+Q_DECLARE_METATYPE(AppInstance::Claim)
+Q_DECLARE_METATYPE(AppDelegate::Outcome)
 
 class TestAppDelegate : public QObject
 {
@@ -96,6 +22,8 @@ private slots:
     void snapshotWritesAndQuits();
     void aTrailingSnapshotIsIgnored();
     void aSecondLaunchForwardsItsLinksInOrder();
+    void launchesThatDoNotRunSayWhy_data();
+    void launchesThatDoNotRunSayWhy();
     void buildsAndLinksEverything();
     void reopenOpensTheMainPage();
     void savesWhenTheSessionEnds();
@@ -161,6 +89,51 @@ void TestAppDelegate::aSecondLaunchForwardsItsLinksInOrder()
         (QStringList { QStringLiteral("zy://start?task=b"), QStringLiteral("ZY://jar?text=a") }));
     QCOMPARE(launcher.modelsMade, 0);
     QVERIFY(!launcher.icon);
+}
+
+void TestAppDelegate::launchesThatDoNotRunSayWhy_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<AppInstance::Claim>("claim");
+    QTest::addColumn<QString>("snapshotProblem");
+    QTest::addColumn<AppDelegate::Outcome>("outcome");
+    QTest::addColumn<QString>("failure");
+
+    const QStringList link { QStringLiteral("zy"), QStringLiteral("zy://open") };
+    const QStringList snapshot { QStringLiteral("zy"), QStringLiteral("--snapshot"), QStringLiteral("/tmp/shots") };
+    QTest::newRow("handed over") << link << AppInstance::Claim::forwarded << QString()
+                                 << AppDelegate::Outcome::forwarded << QString();
+    QTest::newRow("another runs without a bus")
+        << link << AppInstance::Claim::alreadyRunning << QString() << AppDelegate::Outcome::alreadyRunning
+        << QStringLiteral("Zy is already running.");
+    QTest::newRow("another runs and is stuck")
+        << link << AppInstance::Claim::notAnswering << QString() << AppDelegate::Outcome::notAnswering
+        << QStringLiteral("Zy is already running but does not answer.");
+    QTest::newRow("pictures written") << snapshot << AppInstance::Claim::primary << QString()
+                                      << AppDelegate::Outcome::snapshot << QString();
+    QTest::newRow("pictures not written")
+        << snapshot << AppInstance::Claim::primary << QStringLiteral("Cannot make the folder \"/tmp/shots\".")
+        << AppDelegate::Outcome::snapshotFailed << QStringLiteral("Cannot make the folder \"/tmp/shots\".");
+}
+
+void TestAppDelegate::launchesThatDoNotRunSayWhy()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(AppInstance::Claim, claim);
+    QFETCH(QString, snapshotProblem);
+    QFETCH(AppDelegate::Outcome, outcome);
+    QFETCH(QString, failure);
+
+    Launcher launcher(arguments);
+    launcher.answer = claim;
+    launcher.snapshotProblem = snapshotProblem;
+    AppDelegate &delegate = launcher.delegate();
+    QVERIFY(delegate.applicationDidFinishLaunching() == outcome);
+    QCOMPARE(delegate.failure(), failure);
+    // Nothing of a running Zy is built for a launch that leaves.
+    QCOMPARE(launcher.modelsMade, 0);
+    QVERIFY(!launcher.icon);
+    QVERIFY(delegate.menus().isEmpty());
 }
 
 void TestAppDelegate::buildsAndLinksEverything()

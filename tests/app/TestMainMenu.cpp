@@ -1,12 +1,16 @@
 #include "app/MainMenu.h"
 
+#include "Launcher.h"
 #include "app/AppDelegate.h"
+#include "app/StatusItemController.h"
+#include "engine/AppModel.h"
+#include "panels/FloatingPanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -32,6 +36,17 @@ QAction *action(const QString &title)
     return nullptr;
 }
 
+// The windows on screen, menus and tool tips left out.
+QList<QWidget *> shownWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !qobject_cast<QMenu *>(window) && window->windowType() != Qt::ToolTip)
+            windows << window;
+    }
+    return windows;
+}
+
 } // namespace
 
 class TestMainMenu : public QObject
@@ -44,23 +59,39 @@ private slots:
     void threeMenus_data();
     void threeMenus();
     void actionsLeaveSeparatorsOut();
+    void everyWindowShownCarriesTheActions();
+    void keysWorkInThePopover_data();
+    void keysWorkInThePopover();
     void editGoesToTheFocusedField();
-    void closeAndMinimizeTheActiveWindow();
+    void minimizeTheActiveWindow();
     void menusGoWithTheDelegate();
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
+    // The program as launched, on fakes, with its popover open and active.
+    FloatingPanel *openPopover();
+
+    std::unique_ptr<Launcher> m_launcher;
 };
 
 void TestMainMenu::init()
 {
-    m_delegate = std::make_unique<AppDelegate>(AppDelegate::Launch());
-    MainMenu::install(*m_delegate);
+    m_launcher = std::make_unique<Launcher>();
+    QVERIFY(m_launcher->delegate().applicationDidFinishLaunching() == AppDelegate::Outcome::running);
 }
 
 void TestMainMenu::cleanup()
 {
-    m_delegate.reset();
+    m_launcher.reset();
+}
+
+FloatingPanel *TestMainMenu::openPopover()
+{
+    StatusItemController *status = m_launcher->delegate().status();
+    status->open(Route::main);
+    FloatingPanel *panel = status->panel();
+    if (panel && QTest::qWaitForWindowActive(panel))
+        return panel;
+    return nullptr;
 }
 
 void TestMainMenu::threeMenus_data()
@@ -89,7 +120,7 @@ void TestMainMenu::threeMenus()
     QFETCH(QStringList, items);
     const QList<QMenu *> menus = MainMenu::menus();
     QCOMPARE(menus.size(), 3);
-    QCOMPARE(menus, m_delegate->menus());
+    QCOMPARE(menus, m_launcher->delegate().menus());
     QCOMPARE(menus.at(index)->title(), title);
     QCOMPARE(describe(menus.at(index)), items);
 }
@@ -102,18 +133,50 @@ void TestMainMenu::actionsLeaveSeparatorsOut()
         QVERIFY(!action->isSeparator());
 }
 
+void TestMainMenu::everyWindowShownCarriesTheActions()
+{
+    QVERIFY(openPopover());
+    const QList<QWidget *> windows = shownWindows();
+    QVERIFY(!windows.isEmpty());
+    for (const QWidget *window : windows) {
+        for (QAction *action : MainMenu::actions())
+            QVERIFY2(window->actions().contains(action), qPrintable(window->windowTitle() + QStringLiteral(": ") + action->text()));
+    }
+}
+
+void TestMainMenu::keysWorkInThePopover_data()
+{
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("Ctrl+W closes it") << int(Qt::Key_W);
+    QTest::newRow("Ctrl+H hides Zy") << int(Qt::Key_H);
+    QTest::newRow("Ctrl+, opens the settings in its place") << int(Qt::Key_Comma);
+}
+
+void TestMainMenu::keysWorkInThePopover()
+{
+    QFETCH(int, key);
+    FloatingPanel *panel = openPopover();
+    QVERIFY(panel);
+    StatusItemController *status = m_launcher->delegate().status();
+    QVERIFY(status->popoverShowing());
+    // Pressed in the popover's task field, where the keyboard is.
+    auto *field = panel->findChild<QLineEdit *>();
+    QVERIFY(field);
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key(key), Qt::ControlModifier);
+    QVERIFY(!status->popoverShowing());
+    QTRY_VERIFY(!panel->isVisible());
+}
+
 void TestMainMenu::editGoesToTheFocusedField()
 {
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *field = new QLineEdit(QStringLiteral("thrown away"), &window);
-    auto *other = new QLineEdit(QStringLiteral("kept"), &window);
-    layout->addWidget(field);
-    layout->addWidget(other);
-    window.addActions(MainMenu::actions());
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    FloatingPanel *panel = openPopover();
+    QVERIFY(panel);
+    auto *field = panel->findChild<QLineEdit *>();
+    QVERIFY(field);
+    field->setText(QStringLiteral("thrown away"));
     field->setFocus();
     QTRY_VERIFY(field->hasFocus());
 
@@ -127,31 +190,22 @@ void TestMainMenu::editGoesToTheFocusedField()
     QCOMPARE(field->text(), QString());
     action(QStringLiteral("Paste"))->trigger();
     QCOMPARE(field->text(), QStringLiteral("thrown away"));
-    QCOMPARE(other->text(), QStringLiteral("kept"));
 }
 
-void TestMainMenu::closeAndMinimizeTheActiveWindow()
+void TestMainMenu::minimizeTheActiveWindow()
 {
     QWidget window;
-    window.addActions(MainMenu::actions());
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     action(QStringLiteral("Minimize"))->trigger();
     QVERIFY(window.isMinimized());
-
-    window.showNormal();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    // Through the window's own copy of the key equivalent.
-    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
-    QVERIFY(!window.isVisible());
 }
 
 void TestMainMenu::menusGoWithTheDelegate()
 {
     QPointer<QMenu> edit = MainMenu::menus().at(1);
-    m_delegate.reset();
+    m_launcher.reset();
     QVERIFY(!edit);
     QVERIFY(MainMenu::menus().isEmpty());
     QVERIFY(MainMenu::actions().isEmpty());

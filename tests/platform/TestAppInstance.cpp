@@ -2,8 +2,11 @@
 
 #include "platform/AppInstance.h"
 #include "platform/linux/AppInstanceDBus.h"
+#include "platform/fake/FakeStuckInstance.h"
+#include "platform/linux/InstanceLock.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -12,6 +15,8 @@
 using Claim = AppInstance::Claim;
 
 Q_DECLARE_METATYPE(AppInstance::Claim)
+Q_DECLARE_METATYPE(FakeStuckInstance::Kind)
+
 
 class TestAppInstance : public QObject
 {
@@ -25,7 +30,13 @@ private slots:
     void primaryStaysPrimary();
     void nameIsFreeAgainWhenThePrimaryGoes();
     void sessionBusIsUsedByDefault();
-    void noBusMeansRunningAlone();
+    void oneZyWithOrWithoutABus_data();
+    void oneZyWithOrWithoutABus();
+    void anOwnerThatDoesNotTakeTheLinksIsReported_data();
+    void anOwnerThatDoesNotTakeTheLinksIsReported();
+    void theLockFileLivesInTheRuntimeFolder_data();
+    void theLockFileLivesInTheRuntimeFolder();
+    void aLockThatCannotBeMadeMeansRunningAlone();
 
 private:
     void requireBus()
@@ -34,11 +45,16 @@ private:
             QSKIP("needs dbus-daemon");
     }
 
+    QString nowhere() const { return QStringLiteral("unix:path=") + m_runtime.filePath(QStringLiteral("no-bus")); }
+
     PrivateBus m_bus;
+    // Where every instance of this test keeps its lock file, never the user's own.
+    QTemporaryDir m_runtime;
 };
 
 void TestAppInstance::initTestCase()
 {
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     if (m_bus.start())
         m_bus.makeSessionBus();
 }
@@ -151,14 +167,112 @@ void TestAppInstance::sessionBusIsUsedByDefault()
     QCOMPARE(received[0][0].toStringList(), QStringList { QStringLiteral("zy://today") });
 }
 
-void TestAppInstance::noBusMeansRunningAlone()
+void TestAppInstance::oneZyWithOrWithoutABus_data()
 {
-    QTemporaryDir nowhere;
-    AppInstanceDBus alone(QStringLiteral("unix:path=") + nowhere.filePath(QStringLiteral("no-bus")));
+    QTest::addColumn<bool>("firstHasBus");
+    QTest::addColumn<bool>("laterHasBus");
+    QTest::addColumn<Claim>("later");
+
+    QTest::newRow("neither has a bus") << false << false << Claim::alreadyRunning;
+    QTest::newRow("only the running one has") << true << false << Claim::alreadyRunning;
+    QTest::newRow("only the later one has") << false << true << Claim::alreadyRunning;
+    QTest::newRow("both have") << true << true << Claim::forwarded;
+}
+
+void TestAppInstance::oneZyWithOrWithoutABus()
+{
+    QFETCH(bool, firstHasBus);
+    QFETCH(bool, laterHasBus);
+    QFETCH(Claim, later);
+    if (firstHasBus || laterHasBus)
+        requireBus();
+    const QString firstBus = firstHasBus ? m_bus.address() : nowhere();
+    const QString laterBus = laterHasBus ? m_bus.address() : nowhere();
+
+    auto first = std::make_unique<AppInstanceDBus>(firstBus);
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(alone.claim({ QStringLiteral("zy://open") }), Claim::unavailable);
+    QCOMPARE(first->claim({}), Claim::primary);
     QVERIFY(timer.elapsed() < 1000);
+    {
+        AppInstanceDBus second(laterBus);
+        QCOMPARE(second.claim({ QStringLiteral("zy://open") }), later);
+        // A launch that leaves holds nothing: not the lock, and not the name it may have taken.
+        AppInstanceDBus third(laterBus);
+        QCOMPARE(third.claim({}), later);
+    }
+
+    // Once the running one is gone, the next launch of either kind runs.
+    first.reset();
+    AppInstanceDBus next(laterBus);
+    QCOMPARE(next.claim({}), Claim::primary);
+    AppInstanceDBus afterNext(firstBus);
+    QCOMPARE(afterNext.claim({}), firstHasBus && laterHasBus ? Claim::forwarded : Claim::alreadyRunning);
+}
+
+void TestAppInstance::anOwnerThatDoesNotTakeTheLinksIsReported_data()
+{
+    QTest::addColumn<FakeStuckInstance::Kind>("kind");
+
+    QTest::newRow("never answers") << FakeStuckInstance::Kind::hangs;
+    QTest::newRow("answers with an error") << FakeStuckInstance::Kind::servesNothing;
+}
+
+void TestAppInstance::anOwnerThatDoesNotTakeTheLinksIsReported()
+{
+    requireBus();
+    QFETCH(FakeStuckInstance::Kind, kind);
+    FakeStuckInstance stuck(m_bus.address(), kind);
+    QVERIFY(stuck.ownsName());
+
+    AppInstanceDBus later(m_bus.address());
+    later.setForwardTimeout(300);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(later.claim({ QStringLiteral("zy://open") }), Claim::notAnswering);
+    QVERIFY(timer.elapsed() < 3000);
+}
+
+void TestAppInstance::theLockFileLivesInTheRuntimeFolder_data()
+{
+    QTest::addColumn<QString>("runtime"); // relative to the test's folder; "-" for unset
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("runtime folder") << QStringLiteral("run") << QStringLiteral("run/zy.lock");
+    QTest::newRow("no runtime folder") << QStringLiteral("-") << QStringLiteral("data/Zy/zy.lock");
+    QTest::newRow("runtime folder missing") << QStringLiteral("gone") << QStringLiteral("data/Zy/zy.lock");
+}
+
+void TestAppInstance::theLockFileLivesInTheRuntimeFolder()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("run")));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    if (runtime != QLatin1String("-"))
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(runtime));
+
+    const QString path = InstanceLock::defaultPath(environment);
+    QCOMPARE(path, root.filePath(expected));
+    // The folder is there for the lock, and the lock is one.
+    InstanceLock lock(path);
+    QCOMPARE(lock.acquire(), InstanceLock::Result::held);
+    InstanceLock other(path);
+    QCOMPARE(other.acquire(), InstanceLock::Result::heldElsewhere);
+}
+
+void TestAppInstance::aLockThatCannotBeMadeMeansRunningAlone()
+{
+    // A lock path under a plain file: nothing can tell whether another Zy runs.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    AppInstanceDBus alone(nowhere());
+    alone.setLockPath(dir.filePath(QStringLiteral("file/zy.lock")));
+    QCOMPARE(alone.claim({ QStringLiteral("zy://open") }), Claim::unavailable);
 }
 
 QTEST_GUILESS_MAIN(TestAppInstance)

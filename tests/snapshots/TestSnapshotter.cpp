@@ -15,23 +15,26 @@ class TestSnapshotter : public QObject
 private slots:
     void runWritesTheCompanionShots()
     {
-        QTemporaryDir dir;
-        Snapshotter::run(dir.path());
+        QTemporaryDir parent;
+        // A folder that is not there yet is made.
+        const QString folder = parent.filePath(QStringLiteral("shots/new"));
+        QCOMPARE(Snapshotter::run(folder), QString());
+        QDir written(folder);
         const QStringList expected { "20-moods.png", "21-menubar-glyphs.png", "68-menubar-buddies.png",
             "89-accessories.png", "101-costumes.png", "102-menubar-costumes.png" };
-        QStringList written = QDir(dir.path()).entryList(QDir::Files);
-        written.sort();
+        QStringList files = written.entryList(QDir::Files);
+        files.sort();
         QStringList sorted = expected;
         sorted.sort();
-        QCOMPARE(written, sorted);
+        QCOMPARE(files, sorted);
         for (const QString &name : expected) {
-            const QImage image(QDir(dir.path()).filePath(name));
+            const QImage image(written.filePath(name));
             QVERIFY2(!image.isNull(), qPrintable(name));
             // Each shot is drawn on its own ground: no transparent pixel in the corner.
             QCOMPARE(qAlpha(image.pixel(0, 0)), 255);
         }
         // Nine moods side by side, each 90 wide with 18 between and 24 of padding.
-        const QImage moods(QDir(dir.path()).filePath("20-moods.png"));
+        const QImage moods(written.filePath("20-moods.png"));
         QVERIFY(moods.width() >= 9 * 90 + 8 * 18 + 48);
     }
 
@@ -46,7 +49,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("not a picture");
         old.close();
-        Snapshotter::render(label, file);
+        QVERIFY(Snapshotter::render(label, file));
         const QImage image(file);
         QVERIFY(!image.isNull());
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(40, 20));
@@ -58,8 +61,21 @@ private slots:
         QTemporaryDir dir;
         QLabel label(QStringLiteral("x"));
         const QString file = dir.filePath("missing/folder/x.png");
-        Snapshotter::render(label, file);
+        QVERIFY(!Snapshotter::render(label, file));
         QVERIFY(!QFile::exists(file));
+    }
+
+    void runSaysWhyItWroteNothing()
+    {
+        // A path under a plain file can never be a folder, not even for root.
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString folder = dir.filePath(QStringLiteral("file/sub"));
+        QCOMPARE(Snapshotter::run(folder), QStringLiteral("Cannot make the folder \"%1\" for the pictures.").arg(folder));
+        QCOMPARE(Snapshotter::run(file.fileName()),
+            QStringLiteral("Cannot make the folder \"%1\" for the pictures.").arg(file.fileName()));
     }
 
     void costumeLabels()

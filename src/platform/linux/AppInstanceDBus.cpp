@@ -1,5 +1,7 @@
 #include "platform/linux/AppInstanceDBus.h"
 
+#include "platform/linux/InstanceLock.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
@@ -78,22 +80,19 @@ AppInstanceDBus::AppInstanceDBus(const QString &busAddress, QObject *parent)
 
 AppInstanceDBus::~AppInstanceDBus()
 {
-    QDBusConnection bus = connectionFor(m_connectionName);
-    if (m_primary) {
-        bus.unregisterService(serviceName);
-        bus.unregisterObject(objectPath);
-    }
+    if (m_primary)
+        releaseName();
     if (!m_connectionName.isEmpty())
         QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
 AppInstance::Claim AppInstanceDBus::claim(const QStringList &links)
 {
-    if (m_primary)
+    if (m_primary || (m_lock && m_lock->isHeld()))
         return Claim::primary;
     QDBusConnection bus = connectionFor(m_connectionName);
     if (!bus.isConnected() || !bus.interface())
-        return Claim::unavailable;
+        return claimByLock();
 
     // The owner may quit between our request for the name and our call to it; then the name is
     // free and asking again makes this one the owner. Twice is plenty.
@@ -103,40 +102,62 @@ AppInstance::Claim AppInstanceDBus::claim(const QStringList &links)
         if (!m_adaptor)
             m_adaptor = new AppInstanceAdaptor(this);
         if (!bus.registerObject(objectPath, m_adaptor, QDBusConnection::ExportScriptableSlots))
-            return Claim::unavailable;
+            return claimByLock();
         const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned = bus.interface()->registerService(
             serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
         if (owned.isValid() && owned.value() == QDBusConnectionInterface::ServiceRegistered) {
             m_primary = true;
+            // A Zy started without the bus has the lock: that one runs, and has no name to be
+            // reached by.
+            if (claimByLock() == Claim::alreadyRunning) {
+                releaseName();
+                return Claim::alreadyRunning;
+            }
             return Claim::primary;
         }
         bus.unregisterObject(objectPath);
         if (!owned.isValid())
-            return Claim::unavailable;
+            return claimByLock();
 
         QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
             links.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
         if (!links.isEmpty())
             call << links;
         // With the event loop running, so that an owner in this very process (tests) can answer.
-        const QDBusMessage answer = bus.call(call, QDBus::BlockWithGui, forwardTimeoutMs);
+        const QDBusMessage answer = bus.call(call, QDBus::BlockWithGui, m_forwardTimeoutMs);
         if (answer.type() == QDBusMessage::ReplyMessage)
             return Claim::forwarded;
-        switch (QDBusError(answer).type()) {
-        case QDBusError::NoReply:
-        case QDBusError::Timeout:
-        case QDBusError::TimedOut:
-            return Claim::forwarded;
-        case QDBusError::ServiceUnknown:
+        if (QDBusError(answer).type() == QDBusError::ServiceUnknown
+            || answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
             continue;
-        default:
-            if (answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-                continue;
-            // Something else holds the name and refuses us: run alone.
-            return Claim::unavailable;
-        }
+        // The owner is stuck (no answer in time) or refused the links: they did not arrive, and
+        // starting a second Zy beside it would have two of them save over each other.
+        return Claim::notAnswering;
+    }
+    return claimByLock();
+}
+
+AppInstance::Claim AppInstanceDBus::claimByLock()
+{
+    if (!m_lock)
+        m_lock = std::make_unique<InstanceLock>(m_lockPath.isEmpty() ? InstanceLock::defaultPath() : m_lockPath);
+    switch (m_lock->acquire()) {
+    case InstanceLock::Result::held:
+        return Claim::primary;
+    case InstanceLock::Result::heldElsewhere:
+        return Claim::alreadyRunning;
+    case InstanceLock::Result::failed:
+        break;
     }
     return Claim::unavailable;
+}
+
+void AppInstanceDBus::releaseName()
+{
+    QDBusConnection bus = connectionFor(m_connectionName);
+    bus.unregisterService(serviceName);
+    bus.unregisterObject(objectPath);
+    m_primary = false;
 }
 
 void AppInstanceDBus::receive(const QStringList &links)

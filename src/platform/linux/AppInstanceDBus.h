@@ -4,12 +4,19 @@
 
 #include <QString>
 
+#include <memory>
+
 class AppInstanceAdaptor;
+class InstanceLock;
 
 // One Zy per session through the session bus: the first launch owns "app.zy.Zy" and serves
 // "/app/zy/Zy" (interface "app.zy.Zy": Open(as) and Activate()); a later launch calls one of
 // them on the owner and leaves. The bus is the user's own, so only the user's processes reach
 // it; a call from another user is refused all the same.
+//
+// The one that runs also holds a lock file (InstanceLock), which is all a launch without a bus
+// can go by: such a launch finds it held and leaves, and a launch with a bus that finds it held
+// by a Zy without one leaves too.
 class AppInstanceDBus : public AppInstance
 {
     Q_OBJECT
@@ -22,20 +29,31 @@ public:
 
     Claim claim(const QStringList &links) override;
 
+    // The lock file; InstanceLock::defaultPath() unless set before the claim.
+    void setLockPath(const QString &path) { m_lockPath = path; }
+    // How long a later launch waits for the running one to take its links.
+    void setForwardTimeout(int milliseconds) { m_forwardTimeoutMs = milliseconds; }
+
     static const QString serviceName;
     static const QString objectPath;
     static const QString interfaceName;
-    // How long a later launch waits for the running one to take its links. A running instance
-    // that does not answer in time still gets them: the bus has delivered the call.
+    // How long a later launch waits by default for the running one to take its links. A running
+    // instance that has not answered by then is stuck: the launch says so rather than pretend.
     static constexpr int forwardTimeoutMs = 5000;
 
 private:
     friend class AppInstanceAdaptor;
 
     void receive(const QStringList &links);
+    // Without the bus: the lock alone tells whether another Zy runs.
+    Claim claimByLock();
+    void releaseName();
 
     QString m_busAddress;
     QString m_connectionName;
     AppInstanceAdaptor *m_adaptor = nullptr;
+    QString m_lockPath;
+    std::unique_ptr<InstanceLock> m_lock;
+    int m_forwardTimeoutMs = forwardTimeoutMs;
     bool m_primary = false;
 };

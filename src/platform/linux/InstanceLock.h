@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+// One Zy per user when the session bus cannot say so: a lock file held with flock for the life
+// of the object. The kernel lets go of it when the process ends, however it ends, so a crash
+// never leaves a stale lock behind.
+class InstanceLock
+{
+public:
+    enum class Result {
+        held, // this object holds the lock
+        heldElsewhere, // another process (or another InstanceLock) holds it
+        failed // the file cannot be made or locked: nothing can be told
+    };
+
+    explicit InstanceLock(QString path);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+
+    const QString &path() const { return m_path; }
+    // Takes the lock without waiting. Holding it already answers held.
+    Result acquire();
+    bool isHeld() const { return m_fd >= 0; }
+    void release();
+
+    // "zy.lock" in $XDG_RUNTIME_DIR, else in the data folder ($XDG_DATA_HOME/Zy), which is made
+    // (0700) when missing.
+    static QString defaultPath(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};

@@ -1,0 +1,216 @@
+// The built program as a user starts it: from a bare environment, without a display, twice.
+
+#include "platform/linux/DisplayProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString program = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
+
+// A home of its own for each run, and nothing else of the test's environment: no DISPLAY, no Qt
+// platform, and a session bus address where no bus listens.
+struct Home
+{
+    Home()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(dir.filePath(QStringLiteral("run")),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : { QStringLiteral("PATH"), QStringLiteral("UBSAN_OPTIONS") }) {
+            if (outside.contains(name))
+                environment.insert(name, outside.value(name));
+        }
+        // In a sanitizer build these runs check exit codes, which a leak report at exit would
+        // replace; what leaks is for the in-process tests to find.
+        const QString asan = outside.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+            (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+        environment.insert(QStringLiteral("HOME"), dir.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+            QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    QProcessEnvironment environment;
+};
+
+struct Ended
+{
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    QString errors;
+};
+
+Ended runToEnd(const Home &home, const QStringList &arguments, int timeoutMs = 60000)
+{
+    QProcess zy;
+    zy.setProcessEnvironment(home.environment);
+    zy.start(program, arguments);
+    Ended ended;
+    ended.finished = zy.waitForFinished(timeoutMs);
+    if (!ended.finished) {
+        zy.kill();
+        zy.waitForFinished();
+    }
+    ended.status = zy.exitStatus();
+    ended.code = zy.exitCode();
+    ended.errors = QString::fromLocal8Bit(zy.readAllStandardError());
+    return ended;
+}
+
+// Whether the program's stderr has exactly this line (Qt may add warnings of its own).
+bool saysLine(const QString &errors, const QString &line)
+{
+    return errors.split(QLatin1Char('\n')).contains(QStringLiteral("zy: ") + line);
+}
+
+// A display number no X server answers on.
+QString deadDisplay()
+{
+    for (int number = 97; number < 200; ++number) {
+        const QString display = QStringLiteral(":%1").arg(number);
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) && !DisplayProbe::canConnect(display))
+            return display;
+    }
+    return {};
+}
+
+} // namespace
+
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFileInfo(program).isExecutable())
+            QSKIP("zy is not built");
+    }
+
+    void withoutADisplayItSaysSoAndLeaves_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("line");
+
+        QTest::newRow("no DISPLAY") << QString() << QString()
+                                    << QStringLiteral("Zy needs an X11 session, and DISPLAY is not set.");
+        QTest::newRow("X11 asked for, no DISPLAY") << QString() << QStringLiteral("xcb")
+                                                   << QStringLiteral("Zy needs an X11 session, and DISPLAY is not set.");
+        const QString dead = deadDisplay();
+        QTest::newRow("DISPLAY where no server is")
+            << dead << QString()
+            << QStringLiteral("Zy needs an X11 session, and the X display \"%1\" cannot be opened.").arg(dead);
+    }
+
+    void withoutADisplayItSaysSoAndLeaves()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, platform);
+        QFETCH(QString, line);
+        Home home;
+        if (!display.isEmpty())
+            home.environment.insert(QStringLiteral("DISPLAY"), display);
+        if (!platform.isEmpty())
+            home.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+
+        const Ended ended = runToEnd(home, { QStringLiteral("zy://open") });
+        QVERIFY(ended.finished);
+        QCOMPARE(ended.status, QProcess::NormalExit);
+        QCOMPARE(ended.code, 1);
+        QVERIFY2(saysLine(ended.errors, line), qPrintable(ended.errors));
+        // Said before Qt started: none of Qt's own complaints about the platform.
+        QVERIFY2(!ended.errors.contains(QLatin1String("platform plugin")), qPrintable(ended.errors));
+    }
+
+    void snapshotsNeedNoDisplay()
+    {
+        Home home;
+        // Not there yet: the run makes it.
+        const QString folder = home.path(QStringLiteral("shots/new"));
+        const Ended ended = runToEnd(home, { QStringLiteral("--snapshot"), folder });
+        QVERIFY(ended.finished);
+        QCOMPARE(ended.status, QProcess::NormalExit);
+        QVERIFY2(ended.code == 0, qPrintable(ended.errors));
+        const QStringList written = QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files);
+        QCOMPARE(written.size(), 6);
+        for (const QString &name : written)
+            QVERIFY2(!QImage(QDir(folder).filePath(name)).isNull(), qPrintable(name));
+        // The run left the user's stores alone.
+        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("data/Zy/history.json"))));
+    }
+
+    void snapshotsIntoAFolderThatCannotBeMade_data()
+    {
+        QTest::addColumn<QString>("platform");
+
+        QTest::newRow("off screen") << QStringLiteral("offscreen");
+        QTest::newRow("no display") << QString();
+    }
+
+    void snapshotsIntoAFolderThatCannotBeMade()
+    {
+        QFETCH(QString, platform);
+        Home home;
+        if (!platform.isEmpty())
+            home.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        QFile file(home.path(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString folder = home.path(QStringLiteral("file/sub"));
+
+        const Ended ended = runToEnd(home, { QStringLiteral("--snapshot"), folder });
+        QVERIFY(ended.finished);
+        QCOMPARE(ended.status, QProcess::NormalExit);
+        QCOMPARE(ended.code, 1);
+        QVERIFY2(saysLine(ended.errors, QStringLiteral("Cannot make the folder \"%1\" for the pictures.").arg(folder)),
+            qPrintable(ended.errors));
+    }
+
+    void aSecondZyWithoutABusLeaves()
+    {
+        Home home;
+        home.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess first;
+        first.setProcessEnvironment(home.environment);
+        first.start(program, {});
+        QVERIFY(first.waitForStarted());
+        // Running once its lock names it.
+        const QByteArray pid = QByteArray::number(first.processId()) + '\n';
+        const auto lockNamesIt = [&] {
+            QFile lock(home.path(QStringLiteral("run/zy.lock")));
+            return lock.open(QIODevice::ReadOnly) && lock.readAll() == pid;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lockNamesIt(), 30000);
+
+        const Ended second = runToEnd(home, { QStringLiteral("zy://open") }, 30000);
+        const bool firstStillRuns = first.state() == QProcess::Running;
+        first.terminate();
+        QVERIFY(first.waitForFinished(30000));
+        QVERIFY(firstStillRuns);
+        QVERIFY2(second.finished, "the second Zy ran beside the first");
+        QCOMPARE(second.status, QProcess::NormalExit);
+        QCOMPARE(second.code, 1);
+        QVERIFY2(saysLine(second.errors, QStringLiteral("Zy is already running.")), qPrintable(second.errors));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramStart)
+#include "TestProgramStart.moc"
