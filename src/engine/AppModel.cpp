@@ -25,8 +25,6 @@
 #include "storage/Storage.h"
 #include "storage/UserDefaults.h"
 
-#include <QRandomGenerator>
-
 #include <cmath>
 
 namespace {
@@ -161,7 +159,7 @@ void AppModel::start()
     m_timer->start();
 
     startBuddies();
-    scheduleBlink();
+    m_blinkSchedule.schedule();
 }
 
 void AppModel::tick()
@@ -259,21 +257,20 @@ bool AppModel::eyePoked()
     return false;
 }
 
-void AppModel::scheduleBlink()
-{
-    // The wait after a blink, both ends of the range possible. A blink starts on the heartbeat's
-    // own wake-up rather than on a timer of its own, so an idle Zy wakes the processor once a
-    // second plus the blink's end: the wait counts whole ticks from the end of this blink.
-    const int waitMs = QRandomGenerator::global()->bounded(blinkWaitMinMs, blinkWaitMaxMs + 1);
-    m_ticksToBlink = (blinkLengthMs + waitMs + 999) / 1000;
-}
-
 void AppModel::blinkStep()
 {
-    if (m_ticksToBlink <= 0 || --m_ticksToBlink > 0)
-        return;
-    blinkOnce();
-    scheduleBlink();
+    if (m_blinkSchedule.step())
+        blinkOnce();
+}
+
+void AppModel::setReduceMotion(bool reduce)
+{
+    m_reduceMotion = reduce;
+    m_blinkSchedule.setReduceMotion(reduce);
+    if (reduce && m_blinking) {
+        setBlinking(false);
+        refreshStatusItem();
+    }
 }
 
 void AppModel::blinkOnce()
@@ -282,7 +279,7 @@ void AppModel::blinkOnce()
         return;
     setBlinking(true);
     refreshStatusItem();
-    QTimer::singleShot(blinkLengthMs, this, [this] {
+    QTimer::singleShot(BlinkSchedule::lengthMs, this, [this] {
         setBlinking(false);
         refreshStatusItem();
     });

@@ -7,6 +7,7 @@
 #include "companion/Occasion.h"
 #include "companion/Personality.h"
 #include "companion/SoundCue.h"
+#include "engine/BlinkSchedule.h"
 #include "engine/InForce.h"
 #include "engine/PanelCoordinator.h"
 #include "engine/SessionRecords.h"
@@ -191,10 +192,6 @@ public:
     // Saves every this many ticks; re-reads the accessibility trust every that many.
     static constexpr qint64 saveEvery = 30;
     static constexpr qint64 trustEvery = 3;
-    // The eyes blink after a wait drawn from this range, for this long (milliseconds).
-    static constexpr int blinkWaitMinMs = 3500;
-    static constexpr int blinkWaitMaxMs = 7500;
-    static constexpr int blinkLengthMs = 140;
 
     // Builds every store and engine and makes the construction subscriptions. Starts nothing.
     AppModel(SettingsStore &settings, Facilities facilities, const Clock &clock = Clock::system(),
@@ -286,15 +283,20 @@ public:
 
     // One blink of the eyes, unless on a break or while motion is to be reduced.
     void blinkOnce();
-    // The desktop's reduce-motion preference, told by the shell.
+    // Counts down the ticks to the next blink and blinks when they are over; the timer calls it
+    // after each tick, tests call it directly.
+    void blinkStep();
+    BlinkSchedule &blinkSchedule()
+    {
+        return m_blinkSchedule;
+    }
+    // The desktop's reduce-motion preference, told by the shell. Switched on, it ends a blink
+    // under way and drops the one pending.
     bool reduceMotion() const
     {
         return m_reduceMotion;
     }
-    void setReduceMotion(bool reduce)
-    {
-        m_reduceMotion = reduce;
-    }
+    void setReduceMotion(bool reduce);
 
     // In force today.
     Personality activePersonality() const;
@@ -522,9 +524,6 @@ signals:
 
 private:
     void startBuddies();
-    void scheduleBlink();
-    // Counts down the ticks to the next blink; the timer calls it after each tick.
-    void blinkStep();
     void refreshStatusItem();
 
     SettingsStore &m_settings;
@@ -559,8 +558,8 @@ private:
 #undef ZY_DECLARE_MODEL_MEMBER
 
     QTimer *m_timer = nullptr;
-    // Ticks until the next blink; 0 before start().
-    int m_ticksToBlink = 0;
+    // Nothing is pending before start().
+    BlinkSchedule m_blinkSchedule;
     mutable InForce::OccasionOfDay m_occasionOfDay;
     qint64 m_ticks = 0;
     bool m_reduceMotion = false;

@@ -1,6 +1,10 @@
 #include "engine/Fmt.h"
 
+#include "platform/DatePatterns.h"
+
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +58,25 @@ QString shortText(qint64 seconds)
         + QLatin1Char('m');
 }
 
+QString dayFormat(const QLocale &locale)
+{
+    // The English order, for the C locale (which has no language of its own) and whenever the
+    // locale data gives no usable layout.
+    static const QString fixed = QStringLiteral("ddd, MMM d");
+    if (locale.language() == QLocale::C)
+        return fixed;
+    // Asking the locale data takes a while and the clock asks every second: once per locale.
+    static QMutex mutex;
+    static QHash<QLocale, QString> formats;
+    const QMutexLocker lock(&mutex);
+    auto found = formats.constFind(locale);
+    if (found == formats.constEnd()) {
+        QString format = DatePatterns::localizedFormat(QStringLiteral("EEEMMMd"), locale);
+        found = formats.insert(locale, format.isEmpty() ? fixed : format);
+    }
+    return *found;
+}
+
 QString time(const QDateTime &moment)
 {
     return QLocale().toString(moment.toLocalTime().time(), QLocale::ShortFormat);
@@ -61,8 +84,8 @@ QString time(const QDateTime &moment)
 
 QString day(const QDate &date)
 {
-    // Qt has no localized skeletons; the names follow the locale, the order is the English one.
-    return QLocale().toString(date, QStringLiteral("ddd, MMM d"));
+    const QLocale locale;
+    return locale.toString(date, dayFormat(locale));
 }
 
 QString day(const QDateTime &moment)

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 // The shared text formats for clocks and durations: the timer, the cards, the popover and the
@@ -18,8 +19,11 @@ QString shortText(qint64 seconds);
 
 // A time of day in the user's locale, short style, local time ("9:41 AM").
 QString time(const QDateTime &moment);
-// Weekday, month and day in the user's locale ("Mon, Dec 14").
+// Weekday, month and day in the user's locale, in its order ("Mon, Dec 14", "Mo., 14. Dez.").
 QString day(const QDate &date);
 QString day(const QDateTime &moment);
+// The QLocale::toString format behind day() for a locale; the English order when the locale
+// data has none.
+QString dayFormat(const QLocale &locale);
 
 } // namespace Fmt

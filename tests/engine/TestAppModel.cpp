@@ -51,6 +51,7 @@ private slots:
     void focusTickWithNothingInFront();
     void buddiesTickOnlyWhileEnabled();
     void blinks();
+    void blinksOnTheScheduledTick();
     void occasionAndPersonalityInForce();
 };
 
@@ -509,6 +510,44 @@ void TestAppModel::blinks()
     model.blinkOnce();
     QVERIFY(!model.blinking());
     QCOMPARE(blinks.size(), 2);
+}
+
+void TestAppModel::blinksOnTheScheduledTick()
+{
+    ModelRig rig;
+    AppModel &model = rig.build();
+    rig.link();
+    model.blinkSchedule().setDraw([](int, int) { return 3500; }); // four ticks
+
+    // Nothing is scheduled before the start.
+    for (int tick = 0; tick < 10; ++tick)
+        model.blinkStep();
+    QVERIFY(!model.blinking());
+
+    model.blinkSchedule().schedule();
+    for (int tick = 1; tick < 4; ++tick) {
+        model.blinkStep();
+        QVERIFY(!model.blinking());
+    }
+    model.blinkStep();
+    QVERIFY(model.blinking());
+
+    // Reduce motion ends the blink under way and drops the next one.
+    model.setReduceMotion(true);
+    QVERIFY(!model.blinking());
+    QSignalSpy blinks(&model, &AppModel::blinkingChanged);
+    for (int tick = 0; tick < 20; ++tick)
+        model.blinkStep();
+    QTest::qWait(2 * BlinkSchedule::lengthMs);
+    QCOMPARE(blinks.size(), 0);
+
+    // Back on, the eyes blink after a whole wait again.
+    model.setReduceMotion(false);
+    for (int tick = 1; tick < 4; ++tick)
+        model.blinkStep();
+    QVERIFY(!model.blinking());
+    model.blinkStep();
+    QVERIFY(model.blinking());
 }
 
 void TestAppModel::occasionAndPersonalityInForce()

@@ -17,6 +17,8 @@ private slots:
     void shortText_data();
     void shortText();
     void timeAndDayFollowTheLocale();
+    void dayInTheLocalesOrder_data();
+    void dayInTheLocalesOrder();
 };
 
 void TestFmt::clock_data()
@@ -103,6 +105,40 @@ void TestFmt::timeAndDayFollowTheLocale()
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QCOMPARE(Fmt::time(moment), QStringLiteral("09:41"));
     QLocale::setDefault(before);
+}
+
+void TestFmt::dayInTheLocalesOrder_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+
+    // 14 December 2026 is a Monday.
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "Mon, Dec 14";
+    QTest::newRow("en_GB: the day first") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "Mon, 14 Dec";
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "Mo., 14. Dez.";
+    QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << QStringLiteral("lun. 14 déc.");
+    QTest::newRow("ja_JP") << QLocale(QLocale::Japanese, QLocale::Japan) << QStringLiteral("12月14日(月)");
+    QTest::newRow("pt_BR: a quoted word") << QLocale(QLocale::Portuguese, QLocale::Brazil) << "seg., 14 de dez.";
+    // The C locale has no language of its own: the fixed English order.
+    QTest::newRow("C") << QLocale::c() << "Mon, Dec 14";
+}
+
+void TestFmt::dayInTheLocalesOrder()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const QString fromDate = Fmt::day(QDate(2026, 12, 14));
+    const QString fromMoment = Fmt::day(QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::LocalTime).toUTC());
+    // Asked again, the remembered layout gives the same text.
+    const QString again = Fmt::day(QDate(2026, 12, 14));
+    QLocale::setDefault(before);
+
+    QCOMPARE(fromDate, text);
+    QCOMPARE(fromMoment, text);
+    QCOMPARE(again, text);
 }
 
 QTEST_GUILESS_MAIN(TestFmt)

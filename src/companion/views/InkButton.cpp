@@ -1,5 +1,6 @@
 #include "companion/views/InkButton.h"
 
+#include "companion/views/ContinuousCorners.h"
 #include "companion/views/Palette.h"
 
 #include <QPainter>
@@ -75,8 +76,6 @@ void InkButton::paintFace(QPainter &painter)
         painter.scale(factor, factor);
         painter.translate(-bounds.center());
     }
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
-    painter.fillPath(shape, m_fill);
+    painter.fillPath(continuousRoundedRect(bounds, cornerRadius), m_fill);
     paintLabel(painter, bounds, m_foreground);
 }

@@ -1,5 +1,6 @@
 #include "companion/views/KeyCap.h"
 
+#include "companion/views/ContinuousCorners.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 
@@ -56,17 +57,12 @@ void KeyCap::paintEvent(QPaintEvent *)
     const QRectF cap = capRect();
     const qreal radius = cornerRadius();
 
-    QPainterPath edge;
-    edge.addRoundedRect(cap.translated(0, edgeDrop), radius, radius);
-    painter.fillPath(edge, Palette::ink());
+    painter.fillPath(continuousRoundedRect(cap.translated(0, edgeDrop), radius), Palette::ink());
 
-    QPainterPath face;
-    face.addRoundedRect(cap, radius, radius);
-    painter.fillPath(face, Palette::card());
+    painter.fillPath(continuousRoundedRect(cap, radius), Palette::card());
     const qreal inset = outlineWidth / 2;
-    QPainterPath outline;
-    outline.addRoundedRect(cap.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
-    painter.strokePath(outline, QPen(Palette::ink(), outlineWidth));
+    painter.strokePath(continuousRoundedRect(cap.adjusted(inset, inset, -inset, -inset), radius - inset),
+        QPen(Palette::ink(), outlineWidth));
 
     painter.setFont(font());
     painter.setPen(Palette::ink());

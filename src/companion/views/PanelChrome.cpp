@@ -1,6 +1,7 @@
 #include "companion/views/PanelChrome.h"
 
 #include "companion/views/AccessibleHidden.h"
+#include "companion/views/ContinuousCorners.h"
 #include "companion/views/Palette.h"
 
 #include <QChildEvent>
@@ -28,8 +29,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bounds = rect();
         const qreal radius = m_chrome->radius();
-        QPainterPath shape;
-        shape.addRoundedRect(bounds, radius, radius);
+        const QPainterPath shape = continuousRoundedRect(bounds, radius);
         if (window()->testAttribute(Qt::WA_TranslucentBackground)) {
             QPainterPath outside;
             outside.addRect(bounds);
@@ -39,8 +39,7 @@ protected:
         }
         QColor hairline = Palette::ink();
         hairline.setAlphaF(0.14f);
-        QPainterPath inner;
-        inner.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        const QPainterPath inner = continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5);
         painter.strokePath(inner, QPen(hairline, 1));
     }
 
@@ -101,9 +100,7 @@ void PanelChrome::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-    painter.fillPath(shape, m_fill);
+    painter.fillPath(continuousRoundedRect(QRectF(rect()), m_radius), m_fill);
 }
 
 bool PanelChrome::event(QEvent *event)

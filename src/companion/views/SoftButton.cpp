@@ -1,5 +1,6 @@
 #include "companion/views/SoftButton.h"
 
+#include "companion/views/ContinuousCorners.h"
 #include "companion/views/Palette.h"
 
 #include <QPainter>
@@ -55,13 +56,9 @@ QSize SoftButton::minimumSizeHint() const
 void SoftButton::paintFace(QPainter &painter)
 {
     const QRectF bounds = rect();
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
-    painter.fillPath(shape, m_fill);
+    painter.fillPath(continuousRoundedRect(bounds, cornerRadius), m_fill);
     // A hairline inside the edge: the shape inset by half the line.
     const QRectF inner = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath border;
-    border.addRoundedRect(inner, cornerRadius - 0.5, cornerRadius - 0.5);
-    painter.strokePath(border, QPen(Palette::line(), 1));
+    painter.strokePath(continuousRoundedRect(inner, cornerRadius - 0.5), QPen(Palette::line(), 1));
     paintLabel(painter, bounds, Palette::ink());
 }

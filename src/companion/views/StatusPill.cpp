@@ -1,5 +1,6 @@
 #include "companion/views/StatusPill.h"
 
+#include "companion/views/ContinuousCorners.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 
@@ -71,12 +72,9 @@ void StatusPill::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
     const qreal radius = bounds.height() / 2;
-    QPainterPath capsule;
-    capsule.addRoundedRect(bounds, radius, radius);
-    painter.fillPath(capsule, Palette::card());
-    QPainterPath border;
-    border.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    painter.strokePath(border, QPen(Palette::line(), 1));
+    painter.fillPath(continuousRoundedRect(bounds, radius), Palette::card());
+    painter.strokePath(
+        continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5), QPen(Palette::line(), 1));
 
     const QRectF dot = dotRect();
     if (m_hollow) {
