@@ -31,7 +31,7 @@ inline QByteArray skipReason()
 
 // Runs the window program, or hands the run over to run-x11.sh. Returns true with the exit
 // status when main has nothing more to do.
-inline bool handOff(int argc, char **argv, const char *sourceFile, int *status)
+inline bool handOff(int argc, char **argv, int *status)
 {
     if (argc > 1 && std::strcmp(argv[1], "--test-window") == 0) {
         *status = X11TestWindow::run(argc, argv);
@@ -39,7 +39,7 @@ inline bool handOff(int argc, char **argv, const char *sourceFile, int *status)
     }
     if (qEnvironmentVariableIsSet("ZY_X11_E2E") || qEnvironmentVariableIsSet("ZY_X11_SKIP"))
         return false;
-    const QString script = QFileInfo(QString::fromLocal8Bit(sourceFile)).absolutePath() + QStringLiteral("/run-x11.sh");
+    const QString script = QStringLiteral(ZY_TEST_SOURCE_DIR "/e2e/run-x11.sh");
     QString missing;
     std::vector<const char *> tools { "Xvfb", "openbox", "xdotool", "xprop" };
     // A test that needs a system tray asks run-x11.sh for the tint2 panel.
@@ -192,7 +192,7 @@ private:
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
         int status = 0;                                                                                                \
-        if (X11Test::handOff(argc, argv, __FILE__, &status))                                                           \
+        if (X11Test::handOff(argc, argv, &status))                                                                     \
             return status;                                                                                             \
         QCoreApplication app(argc, argv);                                                                              \
         TestObject test;                                                                                               \
@@ -208,7 +208,7 @@ private:
     {                                                                                                                  \
         int status = 0;                                                                                                \
         qputenv("ZY_X11_TRAY", "1");                                                                                   \
-        if (X11Test::handOff(argc, argv, __FILE__, &status))                                                           \
+        if (X11Test::handOff(argc, argv, &status))                                                                     \
             return status;                                                                                             \
         if (X11Test::skipReason().isEmpty())                                                                           \
             qputenv("QT_QPA_PLATFORM", "xcb");                                                                         \
