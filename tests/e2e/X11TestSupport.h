@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -66,6 +67,69 @@ inline bool handOff(int argc, char **argv, int *status)
     ::execvp("bash", arguments.data());
     qputenv("ZY_X11_SKIP", "could not start run-x11.sh");
     return false;
+}
+
+// The socket and lock file of display `number`, where X servers keep them.
+inline QString socketPath(const QByteArray &number)
+{
+    return QStringLiteral("/tmp/.X11-unix/X") + QString::fromLatin1(number);
+}
+inline QString lockPath(const QByteArray &number)
+{
+    return QStringLiteral("/tmp/.X") + QString::fromLatin1(number) + QStringLiteral("-lock");
+}
+
+// The process named by the lock file of display `number`; 0 without one.
+inline qint64 lockOwner(const QByteArray &number)
+{
+    QFile lock(lockPath(number));
+    if (!lock.open(QIODevice::ReadOnly))
+        return 0;
+    return lock.readAll().trimmed().toLongLong();
+}
+
+// The inode of the socket file of display `number`; 0 without one.
+inline quint64 socketInode(const QByteArray &number)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(socketPath(number)).constData(), &status) != 0)
+        return 0;
+    return quint64(status.st_ino);
+}
+
+// What an X server started by a test leaves on disk when it is killed outright: its socket and,
+// started without -displayfd, a lock file naming it. Taken while the server runs.
+struct ServerFiles
+{
+    QByteArray number;
+    qint64 pid = 0;
+    quint64 socket = 0;
+};
+
+inline ServerFiles serverFiles(const QByteArray &number, qint64 pid)
+{
+    return ServerFiles { number, pid, socketInode(number) };
+}
+
+// Removes what is left of that server. A server that has taken the number since keeps its
+// files: its socket is another file and its lock names another process.
+inline void removeServerLeftovers(const ServerFiles &files)
+{
+    if (files.number.isEmpty())
+        return;
+    if (files.socket != 0 && socketInode(files.number) == files.socket)
+        QFile::remove(socketPath(files.number));
+    if (files.pid > 0 && lockOwner(files.number) == files.pid)
+        QFile::remove(lockPath(files.number));
+}
+
+// Whether something of that server is still on disk.
+inline bool serverLeftSomething(const ServerFiles &files)
+{
+    return (files.socket != 0 && socketInode(files.number) == files.socket)
+        || (files.pid > 0 && lockOwner(files.number) == files.pid);
 }
 
 // Runs a command of the X tools with a time limit; true when it exited with 0.
