@@ -1,9 +1,13 @@
+#include "X11TestSupport.h"
+
 #include "platform/Platform.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <utility>
 
 // An X server that goes away while Zy runs: every facility answers "unknown" from then on,
 // quickly, and the program goes on.
@@ -18,6 +22,7 @@ private slots:
 
 private:
     QProcess m_server;
+    X11Test::ServerFiles m_serverFiles;
     QByteArray m_savedDisplay;
 };
 
@@ -40,6 +45,11 @@ void TestX11ServerLoss::cleanup()
         qunsetenv("DISPLAY");
     else
         qputenv("DISPLAY", m_savedDisplay);
+    // Killed, the server could not remove its socket: the display is ours to tidy, so that no
+    // later program takes a dead display for a live one.
+    const X11Test::ServerFiles files = std::exchange(m_serverFiles, {});
+    X11Test::removeServerLeftovers(files);
+    QVERIFY(!X11Test::serverLeftSomething(files));
 }
 
 void TestX11ServerLoss::answersUnknownOnceTheServerIsGone()
@@ -52,6 +62,8 @@ void TestX11ServerLoss::answersUnknownOnceTheServerIsGone()
     QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 10000);
     const QByteArray number = m_server.readLine().trimmed();
     QVERIFY(!number.isEmpty());
+    m_serverFiles = X11Test::serverFiles(number, m_server.processId());
+    QVERIFY(m_serverFiles.socket != 0);
     qputenv("DISPLAY", ":" + number);
 
     Platform platform = Platform::create();

@@ -186,8 +186,8 @@ void TestX11TrayDocking::followsTraysThatComeAndGo()
         tray.embed(first, m_screen->root_depth, m_screen->root_visual);
         QTRY_VERIFY(icon->isDocked());
         QTRY_COMPARE(middle(first), QColor(0xe0, 0x20, 0x20));
-        QVERIFY(icon->geometry());
-        QCOMPARE(icon->geometry()->size(), QSize(32, 32));
+        // Where the tray put it, in the server's pixels: a plain QCoreApplication knows no screens.
+        QCOMPARE(icon->geometry(), std::optional<QRect>(QRect(100, 100, 32, 32)));
     }
     // The tray crashed; its save set put the window back on the root and mapped it there, where
     // the window manager would have made a window of it. It is gone instead.

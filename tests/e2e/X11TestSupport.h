@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,7 +32,7 @@ inline QByteArray skipReason()
 
 // Runs the window program, or hands the run over to run-x11.sh. Returns true with the exit
 // status when main has nothing more to do.
-inline bool handOff(int argc, char **argv, const char *sourceFile, int *status)
+inline bool handOff(int argc, char **argv, int *status)
 {
     if (argc > 1 && std::strcmp(argv[1], "--test-window") == 0) {
         *status = X11TestWindow::run(argc, argv);
@@ -39,7 +40,7 @@ inline bool handOff(int argc, char **argv, const char *sourceFile, int *status)
     }
     if (qEnvironmentVariableIsSet("ZY_X11_E2E") || qEnvironmentVariableIsSet("ZY_X11_SKIP"))
         return false;
-    const QString script = QFileInfo(QString::fromLocal8Bit(sourceFile)).absolutePath() + QStringLiteral("/run-x11.sh");
+    const QString script = QStringLiteral(ZY_TEST_SOURCE_DIR "/e2e/run-x11.sh");
     QString missing;
     std::vector<const char *> tools { "Xvfb", "openbox", "xdotool", "xprop" };
     // A test that needs a system tray asks run-x11.sh for the tint2 panel.
@@ -66,6 +67,69 @@ inline bool handOff(int argc, char **argv, const char *sourceFile, int *status)
     ::execvp("bash", arguments.data());
     qputenv("ZY_X11_SKIP", "could not start run-x11.sh");
     return false;
+}
+
+// The socket and lock file of display `number`, where X servers keep them.
+inline QString socketPath(const QByteArray &number)
+{
+    return QStringLiteral("/tmp/.X11-unix/X") + QString::fromLatin1(number);
+}
+inline QString lockPath(const QByteArray &number)
+{
+    return QStringLiteral("/tmp/.X") + QString::fromLatin1(number) + QStringLiteral("-lock");
+}
+
+// The process named by the lock file of display `number`; 0 without one.
+inline qint64 lockOwner(const QByteArray &number)
+{
+    QFile lock(lockPath(number));
+    if (!lock.open(QIODevice::ReadOnly))
+        return 0;
+    return lock.readAll().trimmed().toLongLong();
+}
+
+// The inode of the socket file of display `number`; 0 without one.
+inline quint64 socketInode(const QByteArray &number)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(socketPath(number)).constData(), &status) != 0)
+        return 0;
+    return quint64(status.st_ino);
+}
+
+// What an X server started by a test leaves on disk when it is killed outright: its socket and,
+// started without -displayfd, a lock file naming it. Taken while the server runs.
+struct ServerFiles
+{
+    QByteArray number;
+    qint64 pid = 0;
+    quint64 socket = 0;
+};
+
+inline ServerFiles serverFiles(const QByteArray &number, qint64 pid)
+{
+    return ServerFiles { number, pid, socketInode(number) };
+}
+
+// Removes what is left of that server. A server that has taken the number since keeps its
+// files: its socket is another file and its lock names another process.
+inline void removeServerLeftovers(const ServerFiles &files)
+{
+    if (files.number.isEmpty())
+        return;
+    if (files.socket != 0 && socketInode(files.number) == files.socket)
+        QFile::remove(socketPath(files.number));
+    if (files.pid > 0 && lockOwner(files.number) == files.pid)
+        QFile::remove(lockPath(files.number));
+}
+
+// Whether something of that server is still on disk.
+inline bool serverLeftSomething(const ServerFiles &files)
+{
+    return (files.socket != 0 && socketInode(files.number) == files.socket)
+        || (files.pid > 0 && lockOwner(files.number) == files.pid);
 }
 
 // Runs a command of the X tools with a time limit; true when it exited with 0.
@@ -192,7 +256,7 @@ private:
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
         int status = 0;                                                                                                \
-        if (X11Test::handOff(argc, argv, __FILE__, &status))                                                           \
+        if (X11Test::handOff(argc, argv, &status))                                                                     \
             return status;                                                                                             \
         QCoreApplication app(argc, argv);                                                                              \
         TestObject test;                                                                                               \
@@ -208,7 +272,7 @@ private:
     {                                                                                                                  \
         int status = 0;                                                                                                \
         qputenv("ZY_X11_TRAY", "1");                                                                                   \
-        if (X11Test::handOff(argc, argv, __FILE__, &status))                                                           \
+        if (X11Test::handOff(argc, argv, &status))                                                                     \
             return status;                                                                                             \
         if (X11Test::skipReason().isEmpty())                                                                           \
             qputenv("QT_QPA_PLATFORM", "xcb");                                                                         \

@@ -22,6 +22,8 @@ done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/zy-x11.XXXXXX")"
 xvfb_pid=""
+display_number=""
+socket_inode=""
 wm_pid=""
 tray_pid=""
 
@@ -35,6 +37,12 @@ stop() {
         kill -9 "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
+    # A server killed outright leaves its socket behind. It goes, unless another server has
+    # taken the number since: that one's socket is another file.
+    if [[ -n "$display_number" && -n "$socket_inode" ]]; then
+        local socket="/tmp/.X11-unix/X${display_number}"
+        [[ "$(stat -c %i "$socket" 2>/dev/null)" == "$socket_inode" ]] && rm -f "$socket"
+    fi
     rm -rf "$work"
 }
 trap stop EXIT
@@ -58,7 +66,9 @@ for _ in $(seq 250); do
     sleep 0.02
 done
 [[ -s "$work/display" ]] || fail "Xvfb did not report its display" xvfb.log
-export DISPLAY=":$(head -n 1 "$work/display")"
+display_number="$(head -n 1 "$work/display")"
+export DISPLAY=":$display_number"
+socket_inode="$(stat -c %i "/tmp/.X11-unix/X${display_number}" 2>/dev/null)"
 
 # The packaged configuration, not the user's own, so every run behaves the same.
 config=/etc/xdg/openbox/rc.xml

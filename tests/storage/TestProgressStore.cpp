@@ -455,7 +455,10 @@ void TestProgressStore::forgiveAll()
     QCOMPARE(changes.count(), 3);
     QVERIFY(store.unpaid().isEmpty());
     QCOMPARE(store.file().debts.size(), 3);
-    for (const Debt &each : ProgressStore().file().debts)
+    // Read back by a store that lives through the loop: file() hands out a reference.
+    const ProgressStore reread;
+    QCOMPARE(reread.file().debts.size(), 3);
+    for (const Debt &each : reread.file().debts)
         QVERIFY(each.paid);
 }
 

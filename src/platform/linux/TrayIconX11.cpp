@@ -492,7 +492,8 @@ void TrayIconX11::handle(const xcb_generic_event_t *event)
 QPoint TrayIconX11::toLogical(QPoint native) const
 {
     // Qt keeps each screen's corner where X has it and scales the rest by the screen's ratio.
-    if (qGuiApp) {
+    // Without a GUI application Qt knows no screens: X's pixels are the only coordinates.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         for (QScreen *screen : QGuiApplication::screens()) {
             const QRect logical = screen->geometry();
             const qreal ratio = screen->devicePixelRatio();

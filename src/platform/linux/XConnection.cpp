@@ -38,7 +38,8 @@ const char *const atomNames[] = {
 std::vector<quint32> XProperty::items() const
 {
     std::vector<quint32> values;
-    if (format != 32)
+    // An empty property is legal; an empty vector has no storage to copy into.
+    if (format != 32 || bytes.size() < 4)
         return values;
     values.resize(size_t(bytes.size()) / 4);
     std::memcpy(values.data(), bytes.constData(), values.size() * 4);
