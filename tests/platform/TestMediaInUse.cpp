@@ -20,7 +20,11 @@ namespace {
 QByteArray fixture(const QString &name)
 {
     QFile file(QFINDTESTDATA(QStringLiteral("data/") + name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // Every case below is built from these captures; without one, stop with its name instead of
+    // indexing an empty array.
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing test data: data/%s", qPrintable(name));
+    return file.readAll();
 }
 
 // The captured source outputs: stream 0 records from the input "mic" (source 1), stream 1
