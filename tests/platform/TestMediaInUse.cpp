@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "PrivatePulse.h"
 #include "companion/MediaInUse.h"
 #include "platform/fake/FakeMediaDevicesInUse.h"
 #include "platform/linux/MediaDevicesInUseLinux.h"
@@ -274,38 +275,21 @@ void TestMediaInUse::answersAreQuickOnThisMachine()
 void TestMediaInUse::microphoneFollowsRecordingStreams()
 {
     // A private sound server with a null output and a null input, where one can be started.
-    const QString server = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
     const QString parec = QStandardPaths::findExecutable(QStringLiteral("parec"));
-    if (server.isEmpty() || parec.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
+    if (!PrivatePulse::available() || parec.isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
         QSKIP("needs pulseaudio, pactl and parec");
-
-    QTemporaryDir runtime;
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray savedServer = qgetenv("PULSE_SERVER");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    qunsetenv("PULSE_SERVER");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), runtime.path());
-    QProcess daemon;
-    daemon.setProcessEnvironment(environment);
-    daemon.setStandardOutputFile(QProcess::nullDevice());
-    daemon.setStandardErrorFile(QProcess::nullDevice());
-    daemon.start(server,
-        { QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-            QStringLiteral("--use-pid-file=no"), QStringLiteral("-Lmodule-native-protocol-unix"),
-            QStringLiteral("-Lmodule-null-sink"), QStringLiteral("-Lmodule-null-source source_name=mic") });
+    PrivatePulse pulse;
     QProcess fromMonitor;
     QProcess fromMicrophone;
     const auto stop = qScopeGuard([&] {
-        for (QProcess *process : { &fromMonitor, &fromMicrophone, &daemon }) {
+        for (QProcess *process : { &fromMonitor, &fromMicrophone }) {
             process->kill();
             process->waitForFinished(3000);
         }
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-        if (!savedServer.isEmpty())
-            qputenv("PULSE_SERVER", savedServer);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.path() + QStringLiteral("/pulse/native")), 5000);
+    QVERIFY(pulse.start({ QStringLiteral("-Lmodule-null-source source_name=mic") }));
+    const QProcessEnvironment environment = pulse.environment();
 
     MediaDevicesInUseLinux devices;
     QVERIFY(!devices.microphoneInUse());

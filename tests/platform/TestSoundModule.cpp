@@ -2,6 +2,8 @@
 
 #include "companion/CueSounds.h"
 
+#include "PrivatePulse.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -67,36 +69,12 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, starts);
-        // A private sound server with a null output, where one can be started.
-        const QString server = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (server.isEmpty())
+        PrivatePulse pulse;
+        if (!PrivatePulse::available())
             QSKIP("needs pulseaudio");
+        QVERIFY(pulse.start());
 
-        QTemporaryDir runtime;
-        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        qputenv("XDG_CACHE_HOME", runtime.path().toUtf8());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), runtime.path());
-        environment.remove(QStringLiteral("PULSE_SERVER"));
-        QProcess daemon;
-        daemon.setProcessEnvironment(environment);
-        daemon.setStandardOutputFile(QProcess::nullDevice());
-        daemon.setStandardErrorFile(QProcess::nullDevice());
-        daemon.start(server,
-            { QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                QStringLiteral("--use-pid-file=no"), QStringLiteral("-Lmodule-native-protocol-unix"),
-                QStringLiteral("-Lmodule-null-sink") });
-        const auto stop = qScopeGuard([&] {
-            daemon.kill();
-            daemon.waitForFinished(3000);
-            qputenv("XDG_RUNTIME_DIR", savedRuntime);
-            qputenv("XDG_CACHE_HOME", savedCache);
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.path() + QStringLiteral("/pulse/native")), 5000);
-
-        const QString file = runtime.path() + QLatin1Char('/') + name;
+        const QString file = pulse.folder() + QLatin1Char('/') + name;
         if (bytes.isEmpty()) {
             QVERIFY(QFile::copy(CueSounds::file(QStringLiteral("Hero")), file));
         } else {

@@ -1,0 +1,92 @@
+#pragma once
+
+// A PulseAudio server of the test's own with null devices, reached through XDG_RUNTIME_DIR set
+// to a folder of its own for as long as it lives, so no real sound card or user's server is
+// touched. Needs the pulseaudio program; start() says whether it came up.
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+class PrivatePulse
+{
+public:
+    PrivatePulse() = default;
+    PrivatePulse(const PrivatePulse &) = delete;
+    PrivatePulse &operator=(const PrivatePulse &) = delete;
+    ~PrivatePulse()
+    {
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.kill();
+            m_daemon.waitForFinished(3000);
+        }
+        if (m_environmentSet) {
+            restore("XDG_RUNTIME_DIR", m_savedRuntime);
+            restore("XDG_CACHE_HOME", m_savedCache);
+            restore("PULSE_SERVER", m_savedServer);
+        }
+    }
+
+    static bool available() { return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty(); }
+
+    // Starts the server with a null output and the given extra modules (each "-Lmodule… args"),
+    // and points this process at it. False when it is missing or did not come up in time.
+    bool start(const QStringList &extraModules = {})
+    {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+        if (server.isEmpty() || !m_runtime.isValid())
+            return false;
+        m_savedRuntime = saved("XDG_RUNTIME_DIR");
+        m_savedCache = saved("XDG_CACHE_HOME");
+        m_savedServer = saved("PULSE_SERVER");
+        m_environmentSet = true;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_runtime.path()));
+        qunsetenv("PULSE_SERVER");
+
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("HOME"), m_runtime.path());
+        m_daemon.setProcessEnvironment(m_environment);
+        m_daemon.setStandardOutputFile(QProcess::nullDevice());
+        m_daemon.setStandardErrorFile(QProcess::nullDevice());
+        m_daemon.start(server,
+            QStringList { QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                QStringLiteral("--use-pid-file=no"), QStringLiteral("-Lmodule-native-protocol-unix"),
+                QStringLiteral("-Lmodule-null-sink") }
+                + extraModules);
+        return QTest::qWaitFor(
+            [this] { return QFile::exists(m_runtime.path() + QStringLiteral("/pulse/native")); }, 5000);
+    }
+
+    // For programs the test starts against the same server.
+    QProcessEnvironment environment() const { return m_environment; }
+    QString folder() const { return m_runtime.path(); }
+
+private:
+    static std::optional<QByteArray> saved(const char *name)
+    {
+        return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+    }
+    static void restore(const char *name, const std::optional<QByteArray> &value)
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+
+    QTemporaryDir m_runtime;
+    QProcess m_daemon;
+    QProcessEnvironment m_environment;
+    bool m_environmentSet = false;
+    std::optional<QByteArray> m_savedRuntime;
+    std::optional<QByteArray> m_savedCache;
+    std::optional<QByteArray> m_savedServer;
+};
