@@ -1,6 +1,8 @@
 #include "platform/fake/FakeStatusNotifierHost.h"
 
 #include <QDBusArgument>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
@@ -123,6 +125,24 @@ FakeStatusNotifierHost::~FakeStatusNotifierHost()
     m_thread.wait();
 }
 
+namespace {
+
+// A watcher that was just stopped (the panel restarting) may still own the name until the bus
+// has seen its connection close; the new one waits for that, briefly.
+bool claimWatcherName(QDBusConnection &watcher)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!watcher.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+        if (waited.elapsed() > 3000)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
 bool FakeStatusNotifierHost::start(const QString &busAddress, bool hostRegistered)
 {
     stop();
@@ -143,7 +163,7 @@ bool FakeStatusNotifierHost::start(const QString &busAddress, bool hostRegistere
         QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals
             | QDBusConnection::ExportAllProperties);
     m_adaptor->moveToThread(&m_thread);
-    if (!exported || !watcher.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")))
+    if (!exported || !claimWatcherName(watcher))
         return false;
 
     if (m_hostConnection.isEmpty()) {
