@@ -33,7 +33,7 @@ QSize fittingSize(QWidget &view)
     return view.sizeHint().isValid() ? view.sizeHint().expandedTo(view.minimumSize()) : view.size();
 }
 
-}
+} // namespace
 
 bool render(QWidget &view, const QString &file)
 {
@@ -63,7 +63,7 @@ QString run(const QString &directory)
 {
     const QFileInfo target(directory);
     if (!target.isDir() && !QDir().mkpath(directory))
-        return QStringLiteral("Cannot make the folder \"%1\" for the pictures.").arg(directory);
+        return QStringLiteral("Cannot make the folder \"") + directory + QStringLiteral("\" for the pictures.");
     const QDir folder(directory);
     QString unwritten;
     for (const CompanionShots::Shot &shot : CompanionShots::shots()) {
@@ -74,7 +74,7 @@ QString run(const QString &directory)
     }
     if (unwritten.isEmpty())
         return {};
-    return QStringLiteral("Cannot write the picture \"%1\".").arg(unwritten);
+    return QStringLiteral("Cannot write the picture \"") + unwritten + QStringLiteral("\".");
 }
 
-}
+} // namespace Snapshotter

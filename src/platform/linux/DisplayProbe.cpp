@@ -64,7 +64,8 @@ QString problem(const Result &result)
     case Status::noDisplay:
         return QStringLiteral("Zy needs an X11 session, and DISPLAY is not set.");
     case Status::unreachable:
-        return QStringLiteral("Zy needs an X11 session, and the X display \"%1\" cannot be opened.").arg(result.display);
+        return QStringLiteral("Zy needs an X11 session, and the X display \"") + result.display
+            + QStringLiteral("\" cannot be opened.");
     }
     return {};
 }
