@@ -245,13 +245,6 @@ void AppModel::perform(ShortcutAction action)
     }
 }
 
-void AppModel::handle(const QUrl &url)
-{
-    Q_UNUSED(url);
-}
-
-void AppModel::refreshGuessForPopover() { }
-
 bool AppModel::eyePoked()
 {
     return false;
@@ -346,27 +339,8 @@ void AppModel::startBuddies()
     connect(&m_settings, &SettingsStore::buddiesEnabledChanged, m_buddies.get(), &BuddyRoom::setEnabled);
 }
 
-void AppModel::routineTick()
-{
-    // Calendar, nudge time-outs, the workday engine and task guesses.
-}
-
 void AppModel::surprisesTick()
 {
     // Guests, easter eggs, the look around for letters, the buddies' shared blink.
 }
 
-void AppModel::jarChanged(int openCount)
-{
-    if (m_settings.achievements() && m_jarOpenCount >= 3 && openCount == 0) {
-        if (const auto unlock = m_progress->grant(QStringLiteral("jarZero"), std::nullopt, m_clock.now()))
-            celebrate({ *unlock });
-    }
-    m_jarOpenCount = openCount;
-}
-
-void AppModel::celebrate(const QList<Unlock> &unlocks)
-{
-    if (!unlocks.isEmpty())
-        emit unlocksCelebrated(unlocks);
-}

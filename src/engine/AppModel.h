@@ -18,11 +18,13 @@
 #include "sensing/CalendarBlock.h"
 #include "sensing/Classifier.h"
 #include "sensing/DriftDetector.h"
+#include "sensing/ExternalCommand.h"
 #include "sensing/Relevance.h"
 #include "sensing/TaskGuesser.h"
 #include "sensing/WorkdayEngine.h"
 #include "storage/Clock.h"
 #include "storage/EyeAccessory.h"
+#include "storage/PlanFile.h"
 #include "storage/ProgressFile.h"
 #include "storage/SettingsTypes.h"
 
@@ -273,9 +275,16 @@ public:
     void persistAll();
     // A global hot key.
     void perform(ShortcutAction action);
-    // A zy:// link opened by the desktop or handed over by a second launch. Not acted on yet.
+    // A zy:// link opened by the desktop or handed over by a second launch. Obeyed only while
+    // automation is allowed; the paperclip link answers to the surprises setting instead.
     void handle(const QUrl &url);
-    // The popover is about to open: a fresh task guess for the start screen. Nothing yet.
+    // A command from a link or an automation action. Reports nothing: what cannot be done is
+    // left undone.
+    void perform(const ExternalCommand &command);
+    // The desktop's Focus filter changed (and once at launch): whether its time counts as work
+    // and whether Zy should stay quiet. Both stay false while the Focus-filter setting is off.
+    void applyFocusFilter(bool workHours, bool quiet);
+    // The popover is about to open: a fresh task guess for the start screen.
     void refreshGuessForPopover();
     // A left click on the status item. True when the companion answered a run of pokes and the
     // click should do nothing more; always false until the pokes are counted.
@@ -471,6 +480,59 @@ public:
     void nextBreakIdea();
     // Shows a nudge card unless an intervention card is up.
     void showNudge(const NudgeKind &kind);
+
+    // Work time. A day off lasts until local midnight; the Focus filter may declare work or ask
+    // for quiet.
+    bool isDayOff() const;
+    bool isWorkTime() const;
+    // The start screen's workday line; nothing while work hours are off.
+    std::optional<QString> workdayStatus() const;
+
+    // The nudge cards' answers.
+    void acceptOffer();
+    void morningStart();
+    void takeDayOff();
+    void backOnToday();
+    void clockOut();
+    void keepWorking();
+    void stuckSetStep();
+    // Seconds a nudge of this kind stays up unanswered.
+    static int nudgeTimeout(const NudgeKind &kind);
+    // A nudge left up too long: the offer may start itself, everything else goes away.
+    void nudgeTimedOut(const NudgeKind &kind);
+
+    // Catches and stakes: the Caught card's stake warning, paying what is owed.
+    std::optional<QString> stakeLine() const;
+    void payDebt(const Debt &debt);
+    // The surprises' remark on the tenth turn of a day to one distraction; nothing yet.
+    std::optional<QString> tenthCatchLine(const QString &label);
+
+    // The ambient choice changed in the settings: follow it during a session, else fade out.
+    void ambientSettingsChanged();
+    // Four seconds of the chosen ambient sound, outside a session.
+    void previewAmbient();
+    static constexpr int ambientPreviewMs = 4000;
+
+    // The next allowed window, later today, that lets this distraction through.
+    std::optional<AllowedWindow> nextAllowed(const Relevance &relevance) const;
+
+    // The calendar, every fifth tick while calendar sync is on: meetings pause, focus blocks
+    // start a session once each.
+    void calendarTick();
+
+    // Task guesses: from a snapshot with the user's plan and recent tasks, and, when allowBare,
+    // "Work in …" as the last resort.
+    std::optional<TaskGuess> makeGuess(const ActivitySnapshot &snapshot, bool allowBare) const;
+    // The start screen accepts the guess.
+    void startGuess();
+
+    // The plan and breadcrumbs around sessions.
+    void usePlanItem(const PlanItem &item);
+    void pickUp(const Breadcrumb &crumb);
+    void nameSession(const QString &name);
+    void leaveBreadcrumb(Outcome outcome, const QString &next);
+    void markPlanItemDone();
+    std::optional<PlanItem> nextPlanItem() const;
 
 signals:
     void phaseChanged();

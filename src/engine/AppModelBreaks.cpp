@@ -173,16 +173,3 @@ void AppModel::nextBreakIdea()
     setRest(rest);
 }
 
-void AppModel::showNudge(const NudgeKind &kind)
-{
-    if (m_intervention)
-        return;
-    setNudge(kind);
-    setShownNudge(kind);
-    m_nudgeShownAt = m_clock.now();
-    // The stuck card's field starts empty; no other card has one.
-    setNudgeText(QString());
-    if (m_panels)
-        m_panels->presentNudge();
-    play(SoundCue::nudge);
-}

@@ -16,8 +16,6 @@
 
 namespace {
 
-// Ambient level by drift level, focused … chaos, while ducking is on.
-constexpr std::array<float, 6> duckLevels { 1.0f, 1.0f, 0.3f, 0.0f, 0.0f, 0.0f };
 // The preview's stand-in distraction.
 const QString previewHost = QStringLiteral("reddit.com");
 constexpr int previewStreak = 134;
@@ -119,13 +117,6 @@ void AppModel::alert(SoundCue cue)
         play(cue);
 }
 
-void AppModel::duckAmbient(DriftLevel level)
-{
-    if (m_ambientPlayer->playing() == AmbientSound::off)
-        return;
-    m_ambientPlayer->duck(m_settings.ambientDucks() ? duckLevels.at(std::size_t(rawValue(level))) : 1.0f);
-}
-
 void AppModel::noteCatch()
 {
     // The memory remark comes with the companion's memory in the engine.
@@ -156,14 +147,6 @@ void AppModel::record(const DriftEpisode &episode, RecoveryKind kind)
             day.recoveryCount += 1;
         }
     });
-}
-
-void AppModel::episodeAchievements(const DriftEpisode &episode, RecoveryKind kind, const QDateTime &at)
-{
-    // The boomerang and rabbit-hole trophies come with the trophies along the way.
-    Q_UNUSED(episode)
-    Q_UNUSED(kind)
-    Q_UNUSED(at)
 }
 
 void AppModel::testDrive(InterventionKind kind)

@@ -163,20 +163,6 @@ void AppModel::trackLabel(const QString &label)
     m_currentLabelTracked = label;
 }
 
-void AppModel::trackResearch(const ActivitySnapshot &snapshot, const Relevance &relevance, const QString &task)
-{
-    // The research trophy's watch comes with the trophies.
-    Q_UNUSED(snapshot)
-    Q_UNUSED(relevance)
-    Q_UNUSED(task)
-}
-
-void AppModel::coachingTick(const FocusSession &session)
-{
-    // Check-ins and stuck detection come with focus coaching.
-    Q_UNUSED(session)
-}
-
 void AppModel::noticeTitle(const std::optional<QString> &title, const std::optional<QString> &domain, bool isBrowser)
 {
     Q_UNUSED(title)
@@ -228,4 +214,10 @@ void AppModel::updateBrowserConsent(const ActivitySnapshot &snapshot)
             needing = snapshot.bundleID;
     }
     setBrowserNeedingConsent(needing);
+}
+
+std::optional<AllowedWindow> AppModel::nextAllowed(const Relevance &relevance) const
+{
+    Q_UNUSED(relevance)
+    return std::nullopt;
 }

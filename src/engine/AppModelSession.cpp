@@ -196,13 +196,6 @@ bool AppModel::speak(const VoiceLine &line, std::function<void(bool started)> st
     return m_voicePlayer->play(file, m_settings.voiceVolume(), told);
 }
 
-void AppModel::startAmbient()
-{
-    const AmbientSound sound = m_settings.ambient();
-    if (sound != AmbientSound::off)
-        m_ambientPlayer->start(sound, m_settings.ambientVolume());
-}
-
 void AppModel::surprisesAtStart(const FocusSession &session)
 {
     Q_UNUSED(session)
