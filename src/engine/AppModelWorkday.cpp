@@ -7,6 +7,16 @@
 #include "storage/PlanStore.h"
 #include "storage/SettingsStore.h"
 
+namespace {
+
+// A minute of the day as the workday line shows it: 24-hour clock, no leading zero.
+QString clockText(int minute)
+{
+    return QString::asprintf("%d:%02d", (minute / 60) % 24, minute % 60);
+}
+
+} // namespace
+
 bool AppModel::isDayOff() const
 {
     return WorkdayHours::fromSettings(m_settings, m_focusFilterWork, m_focusFilterQuiet).isDayOff(m_now);
@@ -19,7 +29,25 @@ bool AppModel::isWorkTime() const
 
 std::optional<QString> AppModel::workdayStatus() const
 {
-    return std::nullopt;
+    if (!m_settings.workHours())
+        return std::nullopt;
+    if (isDayOff())
+        return QStringLiteral("Day off. I'm not watching.");
+    if (m_focusFilterQuiet)
+        return QStringLiteral("Focus says quiet. I'm not watching.");
+    const WorkSchedule schedule = m_settings.schedule();
+    const int minute = WorkSchedule::minuteOfDay(m_now);
+    const bool workDay = schedule.days.contains(WorkSchedule::weekday(m_now.toLocalTime().date()));
+    // Lunch belongs to a work day: a Saturday at noon is simply not a work day.
+    if (workDay && schedule.lunch && schedule.lunch->start <= minute && minute < schedule.lunch->end)
+        return QStringLiteral("Lunch until ") + clockText(m_settings.lunchEnd()) + QLatin1Char('.');
+    if (isWorkTime())
+        return QStringLiteral("Workday until ") + clockText(m_settings.workEnd()) + QLatin1Char('.');
+    if (!workDay)
+        return QStringLiteral("Not a work day.");
+    if (minute < m_settings.workStart())
+        return QStringLiteral("Workday starts ") + clockText(m_settings.workStart()) + QLatin1Char('.');
+    return QStringLiteral("Workday's over.");
 }
 
 void AppModel::showNudge(const NudgeKind &kind)
@@ -56,14 +84,54 @@ void AppModel::acceptOffer()
         kind.guess.planItemID);
 }
 
-void AppModel::morningStart() { }
+void AppModel::morningStart()
+{
+    // Nothing typed: the card stays up.
+    const auto parsed = QuickStart::parse(m_nudgeText, m_settings.defaultMinutes());
+    if (!parsed)
+        return;
+    m_settings.setTomorrowFirst(QString());
+    startSession(parsed->task, parsed->minutes, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+}
 
-void AppModel::takeDayOff() { }
+void AppModel::takeDayOff()
+{
+    m_settings.setMutedDay(HistoryStore::dayKey(m_now));
+    dismissNudge();
+    if (m_statusItem)
+        m_statusItem->refresh();
+}
 
-void AppModel::backOnToday() { }
+void AppModel::backOnToday()
+{
+    m_settings.setMutedDay(QString());
+    // Back for the rest of the day, not for another morning check-in.
+    m_workday.morningDay = HistoryStore::dayKey(m_now);
+}
 
-void AppModel::clockOut() { }
+void AppModel::clockOut()
+{
+    m_settings.setTomorrowFirst(m_nudgeText.trimmed());
+    if (m_phase == Phase::focus)
+        endSession(false);
+    // The rest of the day is off, so no more workday nudges come today.
+    m_settings.setMutedDay(HistoryStore::dayKey(m_now));
+    dismissNudge();
+}
 
-void AppModel::keepWorking() { }
+void AppModel::keepWorking()
+{
+    m_workday.snoozeEndOfDay(m_now);
+    dismissNudge();
+}
 
-void AppModel::stuckSetStep() { }
+void AppModel::stuckSetStep()
+{
+    const QString step = m_nudgeText.trimmed();
+    if (!step.isEmpty() && m_phase == Phase::focus && m_session) {
+        FocusSession session = *m_session;
+        session.step = step;
+        setSession(session);
+    }
+    dismissNudge();
+}
