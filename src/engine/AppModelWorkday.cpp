@@ -34,7 +34,7 @@ std::optional<QString> AppModel::workdayStatus() const
     if (isDayOff())
         return QStringLiteral("Day off. I'm not watching.");
     if (m_focusFilterQuiet)
-        return QStringLiteral("Focus says quiet. I'm not watching.");
+        return QStringLiteral("Do Not Disturb says quiet. I'm not watching.");
     const WorkSchedule schedule = m_settings.schedule();
     const int minute = WorkSchedule::minuteOfDay(m_now);
     const bool workDay = schedule.days.contains(WorkSchedule::weekday(m_now.toLocalTime().date()));
@@ -96,7 +96,7 @@ void AppModel::morningStart()
 
 void AppModel::takeDayOff()
 {
-    m_settings.setMutedDay(HistoryStore::dayKey(m_now));
+    m_settings.setMutedDay(HistoryStore::dayKey(m_clock.now()));
     dismissNudge();
     if (m_statusItem)
         m_statusItem->refresh();
@@ -106,7 +106,7 @@ void AppModel::backOnToday()
 {
     m_settings.setMutedDay(QString());
     // Back for the rest of the day, not for another morning check-in.
-    m_workday.morningDay = HistoryStore::dayKey(m_now);
+    m_workday.morningDay = HistoryStore::dayKey(m_clock.now());
 }
 
 void AppModel::clockOut()
@@ -115,13 +115,13 @@ void AppModel::clockOut()
     if (m_phase == Phase::focus)
         endSession(false);
     // The rest of the day is off, so no more workday nudges come today.
-    m_settings.setMutedDay(HistoryStore::dayKey(m_now));
+    m_settings.setMutedDay(HistoryStore::dayKey(m_clock.now()));
     dismissNudge();
 }
 
 void AppModel::keepWorking()
 {
-    m_workday.snoozeEndOfDay(m_now);
+    m_workday.snoozeEndOfDay(m_clock.now());
     dismissNudge();
 }
 

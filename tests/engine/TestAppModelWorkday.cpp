@@ -130,7 +130,7 @@ void TestAppModelWorkday::workdayStatus_data()
     Hours quiet;
     quiet.filter = true;
     quiet.filterQuiet = true;
-    const auto quietLine = std::optional<QString>(QStringLiteral("Focus says quiet. I'm not watching."));
+    const auto quietLine = std::optional<QString>(QStringLiteral("Do Not Disturb says quiet. I'm not watching."));
     QTest::newRow("the filter asks for quiet") << monday(10) << quiet << quietLine << false;
     Hours quietAndWork = quiet;
     quietAndWork.filterWork = true;
