@@ -106,6 +106,10 @@ AppModel::AppModel(SettingsStore &settings, Facilities facilities, const Clock &
     connect(&m_settings, &SettingsStore::settingChanged, this,
         [this] { QTimer::singleShot(0, this, [this] { refreshStatusItem(); }); });
 
+    // The ambient choice and its volume reach a sound that is playing at once.
+    connect(&m_settings, &SettingsStore::storedAmbientChanged, this, [this] { ambientSettingsChanged(); });
+    connect(&m_settings, &SettingsStore::ambientVolumeChanged, m_ambientPlayer.get(), &AmbientPlayer::setVolume);
+
     m_jarOpenCount = int(m_jar->open().size());
     connect(m_jar.get(), &JarStore::itemsChanged, this, [this] {
         int open = 0;

@@ -581,8 +581,6 @@ signals:
 
     // A notification allowed by the settings.
     void notificationRequested(const QString &title, const QString &body);
-    // Trophies to celebrate, until the trophy card exists to show them.
-    void unlocksCelebrated(const QList<Unlock> &unlocks);
 
 private:
     void startBuddies();
@@ -626,4 +624,6 @@ private:
     qint64 m_ticks = 0;
     bool m_reduceMotion = false;
     bool m_buddiesStarted = false;
+    // Counts the praise attempts, so a late answer about a spoken line only touches its own.
+    quint64 m_praiseRound = 0;
 };

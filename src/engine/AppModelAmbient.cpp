@@ -11,14 +11,17 @@ namespace {
 
 // Ambient level by drift level, focused … chaos, while ducking is on.
 constexpr std::array<float, 6> duckLevels { 1.0f, 1.0f, 0.3f, 0.0f, 0.0f, 0.0f };
+constexpr double ambientFadeOut = 1.2;
 
 } // namespace
 
 void AppModel::startAmbient()
 {
     const AmbientSound sound = m_settings.ambient();
-    if (sound != AmbientSound::off)
-        m_ambientPlayer->start(sound, m_settings.ambientVolume());
+    // The café needs its recording, which not every installation has.
+    if (sound == AmbientSound::off || !isAvailable(sound))
+        return;
+    m_ambientPlayer->start(sound, m_settings.ambientVolume());
 }
 
 void AppModel::duckAmbient(DriftLevel level)
@@ -28,6 +31,25 @@ void AppModel::duckAmbient(DriftLevel level)
     m_ambientPlayer->duck(m_settings.ambientDucks() ? duckLevels.at(std::size_t(rawValue(level))) : 1.0f);
 }
 
-void AppModel::ambientSettingsChanged() { }
+void AppModel::ambientSettingsChanged()
+{
+    if (m_phase == Phase::focus && m_settings.ambient() != AmbientSound::off) {
+        startAmbient();
+        return;
+    }
+    // Outside a session only a preview can be playing, and the new choice ends it.
+    if (m_ambientPlayer->playing() != AmbientSound::off)
+        m_ambientPlayer->stop(ambientFadeOut);
+}
 
-void AppModel::previewAmbient() { }
+void AppModel::previewAmbient()
+{
+    if (m_settings.ambient() == AmbientSound::off || m_phase == Phase::focus)
+        return;
+    startAmbient();
+    // A session started meanwhile keeps the sound. Tied to the model, so it dies with it.
+    QTimer::singleShot(ambientPreviewMs, this, [this] {
+        if (m_phase != Phase::focus && m_ambientPlayer->playing() != AmbientSound::off)
+            m_ambientPlayer->stop(ambientFadeOut);
+    });
+}

@@ -15,7 +15,8 @@ namespace {
 
 constexpr qint64 wornOutFocusSeconds = 21600;
 constexpr qint64 hotStreak = 3;
-constexpr qint64 smugSessionSeconds = 1799;
+// A clean half hour into a session.
+constexpr qint64 smugSessionSeconds = 1800;
 constexpr qint64 buddyQuietSeconds = 25;
 
 double secondsBetween(const QDateTime &from, const QDateTime &to)
@@ -62,14 +63,14 @@ Mood AppModel::livelyMood(Mood mood) const
     if (mood != Mood::idle && mood != Mood::focused)
         return mood;
     const int hour = m_now.toLocalTime().time().hour();
-    const bool late = hour >= 22 || hour <= 4;
+    const bool late = hour >= 22 || hour < 5;
     const bool wornOut = late || m_history->today().focusSeconds >= wornOutFocusSeconds;
     const bool onAStreak = m_settings.achievements() && m_progress->file().streak >= hotStreak;
     if (wornOut)
         return Mood::tired;
     if (onAStreak)
         return Mood::smug;
-    if (mood == Mood::focused && m_session && m_session->caught == 0 && m_session->focusedSeconds > smugSessionSeconds)
+    if (mood == Mood::focused && m_session && m_session->caught == 0 && m_session->focusedSeconds >= smugSessionSeconds)
         return Mood::smug;
     return mood;
 }

@@ -4,6 +4,8 @@
 
 #include "companion/AmbientPlayer.h"
 #include "companion/MediaInUse.h"
+#include "companion/Memory.h"
+#include "companion/Voice.h"
 #include "companion/VoiceLibrary.h"
 #include "companion/VoicePlayer.h"
 #include "sensing/Domains.h"
@@ -119,8 +121,26 @@ void AppModel::alert(SoundCue cue)
 
 void AppModel::noteCatch()
 {
-    // The memory remark comes with the companion's memory in the engine.
+    const QString label = currentLabel();
+    const bool firstCatch = m_session && m_session->caught == 1;
+    // Only the catch that ends a streak mentions it; the streak itself is reset at the session's end.
+    const qint64 streak = m_progress->file().streak;
+    const qint64 streakLost = m_settings.achievements() && firstCatch && streak >= 3 ? streak : 0;
+    const Voice voice { activePersonality(), m_settings.profanity() };
+
     setMemoryLine(std::nullopt);
+    if (m_settings.rememberThings()) {
+        const MemoryFacts facts = Memory::facts(label, m_history->today(), m_history->file().days, m_now, streakLost);
+        setMemoryLine(voice.memory(facts, label));
+    } else if (streakLost > 0) {
+        // A lost streak is worth saying even to someone who did not ask to be remembered.
+        MemoryFacts facts;
+        facts.streakLost = streakLost;
+        setMemoryLine(voice.memory(facts, label));
+    }
+    if (const auto line = tenthCatchLine(label))
+        setMemoryLine(*line);
+
     if (m_settings.stakes()) {
         m_progress->noteCatch(m_history->today().caught, m_settings.stakeLimitInForce(), m_settings.stakeForfeit(),
             HistoryStore::dayKey(m_clock.now()));
@@ -129,13 +149,14 @@ void AppModel::noteCatch()
 
 void AppModel::record(const DriftEpisode &episode, RecoveryKind kind)
 {
+    const QDateTime now = m_clock.now();
+    // The trophies look at every episode, before the day decides whether it counts.
+    episodeAchievements(episode, kind, now);
     // Saying it was relevant is no escape; a wobble without a distracted second is nothing.
     if (kind == RecoveryKind::claimedRelevant)
         return;
     if (episode.distractedSeconds <= 0 && rawValue(episode.peak) < rawValue(DriftLevel::caught))
         return;
-    const QDateTime now = m_clock.now();
-    episodeAchievements(episode, kind, now);
     m_history->updateToday([&](DayStats &day) {
         ++day.escapes;
         day.longestRabbitHole = std::max<qint64>(day.longestRabbitHole, episode.distractedSeconds);

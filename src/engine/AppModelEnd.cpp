@@ -3,20 +3,28 @@
 #include "engine/AppModel.h"
 
 #include "companion/AmbientPlayer.h"
+#include "companion/MediaInUse.h"
 #include "companion/Notifier.h"
+#include "companion/Voice.h"
+#include "companion/VoiceLibrary.h"
 #include "storage/HistoryStore.h"
 #include "storage/ProgressStore.h"
 #include "storage/SettingsStore.h"
+
+#include <QRandomGenerator>
 
 #include <algorithm>
 
 namespace {
 
 constexpr double ambientFadeOut = 1.2;
-// An open-ended session this long counts as finished for the trophies.
+// An open-ended session this long counts as finished for the trophies; a clean session this
+// long may be praised even when ended early.
 constexpr qint64 openSessionFinishedSeconds = 600;
 // "Another round" after so short an early end takes the default length instead.
 constexpr int shortRoundMinutes = 5;
+// The written praise is picked by a seed from 0 to this, exclusive.
+constexpr int praiseSeeds = 1000;
 
 } // namespace
 
@@ -140,9 +148,39 @@ void AppModel::sessionEnded(const FocusSession &session, bool finished)
         result.dayCaught = today.caught;
         setNewUnlocks(m_progress->record(result));
     }
-    // The praise line needs the companion's voice; it stays empty until that is wired in.
+
     setPraiseLine(std::nullopt);
     m_praiseSpoken = false;
+    // An answer about an earlier praise line must not land on this session's screen.
+    const quint64 round = ++m_praiseRound;
+    if (!m_settings.praise() || session.caught > 0
+        || !(finished || session.focusedSeconds >= openSessionFinishedSeconds))
+        return;
+
+    const Voice voice { activePersonality(), m_settings.profanity() };
+    const auto textPraise
+        = [this, voice] { setPraiseLine(voice.praise(QRandomGenerator::global()->bounded(praiseSeeds))); };
+    const bool onACall = m_settings.quietDuringCalls() && (MediaInUse::microphone() || MediaInUse::camera());
+    if (voiceMode() != VoiceMode::off && !onACall) {
+        if (const std::optional<VoiceLine> line = m_voices->nextPraise(activePersonality())) {
+            // The caption shows only once the line is really heard; a line that never begins,
+            // now or later, leaves the written praise.
+            const auto told
+                = [model = QPointer<AppModel>(this), round, caption = line->caption(), textPraise](bool started) {
+                      if (!model || model->m_praiseRound != round || model->m_phase == Phase::focus)
+                          return;
+                      if (!started) {
+                          textPraise();
+                          return;
+                      }
+                      model->setPraiseLine(caption);
+                      model->m_praiseSpoken = true;
+                  };
+            if (speak(*line, told))
+                return;
+        }
+    }
+    textPraise();
 }
 
 void AppModel::notify(const QString &title, const QString &body)

@@ -113,7 +113,9 @@ struct ModelRig
         facilities.appControl = &apps;
         facilities.browserBridge = &bridge;
         facilities.calendarSource = &calendar;
-        facilities.audio = std::make_unique<FakeAudioStream>();
+        auto stream = std::make_unique<FakeAudioStream>();
+        audioStream = stream.get();
+        facilities.audio = std::move(stream);
         facilities.audioOut = &audioOut;
         facilities.notifications = &notifications;
         facilities.mediaInUse = &media;
@@ -164,4 +166,6 @@ struct ModelRig
     RecordingPanels panels;
     RecordingStatusItem statusItem;
     std::unique_ptr<AppModel> model;
+    // The ambient output the model's player owns; valid while the model lives.
+    FakeAudioStream *audioStream = nullptr;
 };

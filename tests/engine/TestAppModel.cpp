@@ -316,7 +316,6 @@ void TestAppModel::emptyingAFullJarEarnsTheTrophy()
     AppModel &model = rig.build();
     // Seeded at construction, so emptying it right away counts.
     QCOMPARE(model.jarOpenCount(), 3);
-    QSignalSpy celebrated(&model, &AppModel::unlocksCelebrated);
 
     // Ticking the thoughts off one by one passes through 2 and 1: not an emptied full jar.
     const auto allDone = [&model] {
@@ -332,7 +331,9 @@ void TestAppModel::emptyingAFullJarEarnsTheTrophy()
     QTRY_COMPARE(model.jarOpenCount(), 3);
     model.jar().setItems(allDone());
     QTRY_COMPARE(model.jarOpenCount(), 0);
-    QCOMPARE(celebrated.size(), 1);
+    // Idle, the news waits in newUnlocks for the next screen that lists it.
+    QCOMPARE(model.newUnlocks().size(), 1);
+    QCOMPARE(model.newUnlocks().first().id, QStringLiteral("jarZero"));
     QVERIFY(model.progress().isUnlocked(QStringLiteral("jarZero")));
 
     // Only a full jar counts: two open then emptied earns nothing new.
@@ -342,7 +343,7 @@ void TestAppModel::emptyingAFullJarEarnsTheTrophy()
     model.jar().clearCompleted();
     model.jar().setItems(allDone());
     QTRY_COMPARE(model.jarOpenCount(), 0);
-    QCOMPARE(celebrated.size(), 1);
+    QCOMPARE(model.newUnlocks().size(), 1);
 }
 
 void TestAppModel::hotKeys()

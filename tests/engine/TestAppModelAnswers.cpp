@@ -176,13 +176,15 @@ void TestAppModelAnswers::gotDistractedTwice()
     AnswerRig rig;
     rig.makeSettings().setStoredAchievements(true);
     AppModel &model = rig.caught();
-    QSignalSpy celebrated(&model, &AppModel::unlocksCelebrated);
     rig.panels.calls.clear();
     const DriftLevel level = model.driftLevel();
     model.gotDistracted();
     model.gotDistracted();
-    QCOMPARE(celebrated.size(), 1);
+    QCOMPARE(model.progress().file().unlocked.size(), 1);
     QVERIFY(model.progress().isUnlocked(QStringLiteral("ownedIt")));
+    // Earned while the card is up: kept, but not announced over it.
+    QVERIFY(!model.nudge());
+    QVERIFY(model.newUnlocks().isEmpty());
     QVERIFY(model.intervention() == InterventionKind::restore);
     QVERIFY(model.shownIntervention() == InterventionKind::restore);
     QCOMPARE(rig.panels.calls, (QStringList { "showIntervention", "showIntervention" }));

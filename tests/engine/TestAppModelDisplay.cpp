@@ -204,29 +204,64 @@ void TestAppModelDisplay::baseMood()
 void TestAppModelDisplay::livelyMood_data()
 {
     QTest::addColumn<QString>("phase");
-    QTest::addColumn<int>("localHour");
+    QTest::addColumn<QTime>("localTime");
+    QTest::addColumn<bool>("trophies");
     QTest::addColumn<qint64>("todayFocus");
     QTest::addColumn<qint64>("streak");
     QTest::addColumn<qint64>("sessionFocused");
     QTest::addColumn<int>("caught");
     QTest::addColumn<QString>("mood");
 
-    QTest::newRow("idle by day") << "idle" << 10 << qint64(0) << qint64(0) << qint64(0) << 0 << "idle";
-    QTest::newRow("idle late") << "idle" << 23 << qint64(0) << qint64(0) << qint64(0) << 0 << "tired";
-    QTest::newRow("idle at four") << "idle" << 4 << qint64(0) << qint64(0) << qint64(0) << 0 << "tired";
-    QTest::newRow("idle at five") << "idle" << 5 << qint64(0) << qint64(0) << qint64(0) << 0 << "idle";
-    QTest::newRow("idle after six hours") << "idle" << 15 << qint64(21600) << qint64(5) << qint64(0) << 0 << "tired";
-    QTest::newRow("idle on a streak") << "idle" << 15 << qint64(0) << qint64(3) << qint64(0) << 0 << "smug";
-    QTest::newRow("focused, clean half hour") << "focus" << 10 << qint64(0) << qint64(0) << qint64(1800) << 0 << "smug";
-    QTest::newRow("focused, 1799 s") << "focus" << 10 << qint64(0) << qint64(0) << qint64(1799) << 0 << "focused";
-    QTest::newRow("focused, caught once") << "focus" << 10 << qint64(0) << qint64(0) << qint64(4000) << 1 << "focused";
-    QTest::newRow("happy stays") << "complete" << 23 << qint64(0) << qint64(9) << qint64(0) << 0 << "happy";
+    const QTime day(10, 30);
+    QTest::newRow("idle by day") << "idle" << day << true << qint64(0) << qint64(0) << qint64(0) << 0 << "idle";
+    QTest::newRow("idle late") << "idle" << QTime(23, 30) << true << qint64(0) << qint64(0) << qint64(0) << 0
+                               << "tired";
+    QTest::newRow("idle at four") << "idle" << QTime(4, 30) << true << qint64(0) << qint64(0) << qint64(0) << 0
+                                  << "tired";
+    QTest::newRow("idle at five") << "idle" << QTime(5, 30) << true << qint64(0) << qint64(0) << qint64(0) << 0
+                                  << "idle";
+    QTest::newRow("focused at 21:59") << "focus" << QTime(21, 59) << true << qint64(0) << qint64(0) << qint64(0) << 0
+                                      << "focused";
+    QTest::newRow("focused at 22:00") << "focus" << QTime(22, 0) << true << qint64(0) << qint64(0) << qint64(0) << 0
+                                      << "tired";
+    QTest::newRow("focused at 04:59") << "focus" << QTime(4, 59) << true << qint64(0) << qint64(0) << qint64(0) << 0
+                                      << "tired";
+    QTest::newRow("focused at 05:00") << "focus" << QTime(5, 0) << true << qint64(0) << qint64(0) << qint64(0) << 0
+                                      << "focused";
+    QTest::newRow("idle after six hours")
+        << "idle" << QTime(15, 0) << true << qint64(21600) << qint64(5) << qint64(0) << 0 << "tired";
+    QTest::newRow("focused after six hours")
+        << "focus" << QTime(15, 0) << true << qint64(21600) << qint64(0) << qint64(4000) << 0 << "tired";
+    QTest::newRow("focused a second short of six hours")
+        << "focus" << QTime(15, 0) << true << qint64(21599) << qint64(0) << qint64(0) << 0 << "focused";
+    QTest::newRow("idle on a streak") << "idle" << QTime(15, 0) << true << qint64(0) << qint64(3) << qint64(0) << 0
+                                      << "smug";
+    QTest::newRow("focused on a streak") << "focus" << day << true << qint64(0) << qint64(3) << qint64(0) << 0
+                                         << "smug";
+    QTest::newRow("streak of 2") << "idle" << day << true << qint64(0) << qint64(2) << qint64(0) << 0 << "idle";
+    QTest::newRow("streak, trophies off")
+        << "idle" << day << false << qint64(0) << qint64(5) << qint64(0) << 0 << "idle";
+    QTest::newRow("streak, but late") << "idle" << QTime(23, 0) << true << qint64(0) << qint64(5) << qint64(0) << 0
+                                      << "tired";
+    QTest::newRow("focused, clean half hour")
+        << "focus" << day << true << qint64(0) << qint64(0) << qint64(1800) << 0 << "smug";
+    QTest::newRow("focused, 1799 s") << "focus" << day << true << qint64(0) << qint64(0) << qint64(1799) << 0
+                                     << "focused";
+    QTest::newRow("focused, caught once")
+        << "focus" << day << true << qint64(0) << qint64(0) << qint64(4000) << 1 << "focused";
+    QTest::newRow("idle, clean half hour means nothing")
+        << "idle" << day << true << qint64(0) << qint64(0) << qint64(4000) << 0 << "idle";
+    QTest::newRow("happy stays") << "complete" << QTime(23, 0) << true << qint64(0) << qint64(9) << qint64(0) << 0
+                                 << "happy";
+    QTest::newRow("annoyed stays") << "caught" << QTime(23, 0) << true << qint64(0) << qint64(9) << qint64(0) << 0
+                                   << "annoyed";
 }
 
 void TestAppModelDisplay::livelyMood()
 {
     QFETCH(QString, phase);
-    QFETCH(int, localHour);
+    QFETCH(QTime, localTime);
+    QFETCH(bool, trophies);
     QFETCH(qint64, todayFocus);
     QFETCH(qint64, streak);
     QFETCH(qint64, sessionFocused);
@@ -234,10 +269,10 @@ void TestAppModelDisplay::livelyMood()
     QFETCH(QString, mood);
 
     ModelRig rig;
-    rig.clock.set(QDateTime(QDate(2026, 3, 9), QTime(localHour, 30), Qt::LocalTime).toUTC());
+    rig.clock.set(QDateTime(QDate(2026, 3, 9), localTime, Qt::LocalTime).toUTC());
     SettingsStore &settings = rig.makeSettings();
     settings.setStoredLivelyEyes(true);
-    settings.setStoredAchievements(true);
+    settings.setStoredAchievements(trophies);
     AppModel &model = rig.build();
     model.tick();
     if (todayFocus > 0)
@@ -245,7 +280,11 @@ void TestAppModelDisplay::livelyMood()
     ProgressFile progress = model.progress().file();
     progress.streak = streak;
     model.progress().setFile(progress);
-    model.setPhase(*fromString<Phase>(phase));
+    // "caught": a session whose drift level reached the Caught card.
+    const bool caughtFace = phase == QLatin1String("caught");
+    model.setPhase(caughtFace ? Phase::focus : *fromString<Phase>(phase));
+    if (caughtFace)
+        model.setDriftLevel(DriftLevel::caught);
     FocusSession session;
     session.startedAt = rig.clock.now();
     session.focusedSeconds = sessionFocused;
