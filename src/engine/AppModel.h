@@ -474,6 +474,9 @@ public:
     // Break coaching, on even ticks with the setting on: time away from the keyboard and time on
     // a distraction during the break.
     void breakCoachTick();
+    // The coach's line on the running break, afresh at each read: more of the distractions, or a
+    // real break away from the screen. Nothing with the coach off or nothing yet to say.
+    std::optional<QString> breakVerdict() const;
     // Counts the break once as a screen break when two minutes of it went to a distraction.
     void countScreenBreak();
     // "Another" on the break screen.

@@ -4,6 +4,7 @@
 
 #include "companion/AmbientPlayer.h"
 #include "companion/Voice.h"
+#include "engine/Fmt.h"
 #include "platform/IdleMonitor.h"
 #include "sensing/ActivityWatcher.h"
 #include "storage/HistoryStore.h"
@@ -11,6 +12,8 @@
 #include "storage/SettingsStore.h"
 
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +23,9 @@ constexpr double extension = 300;
 constexpr qint64 coachEvery = 2;
 constexpr double awayAfter = 60;
 constexpr qint64 screenBreakSeconds = 120;
+// A minute on distractions is worth remarking on; two minutes away earn the praise.
+constexpr qint64 screenVerdictSeconds = 60;
+constexpr qint64 awayVerdictSeconds = 120;
 
 double secondsBetween(const QDateTime &from, const QDateTime &to)
 {
@@ -156,6 +162,23 @@ void AppModel::breakCoachTick()
     setRest(rest);
 }
 
+std::optional<QString> AppModel::breakVerdict() const
+{
+    if (!m_settings.breakCoach() || !m_rest)
+        return std::nullopt;
+    const qint64 elapsed = std::max<qint64>(1, m_rest->startedAt.secsTo(m_now));
+    // Concatenated: the label is a site's or application's name.
+    if (m_rest->screenSeconds >= screenVerdictSeconds && m_rest->screenLabel) {
+        const QString spent = Fmt::hm(m_rest->screenSeconds) + QStringLiteral(" of ") + *m_rest->screenLabel;
+        if (2 * m_rest->screenSeconds >= elapsed)
+            return QStringLiteral("That's not a break. That's ") + spent + QStringLiteral(".");
+        return spent + QStringLiteral(" so far. Look away from the screen.");
+    }
+    if (m_rest->awaySeconds >= awayVerdictSeconds)
+        return QStringLiteral("Proper break. Away from the screen. Nice.");
+    return std::nullopt;
+}
+
 void AppModel::countScreenBreak()
 {
     if (!m_settings.breakCoach() || m_breakScreenCounted || !m_rest || m_rest->screenSeconds < screenBreakSeconds)
@@ -172,4 +195,3 @@ void AppModel::nextBreakIdea()
     ++rest.suggestionSeed;
     setRest(rest);
 }
-

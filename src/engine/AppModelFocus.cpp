@@ -24,6 +24,11 @@ QString contextLabel(const ActivitySnapshot &snapshot)
     return snapshot.domain ? Domains::prettyName(*snapshot.domain) : snapshot.appName;
 }
 
+bool appliesTo(const AllowedWindow &window, const QString &key)
+{
+    return window.target == key || window.target == QLatin1String("*");
+}
+
 bool windowContains(const AllowedWindow &window, int minute)
 {
     if (window.start <= window.end)
@@ -142,8 +147,7 @@ Relevance AppModel::applyAllowed(const Relevance &relevance)
         const int minute = WorkSchedule::minuteOfDay(m_now);
         std::optional<AllowedWindow> found;
         for (const AllowedWindow &window : m_settings.allowedWindows()) {
-            if ((window.target == relevance.key() || window.target == QLatin1String("*"))
-                && windowContains(window, minute)) {
+            if (appliesTo(window, relevance.key()) && windowContains(window, minute)) {
                 found = window;
                 break;
             }
@@ -218,6 +222,16 @@ void AppModel::updateBrowserConsent(const ActivitySnapshot &snapshot)
 
 std::optional<AllowedWindow> AppModel::nextAllowed(const Relevance &relevance) const
 {
-    Q_UNUSED(relevance)
-    return std::nullopt;
+    if (!m_settings.allowedWindowsOn() || !relevance.isDistracting())
+        return std::nullopt;
+    // Only windows still to open today: one under way, or tomorrow's, is no promise for later.
+    const int minute = WorkSchedule::minuteOfDay(m_now);
+    std::optional<AllowedWindow> next;
+    for (const AllowedWindow &window : m_settings.allowedWindows()) {
+        if (!appliesTo(window, relevance.key()) || window.start <= minute)
+            continue;
+        if (!next || window.start < next->start)
+            next = window;
+    }
+    return next;
 }

@@ -39,6 +39,15 @@ private slots:
     void suggestions();
     void coaching();
     void stopHotKeyDuringABreak();
+    void verdictOnASiteBreak();
+    void verdictOnABreakAway();
+    void verdict_data();
+    void verdict();
+    void coachCountsDistractionsOnly_data();
+    void coachCountsDistractionsOnly();
+    void screenBreakIsCountedOnce_data();
+    void screenBreakIsCountedOnce();
+    void anotherWrapsAfterSeven();
 };
 
 void TestAppModelBreaks::endIsAnnouncedOnce()
@@ -301,6 +310,214 @@ void TestAppModelBreaks::stopHotKeyDuringABreak()
     // Stop never starts the next session.
     QVERIFY(model.phase() == Phase::idle);
     QVERIFY(!model.session());
+}
+
+// A break with the coach on, a distracting site and a relevant editor to look at.
+struct CoachRig : ModelRig
+{
+    AppModel &startCoachedBreak(bool coach = true)
+    {
+        SettingsStore &s = makeSettings();
+        s.setStoredBreakCoach(coach);
+        s.setBrowserConsent({ { QStringLiteral("google-chrome"), 0 } });
+        s.setDistractingDomains({ QStringLiteral("youtube.com") });
+        s.setDistractingApps({ { QStringLiteral("discord"), QStringLiteral("Discord") } });
+        s.setRelevantApps({ { QStringLiteral("code"), QStringLiteral("Code") } });
+        build();
+        bridge.open(QStringLiteral("google-chrome"), QStringLiteral("https://www.youtube.com/watch?v=1"));
+        model->startBreak();
+        return *model;
+    }
+    void showSite() { front.activate(window(9, QStringLiteral("google-chrome"), QStringLiteral("Chrome"))); }
+    void showEditor() { front.activate(window(3, QStringLiteral("code"), QStringLiteral("Code"))); }
+    // Seconds in which nothing is touched: the idle time grows with the clock.
+    void runAway(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i) {
+            idle.sinceInput = idle.sinceInput.value_or(0) + 1;
+            run(1);
+        }
+    }
+};
+
+void TestAppModelBreaks::verdictOnASiteBreak()
+{
+    CoachRig rig;
+    AppModel &model = rig.startCoachedBreak();
+    rig.showEditor();
+    rig.run(60);
+    rig.showSite();
+    rig.run(120);
+    QCOMPARE(model.rest()->screenSeconds, qint64(120));
+    QCOMPARE(model.breakVerdict().value_or(QString()), QStringLiteral("That's not a break. That's 2m of YouTube."));
+
+    // Back at work the two minutes stop being half of the break.
+    rig.showEditor();
+    rig.run(60);
+    QCOMPARE(model.breakVerdict().value_or(QString()), QStringLiteral("That's not a break. That's 2m of YouTube."));
+    rig.run(1);
+    QCOMPARE(
+        model.breakVerdict().value_or(QString()), QStringLiteral("2m of YouTube so far. Look away from the screen."));
+    rig.run(239);
+    QCOMPARE(model.rest()->startedAt.secsTo(model.now()), qint64(480));
+    QCOMPARE(model.rest()->screenSeconds, qint64(120));
+    QCOMPARE(
+        model.breakVerdict().value_or(QString()), QStringLiteral("2m of YouTube so far. Look away from the screen."));
+}
+
+void TestAppModelBreaks::verdictOnABreakAway()
+{
+    CoachRig rig;
+    AppModel &model = rig.startCoachedBreak();
+    rig.showSite();
+    // The first minute without input still counts as at the screen, on the site.
+    rig.runAway(59);
+    QCOMPARE(model.rest()->awaySeconds, qint64(0));
+    QCOMPARE(model.rest()->screenSeconds, qint64(58));
+    QVERIFY(!model.breakVerdict());
+    rig.runAway(118);
+    QCOMPARE(model.rest()->awaySeconds, qint64(118));
+    QVERIFY(!model.breakVerdict());
+    rig.runAway(3);
+    QCOMPARE(model.rest()->awaySeconds, qint64(122));
+    QCOMPARE(model.breakVerdict().value_or(QString()), QStringLiteral("Proper break. Away from the screen. Nice."));
+}
+
+void TestAppModelBreaks::verdict_data()
+{
+    QTest::addColumn<bool>("coach");
+    QTest::addColumn<qint64>("screen");
+    QTest::addColumn<QString>("label"); // empty: none
+    QTest::addColumn<qint64>("away");
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<QString>("verdict"); // empty: none
+
+    const QString label = QStringLiteral("Reddit");
+    QTest::newRow("half the break") << true << qint64(60) << label << qint64(0) << qint64(120)
+                                    << "That's not a break. That's 1m of Reddit.";
+    QTest::newRow("less than half") << true << qint64(60) << label << qint64(0) << qint64(121)
+                                    << "1m of Reddit so far. Look away from the screen.";
+    QTest::newRow("hours") << true << qint64(3900) << label << qint64(0) << qint64(9000)
+                           << "1h 5m of Reddit so far. Look away from the screen.";
+    QTest::newRow("distraction before away") << true << qint64(60) << label << qint64(600) << qint64(900)
+                                             << "1m of Reddit so far. Look away from the screen.";
+    QTest::newRow("under a minute, away")
+        << true << qint64(58) << label << qint64(120) << qint64(300) << "Proper break. Away from the screen. Nice.";
+    QTest::newRow("under a minute, not away long") << true << qint64(58) << label << qint64(118) << qint64(300) << "";
+    QTest::newRow("no label") << true << qint64(60) << "" << qint64(0) << qint64(60) << "";
+    QTest::newRow("at the start") << true << qint64(0) << "" << qint64(0) << qint64(0) << "";
+    QTest::newRow("coach off") << false << qint64(600) << label << qint64(600) << qint64(900) << "";
+}
+
+void TestAppModelBreaks::verdict()
+{
+    QFETCH(bool, coach);
+    QFETCH(qint64, screen);
+    QFETCH(QString, label);
+    QFETCH(qint64, away);
+    QFETCH(qint64, elapsed);
+    QFETCH(QString, verdict);
+
+    ModelRig rig;
+    rig.makeSettings().setStoredBreakCoach(coach);
+    AppModel &model = rig.build();
+    QVERIFY(!model.breakVerdict());
+    model.startBreak();
+    BreakSession rest = *model.rest();
+    rest.screenSeconds = screen;
+    rest.screenLabel = label.isEmpty() ? std::nullopt : std::optional<QString>(label);
+    rest.awaySeconds = away;
+    model.setRest(rest);
+    model.setNow(rest.startedAt.addSecs(elapsed));
+
+    QCOMPARE(model.breakVerdict().value_or(QString()), verdict);
+    QCOMPARE(model.breakVerdict().has_value(), !verdict.isEmpty());
+}
+
+void TestAppModelBreaks::coachCountsDistractionsOnly_data()
+{
+    QTest::addColumn<bool>("coach");
+    QTest::addColumn<QString>("front");
+    QTest::addColumn<qint64>("screen");
+    QTest::addColumn<int>("polls");
+
+    // Every other second, standing for both.
+    QTest::newRow("distracting app") << true << "discord" << qint64(20) << 10;
+    QTest::newRow("relevant app") << true << "code" << qint64(0) << 10;
+    QTest::newRow("coach off") << false << "discord" << qint64(0) << 0;
+}
+
+void TestAppModelBreaks::coachCountsDistractionsOnly()
+{
+    QFETCH(bool, coach);
+    QFETCH(QString, front);
+    QFETCH(qint64, screen);
+    QFETCH(int, polls);
+
+    CoachRig rig;
+    AppModel &model = rig.startCoachedBreak(coach);
+    rig.front.activate(window(5, front, front));
+    const int before = rig.front.polls;
+    rig.run(20);
+    QCOMPARE(rig.front.polls - before, polls);
+    QCOMPARE(model.rest()->screenSeconds, screen);
+    QCOMPARE(model.rest()->awaySeconds, qint64(0));
+    QCOMPARE(model.rest()->screenLabel.has_value(), screen > 0);
+    model.endBreak(false);
+    QCOMPARE(model.history().today().screenBreaks, qint64(0));
+}
+
+void TestAppModelBreaks::screenBreakIsCountedOnce_data()
+{
+    QTest::addColumn<bool>("coach");
+    QTest::addColumn<qint64>("screen");
+    QTest::addColumn<qint64>("counted");
+
+    QTest::newRow("120 s") << true << qint64(120) << qint64(1);
+    QTest::newRow("118 s") << true << qint64(118) << qint64(0);
+    QTest::newRow("coach off") << false << qint64(600) << qint64(0);
+}
+
+void TestAppModelBreaks::screenBreakIsCountedOnce()
+{
+    QFETCH(bool, coach);
+    QFETCH(qint64, screen);
+    QFETCH(qint64, counted);
+
+    ModelRig rig;
+    rig.makeSettings().setStoredBreakCoach(coach);
+    AppModel &model = rig.build();
+    model.countScreenBreak(); // no break yet
+    model.startBreak();
+    BreakSession rest = *model.rest();
+    rest.screenSeconds = screen;
+    rest.screenLabel = QStringLiteral("Reddit");
+    model.setRest(rest);
+    model.countScreenBreak();
+    model.countScreenBreak();
+    model.endBreak(false);
+    QCOMPARE(model.history().today().screenBreaks, counted);
+}
+
+void TestAppModelBreaks::anotherWrapsAfterSeven()
+{
+    ModelRig rig;
+    AppModel &model = rig.build();
+    model.nextBreakIdea(); // nothing without a break
+    QVERIFY(!model.rest());
+
+    model.startBreak();
+    BreakSession rest = *model.rest();
+    rest.suggestionSeed = 995;
+    model.setRest(rest);
+    QStringList shown { model.breakSuggestion() };
+    for (int i = 0; i < 7; ++i) {
+        model.nextBreakIdea();
+        shown << model.breakSuggestion();
+    }
+    QCOMPARE(QSet<QString>(shown.cbegin(), shown.cend()).size(), qsizetype(7));
+    QCOMPARE(shown.last(), shown.first());
+    QCOMPARE(model.rest()->suggestionSeed, 1002);
 }
 
 QTEST_GUILESS_MAIN(TestAppModelBreaks)
