@@ -83,15 +83,14 @@ void TestAppModelCalendar::focusBlockStartsASession_data()
                                       << QStringLiteral("Focus time") << 59;
     QTest::newRow("three minutes left") << QStringLiteral("Focus time") << QString() << monday(14, 57)
                                         << QStringLiteral("Focus time") << 5;
-    QTest::newRow("nine minutes and a half left") << QStringLiteral("Focus time") << QString() << monday(14, 50, 30)
-                                                  << QStringLiteral("Focus time") << 9;
-    QTest::newRow("keyword title, line for today")
-        << QStringLiteral("focus") << QStringLiteral("Write the spec") << monday(14, 0) << QStringLiteral("Write the spec")
-        << 60;
+    QTest::newRow("nine minutes and a half left")
+        << QStringLiteral("Focus time") << QString() << monday(14, 50, 30) << QStringLiteral("Focus time") << 9;
+    QTest::newRow("keyword title, line for today") << QStringLiteral("focus") << QStringLiteral("Write the spec")
+                                                   << monday(14, 0) << QStringLiteral("Write the spec") << 60;
     QTest::newRow("other keyword title, line for today")
         << QStringLiteral("DEEP WORK") << QStringLiteral("Plan") << monday(14, 0) << QStringLiteral("Plan") << 60;
-    QTest::newRow("keyword title, no line") << QStringLiteral("Focus") << QString() << monday(14, 0)
-                                            << QStringLiteral("Focus") << 60;
+    QTest::newRow("keyword title, no line")
+        << QStringLiteral("Focus") << QString() << monday(14, 0) << QStringLiteral("Focus") << 60;
     QTest::newRow("keyword inside the title") << QStringLiteral("Focus: write spec") << QStringLiteral("Plan")
                                               << monday(14, 0) << QStringLiteral("Focus: write spec") << 60;
 }
@@ -122,10 +121,12 @@ void TestAppModelCalendar::focusBlockStartsASession()
 void TestAppModelCalendar::oncePerBlock()
 {
     CalendarRig rig;
-    rig.calendar.calendar = { calendarEvent(QStringLiteral("a"), QStringLiteral("Focus A"), monday(14, 0), monday(14, 20)),
-        calendarEvent(QStringLiteral("b"), QStringLiteral("Focus B"), monday(14, 0), monday(14, 30)) };
+    rig.calendar.calendar
+        = { calendarEvent(QStringLiteral("a"), QStringLiteral("Focus A"), monday(14, 0), monday(14, 20)),
+              calendarEvent(QStringLiteral("b"), QStringLiteral("Focus B"), monday(14, 0), monday(14, 30)) };
     AppModel &model = rig.start();
     rig.stepAt(monday(14, 0));
+    QVERIFY(model.session());
     // The first in the calendar's order.
     QCOMPARE(model.session()->task, QStringLiteral("Focus A"));
     QCOMPARE(model.session()->minutes, 20);
@@ -145,14 +146,16 @@ void TestAppModelCalendar::oncePerBlock()
     model.endSession(false);
     rig.run(60);
     QVERIFY(model.phase() == Phase::idle);
-    QCOMPARE(model.calendarStarted(), (QSet<QString> { CalendarBlock::makeId(QStringLiteral("a"), monday(14, 0)),
-                                          CalendarBlock::makeId(QStringLiteral("b"), monday(14, 0)) }));
+    QCOMPARE(model.calendarStarted(),
+        (QSet<QString> { CalendarBlock::makeId(QStringLiteral("a"), monday(14, 0)),
+            CalendarBlock::makeId(QStringLiteral("b"), monday(14, 0)) }));
 }
 
 void TestAppModelCalendar::waitsForTheSessionToEnd()
 {
     CalendarRig rig;
-    rig.calendar.calendar = { calendarEvent(QStringLiteral("a"), QStringLiteral("Deep work"), monday(14, 0), monday(15, 0)) };
+    rig.calendar.calendar
+        = { calendarEvent(QStringLiteral("a"), QStringLiteral("Deep work"), monday(14, 0), monday(15, 0)) };
     AppModel &model = rig.start();
     rig.stepAt(monday(13, 50));
     model.startSession(QStringLiteral("Email"), 0, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
@@ -169,7 +172,7 @@ void TestAppModelCalendar::waitsForTheSessionToEnd()
     // Idle again with 2.5 minutes of the block left: a session of five.
     model.endBreak(false);
     rig.stepAt(monday(14, 57, 30));
-    QVERIFY(model.phase() == Phase::focus);
+    QVERIFY(model.phase() == Phase::focus && model.session());
     QCOMPARE(model.session()->task, QStringLiteral("Deep work"));
     QCOMPARE(model.session()->minutes, 5);
 }
@@ -191,8 +194,10 @@ void TestAppModelCalendar::noStart()
     settings.setCalendarStarts(calendarStarts);
     if (dayOff)
         settings.setMutedDay(DayKey::of(monday(12, 0)));
-    const CalendarEvent focus = calendarEvent(QStringLiteral("a"), QStringLiteral("Focus"), monday(14, 0), monday(15, 0));
-    const CalendarEvent meeting = calendarEvent(QStringLiteral("m"), QStringLiteral("Standup"), monday(14, 0), monday(14, 15));
+    const CalendarEvent focus
+        = calendarEvent(QStringLiteral("a"), QStringLiteral("Focus"), monday(14, 0), monday(15, 0));
+    const CalendarEvent meeting
+        = calendarEvent(QStringLiteral("m"), QStringLiteral("Standup"), monday(14, 0), monday(14, 15));
     rig.calendar.calendar = { focus, meeting };
     AppModel &model = rig.start();
     rig.stepAt(monday(14, 0));
@@ -265,7 +270,8 @@ void TestAppModelCalendar::meetings()
 void TestAppModelCalendar::permissionWithdrawn()
 {
     CalendarRig rig;
-    rig.calendar.calendar = { calendarEvent(QStringLiteral("m"), QStringLiteral("Standup"), monday(10, 0), monday(11, 0)) };
+    rig.calendar.calendar
+        = { calendarEvent(QStringLiteral("m"), QStringLiteral("Standup"), monday(10, 0), monday(11, 0)) };
     AppModel &model = rig.start();
     rig.stepAt(monday(10, 5));
     QVERIFY(model.inMeeting());
@@ -275,7 +281,8 @@ void TestAppModelCalendar::permissionWithdrawn()
     rig.run(1);
     QVERIFY(!model.inMeeting());
     // No permission, no focus blocks either.
-    rig.calendar.calendar = { calendarEvent(QStringLiteral("f"), QStringLiteral("Focus"), monday(10, 0), monday(11, 0)) };
+    rig.calendar.calendar
+        = { calendarEvent(QStringLiteral("f"), QStringLiteral("Focus"), monday(10, 0), monday(11, 0)) };
     rig.run(30);
     QVERIFY(model.phase() == Phase::idle);
 }
@@ -284,7 +291,8 @@ void TestAppModelCalendar::nothingWithSyncOff()
 {
     CalendarRig rig;
     SettingsStore &settings = rig.makeSettings();
-    rig.calendar.calendar = { calendarEvent(QStringLiteral("m"), QStringLiteral("Standup"), monday(10, 0), monday(10, 30)) };
+    rig.calendar.calendar
+        = { calendarEvent(QStringLiteral("m"), QStringLiteral("Standup"), monday(10, 0), monday(10, 30)) };
     AppModel &model = rig.start();
     rig.stepAt(monday(10, 5));
     QVERIFY(model.inMeeting());

@@ -140,8 +140,7 @@ void TestAppModelRoutine::workdayFromMorningToWrapUp()
 
     // Fifteen minutes of work in a session make the day worth a wrap-up.
     rig.show(3, code, QStringLiteral("Code"));
-    model.startSession(
-        QStringLiteral("Report"), 15, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+    model.startSession(QStringLiteral("Report"), 15, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
     rig.run(15 * 60);
     QVERIFY(model.phase() == Phase::complete);
     QVERIFY(model.history().today().focusSeconds >= 600);
@@ -281,12 +280,21 @@ void TestAppModelRoutine::ignoredOffer()
             rig.show(2, slack, QStringLiteral("Slack"));
         if (i == 1200)
             rig.show(3, code, QStringLiteral("Code"));
+        if (i == 1790)
+            rig.show(4, files, QStringLiteral("Files"));
         rig.run(1);
         asked = asked || model.nudge();
     }
     QVERIFY(!asked);
+    // The quiet is over and there was work enough, but a neutral window carries no guess.
     rig.run(2);
-    QVERIFY(rig.nudgeIs(NudgeKind::Kind::offer));
+    QVERIFY(!model.nudge());
+    QVERIFY(model.workday().relevantFor >= 180);
+    QVERIFY(model.guess());
+    rig.show(3, code, QStringLiteral("Code"));
+    rig.run(2);
+    QCOMPARE(model.nudge(),
+        std::optional(NudgeKind::offer(TaskGuess { QStringLiteral("Work in Code"), false, std::nullopt })));
 }
 
 void TestAppModelRoutine::gatesHoldTheRulesBack_data()
@@ -357,8 +365,7 @@ void TestAppModelRoutine::afterHours_data()
     QTest::newRow("nearly away") << monday(17, 45) << 540 << 1050 << false << qint64(900) << 119.0 << false << true;
     QTest::newRow("idle time unknown") << monday(17, 45) << 540 << 1050 << false << qint64(900) << -1.0 << false
                                        << true;
-    QTest::newRow("during a session") << monday(17, 45) << 540 << 1050 << false << qint64(900) << 0.0 << true
-                                      << true;
+    QTest::newRow("during a session") << monday(17, 45) << 540 << 1050 << false << qint64(900) << 0.0 << true << true;
 }
 
 void TestAppModelRoutine::afterHours()
