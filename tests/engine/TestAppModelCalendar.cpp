@@ -85,14 +85,14 @@ void TestAppModelCalendar::focusBlockStartsASession_data()
                                         << QStringLiteral("Focus time") << 5;
     QTest::newRow("nine minutes and a half left")
         << QStringLiteral("Focus time") << QString() << monday(14, 50, 30) << QStringLiteral("Focus time") << 9;
-    QTest::newRow("keyword title, line for today") << QStringLiteral("focus") << QStringLiteral("Write the spec")
-                                                   << monday(14, 0) << QStringLiteral("Write the spec") << 60;
+    QTest::newRow("keyword title, line for today") << QStringLiteral("focus") << QStringLiteral("Write the report")
+                                                   << monday(14, 0) << QStringLiteral("Write the report") << 60;
     QTest::newRow("other keyword title, line for today")
         << QStringLiteral("DEEP WORK") << QStringLiteral("Plan") << monday(14, 0) << QStringLiteral("Plan") << 60;
     QTest::newRow("keyword title, no line")
         << QStringLiteral("Focus") << QString() << monday(14, 0) << QStringLiteral("Focus") << 60;
-    QTest::newRow("keyword inside the title") << QStringLiteral("Focus: write spec") << QStringLiteral("Plan")
-                                              << monday(14, 0) << QStringLiteral("Focus: write spec") << 60;
+    QTest::newRow("keyword inside the title") << QStringLiteral("Focus: write report") << QStringLiteral("Plan")
+                                              << monday(14, 0) << QStringLiteral("Focus: write report") << 60;
 }
 
 void TestAppModelCalendar::focusBlockStartsASession()
