@@ -52,7 +52,7 @@ public:
     void dismissIntervention() override { }
     void presentBreak() override { ++breakCards; }
     void dismissBreak() override { }
-    void presentNudge() override { }
+    void presentNudge() override { ++nudges; }
     void dismissNudge() override { }
     void flashHint() override { ++hints; }
     void flashEgg() override { }
@@ -61,6 +61,7 @@ public:
     int interventions = 0;
     int breakCards = 0;
     int hints = 0;
+    int nudges = 0;
 };
 
 class CountingStatusItem : public StatusItemView
@@ -124,6 +125,11 @@ struct Day
         settings->setBreakThresholdMinutes(30);
         settings->setBreakLengthMinutes(10);
         settings->setBrowserConsent({ { QStringLiteral("google-chrome"), 0 } });
+        // The whole routine runs: the workday rules within work hours, the calendar (empty, but
+        // asked), and check-ins (the sessions are "just go" ones) and stuck detection.
+        settings->setStoredWorkHours(true);
+        settings->setStoredCalendarSync(true);
+        settings->setStoredStuckCheck(true);
 
         AppModel::Facilities facilities;
         facilities.frontWindow = &front;
@@ -140,7 +146,7 @@ struct Day
         bridge.open(QStringLiteral("google-chrome"), QStringLiteral("https://www.youtube.com/watch?v=0"));
         front.activate(window(1, "code", "Visual Studio Code", QStringLiteral("report.md — zy")));
         model->startSession(QStringLiteral("Write the quarterly report"), sessionMinutes, std::nullopt, std::nullopt,
-            SessionOrigin::typed, std::nullopt);
+            SessionOrigin::justGo, std::nullopt);
     }
 
     // What the user does in second `t` of the day, before the tick.
@@ -163,7 +169,7 @@ struct Day
             return;
         case Phase::idle:
             model->startSession(QStringLiteral("Write the quarterly report"), sessionMinutes, std::nullopt,
-                std::nullopt, SessionOrigin::typed, std::nullopt);
+                std::nullopt, SessionOrigin::justGo, std::nullopt);
             return;
         case Phase::focus:
             break;
@@ -304,6 +310,7 @@ void BM_Workday(benchmark::State &state)
         state.counters["breaks"] = day->breaksTaken;
         state.counters["rounds"] = day->rounds;
         state.counters["caught"] = double(day->model->history().today().caught);
+        state.counters["nudges"] = day->panels.nudges;
         day.reset();
         state.ResumeTiming();
     }

@@ -208,6 +208,13 @@ void TestAppModelFocus::meetingPausesEverythingButTheClock()
     FocusRig rig;
     SettingsStore &settings = rig.makeSettings();
     settings.setStoredCalendarSync(true);
+    // The calendar step, every fifth tick, keeps a meeting only while the calendar has it.
+    CalendarEvent standup;
+    standup.identifier = QStringLiteral("standup");
+    standup.title = QStringLiteral("Standup");
+    standup.start = rig.clock.now().addSecs(20);
+    standup.end = rig.clock.now().addSecs(3600);
+    rig.calendar.calendar = { standup };
     AppModel &model = rig.startReport(2);
     rig.show(2, slack, QStringLiteral("Slack"));
     rig.run(20);
