@@ -8,6 +8,7 @@
 #include "sensing/CalendarWatcher.h"
 #include "sensing/ModeTypes.h"
 #include "storage/HistoryStore.h"
+#include "storage/SettingRanges.h"
 #include "storage/SettingsStore.h"
 
 #include <algorithm>
@@ -185,7 +186,9 @@ void AppModel::calendarTick()
         return;
     m_calendarStarted.insert(block.id);
 
-    const qint64 minutes = std::max(shortestCalendarMinutes, m_now.msecsTo(block.end) / 60000);
+    // Bounded before it becomes an int: a block may run for days.
+    const qint64 minutes = std::clamp<qint64>(
+        m_now.msecsTo(block.end) / 60000, shortestCalendarMinutes, SettingRanges::longestSessionMinutes);
     // A block called just "Focus" says nothing of what to do; the line left for today may.
     QString task = block.title;
     if (keywords.contains(block.title, Qt::CaseInsensitive) && !m_settings.tomorrowFirst().isEmpty())
