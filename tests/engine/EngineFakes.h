@@ -27,6 +27,20 @@
 
 #include <memory>
 
+// A window in front for the fake front window; its process is told apart from the id.
+inline FrontWindowInfo frontWindowInfo(
+    quint64 id, const QString &appId, const QString &name, const QString &title = QString())
+{
+    FrontWindowInfo info;
+    info.windowId = id;
+    info.appId = appId;
+    info.appName = name;
+    info.pid = qint32(id) + 100;
+    if (!title.isEmpty())
+        info.title = title;
+    return info;
+}
+
 // Neither fake adds signals, so neither needs its own meta-object.
 
 // Panels that only write down what they were asked to do.

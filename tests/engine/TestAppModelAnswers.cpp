@@ -7,20 +7,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-
-FrontWindowInfo window(quint64 id, const QString &appId, const QString &name)
-{
-    FrontWindowInfo info;
-    info.windowId = id;
-    info.appId = appId;
-    info.appName = name;
-    info.pid = qint32(id) + 100;
-    return info;
-}
-
-} // namespace
-
 // A session on "Write report" with Code in front; Slack is caught 45 seconds in.
 struct AnswerRig : ModelRig
 {
@@ -32,10 +18,10 @@ struct AnswerRig : ModelRig
         s.setBackToWorkCleanup(cleanup);
         build();
         link();
-        front.activate(window(1, QStringLiteral("code"), QStringLiteral("Code")));
+        front.activate(frontWindowInfo(1, QStringLiteral("code"), QStringLiteral("Code")));
         model->startSession(
             QStringLiteral("Write report"), 0, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
-        front.activate(window(2, QStringLiteral("slack"), QStringLiteral("Slack")));
+        front.activate(frontWindowInfo(2, QStringLiteral("slack"), QStringLiteral("Slack")));
         ControlledWindow slackWindow;
         slackWindow.windowId = 2;
         slackWindow.pid = 102;

@@ -15,16 +15,6 @@
 
 namespace {
 
-FrontWindowInfo window(quint64 id, const QString &appId, const QString &name)
-{
-    FrontWindowInfo info;
-    info.windowId = id;
-    info.appId = appId;
-    info.appName = name;
-    info.pid = qint32(id) + 100;
-    return info;
-}
-
 // One recorded line per personality in the given tier, with a recording beside the script. The
 // recordings are never decoded: the fake output only notes what it was asked to play.
 void writeVoicePack(const QString &folder, const QString &tier)
@@ -75,14 +65,14 @@ struct CatchRig : ModelRig
         s.setRelevantApps({ { QStringLiteral("code"), QStringLiteral("Code") } });
         build();
         link();
-        front.activate(window(1, QStringLiteral("code"), QStringLiteral("Code")));
+        front.activate(frontWindowInfo(1, QStringLiteral("code"), QStringLiteral("Code")));
         model->startSession(
             QStringLiteral("Report"), 0, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
         return *model;
     }
     void catchOnce()
     {
-        front.activate(window(2, QStringLiteral("slack"), QStringLiteral("Slack")));
+        front.activate(frontWindowInfo(2, QStringLiteral("slack"), QStringLiteral("Slack")));
         for (int i = 0; i < 200 && !model->intervention(); ++i)
             run(1);
         QVERIFY(model->intervention() == InterventionKind::caught);
@@ -90,7 +80,7 @@ struct CatchRig : ModelRig
     void backToWork()
     {
         model->backToWork();
-        front.activate(window(1, QStringLiteral("code"), QStringLiteral("Code")));
+        front.activate(frontWindowInfo(1, QStringLiteral("code"), QStringLiteral("Code")));
         run(1);
     }
 };

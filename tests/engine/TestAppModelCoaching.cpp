@@ -12,16 +12,6 @@ const QString slack = QStringLiteral("slack");
 const QString code = QStringLiteral("code");
 const QString files = QStringLiteral("files");
 
-FrontWindowInfo window(quint64 id, const QString &appId, const QString &name)
-{
-    FrontWindowInfo info;
-    info.windowId = id;
-    info.appId = appId;
-    info.appName = name;
-    info.pid = qint32(id) + 100;
-    return info;
-}
-
 } // namespace
 
 // Work hours on with check-ins every 30 minutes, Code relevant and Slack distracting.
@@ -36,7 +26,7 @@ struct CoachRig : ModelRig
         s.setStoredWorkHours(true);
         s.setRelevantApps({ { code, QStringLiteral("Code") } });
         s.setDistractingApps({ { slack, QStringLiteral("Slack") } });
-        front.activate(window(1, code, QStringLiteral("Code")));
+        front.activate(frontWindowInfo(1, code, QStringLiteral("Code")));
     }
     AppModel &start(SessionOrigin origin, const QString &task = QStringLiteral("Report"))
     {
@@ -217,7 +207,7 @@ void TestAppModelCoaching::stuck()
     CoachRig rig(stored);
     rig.makeSettings().setStoredStuckCheck(true);
     // Coaching asks once per tick: the first tick decides.
-    rig.front.activate(window(2, appId, appId));
+    rig.front.activate(frontWindowInfo(2, appId, appId));
     AppModel &model = rig.start(SessionOrigin::typed);
     rig.idle.sinceKeyPress = sinceKey < 0 ? std::nullopt : std::optional<double>(sinceKey);
     rig.idle.sinceInput = sinceInput < 0 ? std::nullopt : std::optional<double>(sinceInput);

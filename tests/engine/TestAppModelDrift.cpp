@@ -8,20 +8,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-
-FrontWindowInfo window(quint64 id, const QString &appId, const QString &name)
-{
-    FrontWindowInfo info;
-    info.windowId = id;
-    info.appId = appId;
-    info.appName = name;
-    info.pid = qint32(id) + 100;
-    return info;
-}
-
-} // namespace
-
 // A session on "Report" with Code in front, Slack one window away.
 struct DriftRig : ModelRig
 {
@@ -37,8 +23,8 @@ struct DriftRig : ModelRig
             QStringLiteral("Report"), 0, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
         return *model;
     }
-    void work() { front.activate(window(1, QStringLiteral("code"), QStringLiteral("Code"))); }
-    void wander() { front.activate(window(2, QStringLiteral("slack"), QStringLiteral("Slack"))); }
+    void work() { front.activate(frontWindowInfo(1, QStringLiteral("code"), QStringLiteral("Code"))); }
+    void wander() { front.activate(frontWindowInfo(2, QStringLiteral("slack"), QStringLiteral("Slack"))); }
 };
 
 class TestAppModelDrift : public QObject

@@ -8,18 +8,6 @@
 
 namespace {
 
-FrontWindowInfo window(quint64 id, const QString &appId, const QString &name, const QString &title = QString())
-{
-    FrontWindowInfo info;
-    info.windowId = id;
-    info.appId = appId;
-    info.appName = name;
-    info.pid = qint32(id) + 100;
-    if (!title.isEmpty())
-        info.title = title;
-    return info;
-}
-
 const QString slack = QStringLiteral("slack");
 const QString discord = QStringLiteral("discord");
 const QString code = QStringLiteral("code");
@@ -36,13 +24,13 @@ struct FocusRig : ModelRig
         s.setRelevantApps({ { code, QStringLiteral("Code") } });
         if (!model)
             build();
-        front.activate(window(1, code, QStringLiteral("Code"), QStringLiteral("report.md")));
+        front.activate(frontWindowInfo(1, code, QStringLiteral("Code"), QStringLiteral("report.md")));
         model->startSession(task, minutes, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
         return *model;
     }
     void show(quint64 id, const QString &appId, const QString &name, const QString &title = QString())
     {
-        front.activate(window(id, appId, name, title));
+        front.activate(frontWindowInfo(id, appId, name, title));
     }
 };
 

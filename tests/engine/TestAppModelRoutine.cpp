@@ -13,16 +13,6 @@ const QString slack = QStringLiteral("slack");
 const QString code = QStringLiteral("code");
 const QString files = QStringLiteral("files");
 
-FrontWindowInfo window(quint64 id, const QString &appId, const QString &name)
-{
-    FrontWindowInfo info;
-    info.windowId = id;
-    info.appId = appId;
-    info.appName = name;
-    info.pid = qint32(id) + 100;
-    return info;
-}
-
 QDateTime monday(int hour, int minute, int second = 0)
 {
     return QDateTime(QDate(2026, 3, 9), QTime(hour, minute, second), Qt::UTC);
@@ -48,7 +38,7 @@ struct RoutineRig : ModelRig
         link();
         return *model;
     }
-    void show(quint64 id, const QString &appId, const QString &name) { front.activate(window(id, appId, name)); }
+    void show(quint64 id, const QString &appId, const QString &name) { front.activate(frontWindowInfo(id, appId, name)); }
     // Puts the clock `seconds` before `moment` such that the tick landing on it is an even one,
     // when the workday rules run.
     void approachEvenTick(const QDateTime &moment, int seconds = 10)
@@ -183,7 +173,7 @@ void TestAppModelRoutine::offerCarriesTheGuess()
     settings.setStoredGuessTask(true);
     AppModel &model = rig.start();
     model.history().addRecentTask(QStringLiteral("Quarterly report"));
-    FrontWindowInfo editor = window(4, code, QStringLiteral("Code"));
+    FrontWindowInfo editor = frontWindowInfo(4, code, QStringLiteral("Code"));
     editor.title = QStringLiteral("quarterly report.md - Code");
     rig.front.activate(editor);
 

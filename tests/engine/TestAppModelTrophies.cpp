@@ -8,18 +8,6 @@
 
 namespace {
 
-FrontWindowInfo window(quint64 id, const QString &appId, const QString &name, const QString &title = QString())
-{
-    FrontWindowInfo info;
-    info.windowId = id;
-    info.appId = appId;
-    info.appName = name;
-    info.pid = qint32(id) + 100;
-    if (!title.isEmpty())
-        info.title = title;
-    return info;
-}
-
 Unlock unlock(const char *id, const QDateTime &at)
 {
     return Unlock { QString::fromLatin1(id), at, std::nullopt };
@@ -60,15 +48,15 @@ struct TrophyRig : ModelRig
     void show(const QString &what, const QString &title = QString())
     {
         if (what == QLatin1String("code"))
-            front.activate(window(1, QStringLiteral("code"), QStringLiteral("Code")));
+            front.activate(frontWindowInfo(1, QStringLiteral("code"), QStringLiteral("Code")));
         else if (what == QLatin1String("reddit"))
-            front.activate(window(2, QStringLiteral("reddit"), QStringLiteral("Reddit")));
+            front.activate(frontWindowInfo(2, QStringLiteral("reddit"), QStringLiteral("Reddit")));
         else if (what == QLatin1String("slack"))
-            front.activate(window(3, QStringLiteral("slack"), QStringLiteral("Slack")));
+            front.activate(frontWindowInfo(3, QStringLiteral("slack"), QStringLiteral("Slack")));
         else if (what == QLatin1String("files"))
-            front.activate(window(4, QStringLiteral("files"), QStringLiteral("Files")));
+            front.activate(frontWindowInfo(4, QStringLiteral("files"), QStringLiteral("Files")));
         else
-            front.activate(window(5, QStringLiteral("video"), video, title));
+            front.activate(frontWindowInfo(5, QStringLiteral("video"), video, title));
     }
     QString video;
 };
