@@ -98,6 +98,17 @@ AppModel::AppModel(SettingsStore &settings, Facilities facilities, const Clock &
             Storage::deleteFile(HistoryStore::fileName);
     });
     // The length picked for the next session follows the default, except while one runs.
+    // The judging objects are rebuilt on the next read after a setting they come from changed.
+    const auto forgetClassifier = [this] { m_classifier.reset(); };
+    connect(&m_settings, &SettingsStore::relevantAppsChanged, this, forgetClassifier);
+    connect(&m_settings, &SettingsStore::distractingAppsChanged, this, forgetClassifier);
+    connect(&m_settings, &SettingsStore::relevantDomainsChanged, this, forgetClassifier);
+    connect(&m_settings, &SettingsStore::distractingDomainsChanged, this, forgetClassifier);
+    const auto forgetThresholds = [this] { m_thresholds.reset(); };
+    connect(&m_settings, &SettingsStore::nagIntensityChanged, this, forgetThresholds);
+    connect(&m_settings, &SettingsStore::suspiciousDelayChanged, this, forgetThresholds);
+    connect(&m_settings, &SettingsStore::interventionDelayChanged, this, forgetThresholds);
+    connect(&m_settings, &SettingsStore::chaosModeChanged, this, forgetThresholds);
     connect(&m_settings, &SettingsStore::defaultMinutesChanged, this, [this](int minutes) {
         if (m_phase != Phase::focus)
             setDraftMinutes(minutes);

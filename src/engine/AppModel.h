@@ -326,8 +326,10 @@ public:
     QString currentLabel() const;
     // Today's count of turns to currentLabel(); 1 when not yet counted.
     int incidentsForCurrent() const;
-    Classifier classifier() const;
-    DriftThresholds thresholds() const;
+    // Built from the settings when first asked for and kept until one of the settings they
+    // come from changes, so the tick judges with the same objects (and their caches) each second.
+    const Classifier &classifier() const;
+    const DriftThresholds &thresholds() const;
     // The popover's timer: the break counting down (then "+" and the overrun), a timed session
     // counting down, an open one counting up; empty in the other phases.
     QString timerText() const;
@@ -624,6 +626,8 @@ private:
     // Nothing is pending before start().
     BlinkSchedule m_blinkSchedule;
     mutable InForce::OccasionOfDay m_occasionOfDay;
+    mutable std::optional<Classifier> m_classifier;
+    mutable std::optional<DriftThresholds> m_thresholds;
     qint64 m_ticks = 0;
     bool m_reduceMotion = false;
     bool m_buddiesStarted = false;

@@ -95,16 +95,22 @@ int AppModel::incidentsForCurrent() const
     return int(tally->count);
 }
 
-Classifier AppModel::classifier() const
+const Classifier &AppModel::classifier() const
 {
-    return Classifier::fromLists(m_settings.relevantApps(), m_settings.distractingApps(), m_settings.relevantDomains(),
-        m_settings.distractingDomains());
+    if (!m_classifier) {
+        m_classifier = Classifier::fromLists(m_settings.relevantApps(), m_settings.distractingApps(),
+            m_settings.relevantDomains(), m_settings.distractingDomains());
+    }
+    return *m_classifier;
 }
 
-DriftThresholds AppModel::thresholds() const
+const DriftThresholds &AppModel::thresholds() const
 {
-    return DriftThresholds::fromSettings(m_settings.nagIntensity(), m_settings.suspiciousDelay(),
-        m_settings.interventionDelay(), m_settings.chaosMode());
+    if (!m_thresholds) {
+        m_thresholds = DriftThresholds::fromSettings(m_settings.nagIntensity(), m_settings.suspiciousDelay(),
+            m_settings.interventionDelay(), m_settings.chaosMode());
+    }
+    return *m_thresholds;
 }
 
 QString AppModel::timerText() const

@@ -32,6 +32,7 @@ private slots:
     void livelyMood();
     void currentLabelAndIncidents();
     void classifierFromTheLists();
+    void thresholdsFollowTheirSettings();
     void equippedAccessory_data();
     void equippedAccessory();
     void noBuddyMoodsOutsideARoom();
@@ -331,9 +332,40 @@ void TestAppModelDisplay::classifierFromTheLists()
     const Classifier classifier = model.classifier();
     QCOMPARE(classifier.distractingApps.value(QStringLiteral("slack")), QStringLiteral("Slack"));
     QCOMPARE(classifier.relevantDomains, (QStringList { "b.com", "a.com" }));
-    // Read on every call: a new list counts at once.
+    // Kept between reads, and every list it is made of counts at once after a change.
+    QCOMPARE(&model.classifier(), &model.classifier());
     settings.setRelevantDomains({});
     QVERIFY(model.classifier().relevantDomains.isEmpty());
+    settings.setDistractingDomains({ QStringLiteral("news.example") });
+    QCOMPARE(model.classifier().distractingDomains, QStringList { QStringLiteral("news.example") });
+    settings.setRelevantApps({ { QStringLiteral("code"), QStringLiteral("Code") } });
+    QVERIFY(model.classifier().relevantApps.contains(QStringLiteral("code")));
+    settings.setDistractingApps({});
+    QVERIFY(model.classifier().distractingApps.isEmpty());
+}
+
+void TestAppModelDisplay::thresholdsFollowTheirSettings()
+{
+    ModelRig rig;
+    SettingsStore &settings = rig.makeSettings();
+    settings.setNagIntensity(0.5);
+    settings.setSuspiciousDelay(20);
+    settings.setInterventionDelay(40);
+    settings.setChaosMode(false);
+    AppModel &model = rig.build();
+    const double suspicious = model.thresholds().suspicious;
+    QVERIFY(!model.thresholds().chaos);
+
+    settings.setSuspiciousDelay(40);
+    QVERIFY(model.thresholds().suspicious > suspicious);
+    const double longer = model.thresholds().suspicious;
+    settings.setNagIntensity(1.0);
+    QVERIFY(model.thresholds().suspicious < longer);
+    const double caught = model.thresholds().caught;
+    settings.setInterventionDelay(120);
+    QVERIFY(model.thresholds().caught > caught);
+    settings.setChaosMode(true);
+    QVERIFY(model.thresholds().chaos);
 }
 
 void TestAppModelDisplay::equippedAccessory_data()
