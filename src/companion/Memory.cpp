@@ -4,6 +4,7 @@
 #include "companion/Voice.h"
 #include "sensing/WorkSchedule.h"
 #include "storage/DayKey.h"
+#include "storage/LocalTime.h"
 
 #include <QStringList>
 
@@ -106,7 +107,7 @@ MemoryFacts facts(const QString &label, const DayStats &today, const QMap<QStrin
     result.streakLost = streakLost;
 
     // Today is the local date of now, the same date its day key names.
-    const QDate date = now.toLocalTime().date();
+    const QDate date = LocalTime::of(now).date();
     if (!date.isValid())
         return result;
     if (isWeekdayHabit(label, date, days))

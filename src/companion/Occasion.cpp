@@ -2,6 +2,7 @@
 
 #include "companion/Surprises.h"
 #include "sensing/WorkSchedule.h"
+#include "storage/LocalTime.h"
 
 QString title(Occasion occasion)
 {
@@ -156,5 +157,5 @@ std::optional<Occasion> occasionOn(const QDateTime &moment, const std::optional<
 {
     if (!moment.isValid())
         return std::nullopt;
-    return occasionOn(moment.toLocalTime().date(), installed);
+    return occasionOn(LocalTime::of(moment).date(), installed);
 }

@@ -1,5 +1,7 @@
 #include "companion/Surprises.h"
 
+#include "storage/LocalTime.h"
+
 #include <QStringList>
 
 namespace Surprises {
@@ -39,7 +41,7 @@ int years(const QDateTime &since, const QDateTime &to)
 {
     if (!since.isValid() || !to.isValid())
         return 1;
-    return years(since.toLocalTime().date(), to.toLocalTime().date());
+    return years(LocalTime::of(since).date(), LocalTime::of(to).date());
 }
 
 namespace {

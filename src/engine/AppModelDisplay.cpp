@@ -6,6 +6,7 @@
 #include "engine/Fmt.h"
 #include "sensing/Domains.h"
 #include "storage/HistoryStore.h"
+#include "storage/LocalTime.h"
 #include "storage/ProgressStore.h"
 #include "storage/SettingsStore.h"
 
@@ -62,7 +63,7 @@ Mood AppModel::livelyMood(Mood mood) const
 {
     if (mood != Mood::idle && mood != Mood::focused)
         return mood;
-    const int hour = m_now.toLocalTime().time().hour();
+    const int hour = LocalTime::of(m_now).time().hour();
     const bool late = hour >= 22 || hour < 5;
     const bool wornOut = late || m_history->today().focusSeconds >= wornOutFocusSeconds;
     const bool onAStreak = m_settings.achievements() && m_progress->file().streak >= hotStreak;

@@ -12,6 +12,7 @@
 #include "sensing/QuickStart.h"
 #include "storage/HistoryStore.h"
 #include "storage/JarStore.h"
+#include "storage/LocalTime.h"
 #include "storage/PlanStore.h"
 #include "storage/SettingRanges.h"
 #include "storage/SettingsStore.h"
@@ -105,7 +106,7 @@ void AppModel::startSession(const QString &task, int minutes, const std::optiona
     play(SoundCue::sessionStart);
     startAmbient();
 
-    const int hour = m_now.toLocalTime().time().hour();
+    const int hour = LocalTime::of(m_now).time().hour();
     m_earlyStart = m_settings.achievements() && hour >= 4 && hour <= 6;
 
     if (m_statusItem) {

@@ -4,6 +4,7 @@
 
 #include "sensing/QuickStart.h"
 #include "storage/HistoryStore.h"
+#include "storage/LocalTime.h"
 #include "storage/PlanStore.h"
 #include "storage/SettingsStore.h"
 
@@ -37,7 +38,7 @@ std::optional<QString> AppModel::workdayStatus() const
         return QStringLiteral("Do Not Disturb says quiet. I'm not watching.");
     const WorkSchedule schedule = m_settings.schedule();
     const int minute = WorkSchedule::minuteOfDay(m_now);
-    const bool workDay = schedule.days.contains(WorkSchedule::weekday(m_now.toLocalTime().date()));
+    const bool workDay = schedule.days.contains(WorkSchedule::weekday(LocalTime::of(m_now).date()));
     // Lunch belongs to a work day: a Saturday at noon is simply not a work day.
     if (workDay && schedule.lunch && schedule.lunch->start <= minute && minute < schedule.lunch->end)
         return QStringLiteral("Lunch until ") + clockText(m_settings.lunchEnd()) + QLatin1Char('.');

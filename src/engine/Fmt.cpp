@@ -1,6 +1,7 @@
 #include "engine/Fmt.h"
 
 #include "platform/DatePatterns.h"
+#include "storage/LocalTime.h"
 
 #include <QHash>
 #include <QLocale>
@@ -79,7 +80,7 @@ QString dayFormat(const QLocale &locale)
 
 QString time(const QDateTime &moment)
 {
-    return QLocale().toString(moment.toLocalTime().time(), QLocale::ShortFormat);
+    return QLocale().toString(LocalTime::of(moment).time(), QLocale::ShortFormat);
 }
 
 QString day(const QDate &date)
@@ -90,7 +91,7 @@ QString day(const QDate &date)
 
 QString day(const QDateTime &moment)
 {
-    return day(moment.toLocalTime().date());
+    return day(LocalTime::of(moment).date());
 }
 
 } // namespace Fmt

@@ -1,6 +1,7 @@
 #include "engine/InForce.h"
 
 #include "storage/DayKey.h"
+#include "storage/LocalTime.h"
 
 #include <algorithm>
 
@@ -29,7 +30,7 @@ std::optional<Occasion> OccasionOfDay::at(const QDateTime &moment, const QString
         return std::nullopt;
     const qint64 msecs = moment.toMSecsSinceEpoch();
     if (msecs < m_from || msecs >= m_until || installedOn != m_installedOn) {
-        const QDate date = moment.toLocalTime().date();
+        const QDate date = LocalTime::of(moment).date();
         m_from = date.startOfDay().toMSecsSinceEpoch();
         m_until = date.addDays(1).startOfDay().toMSecsSinceEpoch();
         m_installedOn = installedOn;

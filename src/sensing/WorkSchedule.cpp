@@ -1,10 +1,12 @@
 #include "sensing/WorkSchedule.h"
 
+#include "storage/LocalTime.h"
+
 bool WorkSchedule::isWorkTime(const QDateTime &moment) const
 {
     if (!moment.isValid())
         return false;
-    const QDateTime local = moment.toLocalTime();
+    const QDateTime local = LocalTime::of(moment);
     if (!days.contains(weekday(local.date())))
         return false;
     const int minute = minuteOfDay(local);
@@ -17,7 +19,7 @@ bool WorkSchedule::isWorkTime(const QDateTime &moment) const
 
 int WorkSchedule::minuteOfDay(const QDateTime &moment)
 {
-    const QTime time = moment.toLocalTime().time();
+    const QTime time = LocalTime::of(moment).time();
     if (!time.isValid())
         return 0;
     return time.hour() * 60 + time.minute();

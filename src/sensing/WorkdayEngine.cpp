@@ -1,6 +1,7 @@
 #include "sensing/WorkdayEngine.h"
 
 #include "storage/DayKey.h"
+#include "storage/LocalTime.h"
 #include "storage/SettingsStore.h"
 
 #include <algorithm>
@@ -152,7 +153,7 @@ bool WorkdayHours::isAfterHours(const QDateTime &now) const
 {
     if (!workHours || !now.isValid() || isDayOff(now))
         return false;
-    const QDateTime local = now.toLocalTime();
+    const QDateTime local = LocalTime::of(now);
     if (!schedule.days.contains(WorkSchedule::weekday(local.date())))
         return false;
     // A working day that runs past midnight has no evening of its own to wrap up.

@@ -1,10 +1,12 @@
 #include "storage/DayKey.h"
 
+#include "storage/LocalTime.h"
+
 namespace DayKey {
 
 QString of(const QDateTime &moment)
 {
-    return of(moment.toLocalTime().date());
+    return of(LocalTime::of(moment).date());
 }
 
 QString of(const QDate &date)

@@ -1,6 +1,7 @@
 #include "storage/HistoryStore.h"
 
 #include "storage/DayKey.h"
+#include "storage/LocalTime.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ constexpr qsizetype maxRecentTasks = 6;
 
 QString hourOf(const QDateTime &moment)
 {
-    return QString::number(moment.toLocalTime().time().hour());
+    return QString::number(LocalTime::of(moment).time().hour());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "storage/Achievement.h"
 #include "storage/DayKey.h"
+#include "storage/LocalTime.h"
 
 #include <QSet>
 
@@ -127,8 +128,8 @@ QList<Unlock> ProgressStore::record(const SessionResult &result)
     // Computed after the day was added, so this session's own day counts.
     const qint64 days = dayStreak(day);
     // Local hours; -1 for a moment that is not set, which matches no hour rule.
-    const int endHour = result.endedAt.isValid() ? result.endedAt.toLocalTime().time().hour() : -1;
-    const int startHour = result.startedAt.isValid() ? result.startedAt.toLocalTime().time().hour() : -1;
+    const int endHour = result.endedAt.isValid() ? LocalTime::of(result.endedAt).time().hour() : -1;
+    const int startHour = result.startedAt.isValid() ? LocalTime::of(result.startedAt).time().hour() : -1;
     const bool clean = result.caught == 0;
 
     const std::pair<const char *, bool> rules[] = {
