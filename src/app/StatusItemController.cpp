@@ -113,19 +113,30 @@ void StatusItemController::refresh()
     const DrawnState state = drawnState();
     if (state == m_shown)
         return;
+    // In a session only the timer changes from one second to the next: the picture and the
+    // words around the timer stay as they are and are not handed to the icon again.
+    DrawnState picture = state;
+    picture.timer.reset();
+    DrawnState shownPicture = m_shown.value_or(DrawnState {});
+    shownPicture.timer.reset();
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const bool pictureChanged = !m_shown || picture != shownPicture;
     m_shown = state;
 
-    m_icon.setImage(glyph(state));
+    if (pictureChanged || dpr != m_shownDpr) {
+        m_shownDpr = dpr;
+        m_icon.setImage(glyph(state));
+    }
+    if (pictureChanged) {
+        m_description = MenuBarGlyph::accessibilityDescription(state.mood, state.buddies, state.costume);
+    }
     // Hosts that show text put the timer beside the eyes. The others (XEmbed trays) fit every
     // icon into a square cell, where eyes and digits side by side would shrink beyond reading;
     // there the timer is in the tooltip only.
     if (m_icon.supportsLabel())
         m_icon.setLabel(state.timer ? QLatin1Char(' ') + *state.timer : QString());
-
-    QString description = MenuBarGlyph::accessibilityDescription(state.mood, state.buddies, state.costume);
-    if (state.timer)
-        description += QStringLiteral(" · ") + *state.timer;
-    m_icon.setToolTip(QStringLiteral("ZU!"), description);
+    m_icon.setToolTip(
+        QStringLiteral("ZU!"), state.timer ? m_description + QStringLiteral(" · ") + *state.timer : m_description);
 }
 
 bool StatusItemController::popoverShowing() const
@@ -160,6 +171,9 @@ void StatusItemController::open(Route route)
     m_model.setRoute(route);
     if (!m_panel)
         makePanel();
+    // A closed popover followed nothing; it catches up before the panel takes its size.
+    if (auto *root = qobject_cast<PopoverRoot *>(m_panel->root()))
+        root->catchUp();
     m_panel->setReduceMotion(m_model.reduceMotion());
     m_panel->present(true);
     installMonitors();

@@ -123,6 +123,9 @@ private:
     std::unique_ptr<FloatingPanel> m_panel;
     // What the item shows now; nothing before the first redraw and after a change of ink.
     std::optional<DrawnState> m_shown;
+    // The pixel ratio of the picture shown, and the tool tip's words for it without the timer.
+    qreal m_shownDpr = 0;
+    QString m_description;
     QColor m_ink;
     // Pictures drawn lately, by what they show (everything but the timer), the pixel ratio and
     // the ink: open and shut eyes, with the buddies' eyes open and shut.

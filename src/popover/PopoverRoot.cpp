@@ -9,6 +9,7 @@
 #include "companion/views/PanelChrome.h"
 #include "companion/views/SoftButton.h"
 #include "companion/views/StatusPill.h"
+#include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
 #include "storage/SettingsStore.h"
 
@@ -187,10 +188,13 @@ void PopoverRoot::build()
     }
     column->addWidget(m_page);
 
+    // The session and the break change every second; a closed popover leaves them to the moment
+    // it opens.
+    m_whileShown = new WhileShown(this, [this] { refresh(); });
     for (auto signal : { &AppModel::phaseChanged, &AppModel::routeChanged, &AppModel::sessionChanged,
              &AppModel::restChanged, &AppModel::driftLevelChanged, &AppModel::lastCompletedChanged })
-        connect(m_model, signal, this, &PopoverRoot::refresh);
-    connect(m_model, &AppModel::nowChanged, this, &PopoverRoot::refreshTimer);
+        m_whileShown->follow(m_model, signal);
+    m_whileShown->follow(m_model, &AppModel::nowChanged, [this] { refreshTimer(); });
     refresh();
 }
 
@@ -250,11 +254,21 @@ void PopoverRoot::refresh()
         m_task->setFocus();
 }
 
+void PopoverRoot::catchUp()
+{
+    if (m_whileShown)
+        m_whileShown->catchUp();
+}
+
 void PopoverRoot::refreshTimer()
 {
     const bool running = m_model->phase() == Phase::focus || m_model->phase() == Phase::rest;
-    m_timer->setText(running ? m_model->timerText() : QString());
-    m_timer->setAccessibleName(running ? QStringLiteral("Time left ") + m_model->timerText() : QString());
+    const QString text = running ? m_model->timerText() : QString();
+    // Both the second and the session record change each tick: the second asks only once.
+    if (text == m_timer->text() && m_timer->isVisibleTo(this) == running)
+        return;
+    m_timer->setText(text);
+    m_timer->setAccessibleName(running ? QStringLiteral("Time left ") + text : QString());
     m_timer->setVisible(running);
 }
 

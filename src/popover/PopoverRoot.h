@@ -9,11 +9,13 @@ class PanelChrome;
 class QLabel;
 class QLineEdit;
 class StatusPill;
+class WhileShown;
 
 // The popover's content: the wordmark, the phase and the timer over the companion's eyes, and
 // the one action of the moment (start, end the session, end the break, done). It finds the
 // model in its environment, builds itself once the environment is attached and then follows the
-// model's route and phase by itself. The pages of the other routes are placeholders.
+// model's route and phase by itself, but only while it is shown: it catches up when it opens.
+// The pages of the other routes are placeholders.
 class PopoverRoot : public QWidget
 {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
 
     // Null until an environment is attached.
     AppModel *model() const { return m_model; }
+    // Brings the content up to date from the model now, for a window about to be sized to it.
+    void catchUp();
 
 protected:
     bool event(QEvent *event) override;
@@ -37,6 +41,7 @@ private:
     void start();
 
     AppModel *m_model = nullptr;
+    WhileShown *m_whileShown = nullptr;
     PanelChrome *m_chrome = nullptr;
     QLabel *m_wordmark = nullptr;
     StatusPill *m_pill = nullptr;

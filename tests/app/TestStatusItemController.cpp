@@ -7,6 +7,7 @@
 #include "popover/PopoverRoot.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 
@@ -54,7 +55,9 @@ private slots:
     void redrawsOnlyWhenWhatItShowsChanges();
     void timer_data();
     void timer();
+    void theTimerRedrawsEverySecond_data();
     void theTimerRedrawsEverySecond();
+    void aPopoverOpenedAgainIsSizedForNow();
     void trayInk_data();
     void trayInk();
     void contextMenu_data();
@@ -154,16 +157,75 @@ void TestStatusItemController::timer()
     QCOMPARE(tray.icon.toolTipDescription().contains(timer) && shown, shown);
 }
 
+void TestStatusItemController::theTimerRedrawsEverySecond_data()
+{
+    QTest::addColumn<bool>("supportsLabel");
+    QTest::newRow("label") << true;
+    QTest::newRow("tooltip only") << false;
+}
+
 void TestStatusItemController::theTimerRedrawsEverySecond()
 {
+    QFETCH(bool, supportsLabel);
     Tray tray;
+    tray.icon.setSupportsLabel(supportsLabel);
     tray.startFocus();
     tray.item.refresh();
-    QCOMPARE(tray.icon.label(), QStringLiteral(" 25:00"));
+    QCOMPARE(tray.icon.label(), supportsLabel ? QStringLiteral(" 25:00") : QString());
+    QVERIFY(tray.icon.toolTipDescription().endsWith(QStringLiteral(" · 25:00")));
+    const QString words = tray.icon.toolTipDescription().chopped(QStringLiteral(" · 25:00").size());
     const int before = tray.icon.imageSets();
-    tray.rig.run(1);
-    QCOMPARE(tray.icon.label(), QStringLiteral(" 24:59"));
+    const qint64 picture = tray.icon.image().cacheKey();
+
+    // Only the time is new: the picture is neither drawn again nor handed over again.
+    tray.rig.run(3);
+    QCOMPARE(tray.icon.label(), supportsLabel ? QStringLiteral(" 24:57") : QString());
+    QCOMPARE(tray.icon.toolTipDescription(), words + QStringLiteral(" · 24:57"));
+    QCOMPARE(tray.icon.imageSets(), before);
+    QCOMPARE(tray.icon.image().cacheKey(), picture);
+
+    // A blink is a new picture, with the time still beside it; opening again brings the first
+    // picture back without drawing it anew.
+    tray.model.setBlinking(true);
+    tray.item.refresh();
     QCOMPARE(tray.icon.imageSets(), before + 1);
+    QVERIFY(tray.icon.image().cacheKey() != picture);
+    QCOMPARE(tray.icon.toolTipDescription(), words + QStringLiteral(" · 24:57"));
+    tray.model.setBlinking(false);
+    tray.rig.run(1);
+    QCOMPARE(tray.icon.imageSets(), before + 2);
+    QCOMPARE(tray.icon.image().cacheKey(), picture);
+    QCOMPARE(tray.icon.toolTipDescription(), words + QStringLiteral(" · 24:56"));
+
+    // The session's end takes the time away and leaves the picture.
+    tray.model.endSession(true);
+    tray.item.refresh();
+    QVERIFY(!tray.icon.toolTipDescription().contains(QLatin1Char(':')));
+}
+
+void TestStatusItemController::aPopoverOpenedAgainIsSizedForNow()
+{
+    Tray tray;
+    tray.item.open(Route::main);
+    FloatingPanel *panel = tray.item.panel();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    tray.item.close();
+    QTRY_VERIFY(!panel->isVisible());
+    const QSize idle = panel->size();
+
+    // The session starts and runs while the popover is closed.
+    tray.startFocus();
+    tray.rig.run(3);
+    tray.item.open(Route::main);
+    const QSize opened = panel->size();
+    QVERIFY(opened != idle);
+    bool timeShown = false;
+    for (QLabel *label : panel->findChildren<QLabel *>())
+        timeShown = timeShown || (label->isVisible() && label->text() == tray.model.timerText());
+    QVERIFY(timeShown);
+    // It came up at the size of the session's page, not at the start screen's to grow after.
+    QTest::qWait(50);
+    QCOMPARE(panel->size(), opened);
 }
 
 void TestStatusItemController::trayInk_data()

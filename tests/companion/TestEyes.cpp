@@ -333,6 +333,7 @@ private slots:
         AppModel &model = rig.build();
         QWidget host;
         CompanionEyes eyes(model, &host);
+        host.show();
         QVERIFY(!eyes.accessoryView());
 
         // A new trophy puts the crown on.
@@ -365,6 +366,7 @@ private slots:
         model.setPhase(Phase::focus);
         model.setDriftLevel(DriftLevel::caught);
         CompanionEyes eyes(model);
+        eyes.show();
         // The first look is the current mood, not a spring from idle.
         QVERIFY(eyes.mood() == Mood::annoyed);
         QVERIFY(eyes.currentPose() == poseFor(Mood::annoyed));
@@ -387,6 +389,40 @@ private slots:
         QVERIFY(eyes.mood() == Mood::happy);
         QVERIFY(!eyes.isAnimating());
         QVERIFY(eyes.currentPose() == poseFor(Mood::happy));
+    }
+
+    void hiddenEyesStandStillAndCatchUpWhenShown()
+    {
+        ModelRig rig;
+        AppModel &model = rig.build();
+        QWidget host;
+        host.resize(200, 120);
+        CompanionEyes eyes(model, &host);
+        eyes.setGeometry(50, 40, 90, 62);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        host.hide();
+
+        // Nobody sees them: no blink and no spring, so no frame timer either.
+        model.setBlinking(true);
+        QVERIFY(!eyes.blink());
+        model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
+        rig.run(2);
+        QVERIFY(model.mood() != Mood::idle);
+        QVERIFY(eyes.mood() == Mood::idle);
+        QVERIFY(!eyes.isAnimating());
+
+        // Shown, they are as the model is now at once, without playing the changes back.
+        host.show();
+        QVERIFY(eyes.mood() == model.mood());
+        QVERIFY(eyes.mood() != Mood::idle);
+        QVERIFY(eyes.currentPose() == poseFor(model.mood()));
+        QCOMPARE(eyes.blink(), model.blinking());
+        QVERIFY(!eyes.isAnimating());
+
+        // And follow the model again.
+        model.setBlinking(!model.blinking());
+        QCOMPARE(eyes.blink(), model.blinking());
     }
 
     void overlaysAreSiblingsThatFollowTheEyes()

@@ -298,6 +298,11 @@ void TestX11TrayIcon::toolTipOnHover()
         QString::number(geometry.center().x()), QString::number(geometry.center().y()) }));
     QTRY_VERIFY_WITH_TIMEOUT(shownTip().contains(QStringLiteral("Idle.")), 5000);
     QVERIFY(shownTip().contains(QStringLiteral("ZU!")));
+    // A tool tip that is up follows the timer.
+    m_icon->setToolTip(QStringLiteral("ZU!"), QStringLiteral("Focused · 24:59"));
+    QTRY_VERIFY_WITH_TIMEOUT(shownTip().contains(QStringLiteral("24:59")), 5000);
+    m_icon->setToolTip(QStringLiteral("ZU!"), QStringLiteral("Idle."));
+    QTRY_VERIFY_WITH_TIMEOUT(shownTip().contains(QStringLiteral("Idle.")), 5000);
     QVERIFY(X11Test::xdotool(
         { QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("600"), QStringLiteral("300") }));
     QTRY_VERIFY_WITH_TIMEOUT(shownTip().isEmpty(), 5000);

@@ -50,6 +50,7 @@ private slots:
     void clicksBecomeSignals_data();
     void clicksBecomeSignals();
     void changesAreAnnouncedOnlyWhenTheyChange();
+    void aToolTipNobodyReadIsAnnouncedOnce();
     void toolTipDescriptionIsEscaped();
     void newWatcherGetsTheItemAgain();
     void createdItemFollowsTheDesktop_data();
@@ -282,6 +283,40 @@ void TestStatusNotifierItem::changesAreAnnouncedOnlyWhenTheyChange()
             QStringLiteral("NewToolTip"), QStringLiteral("XAyatanaNewLabel") }));
     QCOMPARE(host.pixmaps(item->serviceName()).value(0).argb.left(4), QByteArray("\xff\xff\x00\x00", 4));
     QCOMPARE(host.property(item->serviceName(), QStringLiteral("XAyatanaLabel")), QVariant(QString()));
+}
+
+void TestStatusNotifierItem::aToolTipNobodyReadIsAnnouncedOnce()
+{
+    requireBus();
+    FakeStatusNotifierHost host;
+    const std::unique_ptr<StatusNotifierItem> item = shownItem(host);
+    QVERIFY(item);
+    const auto tick = [&item](const QString &time) {
+        item->setToolTip(QStringLiteral("ZU!"), QStringLiteral("Focused · ") + time);
+    };
+    // A label after the tool tips tells when every earlier signal has arrived.
+    const auto settle = [&item, &host](const QString &label, qsizetype count) {
+        item->setLabel(label);
+        return QTest::qWaitFor([&host, count] { return host.itemSignals.size() >= count; }, 5000);
+    };
+
+    // Three seconds of a session with a host that does not read the tool tip: told once.
+    tick(QStringLiteral("24:59"));
+    tick(QStringLiteral("24:58"));
+    tick(QStringLiteral("24:57"));
+    QVERIFY(settle(QStringLiteral("a"), 2));
+    QTest::qWait(50);
+    QCOMPARE(host.itemSignalNames(), (QStringList { QStringLiteral("NewToolTip"), QStringLiteral("XAyatanaNewLabel") }));
+
+    // Read when wanted, it is the current one; once read, the next change is told again.
+    QCOMPARE(host.toolTip(item->serviceName()).description, QStringLiteral("Focused · 24:57"));
+    tick(QStringLiteral("24:56"));
+    tick(QStringLiteral("24:55"));
+    QVERIFY(settle(QStringLiteral("b"), 4));
+    QTest::qWait(50);
+    QCOMPARE(host.itemSignalNames().mid(2),
+        (QStringList { QStringLiteral("NewToolTip"), QStringLiteral("XAyatanaNewLabel") }));
+    QCOMPARE(host.toolTip(item->serviceName()).description, QStringLiteral("Focused · 24:55"));
 }
 
 void TestStatusNotifierItem::toolTipDescriptionIsEscaped()

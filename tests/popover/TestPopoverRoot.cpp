@@ -1,17 +1,19 @@
 #include "popover/PopoverRoot.h"
 
 #include "app/Environment.h"
+#include "companion/views/CompanionEyes.h"
 #include "companion/views/Palette.h"
 #include "engine/EngineFakes.h"
 
 #include <QAbstractButton>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 namespace {
 
-// The popover wrapped with a model on fakes, laid out as the panel lays it out.
+// The popover wrapped with a model on fakes, laid out as the panel lays it out and shown.
 struct Popover
 {
     Popover()
@@ -19,6 +21,7 @@ struct Popover
     {
         zyEnvironment(&root, model);
         root.adjustSize();
+        root.show();
     }
 
     // The one visible button with this title, or null.
@@ -41,6 +44,55 @@ struct Popover
     PopoverRoot root;
 };
 
+// The visible label that shows a time ("24:59"), or an empty text.
+QString shownTimer(QWidget &root)
+{
+    for (QLabel *label : root.findChildren<QLabel *>()) {
+        if (label->isVisibleTo(&root) && label->text().contains(QLatin1Char(':')))
+            return label->text();
+    }
+    return QString();
+}
+
+// Counts what a widget and everything in it ask of the screen: repaints and layouts. (Screen
+// readers' news cannot be watched here: the offscreen platform has no accessibility bridge.)
+class ScreenWork : public QObject
+{
+public:
+    explicit ScreenWork(QWidget &root)
+    {
+        root.installEventFilter(this);
+        for (QWidget *child : root.findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+
+    int repaints = 0;
+    int layouts = 0;
+    // The widgets that painted themselves, by class.
+    QSet<QByteArray> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Paint:
+            painted.insert(watched->metaObject()->className());
+            ++repaints;
+            break;
+        case QEvent::UpdateRequest:
+        case QEvent::UpdateLater:
+            ++repaints;
+            break;
+        case QEvent::LayoutRequest:
+            ++layouts;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class TestPopoverRoot : public QObject
@@ -52,6 +104,9 @@ private slots:
     void startsATypedSession();
     void oneWayOutOfEachPhase();
     void timerOnlyWhileSomethingRuns();
+    void aClosedPopoverDoesNoWork_data();
+    void aClosedPopoverDoesNoWork();
+    void anOpenPopoverRedrawsOnlyWhatChanged();
     void otherPagesLeadBack();
     void coolGroundOnlyForTheBreakScreen();
 };
@@ -111,20 +166,81 @@ void TestPopoverRoot::oneWayOutOfEachPhase()
 void TestPopoverRoot::timerOnlyWhileSomethingRuns()
 {
     Popover popover;
-    auto timerText = [&popover] {
-        for (QLabel *label : popover.root.findChildren<QLabel *>()) {
-            if (label->isVisibleTo(&popover.root) && label->text().contains(QLatin1Char(':')))
-                return label->text();
-        }
-        return QString();
-    };
-    QCOMPARE(timerText(), QString());
+    QCOMPARE(shownTimer(popover.root), QString());
     popover.model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
-    QCOMPARE(timerText(), QStringLiteral("25:00"));
+    QCOMPARE(shownTimer(popover.root), QStringLiteral("25:00"));
     popover.rig.run(61);
-    QCOMPARE(timerText(), QStringLiteral("23:59"));
+    QCOMPARE(shownTimer(popover.root), QStringLiteral("23:59"));
     popover.model.setPhase(Phase::complete);
-    QCOMPARE(timerText(), QString());
+    QCOMPARE(shownTimer(popover.root), QString());
+}
+
+void TestPopoverRoot::aClosedPopoverDoesNoWork_data()
+{
+    QTest::addColumn<QString>("phase");
+    QTest::newRow("a session") << QStringLiteral("focus");
+    QTest::newRow("a break") << QStringLiteral("rest");
+}
+
+void TestPopoverRoot::aClosedPopoverDoesNoWork()
+{
+    QFETCH(QString, phase);
+
+    // Opened once on the start screen, then closed, as the tray leaves it.
+    Popover popover;
+    QVERIFY(QTest::qWaitForWindowExposed(&popover.root));
+    popover.root.hide();
+    QCoreApplication::processEvents();
+
+    ScreenWork work(popover.root);
+    if (phase == QLatin1String("focus"))
+        popover.model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
+    else
+        popover.model.startBreak();
+    for (int second = 0; second < 5; ++second) {
+        popover.rig.run(1);
+        // A blink every other second, as lively as the eyes ever get.
+        popover.model.setBlinking(second % 2 == 0);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(work.repaints, 0);
+    QCOMPARE(work.layouts, 0);
+
+    // Opened again it shows the current page and time at once, before anything is painted.
+    const QString now = popover.model.timerText();
+    QVERIFY(!now.isEmpty());
+    popover.root.show();
+    QCOMPARE(shownTimer(popover.root), now);
+    QCOMPARE(work.repaints, 0);
+    QVERIFY(!popover.button(QStringLiteral("Start")));
+    QVERIFY(popover.button(phase == QLatin1String("focus") ? QStringLiteral("End session") : QStringLiteral("End break")));
+    // Shown, it follows the seconds again.
+    popover.rig.run(1);
+    QVERIFY(shownTimer(popover.root) != now);
+    QCOMPARE(shownTimer(popover.root), popover.model.timerText());
+}
+
+void TestPopoverRoot::anOpenPopoverRedrawsOnlyWhatChanged()
+{
+    Popover popover;
+    popover.model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
+    QVERIFY(QTest::qWaitForWindowExposed(&popover.root));
+    popover.rig.run(1);
+    // The eyes have sprung to the session's look.
+    auto *eyes = popover.root.findChild<CompanionEyes *>();
+    QVERIFY(eyes);
+    QTRY_VERIFY(!eyes->isAnimating());
+    QTest::qWait(20);
+
+    // Each second brings a new time and a new session record; only the time is news. The
+    // phase's pill, the eyes and the buttons stay as they are drawn.
+    ScreenWork work(popover.root);
+    popover.rig.run(1);
+    QTest::qWait(20);
+    QVERIFY(work.painted.contains("QLabel"));
+    QVERIFY(!work.painted.contains("StatusPill"));
+    QVERIFY(!work.painted.contains("CompanionEyes"));
+    QVERIFY(!work.painted.contains("SoftButton"));
 }
 
 void TestPopoverRoot::otherPagesLeadBack()

@@ -3,6 +3,7 @@
 #include "companion/Occasion.h"
 #include "companion/views/AccessoryView.h"
 #include "companion/views/CostumeOverlay.h"
+#include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
 #include "storage/ProgressStore.h"
 #include "storage/SettingsStore.h"
@@ -11,26 +12,25 @@ CompanionEyes::CompanionEyes(AppModel &model, QWidget *parent)
     : Eyes(parent)
     , m_model(model)
 {
-    // The mood is derived from these; the occasion follows the clock and the preview.
+    // The mood is derived from these; the occasion follows the clock and the preview. Several
+    // change every second, and a blink starts a frame timer: none of it while the eyes are hidden.
+    auto *whileShown = new WhileShown(this, [this] { catchUp(); });
     for (auto signal : { &AppModel::phaseChanged, &AppModel::driftLevelChanged, &AppModel::nowChanged,
              &AppModel::restChanged, &AppModel::lastCompletedChanged })
-        connect(&model, signal, this, &CompanionEyes::refresh);
-    connect(&model, &AppModel::blinkingChanged, this, [this] { setBlink(m_model.blinking()); });
+        whileShown->follow(&model, signal, [this] { refresh(); });
+    whileShown->follow(&model, &AppModel::blinkingChanged, [this] { setBlink(m_model.blinking()); });
     // The costume and the accessory also follow the settings and the trophies.
     SettingsStore &settings = model.settings();
-    connect(&settings, &SettingsStore::surprisesChanged, this, &CompanionEyes::refresh);
-    connect(&settings, &SettingsStore::installedOnChanged, this, &CompanionEyes::refresh);
-    connect(&settings, &SettingsStore::eyeAccessoryChanged, this, &CompanionEyes::refresh);
-    connect(&settings, &SettingsStore::storedLivelyEyesChanged, this, &CompanionEyes::refresh);
-    connect(&settings, &SettingsStore::storedAchievementsChanged, this, &CompanionEyes::refresh);
-    connect(&model.progress(), &ProgressStore::fileChanged, this, &CompanionEyes::refresh);
+    const auto refreshing = [this] { refresh(); };
+    whileShown->follow(&settings, &SettingsStore::surprisesChanged, refreshing);
+    whileShown->follow(&settings, &SettingsStore::installedOnChanged, refreshing);
+    whileShown->follow(&settings, &SettingsStore::eyeAccessoryChanged, refreshing);
+    whileShown->follow(&settings, &SettingsStore::storedLivelyEyesChanged, refreshing);
+    whileShown->follow(&settings, &SettingsStore::storedAchievementsChanged, refreshing);
+    whileShown->follow(&model.progress(), &ProgressStore::fileChanged, refreshing);
 
     // The first look is the current one, not a spring from idle.
-    setReduceMotion(true);
-    setMood(model.mood());
-    setBlink(model.blinking());
-    setReduceMotion(model.reduceMotion());
-    dress();
+    catchUp();
 }
 
 CompanionEyes::~CompanionEyes()
@@ -45,6 +45,16 @@ void CompanionEyes::refresh()
     setReduceMotion(m_model.reduceMotion());
     setMood(m_model.mood());
     setBlink(m_model.blinking());
+    dress();
+}
+
+void CompanionEyes::catchUp()
+{
+    // What changed while nobody looked is not played back as a spring.
+    setReduceMotion(true);
+    setMood(m_model.mood());
+    setBlink(m_model.blinking());
+    setReduceMotion(m_model.reduceMotion());
     dress();
 }
 

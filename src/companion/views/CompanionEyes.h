@@ -10,7 +10,8 @@ class CostumeOverlay;
 
 // The companion itself where the interface shows it: the eyes dressed for the day. Today's
 // costume wins; without one, the accessory the user earned and chose. It follows the model's
-// mood, blinking, occasion and accessory by itself.
+// mood, blinking, occasion and accessory by itself while it is shown, and catches up without
+// animation when it is shown again.
 class CompanionEyes : public Eyes
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     void refresh();
 
 private:
+    void catchUp();
     void dress();
 
     AppModel &m_model;

@@ -61,6 +61,9 @@ PanelChrome::PanelChrome(const QColor &fill, qreal radius, QWidget *parent)
 
 void PanelChrome::setFill(const QColor &fill)
 {
+    // Screens set their ground on every refresh, which may come each second.
+    if (fill == m_fill)
+        return;
     m_fill = fill;
     setPalette(lightPalette(fill));
     update();

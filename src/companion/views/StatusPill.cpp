@@ -32,6 +32,9 @@ StatusPill::StatusPill(const QString &text, const QColor &color, bool hollow, QW
 
 void StatusPill::setText(const QString &text)
 {
+    // Set again on every refresh of the screen that shows it, which may come each second.
+    if (text == m_text)
+        return;
     m_text = text;
     setAccessibleName(text);
     updateGeometry();
@@ -40,12 +43,16 @@ void StatusPill::setText(const QString &text)
 
 void StatusPill::setColor(const QColor &color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }
 
 void StatusPill::setHollow(bool hollow)
 {
+    if (hollow == m_hollow)
+        return;
     m_hollow = hollow;
     update();
 }

@@ -128,6 +128,7 @@ public:
     QList<Pixmap> iconPixmap() const { return m_item->m_pixmaps; }
     StatusNotifierToolTip toolTip() const
     {
+        m_item->m_toolTipAnnounced = false;
         // Hosts read markup in the description, and it may hold a task's name.
         return { {}, {}, m_item->m_toolTipTitle, m_item->m_toolTipDescription.toHtmlEscaped() };
     }
@@ -226,6 +227,12 @@ void StatusNotifierItem::setToolTip(const QString &title, const QString &descrip
         return;
     m_toolTipTitle = title;
     m_toolTipDescription = description;
+    // The timer changes the tool tip every second. Hosts keep a copy and read the tool tip again
+    // when told; one that has not read it since the last word knows its copy is old already,
+    // and a host that reads it only when it shows it always gets the current one.
+    if (m_toolTipAnnounced)
+        return;
+    m_toolTipAnnounced = m_exported;
     emit m_adaptor->NewToolTip();
 }
 
@@ -257,6 +264,8 @@ void StatusNotifierItem::show()
 
 void StatusNotifierItem::registerWithWatcher()
 {
+    // A new host reads everything afresh and is told of the next change.
+    m_toolTipAnnounced = false;
     QDBusMessage call = QDBusMessage::createMethodCall(
         watcherService, watcherPath, watcherInterface, QStringLiteral("RegisterStatusNotifierItem"));
     call << m_serviceName;

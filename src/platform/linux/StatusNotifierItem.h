@@ -70,4 +70,6 @@ private:
     QString m_label;
     QString m_toolTipTitle;
     QString m_toolTipDescription;
+    // NewToolTip went out and no host has read the tool tip since.
+    bool m_toolTipAnnounced = false;
 };

@@ -79,8 +79,8 @@ TrayIconX11::TrayIconX11(xcb_connection_t *connection, int screenNumber, QObject
     m_toolTipTimer->setSingleShot(true);
     m_toolTipTimer->setInterval(toolTipDelayMs);
     connect(m_toolTipTimer, &QTimer::timeout, this, [this] {
-        if (!m_toolTip.isEmpty() && qobject_cast<QApplication *>(QCoreApplication::instance()))
-            QToolTip::showText(toLogical(m_pointer), m_toolTip);
+        m_toolTipShowing = true;
+        showToolTip();
     });
 }
 
@@ -308,7 +308,32 @@ void TrayIconX11::setImage(const QImage &image)
 
 void TrayIconX11::setToolTip(const QString &title, const QString &description)
 {
-    m_toolTip = TrayIconQt::toolTipText(title, description);
+    // In a session this comes every second; the text is put together only when it is shown.
+    m_toolTipTitle = title;
+    m_toolTipDescription = description;
+    // Qt takes a tool tip down after a while by itself; one still up follows the timer.
+    if (m_toolTipShowing && QToolTip::isVisible())
+        showToolTip();
+}
+
+QString TrayIconX11::toolTip() const
+{
+    return TrayIconQt::toolTipText(m_toolTipTitle, m_toolTipDescription);
+}
+
+void TrayIconX11::showToolTip()
+{
+    const QString text = toolTip();
+    if (!text.isEmpty() && qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QToolTip::showText(toLogical(m_pointer), text);
+}
+
+void TrayIconX11::hideToolTip()
+{
+    m_toolTipTimer->stop();
+    if (m_toolTipShowing)
+        QToolTip::hideText();
+    m_toolTipShowing = false;
 }
 
 xcb_render_picture_t TrayIconX11::serverPicture()
@@ -459,8 +484,7 @@ void TrayIconX11::handle(const xcb_generic_event_t *event)
         const auto *press = reinterpret_cast<const xcb_button_press_event_t *>(event);
         if (press->event != m_window)
             break;
-        m_toolTipTimer->stop();
-        QToolTip::hideText();
+        hideToolTip();
         const QPoint at = toLogical(QPoint(press->root_x, press->root_y));
         if (press->detail == XCB_BUTTON_INDEX_1)
             emit activated(at);
@@ -480,8 +504,7 @@ void TrayIconX11::handle(const xcb_generic_event_t *event)
         const auto *leave = reinterpret_cast<const xcb_leave_notify_event_t *>(event);
         if (leave->event != m_window)
             break;
-        m_toolTipTimer->stop();
-        QToolTip::hideText();
+        hideToolTip();
         break;
     }
     default:

@@ -43,7 +43,7 @@ public:
     // How many pictures were sent to the server so far.
     int uploads() const { return m_uploads; }
     // The tool tip as shown: rich text, empty for none.
-    QString toolTip() const { return m_toolTip; }
+    QString toolTip() const;
 
 private:
     TrayIconX11(xcb_connection_t *connection, int screenNumber, QObject *parent);
@@ -100,7 +100,13 @@ private:
     QList<ServerPicture> m_pictures; // newest last
     int m_uploads = 0;
 
-    QString m_toolTip;
+    void showToolTip();
+    void hideToolTip();
+
+    QString m_toolTipTitle;
+    QString m_toolTipDescription;
     QTimer *m_toolTipTimer = nullptr;
+    // Shown under the pointer now: a new text replaces it at once, so the timer in it runs.
+    bool m_toolTipShowing = false;
     QPoint m_pointer; // native, where the pointer came in
 };
