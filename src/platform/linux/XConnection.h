@@ -153,6 +153,11 @@ public:
     {
         return m_roundTrips;
     }
+    // Times a reading thread blocked on the socket for an answer that was not all there.
+    quint64 socketWaits() const
+    {
+        return m_socketWaits;
+    }
     void countRequest()
     {
         ++m_requestsSent;
