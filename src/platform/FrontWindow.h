@@ -18,7 +18,8 @@ struct FrontWindowInfo
     std::optional<QString> title; // absent when not read or empty
     std::optional<QString> documentPath; // absent unless the window names its document
     // The window's outer rectangle, decorations included, in screen coordinates with the
-    // origin at the top left of the screen (y grows downwards).
+    // origin at the top left of the screen (y grows downwards). The X11 poll leaves it out, as
+    // it would cost two requests every second that nothing reads; appFrame() reads one on demand.
     std::optional<QRect> frame;
 
     bool operator==(const FrontWindowInfo &) const = default;

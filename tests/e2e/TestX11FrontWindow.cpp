@@ -1,14 +1,17 @@
 #include "X11TestSupport.h"
 
 #include "TestSupport.h"
+#include "platform/DesktopEntries.h"
 #include "platform/Platform.h"
 #include "platform/linux/FrontWindowX11.h"
 #include "platform/linux/LinuxSession.h"
+#include "platform/linux/XConnection.h"
 
 #include <QSignalSpy>
 
 // The front window read from a real X server: what a window says about itself, application
-// switches as the window manager reports them, raising a window again, and the frame.
+// switches as the window manager reports them, what a poll costs while the same window stays in
+// front, raising a window again, and the frame.
 class TestX11FrontWindow : public QObject
 {
     Q_OBJECT
@@ -19,6 +22,11 @@ private slots:
     void snapshot_data();
     void snapshot();
     void applicationSwitchesAreCounted();
+    void sameWindowIsOneRoundTrip_data();
+    void sameWindowIsOneRoundTrip();
+    void newWindowIsReadWhole();
+    void reusedWindowIdIsReadWhole();
+    void windowClosedInBetweenGivesNoWindow();
     void raiseReturnsToTheRestorePoint();
     void appFrameSkipsSmallWindows();
     void vanishedWindowsGiveNoAnswer();
@@ -29,9 +37,59 @@ private:
     void writeEntry(const QString &fileName, const QByteArray &body);
     bool makeActive(const X11Test::TestWindow &window);
 
+    // What one reading of m_front cost.
+    struct Cost
+    {
+        quint64 roundTrips = 0;
+        quint64 requests = 0;
+    };
+    FrontWindowInfo readCounting(Cost *cost);
+    // The test's own client, to change windows and the root as other programs would.
+    void setText(quint64 window, const char *property, const char *type, const QByteArray &text);
+    void setActiveWindow(quint64 window);
+    void sync();
+
     ScopedStorage m_storage;
     Platform m_platform;
+    // A front window of the test's own, on a connection whose cost can be counted.
+    std::shared_ptr<XConnection> m_x;
+    std::shared_ptr<DesktopEntries> m_entries;
+    std::unique_ptr<FrontWindowX11> m_front;
+    xcb_connection_t *m_c = nullptr;
+    xcb_window_t m_root = XCB_NONE;
 };
+
+FrontWindowInfo TestX11FrontWindow::readCounting(Cost *cost)
+{
+    const quint64 roundTrips = m_x->roundTrips();
+    const quint64 requests = m_x->requestsSent();
+    const FrontWindowInfo info = m_front->current();
+    *cost = Cost { m_x->roundTrips() - roundTrips, m_x->requestsSent() - requests };
+    return info;
+}
+
+void TestX11FrontWindow::setText(quint64 window, const char *property, const char *type, const QByteArray &text)
+{
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, xcb_window_t(window), X11TestWindow::intern(m_c, property),
+        X11TestWindow::intern(m_c, type), 8, uint32_t(text.size()), text.constData());
+    sync();
+}
+
+void TestX11FrontWindow::setActiveWindow(quint64 window)
+{
+    // As a window manager does; written even when it already names that window.
+    const auto value = xcb_window_t(window);
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_root, X11TestWindow::intern(m_c, "_NET_ACTIVE_WINDOW"),
+        XCB_ATOM_WINDOW, 32, 1, &value);
+    sync();
+}
+
+void TestX11FrontWindow::sync()
+{
+    // Once this answer is in, the server has carried out everything sent before it, and every
+    // later request of another client comes after it.
+    std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+}
 
 void TestX11FrontWindow::writeEntry(const QString &fileName, const QByteArray &body)
 {
@@ -56,10 +114,21 @@ void TestX11FrontWindow::initTestCase()
     writeEntry(QStringLiteral("zytest-chat.desktop"), "Name=Zy Test Chat\nExec=zytest-chat\n");
     writeEntry(QStringLiteral("org.example.Notes.desktop"), "Name=Notes\nExec=notes\n");
     m_platform = Platform::create();
+    m_x = std::make_shared<XConnection>(true);
+    QVERIFY(m_x->isConnected());
+    m_entries = std::make_shared<DesktopEntries>();
+    m_front = std::make_unique<FrontWindowX11>(m_x, m_entries);
+    m_c = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(m_c));
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
 }
 
 void TestX11FrontWindow::cleanupTestCase()
 {
+    if (m_c)
+        xcb_disconnect(m_c);
+    m_front.reset();
+    m_x.reset();
     m_platform = Platform();
 }
 
@@ -121,15 +190,20 @@ void TestX11FrontWindow::snapshot()
     QCOMPARE(info.pid, window.pid);
     QCOMPARE(info.title, readTitle.isEmpty() ? std::nullopt : std::optional<QString>(readTitle));
     QVERIFY(!info.documentPath);
-    // The frame holds the 320 x 240 window and the decorations openbox puts around it.
-    QVERIFY(info.frame);
-    QVERIFY(info.frame->width() >= 320 && info.frame->height() > 240);
-    QVERIFY(info.frame->width() < 400 && info.frame->height() < 320);
+    // The poll leaves the frame out; it is read when asked for. It holds the 320 x 240 window
+    // and the decorations openbox puts around it.
+    QVERIFY(!info.frame);
+    const std::optional<QRect> frame = m_platform.frontWindow->appFrame();
+    QVERIFY(frame);
+    QVERIFY(frame->width() >= 320 && frame->height() > 240);
+    QVERIFY(frame->width() < 400 && frame->height() < 320);
 
-    // Pipelining changes the cost, never the answer.
-    auto *x11 = qobject_cast<FrontWindowX11 *>(m_platform.frontWindow.get());
-    QVERIFY(x11);
-    QCOMPARE(x11->currentOneRequestAtATime(), info);
+    // Pipelining changes the cost, never the answer: neither for the window read whole, nor
+    // for the same window read again.
+    FrontWindowX11 fresh(m_x, m_entries);
+    QCOMPARE(fresh.currentOneRequestAtATime(), info);
+    QCOMPARE(fresh.currentOneRequestAtATime(), info);
+    QCOMPARE(fresh.current(), info);
 }
 
 void TestX11FrontWindow::applicationSwitchesAreCounted()
@@ -160,6 +234,134 @@ void TestX11FrontWindow::applicationSwitchesAreCounted()
     QCOMPARE(apps.at(1).at(1).value<qint32>(), chat1.pid);
     QCOMPARE(apps.at(2).at(0).toString(), QStringLiteral("zytest-editor"));
     QCOMPARE(windows.at(2).at(0).value<quint64>(), chat2.id);
+}
+
+void TestX11FrontWindow::sameWindowIsOneRoundTrip_data()
+{
+    QTest::addColumn<bool>("netName");
+    QTest::newRow("_NET_WM_NAME") << true;
+    QTest::newRow("WM_NAME only") << false;
+}
+
+// While the same window stays in front a poll asks for the active window, the idle time and the
+// title, all in one round trip; a new title is seen at the next poll.
+void TestX11FrontWindow::sameWindowIsOneRoundTrip()
+{
+    QFETCH(bool, netName);
+    X11Test::TestWindow window;
+    QVERIFY(window.open(QStringLiteral("Chapter 1"), QStringLiteral("zytest-editor"), QStringLiteral("ZyTestEditor"),
+        netName ? QStringList() : QStringList { QStringLiteral("--no-net-name") }));
+    QVERIFY(makeActive(window));
+    Cost cost;
+    const FrontWindowInfo first = readCounting(&cost);
+    QCOMPARE(first.windowId, window.id);
+    QCOMPARE(first.title, QStringLiteral("Chapter 1"));
+
+    const FrontWindowInfo again = readCounting(&cost);
+    QCOMPARE(again, first);
+    QCOMPARE(cost.roundTrips, quint64(1));
+    QVERIFY2(cost.requests <= 4, QByteArray::number(cost.requests));
+
+    if (netName)
+        setText(window.id, "_NET_WM_NAME", "UTF8_STRING", "Chapter 2 – draft");
+    else
+        setText(window.id, "WM_NAME", "STRING", "Chapter 2");
+    const FrontWindowInfo retitled = readCounting(&cost);
+    QCOMPARE(retitled.title, netName ? QStringLiteral("Chapter 2 – draft") : QStringLiteral("Chapter 2"));
+    QCOMPARE(cost.roundTrips, quint64(1));
+    QCOMPARE(retitled.windowId, window.id);
+    QCOMPARE(retitled.appId, QStringLiteral("zytest-editor"));
+    QCOMPARE(retitled.appName, QStringLiteral("Zy Test Editor"));
+    QCOMPARE(retitled.pid, window.pid);
+}
+
+// Another window in front is read whole, in a second round trip; going back to the first one
+// reads it whole again.
+void TestX11FrontWindow::newWindowIsReadWhole()
+{
+    X11Test::TestWindow editor, chat;
+    QVERIFY(editor.open(QStringLiteral("Draft"), QStringLiteral("zytest-editor"), QStringLiteral("ZyTestEditor")));
+    QVERIFY(chat.open(QStringLiteral("General"), QStringLiteral("zytest-chat"), QStringLiteral("Zytest-chat")));
+    QVERIFY(makeActive(editor));
+    Cost cost;
+    QCOMPARE(readCounting(&cost).appId, QStringLiteral("zytest-editor"));
+
+    const auto expectChat = [&](const FrontWindowInfo &info) {
+        QCOMPARE(info.windowId, chat.id);
+        QCOMPARE(info.appId, QStringLiteral("zytest-chat"));
+        QCOMPARE(info.appName, QStringLiteral("Zy Test Chat"));
+        QCOMPARE(info.pid, chat.pid);
+        QCOMPARE(info.title, QStringLiteral("General"));
+    };
+    QVERIFY(X11Test::activate(chat.id));
+    const FrontWindowInfo switched = readCounting(&cost);
+    expectChat(switched);
+    QCOMPARE(cost.roundTrips, quint64(2));
+    expectChat(readCounting(&cost));
+    QCOMPARE(cost.roundTrips, quint64(1));
+
+    QVERIFY(X11Test::activate(editor.id));
+    const FrontWindowInfo back = readCounting(&cost);
+    QCOMPARE(back.windowId, editor.id);
+    QCOMPARE(back.appId, QStringLiteral("zytest-editor"));
+    QCOMPARE(back.pid, editor.pid);
+    QCOMPARE(back.title, QStringLiteral("Draft"));
+    QCOMPARE(cost.roundTrips, quint64(2));
+}
+
+// A window id is used again once its window is gone. The active window is set anew then, even
+// to the same id, and what was known about the old window no longer holds.
+void TestX11FrontWindow::reusedWindowIdIsReadWhole()
+{
+    X11Test::TestWindow window, other;
+    QVERIFY(window.open(QStringLiteral("Draft"), QStringLiteral("zytest-editor"), QStringLiteral("ZyTestEditor")));
+    QVERIFY(other.open(QStringLiteral("Chat"), QStringLiteral("zytest-chat"), QStringLiteral("Zytest-chat")));
+    QVERIFY(makeActive(window));
+    Cost cost;
+    QCOMPARE(readCounting(&cost).appId, QStringLiteral("zytest-editor"));
+
+    // The same id now shows another program's window: its class and pid are another's.
+    const QByteArray chatClass("zytest-chat\0Zytest-chat\0", 24);
+    setText(window.id, "WM_CLASS", "STRING", chatClass);
+    const auto otherPid = quint32(other.pid);
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.id), X11TestWindow::intern(m_c, "_NET_WM_PID"),
+        XCB_ATOM_CARDINAL, 32, 1, &otherPid);
+    setActiveWindow(window.id);
+
+    const FrontWindowInfo info = readCounting(&cost);
+    QCOMPARE(info.windowId, window.id);
+    QCOMPARE(info.appId, QStringLiteral("zytest-chat"));
+    QCOMPARE(info.pid, other.pid);
+    QCOMPARE(cost.roundTrips, quint64(2));
+}
+
+// The active-window property may go on naming a window that is gone; read again, the known
+// window gives no window at all.
+void TestX11FrontWindow::windowClosedInBetweenGivesNoWindow()
+{
+    X11Test::TestWindow real;
+    QVERIFY(real.open(QStringLiteral("Draft"), QStringLiteral("zytest-editor"), QStringLiteral("ZyTestEditor")));
+    QVERIFY(makeActive(real));
+
+    const xcb_window_t window = xcb_generate_id(m_c);
+    xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, 0, nullptr);
+    setText(window, "_NET_WM_NAME", "UTF8_STRING", "Short-lived");
+    setActiveWindow(window);
+    Cost cost;
+    const FrontWindowInfo before = readCounting(&cost);
+    QCOMPARE(before.windowId, quint64(window));
+    QCOMPARE(before.title, QStringLiteral("Short-lived"));
+    QCOMPARE(readCounting(&cost).windowId, quint64(window));
+    QCOMPARE(cost.roundTrips, quint64(1));
+
+    xcb_destroy_window(m_c, window);
+    sync();
+    QCOMPARE(readCounting(&cost), FrontWindowInfo());
+    QCOMPARE(readCounting(&cost), FrontWindowInfo());
+
+    setActiveWindow(real.id);
+    QCOMPARE(readCounting(&cost).windowId, real.id);
 }
 
 void TestX11FrontWindow::raiseReturnsToTheRestorePoint()
@@ -199,10 +401,12 @@ void TestX11FrontWindow::appFrameSkipsSmallWindows()
     QVERIFY(X11Test::xdotool({ QStringLiteral("windowraise"), QString::number(window.paletteId) }));
     QTRY_COMPARE(m_platform.frontWindow->clientList().constLast(), window.paletteId);
 
-    const FrontWindowInfo info = m_platform.frontWindow->current();
-    QCOMPARE(info.windowId, window.id);
-    QCOMPARE(m_platform.frontWindow->appFrame(), info.frame);
-    QVERIFY(info.frame->width() >= 500);
+    QCOMPARE(m_platform.frontWindow->current().windowId, window.id);
+    const std::optional<QRect> frame = m_platform.frontWindow->appFrame();
+    QVERIFY(frame);
+    // The 500 x 300 window below it, with its decorations.
+    QVERIFY(frame->width() >= 500 && frame->width() < 580);
+    QVERIFY(frame->height() > 300 && frame->height() < 380);
 }
 
 void TestX11FrontWindow::vanishedWindowsGiveNoAnswer()

@@ -8,6 +8,7 @@
 #include <vector>
 
 Q_DECLARE_METATYPE(std::vector<quint32>)
+Q_DECLARE_METATYPE(std::vector<int>)
 
 // Window properties as another program may set them, read back through Zy's X layer. Any
 // client can set any property to any format and length, empty ones included.
@@ -23,6 +24,8 @@ private slots:
     void readsWhatAWindowCarries_data();
     void readsWhatAWindowCarries();
     void windowWithEmptyLists();
+    void batchAnswersInAnyOrder_data();
+    void batchAnswersInAnyOrder();
 
 private:
     xcb_atom_t intern(const char *name) { return X11TestWindow::intern(m_c, name); }
@@ -151,6 +154,54 @@ void TestX11Properties::windowWithEmptyLists()
     QVERIFY(!facts.viewable);
     // No extents: the frame is the window itself.
     QCOMPARE(facts.frame, std::optional<QRect>(QRect(10, 20, 200, 100)));
+}
+
+void TestX11Properties::batchAnswersInAnyOrder_data()
+{
+    QTest::addColumn<std::vector<int>>("order");
+    QTest::newRow("first to last") << std::vector<int> { 0, 1, 2, 3, 4 };
+    QTest::newRow("last first") << std::vector<int> { 4, 0, 3, 1, 2 };
+    QTest::newRow("middle first") << std::vector<int> { 2, 4, 1, 3, 0 };
+}
+
+// The first answer taken waits for the whole batch; whatever the order they are taken in, every
+// slot gets its own answer, and the errors of windows that do not exist stay with their slots.
+void TestX11Properties::batchAnswersInAnyOrder()
+{
+    QFETCH(std::vector<int>, order);
+    const xcb_atom_t first = intern("_ZY_TEST_FIRST");
+    const xcb_atom_t second = intern("_ZY_TEST_SECOND");
+    set(first, XCB_ATOM_CARDINAL, 32, longs({ 11 }));
+    set(second, XCB_ATOM_CARDINAL, 32, longs({ 22, 23 }));
+    QCOMPARE(intern("_ZY_TEST_SECOND"), second);
+    const xcb_window_t gone = 0x7ffffff0;
+
+    const quint64 roundTrips = m_x->roundTrips();
+    XBatch batch(*m_x, QDeadlineTimer(5000));
+    const std::vector<int> asked { batch.getProperty(m_window, first, XCB_ATOM_CARDINAL, 4),
+        batch.getProperty(gone, first, XCB_ATOM_CARDINAL, 4), batch.getProperty(m_window, second, XCB_ATOM_CARDINAL, 4),
+        batch.getGeometry(m_window), batch.getProperty(gone, second, XCB_ATOM_CARDINAL, 4) };
+    for (const int index : order) {
+        const int slot = asked[size_t(index)];
+        switch (index) {
+        case 0:
+            QCOMPARE(batch.property(slot).items(), std::vector<quint32> { 11 });
+            break;
+        case 2:
+            QCOMPARE(batch.property(slot).items(), (std::vector<quint32> { 22, 23 }));
+            break;
+        case 3: {
+            const auto *geometry = batch.reply<xcb_get_geometry_reply_t>(slot);
+            QVERIFY(geometry);
+            QCOMPARE(int(geometry->width), 200);
+            break;
+        }
+        default:
+            QVERIFY(!batch.property(slot).answered);
+        }
+    }
+    QCOMPARE(m_x->roundTrips() - roundTrips, quint64(1));
+    QVERIFY(m_x->isConnected());
 }
 
 ZY_X11_TEST_MAIN(TestX11Properties)

@@ -17,6 +17,9 @@ QString appKey(const QString &appId, qint32 pid)
     return !appId.isEmpty() ? appId : QStringLiteral("pid.") + QString::number(pid);
 }
 
+// Enough for going back and forth between the windows of a few applications.
+constexpr size_t maxResolvedWindows = 8;
+
 } // namespace
 
 FrontWindowX11::FrontWindowX11(std::shared_ptr<XConnection> x, std::shared_ptr<DesktopEntries> entries, QObject *parent)
@@ -28,7 +31,12 @@ FrontWindowX11::FrontWindowX11(std::shared_ptr<XConnection> x, std::shared_ptr<D
         if (atom == m_x->atom(XConnection::netActiveWindow))
             followActiveWindow(true);
     });
-    connect(m_x.get(), &XConnection::connected, this, [this] { followActiveWindow(false); });
+    connect(m_x.get(), &XConnection::connected, this, [this] {
+        // Window ids and the count of active-window changes start over with a new connection.
+        m_front.reset();
+        m_resolved.clear();
+        followActiveWindow(false);
+    });
     if (m_x->isConnected())
         followActiveWindow(false);
 }
@@ -52,12 +60,16 @@ FrontWindowInfo FrontWindowX11::read(bool oneAtATime)
         return info;
     const QDeadlineTimer deadline(XConnection::replyTimeoutMs);
 
-    // First round trip: which window is active, and the idle time, which needs no window.
+    // First round trip: which window is active, the idle time, which needs no window, and the
+    // title of the window that was in front last time, which usually still is.
     xcb_window_t window = XCB_NONE;
+    std::optional<XWindowFacts> titled;
     {
         XBatch batch(*m_x, deadline, oneAtATime);
         const int active = batch.getProperty(m_x->root(), m_x->atom(XConnection::netActiveWindow), XCB_ATOM_WINDOW, 1);
         const int idle = batch.queryIdle();
+        if (m_front)
+            titled = XWindows::read(batch, { m_front->window }, XWindows::title).front();
         window = batch.property(active).first().value_or(XCB_NONE);
         if (const auto *saver = batch.reply<xcb_screensaver_query_info_reply_t>(idle))
             m_x->noteIdle(saver->ms_since_user_input);
@@ -65,20 +77,61 @@ FrontWindowInfo FrontWindowX11::read(bool oneAtATime)
     if (window == XCB_NONE)
         return info;
 
-    // Second round trip: everything about that window.
+    // A window id can name a new window once the old one is gone, but never without the active
+    // window changing in between; such a change came before these answers, so it is counted now.
+    m_x->readQueuedEvents();
+    const quint64 activeChanges = m_x->activeWindowChanges();
+    if (m_front && titled && window == m_front->window && activeChanges == m_front->activeChanges) {
+        if (!titled->exists) {
+            m_front.reset(); // it closed in between, or the property still names a destroyed window
+            return info;
+        }
+        info.windowId = window;
+        info.appId = m_front->appId;
+        info.appName = m_front->appName;
+        info.pid = m_front->pid;
+        info.title = titled->title;
+        return info;
+    }
+
+    // Second round trip: another window is in front; everything about it.
+    m_front.reset();
     XBatch batch(*m_x, deadline, oneAtATime);
-    const XWindowFacts facts
-        = XWindows::read(batch, { window }, XWindows::title | XWindows::identity | XWindows::frame).front();
+    const XWindowFacts facts = XWindows::read(batch, { window }, XWindows::title | XWindows::identity).front();
     if (!facts.exists)
-        return info; // it closed in between, or the property still names a destroyed window
+        return info;
+    const ResolvedApp app = resolve(facts);
+    m_front = KnownWindow { window, activeChanges, facts.pid, app.appId, app.name };
     info.windowId = window;
-    const ResolvedApp app = XWindows::identify(facts, *m_entries);
     info.appId = app.appId;
     info.appName = app.name;
     info.pid = facts.pid;
     info.title = facts.title;
-    info.frame = facts.frame;
     return info;
+}
+
+ResolvedApp FrontWindowX11::resolve(const XWindowFacts &facts)
+{
+    const auto same = [&facts](const ResolvedWindow &known) {
+        return known.window == facts.window && known.pid == facts.pid
+            && known.gtkApplicationId == facts.hints.gtkApplicationId
+            && known.kdeDesktopFile == facts.hints.kdeDesktopFile && known.wmInstance == facts.hints.wmInstance
+            && known.wmClass == facts.hints.wmClass;
+    };
+    ResolvedWindow entry;
+    const auto found = std::find_if(m_resolved.begin(), m_resolved.end(), same);
+    if (found != m_resolved.end()) {
+        entry = *found;
+        m_resolved.erase(found);
+    } else {
+        const ResolvedApp app = XWindows::identify(facts, *m_entries);
+        entry = ResolvedWindow { facts.window, facts.pid, facts.hints.gtkApplicationId, facts.hints.kdeDesktopFile,
+            facts.hints.wmInstance, facts.hints.wmClass, app.appId, app.name };
+        if (m_resolved.size() >= maxResolvedWindows)
+            m_resolved.pop_back();
+    }
+    m_resolved.insert(m_resolved.begin(), entry);
+    return ResolvedApp { entry.appId, entry.appName };
 }
 
 void FrontWindowX11::followActiveWindow(bool announce)

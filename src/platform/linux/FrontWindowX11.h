@@ -2,13 +2,20 @@
 
 #include "platform/FrontWindow.h"
 
+#include <QString>
+
 #include <memory>
+#include <vector>
 
 class DesktopEntries;
 class XConnection;
+struct ResolvedApp;
+struct XWindowFacts;
 
 // The active window through EWMH: _NET_ACTIVE_WINDOW, followed through property changes on the
-// root window so that every switch is seen, and read in two round trips per poll.
+// root window so that every switch is seen. A poll is one round trip while the same window stays
+// in front (the active window, the idle time and that window's title); a new window is read
+// whole in a second one.
 class FrontWindowX11 : public FrontWindow
 {
     Q_OBJECT
@@ -28,7 +35,28 @@ public:
     FrontWindowInfo currentOneRequestAtATime();
 
 private:
+    // What stays the same for a window's life, from its last whole reading.
+    struct KnownWindow
+    {
+        quint32 window = 0;
+        quint64 activeChanges = 0; // XConnection::activeWindowChanges() when it was read
+        qint32 pid = 0;
+        QString appId;
+        QString appName;
+    };
+    // A resolved application by what it was resolved from, so that going back to a window
+    // reads no /proc link and matches no desktop entries again.
+    struct ResolvedWindow
+    {
+        quint32 window = 0;
+        qint32 pid = 0;
+        QString gtkApplicationId, kdeDesktopFile, wmInstance, wmClass;
+        QString appId;
+        QString appName;
+    };
+
     FrontWindowInfo read(bool oneAtATime);
+    ResolvedApp resolve(const XWindowFacts &facts);
     void followActiveWindow(bool announce);
     bool requestActivation(quint32 window);
 
@@ -36,4 +64,6 @@ private:
     std::shared_ptr<DesktopEntries> m_entries;
     quint64 m_lastWindow = 0;
     QString m_lastAppKey;
+    std::optional<KnownWindow> m_front;
+    std::vector<ResolvedWindow> m_resolved; // most recent first, a few at most
 };

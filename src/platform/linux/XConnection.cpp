@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <poll.h>
+#include <time.h>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcX11, "zy.x11", QtWarningMsg)
@@ -26,6 +27,11 @@ constexpr int connectTimeoutMs = 1000;
 // Every key press anywhere would wake Zy while it watches the keyboard, so it watches only while
 // somebody keeps asking, and stops this long after the last question.
 constexpr int keyWatchLingerMs = 60'000;
+// Bounds of the sleep before a batch's answer is read: a poll is late by that much at most.
+constexpr qint64 minBatchPauseUs = 20;
+constexpr qint64 maxBatchPauseUs = 2'000;
+// Reading an answer that is all there takes a few microseconds; one more wake-up takes longer.
+constexpr qint64 batchReadNs = 60'000;
 
 const char *const atomNames[] = {
 #define ZY_X11_ATOM_NAME(name, text) text,
@@ -210,6 +216,7 @@ void *XConnection::waitForReply(unsigned sequence, const QDeadlineTimer &deadlin
             waitFirst = false;
             pollfd descriptor { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
             const qint64 left = deadline.remainingTime();
+            ++m_socketWaits;
             if (::poll(&descriptor, 1, left < 0 ? replyTimeoutMs : int(qMin<qint64>(left, 60'000))) < 0
                 && errno != EINTR) {
                 drop("poll failed");
@@ -238,6 +245,7 @@ void *XConnection::waitForReply(unsigned sequence, const QDeadlineTimer &deadlin
             return nullptr;
         }
         pollfd descriptor { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
+        ++m_socketWaits;
         const int ready = ::poll(&descriptor, 1, left < 0 ? replyTimeoutMs : int(qMin<qint64>(left, 60'000)));
         if (ready < 0 && errno != EINTR) {
             drop("poll failed");
@@ -245,6 +253,37 @@ void *XConnection::waitForReply(unsigned sequence, const QDeadlineTimer &deadlin
         }
     }
     return nullptr;
+}
+
+void *XConnection::waitForBatch(unsigned sequence, int requests, const QDeadlineTimer &deadline)
+{
+    if (!m_connection)
+        return nullptr;
+    flush();
+    QElapsedTimer sent;
+    sent.start();
+    qint64 &pauseUs = m_batchPauseUs[size_t(std::clamp(requests, 1, int(m_batchPauseUs.size()) - 1))];
+    const qint64 leftUs = deadline.remainingTimeNSecs() / 1000;
+    const qint64 sleptUs = leftUs < 0 ? pauseUs : std::min(pauseUs, leftUs);
+    if (sleptUs > 0) {
+        const timespec pause { 0, long(sleptUs) * 1000 };
+        ::nanosleep(&pause, nullptr);
+    }
+    const quint64 waitsBefore = m_socketWaits;
+    QElapsedTimer reading;
+    reading.start();
+    void *reply = waitForReply(sequence, deadline, sleptUs == 0);
+    if (!m_connection || (!reply && deadline.hasExpired()))
+        return reply; // a time-out says nothing about the usual pace
+    // Answered without another wait: the pause was long enough, and may become a little shorter.
+    // Otherwise the next one lasts as long as this answer took, and a quarter more.
+    const bool whole = sleptUs > 0 && m_socketWaits == waitsBefore && reading.nsecsElapsed() < batchReadNs;
+    const qint64 tookUs = sent.nsecsElapsed() / 1000;
+    if (whole)
+        pauseUs = std::max(minBatchPauseUs, pauseUs - pauseUs / 64);
+    else
+        pauseUs = std::clamp(tookUs + tookUs / 4, minBatchPauseUs, maxBatchPauseUs);
+    return reply;
 }
 
 void XConnection::scheduleEventRead()
@@ -274,6 +313,20 @@ void XConnection::readEvents()
         drop("read failed");
 }
 
+void XConnection::readQueuedEvents()
+{
+    if (m_reading || !m_connection)
+        return;
+    m_reading = true;
+    while (m_connection) {
+        XReply<xcb_generic_event_t> event(xcb_poll_for_queued_event(m_connection));
+        if (!event)
+            break;
+        handleEvent(event.get());
+    }
+    m_reading = false;
+}
+
 void XConnection::handleEvent(const xcb_generic_event_t *event)
 {
     const quint8 type = event->response_type & 0x7f;
@@ -283,6 +336,8 @@ void XConnection::handleEvent(const xcb_generic_event_t *event)
         const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (notify->window != m_root)
             return;
+        if (notify->atom == m_atoms[netActiveWindow])
+            ++m_activeWindowChanges;
         // Announced from the event loop, never from inside a caller's reading (an idle check
         // drains events too), and once for a burst of changes of the same property.
         if (std::find(m_changedRootAtoms.begin(), m_changedRootAtoms.end(), notify->atom) == m_changedRootAtoms.end())
@@ -401,7 +456,10 @@ int XBatch::add(std::optional<unsigned> sequence)
 {
     // Without a request the slot is answered at once with nothing.
     m_slots.push_back(Slot { sequence.value_or(0), nullptr, !sequence });
-    m_unsent = m_unsent || sequence;
+    if (sequence) {
+        ++m_unsent;
+        m_x.countRequest();
+    }
     const int slot = int(m_slots.size()) - 1;
     if (m_oneAtATime && sequence)
         take(slot);
@@ -412,13 +470,32 @@ void *XBatch::take(int slot)
 {
     if (slot < 0 || slot >= int(m_slots.size()))
         return nullptr;
-    Slot &s = m_slots[size_t(slot)];
-    if (!s.done) {
-        s.done = true;
-        s.reply = m_x.connection() ? m_x.waitForReply(s.sequence, m_deadline, m_unsent) : nullptr;
-        m_unsent = false;
+    if (!m_slots[size_t(slot)].done) {
+        // Waiting for the last outstanding reply wakes this thread once for the whole batch; the
+        // replies before it are then in xcb's buffer.
+        size_t last = m_slots.size() - 1;
+        while (m_slots[last].done)
+            --last;
+        if (last != size_t(slot))
+            collect(last);
+        collect(size_t(slot));
     }
-    return s.reply;
+    return m_slots[size_t(slot)].reply;
+}
+
+void XBatch::collect(size_t slot)
+{
+    Slot &s = m_slots[slot];
+    s.done = true;
+    if (!m_x.connection()) {
+        s.reply = nullptr;
+    } else if (m_unsent > 0) {
+        m_x.countRoundTrip();
+        s.reply = m_x.waitForBatch(s.sequence, m_unsent, m_deadline);
+    } else {
+        s.reply = m_x.waitForReply(s.sequence, m_deadline);
+    }
+    m_unsent = 0;
 }
 
 int XBatch::getProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, quint32 maxLongs)

@@ -110,6 +110,12 @@ public:
     // The caller frees the reply with free(). `justSent`: the request went out with the flush
     // this call makes, so its answer cannot have been read yet and the socket is waited on first.
     void *waitForReply(unsigned sequence, const QDeadlineTimer &deadline, bool justSent = false);
+    // The same for the last of `requests` requests that go out with this call. A local X server
+    // writes every reply (and a property's value apart from its header) the moment it is made,
+    // so a thread waiting on the socket would wake once per piece. Instead it first sleeps about
+    // as long as a batch of that size took to be answered before, and then finds the whole
+    // answer read at once.
+    void *waitForBatch(unsigned sequence, int requests, const QDeadlineTimer &deadline);
     // Sends what is queued.
     void flush();
 
@@ -127,6 +133,39 @@ public:
 
     // Handles every event already received (the socket is read without waiting).
     void readEvents();
+    // Handles only the events xcb has already taken off the socket, without a system call.
+    void readQueuedEvents();
+
+    // How often the root's _NET_ACTIVE_WINDOW was seen to change, counted as the events are read
+    // (not when they are announced): a reader that collected a reply knows every change made
+    // before it is counted once the queued events are handled.
+    quint64 activeWindowChanges() const
+    {
+        return m_activeWindowChanges;
+    }
+    // Requests sent through batches, and waits for freshly sent requests (round trips): what a
+    // reading costs, for tests and benchmarks.
+    quint64 requestsSent() const
+    {
+        return m_requestsSent;
+    }
+    quint64 roundTrips() const
+    {
+        return m_roundTrips;
+    }
+    // Times a reading thread blocked on the socket for an answer that was not all there.
+    quint64 socketWaits() const
+    {
+        return m_socketWaits;
+    }
+    void countRequest()
+    {
+        ++m_requestsSent;
+    }
+    void countRoundTrip()
+    {
+        ++m_roundTrips;
+    }
 
     // One log line per kind of trouble per minute at most; never with window contents.
     void logOnce(const char *kind, const QString &message);
@@ -169,6 +208,12 @@ private:
     QElapsedTimer m_sinceKey;
     QHash<QByteArray, QElapsedTimer> m_logged;
     std::vector<xcb_atom_t> m_changedRootAtoms;
+    quint64 m_activeWindowChanges = 0;
+    quint64 m_requestsSent = 0;
+    quint64 m_roundTrips = 0;
+    quint64 m_socketWaits = 0; // polls that blocked on the socket inside waitForReply
+    // Per number of requests in a batch, how long to sleep before reading its answer (µs).
+    std::array<qint64, 33> m_batchPauseUs {};
 };
 
 struct XFree
@@ -178,8 +223,10 @@ struct XFree
 template <typename T> using XReply = std::unique_ptr<T, XFree>;
 
 // The requests of one poll: each is sent at once and its reply collected later, so that all
-// requests of a batch share one round trip. With oneAtATime every request waits for its reply
-// before the next is sent (the slow way, kept to measure and check against).
+// requests of a batch share one round trip. The first answer needed waits for the reply of the
+// batch's last request: replies come in order, so every earlier one is then read too and is
+// collected without another wait. With oneAtATime every request waits for its reply before the
+// next is sent (the slow way, kept to measure and check against).
 class XBatch
 {
 public:
@@ -204,6 +251,7 @@ public:
 private:
     int add(std::optional<unsigned> sequence);
     void *take(int slot);
+    void collect(size_t slot);
 
     struct Slot
     {
@@ -214,6 +262,6 @@ private:
     XConnection &m_x;
     QDeadlineTimer m_deadline;
     bool m_oneAtATime;
-    bool m_unsent = false; // requests queued since the last wait
+    int m_unsent = 0; // requests queued since the last wait
     std::vector<Slot> m_slots;
 };
