@@ -10,7 +10,7 @@
 // The model runs on the platform fakes in a temporary folder of its own, so nothing touches
 // the user's files.
 #include "engine/AppModel.h"
-#include "engine/PanelCoordinator.h"
+#include "engine/Panels.h"
 #include "engine/StatusItemView.h"
 #include "platform/fake/FakeAppControl.h"
 #include "platform/fake/FakeAudioStream.h"
@@ -44,19 +44,20 @@ constexpr int ticksPerHour = 60 * 60;
 constexpr int sessionMinutes = 50;
 
 // Panels and a status item that only count; recording every call would itself grow all day.
-class CountingPanels : public PanelCoordinator
+class CountingPanels : public Panels
 {
 public:
-    using PanelCoordinator::PanelCoordinator;
+    using Panels::Panels;
     void showIntervention() override { ++interventions; }
-    void dismissIntervention() override { }
-    void presentBreak() override { ++breakCards; }
-    void dismissBreak() override { }
-    void presentNudge() override { ++nudges; }
-    void dismissNudge() override { }
+    void hideIntervention() override { }
+    void showBreakPrompt() override { ++breakCards; }
+    void hideBreakPrompt() override { }
+    void showNudge() override { ++nudges; }
+    void hideNudge() override { }
     void flashHint() override { ++hints; }
+    void flashPoke() override { }
     void flashEgg() override { }
-    void openCapture(bool) override { }
+    void showCapture(bool) override { }
 
     int interventions = 0;
     int breakCards = 0;

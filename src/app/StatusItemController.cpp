@@ -316,8 +316,8 @@ void StatusItemController::menuOpen()
 
 void StatusItemController::menuCapture()
 {
-    if (PanelCoordinator *panels = m_model.panels())
-        panels->openCapture(m_model.captureStartsSession());
+    if (Panels *panels = m_model.panels())
+        panels->showCapture(m_model.captureStartsSession());
 }
 
 void StatusItemController::menuJar()

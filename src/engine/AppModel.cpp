@@ -225,7 +225,7 @@ void AppModel::perform(ShortcutAction action)
     switch (action) {
     case ShortcutAction::capture:
         if (m_panels)
-            m_panels->openCapture(captureStartsSession());
+            m_panels->showCapture(captureStartsSession());
         break;
     case ShortcutAction::open:
         if (m_statusItem) {

@@ -9,7 +9,7 @@
 #include "companion/SoundCue.h"
 #include "engine/BlinkSchedule.h"
 #include "engine/InForce.h"
-#include "engine/PanelCoordinator.h"
+#include "engine/Panels.h"
 #include "engine/SessionRecords.h"
 #include "engine/StatusItemView.h"
 #include "sensing/ActivitySnapshot.h"
@@ -229,8 +229,8 @@ public:
 
     // The shell links these after building them; both are weak and may be absent, and then
     // whatever would show a panel or redraw the item does nothing for that step.
-    PanelCoordinator *panels() const { return m_panels; }
-    void setPanels(PanelCoordinator *panels) { m_panels = panels; }
+    Panels *panels() const { return m_panels; }
+    void setPanels(Panels *panels) { m_panels = panels; }
     StatusItemView *statusItem() const { return m_statusItem; }
     void setStatusItem(StatusItemView *item) { m_statusItem = item; }
 
@@ -614,7 +614,7 @@ private:
     std::unique_ptr<BuddyRoom> m_buddies;
     std::unique_ptr<VoiceLibrary> m_voices;
     std::unique_ptr<VoicePlayer> m_voicePlayer;
-    QPointer<PanelCoordinator> m_panels;
+    QPointer<Panels> m_panels;
     QPointer<StatusItemView> m_statusItem;
 
 #define ZY_DECLARE_MODEL_MEMBER(Type, name, Name, initial) Type m_##name = initial;

@@ -124,7 +124,7 @@ void AppModel::presentBreakPrompt(const BreakPrompt &prompt)
     setBreakPrompt(prompt);
     setShownBreakPrompt(prompt);
     if (m_panels)
-        m_panels->presentBreak();
+        m_panels->showBreakPrompt();
 }
 
 void AppModel::finishOpenEpisode()

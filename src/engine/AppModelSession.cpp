@@ -152,14 +152,14 @@ void AppModel::closeIntervention()
 {
     setIntervention(std::nullopt);
     if (m_panels)
-        m_panels->dismissIntervention();
+        m_panels->hideIntervention();
 }
 
 void AppModel::closeBreakPrompt()
 {
     setBreakPrompt(std::nullopt);
     if (m_panels)
-        m_panels->dismissBreak();
+        m_panels->hideBreakPrompt();
 }
 
 void AppModel::dismissNudge()
@@ -169,7 +169,7 @@ void AppModel::dismissNudge()
         return;
     setNudge(std::nullopt);
     if (m_panels)
-        m_panels->dismissNudge();
+        m_panels->hideNudge();
 }
 
 void AppModel::play(SoundCue cue)

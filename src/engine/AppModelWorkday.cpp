@@ -72,7 +72,7 @@ void AppModel::showNudge(const NudgeKind &kind)
     }
     setNudgeText(text);
     if (m_panels)
-        m_panels->presentNudge();
+        m_panels->showNudge();
     play(SoundCue::nudge);
 }
 

@@ -1,6 +1,8 @@
 #include "snapshots/Snapshotter.h"
 
 #include "snapshots/CompanionShots.h"
+#include "snapshots/Shots.h"
+#include "snapshots/StagedModel.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -71,6 +73,18 @@ QString run(const QString &directory)
         const QString file = folder.filePath(shot.name + QStringLiteral(".png"));
         if (!render(*view, file) && unwritten.isEmpty())
             unwritten = file;
+    }
+    const QList<QList<Shot>> areas { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
+        NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots() };
+    for (const QList<Shot> &area : areas) {
+        for (const Shot &shot : area) {
+            // A fresh model for every picture, gone once it is drawn.
+            StagedModel staged;
+            std::unique_ptr<QWidget> view = shot.make(staged);
+            const QString file = folder.filePath(shot.name + QStringLiteral(".png"));
+            if (view && !render(*view, file) && unwritten.isEmpty())
+                unwritten = file;
+        }
     }
     if (unwritten.isEmpty())
         return {};

@@ -330,7 +330,7 @@ void TestStatusItemController::contextMenuActions()
     };
 
     run(QStringLiteral("Throw it in the jar…"));
-    QCOMPARE(tray.rig.panels.calls, QStringList { QStringLiteral("openCapture:files") });
+    QCOMPARE(tray.rig.panels.calls, QStringList { QStringLiteral("showCapture:files") });
 
     run(QStringLiteral("Distraction Jar"));
     QVERIFY(tray.item.popoverShowing());

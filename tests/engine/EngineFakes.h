@@ -3,7 +3,7 @@
 #include "companion/ResourceBundle.h"
 #include "companion/SoundCue.h"
 #include "engine/AppModel.h"
-#include "engine/PanelCoordinator.h"
+#include "engine/Panels.h"
 #include "engine/StatusItemView.h"
 #include "platform/fake/FakeAppControl.h"
 #include "platform/fake/FakeAudioOut.h"
@@ -44,22 +44,23 @@ inline FrontWindowInfo frontWindowInfo(
 // Neither fake adds signals, so neither needs its own meta-object.
 
 // Panels that only write down what they were asked to do.
-class RecordingPanels : public PanelCoordinator
+class RecordingPanels : public Panels
 {
 public:
-    using PanelCoordinator::PanelCoordinator;
+    using Panels::Panels;
 
     void showIntervention() override { calls << QStringLiteral("showIntervention"); }
-    void dismissIntervention() override { calls << QStringLiteral("dismissIntervention"); }
-    void presentBreak() override { calls << QStringLiteral("presentBreak"); }
-    void dismissBreak() override { calls << QStringLiteral("dismissBreak"); }
-    void presentNudge() override { calls << QStringLiteral("presentNudge"); }
-    void dismissNudge() override { calls << QStringLiteral("dismissNudge"); }
+    void hideIntervention() override { calls << QStringLiteral("hideIntervention"); }
+    void showBreakPrompt() override { calls << QStringLiteral("showBreakPrompt"); }
+    void hideBreakPrompt() override { calls << QStringLiteral("hideBreakPrompt"); }
+    void showNudge() override { calls << QStringLiteral("showNudge"); }
+    void hideNudge() override { calls << QStringLiteral("hideNudge"); }
     void flashHint() override { calls << QStringLiteral("flashHint"); }
+    void flashPoke() override { calls << QStringLiteral("flashPoke"); }
     void flashEgg() override { calls << QStringLiteral("flashEgg"); }
-    void openCapture(bool startsSession) override
+    void showCapture(bool startsSession) override
     {
-        calls << (startsSession ? QStringLiteral("openCapture:starts") : QStringLiteral("openCapture:files"));
+        calls << (startsSession ? QStringLiteral("showCapture:starts") : QStringLiteral("showCapture:files"));
     }
 
     QStringList calls;

@@ -363,7 +363,7 @@ void TestAppModel::hotKeys()
     model.perform(ShortcutAction::capture);
     rig.settings->setStoredCaptureStarts(true);
     model.perform(ShortcutAction::capture);
-    QCOMPARE(rig.panels.calls, (QStringList { "openCapture:files", "openCapture:starts" }));
+    QCOMPARE(rig.panels.calls, (QStringList { "showCapture:files", "showCapture:starts" }));
 
     // Stop while idle or on the completion screen does nothing.
     model.perform(ShortcutAction::stop);

@@ -130,7 +130,7 @@ void TestAppModelBreaks::extend()
     QCOMPARE(model.rest()->length, length);
     QVERIFY(!model.rest()->announcedOver);
     QVERIFY(!model.breakPrompt());
-    QCOMPARE(rig.panels.calls.last(), QStringLiteral("dismissBreak"));
+    QCOMPARE(rig.panels.calls.last(), QStringLiteral("hideBreakPrompt"));
 }
 
 void TestAppModelBreaks::extendedBreakIsAnnouncedAgain()
@@ -237,12 +237,12 @@ void TestAppModelBreaks::jarNudge()
     model.startBreak();
     if (shown < 0) {
         QVERIFY(!model.nudge());
-        QVERIFY(!rig.panels.calls.contains(QStringLiteral("presentNudge")));
+        QVERIFY(!rig.panels.calls.contains(QStringLiteral("showNudge")));
     } else {
         QVERIFY(model.nudge() == NudgeKind::jarAtBreak(shown));
         QVERIFY(model.shownNudge() == NudgeKind::jarAtBreak(shown));
         QVERIFY(model.nudgeShownAt());
-        QCOMPARE(rig.panels.calls.last(), QStringLiteral("presentNudge"));
+        QCOMPARE(rig.panels.calls.last(), QStringLiteral("showNudge"));
     }
 }
 

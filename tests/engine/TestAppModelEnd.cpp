@@ -85,13 +85,13 @@ void TestAppModelEnd::completionCardOnlyWithoutThePopover()
     rig.panels.calls.clear();
     model.completeSession();
     QVERIFY(!model.breakPrompt());
-    QVERIFY(!rig.panels.calls.contains(QStringLiteral("presentBreak")));
+    QVERIFY(!rig.panels.calls.contains(QStringLiteral("showBreakPrompt")));
 
     model.startSession(QStringLiteral("Report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
     model.completeSession();
     QVERIFY(model.breakPrompt() == BreakPrompt::sessionDone());
     QVERIFY(model.shownBreakPrompt() == BreakPrompt::sessionDone());
-    QCOMPARE(rig.panels.calls.last(), QStringLiteral("presentBreak"));
+    QCOMPARE(rig.panels.calls.last(), QStringLiteral("showBreakPrompt"));
 }
 
 void TestAppModelEnd::earlyMinutes_data()

@@ -315,7 +315,7 @@ void TestAppModelFocus::breakReminder()
     QVERIFY(!model.breakPrompt());
     rig.run(1);
     QVERIFY(model.breakPrompt() == BreakPrompt::reminder(0, 50));
-    QCOMPARE(rig.panels.calls.last(), QStringLiteral("presentBreak"));
+    QCOMPARE(rig.panels.calls.last(), QStringLiteral("showBreakPrompt"));
 }
 
 void TestAppModelFocus::restorePointFollowsWork()

@@ -221,7 +221,7 @@ void TestAppModelRoutine::timeOuts()
     rig.panels.calls.clear();
     rig.run(1);
     QVERIFY(!model.nudge());
-    QCOMPARE(rig.panels.calls, QStringList { QStringLiteral("dismissNudge") });
+    QCOMPARE(rig.panels.calls, QStringList { QStringLiteral("hideNudge") });
     // The card fades out with its content.
     QCOMPARE(model.shownNudge(), kind);
     QVERIFY(model.phase() == Phase::idle);

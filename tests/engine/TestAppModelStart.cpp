@@ -262,7 +262,7 @@ void TestAppModelStart::closesTheCardsAndThePopover()
     rig.link();
     // No nudge in force: the nudge panel is left alone.
     model.startSession(QStringLiteral("One"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
-    QCOMPARE(rig.panels.calls, (QStringList { "dismissIntervention", "dismissBreak" }));
+    QCOMPARE(rig.panels.calls, (QStringList { "hideIntervention", "hideBreakPrompt" }));
     QCOMPARE(rig.statusItem.closes, 1);
     QCOMPARE(rig.statusItem.refreshes, 1);
 
@@ -274,7 +274,7 @@ void TestAppModelStart::closesTheCardsAndThePopover()
     model.setNudge(NudgeKind::stuck(6));
     model.setShownNudge(NudgeKind::stuck(6));
     model.startSession(QStringLiteral("Two"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
-    QCOMPARE(rig.panels.calls, (QStringList { "dismissIntervention", "dismissBreak", "dismissNudge" }));
+    QCOMPARE(rig.panels.calls, (QStringList { "hideIntervention", "hideBreakPrompt", "hideNudge" }));
     QVERIFY(!model.intervention() && !model.breakPrompt() && !model.nudge());
     // The shown cards stay, so the panels fade out with their content.
     QVERIFY(model.shownIntervention() == InterventionKind::strong);
@@ -371,7 +371,7 @@ void TestAppModelStart::captureStartsOnlyWhenNothingRuns()
     }
     // The capture hot key hands the same answer to the panel.
     model.perform(ShortcutAction::capture);
-    QCOMPARE(rig.panels.calls.last(), QStringLiteral("openCapture:files"));
+    QCOMPARE(rig.panels.calls.last(), QStringLiteral("showCapture:files"));
 }
 
 void TestAppModelStart::lengthsOutsideTheRangeAreHeldToIt_data()

@@ -138,10 +138,10 @@ void TestAppModelTrophies::celebrate()
     if (announced.isEmpty()) {
         QVERIFY(blocker != QLatin1String("nudge") || *model.nudge() == NudgeKind::stuck(6));
         QVERIFY(blocker == QLatin1String("nudge") || !model.nudge());
-        QVERIFY(!rig.panels.calls.contains(QStringLiteral("presentNudge")));
+        QVERIFY(!rig.panels.calls.contains(QStringLiteral("showNudge")));
     } else {
         QVERIFY(*model.nudge() == NudgeKind::achievement(announced, std::nullopt));
-        QCOMPARE(rig.panels.calls, QStringList { QStringLiteral("presentNudge") });
+        QCOMPARE(rig.panels.calls, QStringList { QStringLiteral("showNudge") });
     }
 
     // Nothing to celebrate changes nothing.

@@ -258,7 +258,7 @@ void TestAppModelWorkday::otherNudgesComeWithAnEmptyLine()
     QVERIFY(model.shownNudge() == stuck);
     QCOMPARE(model.nudgeText(), QString());
     QCOMPARE(model.nudgeShownAt(), std::optional<QDateTime>(rig.clock.now()));
-    QCOMPARE(rig.panels.calls, QStringList { QStringLiteral("presentNudge") });
+    QCOMPARE(rig.panels.calls, QStringList { QStringLiteral("showNudge") });
     QCOMPARE(rig.sounds(), QStringList { rig.sound(SoundCue::nudge) });
 }
 
@@ -365,7 +365,7 @@ void TestAppModelWorkday::dayOffAndBack()
     QCOMPARE(rig.settings->mutedDay(), today);
     QVERIFY(model.isDayOff());
     QVERIFY(!model.nudge());
-    QVERIFY(rig.panels.calls.endsWith(QStringLiteral("dismissNudge")));
+    QVERIFY(rig.panels.calls.endsWith(QStringLiteral("hideNudge")));
     QVERIFY(rig.statusItem.refreshes > refreshes);
     QCOMPARE(model.workdayStatus(), std::optional<QString>(QStringLiteral("Day off. I'm not watching.")));
 
@@ -491,7 +491,7 @@ void TestAppModelWorkday::stuckSetStep()
     model.stuckSetStep();
 
     QVERIFY(!model.nudge());
-    QVERIFY(rig.panels.calls.endsWith(QStringLiteral("dismissNudge")));
+    QVERIFY(rig.panels.calls.endsWith(QStringLiteral("hideNudge")));
     if (inSession)
         QCOMPARE(model.session()->step, std::optional<QString>(step));
     else

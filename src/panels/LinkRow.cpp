@@ -1,0 +1,61 @@
+#include "panels/LinkRow.h"
+
+#include "companion/views/Fonts.h"
+#include "companion/views/LinkButton.h"
+#include "companion/views/Palette.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+LinkRow::LinkRow(const QList<Item> &items, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 11, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    row->addStretch(1);
+    setItems(items);
+}
+
+void LinkRow::setItems(const QList<Item> &items)
+{
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    for (QWidget *part : std::as_const(m_parts)) {
+        row->removeWidget(part);
+        part->deleteLater();
+    }
+    m_parts.clear();
+    m_links.clear();
+    int at = 1; // after the leading stretch
+    for (const Item &item : items) {
+        if (!m_links.isEmpty()) {
+            auto *dot = new QLabel(QStringLiteral("·"), this);
+            dot->setTextFormat(Qt::PlainText);
+            dot->setFont(Fonts::ui(12));
+            QPalette palette = dot->palette();
+            palette.setColor(QPalette::WindowText, Palette::inkFaint());
+            dot->setPalette(palette);
+            dot->setAccessibleName(QString());
+            row->insertWidget(at++, dot, 0, Qt::AlignVCenter);
+            m_parts << dot;
+        }
+        auto *link = new LinkButton(item.title, 12, this);
+        const std::function<void()> action = item.action;
+        connect(link, &LinkButton::clicked, this, [action] {
+            if (action)
+                action();
+        });
+        row->insertWidget(at++, link, 0, Qt::AlignVCenter);
+        m_parts << link;
+        m_links << link;
+    }
+}
+
+QStringList LinkRow::titles() const
+{
+    QStringList titles;
+    for (const LinkButton *link : m_links)
+        titles << link->text();
+    return titles;
+}

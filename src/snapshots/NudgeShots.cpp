@@ -1,0 +1,8 @@
+#include "snapshots/Shots.h"
+
+#include "snapshots/StagedModel.h"
+
+QList<Shot> NudgeShots::shots()
+{
+    return {};
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class StagedModel;
+
+// One picture of the screenshot run: the file name without ".png" and how to build the view.
+// Each shot gets a fresh staged model, set up by the shot itself before it builds the view; the
+// model outlives the view's rendering.
+struct Shot
+{
+    QString name;
+    std::function<std::unique_ptr<QWidget>(StagedModel &staged)> make;
+};
+
+// The shots of each area, each list in its own file.
+namespace PanelShots {
+QList<Shot> shots(); // quick capture and the bubbles
+}
+namespace InterventionShots {
+QList<Shot> shots(); // the caught, firm, restore and chaos cards
+}
+namespace BreakShots {
+QList<Shot> shots(); // the break reminder, break-over and session-done cards
+}
+namespace NudgeShots {
+QList<Shot> shots(); // the nudge cards
+}
+namespace PopoverShots {
+QList<Shot> shots(); // the popover's root, pages and menus
+}
+namespace StartShots {
+QList<Shot> shots(); // the start screen and its pickers
+}
+namespace SessionShots {
+QList<Shot> shots(); // the focus, suspicious, break and completion screens and the wrap-up form
+}

@@ -1,0 +1,36 @@
+#include "snapshots/StagedModel.h"
+
+#include "platform/fake/FakeAudioStream.h"
+#include "storage/SettingsStore.h"
+#include "storage/Storage.h"
+#include "storage/UserDefaults.h"
+
+#include <QDate>
+#include <QDir>
+#include <QTime>
+
+StagedModel::StagedModel()
+    : m_storageWasDisabled(Storage::disabled())
+    , m_clock(QDateTime(QDate(2026, 3, 9), QTime(10, 0)).toUTC())
+{
+    Storage::setDisabled(true);
+    m_defaults = std::make_unique<UserDefaults>(m_folder.path() + QStringLiteral("/settings.json"));
+    m_settings = std::make_unique<SettingsStore>(*m_defaults);
+    AppModel::Facilities facilities;
+    facilities.frontWindow = &m_front;
+    facilities.trust = &m_trust;
+    facilities.idleMonitor = &m_idle;
+    facilities.appControl = &m_apps;
+    facilities.browserBridge = &m_bridge;
+    facilities.calendarSource = &m_calendar;
+    facilities.audio = std::make_unique<FakeAudioStream>();
+    m_model = std::make_unique<AppModel>(*m_settings, std::move(facilities), m_clock);
+}
+
+StagedModel::~StagedModel()
+{
+    m_model.reset();
+    m_settings.reset();
+    m_defaults.reset();
+    Storage::setDisabled(m_storageWasDisabled);
+}
