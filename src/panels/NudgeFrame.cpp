@@ -195,3 +195,15 @@ void NudgeFrame::setBodyText(const QString &bodyText)
     if (m_body->text() != bodyText)
         m_body->setText(bodyText);
 }
+
+QSize NudgeFrame::sizeHint() const
+{
+    // The layout's own hint measures wrapped labels at a width of their choosing; the card's
+    // width is fixed, so its height is the one at that width.
+    return QSize(width, layout()->totalHeightForWidth(width));
+}
+
+QSize NudgeFrame::minimumSizeHint() const
+{
+    return sizeHint();
+}
