@@ -303,10 +303,34 @@ private slots:
         const qreal lineHeight = QFontMetricsF(longOne.headline()->font()).lineSpacing();
         QVERIFY(longOne.headline()->height() <= std::ceil(lineHeight * 2) + 1);
         QVERIFY(longOne.headline()->height() > std::ceil(lineHeight * 1.5));
-        // Too long even at half size: half size and two lines, the rest cut.
+        // Too long even at half size: half size and two lines, the rest cut below the first two.
+        QVERIFY(endless.headline()->alignment() & Qt::AlignTop);
         QCOMPARE(endless.headline()->drawnPointSize(), full / 2);
         const qreal halfLine = QFontMetricsF(endless.headline()->font()).lineSpacing();
         QVERIFY(endless.headline()->height() <= std::ceil(halfLine * 2) + 1);
+    }
+
+    // The size asked for before the card is first laid out is the size it takes: the panel is
+    // sized from it, so a two-line headline must not be measured at some other width first.
+    void sizeBeforeLayoutHolds_data()
+    {
+        QTest::addColumn<QString>("headline");
+        QTest::newRow("one line") << "STUCK?";
+        QTest::newRow("two lines at full size") << "REDDIT AT 10:00:00 PM?";
+        QTest::newRow("shrunk") << "SOMETHING RATHER LONG FOR TWO LINES OF HEADLINE";
+    }
+    void sizeBeforeLayoutHolds()
+    {
+        QFETCH(QString, headline);
+        NudgeFrame frame(Mood::idle, headline, QStringLiteral("A line of body."), Palette::paper());
+        const QSize before = frame.sizeHint();
+        frame.resize(before);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(frame.sizeHint(), before);
+        // Laid out at that size, the headline has the room it measured.
+        QCOMPARE(frame.headline()->height(), frame.headline()->heightForWidth(frame.headline()->geometry().width()));
     }
 
     // A long body wraps in full: the card grows taller, never wider.
@@ -375,10 +399,16 @@ private slots:
         QCOMPARE(three.titles(), QStringList({ "A", "B", "C" }));
         QVERIFY(clickLink(&three, QStringLiteral("B")));
         QCOMPARE(clicked, 1);
-        // Replaced links: the separators follow the new items.
+        // Replaced links: the separators follow the new items at once, not after the old ones
+        // are gone.
+        three.show();
         three.setItems({ { QStringLiteral("Only"), {} } });
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(separators(three), 0);
+        QCOMPARE(three.findChildren<LinkButton *>().size() - 3, 1);
+        int shownLinks = 0;
+        for (const LinkButton *link : three.findChildren<LinkButton *>())
+            shownLinks += link->isVisible() ? 1 : 0;
+        QCOMPARE(shownLinks, 1);
         LinkRow empty;
         QVERIFY(empty.links().isEmpty());
         QVERIFY(empty.sizeHint().height() >= 11);
@@ -400,7 +430,6 @@ private slots:
         QCOMPARE(card.body()->text(), QStringLiteral("what are we doing first. tell me. TELL ME."));
         n.settings().setStoredDailyPlan(true);
         QCOMPARE(card.links()->titles(), QStringList({ "Plan my day", "Later", "Day off" }));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(separators(*card.links()), 2);
 
         // Blank: START is off, and Return starts nothing and leaves the card up.
@@ -875,10 +904,15 @@ private slots:
             NudgeKind::achievement(QStringLiteral("research"), std::nullopt),
             NudgeKind::guest(GuestVisit { Guest::rubberDuck, QStringLiteral("QUACK."), QStringLiteral("Hi.") }),
             NudgeKind::paperclip(PaperclipTip::letter), NudgeKind::morning(), NudgeKind::endOfDay() };
+        NudgeRoot root(n.model);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
         for (const NudgeKind &kind : kinds) {
-            std::unique_ptr<QWidget> card(NudgeRoot::makeCard(n.model, kind));
-            QVERIFY(card);
-            QCOMPARE(card->sizeHint().width(), 300);
+            n.model.setShownNudge(kind);
+            QVERIFY(root.card());
+            QCOMPARE(root.card()->sizeHint().width(), 300);
+            // The panel takes exactly the card's size, whichever card came before.
+            QTRY_COMPARE(root.size(), root.card()->sizeHint());
         }
     }
 };
