@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+Q_DECLARE_METATYPE(NudgeKind)
+
 namespace {
 
 // A model on fakes with a nudge up, the panels and the status item linked unless told not to.
@@ -419,6 +421,7 @@ private slots:
     {
         Nudged n;
         n.settings().setPersonality(Personality::drillSergeant);
+        n.model.setNow(QDateTime(QDate(2026, 3, 9), QTime(9, 0)));
         n.show(NudgeKind::morning());
         MorningCard card(n.model);
         QCOMPARE(card.headline()->text(), QStringLiteral("REVEILLE!"));
@@ -875,6 +878,44 @@ private slots:
         n.model.dismissNudge();
         QCOMPARE(root.card(), checkIn);
         QVERIFY(checkIn->isVisible());
+    }
+
+    // Unanswered cards go when the model times them out; the root keeps drawing the card that
+    // went, for the panel's fade.
+    void unansweredCardsGo_data()
+    {
+        QTest::addColumn<NudgeKind>("kind");
+        QTest::addColumn<int>("lifetime");
+        QTest::newRow("trophy") << NudgeKind::achievement(QStringLiteral("research"), std::nullopt) << 8;
+        QTest::newRow("calendar") << NudgeKind::calendarStarted(QStringLiteral("Deep work"), QDateTime()) << 25;
+        QTest::newRow("end of day") << NudgeKind::endOfDay() << 300;
+    }
+    void unansweredCardsGo()
+    {
+        QFETCH(NudgeKind, kind);
+        QFETCH(int, lifetime);
+        Nudged n;
+        n.show(kind);
+        NudgeRoot root(n.model);
+        QWidget *card = root.card();
+        n.rig.run(lifetime - 1);
+        QVERIFY(n.model.nudge());
+        n.rig.run(1);
+        QVERIFY(!n.model.nudge());
+        QCOMPARE(root.card(), card);
+    }
+
+    void morningAfterNoon()
+    {
+        Nudged n;
+        n.settings().setPersonality(Personality::drillSergeant);
+        n.model.setNow(QDateTime(QDate(2026, 3, 9), QTime(11, 59)));
+        n.show(NudgeKind::morning());
+        MorningCard card(n.model);
+        QCOMPARE(card.headline()->text(), QStringLiteral("REVEILLE!"));
+        card.show();
+        n.model.setNow(QDateTime(QDate(2026, 3, 9), QTime(13, 0)));
+        QCOMPARE(card.headline()->text(), QStringLiteral("FALL IN!"));
     }
 
     // A card whose own answer brings the next nudge ("Take a break" with thoughts in the jar)
