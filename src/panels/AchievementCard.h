@@ -19,8 +19,8 @@ class AchievementCard : public PanelChrome
 public:
     static constexpr int width = 300;
 
-    AchievementCard(AppModel &model, const QString &id, const std::optional<QString> &detail,
-        QWidget *parent = nullptr);
+    AchievementCard(
+        AppModel &model, const QString &id, const std::optional<QString> &detail, QWidget *parent = nullptr);
 
     // The trophy's symbol, title and description; an id the cabinet does not know still gets a
     // card: a star, the id as its title, and the detail or nothing.

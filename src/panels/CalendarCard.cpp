@@ -32,10 +32,11 @@ CalendarCard::CalendarCard(AppModel &model, const QString &title, const QDateTim
     connect(m_good, &InkButton::clicked, this, [&model] { model.dismissNudge(); });
     NudgeActions::addRow(content(), m_good, 14);
 
-    m_links = new LinkRow({ { QStringLiteral("Not this one"), [&model] {
-                                model.dismissNudge();
-                                model.endSession(false);
-                            } } },
+    m_links = new LinkRow({ { QStringLiteral("Not this one"),
+                              [&model] {
+                                  model.dismissNudge();
+                                  model.endSession(false);
+                              } } },
         this);
     content()->addWidget(m_links);
 

@@ -39,11 +39,11 @@ CheckInCard::CheckInCard(AppModel &model, const QString &task, int minutes, QWid
     NudgeActions::addRow(content(), m_yes, 14);
 
     m_links = new LinkRow({ { QStringLiteral("Switch task…"),
-                              [&model] {
-                                  model.dismissNudge();
-                                  model.endSession(false);
-                                  NudgeActions::openPopover(model, Route::main);
-                              } },
+                                [&model] {
+                                    model.dismissNudge();
+                                    model.endSession(false);
+                                    NudgeActions::openPopover(model, Route::main);
+                                } },
                               { QStringLiteral("Stop"),
                                   [&model] {
                                       model.dismissNudge();

@@ -54,8 +54,7 @@ DriftCheckCard::DriftCheckCard(AppModel &model, const QString &label, QWidget *p
     m_working = new InkButton(QStringLiteral("WORKING ON…"), Palette::ink(), Qt::white, 38, this);
     connect(m_working, &InkButton::clicked, this, [&model] {
         // The guess is read before the card goes: dismissing must not lose it.
-        const std::optional<QString> task
-            = model.guess() ? std::optional<QString>(model.guess()->task) : std::nullopt;
+        const std::optional<QString> task = model.guess() ? std::optional<QString>(model.guess()->task) : std::nullopt;
         model.dismissNudge();
         if (task && !task->startsWith(QStringLiteral("Work in ")))
             model.setDraftTask(*task);

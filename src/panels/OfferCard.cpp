@@ -71,13 +71,13 @@ OfferCard::OfferCard(AppModel &model, const TaskGuess &guess, QWidget *parent)
 
     const QString task = guess.task;
     m_links = new LinkRow({ { QStringLiteral("Something else…"),
-                              [&model, task] {
-                                  model.dismissNudge();
-                                  // A bare "Work in …" guess names no task worth typing.
-                                  if (!task.startsWith(QStringLiteral("Work in ")))
-                                      model.setDraftTask(task);
-                                  NudgeActions::openPopover(model, Route::main);
-                              } },
+                                [&model, task] {
+                                    model.dismissNudge();
+                                    // A bare "Work in …" guess names no task worth typing.
+                                    if (!task.startsWith(QStringLiteral("Work in ")))
+                                        model.setDraftTask(task);
+                                    NudgeActions::openPopover(model, Route::main);
+                                } },
                               { QStringLiteral("Not now"), [&model] { NudgeActions::notNow(model); } } },
         this);
     content()->addWidget(m_links);

@@ -64,10 +64,11 @@ StuckCard::StuckCard(AppModel &model, int minutes, QWidget *parent)
     row->addWidget(m_setStep, 1, Qt::AlignVCenter);
     NudgeActions::addRow(content(), buttons, 10);
 
-    m_links = new LinkRow({ { QStringLiteral("Take a break"), [&model] {
-                                model.dismissNudge();
-                                model.startBreak();
-                            } } },
+    m_links = new LinkRow({ { QStringLiteral("Take a break"),
+                              [&model] {
+                                  model.dismissNudge();
+                                  model.startBreak();
+                              } } },
         this);
     content()->addWidget(m_links);
 

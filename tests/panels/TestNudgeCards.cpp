@@ -99,10 +99,7 @@ class TestNudgeCards : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
     // Texts by personality, from the cards' own tables.
     void personalityTexts_data()
@@ -120,40 +117,78 @@ private slots:
 
         const QString workDay = QStringLiteral("It's a work day. Are we working, or is this a break?");
         const QString supportiveEnd = QStringLiteral("That's the day. Leave yourself one line for tomorrow.");
-        QTest::newRow("supportive") << Personality::supportive << "What's first?" << "WORKING?" << workDay
-                                    << "YOU'RE DONE." << supportiveEnd << "STILL ON IT?" << "STUCK?"
-                                    << "JAR TIME." << "ON IT.";
-        QTest::newRow("passiveAggressive")
-            << Personality::passiveAggressive << "What's first?" << "WORKING?"
-            << "It's a work day. Just checking which one this is." << "YOU'RE DONE."
-            << "Close the laptop. Leave tomorrow-you a note first." << "STILL ON IT?" << "STUCK?" << "JAR TIME."
-            << "ON IT.";
+        QTest::newRow("supportive") << Personality::supportive << "What's first?"
+                                    << "WORKING?" << workDay << "YOU'RE DONE." << supportiveEnd << "STILL ON IT?"
+                                    << "STUCK?"
+                                    << "JAR TIME."
+                                    << "ON IT.";
+        QTest::newRow("passiveAggressive") << Personality::passiveAggressive << "What's first?"
+                                           << "WORKING?"
+                                           << "It's a work day. Just checking which one this is."
+                                           << "YOU'RE DONE."
+                                           << "Close the laptop. Leave tomorrow-you a note first."
+                                           << "STILL ON IT?"
+                                           << "STUCK?"
+                                           << "JAR TIME."
+                                           << "ON IT.";
         QTest::newRow("gremlin") << Personality::gremlin << "what are we doing first. tell me. TELL ME."
-                                 << "OOH. WORKING?" << "WORK OR BREAK. PICK ONE. I'M WATCHING." << "DONE!! GO!!"
-                                 << "Leave tomorrow-you one line. Then stop." << "STILL ON IT?" << "stuck? stuck."
-                                 << "JAR TIME!!" << "ON IT.";
-        QTest::newRow("deadpan") << Personality::deadpan << "STATE FIRST TASK." << "WORK DETECTED."
-                                 << "WORK HOURS ACTIVE. CLASSIFY CURRENT ACTIVITY." << "SHIFT COMPLETE."
-                                 << "LOG TOMORROW'S FIRST TASK. THEN POWER DOWN." << "STATUS CHECK."
-                                 << "INPUT STALLED." << "BACKLOG REVIEW." << "SCHEDULED FOCUS.";
-        QTest::newRow("unhinged") << Personality::unhinged << "What's first?" << "WORKING?"
-                                  << "It's a Tuesday. Or some day. Are we working?" << "YOU'RE DONE."
-                                  << "Leave tomorrow-you one line. Then stop." << "STILL ON IT?" << "STUCK?"
-                                  << "JAR TIME." << "ON IT.";
-        QTest::newRow("grandpa") << Personality::grandpa << "What're we fixin' first?" << "WORKING?"
-                                 << "It's a work day, kid. Working or loafing?" << "QUITTIN' TIME."
-                                 << "Write down tomorrow's first chore, then go sit on the porch." << "STILL ON IT?"
-                                 << "STUCK?" << "JAR TIME." << "ON IT.";
+                                 << "OOH. WORKING?"
+                                 << "WORK OR BREAK. PICK ONE. I'M WATCHING."
+                                 << "DONE!! GO!!"
+                                 << "Leave tomorrow-you one line. Then stop."
+                                 << "STILL ON IT?"
+                                 << "stuck? stuck."
+                                 << "JAR TIME!!"
+                                 << "ON IT.";
+        QTest::newRow("deadpan") << Personality::deadpan << "STATE FIRST TASK."
+                                 << "WORK DETECTED."
+                                 << "WORK HOURS ACTIVE. CLASSIFY CURRENT ACTIVITY."
+                                 << "SHIFT COMPLETE."
+                                 << "LOG TOMORROW'S FIRST TASK. THEN POWER DOWN."
+                                 << "STATUS CHECK."
+                                 << "INPUT STALLED."
+                                 << "BACKLOG REVIEW."
+                                 << "SCHEDULED FOCUS.";
+        QTest::newRow("unhinged") << Personality::unhinged << "What's first?"
+                                  << "WORKING?"
+                                  << "It's a Tuesday. Or some day. Are we working?"
+                                  << "YOU'RE DONE."
+                                  << "Leave tomorrow-you one line. Then stop."
+                                  << "STILL ON IT?"
+                                  << "STUCK?"
+                                  << "JAR TIME."
+                                  << "ON IT.";
+        QTest::newRow("grandpa") << Personality::grandpa << "What're we fixin' first?"
+                                 << "WORKING?"
+                                 << "It's a work day, kid. Working or loafing?"
+                                 << "QUITTIN' TIME."
+                                 << "Write down tomorrow's first chore, then go sit on the porch."
+                                 << "STILL ON IT?"
+                                 << "STUCK?"
+                                 << "JAR TIME."
+                                 << "ON IT.";
         QTest::newRow("drillSergeant") << Personality::drillSergeant << "WHAT'S THE FIRST MISSION, PRIVATE?"
-                                       << "ON DUTY?" << "IT'S A DUTY DAY! WORKING OR ON LEAVE?" << "DISMISSED!"
-                                       << "WRITE TOMORROW'S FIRST ORDER. THEN GET OUT." << "REPORT!"
-                                       << "FROZEN, PRIVATE?" << "JAR TIME." << "ON IT.";
+                                       << "ON DUTY?"
+                                       << "IT'S A DUTY DAY! WORKING OR ON LEAVE?"
+                                       << "DISMISSED!"
+                                       << "WRITE TOMORROW'S FIRST ORDER. THEN GET OUT."
+                                       << "REPORT!"
+                                       << "FROZEN, PRIVATE?"
+                                       << "JAR TIME."
+                                       << "ON IT.";
         QTest::newRow("duchess") << Personality::duchess << "And what's first on today's agenda, darling?"
-                                 << "WORKING?" << "One does hope this is a sanctioned break." << "THAT WILL DO."
-                                 << "A line for tomorrow, then off you go." << "STILL ON IT?" << "STUCK?"
-                                 << "JAR TIME." << "ON IT.";
-        QTest::newRow("paperclip") << Personality::paperclip << "What's first?" << "WORKING?" << workDay
-                                   << "YOU'RE DONE." << supportiveEnd << "STILL ON IT?" << "STUCK?" << "JAR TIME."
+                                 << "WORKING?"
+                                 << "One does hope this is a sanctioned break."
+                                 << "THAT WILL DO."
+                                 << "A line for tomorrow, then off you go."
+                                 << "STILL ON IT?"
+                                 << "STUCK?"
+                                 << "JAR TIME."
+                                 << "ON IT.";
+        QTest::newRow("paperclip") << Personality::paperclip << "What's first?"
+                                   << "WORKING?" << workDay << "YOU'RE DONE." << supportiveEnd << "STILL ON IT?"
+                                   << "STUCK?"
+                                   << "JAR TIME."
                                    << "ON IT.";
     }
     void personalityTexts()
@@ -176,12 +211,18 @@ private slots:
         QTest::addColumn<QString>("tomorrowFirst");
         QTest::addColumn<QString>("crumbTask");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("first thing") << "pricing page" << "Old task"
+        QTest::newRow("first thing") << "pricing page"
+                                     << "Old task"
                                      << "Yesterday you said you'd start with this. What's first?";
-        QTest::newRow("only spaces still counts") << "   " << ""
+        QTest::newRow("only spaces still counts") << "   "
+                                                  << ""
                                                   << "Yesterday you said you'd start with this. What's first?";
-        QTest::newRow("breadcrumb") << "" << "Budget bug" << "Last time you left off at “Budget bug”. What's first?";
-        QTest::newRow("nothing left") << "" << "" << "What's first?";
+        QTest::newRow("breadcrumb") << ""
+                                    << "Budget bug"
+                                    << "Last time you left off at “Budget bug”. What's first?";
+        QTest::newRow("nothing left") << ""
+                                      << ""
+                                      << "What's first?";
     }
     void morningSubtitle()
     {
@@ -287,8 +328,8 @@ private slots:
     void headlineShrinksBeforeAThirdLine()
     {
         NudgeFrame shortOne(Mood::idle, QStringLiteral("STUCK?"), QString(), Palette::paper());
-        NudgeFrame longOne(Mood::idle, QStringLiteral("SOMETHING RATHER LONG FOR TWO LINES OF HEADLINE"), QString(),
-            Palette::paper());
+        NudgeFrame longOne(
+            Mood::idle, QStringLiteral("SOMETHING RATHER LONG FOR TWO LINES OF HEADLINE"), QString(), Palette::paper());
         NudgeFrame endless(Mood::idle,
             QStringLiteral("THIS HEADLINE GOES ON AND ON AND ON AND ON AND ON AND ON AND ON AND ON AND ON AND ON AND "
                            "ON AND ON AND ON AND ON"),
@@ -560,8 +601,10 @@ private slots:
     {
         QTest::addColumn<QString>("task");
         QTest::addColumn<QString>("draft");
-        QTest::newRow("a task") << "ZY in Xcode" << "ZY in Xcode";
-        QTest::newRow("a bare guess leaves the draft") << "Work in Firefox" << "typed before";
+        QTest::newRow("a task") << "ZY in Xcode"
+                                << "ZY in Xcode";
+        QTest::newRow("a bare guess leaves the draft") << "Work in Firefox"
+                                                       << "typed before";
     }
     void somethingElse()
     {
