@@ -23,6 +23,9 @@ void LinkRow::setItems(const QList<Item> &items)
     auto *row = static_cast<QHBoxLayout *>(layout());
     for (QWidget *part : std::as_const(m_parts)) {
         row->removeWidget(part);
+        // Out of sight at once; deleted later, as the click that replaced the links may still
+        // be running in one of them.
+        part->hide();
         part->deleteLater();
     }
     m_parts.clear();
@@ -38,6 +41,7 @@ void LinkRow::setItems(const QList<Item> &items)
             dot->setPalette(palette);
             dot->setAccessibleName(QString());
             row->insertWidget(at++, dot, 0, Qt::AlignVCenter);
+            dot->show();
             m_parts << dot;
         }
         auto *link = new LinkButton(item.title, 12, this);
@@ -47,6 +51,8 @@ void LinkRow::setItems(const QList<Item> &items)
                 action();
         });
         row->insertWidget(at++, link, 0, Qt::AlignVCenter);
+        // In a row already on screen the new links show with the same paint as the old ones go.
+        link->show();
         m_parts << link;
         m_links << link;
     }

@@ -57,6 +57,8 @@ ShrinkingHeadline::ShrinkingHeadline(const QFont &font, int lines, qreal smalles
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
+    // Beyond the lines allowed the text is cut at the bottom: the first lines stay in view.
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setFont(m_font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 }
@@ -119,11 +121,11 @@ void ShrinkingHeadline::resizeEvent(QResizeEvent *event)
 
 void ShrinkingHeadline::refit()
 {
+    // The height comes from heightForWidth alone, which never looks at the current font or
+    // size: a size asked for before the first layout is the size the headline takes then.
     const QFont font = fittedFont(width() > 0 ? width() : 264);
     if (font != this->font())
         setFont(font);
-    // Beyond the lines allowed the text is cut at the bottom, not grown into.
-    setMaximumHeight(heightForWidth(width() > 0 ? width() : 264));
 }
 
 NudgeFrame::NudgeFrame(Mood mood, const QString &headline, const QString &bodyText, const QColor &fill,
@@ -134,7 +136,9 @@ NudgeFrame::NudgeFrame(Mood mood, const QString &headline, const QString &bodyTe
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(18, 18, 18, 18);
     stack->setSpacing(0);
-    stack->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    // No constraint: a layout-set minimum is measured at the narrowest width, where the wrapped
+    // text is tallest, and would keep the card from taking its own (shorter) size at 300.
+    stack->setSizeConstraint(QLayout::SetNoConstraint);
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
@@ -194,4 +198,16 @@ void NudgeFrame::setBodyText(const QString &bodyText)
 {
     if (m_body->text() != bodyText)
         m_body->setText(bodyText);
+}
+
+QSize NudgeFrame::sizeHint() const
+{
+    // The layout's own hint measures wrapped labels at a width of their choosing; the card's
+    // width is fixed, so its height is the one at that width.
+    return QSize(width, layout()->totalHeightForWidth(width));
+}
+
+QSize NudgeFrame::minimumSizeHint() const
+{
+    return sizeHint();
 }

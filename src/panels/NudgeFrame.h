@@ -66,6 +66,10 @@ public:
     // Where the card puts its controls, right under the body text; the card pads them itself.
     QVBoxLayout *content() const { return m_content; }
 
+    // The card's size: 300 wide and as tall as its wrapped text and controls need there.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 private:
     Eyes *m_eyes = nullptr;
     QWidget *m_guestArt = nullptr;

@@ -1,10 +1,17 @@
 #include "panels/PaperField.h"
 
+#include "companion/views/ContinuousCorners.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
+
+namespace {
+
+constexpr qreal radius = 9;
+
+} // namespace
 
 PaperField::PaperField(const QString &placeholder, qreal height, qreal size, QWidget *parent)
     : QLineEdit(parent)
@@ -38,11 +45,12 @@ void PaperField::paintEvent(QPaintEvent *event)
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedRect(QRectF(rect()), radius), Palette::card());
+        // The border lies inside the edge: its centre line is half its width in.
         const qreal width = borderWidth();
-        const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-        painter.setPen(QPen(hasFocus() ? Palette::ink() : Palette::line(), width));
-        painter.setBrush(Palette::card());
-        painter.drawRoundedRect(box, 9, 9);
+        const QRectF inner = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        painter.strokePath(continuousRoundedRect(inner, radius - width / 2),
+            QPen(hasFocus() ? Palette::ink() : Palette::line(), width));
     }
     QLineEdit::paintEvent(event);
 }
