@@ -4,6 +4,8 @@
 #include "companion/views/PanelChrome.h"
 #include "popover/StartScreen.h"
 #include "snapshots/StagedModel.h"
+#include "sensing/Permissions.h"
+#include "storage/HistoryStore.h"
 #include "storage/PlanStore.h"
 #include "storage/SettingsStore.h"
 
@@ -44,6 +46,26 @@ QList<Shot> StartShots::shots()
                 model.setDraftKind(TaskKind::deep);
                 model.plan().add(QStringLiteral("Write the quarterly report"), 45, TaskKind::deep);
                 model.plan().add(QStringLiteral("Answer the support queue"), 25, TaskKind::shallow);
+                return onCard(staged);
+            } },
+        // The custom length editor, the pick-up chip over a recent history, deep work's best
+        // hours, and the notice that windows cannot be read.
+        { QStringLiteral("30-idle-custom-pickup"),
+            [](StagedModel &staged) {
+                SettingsStore &settings = staged.settings();
+                AppModel &model = staged.model();
+                settings.setStoredBreadcrumbs(true);
+                settings.setStoredTaskKinds(true);
+                settings.setPersonality(Personality::grandpa);
+                model.plan().leave(Breadcrumb { QStringLiteral("Quarterly report"), Outcome::partly,
+                    QStringLiteral("Draw the revenue charts"), staged.clock().now() });
+                model.history().updateToday([](DayStats &day) {
+                    for (const QString &hour : { QStringLiteral("14"), QStringLiteral("15") })
+                        day.deepFocus[hour] = 1800;
+                });
+                model.setDraftKind(TaskKind::deep);
+                model.setDraftMinutes(90);
+                model.permissions().setAccessibility(false);
                 return onCard(staged);
             } },
     };

@@ -21,6 +21,7 @@
 #include "storage/LocalTime.h"
 #include "storage/PlanStore.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSlider>
@@ -117,6 +118,7 @@ private slots:
     void kindPickerWritesTheDraftKind();
     void durationChips();
     void durationEditor();
+    void durationEditorFadesIn();
     void durationFollowsTheDraft();
     void noteFollowsThePersonality();
     void permissionNotice();
@@ -707,6 +709,13 @@ void TestStartScreen::durationEditor()
     QCOMPARE(field->text(), QStringLiteral("999"));
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(field->text(), QStringLiteral("600"));
+    // Leaving the field does the same.
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("777"));
+    QCOMPARE(field->text(), QStringLiteral("777"));
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &leave);
+    QCOMPARE(field->text(), QStringLiteral("600"));
 
     // The slider shows 180 at most, and writes multiples of 5 to all three.
     QCOMPARE(picker->slider()->value(), 180);
@@ -719,6 +728,22 @@ void TestStartScreen::durationEditor()
     s.model().setDraftMinutes(90);
     QVERIFY(picker->endsText().startsWith(QStringLiteral("Ends around ")));
     QVERIFY(picker->endsText().endsWith(QStringLiteral(" · 1h 30m")));
+}
+
+void TestStartScreen::durationEditorFadesIn()
+{
+    Screen s;
+    DurationPicker *picker = s.screen->durationPicker();
+    s.model().setDraftMinutes(25);
+    QTest::mouseClick(picker->chips()[0], Qt::LeftButton);
+    QCOMPARE(picker->editorOpacity(), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(picker->editorOpacity(), 1.0, 2000);
+
+    // With motion reduced it is there at once.
+    QTest::mouseClick(picker->chips()[1], Qt::LeftButton);
+    s.model().setReduceMotion(true);
+    QTest::mouseClick(picker->chips()[0], Qt::LeftButton);
+    QCOMPARE(picker->editorOpacity(), 1.0);
 }
 
 void TestStartScreen::durationFollowsTheDraft()
