@@ -29,6 +29,7 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -257,6 +258,18 @@ void StartScreen::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The caret waits in the task field whenever the popover opens on this screen.
     m_task->setFocus();
+}
+
+void StartScreen::keyPressEvent(QKeyEvent *event)
+{
+    // Return is the start button's key wherever the focus is, except in a field: the fields
+    // answer it themselves (and pass it on).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && !qobject_cast<QLineEdit *>(focusWidget())) {
+        submit();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void StartScreen::submit()

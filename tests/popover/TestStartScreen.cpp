@@ -110,6 +110,7 @@ private slots:
 
     // The screen on a model.
     void returnStartsTheDraftOnce();
+    void returnAwayFromTheFields();
     void blankDraftsStartNothing();
     void justGoIgnoresTheDraft();
     void chipsFillOrStart();
@@ -459,6 +460,22 @@ void TestStartScreen::returnStartsTheDraftOnce()
     QCOMPARE(s.model().history().today().sessionsStarted, 1);
 }
 
+void TestStartScreen::returnAwayFromTheFields()
+{
+    // Return in the minutes field only settles the length.
+    Screen s([](ModelRig &rig) { rig.settings->setStoredTaskKinds(true); });
+    s.typeTask(QStringLiteral("Write"));
+    DurationPicker *picker = s.screen->durationPicker();
+    QTest::mouseClick(picker->chips()[0], Qt::LeftButton);
+    QTest::keyClick(picker->minutesField(), Qt::Key_Return);
+    QVERIFY(s.model().phase() == Phase::idle);
+    // Elsewhere it is the start button's key.
+    s.screen->kindPicker()->deepButton()->setFocus();
+    QTest::keyClick(s.screen->kindPicker()->deepButton(), Qt::Key_Return);
+    QVERIFY(s.model().phase() == Phase::focus);
+    QCOMPARE(s.model().session()->task, QStringLiteral("Write"));
+}
+
 void TestStartScreen::blankDraftsStartNothing()
 {
     Screen s([](ModelRig &rig) { rig.settings->setStoredAskFirstStep(true); });
@@ -795,6 +812,14 @@ void TestStartScreen::permissionNotice()
     s.settings().setTrackWindowTitles(false);
     QVERIFY(!s.shows(notice));
     s.settings().setTrackWindowTitles(true);
+    QVERIFY(s.shows(notice));
+
+    // Granted meanwhile (a window manager came up): gone within the model's next re-reads.
+    s.rig.trust.trusted = true;
+    s.rig.run(int(AppModel::trustEvery));
+    QVERIFY(!s.shows(notice));
+    s.rig.trust.trusted = false;
+    s.rig.run(int(AppModel::trustEvery));
     QVERIFY(s.shows(notice));
 
     // Still untrusted, "Enable" asks for the page that explains why; trusted, the notice goes.
