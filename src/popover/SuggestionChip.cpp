@@ -87,7 +87,7 @@ void SuggestionChip::setContent(const QString &symbol, const QString &label, con
     m_action->resize(m_action->sizeHint());
     setAccessibleName(caption() + QStringLiteral(" ") + text);
     updateGeometry();
-    resizeEvent(nullptr);
+    placeAction();
     update();
 }
 
@@ -166,8 +166,12 @@ void SuggestionChip::paintEvent(QPaintEvent *)
 
 void SuggestionChip::resizeEvent(QResizeEvent *event)
 {
-    if (event)
-        QWidget::resizeEvent(event);
+    QWidget::resizeEvent(event);
+    placeAction();
+}
+
+void SuggestionChip::placeAction()
+{
     const QSize size = m_action->sizeHint();
     m_action->setGeometry(width() - int(sidePadding) - size.width(), (height() - size.height()) / 2, size.width(),
         size.height());

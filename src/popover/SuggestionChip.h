@@ -62,6 +62,7 @@ protected:
 
 private:
     qreal columnHeight() const;
+    void placeAction();
 
     QString m_symbol;
     QString m_label;

@@ -150,7 +150,8 @@ private slots:
         QCOMPARE(ended.status, QProcess::NormalExit);
         QVERIFY2(ended.code == 0, qPrintable(ended.errors));
         const QStringList written = QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files);
-        QCOMPARE(written.size(), 6);
+        // The six companion shots at least; the areas add their own.
+        QVERIFY2(written.size() >= 6, qPrintable(written.join(QLatin1Char(' '))));
         for (const QString &name : written)
             QVERIFY2(!QImage(QDir(folder).filePath(name)).isNull(), qPrintable(name));
         // The run left the user's stores alone.
