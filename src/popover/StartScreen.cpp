@@ -3,8 +3,8 @@
 #include "companion/Voice.h"
 // CompanionEyes.h needs both complete for its inline getters.
 #include "companion/views/AccessoryView.h"
-#include "companion/views/CostumeOverlay.h"
 #include "companion/views/CompanionEyes.h"
+#include "companion/views/CostumeOverlay.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/HandNote.h"
 #include "companion/views/InkButton.h"
@@ -82,8 +82,8 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
     column->addSpacing(16);
     column->addWidget(m_title);
 
-    m_guessChip = new SuggestionChip(QStringLiteral("eye"), QStringLiteral("Looks like"), QString(), std::nullopt,
-        QStringLiteral("Start"), this);
+    m_guessChip = new SuggestionChip(
+        QStringLiteral("eye"), QStringLiteral("Looks like"), QString(), std::nullopt, QStringLiteral("Start"), this);
     connect(m_guessChip, &SuggestionChip::performed, this, [this] { m_model.startGuess(); });
     m_guessSlot = slotFor(m_guessChip, 12, 0, this);
     column->addWidget(m_guessSlot);
@@ -215,8 +215,8 @@ void StartScreen::refresh()
     const StartText::Offers shown = offers();
 
     if (shown.guess)
-        m_guessChip->setContent(
-            QStringLiteral("eye"), QStringLiteral("Looks like"), shown.guess->task, std::nullopt, QStringLiteral("Start"));
+        m_guessChip->setContent(QStringLiteral("eye"), QStringLiteral("Looks like"), shown.guess->task, std::nullopt,
+            QStringLiteral("Start"));
     m_guessSlot->setVisible(bool(shown.guess));
     if (shown.pickUp)
         m_pickUpChip->setContent(QStringLiteral("arrow.turn.down.right"), QStringLiteral("Pick up"),

@@ -75,8 +75,8 @@ TypedMinutes typed(const QString &text)
     }
     bool ok = false;
     // Only ASCII digits count as a length; other numerals stay in the field and change nothing.
-    const bool ascii = std::all_of(
-        result.field.cbegin(), result.field.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    const bool ascii = std::all_of(result.field.cbegin(), result.field.cend(),
+        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
     const int value = ascii ? result.field.toInt(&ok, 10) : 0;
     if (ok && value > 0)
         result.minutes = std::min(value, maxMinutes);

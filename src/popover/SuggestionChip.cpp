@@ -173,6 +173,6 @@ void SuggestionChip::resizeEvent(QResizeEvent *event)
 void SuggestionChip::placeAction()
 {
     const QSize size = m_action->sizeHint();
-    m_action->setGeometry(width() - int(sidePadding) - size.width(), (height() - size.height()) / 2, size.width(),
-        size.height());
+    m_action->setGeometry(
+        width() - int(sidePadding) - size.width(), (height() - size.height()) / 2, size.width(), size.height());
 }

@@ -167,17 +167,19 @@ void TestStartScreen::offers_data()
     QTest::newRow("nothing to offer: recent names and the note")
         << QString() << true << QString() << QString() << 0 << 5 << false << false << false << 0 << 0 << 3 << true;
     QTest::newRow("switches off hide the offers")
-        << QString() << false << "Mail" << "Report" << 2 << 2 << false << false << false << 0 << 0 << 2 << true;
-    QTest::newRow("both chips") << QString() << true << "Mail" << "Report" << 0 << 2 << true << true << false << 0
-                                << 0 << 0 << false;
-    QTest::newRow("guess equal to the breadcrumb") << QString() << true << "Report" << "Report" << 0 << 2 << false
-                                                   << true << false << 0 << 0 << 0 << false;
+        << QString() << false << "Mail"
+        << "Report" << 2 << 2 << false << false << false << 0 << 0 << 2 << true;
+    QTest::newRow("both chips") << QString() << true << "Mail"
+                                << "Report" << 0 << 2 << true << true << false << 0 << 0 << 0 << false;
+    QTest::newRow("guess equal to the breadcrumb")
+        << QString() << true << "Report"
+        << "Report" << 0 << 2 << false << true << false << 0 << 0 << 0 << false;
     QTest::newRow("five open items") << QString() << true << QString() << QString() << 5 << 2 << false << false << true
                                      << 3 << 2 << 0 << false;
     QTest::newRow("two open items") << QString() << true << QString() << QString() << 2 << 0 << false << false << true
                                     << 2 << -1 << 0 << false;
-    QTest::newRow("a space hides every offer") << QStringLiteral(" ") << true << "Mail" << "Report" << 0 << 3 << false
-                                               << false << false << 0 << 0 << 0 << true;
+    QTest::newRow("a space hides every offer") << QStringLiteral(" ") << true << "Mail"
+                                               << "Report" << 0 << 3 << false << false << false << 0 << 0 << 0 << true;
     QTest::newRow("typed with open items: no note") << QStringLiteral("x") << true << QString() << QString() << 2 << 3
                                                     << false << false << false << 0 << 0 << 0 << false;
 }
@@ -217,20 +219,28 @@ void TestStartScreen::typedMinutes_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("field");
     QTest::addColumn<std::optional<int>>("minutes");
-    QTest::newRow("letters dropped") << "1a2b3c4" << "123" << std::optional<int>(123);
-    QTest::newRow("capped") << "999" << "999" << std::optional<int>(600);
-    QTest::newRow("three digits at most") << "12345" << "123" << std::optional<int>(123);
-    QTest::newRow("zero") << "0" << "0" << std::optional<int>();
-    QTest::newRow("zeros") << "000" << "000" << std::optional<int>();
-    QTest::newRow("cleared") << "" << "" << std::optional<int>();
-    QTest::newRow("spaces dropped") << " 7 " << "7" << std::optional<int>(7);
-    QTest::newRow("leading zero") << "045" << "045" << std::optional<int>(45);
+    QTest::newRow("letters dropped") << "1a2b3c4"
+                                     << "123" << std::optional<int>(123);
+    QTest::newRow("capped") << "999"
+                            << "999" << std::optional<int>(600);
+    QTest::newRow("three digits at most") << "12345"
+                                          << "123" << std::optional<int>(123);
+    QTest::newRow("zero") << "0"
+                          << "0" << std::optional<int>();
+    QTest::newRow("zeros") << "000"
+                           << "000" << std::optional<int>();
+    QTest::newRow("cleared") << ""
+                             << "" << std::optional<int>();
+    QTest::newRow("spaces dropped") << " 7 "
+                                    << "7" << std::optional<int>(7);
+    QTest::newRow("leading zero") << "045"
+                                  << "045" << std::optional<int>(45);
     // Arabic-Indic three and four: numerals, kept, but no length.
     QTest::newRow("other numerals") << QStringLiteral("\u0663\u0664") << QStringLiteral("\u0663\u0664")
                                     << std::optional<int>();
     QTest::newRow("numeral outside the basic plane is one character")
-        << QStringLiteral("\U0001D7D9\U0001D7DA\U0001D7DB\U0001D7DC") << QStringLiteral("\U0001D7D9\U0001D7DA\U0001D7DB")
-        << std::optional<int>();
+        << QStringLiteral("\U0001D7D9\U0001D7DA\U0001D7DB\U0001D7DC")
+        << QStringLiteral("\U0001D7D9\U0001D7DA\U0001D7DB") << std::optional<int>();
 }
 
 void TestStartScreen::typedMinutes()
@@ -339,8 +349,8 @@ void TestStartScreen::bestHours()
     QCOMPARE(StartText::bestHours(days, now, true), std::nullopt);
 
     // 9–10 has the best share; 14–15 is busier but drifts more; 20–21 lacks 900 s in one hour.
-    days[DayKey::of(now)] = day({ { 9, 1000, 0 }, { 10, 800, 200 }, { 14, 3000, 600 }, { 15, 3000, 600 },
-                                    { 20, 2000, 0 }, { 21, 899, 0 } },
+    days[DayKey::of(now)] = day(
+        { { 9, 1000, 0 }, { 10, 800, 200 }, { 14, 3000, 600 }, { 15, 3000, 600 }, { 20, 2000, 0 }, { 21, 899, 0 } },
         true);
     QCOMPARE(StartText::bestHours(days, now, true), (std::pair { 9, 10 }));
     // The plain tallies are not the deep ones.
@@ -365,8 +375,10 @@ void TestStartScreen::workdaySwitch_data()
     QTest::addColumn<bool>("workTime");
     QTest::addColumn<QString>("icon");
     QTest::addColumn<QString>("switchTitle");
-    QTest::newRow("day off") << true << false << "moon.zzz" << "I'm back";
-    QTest::newRow("work time") << false << true << "briefcase" << "Day off";
+    QTest::newRow("day off") << true << false << "moon.zzz"
+                             << "I'm back";
+    QTest::newRow("work time") << false << true << "briefcase"
+                               << "Day off";
     QTest::newRow("outside work") << false << false << "briefcase" << QString();
 }
 
@@ -521,8 +533,8 @@ void TestStartScreen::chipsFillOrStart()
         rig.settings->setStoredAskFirstStep(true);
     });
     QVERIFY(!s.shows(s.screen->guessChip()));
-    s.model().plan().leave(
-        Breadcrumb { QStringLiteral("Quarterly report"), Outcome::partly, QStringLiteral("Draw the charts"), s.rig.clock.now() });
+    s.model().plan().leave(Breadcrumb {
+        QStringLiteral("Quarterly report"), Outcome::partly, QStringLiteral("Draw the charts"), s.rig.clock.now() });
     s.model().setGuess(TaskGuess { QStringLiteral("Mail"), false, std::nullopt });
     QVERIFY(s.shows(s.screen->guessChip()));
     QVERIFY(s.shows(s.screen->pickUpChip()));
@@ -768,7 +780,7 @@ void TestStartScreen::durationFollowsTheDraft()
     Screen s;
     DurationPicker *picker = s.screen->durationPicker();
     // Shown with a length that is no preset, the editor is open at once.
-    Screen other([](ModelRig &) { });
+    Screen other([](ModelRig &) {});
     other.model().setDraftMinutes(30);
     other.screen->hide();
     other.screen->show();
