@@ -48,6 +48,16 @@ QList<Shot> StartShots::shots()
                 model.plan().add(QStringLiteral("Answer the support queue"), 25, TaskKind::shallow);
                 return onCard(staged);
             } },
+        { QStringLiteral("30-idle-recent"),
+            [](StagedModel &staged) {
+                for (const QString &task : { QStringLiteral("Reply to the landlord"),
+                         QStringLiteral("Budget calculation bug in the quarterly export, the long version"),
+                         QStringLiteral("Read the design notes") })
+                    staged.model().history().addRecentTask(task);
+                staged.settings().setStoredJustGo(true);
+                staged.settings().setStoredWorkHours(true);
+                return onCard(staged);
+            } },
         // The custom length editor, the pick-up chip over a recent history, deep work's best
         // hours, and the notice that windows cannot be read.
         { QStringLiteral("30-idle-custom-pickup"),
