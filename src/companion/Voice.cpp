@@ -335,6 +335,31 @@ QString Voice::stuckBody(int minutes) const
     return fillLine(stuckBlunt, values);
 }
 
+QString Voice::idleNote() const
+{
+    switch (personality) {
+    case Personality::supportive:
+        return QStringLiteral("You've got this.\n(really.)");
+    case Personality::passiveAggressive:
+        return QStringLiteral("You got this.\n(probably.)");
+    case Personality::gremlin:
+        return QStringLiteral("let's cause some\nproductive chaos.");
+    case Personality::deadpan:
+        return QStringLiteral("AWAITING\nINSTRUCTIONS.");
+    case Personality::unhinged:
+        return QStringLiteral("Let's do something.\nAnything. Please.");
+    case Personality::grandpa:
+        return QStringLiteral("what're we\nfixin' today, kid?");
+    case Personality::drillSergeant:
+        return QStringLiteral("STATE YOUR\nMISSION!");
+    case Personality::duchess:
+        return QStringLiteral("And what shall we\naccomplish, darling?");
+    case Personality::paperclip:
+        return QStringLiteral("It looks like you're\nabout to start something!");
+    }
+    return QString();
+}
+
 QString Voice::jarBody(qint64 count) const
 {
     const LineValues values { .n = QString::number(count) };

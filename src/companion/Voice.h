@@ -48,6 +48,8 @@ struct Voice
     QString checkInBody(const QString &task, int minutes) const;
     // The "stuck" card; minutes without typing.
     QString stuckBody(int minutes) const;
+    // The start screen's handwritten note; two lines, the same with or without profanity.
+    QString idleNote() const;
     // Jar time at the start of a break; count of thoughts waiting.
     QString jarBody(qint64 count) const;
     // At most two remembered-history remarks for a catch, joined by a space; nothing when none applies.

@@ -1,6 +1,320 @@
 #include "popover/StartScreen.h"
 
+#include "companion/Voice.h"
+// CompanionEyes.h needs both complete for its inline getters.
+#include "companion/views/AccessoryView.h"
+#include "companion/views/CompanionEyes.h"
+#include "companion/views/CostumeOverlay.h"
+#include "companion/views/Fonts.h"
+#include "companion/views/HandNote.h"
+#include "companion/views/InkButton.h"
+#include "companion/views/LinkButton.h"
+#include "companion/views/Palette.h"
+#include "companion/views/SoftButton.h"
+#include "companion/views/WhileShown.h"
+#include "companion/views/Wordmark.h"
+#include "engine/AppModel.h"
+#include "panels/PaperField.h"
+#include "popover/DurationPicker.h"
+#include "popover/GearMenu.h"
+#include "popover/KindPicker.h"
+#include "popover/PermissionNudge.h"
+#include "popover/PlanPicker.h"
+#include "popover/SuggestionChip.h"
+#include "popover/WorkdayLine.h"
+#include "sensing/Permissions.h"
+#include "storage/HistoryStore.h"
+#include "storage/PlanStore.h"
+#include "storage/SettingsStore.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// A piece that comes and goes with its own room around it.
+QWidget *slotFor(QWidget *content, int top, int bottom, QWidget *parent, int sides = 0)
+{
+    auto *slot = new QWidget(parent);
+    auto *layout = new QVBoxLayout(slot);
+    layout->setContentsMargins(sides, top, sides, bottom);
+    layout->setSpacing(0);
+    content->setParent(slot);
+    layout->addWidget(content);
+    return slot;
+}
+
+// The recent-task rows never wrap: a long name is cut with "…".
+constexpr int recentRoom = 280;
+
+} // namespace
+
 StartScreen::StartScreen(AppModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-{ }
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(9);
+    header->addWidget(new Wordmark(22, Palette::ink(), this));
+    m_eyes = new CompanionEyes(model, this);
+    m_eyes->setFixedSize(30, 20);
+    header->addWidget(m_eyes);
+    header->addStretch(1);
+    m_gear = new GearMenu(model, this);
+    header->addWidget(m_gear);
+    column->addLayout(header);
+
+    m_title = new QLabel(title(), this);
+    m_title->setTextFormat(Qt::PlainText);
+    QFont titleFont = Fonts::ui(27, QFont::Bold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
+    m_title->setFont(titleFont);
+    QPalette ink = m_title->palette();
+    ink.setColor(QPalette::WindowText, Palette::ink());
+    m_title->setPalette(ink);
+    column->addSpacing(16);
+    column->addWidget(m_title);
+
+    m_guessChip = new SuggestionChip(
+        QStringLiteral("eye"), QStringLiteral("Looks like"), QString(), std::nullopt, QStringLiteral("Start"), this);
+    connect(m_guessChip, &SuggestionChip::performed, this, [this] { m_model.startGuess(); });
+    m_guessSlot = slotFor(m_guessChip, 12, 0, this);
+    column->addWidget(m_guessSlot);
+
+    m_pickUpChip = new SuggestionChip(QStringLiteral("arrow.turn.down.right"), QStringLiteral("Pick up"), QString(),
+        std::nullopt, QStringLiteral("Use"), this);
+    connect(m_pickUpChip, &SuggestionChip::performed, this, [this] {
+        // The breadcrumb as it is now, not as it was drawn.
+        if (const std::optional<Breadcrumb> crumb = offers().pickUp)
+            m_model.pickUp(*crumb);
+    });
+    m_pickUpSlot = slotFor(m_pickUpChip, 12, 0, this);
+    column->addWidget(m_pickUpSlot);
+
+    m_planPicker = new PlanPicker(model, {}, 0, this);
+    m_planSlot = slotFor(m_planPicker, 12, 0, this);
+    column->addWidget(m_planSlot);
+
+    m_task = new PaperField(QStringLiteral("e.g. Fix the budget calculation bug"), 38, 13, this);
+    m_task->setAccessibleName(QStringLiteral("What are we doing?"));
+    connect(m_task, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.setDraftTask(text); });
+    connect(m_task, &PaperField::submitted, this, &StartScreen::submit);
+    column->addSpacing(14);
+    column->addWidget(m_task);
+
+    m_step = new PaperField(QStringLiteral("First tiny step (optional)"), 32, 12.5, this);
+    connect(m_step, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.setDraftStep(text); });
+    connect(m_step, &PaperField::submitted, this, &StartScreen::submit);
+    m_stepSlot = slotFor(m_step, 6, 0, this);
+    column->addWidget(m_stepSlot);
+
+    auto *recent = new QWidget(this);
+    m_recentLayout = new QVBoxLayout(recent);
+    m_recentLayout->setContentsMargins(0, 0, 0, 0);
+    m_recentLayout->setSpacing(1);
+    m_recentSlot = slotFor(recent, 8, 0, this, 2);
+    column->addWidget(m_recentSlot);
+
+    m_duration = new DurationPicker(model, this);
+    column->addSpacing(12);
+    column->addWidget(m_duration);
+
+    m_kind = new KindPicker(model, this);
+    m_kindSlot = slotFor(m_kind, 8, 0, this);
+    column->addWidget(m_kindSlot);
+
+    auto *startRow = new QHBoxLayout;
+    startRow->setSpacing(8);
+    m_start = new InkButton(QStringLiteral("DO THE THING"), Palette::ink(), Qt::white, 38, this);
+    connect(m_start, &InkButton::clicked, this, &StartScreen::submit);
+    startRow->addWidget(m_start, 1);
+    m_justGo = new SoftButton(QStringLiteral("Just go"), 38, Palette::card(), this);
+    m_justGo->setFixedWidth(92);
+    m_justGo->setToolTip(QStringLiteral("Start an open timer now. Name it when you stop."));
+    connect(m_justGo, &SoftButton::clicked, this, &StartScreen::justGo);
+    startRow->addWidget(m_justGo);
+    column->addSpacing(12);
+    column->addLayout(startRow);
+
+    m_note = new HandNote(QString(), 15, -5, this);
+    m_noteSlot = new QWidget(this);
+    auto *noteLayout = new QVBoxLayout(m_noteSlot);
+    noteLayout->setContentsMargins(0, 16, 0, 16);
+    m_note->setParent(m_noteSlot);
+    noteLayout->addWidget(m_note, 0, Qt::AlignHCenter);
+    column->addWidget(m_noteSlot);
+    m_gap = new QWidget(this);
+    m_gap->setFixedHeight(14);
+    column->addWidget(m_gap);
+
+    // The buddy strip comes here (no padding above, 12 below) once buddies have their views.
+
+    m_permission = new PermissionNudge(model, this);
+    m_permissionSlot = slotFor(m_permission, 0, 12, this);
+    column->addWidget(m_permissionSlot);
+
+    m_workday = new WorkdayLine(model, QString(), this);
+    m_workdaySlot = slotFor(m_workday, 0, 12, this);
+    column->addWidget(m_workdaySlot);
+
+    // The unpaid-stake banner comes here (12 below) with the day views, and the footer links
+    // under it with the popover's shell.
+
+    connect(&m_model, &AppModel::draftTaskChanged, this, &StartScreen::draftTaskChanged);
+    connect(&m_model, &AppModel::draftStepChanged, this, &StartScreen::refresh);
+    connect(&m_model, &AppModel::guessChanged, this, &StartScreen::refresh);
+    connect(&m_model, &AppModel::focusFilterQuietChanged, this, &StartScreen::refresh);
+    connect(&m_model, &AppModel::focusFilterWorkChanged, this, &StartScreen::refresh);
+    connect(&m_model.settings(), &SettingsStore::settingChanged, this, &StartScreen::refresh);
+    connect(&m_model.plan(), &PlanStore::fileChanged, this, &StartScreen::refresh);
+    connect(&m_model.history(), &HistoryStore::fileChanged, this, &StartScreen::refresh);
+    connect(&m_model.permissions(), &Permissions::accessibilityChanged, this, &StartScreen::refresh);
+    // The workday line and the day's personality follow the clock, while anyone can see them.
+    m_whileShown = new WhileShown(this, [this] { refresh(); });
+    m_whileShown->follow(&m_model, &AppModel::nowChanged);
+    refresh();
+}
+
+QString StartScreen::title()
+{
+    return QStringLiteral("What are we\ndoing today?");
+}
+
+StartText::Offers StartScreen::offers() const
+{
+    const SettingsStore &settings = m_model.settings();
+    StartText::Sources sources;
+    sources.draft = m_model.draftTask();
+    sources.guessTask = settings.guessTask();
+    sources.breadcrumbs = settings.breadcrumbs();
+    sources.dailyPlan = settings.dailyPlan();
+    sources.guess = m_model.guess();
+    if (sources.breadcrumbs)
+        sources.pickUp = m_model.plan().pickUp();
+    if (sources.dailyPlan)
+        sources.todayOpen = m_model.plan().todayOpen();
+    sources.recentTasks = m_model.history().file().recentTasks;
+    return StartText::offers(sources);
+}
+
+int StartScreen::pickUpGap() const
+{
+    return m_pickUpSlot->layout()->contentsMargins().top();
+}
+
+void StartScreen::refresh()
+{
+    const SettingsStore &settings = m_model.settings();
+    const StartText::Offers shown = offers();
+
+    if (shown.guess)
+        m_guessChip->setContent(QStringLiteral("eye"), QStringLiteral("Looks like"), shown.guess->task, std::nullopt,
+            QStringLiteral("Start"));
+    m_guessSlot->setVisible(bool(shown.guess));
+    if (shown.pickUp)
+        m_pickUpChip->setContent(QStringLiteral("arrow.turn.down.right"), QStringLiteral("Pick up"),
+            StartText::pickUpText(*shown.pickUp), shown.pickUp->task, QStringLiteral("Use"));
+    m_pickUpSlot->layout()->setContentsMargins(0, shown.guess ? 6 : 12, 0, 0);
+    m_pickUpSlot->setVisible(bool(shown.pickUp));
+    if (shown.planPicker)
+        m_planPicker->setItems(shown.planShown, shown.more);
+    m_planSlot->setVisible(shown.planPicker);
+
+    if (m_task->text() != m_model.draftTask())
+        m_task->setText(m_model.draftTask());
+    if (m_step->text() != m_model.draftStep())
+        m_step->setText(m_model.draftStep());
+    m_stepSlot->setVisible(settings.askFirstStep());
+    setRecent(shown.recent);
+    m_recentSlot->setVisible(!shown.recent.isEmpty());
+
+    m_kindSlot->setVisible(settings.taskKinds());
+    m_start->setEnabled(StartText::canStart(m_model.draftTask()));
+    m_justGo->setVisible(settings.justGo());
+
+    const QString note = Voice { m_model.activePersonality(), settings.profanity() }.idleNote();
+    if (m_note->text() != note)
+        m_note->setText(note);
+    m_noteSlot->setVisible(shown.note);
+    m_gap->setVisible(!shown.note);
+
+    m_permissionSlot->setVisible(
+        StartText::permissionNoticeShown(settings.trackWindowTitles(), m_model.permissions().accessibility()));
+    const std::optional<QString> status = m_model.workdayStatus();
+    if (status)
+        m_workday->setStatus(*status);
+    m_workdaySlot->setVisible(bool(status));
+}
+
+void StartScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The caret waits in the task field whenever the popover opens on this screen.
+    m_task->setFocus();
+}
+
+void StartScreen::keyPressEvent(QKeyEvent *event)
+{
+    // Return is the start button's key wherever the focus is, except in a field: the fields
+    // answer it themselves (and pass it on).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && !qobject_cast<QLineEdit *>(focusWidget())) {
+        submit();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void StartScreen::submit()
+{
+    // Only from the idle screen: a Return that arrives after the session started (or a second
+    // press) must not replace the session just begun.
+    if (m_model.phase() != Phase::idle || !StartText::canStart(m_model.draftTask()))
+        return;
+    m_model.startFromDraft();
+}
+
+void StartScreen::justGo()
+{
+    m_model.startSession(QString(), 0, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
+}
+
+void StartScreen::draftTaskChanged()
+{
+    // A draft taken from a plan item stays a plan session only while it holds the item's text.
+    if (const std::optional<QUuid> linked = m_model.draftPlanItemID()) {
+        if (!StartText::keepsPlanLink(m_model.plan().item(linked), m_model.draftTask()))
+            m_model.setDraftPlanItemID(std::nullopt);
+    }
+    refresh();
+}
+
+void StartScreen::setRecent(const QStringList &names)
+{
+    if (names == m_recentNames)
+        return;
+    m_recentNames = names;
+    for (LinkButton *row : std::as_const(m_recentRows)) {
+        m_recentLayout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_recentRows.clear();
+    for (const QString &name : names) {
+        auto *row = new LinkButton(QString(), 12, m_recentLayout->parentWidget());
+        row->setSymbol(QStringLiteral("arrow.uturn.backward"));
+        row->setText(QFontMetrics(Fonts::ui(12, QFont::Medium)).elidedText(name, Qt::ElideRight, recentRoom));
+        row->setAccessibleName(name);
+        row->setMinimumHeight(22);
+        connect(row, &LinkButton::clicked, this, [this, name] { m_model.setDraftTask(name); });
+        m_recentLayout->addWidget(row, 0, Qt::AlignLeft);
+        m_recentRows << row;
+    }
+}

@@ -1,8 +1,82 @@
 #include "snapshots/Shots.h"
 
+#include "companion/views/Palette.h"
+#include "companion/views/PanelChrome.h"
+#include "popover/StartScreen.h"
+#include "sensing/Permissions.h"
 #include "snapshots/StagedModel.h"
+#include "storage/HistoryStore.h"
+#include "storage/PlanStore.h"
+#include "storage/SettingsStore.h"
+
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+
+// The start screen on the popover's card, 340 wide.
+std::unique_ptr<QWidget> onCard(StagedModel &staged)
+{
+    auto card = std::make_unique<PanelChrome>(Palette::paper(), 16);
+    card->setFixedWidth(340);
+    auto *layout = new QVBoxLayout(card.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new StartScreen(staged.model(), card.get()));
+    return card;
+}
+
+} // namespace
 
 QList<Shot> StartShots::shots()
 {
-    return {};
+    return {
+        { QStringLiteral("30-idle-plain"), [](StagedModel &staged) { return onCard(staged); } },
+        { QStringLiteral("30-idle-everything"),
+            [](StagedModel &staged) {
+                SettingsStore &settings = staged.settings();
+                AppModel &model = staged.model();
+                settings.apply(UsagePreset::coach);
+                settings.setStoredAllowedWindowsOn(true);
+                settings.setAllowedWindows({ AllowedWindow { QUuid::createUuidV5(QUuid(), QStringLiteral("news")),
+                    QStringLiteral("news.ycombinator.com"), QStringLiteral("Hacker News"), 12 * 60, 12 * 60 + 30 } });
+                settings.setWorkDays({ 1, 2, 3, 4, 5, 6, 7 });
+                settings.setWorkStart(0);
+                settings.setWorkEnd(23 * 60 + 59);
+                model.setGuess(TaskGuess { QStringLiteral("ZY in Xcode"), false, std::nullopt });
+                model.setDraftKind(TaskKind::deep);
+                model.plan().add(QStringLiteral("Write the quarterly report"), 45, TaskKind::deep);
+                model.plan().add(QStringLiteral("Answer the support queue"), 25, TaskKind::shallow);
+                return onCard(staged);
+            } },
+        { QStringLiteral("30-idle-recent"),
+            [](StagedModel &staged) {
+                for (const QString &task : { QStringLiteral("Reply to the landlord"),
+                         QStringLiteral("Budget calculation bug in the quarterly export, the long version"),
+                         QStringLiteral("Read the design notes") })
+                    staged.model().history().addRecentTask(task);
+                staged.settings().setStoredJustGo(true);
+                staged.settings().setStoredWorkHours(true);
+                return onCard(staged);
+            } },
+        // The custom length editor, the pick-up chip over a recent history, deep work's best
+        // hours, and the notice that windows cannot be read.
+        { QStringLiteral("30-idle-custom-pickup"),
+            [](StagedModel &staged) {
+                SettingsStore &settings = staged.settings();
+                AppModel &model = staged.model();
+                settings.setStoredBreadcrumbs(true);
+                settings.setStoredTaskKinds(true);
+                settings.setPersonality(Personality::grandpa);
+                model.plan().leave(Breadcrumb { QStringLiteral("Quarterly report"), Outcome::partly,
+                    QStringLiteral("Draw the revenue charts"), staged.clock().now() });
+                model.history().updateToday([](DayStats &day) {
+                    for (const QString &hour : { QStringLiteral("14"), QStringLiteral("15") })
+                        day.deepFocus[hour] = 1800;
+                });
+                model.setDraftKind(TaskKind::deep);
+                model.setDraftMinutes(90);
+                model.permissions().setAccessibility(false);
+                return onCard(staged);
+            } },
+    };
 }
