@@ -488,7 +488,6 @@ void TestBreakCards::wrapUpFormWhenWanted()
     const auto wanted = [&rig] { return WrapUpForm::needed(*rig.m().lastCompleted(), *rig.settings); };
     const auto shown = [&card] { return card.wrapUpForm() && card.wrapUpForm()->isVisible(); };
     QCOMPARE(shown(), wanted());
-    const QPointer<WrapUpForm> first = card.wrapUpForm();
 
     // Breadcrumbs switched the other way: the form follows at once.
     rig.settings->setStoredBreadcrumbs(!breadcrumbs);
@@ -497,12 +496,12 @@ void TestBreakCards::wrapUpFormWhenWanted()
     QCOMPARE(shown(), wanted());
 
     // A form kept wanted across redraws is the same one, so what is typed in it stays.
-    if (first && wanted()) {
-        rig.m().setLastCompleted(*rig.m().lastCompleted());
+    const QPointer<WrapUpForm> kept = card.wrapUpForm();
+    if (kept && wanted()) {
         CompletedSession same = *rig.m().lastCompleted();
         same.caught += 1;
         rig.m().setLastCompleted(same);
-        QCOMPARE(card.wrapUpForm(), first.data());
+        QCOMPARE(card.wrapUpForm(), kept.data());
     }
 }
 
