@@ -1,4 +1,5 @@
 #include "snapshots/CompanionShots.h"
+#include "snapshots/Shots.h"
 #include "snapshots/Snapshotter.h"
 
 #include <QDir>
@@ -7,6 +8,20 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// Every picture of the run: the companion's and those of each area.
+qsizetype shotCount()
+{
+    qsizetype count = CompanionShots::shots().size();
+    for (const QList<Shot> &area : { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
+             NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots() })
+        count += area.size();
+    return count;
+}
+
+} // namespace
 
 class TestSnapshotter : public QObject
 {
@@ -22,11 +37,11 @@ private slots:
         QDir written(folder);
         const QStringList expected { "20-moods.png", "21-menubar-glyphs.png", "68-menubar-buddies.png",
             "89-accessories.png", "101-costumes.png", "102-menubar-costumes.png" };
-        QStringList files = written.entryList(QDir::Files);
-        files.sort();
-        QStringList sorted = expected;
-        sorted.sort();
-        QCOMPARE(files, sorted);
+        // The areas' cards and screens come with them, one file each.
+        const QStringList files = written.entryList(QDir::Files);
+        for (const QString &name : expected)
+            QVERIFY2(files.contains(name), qPrintable(name));
+        QCOMPARE(files.size(), shotCount());
         for (const QString &name : expected) {
             const QImage image(written.filePath(name));
             QVERIFY2(!image.isNull(), qPrintable(name));
