@@ -123,7 +123,7 @@ void SessionDoneCard::dropWrapUp()
 
 void SessionDoneCard::finish()
 {
-    // Idle first: the panel fades out over a card that no longer belongs to a running phase.
+    // Idle before the panel starts to fade, so whatever redraws meanwhile sees the session over.
     m_model.setPhase(Phase::idle);
     m_model.closeBreakPrompt();
     if (StatusItemView *item = m_model.statusItem())
