@@ -1,0 +1,141 @@
+#include "panels/SessionDoneCard.h"
+
+#include "companion/views/Eyes.h"
+#include "companion/views/Fonts.h"
+#include "companion/views/InkButton.h"
+#include "companion/views/Palette.h"
+#include "engine/AppModel.h"
+#include "engine/StatusItemView.h"
+#include "panels/LinkRow.h"
+#include "popover/WrapUpForm.h"
+#include "storage/SettingsStore.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+QString SessionDoneCard::summary(int minutes, const QString &task, int caught)
+{
+    // Concatenated: the task is the user's own text.
+    const QString name = task.isEmpty() ? QStringLiteral("something") : task;
+    return QString::number(minutes) + QStringLiteral(" minutes on \u201C") + name + QStringLiteral("\u201D. Caught ")
+        + QString::number(caught) + QStringLiteral("\u00D7.");
+}
+
+SessionDoneCard::SessionDoneCard(AppModel &model, QWidget *parent)
+    : CardFrame(Palette::paper(), Mood::happy, QSize(58, 40), parent)
+    , m_model(model)
+{
+    // The card opens with its face already on, not springing there from idle.
+    eyes()->setReduceMotion(true);
+    eyes()->setReduceMotion(model.reduceMotion());
+    // The width is fixed; a layout constraint would measure wrapped text at other widths.
+    rows()->setSizeConstraint(QLayout::SetNoConstraint);
+
+    m_done = new QLabel(QStringLiteral("DONE."), this);
+    m_done->setTextFormat(Qt::PlainText);
+    m_done->setWordWrap(true);
+    m_done->setFont(Fonts::headline(70));
+    QPalette ink = m_done->palette();
+    ink.setColor(QPalette::WindowText, Palette::ink());
+    m_done->setPalette(ink);
+    addRow(m_done, 6, Qt::Alignment());
+
+    // The group hides as a whole, its gaps with it, so they live inside it.
+    m_group = new QWidget(this);
+    auto *group = new QVBoxLayout(m_group);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(0);
+    m_summary = new QLabel(m_group);
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setWordWrap(true);
+    m_summary->setFont(Fonts::ui(13));
+    QPalette soft = m_summary->palette();
+    soft.setColor(QPalette::WindowText, Palette::inkSoft());
+    m_summary->setPalette(soft);
+    group->addWidget(m_summary);
+    // The session's rewards (streak, new trophies, praise) go in this slot, 8 below the summary,
+    // once their view exists; until then it stays hidden and takes no room.
+    m_rewards = new QWidget(m_group);
+    auto *rewards = new QVBoxLayout(m_rewards);
+    rewards->setContentsMargins(0, 8, 0, 0);
+    m_rewards->hide();
+    group->addWidget(m_rewards);
+    m_wrapUpSlot = new QWidget(m_group);
+    auto *wrapUp = new QVBoxLayout(m_wrapUpSlot);
+    wrapUp->setContentsMargins(0, 12, 0, 0);
+    wrapUp->setSpacing(0);
+    m_wrapUpSlot->hide();
+    group->addWidget(m_wrapUpSlot);
+    addRow(m_group, 0, Qt::Alignment());
+
+    m_takeBreak = new InkButton(QStringLiteral("TAKE A BREAK"), Palette::ink(), Qt::white, 38, this);
+    connect(m_takeBreak, &InkButton::clicked, this, [this] { m_model.startBreak(); });
+    addRow(m_takeBreak, 16, Qt::Alignment());
+
+    m_links = new LinkRow({ { QStringLiteral("Another round"), [this] { m_model.anotherRound(); } },
+                              { QStringLiteral("Finish"), [this] { finish(); } } },
+        this);
+    addRow(m_links, 0, Qt::Alignment());
+
+    connect(&model, &AppModel::lastCompletedChanged, this, &SessionDoneCard::refresh);
+    // Breadcrumbs and the daily plan decide whether the form is wanted.
+    connect(&model.settings(), &SettingsStore::settingChanged, this, &SessionDoneCard::refresh);
+    refresh();
+}
+
+WrapUpForm *SessionDoneCard::wrapUpForm() const
+{
+    return m_wrapUp;
+}
+
+void SessionDoneCard::refresh()
+{
+    const std::optional<CompletedSession> &last = m_model.lastCompleted();
+    m_group->setVisible(last.has_value());
+    if (!last) {
+        dropWrapUp();
+        return;
+    }
+    m_summary->setText(summary(last->minutes, last->task, last->caught));
+
+    // The form is made when it is first wanted, so it starts empty, and kept while it is, so
+    // what is typed in it survives the redraws.
+    const bool wanted = WrapUpForm::needed(*last, m_model.settings());
+    if (wanted && !m_wrapUp) {
+        m_wrapUp = new WrapUpForm(m_model, true, m_wrapUpSlot);
+        m_wrapUpSlot->layout()->addWidget(m_wrapUp);
+        m_wrapUpSlot->show();
+    } else if (!wanted) {
+        dropWrapUp();
+    }
+}
+
+void SessionDoneCard::dropWrapUp()
+{
+    if (!m_wrapUp)
+        return;
+    // Later, not now: the form's own save may be what made it unwanted.
+    m_wrapUpSlot->hide();
+    m_wrapUp->hide();
+    m_wrapUp->deleteLater();
+    m_wrapUp = nullptr;
+}
+
+void SessionDoneCard::finish()
+{
+    // Idle before the panel starts to fade, so whatever redraws meanwhile sees the session over.
+    m_model.setPhase(Phase::idle);
+    m_model.closeBreakPrompt();
+    if (StatusItemView *item = m_model.statusItem())
+        item->refresh();
+}
+
+QSize SessionDoneCard::sizeHint() const
+{
+    return QSize(width, layout()->totalHeightForWidth(width));
+}
+
+QSize SessionDoneCard::minimumSizeHint() const
+{
+    return sizeHint();
+}
