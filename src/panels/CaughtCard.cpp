@@ -13,6 +13,7 @@
 #include "panels/SpokenCaption.h"
 #include "storage/SettingsStore.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,22 +21,33 @@
 
 namespace {
 
-// The stake line: a symbol and the text on an amber ground, as wide as it needs.
+// The stake line: a symbol and the text on an amber ground as wide as they need, wrapping
+// only when the card is too narrow for them.
 class StakeBadge : public QWidget
 {
 public:
     explicit StakeBadge(QLabel *text, QWidget *parent = nullptr)
         : QWidget(parent)
+        , m_text(text)
     {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(8, 5, 8, 5);
         row->setSpacing(6);
-        auto *symbol = new QLabel(this);
-        symbol->setPixmap(Symbol::pixmap(QStringLiteral("exclamationmark.bubble"), 12, Palette::ink(), devicePixelRatioF()));
-        symbol->setAccessibleName(QString());
-        row->addWidget(symbol, 0, Qt::AlignTop);
+        m_symbol = new QLabel(this);
+        m_symbol->setPixmap(
+            Symbol::pixmap(QStringLiteral("exclamationmark.bubble"), 12, Palette::ink(), devicePixelRatioF()));
+        m_symbol->setAccessibleName(QString());
+        row->addWidget(m_symbol, 0, Qt::AlignTop);
         text->setParent(this);
         row->addWidget(text, 1);
+    }
+
+    // The ground's width: the content's own, at most the badge's.
+    int groundWidth() const
+    {
+        const int content = 8 + m_symbol->sizeHint().width() + 6
+            + QFontMetrics(m_text->font()).horizontalAdvance(m_text->text()) + 8;
+        return std::min(width(), content + 1);
     }
 
 protected:
@@ -44,11 +56,15 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath ground;
-        ground.addRoundedRect(QRectF(rect()), 7, 7);
+        ground.addRoundedRect(QRectF(0, 0, groundWidth(), height()), 7, 7);
         QColor fill = Palette::amber();
         fill.setAlphaF(0.4);
         painter.fillPath(ground, fill);
     }
+
+private:
+    QLabel *m_text;
+    QLabel *m_symbol = nullptr;
 };
 
 } // namespace
@@ -72,7 +88,7 @@ CaughtCard::CaughtCard(AppModel &model, QWidget *parent)
     addRow(m_memoryRow, 0, {});
 
     m_stakeText = CardParts::wrappedText(Fonts::ui(12, QFont::DemiBold), Palette::ink(), Qt::AlignLeft);
-    m_stakeRow = CardParts::gapped(new StakeBadge(m_stakeText, this), 8, Qt::AlignLeft);
+    m_stakeRow = CardParts::gapped(new StakeBadge(m_stakeText, this), 8);
     addRow(m_stakeRow, 0, {});
 
     m_allowed = CardParts::wrappedText(Fonts::ui(12, QFont::DemiBold), Palette::ink(), Qt::AlignLeft, this);

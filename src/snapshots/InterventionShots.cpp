@@ -8,21 +8,33 @@
 #include "storage/HistoryStore.h"
 #include "storage/SettingsStore.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 
 namespace {
 
-// The desktop entry of the editor the user was working in, when the system has one to show.
+// The desktop entry of the editor the user was working in: written for the picture, with the
+// icon theme's editor icon by path where the system has one (else the card's neutral icon).
 std::optional<QString> editorEntry()
 {
-    for (const QString &path : { QStringLiteral("/usr/share/applications/org.gnome.TextEditor.desktop"),
-             QStringLiteral("/usr/share/applications/org.gnome.gedit.desktop"),
-             QStringLiteral("/usr/share/applications/vim.desktop") }) {
-        if (QFileInfo(path).isFile())
-            return path;
+    static QTemporaryDir folder;
+    const QString entry = folder.filePath(QStringLiteral("org.example.Editor.desktop"));
+    if (!QFileInfo::exists(entry)) {
+        QString icon = QStringLiteral("accessories-text-editor");
+        for (const QString &path : { QStringLiteral("/usr/share/icons/Adwaita/48x48/legacy/accessories-text-editor.png"),
+                 QStringLiteral("/usr/share/icons/hicolor/48x48/apps/accessories-text-editor.png") }) {
+            if (QFileInfo(path).isFile()) {
+                icon = path;
+                break;
+            }
+        }
+        QFile file(entry);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("[Desktop Entry]\nType=Application\nName=Text Editor\nIcon=" + icon.toUtf8() + "\n");
     }
-    return QStringLiteral("/usr/share/applications/org.gnome.TextEditor.desktop");
+    return entry;
 }
 
 // A session on the budget bug, drifted onto Reddit for a while, the editor saved as the way back.

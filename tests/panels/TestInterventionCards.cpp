@@ -72,6 +72,20 @@ QAbstractButton *anyButton(QWidget *card, const QString &title)
     return buttonNamed<QAbstractButton>(card, title);
 }
 
+// Every wrapped label on show is as tall as its text needs at its width.
+bool everyLineInFull(QWidget *card)
+{
+    for (const QLabel *label : card->findChildren<QLabel *>()) {
+        if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty())
+            continue;
+        if (label->height() < label->heightForWidth(label->width())) {
+            qWarning() << "cut:" << label->text() << label->size() << label->heightForWidth(label->width());
+            return false;
+        }
+    }
+    return true;
+}
+
 // The colour in the middle of what a label shows.
 QColor middleOf(const QPixmap &pixmap)
 {
@@ -298,10 +312,14 @@ void TestInterventionCards::caughtCardDrawsTheModel()
     rig.settings->setStoredStakes(true);
     rig.settings->setStakeForfeit(QStringLiteral("20 push-ups"));
     rig.settings->setStakeLimit(3);
+    model.history().updateToday([](DayStats &day) { day.caught = 2; });
+    model.setNow(model.now().addSecs(1));
     const std::optional<QString> stake = model.stakeLine();
-    QCOMPARE(card.showsStake(), stake.has_value());
-    if (stake)
-        QCOMPARE(card.stake()->text(), *stake);
+    QVERIFY(stake);
+    QVERIFY(card.showsStake());
+    QCOMPARE(card.stake()->text(), *stake);
+    // Every line is there in full: nothing wrapped out of sight.
+    QTRY_VERIFY(everyLineInFull(&card));
 
     // Outside text is never read as markup.
     model.setSpokenLine(std::nullopt);
