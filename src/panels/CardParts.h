@@ -14,8 +14,8 @@ namespace CardParts {
 QWidget *gapped(QWidget *row, int above, Qt::Alignment alignment = {});
 
 // Plain text wrapped to its full height, in a font and colour (alpha included).
-QLabel *wrappedText(const QFont &font, const QColor &color, Qt::Alignment alignment = Qt::AlignLeft,
-    QWidget *parent = nullptr);
+QLabel *wrappedText(
+    const QFont &font, const QColor &color, Qt::Alignment alignment = Qt::AlignLeft, QWidget *parent = nullptr);
 
 } // namespace CardParts
 

@@ -1,6 +1,7 @@
 #include "panels/CaughtCard.h"
 
 #include "companion/Voice.h"
+#include "companion/views/AccessibleHidden.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/InkButton.h"
 #include "companion/views/Palette.h"
@@ -36,7 +37,7 @@ public:
         m_symbol = new QLabel(this);
         m_symbol->setPixmap(
             Symbol::pixmap(QStringLiteral("exclamationmark.bubble"), 12, Palette::ink(), devicePixelRatioF()));
-        m_symbol->setAccessibleName(QString());
+        hideFromAccessibility(m_symbol);
         row->addWidget(m_symbol, 0, Qt::AlignTop);
         text->setParent(this);
         row->addWidget(text, 1);
@@ -45,8 +46,8 @@ public:
     // The ground's width: the content's own, at most the badge's.
     int groundWidth() const
     {
-        const int content = 8 + m_symbol->sizeHint().width() + 6
-            + QFontMetrics(m_text->font()).horizontalAdvance(m_text->text()) + 8;
+        const int content
+            = 8 + m_symbol->sizeHint().width() + 6 + QFontMetrics(m_text->font()).horizontalAdvance(m_text->text()) + 8;
         return std::min(width(), content + 1);
     }
 
@@ -151,7 +152,8 @@ QString CaughtCard::allowedNote(int start)
     // A clock time, not a countdown; a start past midnight's minute count wraps like a clock.
     const int hours = (start / 60) % 24;
     const int minutes = start % 60;
-    const QString time = QString::number(hours) + QLatin1Char(':') + QString::number(minutes).rightJustified(2, QLatin1Char('0'));
+    const QString time
+        = QString::number(hours) + QLatin1Char(':') + QString::number(minutes).rightJustified(2, QLatin1Char('0'));
     return QStringLiteral("It's allowed from ") + time + QStringLiteral(". It can wait till then.");
 }
 

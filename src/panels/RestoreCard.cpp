@@ -1,5 +1,6 @@
 #include "panels/RestoreCard.h"
 
+#include "companion/views/AccessibleHidden.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/InkButton.h"
@@ -75,7 +76,7 @@ RestoreCard::RestoreCard(AppModel &model, QWidget *parent)
     boxRow->setSpacing(12);
     m_icon = new QLabel(box);
     m_icon->setFixedSize(iconSize, iconSize);
-    m_icon->setAccessibleName(QString());
+    hideFromAccessibility(m_icon);
     boxRow->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);

@@ -25,7 +25,7 @@ QFont captionFont()
     font.setItalic(true);
     return font;
 }
-}
+} // namespace
 
 SpokenCaption::SpokenCaption(const QString &text, bool centered, const QString &symbol, QWidget *parent)
     : QWidget(parent)

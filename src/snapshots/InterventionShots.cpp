@@ -23,8 +23,9 @@ std::optional<QString> editorEntry()
     const QString entry = folder.filePath(QStringLiteral("org.example.Editor.desktop"));
     if (!QFileInfo::exists(entry)) {
         QString icon = QStringLiteral("accessories-text-editor");
-        for (const QString &path : { QStringLiteral("/usr/share/icons/Adwaita/48x48/legacy/accessories-text-editor.png"),
-                 QStringLiteral("/usr/share/icons/hicolor/48x48/apps/accessories-text-editor.png") }) {
+        for (const QString &path :
+            { QStringLiteral("/usr/share/icons/Adwaita/48x48/legacy/accessories-text-editor.png"),
+                QStringLiteral("/usr/share/icons/hicolor/48x48/apps/accessories-text-editor.png") }) {
             if (QFileInfo(path).isFile()) {
                 icon = path;
                 break;

@@ -1,5 +1,6 @@
 #include "companion/Voice.h"
 #include "companion/views/Eyes.h"
+#include "companion/views/Fonts.h"
 #include "companion/views/HandNote.h"
 #include "companion/views/InkButton.h"
 #include "companion/views/LinkButton.h"
@@ -22,11 +23,14 @@
 #include "engine/EngineFakes.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 Q_DECLARE_METATYPE(Personality)
 Q_DECLARE_METATYPE(InterventionKind)
@@ -114,6 +118,7 @@ private slots:
     void caughtCardDrawsTheModel();
     void caughtCardWithoutSessionOrContext();
     void caughtCardTellsWhenItIsAllowed();
+    void headlinesKeepToTheirLines();
     void strongCardCountsTheStreak_data();
     void strongCardCountsTheStreak();
     void strongCardShowsTheCaptionCentred();
@@ -136,15 +141,24 @@ void TestInterventionCards::caughtWording_data()
     QTest::addColumn<Personality>("personality");
     QTest::addColumn<QString>("headline");
     QTest::addColumn<QString>("title");
-    QTest::newRow("supportive") << Personality::supportive << "SOLITAIRE?" << "BACK TO WORK";
-    QTest::newRow("passiveAggressive") << Personality::passiveAggressive << "SOLITAIRE?" << "BACK TO WORK";
-    QTest::newRow("gremlin") << Personality::gremlin << "SOLITAIRE?!" << "BACK TO WORK";
-    QTest::newRow("deadpan") << Personality::deadpan << "SOLITAIRE." << "RETURN TO TASK";
-    QTest::newRow("unhinged") << Personality::unhinged << "SOLITAIRE?" << "BACK TO WORK";
-    QTest::newRow("grandpa") << Personality::grandpa << "SOLITAIRE?" << "BACK TO WORK";
-    QTest::newRow("drillSergeant") << Personality::drillSergeant << "SOLITAIRE?!" << "YES, SERGEANT";
-    QTest::newRow("duchess") << Personality::duchess << "SOLITAIRE?" << "BACK TO WORK";
-    QTest::newRow("paperclip") << Personality::paperclip << "SOLITAIRE?" << "BACK TO WORK";
+    QTest::newRow("supportive") << Personality::supportive << "SOLITAIRE?"
+                                << "BACK TO WORK";
+    QTest::newRow("passiveAggressive") << Personality::passiveAggressive << "SOLITAIRE?"
+                                       << "BACK TO WORK";
+    QTest::newRow("gremlin") << Personality::gremlin << "SOLITAIRE?!"
+                             << "BACK TO WORK";
+    QTest::newRow("deadpan") << Personality::deadpan << "SOLITAIRE."
+                             << "RETURN TO TASK";
+    QTest::newRow("unhinged") << Personality::unhinged << "SOLITAIRE?"
+                              << "BACK TO WORK";
+    QTest::newRow("grandpa") << Personality::grandpa << "SOLITAIRE?"
+                             << "BACK TO WORK";
+    QTest::newRow("drillSergeant") << Personality::drillSergeant << "SOLITAIRE?!"
+                                   << "YES, SERGEANT";
+    QTest::newRow("duchess") << Personality::duchess << "SOLITAIRE?"
+                             << "BACK TO WORK";
+    QTest::newRow("paperclip") << Personality::paperclip << "SOLITAIRE?"
+                               << "BACK TO WORK";
 }
 
 void TestInterventionCards::caughtWording()
@@ -210,7 +224,8 @@ void TestInterventionCards::chaosTexts_data()
                                        << "You said you were focusing.\nThis is not it.";
     QTest::newRow("gremlin") << Personality::gremlin << none << "ZY ZY ZY ZU!"
                              << "CLOSE IT. CLOSE IT CLOSE IT CLOSE IT.";
-    QTest::newRow("deadpan") << Personality::deadpan << none << "CEASE." << "FOCUS PROTOCOL VIOLATED. CLOSE THE TAB.";
+    QTest::newRow("deadpan") << Personality::deadpan << none << "CEASE."
+                             << "FOCUS PROTOCOL VIOLATED. CLOSE THE TAB.";
     QTest::newRow("unhinged") << Personality::unhinged << none << "I AM BEGGING YOU."
                               << "Close the tab. I will not ask a fourth time. (I will.)";
     QTest::newRow("grandpa") << Personality::grandpa << none << "PUT IT DOWN."
@@ -222,7 +237,8 @@ void TestInterventionCards::chaosTexts_data()
     QTest::newRow("paperclip") << Personality::paperclip << none << "NEED HELP?!"
                                << "It looks like you're procrastinating.\nWould you like help closing the tab?";
     QTest::newRow("caption in quotes") << Personality::grandpa << std::optional<QString>(QStringLiteral("Put it down."))
-                                       << "PUT IT DOWN." << "“Put it down.”";
+                                       << "PUT IT DOWN."
+                                       << "“Put it down.”";
     QTest::newRow("empty caption") << Personality::deadpan << std::optional<QString>(QString()) << "CEASE."
                                    << "“”";
 }
@@ -243,8 +259,8 @@ void TestInterventionCards::desktopIconKey_data()
     QTest::addColumn<QString>("icon");
     QTest::newRow("theme name") << QByteArray("[Desktop Entry]\nName=Editor\nIcon=accessories-text-editor\n")
                                 << "accessories-text-editor";
-    QTest::newRow("absolute path, spaces around") << QByteArray("[Desktop Entry]\nIcon = /opt/ed/ed.png \n")
-                                                  << "/opt/ed/ed.png";
+    QTest::newRow("absolute path, spaces around")
+        << QByteArray("[Desktop Entry]\nIcon = /opt/ed/ed.png \n") << "/opt/ed/ed.png";
     QTest::newRow("translation is not the icon")
         << QByteArray("[Desktop Entry]\nIcon[de]=de-editor\nIcon=editor\n") << "editor";
     QTest::newRow("action group does not count")
@@ -276,10 +292,12 @@ void TestInterventionCards::caughtCardDrawsTheModel()
     QCOMPARE(card.headlineLabel()->text(), QStringLiteral("REDDIT?!"));
     // The card keeps its width, however long or short its lines.
     QCOMPARE(card.QWidget::width(), 300);
-    QCOMPARE(card.body()->text(), (Voice { Personality::gremlin, false }.caughtBody(QStringLiteral("Reddit"), task, 4)));
+    QCOMPARE(
+        card.body()->text(), (Voice { Personality::gremlin, false }.caughtBody(QStringLiteral("Reddit"), task, 4)));
     QVERIFY(card.body()->isVisible());
     QCOMPARE(card.mainButton()->text(), QStringLiteral("BACK TO WORK"));
-    QCOMPARE(card.links()->titles(), (QStringList { QStringLiteral("Actually relevant"), QStringLiteral("5 more min") }));
+    QCOMPARE(
+        card.links()->titles(), (QStringList { QStringLiteral("Actually relevant"), QStringLiteral("5 more min") }));
     QVERIFY(!card.showsCaption());
     QVERIFY(!card.showsMemory());
     QVERIFY(!card.showsStake());
@@ -290,7 +308,8 @@ void TestInterventionCards::caughtCardDrawsTheModel()
     // The profane variant reaches the body through the voice.
     rig.settings->setPersonality(Personality::unhinged);
     rig.settings->setProfanity(true);
-    QCOMPARE(card.body()->text(), (Voice { Personality::unhinged, true }.caughtBody(QStringLiteral("Reddit"), task, 4)));
+    QCOMPARE(
+        card.body()->text(), (Voice { Personality::unhinged, true }.caughtBody(QStringLiteral("Reddit"), task, 4)));
 
     // Switching the personality rewrites the open card at once.
     rig.settings->setPersonality(Personality::deadpan);
@@ -336,8 +355,8 @@ void TestInterventionCards::caughtCardWithoutSessionOrContext()
     CaughtCard card(model);
     card.show();
     QCOMPARE(card.headlineLabel()->text(), QStringLiteral("THIS?"));
-    QCOMPARE(card.body()->text(), (Voice { Personality::supportive, false }.caughtBody(QStringLiteral("this"),
-                                      QStringLiteral("the thing"), 1)));
+    QCOMPARE(card.body()->text(),
+        (Voice { Personality::supportive, false }.caughtBody(QStringLiteral("this"), QStringLiteral("the thing"), 1)));
 
     // A session without a name is talked about as it is: with an empty task.
     model.startSession(QString(), 0, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
@@ -376,6 +395,37 @@ void TestInterventionCards::caughtCardTellsWhenItIsAllowed()
     // Once the window's start has passed it is no promise any more.
     model.setNow(QDateTime(QDate(2026, 3, 9), QTime(12, 45)));
     QVERIFY(!card.showsAllowed());
+}
+
+void TestInterventionCards::headlinesKeepToTheirLines()
+{
+    ModelRig rig;
+    stage(rig);
+    AppModel &model = *rig.model;
+    CaughtCard caught(model);
+    caught.show();
+    ShrinkingHeadline *headline = caught.headlineLabel();
+    const qreal full = Fonts::headline(62).pointSizeF();
+    QTRY_VERIFY(headline->width() > 0);
+    QCOMPARE(headline->drawnPointSize(), full);
+
+    // A long name stays on one line: it shrinks, to 45 % at the least, before it is cut.
+    model.setRelevance(Relevance::distracting(
+        QStringLiteral("Extraordinarily long distraction name of doom"), QStringLiteral("domain:doom.test")));
+    QTRY_VERIFY(headline->drawnPointSize() < full);
+    QVERIFY(headline->drawnPointSize() >= full * 0.45 - 0.01);
+    QVERIFY(headline->height() <= std::ceil(QFontMetricsF(headline->font()).lineSpacing()));
+
+    // The firm card's shout takes two lines at most, whoever shouts it.
+    for (Personality personality : Personalities::choices(true)) {
+        rig.settings->setPersonality(personality);
+        StrongCard firm(model);
+        firm.show();
+        QTRY_VERIFY(firm.headline()->width() > 0);
+        const qreal lines = firm.headline()->height() / QFontMetricsF(firm.headline()->font()).lineSpacing();
+        QVERIFY2(lines <= 2.01, qPrintable(firm.headline()->text()));
+        QVERIFY(firm.headline()->drawnPointSize() >= Fonts::headline(52).pointSizeF() * 0.6 - 0.01);
+    }
 }
 
 void TestInterventionCards::strongCardCountsTheStreak_data()
@@ -555,16 +605,26 @@ void TestInterventionCards::buttonsReachTheModel_data()
     QTest::addColumn<InterventionKind>("kind");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("outcome");
-    QTest::newRow("caught: back to work") << InterventionKind::caught << "BACK TO WORK" << "backToWork";
-    QTest::newRow("caught: relevant") << InterventionKind::caught << "Actually relevant" << "relevant";
-    QTest::newRow("caught: 5 more") << InterventionKind::caught << "5 more min" << "fiveMore";
-    QTest::newRow("firm: confession") << InterventionKind::strong << "I GOT DISTRACTED" << "restore";
-    QTest::newRow("firm: relevant") << InterventionKind::strong << "It's actually relevant" << "relevant";
-    QTest::newRow("firm: 5 more") << InterventionKind::strong << "5 more minutes" << "fiveMore";
-    QTest::newRow("restore: take me back") << InterventionKind::restore << "TAKE ME BACK" << "backToWork";
-    QTest::newRow("restore: fine") << InterventionKind::restore << "No, I'm fine" << "fine";
-    QTest::newRow("chaos: return") << InterventionKind::chaos << "Return to Focus" << "backToWork";
-    QTest::newRow("chaos: relevant") << InterventionKind::chaos << "It's actually relevant" << "relevant";
+    QTest::newRow("caught: back to work") << InterventionKind::caught << "BACK TO WORK"
+                                          << "backToWork";
+    QTest::newRow("caught: relevant") << InterventionKind::caught << "Actually relevant"
+                                      << "relevant";
+    QTest::newRow("caught: 5 more") << InterventionKind::caught << "5 more min"
+                                    << "fiveMore";
+    QTest::newRow("firm: confession") << InterventionKind::strong << "I GOT DISTRACTED"
+                                      << "restore";
+    QTest::newRow("firm: relevant") << InterventionKind::strong << "It's actually relevant"
+                                    << "relevant";
+    QTest::newRow("firm: 5 more") << InterventionKind::strong << "5 more minutes"
+                                  << "fiveMore";
+    QTest::newRow("restore: take me back") << InterventionKind::restore << "TAKE ME BACK"
+                                           << "backToWork";
+    QTest::newRow("restore: fine") << InterventionKind::restore << "No, I'm fine"
+                                   << "fine";
+    QTest::newRow("chaos: return") << InterventionKind::chaos << "Return to Focus"
+                                   << "backToWork";
+    QTest::newRow("chaos: relevant") << InterventionKind::chaos << "It's actually relevant"
+                                     << "relevant";
 }
 
 void TestInterventionCards::buttonsReachTheModel()
