@@ -1,6 +1,8 @@
 // The built program as a user starts it: from a bare environment, without a display, twice.
 
 #include "platform/linux/DisplayProbe.h"
+#include "snapshots/CompanionShots.h"
+#include "snapshots/Shots.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,7 +152,12 @@ private slots:
         QCOMPARE(ended.status, QProcess::NormalExit);
         QVERIFY2(ended.code == 0, qPrintable(ended.errors));
         const QStringList written = QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files);
-        QCOMPARE(written.size(), 6);
+        // One picture per shot: the companion's and each area's.
+        qsizetype shots = CompanionShots::shots().size();
+        for (const QList<Shot> &area : { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
+                 NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots() })
+            shots += area.size();
+        QCOMPARE(written.size(), shots);
         for (const QString &name : written)
             QVERIFY2(!QImage(QDir(folder).filePath(name)).isNull(), qPrintable(name));
         // The run left the user's stores alone.

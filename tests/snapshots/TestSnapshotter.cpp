@@ -1,4 +1,5 @@
 #include "snapshots/CompanionShots.h"
+#include "snapshots/Shots.h"
 #include "snapshots/Snapshotter.h"
 
 #include <QDir>
@@ -22,9 +23,16 @@ private slots:
         QDir written(folder);
         const QStringList expected { "20-moods.png", "21-menubar-glyphs.png", "68-menubar-buddies.png",
             "89-accessories.png", "101-costumes.png", "102-menubar-costumes.png" };
+        // The companion's pictures, and one for each shot of the areas' lists.
+        QStringList sorted = expected;
+        const QList<QList<Shot>> areas { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
+            NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots() };
+        for (const QList<Shot> &area : areas) {
+            for (const Shot &shot : area)
+                sorted << shot.name + QStringLiteral(".png");
+        }
         QStringList files = written.entryList(QDir::Files);
         files.sort();
-        QStringList sorted = expected;
         sorted.sort();
         QCOMPARE(files, sorted);
         for (const QString &name : expected) {
