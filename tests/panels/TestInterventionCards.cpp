@@ -11,6 +11,7 @@
 #include "panels/CardParts.h"
 #include "panels/CaughtCard.h"
 #include "panels/ChaosCard.h"
+#include "panels/FloatingPanel.h"
 #include "panels/HintBubble.h"
 #include "panels/InterventionRoot.h"
 #include "panels/LinkRow.h"
@@ -130,6 +131,7 @@ private slots:
     void buttonsReachTheModel();
     void rootFollowsTheShownCard();
     void rootKeepsTheAnsweredCard();
+    void panelFitsTheCard();
 
     void hintBubble();
     void spokenCaption();
@@ -738,6 +740,32 @@ void TestInterventionCards::rootKeepsTheAnsweredCard()
     QCoreApplication::processEvents();
     QCOMPARE(root.card(), caught.data());
     QVERIFY(caught);
+}
+
+void TestInterventionCards::panelFitsTheCard()
+{
+    ModelRig rig;
+    stage(rig);
+    AppModel &model = *rig.model;
+    auto *root = new InterventionRoot(model);
+    FloatingPanel panel(root, FloatingPanel::Placement::topRight(), false);
+    panel.setReduceMotion(true);
+    model.present(InterventionKind::caught);
+    panel.present(false);
+    QTRY_COMPARE(panel.width(), 300);
+    // Every line of the card is inside the panel: its height is what the card needs at its width.
+    QTRY_COMPARE(panel.height(), root->card()->heightForWidth(300));
+
+    // A caption makes the card taller, and the panel follows.
+    const int before = panel.height();
+    model.setSpokenLine(QStringLiteral("Reddit. Again. You promised me, and yourself, and the budget."));
+    QTRY_VERIFY(panel.height() > before);
+    QTRY_COMPARE(panel.height(), root->card()->heightForWidth(300));
+    QVERIFY(everyLineInFull(root->card()));
+
+    model.present(InterventionKind::chaos);
+    QTRY_COMPARE(panel.width(), 480);
+    QTRY_COMPARE(panel.height(), root->card()->heightForWidth(480));
 }
 
 void TestInterventionCards::hintBubble()
