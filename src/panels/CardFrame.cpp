@@ -14,14 +14,16 @@ CardFrame::CardFrame(const QColor &fill, Mood mood, QSize eyesFrame, QWidget *pa
     m_rows = new QVBoxLayout(this);
     m_rows->setContentsMargins(margin, margin, margin, margin);
     m_rows->setSpacing(0);
-    m_rows->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto *headerRow = new QWidget(this);
     m_header = new QHBoxLayout(headerRow);
     m_header->setContentsMargins(0, 0, 0, 0);
     m_eyes = new Eyes(headerRow);
     m_eyes->setFixedSize(eyesFrame);
+    // A card opens with its face already made, not springing from the idle one.
+    m_eyes->setReduceMotion(true);
     m_eyes->setMood(mood);
+    m_eyes->setReduceMotion(false);
     m_eyes->setBlink(false);
     m_header->addWidget(m_eyes, 0, Qt::AlignTop);
     m_header->addStretch(1);
