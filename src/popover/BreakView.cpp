@@ -29,7 +29,8 @@ public:
     BreakCompanion(AppModel &model, QWidget *parent)
         : QWidget(parent)
     {
-        setFixedHeight(112);
+        // 112 for the eyes, and room above for the top of the circle, which reaches past them.
+        setFixedHeight(overflow + 112);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_eyes = new Eyes(this);
         m_eyes->setFixedSize(150, 94);
@@ -41,7 +42,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override
     {
-        m_eyes->move((width() - m_eyes->width()) / 2, (height() - m_eyes->height()) / 2);
+        m_eyes->move((width() - m_eyes->width()) / 2, overflow + (112 - m_eyes->height()) / 2);
     }
     void paintEvent(QPaintEvent *) override
     {
@@ -49,11 +50,12 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::cool());
-        const QPointF centre = QRectF(rect()).center() + QPointF(62, -30);
+        const QPointF centre = QPointF(width() / 2.0, overflow + 56) + QPointF(62, -30);
         painter.drawEllipse(centre, 32, 32);
     }
 
 private:
+    static constexpr int overflow = 6;
     Eyes *m_eyes;
 };
 
