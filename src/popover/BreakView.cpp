@@ -109,8 +109,7 @@ BreakView::BreakView(AppModel &model, QWidget *parent)
     m_back = new InkButton(QStringLiteral("I'M BACK"), Palette::ink(), Qt::white, 38, this);
     add(stack, m_back, 16);
     // Straight back to the last named task when there is one, else to the start screen.
-    connect(m_back, &QAbstractButton::clicked, &m_model,
-        [this] { m_model.endBreak(m_model.lastTask().has_value()); });
+    connect(m_back, &QAbstractButton::clicked, &m_model, [this] { m_model.endBreak(m_model.lastTask().has_value()); });
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);

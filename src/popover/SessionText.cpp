@@ -99,8 +99,8 @@ QString allowedNote(const AllowedWindow &window)
     return window.label + QStringLiteral(" is allowed until ") + minuteClock(window.end) + QLatin1Char('.');
 }
 
-std::optional<Note> note(const std::optional<CalendarBlock> &meeting, bool meetingsPause,
-    const std::optional<AllowedWindow> &allowed)
+std::optional<Note> note(
+    const std::optional<CalendarBlock> &meeting, bool meetingsPause, const std::optional<AllowedWindow> &allowed)
 {
     if (meeting && meetingsPause)
         return Note { QStringLiteral("person.2"), meetingNote(*meeting) };
@@ -293,8 +293,8 @@ QString consentText(const QString &browserName)
     return QStringLiteral("Can I peek at ") + browserName + QStringLiteral("'s tab address? Domain only.");
 }
 
-QString browserName(const QString &appId, const std::optional<ActivitySnapshot> &front,
-    const QList<QPair<QString, QString>> &installed)
+QString browserName(
+    const QString &appId, const std::optional<ActivitySnapshot> &front, const QList<QPair<QString, QString>> &installed)
 {
     QString name;
     if (front && front->bundleID == appId && !front->appName.isEmpty())

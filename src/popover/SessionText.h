@@ -46,8 +46,8 @@ struct Note
 QString minuteClock(int minutes);
 QString meetingNote(const CalendarBlock &meeting);
 QString allowedNote(const AllowedWindow &window);
-std::optional<Note> note(const std::optional<CalendarBlock> &meeting, bool meetingsPause,
-    const std::optional<AllowedWindow> &allowed);
+std::optional<Note> note(
+    const std::optional<CalendarBlock> &meeting, bool meetingsPause, const std::optional<AllowedWindow> &allowed);
 
 // The suspicious screen.
 QString suspiciousHeadline(Personality personality);

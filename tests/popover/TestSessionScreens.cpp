@@ -32,8 +32,8 @@
 
 namespace {
 
-ActivitySnapshot snapshot(const QString &app, std::optional<QString> domain, std::optional<QString> document,
-    std::optional<QString> title)
+ActivitySnapshot snapshot(
+    const QString &app, std::optional<QString> domain, std::optional<QString> document, std::optional<QString> title)
 {
     ActivitySnapshot s;
     s.bundleID = app.toLower();
@@ -213,12 +213,10 @@ void TestSessionScreens::contextLine_data()
     QTest::newRow("site without document, title never shown")
         << snapshot(QStringLiteral("Firefox"), QStringLiteral("github.com"), {}, QStringLiteral("Pull requests"))
         << QStringLiteral("GitHub");
-    QTest::newRow("editor with a document")
-        << snapshot(QStringLiteral("Code"), {}, QStringLiteral("/home/sam/calc.py"), QStringLiteral("calc.py - Code"))
-        << QStringLiteral("Code · calc.py");
-    QTest::newRow("application with a title")
-        << snapshot(QStringLiteral("Terminal"), {}, {}, QStringLiteral("make test"))
-        << QStringLiteral("Terminal · make test");
+    QTest::newRow("editor with a document") << snapshot(QStringLiteral("Code"), {}, QStringLiteral("/home/sam/calc.py"),
+        QStringLiteral("calc.py - Code")) << QStringLiteral("Code · calc.py");
+    QTest::newRow("application with a title") << snapshot(QStringLiteral("Terminal"), {}, {},
+        QStringLiteral("make test")) << QStringLiteral("Terminal · make test");
     QTest::newRow("application alone") << snapshot(QStringLiteral("Slack"), {}, {}, {}) << QStringLiteral("Slack");
 }
 
@@ -261,7 +259,8 @@ void TestSessionScreens::todayLine_data()
     QTest::addColumn<qint64>("breaks");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("nothing yet") << qint64(0) << qint64(0) << qint64(0) << QStringLiteral("Today 0m · Caught 0× · Breaks 0");
+    QTest::newRow("nothing yet") << qint64(0) << qint64(0) << qint64(0)
+                                 << QStringLiteral("Today 0m · Caught 0× · Breaks 0");
     QTest::newRow("a working day") << qint64(3900) << qint64(2) << qint64(1)
                                    << QStringLiteral("Today 1h 5m · Caught 2× · Breaks 1");
 }
@@ -287,8 +286,8 @@ void TestSessionScreens::notes_data()
     QTest::addColumn<QString>("symbol");
     QTest::addColumn<QString>("text");
 
-    const QString meeting = QStringLiteral("“Standup” until ")
-        + Fmt::time(QDateTime(QDate(2026, 3, 9), QTime(10, 15))) + QStringLiteral(". Not judging.");
+    const QString meeting = QStringLiteral("“Standup” until ") + Fmt::time(QDateTime(QDate(2026, 3, 9), QTime(10, 15)))
+        + QStringLiteral(". Not judging.");
     QTest::newRow("meeting hides allowed") << true << true << 1020 << QStringLiteral("person.2") << meeting;
     QTest::newRow("meeting without pausing") << true << false << 1020 << QStringLiteral("checkmark.seal")
                                              << QStringLiteral("YouTube is allowed until 17:00.");
@@ -586,9 +585,11 @@ void TestSessionScreens::savedLine_data()
     QTest::newRow("partly with a step") << true << int(Outcome::partly) << QStringLiteral("Fix it") << there;
     QTest::newRow("not really with a step") << true << int(Outcome::notReally) << QStringLiteral("a") << there;
     QTest::newRow("a space is a step") << true << int(Outcome::partly) << QStringLiteral(" ") << there;
-    QTest::newRow("done with a step") << true << int(Outcome::done) << QStringLiteral("Fix it") << QStringLiteral("Saved.");
+    QTest::newRow("done with a step") << true << int(Outcome::done) << QStringLiteral("Fix it")
+                                      << QStringLiteral("Saved.");
     QTest::newRow("no step") << true << int(Outcome::partly) << QString() << QStringLiteral("Saved.");
-    QTest::newRow("breadcrumbs off") << false << int(Outcome::partly) << QStringLiteral("x") << QStringLiteral("Saved.");
+    QTest::newRow("breadcrumbs off") << false << int(Outcome::partly) << QStringLiteral("x")
+                                     << QStringLiteral("Saved.");
 }
 
 void TestSessionScreens::savedLine()
@@ -606,8 +607,8 @@ void TestSessionScreens::browserName_data()
     QTest::addColumn<QString>("frontName");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("the browser in front") << QStringLiteral("firefox") << QStringLiteral("Firefox")
-                                          << QStringLiteral("Firefox");
+    QTest::newRow("the browser in front")
+        << QStringLiteral("firefox") << QStringLiteral("Firefox") << QStringLiteral("Firefox");
     QTest::newRow("installed, not in front") << QStringLiteral("chromium") << QString() << QStringLiteral("Chromium");
     QTest::newRow("every .app removed") << QStringLiteral("odd") << QStringLiteral("My.app Browser.app")
                                         << QStringLiteral("My Browser");
@@ -626,8 +627,8 @@ void TestSessionScreens::browserName()
     }
     const QList<QPair<QString, QString>> installed { { QStringLiteral("chromium"), QStringLiteral("Chromium") } };
     QCOMPARE(SessionText::browserName(appId, front, installed), name);
-    QCOMPARE(SessionText::consentText(name), QStringLiteral("Can I peek at ") + name
-            + QStringLiteral("'s tab address? Domain only."));
+    QCOMPARE(SessionText::consentText(name),
+        QStringLiteral("Can I peek at ") + name + QStringLiteral("'s tab address? Domain only."));
 }
 
 void TestSessionScreens::clampedLines()
@@ -719,10 +720,10 @@ void TestSessionScreens::focusScreenWaysOut_data()
 
     QTest::newRow("end a named session") << QStringLiteral("Write") << false << QStringLiteral("End session")
                                          << int(Phase::idle);
-    QTest::newRow("end an unnamed session") << QString() << false << QStringLiteral("End session")
-                                            << int(Phase::complete);
-    QTest::newRow("end with breadcrumbs") << QStringLiteral("Write") << true << QStringLiteral("End session")
-                                          << int(Phase::complete);
+    QTest::newRow("end an unnamed session")
+        << QString() << false << QStringLiteral("End session") << int(Phase::complete);
+    QTest::newRow("end with breadcrumbs")
+        << QStringLiteral("Write") << true << QStringLiteral("End session") << int(Phase::complete);
     QTest::newRow("take a break") << QStringLiteral("Write") << false << QStringLiteral("Take a break")
                                   << int(Phase::rest);
 }
@@ -775,7 +776,8 @@ void TestSessionScreens::focusScreenNotesAndContext()
     screen.rig.settings->setCalendarPausesMeetings(false);
     QCOMPARE(view.note()->text(), QStringLiteral("YouTube is allowed until 9:05."));
 
-    screen.model.setContext(snapshot(QStringLiteral("Firefox"), QStringLiteral("github.com"), {}, QStringLiteral("PRs")));
+    screen.model.setContext(
+        snapshot(QStringLiteral("Firefox"), QStringLiteral("github.com"), {}, QStringLiteral("PRs")));
     QVERIFY(view.contextLine()->isVisibleTo(&view));
     QCOMPARE(view.contextLine()->fullText(), QStringLiteral("GitHub"));
 }
