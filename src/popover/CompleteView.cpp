@@ -7,6 +7,7 @@
 #include "companion/views/Palette.h"
 #include "companion/views/SoftButton.h"
 #include "companion/views/StatusPill.h"
+#include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
 #include "engine/StatusItemView.h"
 #include "popover/GearMenu.h"
@@ -94,12 +95,13 @@ CompleteView::CompleteView(AppModel &model, QWidget *parent)
 
     add(stack, new TodayLine(model, this), 12);
 
-    connect(&m_model, &AppModel::lastCompletedChanged, this, &CompleteView::refresh);
-    connect(&m_model.plan(), &PlanStore::fileChanged, this, &CompleteView::refresh);
-    SettingsStore &settings = m_model.settings();
-    connect(&settings, &SettingsStore::personalityChanged, this, &CompleteView::refresh);
-    connect(&settings, &SettingsStore::storedBreadcrumbsChanged, this, &CompleteView::refresh);
-    connect(&settings, &SettingsStore::storedDailyPlanChanged, this, &CompleteView::refresh);
+    // The plan books focus time every second of a session: follow it only while on screen.
+    auto *shown = new WhileShown(this, [this] { refresh(); });
+    shown->follow(&m_model, &AppModel::lastCompletedChanged);
+    shown->follow(&m_model.plan(), &PlanStore::fileChanged);
+    shown->follow(&m_model.settings(), &SettingsStore::personalityChanged);
+    shown->follow(&m_model.settings(), &SettingsStore::storedBreadcrumbsChanged);
+    shown->follow(&m_model.settings(), &SettingsStore::storedDailyPlanChanged);
     refresh();
 }
 

@@ -5,6 +5,7 @@
 #include "companion/views/MicroLabel.h"
 #include "companion/views/Palette.h"
 #include "companion/views/SoftButton.h"
+#include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
 #include "panels/PaperField.h"
 #include "popover/SessionText.h"
@@ -125,13 +126,13 @@ WrapUpForm::WrapUpForm(AppModel &model, bool compact, QWidget *parent)
     }
     stack->addWidget(m_savedRow);
 
-    connect(&m_model, &AppModel::lastCompletedChanged, this, &WrapUpForm::refresh);
-    connect(&m_model, &AppModel::wrapUpSavedChanged, this, &WrapUpForm::refresh);
-    connect(&m_model.plan(), &PlanStore::fileChanged, this, &WrapUpForm::refresh);
-    SettingsStore &settings = m_model.settings();
-    connect(&settings, &SettingsStore::personalityChanged, this, &WrapUpForm::refresh);
-    connect(&settings, &SettingsStore::storedBreadcrumbsChanged, this, &WrapUpForm::refresh);
-    connect(&settings, &SettingsStore::storedDailyPlanChanged, this, &WrapUpForm::refresh);
+    auto *shown = new WhileShown(this, [this] { refresh(); });
+    shown->follow(&m_model, &AppModel::lastCompletedChanged);
+    shown->follow(&m_model, &AppModel::wrapUpSavedChanged);
+    shown->follow(&m_model.plan(), &PlanStore::fileChanged);
+    shown->follow(&m_model.settings(), &SettingsStore::personalityChanged);
+    shown->follow(&m_model.settings(), &SettingsStore::storedBreadcrumbsChanged);
+    shown->follow(&m_model.settings(), &SettingsStore::storedDailyPlanChanged);
     m_wasSaved = m_model.wrapUpSaved();
     refresh();
 }

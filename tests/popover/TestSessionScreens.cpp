@@ -22,6 +22,8 @@
 #include "engine/Fmt.h"
 #include "panels/PaperField.h"
 #include "sensing/BrowserConsent.h"
+#include "snapshots/Shots.h"
+#include "snapshots/StagedModel.h"
 #include "storage/HistoryStore.h"
 #include "storage/JarStore.h"
 #include "storage/PlanStore.h"
@@ -174,6 +176,7 @@ private slots:
     void wrapUpCompactNextStep();
     void wrapUpPlanButton();
     void completionNextAndFinish();
+    void pictures();
 };
 
 // --- text rules
@@ -1103,6 +1106,26 @@ void TestSessionScreens::completionNextAndFinish()
     screen.model.setPhase(Phase::complete);
     QTest::keyClick(&view, Qt::Key_Return);
     QVERIFY(screen.model.phase() == Phase::rest);
+}
+
+void TestSessionScreens::pictures()
+{
+    // Each picture builds its screen on a staged model and draws it popover-wide.
+    const QList<Shot> shots = SessionShots::shots();
+    QStringList names;
+    for (const Shot &shot : shots) {
+        names << shot.name;
+        StagedModel staged;
+        std::unique_ptr<QWidget> view = shot.make(staged);
+        QVERIFY(view);
+        view->adjustSize();
+        QCOMPARE(view->width(), 340);
+        QVERIFY2(view->height() > 300, qPrintable(shot.name));
+        QVERIFY(!view->grab().isNull());
+    }
+    QCOMPARE(names,
+        QStringList({ QStringLiteral("31-focus-step-allowed"), QStringLiteral("32-done-wrapup-unnamed"),
+            QStringLiteral("33-done-wrapup-breadcrumb"), QStringLiteral("35-break-coach") }));
 }
 
 QTEST_MAIN(TestSessionScreens)

@@ -22,11 +22,10 @@ private slots:
         QDir written(folder);
         const QStringList expected { "20-moods.png", "21-menubar-glyphs.png", "68-menubar-buddies.png",
             "89-accessories.png", "101-costumes.png", "102-menubar-costumes.png" };
-        QStringList files = written.entryList(QDir::Files);
-        files.sort();
-        QStringList sorted = expected;
-        sorted.sort();
-        QCOMPARE(files, sorted);
+        // The other areas add their own shots beside these.
+        const QStringList files = written.entryList(QDir::Files);
+        for (const QString &name : expected)
+            QVERIFY2(files.contains(name), qPrintable(name));
         for (const QString &name : expected) {
             const QImage image(written.filePath(name));
             QVERIFY2(!image.isNull(), qPrintable(name));
