@@ -3,8 +3,14 @@
 #include <QWidget>
 
 class AppModel;
+class InkButton;
+class LinkButton;
+class QLabel;
+class SoftButton;
+class TickingText;
 
-// The popover's main screen during a break.
+// The popover's main screen during a break: the clock, what to do with the break, the coach,
+// and the ways out (back to work, five more minutes, done for now).
 class BreakView : public QWidget
 {
     Q_OBJECT
@@ -12,6 +18,37 @@ class BreakView : public QWidget
 public:
     explicit BreakView(AppModel &model, QWidget *parent = nullptr);
 
+    void refresh();
+
+    TickingText *clock() const { return m_clock; }
+    QLabel *line() const { return m_line; }
+    QWidget *coach() const { return m_coach; }
+    QLabel *suggestion() const { return m_suggestion; }
+    QLabel *verdict() const { return m_verdict; }
+    QWidget *jar() const { return m_jar; }
+    LinkButton *jarToggle() const { return m_jarToggle; }
+    bool jarListOpen() const { return m_showLater; }
+    InkButton *backButton() const { return m_back; }
+
+protected:
+    // Return answers "I'M BACK".
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     AppModel &m_model;
+    TickingText *m_clock = nullptr;
+    QLabel *m_line = nullptr;
+    QWidget *m_coachHolder = nullptr;
+    QWidget *m_coach = nullptr;
+    QLabel *m_suggestion = nullptr;
+    QLabel *m_verdict = nullptr;
+    InkButton *m_back = nullptr;
+    QWidget *m_jarHolder = nullptr;
+    QWidget *m_jar = nullptr;
+    LinkButton *m_jarToggle = nullptr;
+    QWidget *m_jarList = nullptr;
+    // Whether the jar's list is open: the view's own state, opened by itself on every showing
+    // while jar-at-break is on.
+    bool m_showLater = false;
 };

@@ -1,10 +1,22 @@
 #pragma once
 
+#include "storage/PlanFile.h"
+
 #include <QWidget>
 
-class AppModel;
+#include <optional>
 
-// The popover's main screen after a session ended.
+class AppModel;
+class HandNote;
+class InkButton;
+class QLabel;
+class SoftButton;
+class StackedHeadline;
+class StatusPill;
+class WrapUpForm;
+
+// The popover's screen between a finished (or stopped) session and what comes next: the result,
+// the numbers, the wrap-up form when one is due, and the ways on.
 class CompleteView : public QWidget
 {
     Q_OBJECT
@@ -12,6 +24,39 @@ class CompleteView : public QWidget
 public:
     explicit CompleteView(AppModel &model, QWidget *parent = nullptr);
 
+    void refresh();
+
+    StatusPill *pill() const { return m_pill; }
+    StackedHeadline *headline() const { return m_headline; }
+    QLabel *minutesLine() const { return m_minutes; }
+    QLabel *numbersLine() const { return m_numbers; }
+    WrapUpForm *wrapUp() const { return m_form; }
+    InkButton *breakButton() const { return m_break; }
+    SoftButton *nextButton() const { return m_next; }
+    SoftButton *finishButton() const { return m_finish; }
+
+protected:
+    // Return takes the break, unless it was typed into one of the form's fields.
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void finish();
+    void elideNext();
+
     AppModel &m_model;
+    StatusPill *m_pill = nullptr;
+    StackedHeadline *m_headline = nullptr;
+    HandNote *m_note = nullptr;
+    QWidget *m_group = nullptr;
+    QLabel *m_minutes = nullptr;
+    QLabel *m_numbers = nullptr;
+    QWidget *m_formHolder = nullptr;
+    WrapUpForm *m_form = nullptr;
+    InkButton *m_break = nullptr;
+    SoftButton *m_next = nullptr;
+    SoftButton *m_finish = nullptr;
+    // The plan item "Next: " offers, as last drawn.
+    std::optional<PlanItem> m_nextItem;
+    QString m_nextTitle;
 };

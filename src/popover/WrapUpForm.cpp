@@ -1,12 +1,259 @@
 #include "popover/WrapUpForm.h"
 
+#include "companion/views/Fonts.h"
+#include "companion/views/InkButton.h"
+#include "companion/views/MicroLabel.h"
+#include "companion/views/Palette.h"
+#include "companion/views/SoftButton.h"
+#include "companion/views/WhileShown.h"
+#include "engine/AppModel.h"
+#include "panels/PaperField.h"
+#include "popover/SessionText.h"
+#include "storage/PlanStore.h"
+#include "storage/SettingsStore.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+// --- OutcomeChip
+
+OutcomeChip::OutcomeChip(Outcome outcome, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_outcome(outcome)
+{
+    setText(SessionText::outcomeTitle(outcome));
+    // Checked stands for chosen, so screen readers hear which one is.
+    setCheckable(true);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFont(Fonts::ui(12, QFont::Medium));
+}
+
+QSize OutcomeChip::sizeHint() const
+{
+    const QFontMetrics metrics(Fonts::ui(12, QFont::Bold));
+    return QSize(metrics.horizontalAdvance(text()) + 16, std::max(28, metrics.height() + 8));
+}
+
+QSize OutcomeChip::minimumSizeHint() const
+{
+    return QSize(0, sizeHint().height());
+}
+
+void OutcomeChip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool chosen = isChecked();
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor border = chosen ? Palette::ink() : Palette::line();
+    if (chosen)
+        border.setAlphaF(0.7);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(chosen ? Palette::lime() : Palette::card());
+    painter.drawRoundedRect(box, 8, 8);
+    painter.setFont(Fonts::ui(12, chosen ? QFont::Bold : QFont::Medium));
+    painter.setPen(Palette::ink());
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// --- WrapUpForm
+
 WrapUpForm::WrapUpForm(AppModel &model, bool compact, QWidget *parent)
-    : QWidget(parent)
+    : RoundedBox(Palette::paperDeep(), 11, parent)
     , m_model(model)
     , m_compact(compact)
-{ }
-
-bool WrapUpForm::needed(const CompletedSession &, const SettingsStore &)
 {
-    return false;
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setSpacing(8);
+
+    m_nameSection = new QWidget(this);
+    {
+        auto *box = new QVBoxLayout(m_nameSection);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(8);
+        m_nameLabel = new MicroLabel(QString(), Palette::inkSoft(), m_nameSection);
+        box->addWidget(m_nameLabel);
+        m_name = new PaperField(QString(), 32, 13, m_nameSection);
+        box->addWidget(m_name);
+        connect(m_name, &QLineEdit::textChanged, this, &WrapUpForm::refresh);
+        connect(m_name, &PaperField::submitted, this, &WrapUpForm::save);
+    }
+    stack->addWidget(m_nameSection);
+
+    m_outcomeSection = new QWidget(this);
+    {
+        auto *box = new QVBoxLayout(m_outcomeSection);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(8);
+        m_outcomeLabel = new MicroLabel(QString(), Palette::inkSoft(), m_outcomeSection);
+        box->addWidget(m_outcomeLabel);
+        auto *chips = new QHBoxLayout;
+        chips->setSpacing(6);
+        for (Outcome outcome : { Outcome::done, Outcome::partly, Outcome::notReally }) {
+            auto *chip = new OutcomeChip(outcome, m_outcomeSection);
+            chips->addWidget(chip, 1);
+            m_chips << chip;
+            connect(chip, &QAbstractButton::clicked, this, [this, outcome] { choose(outcome); });
+        }
+        box->addLayout(chips);
+        m_next = new PaperField(QString(), 32, 13, m_outcomeSection);
+        box->addWidget(m_next);
+        connect(m_next, &PaperField::submitted, this, &WrapUpForm::save);
+    }
+    stack->addWidget(m_outcomeSection);
+
+    m_plan = new SoftButton(QString(), 30, Palette::card(), this);
+    stack->addWidget(m_plan);
+    connect(m_plan, &QAbstractButton::clicked, &m_model, [this] { m_model.markPlanItemDone(); });
+
+    m_save = new InkButton(QStringLiteral("Save"), Palette::ink(), Qt::white, 30, this);
+    stack->addWidget(m_save);
+    connect(m_save, &QAbstractButton::clicked, this, &WrapUpForm::save);
+
+    m_savedRow = new QWidget(this);
+    {
+        auto *row = new QHBoxLayout(m_savedRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(new SymbolIcon(QStringLiteral("checkmark.circle.fill"), 12.5, Palette::ink(), m_savedRow));
+        m_saved = SessionParts::label(Fonts::ui(12.5, QFont::DemiBold), Palette::ink(), m_savedRow);
+        row->addWidget(m_saved, 1);
+    }
+    stack->addWidget(m_savedRow);
+
+    auto *shown = new WhileShown(this, [this] { refresh(); });
+    shown->follow(&m_model, &AppModel::lastCompletedChanged);
+    shown->follow(&m_model, &AppModel::wrapUpSavedChanged);
+    shown->follow(&m_model.plan(), &PlanStore::fileChanged);
+    shown->follow(&m_model.settings(), &SettingsStore::personalityChanged);
+    shown->follow(&m_model.settings(), &SettingsStore::storedBreadcrumbsChanged);
+    shown->follow(&m_model.settings(), &SettingsStore::storedDailyPlanChanged);
+    m_wasSaved = m_model.wrapUpSaved();
+    refresh();
+}
+
+bool WrapUpForm::needed(const CompletedSession &session, const SettingsStore &settings)
+{
+    return session.task.isEmpty() || settings.breadcrumbs() || (settings.dailyPlan() && session.planItemID.has_value());
+}
+
+OutcomeChip *WrapUpForm::chip(Outcome outcome) const
+{
+    for (OutcomeChip *chip : m_chips) {
+        if (chip->outcome() == outcome)
+            return chip;
+    }
+    return nullptr;
+}
+
+bool WrapUpForm::canSave() const
+{
+    return SessionText::canSave(m_model.lastCompleted(), m_name->text(), m_model.settings().breadcrumbs(), m_outcome);
+}
+
+QString WrapUpForm::savedLine() const
+{
+    return SessionText::savedLine(m_model.settings().breadcrumbs(), m_outcome, m_next->text());
+}
+
+void WrapUpForm::save()
+{
+    if (!canSave())
+        return;
+    const bool breadcrumbs = m_model.settings().breadcrumbs();
+    // Named first, so the breadcrumb carries the new name.
+    if (const std::optional<CompletedSession> &session = m_model.lastCompleted(); SessionText::unnamed(session))
+        m_model.nameSession(SessionText::nameToSave(*session, m_name->text()));
+    if (breadcrumbs && m_outcome)
+        m_model.leaveBreadcrumb(*m_outcome, m_next->text());
+    else
+        m_model.setWrapUpSaved(true);
+}
+
+void WrapUpForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    RoundedBox::keyPressEvent(event);
+}
+
+void WrapUpForm::choose(Outcome outcome)
+{
+    m_outcome = outcome;
+    refresh();
+}
+
+void WrapUpForm::clearEntries()
+{
+    m_name->clear();
+    m_next->clear();
+    m_outcome.reset();
+}
+
+void WrapUpForm::refresh()
+{
+    using namespace SessionParts;
+    const bool saved = m_model.wrapUpSaved();
+    // The next session's summary arrived unsaved: its form starts empty.
+    if (m_wasSaved && !saved)
+        clearEntries();
+    m_wasSaved = saved;
+
+    const std::optional<CompletedSession> &session = m_model.lastCompleted();
+    const SettingsStore &settings = m_model.settings();
+    const Personality personality = m_model.activePersonality();
+    const bool breadcrumbs = settings.breadcrumbs();
+    const bool unnamed = SessionText::unnamed(session);
+
+    setShown(m_savedRow, saved);
+    if (saved)
+        setText(m_saved, savedLine());
+
+    setShown(m_nameSection, !saved && unnamed);
+    if (!saved && unnamed) {
+        m_nameLabel->setCaption(SessionText::nameLabel(personality));
+        const QString placeholder = SessionText::namePlaceholder(*session);
+        if (m_name->placeholderText() != placeholder) {
+            m_name->setPlaceholderText(placeholder);
+            m_name->setAccessibleName(placeholder);
+        }
+    }
+
+    setShown(m_outcomeSection, !saved && breadcrumbs);
+    if (!saved && breadcrumbs) {
+        m_outcomeLabel->setCaption(SessionText::outcomeLabel(personality));
+        for (OutcomeChip *chip : m_chips)
+            chip->setChecked(m_outcome == chip->outcome());
+        const QString placeholder = SessionText::nextPlaceholder(personality);
+        if (m_next->placeholderText() != placeholder) {
+            m_next->setPlaceholderText(placeholder);
+            m_next->setAccessibleName(placeholder);
+        }
+        // Compact, the next step is asked for only when something is left to do; what was typed
+        // stays in the hidden field.
+        setShown(m_next, !(m_compact && (!m_outcome || *m_outcome == Outcome::done)));
+    }
+
+    std::optional<PlanItem> item;
+    if (!saved && !breadcrumbs && settings.dailyPlan() && session && session->planItemID) {
+        item = m_model.plan().item(session->planItemID);
+        if (item && item->done)
+            item.reset();
+    }
+    setShown(m_plan, item.has_value());
+    if (item) {
+        const QString title = SessionText::markDoneTitle(item->text);
+        if (m_plan->text() != title)
+            m_plan->setText(title);
+    }
+
+    setShown(m_save, !saved && (unnamed || breadcrumbs));
+    m_save->setEnabled(canSave());
 }

@@ -1,14 +1,41 @@
 #pragma once
 
-#include <QWidget>
+#include "popover/SessionParts.h"
+#include "storage/PlanFile.h"
+
+#include <QAbstractButton>
+
+#include <optional>
 
 class AppModel;
+class InkButton;
+class MicroLabel;
+class PaperField;
 class SettingsStore;
+class SoftButton;
 struct CompletedSession;
 
+// One outcome chip of the wrap-up form: lime and bold when chosen; the whole box takes clicks.
+class OutcomeChip : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    OutcomeChip(Outcome outcome, QWidget *parent = nullptr);
+    Outcome outcome() const { return m_outcome; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Outcome m_outcome;
+};
+
 // The form after a session: its name, how it went, the next step. Compact inside the
-// session-done card.
-class WrapUpForm : public QWidget
+// session-done card. It keeps only what is typed and chosen; every save goes through the model.
+class WrapUpForm : public RoundedBox
 {
     Q_OBJECT
 
@@ -19,7 +46,43 @@ public:
     // the daily plan is on and it came from a plan item.
     static bool needed(const CompletedSession &session, const SettingsStore &settings);
 
+    void refresh();
+    // Saves what is filled in; nothing when it cannot be saved yet (Return in an empty field).
+    void save();
+    bool canSave() const;
+    QString savedLine() const;
+
+    PaperField *nameField() const { return m_name; }
+    PaperField *nextField() const { return m_next; }
+    OutcomeChip *chip(Outcome outcome) const;
+    SoftButton *planButton() const { return m_plan; }
+    InkButton *saveButton() const { return m_save; }
+    QLabel *savedLabel() const { return m_saved; }
+    std::optional<Outcome> outcome() const { return m_outcome; }
+
+protected:
+    // Return in the form belongs to the form: it saves from a field and never reaches the
+    // screen's default button.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    void choose(Outcome outcome);
+    void clearEntries();
+
     AppModel &m_model;
     bool m_compact;
+    std::optional<Outcome> m_outcome;
+    bool m_wasSaved = false;
+
+    QWidget *m_nameSection = nullptr;
+    MicroLabel *m_nameLabel = nullptr;
+    PaperField *m_name = nullptr;
+    QWidget *m_outcomeSection = nullptr;
+    MicroLabel *m_outcomeLabel = nullptr;
+    QList<OutcomeChip *> m_chips;
+    PaperField *m_next = nullptr;
+    SoftButton *m_plan = nullptr;
+    InkButton *m_save = nullptr;
+    QWidget *m_savedRow = nullptr;
+    QLabel *m_saved = nullptr;
 };

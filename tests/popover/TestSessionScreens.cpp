@@ -1,0 +1,1132 @@
+#include "popover/BreakView.h"
+#include "popover/BrowserConsentRow.h"
+#include "popover/CompleteView.h"
+#include "popover/FocusView.h"
+#include "popover/SessionParts.h"
+#include "popover/SessionText.h"
+#include "popover/SuspiciousView.h"
+#include "popover/WrapUpForm.h"
+
+#include "companion/Voice.h"
+#include "companion/views/Eyes.h"
+#include "companion/views/Fonts.h"
+#include "companion/views/HandNote.h"
+#include "companion/views/InkButton.h"
+#include "companion/views/LinkButton.h"
+#include "companion/views/MicroLabel.h"
+#include "companion/views/Palette.h"
+#include "companion/views/SoftButton.h"
+#include "companion/views/StatusPill.h"
+#include "companion/views/Ticker.h"
+#include "engine/EngineFakes.h"
+#include "engine/Fmt.h"
+#include "panels/PaperField.h"
+#include "sensing/BrowserConsent.h"
+#include "snapshots/Shots.h"
+#include "snapshots/StagedModel.h"
+#include "storage/HistoryStore.h"
+#include "storage/JarStore.h"
+#include "storage/PlanStore.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+ActivitySnapshot snapshot(
+    const QString &app, std::optional<QString> domain, std::optional<QString> document, std::optional<QString> title)
+{
+    ActivitySnapshot s;
+    s.bundleID = app.toLower();
+    s.appName = app;
+    s.domain = domain;
+    s.documentPath = document;
+    s.windowTitle = title;
+    return s;
+}
+
+FocusSession focusSession(const QString &task, int minutes, const QDateTime &startedAt = {})
+{
+    FocusSession s;
+    s.task = task;
+    s.minutes = minutes;
+    s.startedAt = startedAt;
+    return s;
+}
+
+CompletedSession completed(const QString &task, QMap<QString, qint64> contexts = {})
+{
+    CompletedSession s;
+    s.task = task;
+    s.minutes = 25;
+    s.contexts = contexts;
+    return s;
+}
+
+// The one visible button of a view with this title, or null.
+QAbstractButton *button(QWidget &view, const QString &title)
+{
+    for (QAbstractButton *button : view.findChildren<QAbstractButton *>()) {
+        if (button->text() == title && button->isVisibleTo(&view))
+            return button;
+    }
+    return nullptr;
+}
+
+// Counts the layout requests and repaints of a widget tree.
+class ScreenWork : public QObject
+{
+public:
+    explicit ScreenWork(QWidget &root)
+    {
+        root.installEventFilter(this);
+        for (QWidget *child : root.findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+    int layouts = 0;
+    QSet<QByteArray> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++layouts;
+        if (event->type() == QEvent::Paint)
+            painted.insert(watched->metaObject()->className());
+        return false;
+    }
+};
+
+// A model on fakes with a screen of it shown, 340 wide as in the popover.
+template <typename View> struct Screen
+{
+    explicit Screen(std::function<void(ModelRig &, AppModel &)> setUp = {})
+        : model(rig.build())
+    {
+        rig.link();
+        if (setUp)
+            setUp(rig, model);
+        view = std::make_unique<View>(model);
+        view->setFixedWidth(340);
+        view->adjustSize();
+        view->show();
+    }
+    ~Screen() { view.reset(); }
+
+    QAbstractButton *button(const QString &title) { return ::button(*view, title); }
+
+    ModelRig rig;
+    AppModel &model;
+    std::unique_ptr<View> view;
+};
+
+} // namespace
+
+class TestSessionScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Text rules.
+    void taskLabel_data();
+    void taskLabel();
+    void contextLine_data();
+    void contextLine();
+    void progress_data();
+    void progress();
+    void todayLine_data();
+    void todayLine();
+    void notes_data();
+    void notes();
+    void personalityTexts_data();
+    void personalityTexts();
+    void suspiciousRules();
+    void jarText_data();
+    void jarText();
+    void completionTexts_data();
+    void completionTexts();
+    void nextSlot_data();
+    void nextSlot();
+    void needed_data();
+    void needed();
+    void canSave_data();
+    void canSave();
+    void savedLine_data();
+    void savedLine();
+    void browserName_data();
+    void browserName();
+    void clampedLines();
+
+    // Screens on a model.
+    void focusScreenFollowsTheSession();
+    void focusScreenTicksWithoutRelayout();
+    void focusScreenWaysOut_data();
+    void focusScreenWaysOut();
+    void focusScreenNotesAndContext();
+    void consentRowAsksAndGoesAway();
+    void suspiciousAnswers_data();
+    void suspiciousAnswers();
+    void breakClockAndWaysOut();
+    void breakCoachAndJar();
+    void imBackReturnsToTheLastTask();
+    void completionScreenOfAStoppedSession();
+    void wrapUpNamesTheSession();
+    void wrapUpLeavesABreadcrumb();
+    void wrapUpCompactNextStep();
+    void wrapUpPlanButton();
+    void completionNextAndFinish();
+    void pictures();
+};
+
+// --- text rules
+
+void TestSessionScreens::taskLabel_data()
+{
+    QTest::addColumn<std::optional<FocusSession>>("session");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("no session") << std::optional<FocusSession>() << QStringLiteral("Task");
+    QTest::newRow("timed") << std::optional(focusSession(QStringLiteral("x"), 25)) << QStringLiteral("Task");
+    QTest::newRow("open timer") << std::optional(focusSession(QStringLiteral("x"), 0))
+                                << QStringLiteral("Task · no timer");
+    FocusSession guessed = focusSession(QStringLiteral("x"), 25);
+    guessed.kind = TaskKind::deep;
+    guessed.origin = SessionOrigin::guessed;
+    QTest::newRow("guessed deep") << std::optional(guessed) << QStringLiteral("Task · deep · guessed");
+    FocusSession calendar = focusSession(QStringLiteral("x"), 0);
+    calendar.kind = TaskKind::shallow;
+    calendar.origin = SessionOrigin::calendar;
+    QTest::newRow("calendar, open, shallow")
+        << std::optional(calendar) << QStringLiteral("Task · no timer · shallow · from calendar");
+}
+
+void TestSessionScreens::taskLabel()
+{
+    QFETCH(std::optional<FocusSession>, session);
+    QFETCH(QString, label);
+    QCOMPARE(SessionText::taskLabel(session), label);
+}
+
+void TestSessionScreens::contextLine_data()
+{
+    QTest::addColumn<ActivitySnapshot>("front");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("site without document, title never shown")
+        << snapshot(QStringLiteral("Firefox"), QStringLiteral("github.com"), {}, QStringLiteral("Pull requests"))
+        << QStringLiteral("GitHub");
+    QTest::newRow("editor with a document") << snapshot(QStringLiteral("Code"), {}, QStringLiteral("/home/sam/calc.py"),
+        QStringLiteral("calc.py - Code")) << QStringLiteral("Code · calc.py");
+    QTest::newRow("application with a title") << snapshot(QStringLiteral("Terminal"), {}, {},
+        QStringLiteral("make test")) << QStringLiteral("Terminal · make test");
+    QTest::newRow("application alone") << snapshot(QStringLiteral("Slack"), {}, {}, {}) << QStringLiteral("Slack");
+}
+
+void TestSessionScreens::contextLine()
+{
+    QFETCH(ActivitySnapshot, front);
+    QFETCH(QString, line);
+    QCOMPARE(SessionText::contextLine(front), line);
+}
+
+void TestSessionScreens::progress_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("elapsed");
+    QTest::addColumn<double>("progress");
+
+    QTest::newRow("25 min, 5 in") << 25 << 300 << 0.2;
+    QTest::newRow("25 min, over") << 25 << 1600 << 1.0;
+    QTest::newRow("clock behind the start") << 25 << -30 << 0.0;
+    QTest::newRow("open, 30 min") << 0 << 1800 << 0.5;
+    QTest::newRow("open, 90 min") << 0 << 5400 << 0.5;
+    QTest::newRow("open, full hour") << 0 << 7200 << 0.0;
+}
+
+void TestSessionScreens::progress()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, elapsed);
+    QFETCH(double, progress);
+    const QDateTime start(QDate(2026, 3, 9), QTime(9, 0), Qt::UTC);
+    const auto session = std::optional(focusSession(QStringLiteral("x"), minutes, start));
+    QCOMPARE(SessionText::progress(session, start.addSecs(elapsed)), progress);
+    QCOMPARE(SessionText::progress(std::nullopt, start), 0.0);
+}
+
+void TestSessionScreens::todayLine_data()
+{
+    QTest::addColumn<qint64>("focus");
+    QTest::addColumn<qint64>("caught");
+    QTest::addColumn<qint64>("breaks");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("nothing yet") << qint64(0) << qint64(0) << qint64(0)
+                                 << QStringLiteral("Today 0m · Caught 0× · Breaks 0");
+    QTest::newRow("a working day") << qint64(3900) << qint64(2) << qint64(1)
+                                   << QStringLiteral("Today 1h 5m · Caught 2× · Breaks 1");
+}
+
+void TestSessionScreens::todayLine()
+{
+    QFETCH(qint64, focus);
+    QFETCH(qint64, caught);
+    QFETCH(qint64, breaks);
+    QFETCH(QString, line);
+    DayStats day;
+    day.focusSeconds = focus;
+    day.caught = caught;
+    day.breaks = breaks;
+    QCOMPARE(SessionText::todayLine(day), line);
+}
+
+void TestSessionScreens::notes_data()
+{
+    QTest::addColumn<bool>("meeting");
+    QTest::addColumn<bool>("pauses");
+    QTest::addColumn<int>("allowedEnd");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("text");
+
+    const QString meeting = QStringLiteral("“Standup” until ") + Fmt::time(QDateTime(QDate(2026, 3, 9), QTime(10, 15)))
+        + QStringLiteral(". Not judging.");
+    QTest::newRow("meeting hides allowed") << true << true << 1020 << QStringLiteral("person.2") << meeting;
+    QTest::newRow("meeting without pausing") << true << false << 1020 << QStringLiteral("checkmark.seal")
+                                             << QStringLiteral("YouTube is allowed until 17:00.");
+    QTest::newRow("morning window, no leading zero")
+        << false << true << 545 << QStringLiteral("checkmark.seal") << QStringLiteral("YouTube is allowed until 9:05.");
+    QTest::newRow("past midnight wraps") << false << true << 1445 << QStringLiteral("checkmark.seal")
+                                         << QStringLiteral("YouTube is allowed until 0:05.");
+    QTest::newRow("meeting without pausing, no window") << true << false << -1 << QString() << QString();
+    QTest::newRow("nothing") << false << true << -1 << QString() << QString();
+}
+
+void TestSessionScreens::notes()
+{
+    QFETCH(bool, meeting);
+    QFETCH(bool, pauses);
+    QFETCH(int, allowedEnd);
+    QFETCH(QString, symbol);
+    QFETCH(QString, text);
+
+    std::optional<CalendarBlock> block;
+    if (meeting) {
+        block = CalendarBlock {};
+        block->title = QStringLiteral("Standup");
+        block->start = QDateTime(QDate(2026, 3, 9), QTime(10, 0));
+        block->end = QDateTime(QDate(2026, 3, 9), QTime(10, 15));
+    }
+    std::optional<AllowedWindow> window;
+    if (allowedEnd >= 0) {
+        window = AllowedWindow {};
+        window->label = QStringLiteral("YouTube");
+        window->end = allowedEnd;
+    }
+    const auto note = SessionText::note(block, pauses, window);
+    QCOMPARE(note.has_value(), !symbol.isEmpty());
+    if (note) {
+        QCOMPARE(note->symbol, symbol);
+        QCOMPARE(note->text, text);
+    }
+}
+
+void TestSessionScreens::personalityTexts_data()
+{
+    QTest::addColumn<Personality>("personality");
+    QTest::addColumn<QString>("watch");
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<QString>("claim");
+    QTest::addColumn<QString>("breakLine");
+    QTest::addColumn<QString>("done");
+    QTest::addColumn<QString>("nameLabel");
+    QTest::addColumn<QString>("outcomeLabel");
+    QTest::addColumn<QString>("nextPlaceholder");
+
+    const QString what = QStringLiteral("What was that?");
+    const QString how = QStringLiteral("How did it go?");
+    const QString next = QStringLiteral("Next step, for future you");
+    QTest::newRow("supportive") << Personality::supportive << QStringLiteral("I'm watching\n(in a nice way).")
+                                << QStringLiteral("HMM?") << QStringLiteral("I swear it's work")
+                                << QStringLiteral("Stretch. Drink water. Look at something far away.")
+                                << QStringLiteral("so proud\nof you.") << what << how << next;
+    QTest::newRow("gremlin") << Personality::gremlin << QStringLiteral("i see you.\n(lovingly.)")
+                             << QStringLiteral("HMM?") << QStringLiteral("it's WORK i swear")
+                             << QStringLiteral("Go outside. Touch grass.\nBring me back a snack.")
+                             << QStringLiteral("WE DID A\nTHING!!") << QStringLiteral("what WAS that.") << how << next;
+    QTest::newRow("deadpan") << Personality::deadpan << QStringLiteral("MONITORING.\n(POLITELY.)")
+                             << QStringLiteral("HMM.") << QStringLiteral("It is work")
+                             << QStringLiteral("RECHARGE CYCLE ACTIVE.\nHYDRATE. LOCOMOTE.")
+                             << QStringLiteral("TASK TIME\nCOMPLETE.") << QStringLiteral("LABEL THIS SESSION.")
+                             << QStringLiteral("OUTCOME?") << QStringLiteral("NEXT ACTION");
+    QTest::newRow("drillSergeant") << Personality::drillSergeant << QStringLiteral("EYES ON YOU,\nPRIVATE.")
+                                   << QStringLiteral("HMM?") << QStringLiteral("IT'S FOR THE MISSION")
+                                   << QStringLiteral("AT EASE.\nWATER. STRETCH. MOVE.")
+                                   << QStringLiteral("OUTSTANDING,\nPRIVATE.") << what
+                                   << QStringLiteral("MISSION STATUS?") << next;
+    QTest::newRow("duchess") << Personality::duchess << QStringLiteral("I am observing.\n(disdainfully.)")
+                             << QStringLiteral("HMM?") << QStringLiteral("It's frightfully important")
+                             << QStringLiteral("Take tea. Take the air.\nReflect on your choices.")
+                             << QStringLiteral("how\nunexpectedly adequate.") << what
+                             << QStringLiteral("And how did we fare?") << next;
+    QTest::newRow("paperclip") << Personality::paperclip << QStringLiteral("I'm here if you\nneed me. (always.)")
+                               << QStringLiteral("HMM?") << QStringLiteral("I swear it's work")
+                               << QStringLiteral("Tip: stretch, drink water,\nlook at something far away.")
+                               << QStringLiteral("it looks like\nyou did it!") << what << how << next;
+}
+
+void TestSessionScreens::personalityTexts()
+{
+    QFETCH(Personality, personality);
+    QFETCH(QString, watch);
+    QFETCH(QString, headline);
+    QFETCH(QString, claim);
+    QFETCH(QString, breakLine);
+    QFETCH(QString, done);
+    QFETCH(QString, nameLabel);
+    QFETCH(QString, outcomeLabel);
+    QFETCH(QString, nextPlaceholder);
+
+    QCOMPARE(SessionText::watchNote(personality), watch);
+    QCOMPARE(SessionText::suspiciousHeadline(personality), headline);
+    QCOMPARE(SessionText::claimLabel(personality), claim);
+    QCOMPARE(SessionText::breakLine(personality), breakLine);
+    QCOMPARE(SessionText::completionNote(personality), done);
+    QCOMPARE(SessionText::nameLabel(personality), nameLabel);
+    QCOMPARE(SessionText::outcomeLabel(personality), outcomeLabel);
+    QCOMPARE(SessionText::nextPlaceholder(personality), nextPlaceholder);
+}
+
+void TestSessionScreens::suspiciousRules()
+{
+    // A streak of 0 still reads as a second; a suspicious face squints, the others stay.
+    QCOMPARE(SessionText::suspiciousSeconds(0), qint64(1));
+    QCOMPARE(SessionText::suspiciousSeconds(59), qint64(59));
+    QVERIFY(SessionText::suspiciousFace(Mood::suspicious) == Mood::annoyed);
+    QVERIFY(SessionText::suspiciousFace(Mood::glare) == Mood::glare);
+    QVERIFY(SessionText::suspiciousFace(Mood::annoyed) == Mood::annoyed);
+}
+
+void TestSessionScreens::jarText_data()
+{
+    QTest::addColumn<int>("open");
+    QTest::addColumn<bool>("jarAtBreak");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("one, later") << 1 << false << QStringLiteral("Later · 1 thing");
+    QTest::newRow("three, jar time") << 3 << true << QStringLiteral("Jar time · deal with 3 things now");
+    QTest::newRow("one, jar time") << 1 << true << QStringLiteral("Jar time · deal with 1 thing now");
+    QTest::newRow("many, no grouping") << 1200 << false << QStringLiteral("Later · 1200 things");
+}
+
+void TestSessionScreens::jarText()
+{
+    QFETCH(int, open);
+    QFETCH(bool, jarAtBreak);
+    QFETCH(QString, text);
+    QCOMPARE(SessionText::jarText(open, jarAtBreak), text);
+}
+
+void TestSessionScreens::completionTexts_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<qint64>("focused");
+    QTest::addColumn<bool>("early");
+    QTest::addColumn<QString>("pill");
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<QString>("minutesLine");
+    QTest::addColumn<QString>("numbers");
+
+    QTest::newRow("ran out") << QStringLiteral("Write") << 25 << qint64(1500) << false << QStringLiteral("Done")
+                             << QStringLiteral("DONE.") << QStringLiteral("25 minutes on “Write”.")
+                             << QStringLiteral("Focused 25m · Caught 2×");
+    QTest::newRow("stopped in the first minute")
+        << QString() << 1 << qint64(0) << true << QStringLiteral("Stopped") << QStringLiteral("STOP.")
+        << QStringLiteral("1 minutes on something.") << QStringLiteral("Focused 0m · Caught 2×");
+    QTest::newRow("over an hour") << QStringLiteral("Deep") << 1200 << qint64(3900) << false << QStringLiteral("Done")
+                                  << QStringLiteral("DONE.") << QStringLiteral("1200 minutes on “Deep”.")
+                                  << QStringLiteral("Focused 1h 5m · Caught 2×");
+}
+
+void TestSessionScreens::completionTexts()
+{
+    QFETCH(QString, task);
+    QFETCH(int, minutes);
+    QFETCH(qint64, focused);
+    QFETCH(bool, early);
+    QFETCH(QString, pill);
+    QFETCH(QString, headline);
+    QFETCH(QString, minutesLine);
+    QFETCH(QString, numbers);
+
+    CompletedSession s = completed(task);
+    s.minutes = minutes;
+    s.focusedSeconds = focused;
+    s.caught = 2;
+    s.endedEarly = early;
+    QCOMPARE(SessionText::completionPill(s), pill);
+    QCOMPARE(SessionText::completionHeadline(s), headline);
+    QCOMPARE(SessionText::minutesLine(s), minutesLine);
+    QCOMPARE(SessionText::numbersLine(s), numbers);
+    // No summary at all reads as done.
+    QCOMPARE(SessionText::completionPill(std::nullopt), QStringLiteral("Done"));
+    QCOMPARE(SessionText::completionHeadline(std::nullopt), QStringLiteral("DONE."));
+}
+
+void TestSessionScreens::nextSlot_data()
+{
+    QTest::addColumn<bool>("planItem");
+    QTest::addColumn<int>("session"); // 0 none, 1 named, 2 unnamed
+    QTest::addColumn<int>("slot");
+
+    QTest::newRow("plan item wins") << true << 1 << int(SessionText::NextSlot::planItem);
+    QTest::newRow("plan item, unnamed") << true << 2 << int(SessionText::NextSlot::planItem);
+    QTest::newRow("named") << false << 1 << int(SessionText::NextSlot::anotherRound);
+    QTest::newRow("no summary") << false << 0 << int(SessionText::NextSlot::anotherRound);
+    QTest::newRow("unnamed") << false << 2 << int(SessionText::NextSlot::none);
+}
+
+void TestSessionScreens::nextSlot()
+{
+    QFETCH(bool, planItem);
+    QFETCH(int, session);
+    QFETCH(int, slot);
+    std::optional<PlanItem> item;
+    if (planItem)
+        item = PlanItem { QUuid::createUuid(), QStringLiteral("B") };
+    std::optional<CompletedSession> s;
+    if (session)
+        s = completed(session == 1 ? QStringLiteral("A") : QString());
+    QCOMPARE(int(SessionText::nextSlot(item, s)), slot);
+}
+
+void TestSessionScreens::needed_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<bool>("breadcrumbs");
+    QTest::addColumn<bool>("dailyPlan");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("needed");
+
+    QTest::newRow("named, all off") << QStringLiteral("A") << false << false << false << false;
+    QTest::newRow("unnamed") << QString() << false << false << false << true;
+    QTest::newRow("a space is a name") << QStringLiteral(" ") << false << false << false << false;
+    QTest::newRow("breadcrumbs") << QStringLiteral("A") << true << false << false << true;
+    QTest::newRow("plan item with the plan on") << QStringLiteral("A") << false << true << true << true;
+    QTest::newRow("plan on, no item") << QStringLiteral("A") << false << true << false << false;
+    QTest::newRow("item, plan off") << QStringLiteral("A") << false << false << true << false;
+}
+
+void TestSessionScreens::needed()
+{
+    QFETCH(QString, task);
+    QFETCH(bool, breadcrumbs);
+    QFETCH(bool, dailyPlan);
+    QFETCH(bool, linked);
+    QFETCH(bool, needed);
+    ScopedStorage storage;
+    UserDefaults defaults(storage.configFolder() + QStringLiteral("/settings.json"));
+    SettingsStore settings(defaults);
+    settings.setStoredBreadcrumbs(breadcrumbs);
+    settings.setStoredDailyPlan(dailyPlan);
+    CompletedSession s = completed(task);
+    if (linked)
+        s.planItemID = QUuid::createUuid();
+    QCOMPARE(WrapUpForm::needed(s, settings), needed);
+}
+
+void TestSessionScreens::canSave_data()
+{
+    QTest::addColumn<int>("session"); // 0 none, 1 named, 2 unnamed, 3 unnamed with contexts
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("breadcrumbs");
+    QTest::addColumn<int>("outcome"); // -1 none
+    QTest::addColumn<bool>("canSave");
+
+    QTest::newRow("unnamed, nothing typed") << 2 << QString() << false << -1 << false;
+    QTest::newRow("unnamed, spaces and tabs") << 2 << QStringLiteral(" \t ") << false << -1 << false;
+    QTest::newRow("unnamed, a name") << 2 << QStringLiteral("Budget") << false << -1 << true;
+    QTest::newRow("unnamed, where it went") << 3 << QString() << false << -1 << true;
+    QTest::newRow("named") << 1 << QString() << false << -1 << true;
+    QTest::newRow("no session") << 0 << QString() << false << -1 << true;
+    QTest::newRow("breadcrumbs, no outcome") << 1 << QStringLiteral("x") << true << -1 << false;
+    QTest::newRow("breadcrumbs, outcome") << 1 << QString() << true << int(Outcome::partly) << true;
+    QTest::newRow("breadcrumbs, outcome, unnamed and empty") << 2 << QString() << true << int(Outcome::done) << false;
+}
+
+void TestSessionScreens::canSave()
+{
+    QFETCH(int, session);
+    QFETCH(QString, name);
+    QFETCH(bool, breadcrumbs);
+    QFETCH(int, outcome);
+    QFETCH(bool, canSave);
+    std::optional<CompletedSession> s;
+    if (session == 1)
+        s = completed(QStringLiteral("A"));
+    else if (session == 2)
+        s = completed(QString(), { { QStringLiteral("Slack"), 20 } });
+    else if (session == 3)
+        s = completed(QString(), { { QStringLiteral("Xcode"), 1500 }, { QStringLiteral("GitHub"), 420 } });
+    std::optional<Outcome> chosen;
+    if (outcome >= 0)
+        chosen = Outcome(outcome);
+    QCOMPARE(SessionText::canSave(s, name, breadcrumbs, chosen), canSave);
+    if (canSave && session == 3)
+        QCOMPARE(SessionText::nameToSave(*s, name), QStringLiteral("Xcode + GitHub"));
+}
+
+void TestSessionScreens::savedLine_data()
+{
+    QTest::addColumn<bool>("breadcrumbs");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("line");
+
+    const QString there = QStringLiteral("Saved. Next time I'll start you there.");
+    QTest::newRow("partly with a step") << true << int(Outcome::partly) << QStringLiteral("Fix it") << there;
+    QTest::newRow("not really with a step") << true << int(Outcome::notReally) << QStringLiteral("a") << there;
+    QTest::newRow("a space is a step") << true << int(Outcome::partly) << QStringLiteral(" ") << there;
+    QTest::newRow("done with a step") << true << int(Outcome::done) << QStringLiteral("Fix it")
+                                      << QStringLiteral("Saved.");
+    QTest::newRow("no step") << true << int(Outcome::partly) << QString() << QStringLiteral("Saved.");
+    QTest::newRow("breadcrumbs off") << false << int(Outcome::partly) << QStringLiteral("x")
+                                     << QStringLiteral("Saved.");
+}
+
+void TestSessionScreens::savedLine()
+{
+    QFETCH(bool, breadcrumbs);
+    QFETCH(int, outcome);
+    QFETCH(QString, next);
+    QFETCH(QString, line);
+    QCOMPARE(SessionText::savedLine(breadcrumbs, Outcome(outcome), next), line);
+}
+
+void TestSessionScreens::browserName_data()
+{
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QString>("frontName");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("the browser in front")
+        << QStringLiteral("firefox") << QStringLiteral("Firefox") << QStringLiteral("Firefox");
+    QTest::newRow("installed, not in front") << QStringLiteral("chromium") << QString() << QStringLiteral("Chromium");
+    QTest::newRow("every .app removed") << QStringLiteral("odd") << QStringLiteral("My.app Browser.app")
+                                        << QStringLiteral("My Browser");
+    QTest::newRow("nothing known") << QStringLiteral("unknown") << QString() << QStringLiteral("your browser");
+}
+
+void TestSessionScreens::browserName()
+{
+    QFETCH(QString, appId);
+    QFETCH(QString, frontName);
+    QFETCH(QString, name);
+    std::optional<ActivitySnapshot> front;
+    if (!frontName.isEmpty()) {
+        front = snapshot(frontName, {}, {}, {});
+        front->bundleID = appId;
+    }
+    const QList<QPair<QString, QString>> installed { { QStringLiteral("chromium"), QStringLiteral("Chromium") } };
+    QCOMPARE(SessionText::browserName(appId, front, installed), name);
+    QCOMPARE(SessionText::consentText(name),
+        QStringLiteral("Can I peek at ") + name + QStringLiteral("'s tab address? Domain only."));
+}
+
+void TestSessionScreens::clampedLines()
+{
+    const QFont font = Fonts::ui(15, QFont::DemiBold);
+    const QString shortText = QStringLiteral("Fix the bug");
+    QCOMPARE(ClampedLabel::clamp(shortText, font, 300, 2, Qt::ElideRight), shortText);
+    const QString longText = QStringLiteral("word ").repeated(60).trimmed();
+    const QString shown = ClampedLabel::clamp(longText, font, 300, 2, Qt::ElideRight);
+    QCOMPARE(shown.count(QLatin1Char('\n')), 1);
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    for (const QString &line : shown.split(QLatin1Char('\n')))
+        QVERIFY(QFontMetrics(font).horizontalAdvance(line) <= 300);
+    const QString middle = ClampedLabel::clamp(QStringLiteral("Firefox · ") + longText, font, 200, 1, Qt::ElideMiddle);
+    QVERIFY(middle.startsWith(QStringLiteral("Fire")));
+    QVERIFY(middle.contains(QChar(0x2026)));
+}
+
+// --- screens
+
+void TestSessionScreens::focusScreenFollowsTheSession()
+{
+    Screen<FocusView> screen([](ModelRig &, AppModel &model) {
+        model.startSession(QString(), 25, QStringLiteral("Open the file"), TaskKind::deep, SessionOrigin::justGo, {});
+    });
+    FocusView &view = *screen.view;
+    QCOMPARE(view.timer()->text(), QStringLiteral("25:00"));
+    QCOMPARE(view.timer()->accessibleName(), QStringLiteral("Time left 25:00"));
+    QCOMPARE(view.taskLabel()->text(), QStringLiteral("TASK · DEEP"));
+    QCOMPARE(view.taskLine()->fullText(), QStringLiteral("Name it when you stop."));
+    QCOMPARE(view.taskLine()->palette().color(QPalette::WindowText), Palette::inkSoft());
+    QVERIFY(view.stepRow()->isVisibleTo(&view));
+    QCOMPARE(view.step()->fullText(), QStringLiteral("Open the file"));
+    QCOMPARE(view.watchNote()->text(), SessionText::watchNote(screen.model.activePersonality()));
+
+    screen.rig.run(300);
+    QCOMPARE(view.timer()->text(), QStringLiteral("20:00"));
+    QCOMPARE(view.ticker()->progress(), 0.2);
+
+    // A named session without a step: the dark task line, no step row.
+    screen.model.startSession(QStringLiteral("Write the report"), 0, {}, {}, SessionOrigin::typed, {});
+    QCOMPARE(view.taskLabel()->text(), QStringLiteral("TASK · NO TIMER"));
+    QCOMPARE(view.taskLine()->fullText(), QStringLiteral("Write the report"));
+    QCOMPARE(view.taskLine()->palette().color(QPalette::WindowText), Palette::ink());
+    QVERIFY(!view.stepRow()->isVisibleTo(&view));
+    const Voice voice { screen.model.activePersonality(), false };
+    QCOMPARE(view.status()->text(), voice.focusStatus(screen.model.session()->statusSeed));
+
+    // The personality speaks at once.
+    screen.rig.settings->setPersonality(Personality::deadpan);
+    QCOMPARE(view.watchNote()->text(), QStringLiteral("MONITORING.\n(POLITELY.)"));
+}
+
+void TestSessionScreens::focusScreenTicksWithoutRelayout()
+{
+    Screen<FocusView> screen([](ModelRig &, AppModel &model) {
+        model.startSession(QStringLiteral("Write the report"), 25, {}, {}, SessionOrigin::typed, {});
+    });
+    QVERIFY(QTest::qWaitForWindowExposed(screen.view.get()));
+    screen.rig.run(1);
+    QTest::qWait(20);
+
+    ScreenWork work(*screen.view);
+    screen.rig.run(1);
+    QTest::qWait(20);
+    // A new second repaints the timer and the ticker; nothing asks for a new layout.
+    QCOMPARE(work.layouts, 0);
+    QVERIFY(work.painted.contains("TickingText"));
+    QVERIFY(!work.painted.contains("SoftButton"));
+    QVERIFY(!work.painted.contains("StatusPill"));
+
+    // Hidden, the screen does no work at all.
+    screen.view->hide();
+    ScreenWork hidden(*screen.view);
+    screen.rig.run(3);
+    QTest::qWait(20);
+    QCOMPARE(hidden.layouts, 0);
+    QVERIFY(hidden.painted.isEmpty());
+    screen.view->show();
+    QCOMPARE(screen.view->timer()->text(), screen.model.timerText());
+}
+
+void TestSessionScreens::focusScreenWaysOut_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<bool>("breadcrumbs");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("phase");
+
+    QTest::newRow("end a named session") << QStringLiteral("Write") << false << QStringLiteral("End session")
+                                         << int(Phase::idle);
+    QTest::newRow("end an unnamed session")
+        << QString() << false << QStringLiteral("End session") << int(Phase::complete);
+    QTest::newRow("end with breadcrumbs")
+        << QStringLiteral("Write") << true << QStringLiteral("End session") << int(Phase::complete);
+    QTest::newRow("take a break") << QStringLiteral("Write") << false << QStringLiteral("Take a break")
+                                  << int(Phase::rest);
+}
+
+void TestSessionScreens::focusScreenWaysOut()
+{
+    QFETCH(QString, task);
+    QFETCH(bool, breadcrumbs);
+    QFETCH(QString, button);
+    QFETCH(int, phase);
+    Screen<FocusView> screen([&](ModelRig &rig, AppModel &model) {
+        rig.settings->setStoredBreadcrumbs(breadcrumbs);
+        model.startSession(task, 25, {}, {}, task.isEmpty() ? SessionOrigin::justGo : SessionOrigin::typed, {});
+    });
+    screen.rig.run(90);
+    screen.button(button)->click();
+    QCOMPARE(int(screen.model.phase()), phase);
+    if (phase == int(Phase::complete)) {
+        QVERIFY(screen.model.lastCompleted()->endedEarly);
+        QCOMPARE(screen.model.lastCompleted()->minutes, 1);
+    }
+}
+
+void TestSessionScreens::focusScreenNotesAndContext()
+{
+    Screen<FocusView> screen([](ModelRig &, AppModel &model) {
+        model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
+    });
+    FocusView &view = *screen.view;
+    QVERIFY(!view.note()->isVisibleTo(&view));
+    QVERIFY(!view.contextLine()->isVisibleTo(&view));
+
+    AllowedWindow window;
+    window.label = QStringLiteral("YouTube");
+    window.end = 545;
+    screen.model.setAllowedNow(window);
+    QVERIFY(view.note()->isVisibleTo(&view));
+    QCOMPARE(view.note()->text(), QStringLiteral("YouTube is allowed until 9:05."));
+    QCOMPARE(view.note()->symbol(), QStringLiteral("checkmark.seal"));
+
+    CalendarBlock meeting;
+    meeting.title = QStringLiteral("<b>Standup</b>");
+    meeting.end = QDateTime(QDate(2026, 3, 9), QTime(10, 15));
+    screen.model.setInMeeting(meeting);
+    QVERIFY(view.note()->text().startsWith(QStringLiteral("“<b>Standup</b>” until ")));
+    QCOMPARE(view.note()->symbol(), QStringLiteral("person.2"));
+    // Titles are never markup.
+    for (QLabel *label : view.findChildren<QLabel *>())
+        QVERIFY(label->textFormat() == Qt::PlainText || label->text().isEmpty() || !label->pixmap().isNull());
+    screen.rig.settings->setCalendarPausesMeetings(false);
+    QCOMPARE(view.note()->text(), QStringLiteral("YouTube is allowed until 9:05."));
+
+    screen.model.setContext(
+        snapshot(QStringLiteral("Firefox"), QStringLiteral("github.com"), {}, QStringLiteral("PRs")));
+    QVERIFY(view.contextLine()->isVisibleTo(&view));
+    QCOMPARE(view.contextLine()->fullText(), QStringLiteral("GitHub"));
+}
+
+void TestSessionScreens::consentRowAsksAndGoesAway()
+{
+    Screen<FocusView> screen([](ModelRig &, AppModel &model) {
+        model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
+    });
+    FocusView &view = *screen.view;
+    QVERIFY(!view.consentRow());
+
+    ActivitySnapshot front = snapshot(QStringLiteral("Chromium.app"), {}, {}, {});
+    front.bundleID = QStringLiteral("chromium");
+    screen.model.setContext(front);
+    screen.model.setBrowserNeedingConsent(QStringLiteral("chromium"));
+    QVERIFY(view.consentRow());
+    QVERIFY(view.consentRow()->isVisibleTo(&view));
+    QCOMPARE(view.consentRow()->text(), QStringLiteral("Can I peek at Chromium's tab address? Domain only."));
+
+    view.consentRow()->allowButton()->click();
+    // The answer is Zy's own and kept; the row goes once the model has it.
+    QTRY_VERIFY(!screen.model.browserNeedingConsent());
+    QVERIFY(!view.consentRow());
+    BrowserConsent consent(*screen.rig.settings);
+    QCOMPARE(consent.remembered(QStringLiteral("chromium")), std::optional<qint32>(0));
+}
+
+void TestSessionScreens::suspiciousAnswers_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("back to work") << QStringLiteral("Get back to it");
+    QTest::newRow("it is work") << QStringLiteral("It is work");
+    QTest::newRow("return key") << QStringLiteral("\n");
+}
+
+void TestSessionScreens::suspiciousAnswers()
+{
+    QFETCH(QString, answer);
+    Screen<SuspiciousView> screen([](ModelRig &rig, AppModel &model) {
+        rig.settings->setPersonality(Personality::deadpan);
+        model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
+        model.setContext(snapshot(QStringLiteral("Slack"), {}, {}, {}));
+        model.setDriftLevel(DriftLevel::suspicious);
+    });
+    SuspiciousView &view = *screen.view;
+    QCOMPARE(view.headline()->lines(), QStringList { QStringLiteral("HMM.") });
+    QCOMPARE(view.claimButton()->text(), QStringLiteral("It is work"));
+    QVERIFY(view.eyes()->mood() == Mood::annoyed || screen.model.mood() != Mood::suspicious);
+    const Voice voice { Personality::deadpan, false };
+    QCOMPARE(view.body()->text(), voice.suspiciousBody(screen.model.currentLabel(), 1));
+
+    if (answer == QLatin1String("\n"))
+        QTest::keyClick(&view, Qt::Key_Return);
+    else
+        screen.button(answer)->click();
+    QVERIFY(screen.model.driftLevel() == DriftLevel::focused);
+    QVERIFY(screen.model.phase() == Phase::focus);
+    if (answer == QLatin1String("It is work"))
+        QVERIFY(screen.model.session()->allowed.contains(QStringLiteral("app:slack")));
+}
+
+void TestSessionScreens::breakClockAndWaysOut()
+{
+    Screen<BreakView> screen([](ModelRig &, AppModel &model) { model.startBreak(); });
+    BreakView &view = *screen.view;
+    QCOMPARE(view.clock()->text(), QStringLiteral("10:00"));
+    screen.rig.run(1);
+    QCOMPARE(view.clock()->text(), QStringLiteral("09:59"));
+    // 5.5 seconds past the end reads five seconds over.
+    screen.rig.clock.advance(599 + 5.5);
+    screen.model.tick();
+    QCOMPARE(view.clock()->text(), QStringLiteral("+00:05"));
+
+    screen.button(QStringLiteral("+5 min"))->click();
+    QCOMPARE(view.clock()->text(), QStringLiteral("05:00"));
+
+    screen.button(QStringLiteral("Done for now"))->click();
+    QVERIFY(screen.model.phase() == Phase::idle);
+    QVERIFY(!screen.model.rest());
+}
+
+void TestSessionScreens::breakCoachAndJar()
+{
+    Screen<BreakView> screen([](ModelRig &rig, AppModel &model) {
+        rig.settings->setStoredBreakCoach(true);
+        model.startBreak();
+    });
+    BreakView &view = *screen.view;
+    QVERIFY(view.coach()->isVisibleTo(&view));
+    QVERIFY(!view.jar()->isVisibleTo(&view));
+    const QString first = view.suggestion()->text();
+    QCOMPARE(first, screen.model.breakSuggestion());
+    QStringList seen { first };
+    for (int i = 0; i < 7; ++i) {
+        screen.button(QStringLiteral("Another"))->click();
+        seen << view.suggestion()->text();
+    }
+    QCOMPARE(seen.last(), first);
+    QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), 7);
+
+    BreakSession rest = *screen.model.rest();
+    rest.awaySeconds = 130;
+    screen.model.setRest(rest);
+    QVERIFY(view.verdict()->isVisibleTo(&view));
+    QCOMPARE(view.verdict()->text(), QStringLiteral("Proper break. Away from the screen. Nice."));
+
+    screen.rig.settings->setStoredBreakCoach(false);
+    QVERIFY(!view.coach()->isVisibleTo(&view));
+
+    // The jar: counted and opened by hand, or opened by itself with jar time on.
+    screen.model.jar().add(QStringLiteral("call the bank"));
+    QVERIFY(view.jar()->isVisibleTo(&view));
+    QCOMPARE(view.jarToggle()->text(), QStringLiteral("Later · 1 thing"));
+    QVERIFY(!view.jarListOpen());
+    view.jarToggle()->click();
+    QVERIFY(view.jarListOpen());
+    QCOMPARE(view.jarToggle()->symbol(), QStringLiteral("chevron.up"));
+
+    screen.rig.settings->setStoredJarAtBreak(true);
+    view.jarToggle()->click();
+    QVERIFY(!view.jarListOpen());
+    QCOMPARE(view.jarToggle()->text(), QStringLiteral("Jar time · deal with 1 thing now"));
+    view.hide();
+    view.show();
+    QVERIFY(view.jarListOpen());
+}
+
+void TestSessionScreens::imBackReturnsToTheLastTask()
+{
+    Screen<BreakView> screen([](ModelRig &, AppModel &model) {
+        model.startSession(QStringLiteral("Write the report"), 40, {}, {}, SessionOrigin::typed, {});
+        model.startBreak();
+    });
+    QTest::keyClick(screen.view.get(), Qt::Key_Return);
+    QVERIFY(screen.model.phase() == Phase::focus);
+    QCOMPARE(screen.model.session()->task, QStringLiteral("Write the report"));
+    QCOMPARE(screen.model.session()->minutes, 40);
+
+    // Without a named task it is the start screen.
+    screen.model.startSession(QString(), 0, {}, {}, SessionOrigin::justGo, {});
+    screen.model.startBreak();
+    screen.button(QStringLiteral("I'M BACK"))->click();
+    QVERIFY(screen.model.phase() == Phase::idle);
+}
+
+void TestSessionScreens::completionScreenOfAStoppedSession()
+{
+    Screen<CompleteView> screen([](ModelRig &rig, AppModel &model) {
+        model.startSession(QString(), 0, {}, {}, SessionOrigin::justGo, {});
+        rig.run(30);
+        model.endSession(true);
+    });
+    CompleteView &view = *screen.view;
+    QCOMPARE(view.pill()->text(), QStringLiteral("Stopped"));
+    QCOMPARE(view.headline()->lines(), QStringList { QStringLiteral("STOP.") });
+    QCOMPARE(view.minutesLine()->text(), QStringLiteral("1 minutes on something."));
+    QVERIFY(view.wrapUp() && view.wrapUp()->isVisibleTo(&view));
+    // An unnamed session has nothing to repeat.
+    QVERIFY(!view.nextButton()->isVisibleTo(&view));
+    QVERIFY(view.finishButton()->isVisibleTo(&view));
+
+    // No summary at all: done, no group, another round back to idle.
+    screen.model.setLastCompleted(std::nullopt);
+    QCOMPARE(view.pill()->text(), QStringLiteral("Done"));
+    QVERIFY(!view.minutesLine()->isVisibleTo(&view));
+    QVERIFY(!view.wrapUp());
+    QCOMPARE(view.nextButton()->text(), QStringLiteral("Another round"));
+    view.nextButton()->click();
+    QVERIFY(screen.model.phase() == Phase::idle);
+}
+
+void TestSessionScreens::wrapUpNamesTheSession()
+{
+    Screen<CompleteView> screen([](ModelRig &rig, AppModel &model) {
+        model.startSession(QString(), 25, {}, {}, SessionOrigin::justGo, {});
+        rig.run(120);
+        model.endSession(true);
+    });
+    CompleteView &view = *screen.view;
+    WrapUpForm *form = view.wrapUp();
+    QVERIFY(form);
+    QVERIFY(form->nameField()->isVisibleTo(form));
+    QVERIFY(!form->chip(Outcome::done)->isVisibleTo(form));
+    QVERIFY(!form->saveButton()->isEnabled());
+
+    // Spaces are no name; Return with nothing acceptable does nothing.
+    QTest::keyClicks(form->nameField(), QStringLiteral("   "));
+    QVERIFY(!form->saveButton()->isEnabled());
+    QTest::keyClick(form->nameField(), Qt::Key_Return);
+    QVERIFY(screen.model.lastCompleted()->task.isEmpty());
+    QVERIFY(!screen.model.wrapUpSaved());
+    QVERIFY(screen.model.phase() == Phase::complete);
+
+    form->nameField()->setText(QStringLiteral("  Budget bug\t"));
+    QVERIFY(form->saveButton()->isEnabled());
+    // Return in the field saves the form and does not take a break.
+    QTest::keyClick(form->nameField(), Qt::Key_Return);
+    QCOMPARE(screen.model.lastCompleted()->task, QStringLiteral("Budget bug"));
+    QCOMPARE(screen.model.history().file().recentTasks.value(0), QStringLiteral("Budget bug"));
+    QVERIFY(screen.model.phase() == Phase::complete);
+    // Named now, with breadcrumbs and the plan off, the form goes and another round is offered.
+    QCoreApplication::processEvents();
+    QVERIFY(!view.wrapUp());
+    QCOMPARE(view.minutesLine()->text(), QStringLiteral("2 minutes on “Budget bug”."));
+    QCOMPARE(view.nextButton()->text(), QStringLiteral("Another round"));
+}
+
+void TestSessionScreens::wrapUpLeavesABreadcrumb()
+{
+    Screen<CompleteView> screen([](ModelRig &rig, AppModel &model) {
+        rig.settings->setStoredBreadcrumbs(true);
+        model.startSession(QStringLiteral("Fix the budget"), 25, {}, {}, SessionOrigin::typed, {});
+        rig.run(60);
+        model.endSession(true);
+    });
+    WrapUpForm *form = screen.view->wrapUp();
+    QVERIFY(form);
+    QVERIFY(!form->nameField()->isVisibleTo(form));
+    QVERIFY(form->nextField()->isVisibleTo(form));
+    form->nextField()->setText(QStringLiteral("Check March"));
+    QVERIFY(!form->saveButton()->isEnabled());
+    form->chip(Outcome::partly)->click();
+    QVERIFY(form->chip(Outcome::partly)->isChecked());
+    // Clicking the chosen chip keeps it chosen.
+    form->chip(Outcome::partly)->click();
+    QVERIFY(form->chip(Outcome::partly)->isChecked());
+    QVERIFY(!form->chip(Outcome::done)->isChecked());
+    form->saveButton()->click();
+
+    QVERIFY(screen.model.wrapUpSaved());
+    const QList<Breadcrumb> crumbs = screen.model.plan().file().crumbs;
+    QVERIFY(!crumbs.isEmpty());
+    QCOMPARE(crumbs.last().task, QStringLiteral("Fix the budget"));
+    QVERIFY(crumbs.last().outcome == Outcome::partly);
+    QCOMPARE(crumbs.last().next, std::optional<QString>(QStringLiteral("Check March")));
+    QVERIFY(form->savedLabel()->isVisibleTo(form));
+    QCOMPARE(form->savedLabel()->text(), QStringLiteral("Saved. Next time I'll start you there."));
+    QVERIFY(!form->saveButton()->isVisibleTo(form));
+
+    // The next session's summary brings the form back, empty.
+    screen.view->finishButton()->click();
+    screen.model.startSession(QStringLiteral("Again"), 25, {}, {}, SessionOrigin::typed, {});
+    screen.rig.run(60);
+    screen.model.endSession(true);
+    form = screen.view->wrapUp();
+    QVERIFY(form);
+    QVERIFY(!form->savedLabel()->isVisibleTo(form));
+    QVERIFY(form->nextField()->text().isEmpty());
+    QVERIFY(!form->outcome());
+}
+
+void TestSessionScreens::wrapUpCompactNextStep()
+{
+    ModelRig rig;
+    AppModel &model = rig.build();
+    rig.settings->setStoredBreadcrumbs(true);
+    model.startSession(QStringLiteral("Fix"), 25, {}, {}, SessionOrigin::typed, {});
+    rig.run(60);
+    model.endSession(true);
+    WrapUpForm form(model, true);
+    form.show();
+    QVERIFY(!form.nextField()->isVisibleTo(&form));
+    form.chip(Outcome::notReally)->click();
+    QVERIFY(form.nextField()->isVisibleTo(&form));
+    form.nextField()->setText(QStringLiteral("Ask Sam"));
+    form.chip(Outcome::done)->click();
+    QVERIFY(!form.nextField()->isVisibleTo(&form));
+    form.save();
+    // What was typed before "Done" still goes with the breadcrumb.
+    QCOMPARE(model.plan().file().crumbs.last().next, std::optional<QString>(QStringLiteral("Ask Sam")));
+    QCOMPARE(form.savedLabel()->text(), QStringLiteral("Saved."));
+}
+
+void TestSessionScreens::wrapUpPlanButton()
+{
+    ModelRig rig;
+    AppModel &model = rig.build();
+    rig.settings->setStoredDailyPlan(true);
+    model.plan().add(QStringLiteral("Budget"), 0, std::nullopt);
+    const PlanItem item = model.plan().todayOpen().first();
+    model.startSession(item.text, 25, {}, {}, SessionOrigin::plan, item.id);
+    // A named session reaches the completion screen by running out.
+    rig.run(25 * 60 + 1);
+    QVERIFY(model.lastCompleted());
+    QVERIFY(model.lastCompleted()->planItemID);
+    QVERIFY(WrapUpForm::needed(*model.lastCompleted(), *rig.settings));
+
+    WrapUpForm form(model, false);
+    form.show();
+    QVERIFY(form.planButton()->isVisibleTo(&form));
+    QCOMPARE(form.planButton()->text(), QStringLiteral("Mark “Budget” done"));
+    QVERIFY(!form.saveButton()->isVisibleTo(&form));
+    form.planButton()->click();
+    QVERIFY(model.plan().item(item.id)->done);
+    QCOMPARE(form.savedLabel()->text(), QStringLiteral("Saved."));
+    QVERIFY(form.savedLabel()->isVisibleTo(&form));
+}
+
+void TestSessionScreens::completionNextAndFinish()
+{
+    Screen<CompleteView> screen([](ModelRig &rig, AppModel &model) {
+        rig.settings->setStoredDailyPlan(true);
+        model.plan().add(QStringLiteral("A"), 0, std::nullopt);
+        model.plan().add(QStringLiteral("B ") + QStringLiteral("long ").repeated(40), 0, std::nullopt);
+        const PlanItem a = model.plan().todayOpen().first();
+        model.startSession(a.text, 25, {}, {}, SessionOrigin::plan, a.id);
+        rig.run(25 * 60 + 1);
+    });
+    CompleteView &view = *screen.view;
+    QVERIFY(screen.model.phase() == Phase::complete);
+    // The next open item other than the one worked on, kept to one line.
+    QVERIFY(view.nextButton()->text().startsWith(QStringLiteral("Next: B")));
+    QVERIFY(view.nextButton()->text().endsWith(QChar(0x2026)));
+    QVERIFY(!button(view, QStringLiteral("Another round")));
+    QVERIFY(view.nextButton()->width() <= view.width());
+    view.nextButton()->click();
+    QVERIFY(screen.model.phase() == Phase::idle);
+    QVERIFY(screen.model.draftTask().startsWith(QStringLiteral("B ")));
+    QVERIFY(screen.rig.statusItem.refreshes > 0);
+
+    // "TAKE A BREAK" is also the Return key.
+    screen.model.setPhase(Phase::complete);
+    QTest::keyClick(&view, Qt::Key_Return);
+    QVERIFY(screen.model.phase() == Phase::rest);
+}
+
+void TestSessionScreens::pictures()
+{
+    // Each picture builds its screen on a staged model and draws it popover-wide.
+    const QList<Shot> shots = SessionShots::shots();
+    QStringList names;
+    for (const Shot &shot : shots) {
+        names << shot.name;
+        StagedModel staged;
+        std::unique_ptr<QWidget> view = shot.make(staged);
+        QVERIFY(view);
+        view->adjustSize();
+        QCOMPARE(view->width(), 340);
+        QVERIFY2(view->height() > 300, qPrintable(shot.name));
+        QVERIFY(!view->grab().isNull());
+    }
+    QCOMPARE(names,
+        QStringList({ QStringLiteral("31-focus-step-allowed"), QStringLiteral("32-done-wrapup-unnamed"),
+            QStringLiteral("33-done-wrapup-breadcrumb"), QStringLiteral("35-break-coach") }));
+}
+
+QTEST_MAIN(TestSessionScreens)
+#include "TestSessionScreens.moc"
