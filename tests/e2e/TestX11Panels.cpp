@@ -5,10 +5,13 @@
 
 #include "X11TestSupport.h"
 
+#include "panels/FloatingPanel.h"
+#include "platform/PanelWindows.h"
 #include "storage/SettingsStore.h"
 #include "storage/SettingsTypes.h"
 #include "storage/UserDefaults.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -193,7 +196,60 @@ private slots:
         // TODO: the caught card is still a placeholder; once it has its "BACK TO WORK" button,
         // click it here and check that the card's window goes and the distraction is left.
     }
+
+    // Quick capture and the popover take the keyboard when shown and, closed while they have it,
+    // give it back to the window that had it; a card shown meanwhile takes nothing.
+    void keyablePanelsTakeTheKeyboardAndGiveItBack_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("quick capture") << int(PanelWindows::Kind::capture);
+        QTest::newRow("popover") << int(PanelWindows::Kind::popover);
+    }
+
+    void keyablePanelsTakeTheKeyboardAndGiveItBack()
+    {
+        QFETCH(int, kind);
+        std::unique_ptr<PanelWindows> windows = PanelWindows::create();
+        FloatingPanel::setWindows(windows.get());
+        const auto unset = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
+
+        X11Test::TestWindow work;
+        QVERIFY(work.open(QStringLiteral("Work"), QStringLiteral("zytest-work"), QStringLiteral("ZyTestWork")));
+        QVERIFY(X11Test::activate(work.id));
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), work.id, 5000);
+
+        auto *root = new QWidget;
+        root->setFixedSize(300, 80);
+        FloatingPanel panel(root, FloatingPanel::Placement::upperThird(), true, PanelWindows::Kind(kind));
+        panel.setReduceMotion(true);
+        panel.present(true);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), quint64(panel.winId()), 5000);
+
+        auto *cardRoot = new QWidget;
+        cardRoot->setFixedSize(200, 80);
+        FloatingPanel card(cardRoot, FloatingPanel::Placement::topRight(), true, PanelWindows::Kind::card);
+        card.present(false);
+        QTest::qWait(300);
+        QCOMPARE(activeWindow(), quint64(panel.winId()));
+
+        panel.dismiss();
+        QTRY_VERIFY(!panel.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), work.id, 5000);
+    }
 };
 
-ZY_X11_TEST_MAIN(TestX11Panels)
+// Qt draws on the test's X display: the keyboard test shows panels of its own.
+int main(int argc, char *argv[])
+{
+    int status = 0;
+    if (X11Test::handOff(argc, argv, &status))
+        return status;
+    if (X11Test::skipReason().isEmpty())
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zy-no-bus");
+    QApplication app(argc, argv);
+    TestX11Panels test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestX11Panels.moc"
