@@ -1,6 +1,7 @@
 // The built program as a user starts it: from a bare environment, without a display, twice.
 
 #include "platform/linux/DisplayProbe.h"
+#include "snapshots/Shots.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,7 +151,12 @@ private slots:
         QCOMPARE(ended.status, QProcess::NormalExit);
         QVERIFY2(ended.code == 0, qPrintable(ended.errors));
         const QStringList written = QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files);
-        QCOMPARE(written.size(), 6);
+        // The companion's six and each area's own.
+        qsizetype expected = 6;
+        for (const auto &area : { PanelShots::shots, InterventionShots::shots, BreakShots::shots, NudgeShots::shots,
+                 PopoverShots::shots, StartShots::shots, SessionShots::shots })
+            expected += area().size();
+        QCOMPARE(written.size(), expected);
         for (const QString &name : written)
             QVERIFY2(!QImage(QDir(folder).filePath(name)).isNull(), qPrintable(name));
         // The run left the user's stores alone.

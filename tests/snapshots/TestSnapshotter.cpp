@@ -1,4 +1,5 @@
 #include "snapshots/CompanionShots.h"
+#include "snapshots/Shots.h"
 #include "snapshots/Snapshotter.h"
 
 #include <QDir>
@@ -25,6 +26,12 @@ private slots:
         QStringList files = written.entryList(QDir::Files);
         files.sort();
         QStringList sorted = expected;
+        // Beside the companion's, each area's own shots.
+        for (const auto &area : { PanelShots::shots, InterventionShots::shots, BreakShots::shots, NudgeShots::shots,
+                 PopoverShots::shots, StartShots::shots, SessionShots::shots }) {
+            for (const Shot &shot : area())
+                sorted << shot.name + QStringLiteral(".png");
+        }
         sorted.sort();
         QCOMPARE(files, sorted);
         for (const QString &name : expected) {
