@@ -5,6 +5,8 @@
 #include "app/WindowManager.h"
 #include "engine/AppModel.h"
 #include "panels/FloatingPanel.h"
+#include "panels/PanelCoordinator.h"
+#include "platform/PanelWindows.h"
 #include "platform/AppInstance.h"
 #include "platform/MotionPreference.h"
 #include "platform/SessionEnd.h"
@@ -27,6 +29,7 @@ AppDelegate::Launch AppDelegate::Launch::live(const QStringList &arguments)
     launch.makeInstance = [] { return AppInstance::create(); };
     launch.makeSessionEnd = [] { return SessionEnd::create(); };
     launch.makeMotionPreference = [] { return MotionPreference::create(); };
+    launch.makePanelWindows = [] { return PanelWindows::create(); };
     launch.snapshot = [](const QString &directory) { return Snapshotter::run(directory); };
     launch.quit = [] { QCoreApplication::quit(); };
     return launch;
@@ -45,8 +48,14 @@ AppDelegate::AppDelegate(Launch launch, QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
-    // The controller and its popover go before the icon and the model they use.
+    // The controller and its popover, and the panels, go before the icon and the model they use.
     m_status.reset();
+    if (m_model)
+        m_model->setPanels(nullptr);
+    m_panels.reset();
+    if (m_panelWindows && FloatingPanel::windows() == m_panelWindows.get())
+        FloatingPanel::setWindows(nullptr);
+    m_panelWindows.reset();
     m_statusIcon.reset();
     m_menus.clear();
 }
@@ -98,8 +107,14 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
     m_model = m_launch.makeModel();
     AppModel::setShared(m_model.get());
 
-    // The floating panels are not built yet; until they are, the model has none and shows no
-    // cards.
+    // The floating panels, right after the model: it asks them for every card and bubble. Each
+    // panel's window is only made the first time it shows.
+    if (m_launch.makePanelWindows)
+        m_panelWindows = m_launch.makePanelWindows();
+    if (m_panelWindows)
+        FloatingPanel::setWindows(m_panelWindows.get());
+    m_panels = std::make_unique<PanelCoordinator>(*m_model);
+    m_model->setPanels(m_panels.get());
 
     m_statusIcon = m_launch.makeStatusIcon();
     m_status = std::make_unique<StatusItemController>(*m_model, *m_statusIcon);

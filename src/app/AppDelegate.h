@@ -15,6 +15,8 @@
 class AppInstance;
 class AppModel;
 class MotionPreference;
+class PanelCoordinator;
+class PanelWindows;
 class QMenu;
 class SessionEnd;
 class StatusIcon;
@@ -39,6 +41,8 @@ public:
         std::function<std::unique_ptr<AppInstance>()> makeInstance;
         std::function<std::unique_ptr<SessionEnd>()> makeSessionEnd;
         std::function<std::unique_ptr<MotionPreference>()> makeMotionPreference;
+        // How the floating panels speak to the desktop; none leaves them plain windows.
+        std::function<std::unique_ptr<PanelWindows>()> makePanelWindows;
         // Writes the screenshots; answers what went wrong in one line, empty when all went well.
         std::function<QString(const QString &directory)> snapshot;
         std::function<void()> quit;
@@ -85,6 +89,7 @@ public:
     AppModel *model() const { return m_model.get(); }
     StatusItemController *status() const { return m_status.get(); }
     StatusIcon *statusIcon() const { return m_statusIcon.get(); }
+    PanelCoordinator *panels() const { return m_panels.get(); }
     // The hot keys last asked for (empty while a shortcut is being recorded).
     const ShortcutMap &hotKeys() const { return m_hotKeys; }
 
@@ -102,6 +107,8 @@ private:
     QString m_failure;
     std::unique_ptr<AppInstance> m_instance;
     std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<PanelWindows> m_panelWindows;
+    std::unique_ptr<PanelCoordinator> m_panels;
     std::unique_ptr<StatusIcon> m_statusIcon;
     std::unique_ptr<StatusItemController> m_status;
     std::unique_ptr<MotionPreference> m_motion;

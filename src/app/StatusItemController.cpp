@@ -191,7 +191,8 @@ FloatingPanel *StatusItemController::makePanel()
 {
     auto *root = new PopoverRoot;
     zyEnvironment(root, m_model);
-    m_panel = std::make_unique<FloatingPanel>(root, FloatingPanel::Placement::statusItem(), true);
+    m_panel = std::make_unique<FloatingPanel>(
+        root, FloatingPanel::Placement::statusItem(), true, FloatingPanel::Kind::popover);
     m_panel->setWindowTitle(QStringLiteral("ZU!"));
     // The menus' key equivalents (Ctrl+, Ctrl+Q, Ctrl+W…) work in the popover like in any window.
     m_panel->addActions(MainMenu::actions());

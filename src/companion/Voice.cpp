@@ -216,6 +216,26 @@ QString Voice::strongHeadline() const
     return line(strongHeadlines, personality);
 }
 
+QString Voice::captureConfirmation() const
+{
+    switch (personality) {
+    case Personality::gremlin:
+        return QStringLiteral("YOINK. LATER.");
+    case Personality::deadpan:
+        return QStringLiteral("STORED. LATER.");
+    case Personality::drillSergeant:
+        return QStringLiteral("NOTED! LATER!");
+    case Personality::supportive:
+    case Personality::passiveAggressive:
+    case Personality::unhinged:
+    case Personality::grandpa:
+    case Personality::duchess:
+    case Personality::paperclip:
+        break;
+    }
+    return QStringLiteral("GOT IT. NOT NOW.");
+}
+
 QString Voice::strongBody(const QString &duration) const
 {
     return line(strongBodies, personality, { .d = duration });

@@ -52,6 +52,8 @@ struct Voice
     QString idleNote() const;
     // Jar time at the start of a break; count of thoughts waiting.
     QString jarBody(qint64 count) const;
+    // The line quick capture shows once a thought went into the jar; the same with profanity.
+    QString captureConfirmation() const;
     // At most two remembered-history remarks for a catch, joined by a space; nothing when none applies.
     std::optional<QString> memory(const MemoryFacts &facts, const QString &label) const;
 };

@@ -226,6 +226,8 @@ public:
     VoicePlayer &voicePlayer() const { return *m_voicePlayer; }
     IdleMonitor &idleMonitor() const { return *m_facilities.idleMonitor; }
     AppControl &appControl() const { return *m_facilities.appControl; }
+    // The front-window facility, for the panels that sit over the front window; may be null.
+    FrontWindow *frontWindow() const { return m_facilities.frontWindow; }
 
     // The shell links these after building them; both are weak and may be absent, and then
     // whatever would show a panel or redraw the item does nothing for that step.

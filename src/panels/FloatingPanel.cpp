@@ -1,47 +1,131 @@
 #include "panels/FloatingPanel.h"
 
+#include <QBitmap>
 #include <QCursor>
+#include <QEasingCurve>
+#include <QImage>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
+namespace {
+
+PanelWindows *g_windows = nullptr;
+
+} // namespace
+
+QEasingCurve FloatingPanel::slideCurve()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.2, 1.22), QPointF(0.36, 1.0), QPointF(1, 1));
+    return curve;
+}
+
+QEasingCurve FloatingPanel::refitCurve()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.25, 0.9), QPointF(0.3, 1.0), QPointF(1, 1));
+    return curve;
+}
+
+void FloatingPanel::setWindows(PanelWindows *windows)
+{
+    g_windows = windows;
+}
+
+PanelWindows *FloatingPanel::windows()
+{
+    return g_windows;
+}
+
 FloatingPanel::FloatingPanel(QWidget *root, Placement placement, bool keyable, QWidget *parent)
+    : FloatingPanel(root, placement, keyable, Kind::card, parent)
+{ }
+
+FloatingPanel::FloatingPanel(QWidget *root, Placement placement, bool keyable, Kind kind, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_root(root)
     , m_placement(placement)
     , m_keyable(keyable)
+    , m_kind(kind)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     // Built once and reused: closing only hides it.
     setAttribute(Qt::WA_DeleteOnClose, false);
-    if (!keyable) {
-        setAttribute(Qt::WA_ShowWithoutActivating);
+    // Showing a panel never takes the keyboard by itself; present(true) asks for it afterwards.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    if (!keyable)
         setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    if (kind == Kind::bubble)
+        setWindowFlag(Qt::WindowTransparentForInput);
+
+    // The root sits at the top centre and keeps its own size; the window around it may be
+    // taller for a moment while a refit grows it.
+    if (root) {
+        root->setParent(this);
+        root->move(0, 0);
+        root->resize(contentSize());
     }
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    // The window is always exactly as large as its root wants to be.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    if (root)
-        layout->addWidget(root);
+    m_slideFrame = new QPropertyAnimation(this, "geometry", this);
+    m_slideFrame->setDuration(slideMs);
+    m_slideFrame->setEasingCurve(slideCurve());
+    m_slideAlpha = new QPropertyAnimation(this, "windowOpacity", this);
+    m_slideAlpha->setDuration(slideMs);
+    m_slideAlpha->setEasingCurve(slideCurve());
+    m_slideAlpha->setEndValue(1.0);
 
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
     m_fade->setDuration(fadeMs);
-    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
-        // A present() during the fade-out cleared the flag and keeps the panel up.
-        if (!m_dismissing)
-            return;
-        hide();
-        setWindowOpacity(1);
-        m_dismissing = false;
-    });
+    m_fade->setEndValue(0.0);
+    connect(m_fade, &QPropertyAnimation::finished, this, &FloatingPanel::finishFadeOut);
+
+    m_refit = new QPropertyAnimation(this, "geometry", this);
+    m_refit->setDuration(refitMs);
+    m_refit->setEasingCurve(refitCurve());
+}
+
+FloatingPanel::~FloatingPanel() = default;
+
+bool FloatingPanel::hasKeyboard() const
+{
+    // Not isActiveWindow(): some styles count every tool window as active with the application.
+    return windowHandle() && QGuiApplication::focusWindow() == windowHandle();
+}
+
+bool FloatingPanel::isSliding() const
+{
+    return m_slideFrame->state() == QAbstractAnimation::Running;
+}
+
+bool FloatingPanel::isRefitting() const
+{
+    return m_refit->state() == QAbstractAnimation::Running;
+}
+
+QSize FloatingPanel::contentSize() const
+{
+    if (!m_root)
+        return QSize(1, 1);
+    // A root that cannot say how large it wants to be gets the least it needs.
+    QSize size = m_root->sizeHint();
+    if (!size.isValid() || size.isEmpty())
+        size = m_root->minimumSizeHint();
+    return size.expandedTo(m_root->minimumSize()).boundedTo(m_root->maximumSize()).expandedTo(QSize(1, 1));
+}
+
+void FloatingPanel::layoutRoot(const QSize &size)
+{
+    if (!m_root)
+        return;
+    if (m_root->size() != size)
+        m_root->resize(size);
+    m_root->move(0, 0);
 }
 
 QRect FloatingPanel::frameFor(
@@ -103,34 +187,93 @@ QRect FloatingPanel::frameFor(
     return QRect(left, top, right - left, bottom - top);
 }
 
+QRect FloatingPanel::slideStart(const Placement &placement, const QRect &target)
+{
+    switch (placement.kind) {
+    case Placement::Kind::overWindow:
+    case Placement::Kind::statusItem:
+    case Placement::Kind::topRight:
+        // Hung from the top: it drops into place.
+        return target.translated(0, -dropFrom);
+    case Placement::Kind::nearCursor:
+    case Placement::Kind::center:
+    case Placement::Kind::upperThird:
+        break;
+    }
+    return target.translated(0, riseFrom);
+}
+
+int FloatingPanel::screenIndexFor(const QList<QRect> &screens, int primary, const Placement &placement,
+    const std::optional<QRect> &anchor, const QPoint &pointer)
+{
+    QPoint reference = pointer;
+    switch (placement.kind) {
+    case Placement::Kind::overWindow:
+        // Just inside the window's top edge: a window hanging over two screens belongs to its top.
+        reference = QPoint(placement.window.x() + placement.window.width() / 2, placement.window.top() + 1);
+        break;
+    case Placement::Kind::nearCursor:
+        reference = placement.point;
+        break;
+    case Placement::Kind::statusItem:
+        if (anchor)
+            reference = QPoint(anchor->x() + anchor->width() / 2, anchor->y() + anchor->height() / 2);
+        break;
+    default:
+        break;
+    }
+    for (int i = 0; i < screens.size(); ++i) {
+        if (screens.at(i).contains(reference))
+            return i;
+    }
+    if (primary >= 0 && primary < screens.size())
+        return primary;
+    return screens.isEmpty() ? -1 : 0;
+}
+
 QRect FloatingPanel::targetFrame() const
 {
     const std::optional<QRect> anchor = anchorProvider ? anchorProvider() : std::nullopt;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QList<QRect> areas;
+    for (QScreen *screen : screens)
+        areas << screen->geometry();
+    const int index = screenIndexFor(areas, int(screens.indexOf(QGuiApplication::primaryScreen())), m_placement,
+        anchor, QCursor::pos());
+    // Without any screen the panel still needs a place: a common laptop's.
+    const QRect visible = index >= 0 ? screens.at(index)->availableGeometry() : QRect(0, 0, 1280, 800);
+    return frameFor(m_placement, contentSize(), visible, anchor);
+}
 
-    QPoint reference;
-    switch (m_placement.kind) {
-    case Placement::Kind::overWindow:
-        reference = QPoint(m_placement.window.center().x(), m_placement.window.top() + 1);
-        break;
-    case Placement::Kind::nearCursor:
-        reference = m_placement.point;
-        break;
-    case Placement::Kind::statusItem:
-        reference = anchor ? anchor->center() : QCursor::pos();
-        break;
-    default:
-        reference = QCursor::pos();
-        break;
+bool FloatingPanel::composited() const
+{
+    return g_windows ? g_windows->compositing() : true;
+}
+
+void FloatingPanel::showDressed()
+{
+    if (isVisible())
+        return;
+    // The window manager forgets a hidden window's workspace and states: they are given anew
+    // before every map.
+    if (g_windows)
+        g_windows->dress(quint64(winId()), m_kind, false);
+    show();
+}
+
+void FloatingPanel::cutToShape(bool composited)
+{
+    if (composited || !m_root) {
+        if (!mask().isEmpty())
+            clearMask();
+        return;
     }
-    QScreen *screen = QGuiApplication::screenAt(reference);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-
-    QSize size = sizeHint();
-    if (!size.isValid() || size.isEmpty())
-        size = minimumSizeHint();
-    return frameFor(m_placement, size, visible, anchor);
+    // Without a compositor the see-through parts would show black: the window keeps only what
+    // the root paints.
+    QImage image(m_root->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    m_root->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    setMask(QRegion(QBitmap::fromImage(image.createAlphaMask())));
 }
 
 void FloatingPanel::present(bool makeKey)
@@ -138,30 +281,50 @@ void FloatingPanel::present(bool makeKey)
     m_dismissing = false;
     m_fade->stop();
     ensurePolished();
-    if (layout())
-        layout()->activate();
+    const QSize size = contentSize();
+    layoutRoot(size);
     const QRect target = targetFrame();
+    const bool withCompositor = composited();
+    const bool animate = !m_reduceMotion && withCompositor;
+    cutToShape(withCompositor);
 
     if (isVisible() && windowOpacity() > 0.99) {
+        // Fully shown: it only moves.
+        m_slideFrame->stop();
+        m_slideAlpha->stop();
+        m_refit->stop();
+        setWindowOpacity(1);
         setGeometry(target);
-    } else if (m_reduceMotion) {
+    } else if (!animate) {
+        m_slideFrame->stop();
+        m_slideAlpha->stop();
+        m_refit->stop();
         setGeometry(target);
         setWindowOpacity(1);
-        show();
+        showDressed();
         raise();
     } else {
-        // Caught mid fade-out, it fades back in from where it is.
-        const double from = isVisible() ? windowOpacity() : 0.0;
-        setGeometry(target);
-        setWindowOpacity(from);
-        show();
+        m_slideFrame->stop();
+        m_slideAlpha->stop();
+        m_refit->stop();
+        const QRect start = slideStart(m_placement, target);
+        setWindowOpacity(0);
+        setGeometry(start);
+        showDressed();
         raise();
-        m_fade->setStartValue(from);
-        m_fade->setEndValue(1.0);
-        m_fade->start();
+        m_slideFrame->setStartValue(start);
+        m_slideFrame->setEndValue(target);
+        m_slideAlpha->setStartValue(0.0);
+        m_slideFrame->start();
+        m_slideAlpha->start();
     }
 
     if (makeKey && m_keyable) {
+        if (!hasKeyboard() && g_windows) {
+            const quint64 before = g_windows->activeWindow();
+            if (before != quint64(winId()))
+                m_keyboardBefore = before;
+        }
         raise();
         activateWindow();
     }
@@ -172,23 +335,50 @@ void FloatingPanel::dismiss()
     if (!isVisible() || m_dismissing)
         return;
     m_dismissing = true;
+    m_slideFrame->stop();
+    m_slideAlpha->stop();
+    m_refit->stop();
+    if (!composited()) {
+        // Nothing can fade: it goes at once.
+        finishFadeOut();
+        return;
+    }
     m_fade->stop();
     m_fade->setStartValue(windowOpacity());
-    m_fade->setEndValue(0.0);
     m_fade->start();
+}
+
+void FloatingPanel::finishFadeOut()
+{
+    // A present() during the fade-out cleared the flag and keeps the panel up.
+    if (!m_dismissing)
+        return;
+    const bool hadKeyboard = hasKeyboard();
+    const quint64 before = m_keyboardBefore;
+    m_keyboardBefore = 0;
+    hide();
+    setWindowOpacity(1);
+    m_dismissing = false;
+    // Taken from a window, the keyboard goes back to it; a panel that lost it to a click
+    // elsewhere leaves it where the user put it.
+    if (hadKeyboard && before != 0 && g_windows)
+        g_windows->activate(before);
 }
 
 bool FloatingPanel::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowDeactivate)
+    switch (event->type()) {
+    case QEvent::WindowDeactivate:
         emit resignedKey();
+        break;
+    case QEvent::LayoutRequest:
+        // The root asks for another size.
+        scheduleFit();
+        break;
+    default:
+        break;
+    }
     return QWidget::event(event);
-}
-
-void FloatingPanel::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    scheduleFit();
 }
 
 void FloatingPanel::scheduleFit()
@@ -199,10 +389,33 @@ void FloatingPanel::scheduleFit()
     m_fitScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_fitScheduled = false;
-        if (!isVisible() || m_dismissing)
-            return;
-        const QRect target = targetFrame();
-        if (target != geometry())
-            setGeometry(target);
+        fitNow();
     });
+}
+
+void FloatingPanel::fitNow()
+{
+    if (!isVisible() || m_dismissing)
+        return;
+    layoutRoot(contentSize());
+    const QRect target = targetFrame();
+    const bool withCompositor = composited();
+    const bool animate = !m_reduceMotion && withCompositor;
+    cutToShape(withCompositor);
+    if (isSliding()) {
+        // Still sliding in: it lands on the new frame.
+        m_slideFrame->setEndValue(target);
+        return;
+    }
+    const QRect current = isRefitting() ? m_refit->endValue().toRect() : geometry();
+    if (target == current)
+        return;
+    m_refit->stop();
+    if (animate && target.height() > geometry().height() + 1) {
+        m_refit->setStartValue(geometry());
+        m_refit->setEndValue(target);
+        m_refit->start();
+    } else {
+        setGeometry(target);
+    }
 }

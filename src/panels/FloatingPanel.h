@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/PanelWindows.h"
+
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -8,11 +11,18 @@
 #include <functional>
 #include <optional>
 
+class QEasingCurve;
 class QPropertyAnimation;
+class QScreen;
 
 // A frameless, see-through window that floats above everything and hosts one root widget: the
 // popover and the companion's cards. It takes the size its root asks for, places itself on the
-// screen it belongs to, fades in and out, and follows later changes of its root's size.
+// screen it belongs to, slides and fades in, fades out, and follows later changes of its root's
+// size. Built once and reused: dismissing only hides it.
+//
+// Where no compositor runs nothing can fade or be see-through: the panel then appears and goes
+// at once, and its window is cut to the shape its root paints (rounded corners become jagged
+// but nothing black shows around them).
 class FloatingPanel : public QWidget
 {
     Q_OBJECT
@@ -43,16 +53,35 @@ public:
         bool operator==(const Placement &) const = default;
     };
 
-    // The fade in and out, in milliseconds.
-    static constexpr int fadeMs = 140;
+    using Kind = PanelWindows::Kind;
 
-    // Takes the root over. A keyable panel can take the keyboard; the others never do.
+    // The slide in, the fade out and a growing refit, in milliseconds.
+    static constexpr int slideMs = 340;
+    static constexpr int fadeMs = 140;
+    static constexpr int refitMs = 200;
+    // How far the slide travels: down into place under the top edge, up into place elsewhere.
+    static constexpr int dropFrom = 12;
+    static constexpr int riseFrom = 8;
+    // The slide's curve overshoots a little; the refit's settles softly.
+    static QEasingCurve slideCurve();
+    static QEasingCurve refitCurve();
+
+    // The desktop's side of every panel (hints, compositor, focus). Process-wide, set once by
+    // the shell; without one nothing is asked of the desktop and a compositor is assumed.
+    static void setWindows(PanelWindows *windows);
+    static PanelWindows *windows();
+
+    // Takes the root over. A keyable panel can take the keyboard; the others never do. A bubble
+    // lets every click through to the windows beneath.
     FloatingPanel(QWidget *root, Placement placement, bool keyable, QWidget *parent = nullptr);
+    FloatingPanel(QWidget *root, Placement placement, bool keyable, Kind kind, QWidget *parent = nullptr);
+    ~FloatingPanel() override;
 
     QWidget *root() const { return m_root; }
     Placement placement() const { return m_placement; }
     void setPlacement(const Placement &placement) { m_placement = placement; }
     bool isKeyable() const { return m_keyable; }
+    Kind kind() const { return m_kind; }
 
     // The rectangle, in screen coordinates, that the statusItem placement hangs under; read at
     // every placement. Nothing means the fallback near the top right.
@@ -62,15 +91,30 @@ public:
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduce) { m_reduceMotion = reduce; }
 
-    // Shows the panel at its place, fading in unless it is already fully shown (then it only
-    // moves) or motion is reduced. Cancels a fade-out under way. With makeKey a keyable panel
-    // also takes the keyboard.
+    // Shows the panel at its place. Already fully shown, it only moves; with reduced motion or no
+    // compositor it appears in place; otherwise it slides in from its start frame, also when it
+    // was sliding in or fading out (a fade-out under way then no longer hides it). With makeKey
+    // a keyable panel also takes the keyboard; other panels never do.
     void present(bool makeKey);
     // Fades the panel out and hides it, unless it is presented again meanwhile. Nothing when it
-    // is hidden or already on its way out.
+    // is hidden or already on its way out. A panel that took the keyboard and still has it hands
+    // it back to the window that had it before.
     void dismiss();
     // A fade-out has started and not finished.
     bool isDismissing() const { return m_dismissing; }
+    // The panel's window has the keyboard now.
+    bool hasKeyboard() const;
+    // A slide in or a growing refit is under way.
+    bool isSliding() const;
+    bool isRefitting() const;
+
+    // Where the slide starts for a target frame.
+    static QRect slideStart(const Placement &placement, const QRect &target);
+    // The screen a placement belongs to, given the pointer and the anchor: the first screen
+    // whose whole area holds the reference point, else the primary one, else the first.
+    static int screenIndexFor(
+        const QList<QRect> &screens, int primary, const Placement &placement, const std::optional<QRect> &anchor,
+        const QPoint &pointer);
 
     // Where the panel should be now: its root's size on the screen of its anchor (or of the
     // pointer).
@@ -84,22 +128,36 @@ public:
     static QRect frameFor(
         const Placement &placement, const QSize &size, const QRect &visibleFrame, const std::optional<QRect> &anchor);
 
+    // Refits now instead of at the next turn of the loop (the coalesced refit runs the same).
+    void fitNow();
+
 signals:
     // The panel stopped being the active window.
     void resignedKey();
 
 protected:
     bool event(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void scheduleFit();
+    QSize contentSize() const;
+    void layoutRoot(const QSize &size);
+    bool composited() const;
+    void showDressed();
+    void cutToShape(bool composited);
+    void finishFadeOut();
 
     QWidget *m_root = nullptr;
     Placement m_placement;
     bool m_keyable = false;
+    Kind m_kind = Kind::card;
     bool m_reduceMotion = false;
     bool m_dismissing = false;
     bool m_fitScheduled = false;
+    // The window that had the keyboard before this panel took it; 0 when it did not take it.
+    quint64 m_keyboardBefore = 0;
+    QPropertyAnimation *m_slideFrame = nullptr;
+    QPropertyAnimation *m_slideAlpha = nullptr;
     QPropertyAnimation *m_fade = nullptr;
+    QPropertyAnimation *m_refit = nullptr;
 };

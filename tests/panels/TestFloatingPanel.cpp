@@ -1,5 +1,7 @@
 #include "panels/FloatingPanel.h"
+#include "platform/fake/FakePanelWindows.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
@@ -10,6 +12,13 @@ Q_DECLARE_METATYPE(Placement)
 Q_DECLARE_METATYPE(std::optional<QRect>)
 
 namespace {
+
+// Installs the desktop's fake for one test, whatever way the test ends.
+struct UsingWindows
+{
+    explicit UsingWindows(PanelWindows *windows) { FloatingPanel::setWindows(windows); }
+    ~UsingWindows() { FloatingPanel::setWindows(nullptr); }
+};
 
 QWidget *fixedRoot(int width, int height)
 {
@@ -35,6 +44,22 @@ private slots:
     void presentWhenShownOnlyMoves();
     void followsItsRootsSize();
     void tellsWhenItIsNoLongerActive();
+
+    void slideStart_data();
+    void slideStart();
+    void screenIndexFor_data();
+    void screenIndexFor();
+    void slidesInFromItsStartFrame();
+    void presentWhileSlidingStartsTheSlideAgain();
+    void presentDuringTheFadeOutSlidesInAgain();
+    void reducedMotionAppearsInPlace();
+    void refits_data();
+    void refits();
+    void refitsAreCoalesced();
+    void withoutACompositorNothingFades();
+    void dressedBeforeEveryMap();
+    void handsTheKeyboardBack();
+    void aNonKeyablePanelNeverTakesTheKeyboard();
 };
 
 void TestFloatingPanel::frameFor_data()
@@ -78,6 +103,41 @@ void TestFloatingPanel::frameFor_data()
     QTest::newRow("over a window reaching above the screen")
         << Placement::overWindowOf(QRect(100, -25, 800, 900)) << QSize(320, 120) << full << none
         << QRect(340, 14, 320, 120);
+
+    // The same cases on a visible frame (0, 0, 1440, 875), turned to y-down: a rectangle whose
+    // bottom-left y is b and height h has its top at 875 - b - h.
+    QTest::newRow("top right, 320 x 120") << Placement::topRight() << QSize(320, 120) << full << none
+                                          << QRect(1106, 875 - 743 - 120, 320, 120);
+    QTest::newRow("near (700, 400) bottom-left = (700, 475)")
+        << Placement::nearCursorAt(QPoint(700, 475)) << QSize(120, 40) << full << none
+        << QRect(718, 875 - 414 - 40, 120, 40);
+    QTest::newRow("near (1400, 860) bottom-left: both flip")
+        << Placement::nearCursorAt(QPoint(1400, 15)) << QSize(120, 40) << full << none
+        << QRect(1262, 875 - 806 - 40, 120, 40);
+    QTest::newRow("over a window (100, 100, 800, 900) bottom-left")
+        << Placement::overWindowOf(QRect(100, 875 - 1000, 800, 900)) << QSize(320, 120) << full << none
+        << QRect(340, 875 - 741 - 120, 320, 120);
+    QTest::newRow("status item anchored at (1200, 875, 30, 22) bottom-left")
+        << Placement::statusItem() << QSize(340, 500) << full << std::optional<QRect>(QRect(1200, -22, 30, 22))
+        << QRect(1045, 875 - 369 - 500, 340, 500);
+    QTest::newRow("status item without an anchor") << Placement::statusItem() << QSize(340, 500) << full << none
+                                                   << QRect(1088, 875 - 367 - 500, 340, 500);
+    // Near the cursor, each axis flips on its own, only when the panel would cross the margin.
+    QTest::newRow("near the right edge only x flips")
+        << Placement::nearCursorAt(QPoint(1300, 400)) << QSize(120, 40) << full << none << QRect(1162, 346, 120, 40);
+    QTest::newRow("exactly at the right margin no flip")
+        << Placement::nearCursorAt(QPoint(1294, 400)) << QSize(120, 40) << full << none << QRect(1312, 346, 120, 40);
+    QTest::newRow("near the top only y flips")
+        << Placement::nearCursorAt(QPoint(700, 50)) << QSize(120, 40) << full << none << QRect(718, 64, 120, 40);
+    QTest::newRow("a window below the screen's bottom is clamped 8 above it")
+        << Placement::overWindowOf(QRect(100, 860, 800, 600)) << QSize(320, 120) << full << none
+        << QRect(340, 875 - 8 - 120, 320, 120);
+    QTest::newRow("a window off the left edge: 8 from it")
+        << Placement::overWindowOf(QRect(-700, 100, 800, 600)) << QSize(320, 120) << full << none
+        << QRect(8, 114, 320, 120);
+    QTest::newRow("a screen to the right of another")
+        << Placement::topRight() << QSize(320, 120) << QRect(1440, 0, 1920, 1080) << none
+        << QRect(1440 + 1920 - 320 - 14, 12, 320, 120);
 }
 
 void TestFloatingPanel::frameFor()
@@ -199,6 +259,275 @@ void TestFloatingPanel::tellsWhenItIsNoLongerActive()
     QEvent deactivate(QEvent::WindowDeactivate);
     QCoreApplication::sendEvent(&panel, &deactivate);
     QCOMPARE(resigned.size(), 1);
+}
+
+void TestFloatingPanel::slideStart_data()
+{
+    QTest::addColumn<Placement>("placement");
+    QTest::addColumn<int>("dy");
+    // Hung from the top edge it drops 12 into place; elsewhere it rises 8.
+    QTest::newRow("top right") << Placement::topRight() << -12;
+    QTest::newRow("status item") << Placement::statusItem() << -12;
+    QTest::newRow("over a window") << Placement::overWindowOf(QRect(0, 0, 100, 100)) << -12;
+    QTest::newRow("near the cursor") << Placement::nearCursorAt(QPoint(5, 5)) << 8;
+    QTest::newRow("center") << Placement::center() << 8;
+    QTest::newRow("upper third") << Placement::upperThird() << 8;
+}
+
+void TestFloatingPanel::slideStart()
+{
+    QFETCH(Placement, placement);
+    QFETCH(int, dy);
+    const QRect target(100, 200, 300, 120);
+    QCOMPARE(FloatingPanel::slideStart(placement, target), target.translated(0, dy));
+}
+
+void TestFloatingPanel::screenIndexFor_data()
+{
+    QTest::addColumn<Placement>("placement");
+    QTest::addColumn<std::optional<QRect>>("anchor");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<int>("primary");
+    QTest::addColumn<int>("expected");
+    const std::optional<QRect> none;
+    // Left: 0..1439, right: 1440..3359.
+    QTest::newRow("the pointer's screen") << Placement::topRight() << none << QPoint(2000, 10) << 0 << 1;
+    QTest::newRow("the anchor's screen, not the pointer's")
+        << Placement::statusItem() << std::optional<QRect>(QRect(1400, 0, 30, 20)) << QPoint(2000, 10) << 1 << 0;
+    QTest::newRow("no anchor: the pointer's") << Placement::statusItem() << none << QPoint(2000, 10) << 0 << 1;
+    QTest::newRow("a window belongs to the screen of its top middle")
+        << Placement::overWindowOf(QRect(1000, 100, 1000, 500)) << none << QPoint(10, 10) << 0 << 1;
+    QTest::newRow("beside the point, wherever the pointer is now")
+        << Placement::nearCursorAt(QPoint(100, 100)) << none << QPoint(3000, 10) << 1 << 0;
+    QTest::newRow("nowhere: the primary screen") << Placement::topRight() << none << QPoint(-50, -50) << 1 << 1;
+}
+
+void TestFloatingPanel::screenIndexFor()
+{
+    QFETCH(Placement, placement);
+    QFETCH(std::optional<QRect>, anchor);
+    QFETCH(QPoint, pointer);
+    QFETCH(int, primary);
+    QFETCH(int, expected);
+    const QList<QRect> screens { QRect(0, 0, 1440, 900), QRect(1440, 0, 1920, 1080) };
+    QCOMPARE(FloatingPanel::screenIndexFor(screens, primary, placement, anchor, pointer), expected);
+    QCOMPARE(FloatingPanel::screenIndexFor({}, 0, placement, anchor, pointer), -1);
+}
+
+void TestFloatingPanel::slidesInFromItsStartFrame()
+{
+    FloatingPanel panel(fixedRoot(200, 100), Placement::topRight(), false);
+    const QRect target = panel.targetFrame();
+    panel.present(false);
+    QVERIFY(panel.isSliding());
+    QCOMPARE(panel.geometry(), target.translated(0, -FloatingPanel::dropFrom));
+    QCOMPARE(panel.windowOpacity(), 0.0);
+    QTRY_VERIFY(!panel.isSliding());
+    QCOMPARE(panel.geometry(), target);
+    QCOMPARE(panel.windowOpacity(), 1.0);
+}
+
+void TestFloatingPanel::presentWhileSlidingStartsTheSlideAgain()
+{
+    FloatingPanel panel(fixedRoot(200, 100), Placement::center(), false);
+    const QRect target = panel.targetFrame();
+    panel.present(false);
+    QTest::qWait(FloatingPanel::slideMs / 3);
+    QVERIFY(panel.windowOpacity() < 0.99);
+    panel.present(false);
+    QCOMPARE(panel.geometry(), target.translated(0, FloatingPanel::riseFrom));
+    QCOMPARE(panel.windowOpacity(), 0.0);
+    QTRY_COMPARE(panel.geometry(), target);
+}
+
+void TestFloatingPanel::presentDuringTheFadeOutSlidesInAgain()
+{
+    FloatingPanel panel(fixedRoot(200, 100), Placement::topRight(), false);
+    panel.setReduceMotion(true);
+    panel.present(false);
+    panel.setReduceMotion(false);
+    panel.dismiss();
+    QTest::qWait(FloatingPanel::fadeMs / 2);
+    panel.present(false);
+    QVERIFY(!panel.isDismissing());
+    QVERIFY(panel.isSliding());
+    QCOMPARE(panel.windowOpacity(), 0.0);
+    // The fade-out's end finds it presented again and leaves it up.
+    QTest::qWait(FloatingPanel::slideMs + 100);
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.windowOpacity(), 1.0);
+}
+
+void TestFloatingPanel::reducedMotionAppearsInPlace()
+{
+    FloatingPanel panel(fixedRoot(200, 100), Placement::topRight(), false);
+    panel.setReduceMotion(true);
+    panel.present(false);
+    QVERIFY(!panel.isSliding());
+    QCOMPARE(panel.geometry(), panel.targetFrame());
+    QCOMPARE(panel.windowOpacity(), 1.0);
+}
+
+void TestFloatingPanel::refits_data()
+{
+    QTest::addColumn<bool>("reduce");
+    QTest::addColumn<QSize>("next");
+    QTest::addColumn<bool>("glides");
+    QTest::newRow("taller by more than one glides") << false << QSize(200, 160) << true;
+    QTest::newRow("taller by one snaps") << false << QSize(200, 101) << false;
+    QTest::newRow("shorter snaps") << false << QSize(200, 60) << false;
+    QTest::newRow("wider only snaps") << false << QSize(260, 100) << false;
+    QTest::newRow("reduced motion never glides") << true << QSize(200, 160) << false;
+}
+
+void TestFloatingPanel::refits()
+{
+    QFETCH(bool, reduce);
+    QFETCH(QSize, next);
+    QFETCH(bool, glides);
+    QWidget *root = fixedRoot(200, 100);
+    FloatingPanel panel(root, Placement::topRight(), false);
+    panel.setReduceMotion(true);
+    panel.present(false);
+    panel.setReduceMotion(reduce);
+    const QRect before = panel.geometry();
+
+    root->setFixedSize(next);
+    panel.fitNow();
+    QCOMPARE(panel.isRefitting(), glides);
+    QTRY_VERIFY(!panel.isRefitting());
+    QCOMPARE(panel.size(), next);
+    // Still hanging from the same top, its right edge 14 from the screen's.
+    QCOMPARE(panel.geometry().top(), before.top());
+    QCOMPARE(panel.geometry().right(), before.right());
+}
+
+void TestFloatingPanel::refitsAreCoalesced()
+{
+    QWidget *root = fixedRoot(200, 100);
+    FloatingPanel panel(root, Placement::topRight(), false);
+    panel.setReduceMotion(true);
+    panel.present(false);
+    int moves = 0;
+    struct Counter : QObject
+    {
+        int *moves;
+        explicit Counter(int *m) : moves(m) { }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Resize)
+                ++*moves;
+            return false;
+        }
+    } counter(&moves);
+    panel.installEventFilter(&counter);
+    root->setFixedSize(210, 100);
+    root->setFixedSize(220, 100);
+    root->setFixedSize(230, 100);
+    QTRY_COMPARE(panel.size(), QSize(230, 100));
+    QTest::qWait(20);
+    QCOMPARE(moves, 1);
+    // Hidden, it keeps its frame until it is presented again.
+    panel.setReduceMotion(false);
+    panel.hide();
+    root->setFixedSize(300, 100);
+    QTest::qWait(20);
+    QCOMPARE(panel.size(), QSize(230, 100));
+}
+
+void TestFloatingPanel::withoutACompositorNothingFades()
+{
+    FakePanelWindows windows;
+    windows.composited = false;
+    UsingWindows using_(&windows);
+    {
+        FloatingPanel panel(fixedRoot(200, 100), Placement::topRight(), false);
+        panel.present(false);
+        QVERIFY(!panel.isSliding());
+        QCOMPARE(panel.windowOpacity(), 1.0);
+        QCOMPARE(panel.geometry(), panel.targetFrame());
+        panel.dismiss();
+        QVERIFY(!panel.isVisible());
+        QVERIFY(!panel.isDismissing());
+        QCOMPARE(panel.windowOpacity(), 1.0);
+    }
+}
+
+void TestFloatingPanel::dressedBeforeEveryMap()
+{
+    FakePanelWindows windows;
+    UsingWindows using_(&windows);
+    {
+        FloatingPanel panel(fixedRoot(200, 100), Placement::statusItem(), true, FloatingPanel::Kind::popover);
+        panel.setReduceMotion(true);
+        panel.present(false);
+        QCOMPARE(windows.dressed.size(), 1);
+        QCOMPARE(windows.dressed.first().windowId, quint64(panel.winId()));
+        QCOMPARE(windows.dressed.first().kind, PanelWindows::Kind::popover);
+        QVERIFY(!windows.dressed.first().mapped);
+        // Moving a shown panel asks nothing again; showing it after it was hidden does.
+        panel.present(false);
+        QCOMPARE(windows.dressed.size(), 1);
+        panel.dismiss();
+        QTRY_VERIFY(!panel.isVisible());
+        panel.present(false);
+        QCOMPARE(windows.dressed.size(), 2);
+    }
+}
+
+void TestFloatingPanel::handsTheKeyboardBack()
+{
+    FakePanelWindows windows;
+    windows.active = 4242;
+    UsingWindows using_(&windows);
+    {
+        FloatingPanel panel(fixedRoot(200, 100), Placement::upperThird(), true, FloatingPanel::Kind::capture);
+        panel.setReduceMotion(true);
+        panel.present(true);
+        QTRY_VERIFY(panel.hasKeyboard());
+        panel.dismiss();
+        QTRY_VERIFY(!panel.isVisible());
+        QCOMPARE(windows.activated, QList<quint64>({ 4242 }));
+    }
+    {
+        // Lost to a click elsewhere first: the keyboard stays where the user put it.
+        windows.activated.clear();
+        windows.active = 4242;
+        FloatingPanel panel(fixedRoot(200, 100), Placement::upperThird(), true, FloatingPanel::Kind::capture);
+        panel.setReduceMotion(true);
+        panel.present(true);
+        QTRY_VERIFY(panel.hasKeyboard());
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QTRY_VERIFY(!panel.hasKeyboard());
+        panel.dismiss();
+        QTRY_VERIFY(!panel.isVisible());
+        QCOMPARE(windows.activated, QList<quint64>());
+    }
+}
+
+void TestFloatingPanel::aNonKeyablePanelNeverTakesTheKeyboard()
+{
+    // Whether the desktop then leaves the keyboard alone is the X11 end-to-end test's to show;
+    // here: what the window asks for.
+    FloatingPanel bubble(fixedRoot(200, 100), Placement::topRight(), false, FloatingPanel::Kind::bubble);
+    QVERIFY(bubble.testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(bubble.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    QVERIFY(bubble.windowFlags().testFlag(Qt::WindowTransparentForInput));
+    FloatingPanel card(fixedRoot(200, 100), Placement::topRight(), true, FloatingPanel::Kind::card);
+    QVERIFY(card.testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(!card.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    QVERIFY(!card.windowFlags().testFlag(Qt::WindowTransparentForInput));
+    // Not even when asked.
+    FakePanelWindows windows;
+    windows.active = 7;
+    UsingWindows using_(&windows);
+    bubble.setReduceMotion(true);
+    bubble.present(true);
+    bubble.dismiss();
+    QTRY_VERIFY(!bubble.isVisible());
+    QCOMPARE(windows.activated, QList<quint64>());
 }
 
 QTEST_MAIN(TestFloatingPanel)

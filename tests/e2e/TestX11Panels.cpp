@@ -1,0 +1,255 @@
+// The real Zy on an X server with openbox: a session started by a link, a distracting window in
+// front, and the drift escalating. The "hmm." bubble's window and then the intervention card's
+// window appear at the top right, the distracting window keeps the keyboard, and both panels
+// are on every workspace, above everything and out of the taskbar.
+
+#include "X11TestSupport.h"
+
+#include "panels/FloatingPanel.h"
+#include "platform/PanelWindows.h"
+#include "storage/SettingsStore.h"
+#include "storage/SettingsTypes.h"
+#include "storage/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString program = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
+
+// What another program prints for one command; empty when it failed.
+QString output(const QString &tool, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
+}
+
+// The shown window called exactly `name`; 0 while there is none.
+quint64 shownWindow(const QString &name)
+{
+    const QString found = output(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            QLatin1Char('^') + name + QLatin1Char('$') });
+    return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).toULongLong();
+}
+
+quint64 waitForWindow(const QString &name, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (const quint64 window = shownWindow(name))
+            return window;
+        QTest::qWait(50);
+    }
+    return 0;
+}
+
+quint64 activeWindow()
+{
+    const QString said = output(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW") });
+    return said.section(QLatin1Char('#'), 1).trimmed().toULongLong(nullptr, 16);
+}
+
+QString windowProperty(quint64 window, const char *name)
+{
+    return output(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(window), QString::fromLatin1(name) });
+}
+
+// The window's outer rectangle on the screen.
+QRect geometry(quint64 window)
+{
+    const QString info = output(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window) });
+    const auto number = [&info](const char *label) {
+        const QRegularExpression pattern(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
+        return pattern.match(info).captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+}
+
+} // namespace
+
+class TestX11Panels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!X11Test::skipReason().isEmpty())
+            QSKIP(X11Test::skipReason().constData());
+        if (!QFileInfo(program).isExecutable())
+            QSKIP("zy is not built");
+        if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+            QSKIP("needs xwininfo");
+    }
+
+    void driftShowsTheBubbleThenTheCardWithoutTakingTheKeyboard()
+    {
+        QTemporaryDir home;
+        const auto path = [&home](const QString &name) { return home.filePath(name); };
+        QDir().mkpath(path(QStringLiteral("run")));
+        QFile::setPermissions(
+            path(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        // The distraction is an application of its own, known by its desktop entry.
+        QVERIFY(X11Test::writeDesktopEntry(path(QStringLiteral("data")), QStringLiteral("zytest-distract.desktop"),
+            "Name=Zy Test Distract\nExec=true\nStartupWMClass=ZyTestDistract\n"));
+        {
+            QDir().mkpath(path(QStringLiteral("config/Zy")));
+            UserDefaults defaults(path(QStringLiteral("config/Zy/settings.json")));
+            SettingsStore settings(defaults);
+            settings.setHasOnboarded(true);
+            settings.setStoredAllowAutomation(true);
+            // The shortest road to the card: a hint after about three seconds, the card after six.
+            settings.setNagIntensity(1.0);
+            settings.setSuspiciousDelay(1.0);
+            settings.setInterventionDelay(1.0);
+            AppRuleList distracting = settings.distractingApps();
+            distracting.append(AppRule { QStringLiteral("zytest-distract"), QStringLiteral("Zy Test Distract") });
+            settings.setDistractingApps(distracting);
+        }
+
+        X11Test::TestWindow distraction;
+        QVERIFY(distraction.open(QStringLiteral("Feed"), QStringLiteral("zytest-distract"), QStringLiteral("ZyTestDistract")));
+        QVERIFY(X11Test::activate(distraction.id));
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), distraction.id, 5000);
+
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        environment.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zy-no-bus"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+            (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+
+        QProcess zy;
+        zy.setProcessEnvironment(environment);
+        zy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        zy.start(program, { QStringLiteral("zy://start?task=Write%20intro&minutes=25") });
+        QVERIFY(zy.waitForStarted());
+        const auto stop = qScopeGuard([&zy] {
+            zy.terminate();
+            if (!zy.waitForFinished(10000)) {
+                zy.kill();
+                zy.waitForFinished();
+            }
+        });
+
+        // Read while each is up: a window manager drops a window's states once it is hidden.
+        // Openbox keeps no sticky state: for it a window on desktop 0xFFFFFFFF is on all of them.
+        const bool sticky = output(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED") })
+                                .contains(QLatin1String("_NET_WM_STATE_STICKY"));
+        const auto checkHints = [sticky](quint64 window) {
+            const QString state = windowProperty(window, "_NET_WM_STATE");
+            QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_ABOVE")), qPrintable(state));
+            if (sticky)
+                QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_STICKY")), qPrintable(state));
+            QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state));
+            QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_PAGER")), qPrintable(state));
+            const QString type = windowProperty(window, "_NET_WM_WINDOW_TYPE");
+            QVERIFY2(type.contains(QLatin1String("_NET_WM_WINDOW_TYPE_NOTIFICATION")), qPrintable(type));
+            const QString desktop = windowProperty(window, "_NET_WM_DESKTOP");
+            QVERIFY2(desktop.contains(QLatin1String("4294967295")), qPrintable(desktop));
+        };
+
+        const quint64 hint = waitForWindow(QStringLiteral("Zy hint"), 30000);
+        QVERIFY2(hint != 0, "the hint bubble never showed");
+        checkHints(hint);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(activeWindow(), distraction.id);
+        const quint64 card = waitForWindow(QStringLiteral("Zy intervention"), 30000);
+        QVERIFY2(card != 0, "the intervention card never showed");
+        // Let the slide (if any) and the window manager settle.
+        QTest::qWait(600);
+        QCOMPARE(activeWindow(), distraction.id);
+
+        const QRect screen(0, 0, 1280, 1024);
+        checkHints(card);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The card hangs in the top-right corner: 14 from the right edge, 12 from the top.
+        const QRect frame = geometry(card);
+        QVERIFY2(frame.width() > 0, "the card has no size");
+        QCOMPARE(frame.right() + 1, screen.right() + 1 - 14);
+        QCOMPARE(frame.top(), 12);
+
+        // TODO: the caught card is still a placeholder; once it has its "BACK TO WORK" button,
+        // click it here and check that the card's window goes and the distraction is left.
+    }
+
+    // Quick capture and the popover take the keyboard when shown and, closed while they have it,
+    // give it back to the window that had it; a card shown meanwhile takes nothing.
+    void keyablePanelsTakeTheKeyboardAndGiveItBack_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("quick capture") << int(PanelWindows::Kind::capture);
+        QTest::newRow("popover") << int(PanelWindows::Kind::popover);
+    }
+
+    void keyablePanelsTakeTheKeyboardAndGiveItBack()
+    {
+        QFETCH(int, kind);
+        std::unique_ptr<PanelWindows> windows = PanelWindows::create();
+        FloatingPanel::setWindows(windows.get());
+        const auto unset = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
+
+        X11Test::TestWindow work;
+        QVERIFY(work.open(QStringLiteral("Work"), QStringLiteral("zytest-work"), QStringLiteral("ZyTestWork")));
+        QVERIFY(X11Test::activate(work.id));
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), work.id, 5000);
+
+        auto *root = new QWidget;
+        root->setFixedSize(300, 80);
+        FloatingPanel panel(root, FloatingPanel::Placement::upperThird(), true, PanelWindows::Kind(kind));
+        panel.setReduceMotion(true);
+        panel.present(true);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), quint64(panel.winId()), 5000);
+
+        auto *cardRoot = new QWidget;
+        cardRoot->setFixedSize(200, 80);
+        FloatingPanel card(cardRoot, FloatingPanel::Placement::topRight(), true, PanelWindows::Kind::card);
+        card.present(false);
+        QTest::qWait(300);
+        QCOMPARE(activeWindow(), quint64(panel.winId()));
+
+        panel.dismiss();
+        QTRY_VERIFY(!panel.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), work.id, 5000);
+    }
+};
+
+// Qt draws on the test's X display: the keyboard test shows panels of its own.
+int main(int argc, char *argv[])
+{
+    int status = 0;
+    if (X11Test::handOff(argc, argv, &status))
+        return status;
+    if (X11Test::skipReason().isEmpty())
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zy-no-bus");
+    QApplication app(argc, argv);
+    TestX11Panels test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "TestX11Panels.moc"

@@ -1,0 +1,445 @@
+#include "engine/EngineFakes.h"
+
+#include "companion/Voice.h"
+#include "storage/JarStore.h"
+#include "panels/CaptureModel.h"
+#include "panels/EggBubble.h"
+#include "panels/PanelCoordinator.h"
+#include "panels/PokeBubble.h"
+#include "panels/QuickCaptureView.h"
+#include "platform/fake/FakePanelWindows.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using Placement = FloatingPanel::Placement;
+using Which = PanelCoordinator::Which;
+Q_DECLARE_METATYPE(Placement)
+Q_DECLARE_METATYPE(std::optional<QRect>)
+
+namespace {
+
+// A model on fakes with a real coordinator linked in, and bubbles and confirmations short enough
+// to wait for.
+struct Rig
+{
+    explicit Rig(int bubbleMs = 300)
+    {
+        model.build();
+        model.model->setReduceMotion(true);
+        coordinator = std::make_unique<PanelCoordinator>(*model.model);
+        coordinator->setBubbleTimes({ bubbleMs, bubbleMs + 100, bubbleMs + 200 });
+        coordinator->capture().confirmDelayMs = 300;
+        model.model->setPanels(coordinator.get());
+        model.model->setStatusItem(&model.statusItem);
+    }
+    ~Rig()
+    {
+        model.model->setPanels(nullptr);
+        coordinator.reset();
+    }
+
+    AppModel &app() { return *model.model; }
+    FloatingPanel *panel(Which which) const { return coordinator->panel(which); }
+    bool shown(Which which) const
+    {
+        FloatingPanel *p = panel(which);
+        return p && p->isVisible() && !p->isDismissing();
+    }
+    QuickCaptureView *captureView() const
+    {
+        return panel(Which::capture) ? qobject_cast<QuickCaptureView *>(panel(Which::capture)->root()) : nullptr;
+    }
+    // Types into the capture field as the user would and presses a key.
+    void type(const QString &text, Qt::Key key = Qt::Key_Return)
+    {
+        QLineEdit *field = captureView()->field();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, key);
+    }
+    QStringList jar() const
+    {
+        QStringList texts;
+        for (const JarItem &item : model.model->jar().items())
+            texts << item.text;
+        return texts;
+    }
+
+    ModelRig model;
+    std::unique_ptr<PanelCoordinator> coordinator;
+};
+
+} // namespace
+
+class TestPanelCoordinator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void panelsAreBuiltOnFirstUseAndReused();
+    void aSecondHintFlashRestartsItsTime();
+    void aPokeOrAnEggClosesTheHintButNotTheOtherWayRound();
+    void theChaosCardIsCentredTheOthersTopRight();
+    void cardsCloseTheHint();
+    void cardsNeverTakeTheKeyboard();
+    void bubblePlacement_data();
+    void bubblePlacement();
+    void bubblesFollowTheHintPlacementSetting();
+    void bubblesShowTheModelsLine();
+    void bubblesLetClicksThroughAndCardsSayWhatTheyAre();
+
+    void captureFilesTheTrimmedTextAndConfirms();
+    void blanksOrEscapeFileNothing_data();
+    void blanksOrEscapeFileNothing();
+    void aSecondCaptureIsNotClosedByTheFirstOnesTimer();
+    void reopeningDuringTheConfirmationStaysOpen();
+    void captureStartingASession();
+    void captureClosesWhenItLosesTheKeyboard();
+    void theMenuAndTheHotKeyReachTheCapturePanel();
+    void captureConfirmation_data();
+    void captureConfirmation();
+};
+
+void TestPanelCoordinator::panelsAreBuiltOnFirstUseAndReused()
+{
+    Rig rig;
+    for (int i = 0; i < PanelCoordinator::panelCount; ++i)
+        QVERIFY(!rig.panel(Which(i)));
+    rig.coordinator->showNudge();
+    FloatingPanel *nudge = rig.panel(Which::nudge);
+    QVERIFY(nudge);
+    QVERIFY(!rig.panel(Which::intervention));
+    rig.coordinator->hideNudge();
+    QTRY_VERIFY(!nudge->isVisible());
+    rig.coordinator->showNudge();
+    QCOMPARE(rig.panel(Which::nudge), nudge);
+    QVERIFY(nudge->isVisible());
+    // Hiding a panel never built builds it hidden and shows nothing.
+    rig.coordinator->hideBreakPrompt();
+    QVERIFY(!rig.panel(Which::breakPrompt) || !rig.panel(Which::breakPrompt)->isVisible());
+}
+
+void TestPanelCoordinator::aSecondHintFlashRestartsItsTime()
+{
+    Rig rig(400);
+    rig.coordinator->flashHint();
+    QVERIFY(rig.shown(Which::hint));
+    QTest::qWait(250);
+    rig.coordinator->flashHint();
+    // 500 ms after the first flash, 250 after the second: still up.
+    QTest::qWait(250);
+    QVERIFY(rig.shown(Which::hint));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.panel(Which::hint)->isVisible(), 2000);
+}
+
+void TestPanelCoordinator::aPokeOrAnEggClosesTheHintButNotTheOtherWayRound()
+{
+    Rig rig(2000);
+    rig.coordinator->flashHint();
+    rig.coordinator->flashPoke();
+    QVERIFY(!rig.shown(Which::hint));
+    QVERIFY(rig.shown(Which::poke));
+    rig.coordinator->flashHint();
+    QVERIFY(rig.shown(Which::hint));
+    QVERIFY(rig.shown(Which::poke));
+    rig.coordinator->flashEgg();
+    QVERIFY(!rig.shown(Which::hint));
+    QVERIFY(rig.shown(Which::poke));
+    QVERIFY(rig.shown(Which::egg));
+}
+
+void TestPanelCoordinator::theChaosCardIsCentredTheOthersTopRight()
+{
+    Rig rig;
+    rig.app().setShownIntervention(InterventionKind::chaos);
+    rig.coordinator->showIntervention();
+    QCOMPARE(rig.panel(Which::intervention)->placement(), Placement::center());
+    rig.coordinator->hideIntervention();
+    rig.app().setShownIntervention(InterventionKind::caught);
+    rig.coordinator->showIntervention();
+    QCOMPARE(rig.panel(Which::intervention)->placement(), Placement::topRight());
+    QVERIFY(rig.shown(Which::intervention));
+}
+
+void TestPanelCoordinator::cardsCloseTheHint()
+{
+    Rig rig(5000);
+    rig.coordinator->flashHint();
+    rig.coordinator->showIntervention();
+    QVERIFY(!rig.shown(Which::hint));
+    rig.coordinator->flashHint();
+    rig.coordinator->showNudge();
+    QVERIFY(!rig.shown(Which::hint));
+    rig.coordinator->flashHint();
+    // The break card leaves the hint alone.
+    rig.coordinator->showBreakPrompt();
+    QVERIFY(rig.shown(Which::hint));
+}
+
+void TestPanelCoordinator::cardsNeverTakeTheKeyboard()
+{
+    // The cards are shown without asking for the keyboard: the window that has it is not even
+    // asked about (the desktop's side is the X11 end-to-end test's). Quick capture asks for it
+    // and gives it back.
+    FakePanelWindows windows;
+    windows.active = 99;
+    FloatingPanel::setWindows(&windows);
+    {
+        Rig rig;
+        rig.coordinator->showIntervention();
+        rig.coordinator->showBreakPrompt();
+        rig.coordinator->showNudge();
+        rig.coordinator->flashHint();
+        QCOMPARE(windows.activated, QList<quint64>());
+        rig.coordinator->showCapture(false);
+        QTRY_VERIFY(rig.panel(Which::capture)->hasKeyboard());
+        // Closing capture gives the keyboard back to the window that had it.
+        rig.type(QString(), Qt::Key_Escape);
+        QTRY_VERIFY(!rig.panel(Which::capture)->isVisible());
+        QCOMPARE(windows.activated, QList<quint64>({ 99 }));
+    }
+    FloatingPanel::setWindows(nullptr);
+}
+
+void TestPanelCoordinator::bubblePlacement_data()
+{
+    QTest::addColumn<HintPlacement>("choice");
+    QTest::addColumn<std::optional<QRect>>("frame");
+    QTest::addColumn<Placement>("expected");
+    const QRect window(100, 80, 800, 600);
+    const QPoint pointer(640, 420);
+    QTest::newRow("top right") << HintPlacement::topRight << std::optional<QRect>(window) << Placement::topRight();
+    QTest::newRow("over the front window") << HintPlacement::activeWindow << std::optional<QRect>(window)
+                                           << Placement::overWindowOf(window);
+    QTest::newRow("no front window: top right")
+        << HintPlacement::activeWindow << std::optional<QRect>() << Placement::topRight();
+    QTest::newRow("beside the pointer") << HintPlacement::cursor << std::optional<QRect>()
+                                        << Placement::nearCursorAt(pointer);
+}
+
+void TestPanelCoordinator::bubblePlacement()
+{
+    QFETCH(HintPlacement, choice);
+    QFETCH(std::optional<QRect>, frame);
+    QFETCH(Placement, expected);
+    QCOMPARE(PanelCoordinator::bubblePlacement(choice, frame, QPoint(640, 420)), expected);
+}
+
+void TestPanelCoordinator::bubblesFollowTheHintPlacementSetting()
+{
+    Rig rig(5000);
+    rig.coordinator->pointer = [] { return QPoint(300, 200); };
+    rig.model.front.frame = QRect(50, 60, 700, 500);
+    rig.app().settings().setHintPlacement(HintPlacement::activeWindow);
+    rig.coordinator->flashHint();
+    QCOMPARE(rig.panel(Which::hint)->placement(), Placement::overWindowOf(QRect(50, 60, 700, 500)));
+    rig.app().settings().setHintPlacement(HintPlacement::cursor);
+    rig.coordinator->flashPoke();
+    QCOMPARE(rig.panel(Which::poke)->placement(), Placement::nearCursorAt(QPoint(300, 200)));
+    // Beside the pointer: above and to the right of it.
+    QCOMPARE(rig.panel(Which::poke)->geometry().left(), 318);
+    QCOMPARE(rig.panel(Which::poke)->geometry().bottom() + 1, 200 - 14);
+    rig.model.front.frame.reset();
+    rig.app().settings().setHintPlacement(HintPlacement::activeWindow);
+    rig.coordinator->flashEgg();
+    QCOMPARE(rig.panel(Which::egg)->placement(), Placement::topRight());
+}
+
+void TestPanelCoordinator::bubblesShowTheModelsLine()
+{
+    Rig rig(5000);
+    // Another machine's name is shown as it is, never as markup.
+    rig.app().setPokedBy(QStringLiteral("<b>Sam</b>"));
+    rig.coordinator->flashPoke();
+    auto *poke = qobject_cast<PokeBubble *>(rig.panel(Which::poke)->root());
+    QVERIFY(poke);
+    QCOMPARE(poke->text(), QStringLiteral("<b>Sam</b>: ZU!"));
+    rig.app().setPokedBy(QStringLiteral("Ana"));
+    QCOMPARE(poke->text(), QStringLiteral("Ana: ZU!"));
+
+    rig.app().setEggLine(QStringLiteral("I was a houseplant once."));
+    rig.coordinator->flashEgg();
+    auto *egg = qobject_cast<EggBubble *>(rig.panel(Which::egg)->root());
+    QVERIFY(egg);
+    QCOMPARE(egg->text(), QStringLiteral("I was a houseplant once."));
+}
+
+void TestPanelCoordinator::bubblesLetClicksThroughAndCardsSayWhatTheyAre()
+{
+    FakePanelWindows windows;
+    FloatingPanel::setWindows(&windows);
+    {
+        Rig rig(5000);
+        rig.coordinator->flashHint();
+        rig.coordinator->showIntervention();
+        rig.coordinator->showCapture(false);
+        FloatingPanel *hint = rig.panel(Which::hint);
+        QVERIFY(hint->windowFlags().testFlag(Qt::WindowTransparentForInput));
+        QVERIFY(hint->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(!rig.panel(Which::intervention)->windowFlags().testFlag(Qt::WindowTransparentForInput));
+
+        QHash<quint64, PanelWindows::Kind> kinds;
+        for (const FakePanelWindows::Dressing &dressing : windows.dressed)
+            kinds.insert(dressing.windowId, dressing.kind);
+        QCOMPARE(kinds.value(quint64(hint->winId())), PanelWindows::Kind::bubble);
+        QCOMPARE(kinds.value(quint64(rig.panel(Which::intervention)->winId())), PanelWindows::Kind::card);
+        QCOMPARE(kinds.value(quint64(rig.panel(Which::capture)->winId())), PanelWindows::Kind::capture);
+        QCOMPARE(rig.panel(Which::intervention)->windowTitle(), QStringLiteral("Zy intervention"));
+    }
+    FloatingPanel::setWindows(nullptr);
+}
+
+void TestPanelCoordinator::captureFilesTheTrimmedTextAndConfirms()
+{
+    Rig rig;
+    rig.app().settings().setPersonality(Personality::gremlin);
+    rig.coordinator->showCapture(false);
+    QCOMPARE(rig.captureView()->field()->placeholderText(), QStringLiteral("Throw it in the jar…"));
+    QTRY_COMPARE(QApplication::focusWidget(), rig.captureView()->field());
+    rig.type(QStringLiteral("  buy milk  "));
+    QCOMPARE(rig.jar(), QStringList({ QStringLiteral("buy milk") }));
+    QVERIFY(rig.captureView()->showsConfirmation());
+    QCOMPARE(rig.captureView()->confirmationText(), QStringLiteral("YOINK. LATER."));
+    QVERIFY(rig.model.sounds().contains(rig.model.sound(SoundCue::captured)));
+    // The confirmation stays for its time, then the panel goes.
+    QTest::qWait(150);
+    QVERIFY(rig.shown(Which::capture));
+    QTRY_VERIFY(!rig.panel(Which::capture)->isVisible());
+    // A new personality rewrites the line shown.
+    rig.app().settings().setPersonality(Personality::deadpan);
+    rig.coordinator->capture().setStartedSession(false);
+    QCOMPARE(QuickCaptureView::confirmation(rig.app(), false), QStringLiteral("STORED. LATER."));
+}
+
+void TestPanelCoordinator::blanksOrEscapeFileNothing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::newRow("blanks, Return") << QStringLiteral("   ") << int(Qt::Key_Return);
+    QTest::newRow("nothing, Return") << QString() << int(Qt::Key_Return);
+    QTest::newRow("text, Escape") << QStringLiteral("buy milk") << int(Qt::Key_Escape);
+}
+
+void TestPanelCoordinator::blanksOrEscapeFileNothing()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    Rig rig;
+    rig.coordinator->showCapture(false);
+    QVERIFY(rig.shown(Which::capture));
+    rig.type(typed, Qt::Key(key));
+    QVERIFY(rig.panel(Which::capture)->isDismissing() || !rig.panel(Which::capture)->isVisible());
+    QVERIFY(!rig.coordinator->capture().confirmed());
+    QVERIFY(!rig.captureView()->showsConfirmation());
+    QCOMPARE(rig.jar(), QStringList());
+    QTRY_VERIFY(!rig.panel(Which::capture)->isVisible());
+}
+
+void TestPanelCoordinator::aSecondCaptureIsNotClosedByTheFirstOnesTimer()
+{
+    Rig rig;
+    CaptureModel &capture = rig.coordinator->capture();
+    capture.confirmDelayMs = 400;
+    rig.coordinator->showCapture(false);
+    rig.type(QStringLiteral("first thought"));
+    QVERIFY(capture.confirmed());
+    QTest::qWait(200);
+    rig.coordinator->showCapture(false);
+    rig.type(QStringLiteral("second thought"));
+    QVERIFY(capture.confirmed());
+    // The first capture's time is up; the second's confirmation has shown for 200 ms of 400.
+    QTest::qWait(260);
+    QVERIFY(rig.shown(Which::capture));
+    QVERIFY(rig.captureView()->showsConfirmation());
+    QTRY_VERIFY(!rig.panel(Which::capture)->isVisible());
+    QStringList filed = rig.jar();
+    filed.sort();
+    QCOMPARE(filed, QStringList({ QStringLiteral("first thought"), QStringLiteral("second thought") }));
+}
+
+void TestPanelCoordinator::reopeningDuringTheConfirmationStaysOpen()
+{
+    Rig rig;
+    rig.coordinator->showCapture(false);
+    rig.type(QStringLiteral("call the bank"));
+    QVERIFY(rig.captureView()->showsConfirmation());
+    rig.coordinator->showCapture(false);
+    QVERIFY(!rig.captureView()->showsConfirmation());
+    QCOMPARE(rig.captureView()->field()->text(), QString());
+    QCOMPARE(rig.coordinator->capture().text(), QString());
+    QTest::qWait(rig.coordinator->capture().confirmDelayMs + 150);
+    QVERIFY(rig.shown(Which::capture));
+    QCOMPARE(rig.jar(), QStringList({ QStringLiteral("call the bank") }));
+}
+
+void TestPanelCoordinator::captureStartingASession()
+{
+    Rig rig;
+    rig.app().settings().setStoredCaptureStarts(true);
+    QVERIFY(rig.app().captureStartsSession());
+    rig.coordinator->showCapture(rig.app().captureStartsSession());
+    QCOMPARE(rig.captureView()->field()->placeholderText(), QStringLiteral("What are we doing? (add 45 for minutes)"));
+    QCOMPARE(rig.captureView()->field()->accessibleName(), QStringLiteral("Start a session"));
+    rig.type(QStringLiteral("write report 45"));
+    QVERIFY(rig.app().session().has_value());
+    QCOMPARE(rig.app().session()->task, QStringLiteral("write report"));
+    QCOMPARE(rig.app().session()->minutes, 45);
+    QCOMPARE(rig.captureView()->confirmationText(), QStringLiteral("ON IT. GO."));
+    QCOMPARE(rig.jar(), QStringList());
+
+    // With the session running the same text goes to the jar, and the prompt said so.
+    QVERIFY(!rig.app().captureStartsSession());
+    rig.coordinator->showCapture(rig.app().captureStartsSession());
+    QCOMPARE(rig.captureView()->field()->placeholderText(), QStringLiteral("Throw it in the jar…"));
+    QCOMPARE(rig.captureView()->field()->accessibleName(), QStringLiteral("Distraction jar"));
+    rig.type(QStringLiteral("write report 45"));
+    QCOMPARE(rig.jar(), QStringList({ QStringLiteral("write report 45") }));
+    QCOMPARE(rig.captureView()->confirmationText(), QStringLiteral("GOT IT. NOT NOW."));
+}
+
+void TestPanelCoordinator::captureClosesWhenItLosesTheKeyboard()
+{
+    Rig rig;
+    rig.coordinator->showCapture(false);
+    QTRY_VERIFY(rig.panel(Which::capture)->isActiveWindow());
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QTRY_VERIFY(!rig.panel(Which::capture)->isVisible());
+    QCOMPARE(rig.jar(), QStringList());
+}
+
+void TestPanelCoordinator::theMenuAndTheHotKeyReachTheCapturePanel()
+{
+    Rig rig;
+    rig.app().perform(ShortcutAction::capture);
+    QVERIFY(rig.shown(Which::capture));
+}
+
+void TestPanelCoordinator::captureConfirmation_data()
+{
+    QTest::addColumn<Personality>("personality");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("supportive") << Personality::supportive << QStringLiteral("GOT IT. NOT NOW.");
+    QTest::newRow("passiveAggressive") << Personality::passiveAggressive << QStringLiteral("GOT IT. NOT NOW.");
+    QTest::newRow("gremlin") << Personality::gremlin << QStringLiteral("YOINK. LATER.");
+    QTest::newRow("deadpan") << Personality::deadpan << QStringLiteral("STORED. LATER.");
+    QTest::newRow("unhinged") << Personality::unhinged << QStringLiteral("GOT IT. NOT NOW.");
+    QTest::newRow("grandpa") << Personality::grandpa << QStringLiteral("GOT IT. NOT NOW.");
+    QTest::newRow("drillSergeant") << Personality::drillSergeant << QStringLiteral("NOTED! LATER!");
+    QTest::newRow("duchess") << Personality::duchess << QStringLiteral("GOT IT. NOT NOW.");
+    QTest::newRow("paperclip") << Personality::paperclip << QStringLiteral("GOT IT. NOT NOW.");
+}
+
+void TestPanelCoordinator::captureConfirmation()
+{
+    QFETCH(Personality, personality);
+    QFETCH(QString, line);
+    QCOMPARE((Voice { personality, false }.captureConfirmation()), line);
+    QCOMPARE((Voice { personality, true }.captureConfirmation()), line);
+}
+
+QTEST_MAIN(TestPanelCoordinator)
+#include "TestPanelCoordinator.moc"
