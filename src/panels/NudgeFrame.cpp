@@ -126,6 +126,10 @@ void ShrinkingHeadline::refit()
     const QFont font = fittedFont(width() > 0 ? width() : 264);
     if (font != this->font())
         setFont(font);
+    // Once a layout has given it its width, room beyond its lines (a window that has not shrunk
+    // yet after the text did) is never grown into. Before that the width is a placeholder and
+    // says nothing.
+    setMaximumHeight(testAttribute(Qt::WA_Resized) ? heightForWidth(width()) : QWIDGETSIZE_MAX);
 }
 
 NudgeFrame::NudgeFrame(Mood mood, const QString &headline, const QString &bodyText, const QColor &fill,

@@ -416,7 +416,8 @@ void TestInterventionCards::headlinesKeepToTheirLines()
         QStringLiteral("Extraordinarily long distraction name of doom"), QStringLiteral("domain:doom.test")));
     QTRY_VERIFY(headline->drawnPointSize() < full);
     QVERIFY(headline->drawnPointSize() >= full * 0.45 - 0.01);
-    QVERIFY(headline->height() <= std::ceil(QFontMetricsF(headline->font()).lineSpacing()));
+    // A laid-out line is a pixel or so taller than the font's line spacing: count whole lines.
+    QVERIFY(headline->height() < 1.5 * QFontMetricsF(headline->font()).lineSpacing());
 
     // The firm card's shout takes two lines at most, whoever shouts it.
     for (Personality personality : Personalities::choices(true)) {
@@ -425,7 +426,7 @@ void TestInterventionCards::headlinesKeepToTheirLines()
         firm.show();
         QTRY_VERIFY(firm.headline()->width() > 0);
         const qreal lines = firm.headline()->height() / QFontMetricsF(firm.headline()->font()).lineSpacing();
-        QVERIFY2(lines <= 2.01, qPrintable(firm.headline()->text()));
+        QVERIFY2(lines < 2.5, qPrintable(firm.headline()->text()));
         QVERIFY(firm.headline()->drawnPointSize() >= Fonts::headline(52).pointSizeF() * 0.6 - 0.01);
     }
 }
