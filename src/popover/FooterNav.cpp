@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -157,6 +158,7 @@ FooterNav::FooterNav(AppModel &model, QWidget *parent)
     column->addSpacing(11);
 
     auto *row = new QHBoxLayout;
+    m_row = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
     column->addLayout(row);
@@ -257,6 +259,38 @@ void FooterNav::refresh()
         m_personality->update();
     }
     m_personality->setAccessibleName(QStringLiteral("Personality: ") + personalityTitle(personality));
+    fitRow();
+}
+
+int FooterNav::rowSpacing(int available, int itemsWidth, int gaps)
+{
+    constexpr int natural = 14;
+    constexpr int least = 6;
+    if (gaps <= 0 || itemsWidth + natural * gaps <= available)
+        return natural;
+    return std::clamp((available - itemsWidth) / gaps, least, natural);
+}
+
+void FooterNav::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitRow();
+}
+
+void FooterNav::fitRow()
+{
+    int itemsWidth = 0;
+    int items = 0;
+    for (int i = 0; i < m_row->count(); ++i) {
+        QWidget *widget = m_row->itemAt(i)->widget();
+        if (!widget || !widget->isVisibleTo(this))
+            continue;
+        itemsWidth += widget->sizeHint().width();
+        ++items;
+    }
+    const int spacing = rowSpacing(width(), itemsWidth, items - 1);
+    if (spacing != m_row->spacing())
+        m_row->setSpacing(spacing);
 }
 
 QMenu *FooterNav::buildPersonalityMenu(QWidget *parent)

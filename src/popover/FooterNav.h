@@ -80,10 +80,19 @@ public:
 
     void refresh();
 
+    // The gap between the row's items: 14 while everything fits, less (down to 6) in a narrow
+    // footer, so the titles are never cut.
+    static int rowSpacing(int available, int itemsWidth, int gaps);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void popUpPersonalityMenu();
+    void fitRow();
 
     AppModel &m_model;
+    QHBoxLayout *m_row = nullptr;
     FooterLink *m_later = nullptr;
     FooterLink *m_today = nullptr;
     FooterLink *m_plan = nullptr;

@@ -1,7 +1,14 @@
 #include "snapshots/Shots.h"
 
 #include "app/Environment.h"
+#include "companion/views/Palette.h"
+#include "companion/views/PanelChrome.h"
+#include "popover/FooterNav.h"
 #include "popover/PopoverRoot.h"
+#include "storage/JarStore.h"
+#include "storage/SettingsStore.h"
+
+#include <QVBoxLayout>
 #include "snapshots/StagedModel.h"
 
 namespace {
@@ -13,6 +20,9 @@ std::unique_ptr<QWidget> popover(StagedModel &staged)
 {
     auto root = std::make_unique<PopoverRoot>();
     zyEnvironment(root.get(), staged.model());
+    // A screen that is not written yet has no height; its empty card still shows the frame.
+    if (root->sizeHint().height() <= 0)
+        root->setMinimumHeight(120);
     return root;
 }
 
@@ -72,6 +82,20 @@ QList<Shot> PopoverShots::shots()
     shots.append({ QStringLiteral("15-later"), [](StagedModel &staged) {
                       staged.model().setRoute(Route::later);
                       return popover(staged);
+                  } });
+    // The start screen's footer on its own, every link on and three things in the jar.
+    shots.append({ QStringLiteral("16-footer"), [](StagedModel &staged) {
+                      AppModel &model = staged.model();
+                      staged.settings().setStoredDailyPlan(true);
+                      staged.settings().setBuddiesEnabled(true);
+                      for (const char *thought : { "Email Sam", "Look up flights", "Water the plant" })
+                          model.jar().add(QString::fromLatin1(thought));
+                      auto card = std::make_unique<PanelChrome>(Palette::paper(), PopoverRoot::cornerRadius);
+                      card->setFixedWidth(PopoverRoot::fixedWidth);
+                      auto *column = new QVBoxLayout(card.get());
+                      column->setContentsMargins(18, 18, 18, 14);
+                      column->addWidget(new FooterNav(model, card.get()));
+                      return std::unique_ptr<QWidget>(std::move(card));
                   } });
     return shots;
 }

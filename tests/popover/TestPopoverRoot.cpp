@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QSet>
@@ -168,6 +169,8 @@ private slots:
 
     void footerLinks_data();
     void footerLinks();
+    void footerSpacing_data();
+    void footerSpacing();
     void footerLinksSetTheRoute();
     void laterBadgeCountsOpenJarItems();
     void buddiesCount_data();
@@ -651,6 +654,7 @@ void TestPopoverRoot::footerLinks()
     AppModel &model = rig.build();
     FooterNav footer(model);
     footer.resize(304, footer.sizeHint().height());
+    footer.setFixedWidth(304);
     footer.show();
     // Switched while the footer is up: it follows at once.
     rig.settings->setStoredDailyPlan(plan);
@@ -660,8 +664,37 @@ void TestPopoverRoot::footerLinks()
     for (QLabel *label : footer.findChildren<QLabel *>())
         shownDots += label->isVisibleTo(&footer) && label->text() == QStringLiteral("\u00B7");
     QCOMPARE(shownDots, dots);
-    // The personality switch sits at the right end.
-    QVERIFY(footer.personalityButton()->x() > footer.links().last()->geometry().right());
+    // The personality switch sits at the right end, whole, even with the longest short title.
+    rig.settings->setPersonality(Personality::passiveAggressive);
+    QCoreApplication::sendPostedEvents();
+    footer.layout()->activate();
+    PersonalityButton *personality = footer.personalityButton();
+    QVERIFY(personality->x() > footer.links().last()->geometry().right());
+    QCOMPARE(personality->width(), personality->sizeHint().width());
+    QVERIFY(personality->geometry().right() < footer.width());
+    for (FooterLink *link : footer.links())
+        QCOMPARE(link->width(), link->sizeHint().width());
+}
+
+void TestPopoverRoot::footerSpacing_data()
+{
+    QTest::addColumn<int>("available");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("spacing");
+    // Eight gaps between nine items.
+    QTest::newRow("room to spare") << 304 << 150 << 14;
+    QTest::newRow("just fits") << 304 << 192 << 14;
+    QTest::newRow("a little short") << 304 << 200 << 13;
+    QTest::newRow("narrow") << 304 << 240 << 8;
+    QTest::newRow("never below 6") << 304 << 290 << 6;
+}
+
+void TestPopoverRoot::footerSpacing()
+{
+    QFETCH(int, available);
+    QFETCH(int, items);
+    QFETCH(int, spacing);
+    QCOMPARE(FooterNav::rowSpacing(available, items, 8), spacing);
 }
 
 void TestPopoverRoot::footerLinksSetTheRoute()
