@@ -156,6 +156,7 @@ private slots:
     void aClosedPopoverDoesNoWork_data();
     void aClosedPopoverDoesNoWork();
     void escapeGoesBackThenCloses();
+    void builtAheadOfTheFirstClick();
 
     void backHeader();
     void backHeaderShowsTheTitleAsGiven();
@@ -419,6 +420,33 @@ void TestPopoverRoot::escapeGoesBackThenCloses()
     tray.icon.click();
     QTRY_VERIFY(tray.item.popoverShowing());
     QCOMPARE(tray.root()->screen(), PopoverRoot::Screen::start);
+}
+
+void TestPopoverRoot::builtAheadOfTheFirstClick()
+{
+    Tray tray;
+    QVERIFY(!tray.item.panel());
+    // The launch's first redraw; a moment later the popover is built, hidden.
+    tray.item.refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(tray.item.panel(), StatusItemController::prepareDelayMs + 2000);
+    FloatingPanel *panel = tray.item.panel();
+    QVERIFY(!panel->isVisible());
+    QVERIFY(!tray.item.popoverShowing());
+    QVERIFY(tray.root()->screenWidget());
+    // Built, it still follows nothing while closed.
+    QWidget *start = tray.root()->screenWidget();
+    tray.model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
+    QCOMPARE(tray.root()->screenWidget(), start);
+
+    // The first click uses it, caught up with the session.
+    tray.item.open(Route::main);
+    QCOMPARE(tray.item.panel(), panel);
+    QVERIFY(tray.item.popoverShowing());
+    QCOMPARE(tray.root()->screen(), PopoverRoot::Screen::focus);
+    // Preparing again changes nothing.
+    tray.item.preparePopover();
+    QCOMPARE(tray.item.panel(), panel);
+    QVERIFY(tray.item.popoverShowing());
 }
 
 void TestPopoverRoot::backHeader()
