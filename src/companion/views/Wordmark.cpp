@@ -117,8 +117,12 @@ void Wordmark::setColor(const QColor &color)
 
 QPainterPath Wordmark::path(const QRectF &rect)
 {
-    QPainterPath grid = gridLetters();
-    addExclamation(grid);
+    // The path operations of the U take a while; the outline on the grid never changes.
+    static const QPainterPath grid = [] {
+        QPainterPath outline = gridLetters();
+        addExclamation(outline);
+        return outline;
+    }();
     QTransform toRect;
     toRect.translate(rect.x(), rect.y());
     toRect.scale(rect.width() / gridWidth, rect.height() / gridHeight);
