@@ -202,7 +202,8 @@ int main(int argc, char **argv)
     // is made for the first time. "--first-open" times it as it comes, "--first-open-prepared"
     // after the launch has built the popover; each prints milliseconds.
     const QStringList arguments = app.arguments();
-    if (arguments.contains(QStringLiteral("--first-open")) || arguments.contains(QStringLiteral("--first-open-prepared"))) {
+    if (arguments.contains(QStringLiteral("--first-open"))
+        || arguments.contains(QStringLiteral("--first-open-prepared"))) {
         Tray tray(false);
         QCoreApplication::processEvents();
         if (arguments.contains(QStringLiteral("--first-open-prepared"))) {
@@ -213,7 +214,8 @@ int main(int argc, char **argv)
         }
         const auto start = std::chrono::steady_clock::now();
         tray.item.open(page);
-        const double openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double openMs
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const bool shown = waitExposed(tray.item.panel());
         if (qEnvironmentVariableIsSet("ZY_BENCH_SPLIT"))
             fprintf(stderr, "open() %.1f ms\n", openMs);

@@ -14,9 +14,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QPalette>
-#include <QLayout>
 #include <QPointer>
 #include <QTimer>
 

@@ -36,8 +36,8 @@ class BackHeader : public QWidget
 public:
     // The trailing widget is taken over; null for nothing at the right end. The title is shown
     // exactly as given, as plain text.
-    BackHeader(AppModel &model, const std::optional<QString> &title, QWidget *trailing = nullptr,
-        QWidget *parent = nullptr);
+    BackHeader(
+        AppModel &model, const std::optional<QString> &title, QWidget *trailing = nullptr, QWidget *parent = nullptr);
 
     BackButton *backButton() const { return m_back; }
     // Null when the page has no title.

@@ -136,8 +136,8 @@ void PersonalityButton::paintEvent(QPaintEvent *)
     painter.setPen(Palette::inkSoft());
     painter.drawText(QRectF(0, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     const QSizeF chevron = Symbol::size(chevronPoints);
-    Symbol::draw(painter, QStringLiteral("chevron.down"), QPointF(textWidth + chevronGap + chevron.width() / 2, height() / 2.0),
-        chevronPoints, Palette::inkSoft());
+    Symbol::draw(painter, QStringLiteral("chevron.down"),
+        QPointF(textWidth + chevronGap + chevron.width() / 2, height() / 2.0), chevronPoints, Palette::inkSoft());
 }
 
 FooterNav::FooterNav(AppModel &model, QWidget *parent)
@@ -302,7 +302,8 @@ QMenu *FooterNav::buildPersonalityMenu(QWidget *parent)
         QAction *action = menu->addAction(personalityTitle(personality));
         action->setCheckable(true);
         action->setChecked(personality == current);
-        connect(action, &QAction::triggered, settings, [settings, personality] { settings->setPersonality(personality); });
+        connect(
+            action, &QAction::triggered, settings, [settings, personality] { settings->setPersonality(personality); });
     }
     return menu;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "companion/views/LinkButton.h"
 #include "companion/Personality.h"
+#include "companion/views/LinkButton.h"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -72,7 +72,8 @@ QMenu *GearMenu::buildMenu(QWidget *parent)
         }
         QAction *action = menu->addAction(item.title);
         // Queued, so the menu is gone before the popover closes or another window opens.
-        connect(action, &QAction::triggered, this, [run = item.action] { run(); }, Qt::QueuedConnection);
+        connect(
+            action, &QAction::triggered, this, [run = item.action] { run(); }, Qt::QueuedConnection);
     }
     return menu;
 }

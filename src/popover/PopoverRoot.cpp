@@ -201,6 +201,7 @@ QSize PopoverRoot::sizeHint() const
     QLayout *outer = layout();
     if (!outer)
         return QSize(fixedWidth, 0);
-    const int height = outer->hasHeightForWidth() ? outer->totalHeightForWidth(fixedWidth) : outer->totalSizeHint().height();
+    const int height
+        = outer->hasHeightForWidth() ? outer->totalHeightForWidth(fixedWidth) : outer->totalSizeHint().height();
     return QSize(fixedWidth, height);
 }

@@ -27,7 +27,20 @@ public:
     static constexpr qreal cornerRadius = 16;
 
     // What the popover shows; the last seven are the pages of the other routes.
-    enum class Screen { start, focus, suspicious, complete, rest, later, today, plan, patterns, receipt, trophies, buddies };
+    enum class Screen {
+        start,
+        focus,
+        suspicious,
+        complete,
+        rest,
+        later,
+        today,
+        plan,
+        patterns,
+        receipt,
+        trophies,
+        buddies
+    };
 
     // The route first: any page but main wins whatever the phase. On main the phase decides,
     // and in a session whether the drift looks suspicious.

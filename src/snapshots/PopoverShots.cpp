@@ -8,8 +8,8 @@
 #include "storage/JarStore.h"
 #include "storage/SettingsStore.h"
 
-#include <QVBoxLayout>
 #include "snapshots/StagedModel.h"
+#include <QVBoxLayout>
 
 namespace {
 

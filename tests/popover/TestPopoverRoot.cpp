@@ -265,7 +265,8 @@ void TestPopoverRoot::screenOnTheCard()
     // Only one screen on the card at a time.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     int screens = 0;
-    for (QWidget *child : popover.root.findChild<PanelChrome *>()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget *child :
+        popover.root.findChild<PanelChrome *>()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         const bool isScreen = qobject_cast<StartScreen *>(child) || qobject_cast<FocusView *>(child)
             || qobject_cast<SuspiciousView *>(child) || qobject_cast<CompleteView *>(child)
             || qobject_cast<BreakView *>(child) || child->findChild<BackHeader *>();
@@ -502,8 +503,8 @@ void TestPopoverRoot::gearMenuItems_data()
     const QString settings = QStringLiteral("Settings…");
     const QString today = QStringLiteral("Today's crimes");
     const QString jar = QStringLiteral("Distraction Jar");
-    const QString tail[] = { QStringLiteral("Buddies"), QStringLiteral("Quick capture"), QString(),
-        QStringLiteral("Quit ZU!") };
+    const QString tail[]
+        = { QStringLiteral("Buddies"), QStringLiteral("Quick capture"), QString(), QStringLiteral("Quit ZU!") };
     const auto titles = [&](const QStringList &pages) {
         QStringList all { settings, today, jar };
         all << pages;
@@ -515,7 +516,8 @@ void TestPopoverRoot::gearMenuItems_data()
     QTest::newRow("all four off") << false << false << false << false << titles({});
     QTest::newRow("receipt only") << false << false << false << true << titles({ QStringLiteral("Today's receipt") });
     QTest::newRow("trophies and receipt")
-        << false << false << true << true << titles({ QStringLiteral("Trophy cabinet"), QStringLiteral("Today's receipt") });
+        << false << false << true << true
+        << titles({ QStringLiteral("Trophy cabinet"), QStringLiteral("Today's receipt") });
     QTest::newRow("all four on") << true << true << true << true
                                  << titles({ QStringLiteral("Today's plan"), QStringLiteral("Patterns"),
                                         QStringLiteral("Trophy cabinet"), QStringLiteral("Today's receipt") });
