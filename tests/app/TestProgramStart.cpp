@@ -150,7 +150,8 @@ private slots:
         QCOMPARE(ended.status, QProcess::NormalExit);
         QVERIFY2(ended.code == 0, qPrintable(ended.errors));
         const QStringList written = QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files);
-        QCOMPARE(written.size(), 6);
+        // The companion's six, and whatever the other areas add.
+        QVERIFY(written.size() >= 6);
         for (const QString &name : written)
             QVERIFY2(!QImage(QDir(folder).filePath(name)).isNull(), qPrintable(name));
         // The run left the user's stores alone.

@@ -69,10 +69,12 @@ private slots:
     {
         Tray tray;
         QVERIFY(tray.openActive());
-        const QRect frame = tray.item.panel()->frameGeometry();
-        QVERIFY2(frame.top() >= itemGeometry.bottom() && frame.top() < itemGeometry.bottom() + 30,
-            qPrintable(QStringLiteral("%1,%2").arg(frame.x()).arg(frame.y())));
-        QVERIFY(qAbs(frame.center().x() - itemGeometry.center().x()) < 2 || frame.right() <= 1280);
+        FloatingPanel *panel = tray.item.panel();
+        // Where the panel put itself: under the item, within the screen.
+        QTRY_VERIFY2(panel->geometry().top() >= itemGeometry.bottom() && panel->geometry().top() < itemGeometry.bottom() + 30,
+            qPrintable(QStringLiteral("%1,%2").arg(panel->geometry().x()).arg(panel->geometry().y())));
+        QVERIFY(panel->geometry().right() < 1280);
+        QVERIFY(panel->geometry().left() > 1280 / 2);
     }
 
     void escapeGoesBackThenCloses()

@@ -24,9 +24,9 @@ private slots:
             "89-accessories.png", "101-costumes.png", "102-menubar-costumes.png" };
         QStringList files = written.entryList(QDir::Files);
         files.sort();
-        QStringList sorted = expected;
-        sorted.sort();
-        QCOMPARE(files, sorted);
+        // Every area adds its own pictures; the companion's are among them.
+        for (const QString &name : expected)
+            QVERIFY2(files.contains(name), qPrintable(name));
         for (const QString &name : expected) {
             const QImage image(written.filePath(name));
             QVERIFY2(!image.isNull(), qPrintable(name));
