@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QPalette>
 #include <QPointer>
+#include <QTimer>
 
 StatusItemController::StatusItemController(AppModel &model, StatusIcon &icon, QObject *parent)
     : StatusItemView(parent)
@@ -110,6 +112,12 @@ StatusItemController::DrawnState StatusItemController::drawnState() const
 
 void StatusItemController::refresh()
 {
+    // The first redraw is the launch's. Once the program has settled, the popover is built
+    // while nobody waits for it.
+    if (!m_prepareScheduled) {
+        m_prepareScheduled = true;
+        QTimer::singleShot(prepareDelayMs, this, &StatusItemController::preparePopover);
+    }
     const DrawnState state = drawnState();
     if (state == m_shown)
         return;
@@ -185,6 +193,20 @@ void StatusItemController::close()
         return;
     m_panel->dismiss();
     removeMonitors();
+}
+
+void StatusItemController::preparePopover()
+{
+    if (m_panel)
+        return;
+    makePanel();
+    if (auto *root = qobject_cast<PopoverRoot *>(m_panel->root()))
+        root->catchUp();
+    m_panel->ensurePolished();
+    if (QLayout *layout = m_panel->layout())
+        layout->activate();
+    // The native window, made but not mapped.
+    m_panel->winId();
 }
 
 FloatingPanel *StatusItemController::makePanel()

@@ -95,8 +95,13 @@ public:
     // The item's place on screen when the tray tells it, else a point under the last click.
     std::optional<QRect> anchorRect() const;
 
-    // Null until the first open.
+    // Null until the first open or preparePopover().
     FloatingPanel *panel() const { return m_panel.get(); }
+    // Builds the popover's window ahead of the first click, hidden and following nothing, so
+    // that the first open costs what every later one does (fonts, styles and the window are
+    // made here). Nothing when it exists. The first refresh() asks for it a moment later.
+    void preparePopover();
+    static constexpr int prepareDelayMs = 1500;
 
     void menuOpen();
     void menuCapture();
@@ -138,6 +143,7 @@ private:
     };
     QList<KeptGlyph> m_glyphs;
     bool m_monitoring = false;
+    bool m_prepareScheduled = false;
     QPoint m_lastClick;
     bool m_hasClick = false;
     QElapsedTimer m_closedByDeactivation;

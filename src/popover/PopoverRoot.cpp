@@ -1,69 +1,115 @@
 #include "popover/PopoverRoot.h"
 
 #include "app/Environment.h"
-// CompanionEyes.h needs both complete for its inline getters.
-#include "companion/views/CompanionEyes.h"
 #include "companion/views/Fonts.h"
-#include "companion/views/InkButton.h"
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
-#include "companion/views/SoftButton.h"
-#include "companion/views/StatusPill.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
-#include "storage/SettingsStore.h"
+#include "popover/BackHeader.h"
+#include "popover/BreakView.h"
+#include "popover/CompleteView.h"
+#include "popover/FocusView.h"
+#include "popover/StartScreen.h"
+#include "popover/SuspiciousView.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
 
-QString css(const QColor &color)
+// A page whose real content is still to be written: its header, so the way back is where it
+// will always be, and one line that says so.
+class PagePlaceholder : public QWidget
 {
-    return color.name(QColor::HexArgb);
-}
-
-QLabel *textLabel(const QFont &font, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    // Task names come from the user: never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
-QString pageTitle(Route route)
-{
-    switch (route) {
-    case Route::later:
-        return QStringLiteral("Distraction Jar");
-    case Route::today:
-        return QStringLiteral("Today's crimes");
-    case Route::plan:
-        return QStringLiteral("Today's plan");
-    case Route::buddies:
-        return QStringLiteral("Buddies");
-    case Route::patterns:
-        return QStringLiteral("Patterns");
-    case Route::receipt:
-        return QStringLiteral("Receipt");
-    case Route::trophies:
-        return QStringLiteral("Trophies");
-    case Route::main:
-        break;
+public:
+    PagePlaceholder(AppModel &model, const QString &title, QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(18, 18, 18, 18);
+        column->setSpacing(14);
+        column->addWidget(new BackHeader(model, title, nullptr, this));
+        auto *note = new QLabel(QStringLiteral("This page comes in a later version."), this);
+        note->setTextFormat(Qt::PlainText);
+        note->setWordWrap(true);
+        note->setFont(Fonts::ui(13));
+        QPalette palette = note->palette();
+        palette.setColor(QPalette::WindowText, Palette::inkSoft());
+        note->setPalette(palette);
+        column->addWidget(note);
     }
-    return QString();
+};
+
+QString pageTitle(PopoverRoot::Screen screen)
+{
+    using Screen = PopoverRoot::Screen;
+    switch (screen) {
+    case Screen::later:
+        return QStringLiteral("Distraction Jar");
+    case Screen::today:
+        return QStringLiteral("Today's crimes");
+    case Screen::plan:
+        return QStringLiteral("Today's plan");
+    case Screen::patterns:
+        return QStringLiteral("Patterns");
+    case Screen::receipt:
+        return QStringLiteral("Today's receipt");
+    case Screen::trophies:
+        return QStringLiteral("Trophy cabinet");
+    case Screen::buddies:
+        return QStringLiteral("Buddies");
+    default:
+        return QString();
+    }
 }
 
 } // namespace
+
+PopoverRoot::Screen PopoverRoot::screenFor(Route route, Phase phase, bool suspicious)
+{
+    switch (route) {
+    case Route::later:
+        return Screen::later;
+    case Route::today:
+        return Screen::today;
+    case Route::plan:
+        return Screen::plan;
+    case Route::patterns:
+        return Screen::patterns;
+    case Route::receipt:
+        return Screen::receipt;
+    case Route::trophies:
+        return Screen::trophies;
+    case Route::buddies:
+        return Screen::buddies;
+    case Route::main:
+        break;
+    }
+    switch (phase) {
+    case Phase::idle:
+        return Screen::start;
+    case Phase::focus:
+        return suspicious ? Screen::suspicious : Screen::focus;
+    case Phase::complete:
+        return Screen::complete;
+    case Phase::rest:
+        return Screen::rest;
+    }
+    return Screen::start;
+}
+
+QColor PopoverRoot::fillFor(Route route, Phase phase)
+{
+    return phase == Phase::rest && route == Route::main ? Palette::coolPaper() : Palette::paper();
+}
 
 PopoverRoot::PopoverRoot(QWidget *parent)
     : QWidget(parent)
 {
     setFixedWidth(fixedWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
@@ -82,176 +128,60 @@ void PopoverRoot::build()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_chrome = new PanelChrome(Palette::paper(), 16, this);
+    outer->setSpacing(0);
+    m_chrome = new PanelChrome(Palette::paper(), cornerRadius, this);
     outer->addWidget(m_chrome);
+    m_column = new QVBoxLayout(m_chrome);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
 
-    auto *column = new QVBoxLayout(m_chrome);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(0);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(10);
-    m_wordmark = textLabel(Fonts::headline(26), m_chrome);
-    m_wordmark->setText(QStringLiteral("ZU!"));
-    m_wordmark->setFixedHeight(20);
-    header->addWidget(m_wordmark);
-    m_pill = new StatusPill(QString(), Palette::ink(), true, m_chrome);
-    header->addWidget(m_pill);
-    header->addStretch(1);
-    // Its digits are all one width, so the row stays still as the seconds change.
-    m_timer = textLabel(Fonts::ui(19, QFont::Bold), m_chrome);
-    header->addWidget(m_timer);
-    column->addLayout(header);
-
-    column->addSpacing(14);
-    m_eyes = new CompanionEyes(*m_model, m_chrome);
-    m_eyes->setFixedSize(90, 62);
-    column->addWidget(m_eyes, 0, Qt::AlignHCenter);
-    column->addSpacing(14);
-
-    // Idle: name the task and start.
-    m_idle = new QWidget(m_chrome);
-    {
-        auto *row = new QHBoxLayout(m_idle);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        m_task = new QLineEdit(m_idle);
-        m_task->setFont(Fonts::ui(13));
-        m_task->setPlaceholderText(QStringLiteral("e.g. Fix the budget calculation bug"));
-        m_task->setAccessibleName(QStringLiteral("What are we doing?"));
-        m_task->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                                             " border-radius: 9px; padding: 0 12px; min-height: 38px; }"
-                                             "QLineEdit:focus { border: 1.5px solid %2; }")
-                                  .arg(css(Palette::card()), css(Palette::ink()), css(Palette::line())));
-        row->addWidget(m_task, 1);
-        m_start = new InkButton(QStringLiteral("Start"), m_idle);
-        m_start->setEnabled(false);
-        // As wide as its label needs, beside the field.
-        m_start->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        m_start->setFixedWidth(m_start->sizeHint().width() + 28);
-        row->addWidget(m_start);
-        connect(m_task, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_start->setEnabled(!text.trimmed().isEmpty()); });
-        connect(m_task, &QLineEdit::returnPressed, this, &PopoverRoot::start);
-        connect(m_start, &QAbstractButton::clicked, this, &PopoverRoot::start);
-    }
-    column->addWidget(m_idle);
-
-    // Focus: the task and the way out.
-    m_focus = new QWidget(m_chrome);
-    {
-        auto *stack = new QVBoxLayout(m_focus);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(12);
-        m_focusTask = textLabel(Fonts::ui(15, QFont::Bold), m_focus);
-        m_focusTask->setWordWrap(true);
-        m_focusTask->setAlignment(Qt::AlignHCenter);
-        stack->addWidget(m_focusTask);
-        auto *end = new SoftButton(QStringLiteral("End session"), m_focus);
-        connect(end, &QAbstractButton::clicked, this, [this] { m_model->endSession(true); });
-        stack->addWidget(end);
-    }
-    column->addWidget(m_focus);
-
-    m_rest = new QWidget(m_chrome);
-    {
-        auto *stack = new QVBoxLayout(m_rest);
-        stack->setContentsMargins(0, 0, 0, 0);
-        auto *end = new SoftButton(QStringLiteral("End break"), m_rest);
-        connect(end, &QAbstractButton::clicked, this, [this] { m_model->endBreak(false); });
-        stack->addWidget(end);
-    }
-    column->addWidget(m_rest);
-
-    m_complete = new QWidget(m_chrome);
-    {
-        auto *stack = new QVBoxLayout(m_complete);
-        stack->setContentsMargins(0, 0, 0, 0);
-        auto *done = new InkButton(QStringLiteral("Done"), m_complete);
-        connect(done, &QAbstractButton::clicked, this, [this] { m_model->setPhase(Phase::idle); });
-        stack->addWidget(done);
-    }
-    column->addWidget(m_complete);
-
-    // The other routes' pages are still to come: their name and the way back.
-    m_page = new QWidget(m_chrome);
-    {
-        auto *stack = new QVBoxLayout(m_page);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(12);
-        m_pageTitle = textLabel(Fonts::ui(15, QFont::Bold), m_page);
-        m_pageTitle->setAlignment(Qt::AlignHCenter);
-        stack->addWidget(m_pageTitle);
-        auto *back = new SoftButton(QStringLiteral("Back"), m_page);
-        connect(back, &QAbstractButton::clicked, this, [this] { m_model->setRoute(Route::main); });
-        stack->addWidget(back);
-    }
-    column->addWidget(m_page);
-
-    // The session and the break change every second; a closed popover leaves them to the moment
-    // it opens.
+    // A closed popover follows nothing; it catches up as it opens.
     m_whileShown = new WhileShown(this, [this] { refresh(); });
-    for (auto signal : { &AppModel::phaseChanged, &AppModel::routeChanged, &AppModel::sessionChanged,
-             &AppModel::restChanged, &AppModel::driftLevelChanged, &AppModel::lastCompletedChanged })
+    for (auto signal : { &AppModel::routeChanged, &AppModel::phaseChanged, &AppModel::driftLevelChanged })
         m_whileShown->follow(m_model, signal);
-    m_whileShown->follow(m_model, &AppModel::nowChanged, [this] { refreshTimer(); });
     refresh();
 }
 
-void PopoverRoot::start()
+QWidget *PopoverRoot::makeScreen(Screen screen)
 {
-    const QString task = m_task->text().trimmed();
-    if (task.isEmpty())
-        return;
-    m_model->startSession(
-        task, m_model->settings().defaultMinutes(), std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
-    m_task->clear();
+    AppModel &model = *m_model;
+    switch (screen) {
+    case Screen::start:
+        return new StartScreen(model, m_chrome);
+    case Screen::focus:
+        return new FocusView(model, m_chrome);
+    case Screen::suspicious:
+        return new SuspiciousView(model, m_chrome);
+    case Screen::complete:
+        return new CompleteView(model, m_chrome);
+    case Screen::rest:
+        return new BreakView(model, m_chrome);
+    default:
+        return new PagePlaceholder(model, pageTitle(screen), m_chrome);
+    }
 }
 
 void PopoverRoot::refresh()
 {
-    const Phase phase = m_model->phase();
     const Route route = m_model->route();
-    const bool onMain = route == Route::main;
-
-    auto pill = [this](const QString &text, const QColor &color, bool hollow) {
-        m_pill->setText(text);
-        m_pill->setColor(color);
-        m_pill->setHollow(hollow);
-    };
-    switch (phase) {
-    case Phase::idle:
-        pill(QStringLiteral("Ready"), Palette::ink(), true);
-        break;
-    case Phase::focus:
-        if (m_model->isSuspicious())
-            pill(QStringLiteral("Suspicious…"), Palette::amber(), true);
-        else
-            pill(QStringLiteral("Focus"), Palette::lime(), false);
-        break;
-    case Phase::rest:
-        pill(QStringLiteral("Break"), Palette::cool(), false);
-        break;
-    case Phase::complete: {
-        const bool stopped = m_model->lastCompleted() && m_model->lastCompleted()->endedEarly;
-        pill(stopped ? QStringLiteral("Stopped") : QStringLiteral("Done"), Palette::lime(), false);
-        break;
+    const Phase phase = m_model->phase();
+    const Screen wanted = screenFor(route, phase, m_model->isSuspicious());
+    if (!m_screenWidget || wanted != m_screen) {
+        // The old screen may be the one whose button brought this change about: it goes when
+        // the button is done with it.
+        if (m_screenWidget) {
+            m_column->removeWidget(m_screenWidget);
+            m_screenWidget->hide();
+            m_screenWidget->deleteLater();
+        }
+        m_screen = wanted;
+        m_screenWidget = makeScreen(wanted);
+        m_column->addWidget(m_screenWidget);
+        // Shows at once on an open card; on a closed one when the card opens.
+        m_screenWidget->show();
+        updateGeometry();
     }
-    }
-    // The break screen sits on the cool ground; every other page on paper.
-    m_chrome->setFill(phase == Phase::rest && onMain ? Palette::coolPaper() : Palette::paper());
-
-    m_idle->setVisible(onMain && phase == Phase::idle);
-    m_focus->setVisible(onMain && phase == Phase::focus);
-    m_rest->setVisible(onMain && phase == Phase::rest);
-    m_complete->setVisible(onMain && phase == Phase::complete);
-    m_page->setVisible(!onMain);
-    m_pageTitle->setText(pageTitle(route));
-    m_focusTask->setText(m_model->session() ? m_model->session()->task : QString());
-    m_focusTask->setVisible(!m_focusTask->text().isEmpty());
-    refreshTimer();
-    if (m_idle->isVisible() && isVisible())
-        m_task->setFocus();
+    m_chrome->setFill(fillFor(route, phase));
 }
 
 void PopoverRoot::catchUp()
@@ -260,22 +190,18 @@ void PopoverRoot::catchUp()
         m_whileShown->catchUp();
 }
 
-void PopoverRoot::refreshTimer()
+QColor PopoverRoot::fill() const
 {
-    const bool running = m_model->phase() == Phase::focus || m_model->phase() == Phase::rest;
-    const QString text = running ? m_model->timerText() : QString();
-    // Both the second and the session record change each tick: the second asks only once.
-    if (text == m_timer->text() && m_timer->isVisibleTo(this) == running)
-        return;
-    m_timer->setText(text);
-    m_timer->setAccessibleName(running ? QStringLiteral("Time left ") + text : QString());
-    m_timer->setVisible(running);
+    return m_chrome ? m_chrome->fill() : Palette::paper();
 }
 
-void PopoverRoot::showEvent(QShowEvent *event)
+QSize PopoverRoot::sizeHint() const
 {
-    QWidget::showEvent(event);
-    // Opening on the start screen puts the caret in the task field.
-    if (m_idle && m_idle->isVisibleTo(this))
-        m_task->setFocus();
+    // As tall as the screen is for the fixed width, never stretched to what a window offers.
+    QLayout *outer = layout();
+    if (!outer)
+        return QSize(fixedWidth, 0);
+    const int height
+        = outer->hasHeightForWidth() ? outer->totalHeightForWidth(fixedWidth) : outer->totalSizeHint().height();
+    return QSize(fixedWidth, height);
 }

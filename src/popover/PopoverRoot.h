@@ -1,27 +1,52 @@
 #pragma once
 
+#include "engine/SessionRecords.h"
+
+#include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 class AppModel;
-class CompanionEyes;
-class InkButton;
 class PanelChrome;
-class QLabel;
-class QLineEdit;
-class StatusPill;
+class QVBoxLayout;
 class WhileShown;
 
-// The popover's content: the wordmark, the phase and the timer over the companion's eyes, and
-// the one action of the moment (start, end the session, end the break, done). It finds the
-// model in its environment, builds itself once the environment is attached and then follows the
-// model's route and phase by itself, but only while it is shown: it catches up when it opens.
-// The pages of the other routes are placeholders.
+// The popover: one screen at a time on a card 340 wide, as tall as that screen. The model's
+// route picks the page; on the main page its phase picks the screen (start, focus or
+// suspicious, completion, break). The break screen sits on the cool paper, everything else on
+// paper. The root holds no state and starts nothing: the screens read the model and call it.
+//
+// It finds the model in its environment and builds itself once the environment is attached.
+// It follows the route, the phase and the drift only while shown, and catches up when it opens.
 class PopoverRoot : public QWidget
 {
     Q_OBJECT
 
 public:
     static constexpr int fixedWidth = 340;
+    static constexpr qreal cornerRadius = 16;
+
+    // What the popover shows; the last seven are the pages of the other routes.
+    enum class Screen {
+        start,
+        focus,
+        suspicious,
+        complete,
+        rest,
+        later,
+        today,
+        plan,
+        patterns,
+        receipt,
+        trophies,
+        buddies
+    };
+
+    // The route first: any page but main wins whatever the phase. On main the phase decides,
+    // and in a session whether the drift looks suspicious.
+    static Screen screenFor(Route route, Phase phase, bool suspicious);
+    // The cool paper for the break screen only; a page opened during a break is on paper.
+    static QColor fillFor(Route route, Phase phase);
 
     explicit PopoverRoot(QWidget *parent = nullptr);
 
@@ -30,30 +55,26 @@ public:
     // Brings the content up to date from the model now, for a window about to be sized to it.
     void catchUp();
 
+    // What is on the card now, and its widget (null before the environment comes).
+    Screen screen() const { return m_screen; }
+    QWidget *screenWidget() const { return m_screenWidget; }
+    QColor fill() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
     bool event(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void build();
     void refresh();
-    void refreshTimer();
-    void start();
+    QWidget *makeScreen(Screen screen);
 
     AppModel *m_model = nullptr;
     WhileShown *m_whileShown = nullptr;
     PanelChrome *m_chrome = nullptr;
-    QLabel *m_wordmark = nullptr;
-    StatusPill *m_pill = nullptr;
-    QLabel *m_timer = nullptr;
-    CompanionEyes *m_eyes = nullptr;
-    QWidget *m_idle = nullptr;
-    QLineEdit *m_task = nullptr;
-    InkButton *m_start = nullptr;
-    QWidget *m_focus = nullptr;
-    QLabel *m_focusTask = nullptr;
-    QWidget *m_rest = nullptr;
-    QWidget *m_complete = nullptr;
-    QWidget *m_page = nullptr;
-    QLabel *m_pageTitle = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    Screen m_screen = Screen::start;
+    QPointer<QWidget> m_screenWidget;
 };

@@ -208,21 +208,18 @@ void TestStatusItemController::aPopoverOpenedAgainIsSizedForNow()
     Tray tray;
     tray.item.open(Route::main);
     FloatingPanel *panel = tray.item.panel();
-    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QVERIFY(panel->isVisible());
     tray.item.close();
     QTRY_VERIFY(!panel->isVisible());
-    const QSize idle = panel->size();
 
     // The session starts and runs while the popover is closed.
     tray.startFocus();
     tray.rig.run(3);
     tray.item.open(Route::main);
     const QSize opened = panel->size();
-    QVERIFY(opened != idle);
-    bool timeShown = false;
-    for (QLabel *label : panel->findChildren<QLabel *>())
-        timeShown = timeShown || (label->isVisible() && label->text() == tray.model.timerText());
-    QVERIFY(timeShown);
+    auto *root = qobject_cast<PopoverRoot *>(panel->root());
+    QCOMPARE(root->screen(), PopoverRoot::Screen::focus);
+    QCOMPARE(opened, root->sizeHint());
     // It came up at the size of the session's page, not at the start screen's to grow after.
     QTest::qWait(50);
     QCOMPARE(panel->size(), opened);
