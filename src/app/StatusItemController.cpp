@@ -235,11 +235,23 @@ std::optional<QRect> StatusItemController::anchorRect() const
 
 void StatusItemController::panelDeactivated()
 {
-    // The click went somewhere else.
-    if (!popoverShowing())
+    if (!popoverShowing() || m_deactivationPending)
         return;
-    close();
-    m_closedByDeactivation.start();
+    // The window manager may tell of the lost keyboard before or after the press that took it
+    // is delivered: decide a moment later. A press on one of Zy's own cards is no click
+    // elsewhere; the popover stays and takes the keyboard back.
+    m_deactivationPending = true;
+    QTimer::singleShot(deactivationGraceMs, this, [this] {
+        m_deactivationPending = false;
+        if (!popoverShowing())
+            return;
+        if (m_ownPanelPress.isValid() && !m_ownPanelPress.hasExpired(2 * deactivationGraceMs)) {
+            m_panel->activateWindow();
+            return;
+        }
+        close();
+        m_closedByDeactivation.start();
+    });
 }
 
 void StatusItemController::installMonitors()
@@ -260,6 +272,13 @@ void StatusItemController::removeMonitors()
 
 bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress && m_panel) {
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        const QWidget *window = widget ? widget->window() : nullptr;
+        if (window && window != m_panel.get() && qobject_cast<const FloatingPanel *>(window))
+            m_ownPanelPress.start();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress || !m_panel)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);

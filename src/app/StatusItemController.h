@@ -102,6 +102,8 @@ public:
     // made here). Nothing when it exists. The first refresh() asks for it a moment later.
     void preparePopover();
     static constexpr int prepareDelayMs = 1500;
+    // How long a lost keyboard waits for the press that took it before the popover closes.
+    static constexpr int deactivationGraceMs = 150;
 
     void menuOpen();
     void menuCapture();
@@ -147,4 +149,7 @@ private:
     QPoint m_lastClick;
     bool m_hasClick = false;
     QElapsedTimer m_closedByDeactivation;
+    // The last press on one of Zy's own panels other than the popover, while the popover is open.
+    QElapsedTimer m_ownPanelPress;
+    bool m_deactivationPending = false;
 };

@@ -167,17 +167,19 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
     // The unpaid-stake banner comes here (12 below) with the day views, and the footer links
     // under it with the popover's shell.
 
+    // The plan link follows the draft even while nobody looks; everything drawn follows the
+    // model only while the screen is shown, and catches up when it is shown again.
     connect(&m_model, &AppModel::draftTaskChanged, this, &StartScreen::draftTaskChanged);
-    connect(&m_model, &AppModel::draftStepChanged, this, &StartScreen::refresh);
-    connect(&m_model, &AppModel::guessChanged, this, &StartScreen::refresh);
-    connect(&m_model, &AppModel::focusFilterQuietChanged, this, &StartScreen::refresh);
-    connect(&m_model, &AppModel::focusFilterWorkChanged, this, &StartScreen::refresh);
-    connect(&m_model.settings(), &SettingsStore::settingChanged, this, &StartScreen::refresh);
-    connect(&m_model.plan(), &PlanStore::fileChanged, this, &StartScreen::refresh);
-    connect(&m_model.history(), &HistoryStore::fileChanged, this, &StartScreen::refresh);
-    connect(&m_model.permissions(), &Permissions::accessibilityChanged, this, &StartScreen::refresh);
     // The workday line and the day's personality follow the clock, while anyone can see them.
     m_whileShown = new WhileShown(this, [this] { refresh(); });
+    m_whileShown->follow(&m_model, &AppModel::draftStepChanged);
+    m_whileShown->follow(&m_model, &AppModel::guessChanged);
+    m_whileShown->follow(&m_model, &AppModel::focusFilterQuietChanged);
+    m_whileShown->follow(&m_model, &AppModel::focusFilterWorkChanged);
+    m_whileShown->follow(&m_model.settings(), &SettingsStore::settingChanged);
+    m_whileShown->follow(&m_model.plan(), &PlanStore::fileChanged);
+    m_whileShown->follow(&m_model.history(), &HistoryStore::fileChanged);
+    m_whileShown->follow(&m_model.permissions(), &Permissions::accessibilityChanged);
     m_whileShown->follow(&m_model, &AppModel::nowChanged);
     refresh();
 }
@@ -293,7 +295,8 @@ void StartScreen::draftTaskChanged()
         if (!StartText::keepsPlanLink(m_model.plan().item(linked), m_model.draftTask()))
             m_model.setDraftPlanItemID(std::nullopt);
     }
-    refresh();
+    if (m_whileShown->isFollowing())
+        refresh();
 }
 
 void StartScreen::setRecent(const QStringList &names)

@@ -459,7 +459,7 @@ void TestStatusItemController::aClickElsewhereCloses()
     tray.icon.click();
     QEvent deactivate(QEvent::WindowDeactivate);
     QCoreApplication::sendEvent(tray.item.panel(), &deactivate);
-    QVERIFY(!tray.item.popoverShowing());
+    QTRY_VERIFY(!tray.item.popoverShowing());
 
     // The click on the tray item that took the focus away was that close; it opens nothing.
     tray.icon.click();
