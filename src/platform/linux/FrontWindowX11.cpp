@@ -155,10 +155,8 @@ FrontWindowInfo FrontWindowX11::readWhole(bool oneAtATime)
     xcb_window_t window = XCB_NONE;
     {
         XBatch batch(*m_x, deadline, oneAtATime);
-        window = batch.property(batch.getProperty(m_x->root(), m_x->atom(XConnection::netActiveWindow),
-                                    XCB_ATOM_WINDOW, 1))
-                     .first()
-                     .value_or(XCB_NONE);
+        const int active = batch.getProperty(m_x->root(), m_x->atom(XConnection::netActiveWindow), XCB_ATOM_WINDOW, 1);
+        window = batch.property(active).first().value_or(XCB_NONE);
     }
     if (!m_x->isConnected()) {
         m_front.reset();

@@ -265,8 +265,8 @@ bool XConnection::connect()
         m_hasXInput2 = inputVersion && inputVersion->major_version >= 2;
         quint32 idleCounter = XCB_NONE, keyboardCounter = XCB_NONE;
         if (syncVersionReply && countersReply) {
-            const auto named = systemCounters(
-                static_cast<const xcb_sync_list_system_counters_reply_t *>(countersReply.get()));
+            const auto named
+                = systemCounters(static_cast<const xcb_sync_list_system_counters_reply_t *>(countersReply.get()));
             idleCounter = named.value(QByteArrayLiteral("IDLETIME"), XCB_NONE);
             // The core keyboard's own idle time goes back to 0 on key presses only.
             const auto keyboard = m_hasXInput2 && devicesReply
@@ -685,8 +685,8 @@ quint64 XConnection::followWindow(xcb_window_t window)
 
 void XConnection::unfollowWindow(quint64 follow)
 {
-    const auto record = std::find_if(
-        m_watched.begin(), m_watched.end(), [follow](const WatchedWindow &r) { return r.id == follow; });
+    const auto record
+        = std::find_if(m_watched.begin(), m_watched.end(), [follow](const WatchedWindow &r) { return r.id == follow; });
     if (follow == 0 || record == m_watched.end() || record->followers == 0)
         return;
     if (--record->followers == 0) {
@@ -766,8 +766,8 @@ void XConnection::notePropertyEvent(WatchedWindow &record, xcb_atom_t atom)
         return; // changes the server sent before it heard that they are no longer wanted
     // Counted per second; a run of busy seconds goes on only while one follows the other.
     if (!record.second.isValid() || record.second.elapsed() >= 1000) {
-        const bool runGoesOn = record.second.isValid() && record.inSecond > chattyEventsPerSecond
-            && record.second.elapsed() < 2000;
+        const bool runGoesOn
+            = record.second.isValid() && record.inSecond > chattyEventsPerSecond && record.second.elapsed() < 2000;
         record.busySeconds = runGoesOn ? record.busySeconds + 1 : 0;
         record.second.start();
         record.inSecond = 0;
