@@ -96,8 +96,14 @@ FrontWindowInfo FrontWindowX11::read(bool oneAtATime)
         // Not followed any more: destroyed.
         const XConnection::WindowNotes *notes = m_x->windowNotes(m_front->follow);
         if (notes && notes->unmaps == m_front->unmaps) {
-            if (readTitles(oneAtATime))
+            const QDeadlineTimer deadline(XConnection::replyTimeoutMs);
+            if (readTitles(deadline, oneAtATime))
                 return known();
+            if (deadline.hasExpired() || !m_x->isConnected()) {
+                forgetFront(); // no answer in time says nothing: read whole next time
+                return {};
+            }
+            // Gone, while the active window still names it.
             m_x->unfollowWindow(std::exchange(m_front->follow, 0));
             m_front->window = XCB_NONE;
             return {};
@@ -106,7 +112,7 @@ FrontWindowInfo FrontWindowX11::read(bool oneAtATime)
     return readWhole(oneAtATime);
 }
 
-bool FrontWindowX11::readTitles(bool oneAtATime)
+bool FrontWindowX11::readTitles(const QDeadlineTimer &deadline, bool oneAtATime)
 {
     KnownWindow &front = *m_front;
     const XConnection::WindowNotes *notes = m_x->windowNotes(front.follow);
@@ -122,14 +128,13 @@ bool FrontWindowX11::readTitles(bool oneAtATime)
         // only costs one more reading.
         const quint64 netChanges = notes ? notes->netNameChanges : 0;
         const quint64 nameChanges = notes ? notes->nameChanges : 0;
-        const QDeadlineTimer deadline(XConnection::replyTimeoutMs);
         XBatch batch(*m_x, deadline, oneAtATime);
         const int net = askNet ? XWindows::askTitle(batch, front.window, true) : -1;
         const int name = askName ? XWindows::askTitle(batch, front.window, false) : -1;
         const XProperty netValue = net >= 0 ? batch.property(net) : XProperty();
         const XProperty nameValue = name >= 0 ? batch.property(name) : XProperty();
         if ((net >= 0 && !netValue.answered) || (name >= 0 && !nameValue.answered))
-            return false; // gone (or the server did not answer in time: asked whole next time)
+            return false;
         if (net >= 0) {
             front.netWmName = XWindows::titleText(*m_x, netValue);
             front.netNameChanges = netChanges;
@@ -155,12 +160,13 @@ FrontWindowInfo FrontWindowX11::readWhole(bool oneAtATime)
     xcb_window_t window = XCB_NONE;
     {
         XBatch batch(*m_x, deadline, oneAtATime);
-        const int active = batch.getProperty(m_x->root(), m_x->atom(XConnection::netActiveWindow), XCB_ATOM_WINDOW, 1);
-        window = batch.property(active).first().value_or(XCB_NONE);
-    }
-    if (!m_x->isConnected()) {
-        m_front.reset();
-        return {};
+        const XProperty active = batch.property(
+            batch.getProperty(m_x->root(), m_x->atom(XConnection::netActiveWindow), XCB_ATOM_WINDOW, 1));
+        if (!active.answered || !m_x->isConnected()) {
+            forgetFront();
+            return {};
+        }
+        window = active.first().value_or(XCB_NONE);
     }
 
     // The same window set again stays followed (a chatty one stays unfollowed); any other is

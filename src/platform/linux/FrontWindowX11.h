@@ -2,6 +2,7 @@
 
 #include "platform/FrontWindow.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <memory>
@@ -64,9 +65,10 @@ private:
 
     FrontWindowInfo read(bool oneAtATime);
     FrontWindowInfo readWhole(bool oneAtATime);
-    // Reads again the titles that changed since (or both, for a window not followed); false
-    // when the window is gone.
-    bool readTitles(bool oneAtATime);
+    // Reads again the titles that changed since (or, for a window whose properties are not
+    // followed, the one that names it); false without an answer: the window is gone, or the
+    // deadline passed.
+    bool readTitles(const QDeadlineTimer &deadline, bool oneAtATime);
     FrontWindowInfo known() const;
     void forgetFront();
     ResolvedApp resolve(const XWindowFacts &facts);
