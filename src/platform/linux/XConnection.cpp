@@ -48,6 +48,17 @@ const char *const atomNames[] = {
 #undef ZY_X11_ATOM_NAME
 };
 
+qint64 counterValue(const xcb_sync_int64_t &value)
+{
+    return qint64(quint64(quint32(value.hi)) << 32 | value.lo);
+}
+
+} // namespace
+
+namespace XReplies {
+
+namespace {
+
 size_t padded(size_t length)
 {
     return (length + 3) & ~size_t(3);
@@ -60,48 +71,49 @@ template <typename T> T readAt(const uint8_t *bytes, size_t at)
     return value;
 }
 
-// The server's counters by name. The entries are walked by hand, each within the reply: xcb's
-// own iterator steps over them wrongly (its names come out shifted).
-QHash<QByteArray, quint32> systemCounters(const xcb_sync_list_system_counters_reply_t *reply)
+} // namespace
+
+QHash<QByteArray, quint32> systemCounters(const uint8_t *reply, size_t size)
 {
     QHash<QByteArray, quint32> counters;
-    const auto *bytes = reinterpret_cast<const uint8_t *>(reply);
-    const size_t size = 32 + size_t(reply->length) * 4;
+    if (size < 32)
+        return counters;
+    const auto count = readAt<uint32_t>(reply, 8);
     size_t at = 32;
     // Each entry: counter (4), resolution (8), name length (2), the name, padded to 4 bytes.
-    for (uint32_t i = 0; i < reply->counters_len && size - at >= 14; ++i) {
-        const auto counter = readAt<quint32>(bytes, at);
-        const auto nameLength = readAt<uint16_t>(bytes, at + 12);
+    for (uint32_t i = 0; i < count && size - at >= 14; ++i) {
+        const auto counter = readAt<quint32>(reply, at);
+        const auto nameLength = readAt<uint16_t>(reply, at + 12);
         const size_t entry = padded(14 + size_t(nameLength));
         if (entry > size - at)
             break;
-        counters.insert(QByteArray(reinterpret_cast<const char *>(bytes + at + 14), nameLength), counter);
+        counters.insert(QByteArray(reinterpret_cast<const char *>(reply + at + 14), nameLength), counter);
         at += entry;
     }
     return counters;
 }
 
-// The id of the one master keyboard; absent with none, several, or a reply that does not add up.
-std::optional<uint16_t> masterKeyboard(const xcb_input_xi_query_device_reply_t *reply)
+std::optional<uint16_t> masterKeyboard(const uint8_t *reply, size_t size)
 {
-    const auto *bytes = reinterpret_cast<const uint8_t *>(reply);
-    const size_t size = 32 + size_t(reply->length) * 4;
+    if (size < 32)
+        return std::nullopt;
+    const auto count = readAt<uint16_t>(reply, 8);
     size_t at = 32;
     std::optional<uint16_t> found;
     int keyboards = 0;
     // Each device: id, type, attachment, class count, name length (2 each), enabled, pad, the
     // name padded to 4 bytes, then its classes, each with its length in 4-byte units.
-    for (uint16_t i = 0; i < reply->num_infos; ++i) {
+    for (uint16_t i = 0; i < count; ++i) {
         if (size - at < 12)
             return std::nullopt;
-        const auto id = readAt<uint16_t>(bytes, at);
-        const auto type = readAt<uint16_t>(bytes, at + 2);
-        const auto classes = readAt<uint16_t>(bytes, at + 6);
-        size_t next = at + 12 + padded(readAt<uint16_t>(bytes, at + 8));
+        const auto id = readAt<uint16_t>(reply, at);
+        const auto type = readAt<uint16_t>(reply, at + 2);
+        const auto classes = readAt<uint16_t>(reply, at + 6);
+        size_t next = at + 12 + padded(readAt<uint16_t>(reply, at + 8));
         for (uint16_t c = 0; c < classes; ++c) {
             if (next > size || size - next < 4)
                 return std::nullopt;
-            const auto length = readAt<uint16_t>(bytes, next + 2);
+            const auto length = readAt<uint16_t>(reply, next + 2);
             if (length == 0)
                 return std::nullopt;
             next += size_t(length) * 4;
@@ -117,12 +129,7 @@ std::optional<uint16_t> masterKeyboard(const xcb_input_xi_query_device_reply_t *
     return keyboards == 1 ? found : std::nullopt;
 }
 
-qint64 counterValue(const xcb_sync_int64_t &value)
-{
-    return qint64(quint64(quint32(value.hi)) << 32 | value.lo);
-}
-
-} // namespace
+} // namespace XReplies
 
 std::vector<quint32> XProperty::items() const
 {
@@ -265,12 +272,15 @@ bool XConnection::connect()
         m_hasXInput2 = inputVersion && inputVersion->major_version >= 2;
         quint32 idleCounter = XCB_NONE, keyboardCounter = XCB_NONE;
         if (syncVersionReply && countersReply) {
-            const auto named
-                = systemCounters(static_cast<const xcb_sync_list_system_counters_reply_t *>(countersReply.get()));
+            const auto *listed = static_cast<const xcb_sync_list_system_counters_reply_t *>(countersReply.get());
+            const auto named = XReplies::systemCounters(
+                static_cast<const uint8_t *>(countersReply.get()), 32 + size_t(listed->length) * 4);
             idleCounter = named.value(QByteArrayLiteral("IDLETIME"), XCB_NONE);
             // The core keyboard's own idle time goes back to 0 on key presses only.
-            const auto keyboard = m_hasXInput2 && devicesReply
-                ? masterKeyboard(static_cast<const xcb_input_xi_query_device_reply_t *>(devicesReply.get()))
+            const auto *devicesListed = static_cast<const xcb_input_xi_query_device_reply_t *>(devicesReply.get());
+            const auto keyboard = m_hasXInput2 && devicesListed
+                ? XReplies::masterKeyboard(
+                    static_cast<const uint8_t *>(devicesReply.get()), 32 + size_t(devicesListed->length) * 4)
                 : std::nullopt;
             if (keyboard)
                 keyboardCounter = named.value("DEVICEIDLETIME " + QByteArray::number(*keyboard), XCB_NONE);
@@ -483,7 +493,8 @@ void XConnection::handleEvent(const xcb_generic_event_t *event)
         WatchedWindow *record = watched(window);
         if (record && qint16(quint16(notify->sequence - record->takenAt)) >= 0)
             m_watched.erase(m_watched.begin() + (record - m_watched.data()));
-        QMetaObject::invokeMethod(this, [this, window] { emit windowDestroyed(window); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, window] { emit windowDestroyed(window); }, Qt::QueuedConnection);
         return;
     }
     if (m_syncFirstEvent != 0 && type == quint8(m_syncFirstEvent + XCB_SYNC_ALARM_NOTIFY)) {

@@ -44,6 +44,17 @@ class QTimer;
     X(wmDeleteWindow, "WM_DELETE_WINDOW")                                                                              \
     X(wmChangeState, "WM_CHANGE_STATE")
 
+// Replies of variable length, read from their bytes (the whole reply, `size` bytes) with every
+// entry checked to lie within them: they are outside input, and xcb's own iterators are not
+// bounded (the one for the SYNC counters even steps over the entries wrongly).
+namespace XReplies {
+// SYNC ListSystemCounters: the counters by name.
+QHash<QByteArray, quint32> systemCounters(const uint8_t *reply, size_t size);
+// XInput2 XIQueryDevice: the id of the one master keyboard; absent with none, several, or a
+// reply that does not add up.
+std::optional<uint16_t> masterKeyboard(const uint8_t *reply, size_t size);
+} // namespace XReplies
+
 // A property's raw value as the X server returned it: untrusted bytes from another program.
 struct XProperty
 {
