@@ -8,6 +8,7 @@
 #include "platform/linux/XConnection.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 // The front window read from a real X server: what a window says about itself, application
 // switches as the window manager reports them, what a poll costs while the same window stays in
@@ -22,9 +23,11 @@ private slots:
     void snapshot_data();
     void snapshot();
     void applicationSwitchesAreCounted();
-    void sameWindowIsOneRoundTrip_data();
-    void sameWindowIsOneRoundTrip();
+    void sameWindowSendsNothing_data();
+    void sameWindowSendsNothing();
     void newWindowIsReadWhole();
+    void windowsBehindAreNotFollowed();
+    void chattyWindowIsAskedEachTime();
     void reusedWindowIdIsReadWhole();
     void windowClosedInBetweenGivesNoWindow();
     void raiseReturnsToTheRestorePoint();
@@ -44,10 +47,26 @@ private:
         quint64 requests = 0;
     };
     FrontWindowInfo readCounting(Cost *cost);
+    // What m_x sent from its making on: a switch is read as its event comes, before any poll.
+    struct Since
+    {
+        explicit Since(const XConnection &x)
+            : m_x(x)
+            , m_roundTrips(x.roundTrips())
+            , m_requests(x.requestsSent())
+        { }
+        Cost cost() const { return Cost { m_x.roundTrips() - m_roundTrips, m_x.requestsSent() - m_requests }; }
+
+    private:
+        const XConnection &m_x;
+        quint64 m_roundTrips, m_requests;
+    };
     // The test's own client, to change windows and the root as other programs would.
     void setText(quint64 window, const char *property, const char *type, const QByteArray &text);
     void setActiveWindow(quint64 window);
     void sync();
+    // Lets m_x take in what the server sent it since: events are read as they come.
+    void settle();
 
     ScopedStorage m_storage;
     Platform m_platform;
@@ -91,6 +110,12 @@ void TestX11FrontWindow::sync()
     std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
 }
 
+void TestX11FrontWindow::settle()
+{
+    sync();
+    QTest::qWait(30);
+}
+
 void TestX11FrontWindow::writeEntry(const QString &fileName, const QByteArray &body)
 {
     QVERIFY(X11Test::writeDesktopEntry(m_storage.root() + QStringLiteral("/data"), fileName, body));
@@ -114,7 +139,8 @@ void TestX11FrontWindow::initTestCase()
     writeEntry(QStringLiteral("zytest-chat.desktop"), "Name=Zy Test Chat\nExec=zytest-chat\n");
     writeEntry(QStringLiteral("org.example.Notes.desktop"), "Name=Notes\nExec=notes\n");
     m_platform = Platform::create();
-    m_x = std::make_shared<XConnection>(true);
+    // Without the idle alarms, so that the events it reads are the windows' own.
+    m_x = std::make_shared<XConnection>(true, nullptr, false);
     QVERIFY(m_x->isConnected());
     m_entries = std::make_shared<DesktopEntries>();
     m_front = std::make_unique<FrontWindowX11>(m_x, m_entries);
@@ -236,16 +262,16 @@ void TestX11FrontWindow::applicationSwitchesAreCounted()
     QCOMPARE(windows.at(2).at(0).value<quint64>(), chat2.id);
 }
 
-void TestX11FrontWindow::sameWindowIsOneRoundTrip_data()
+void TestX11FrontWindow::sameWindowSendsNothing_data()
 {
     QTest::addColumn<bool>("netName");
     QTest::newRow("_NET_WM_NAME") << true;
     QTest::newRow("WM_NAME only") << false;
 }
 
-// While the same window stays in front a poll asks for the active window, the idle time and the
-// title, all in one round trip; a new title is seen at the next poll.
-void TestX11FrontWindow::sameWindowIsOneRoundTrip()
+// While the same window stays in front with the same title a poll asks the server nothing; a new
+// title, announced by its event, is read in one round trip of one request.
+void TestX11FrontWindow::sameWindowSendsNothing()
 {
     QFETCH(bool, netName);
     X11Test::TestWindow window;
@@ -256,27 +282,51 @@ void TestX11FrontWindow::sameWindowIsOneRoundTrip()
     const FrontWindowInfo first = readCounting(&cost);
     QCOMPARE(first.windowId, window.id);
     QCOMPARE(first.title, QStringLiteral("Chapter 1"));
+    settle();
 
-    const FrontWindowInfo again = readCounting(&cost);
-    QCOMPARE(again, first);
-    QCOMPARE(cost.roundTrips, quint64(1));
-    QVERIFY2(cost.requests <= 4, QByteArray::number(cost.requests));
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(readCounting(&cost), first);
+        QCOMPARE(cost.requests, quint64(0));
+    }
 
     if (netName)
         setText(window.id, "_NET_WM_NAME", "UTF8_STRING", "Chapter 2 – draft");
     else
         setText(window.id, "WM_NAME", "STRING", "Chapter 2");
+    settle();
     const FrontWindowInfo retitled = readCounting(&cost);
     QCOMPARE(retitled.title, netName ? QStringLiteral("Chapter 2 – draft") : QStringLiteral("Chapter 2"));
     QCOMPARE(cost.roundTrips, quint64(1));
+    QCOMPARE(cost.requests, quint64(1));
     QCOMPARE(retitled.windowId, window.id);
     QCOMPARE(retitled.appId, QStringLiteral("zytest-editor"));
     QCOMPARE(retitled.appName, QStringLiteral("Zy Test Editor"));
     QCOMPARE(retitled.pid, window.pid);
+    QCOMPARE(readCounting(&cost), retitled);
+    QCOMPARE(cost.requests, quint64(0));
+
+    if (netName) {
+        // WM_NAME does not name a window that has _NET_WM_NAME: its change asks for nothing,
+        // until _NET_WM_NAME goes and it is read after all.
+        setText(window.id, "WM_NAME", "STRING", "Legacy");
+        settle();
+        QCOMPARE(readCounting(&cost), retitled);
+        QCOMPARE(cost.requests, quint64(0));
+        xcb_delete_property(m_c, xcb_window_t(window.id), X11TestWindow::intern(m_c, "_NET_WM_NAME"));
+        settle();
+        QCOMPARE(readCounting(&cost).title, QStringLiteral("Legacy"));
+        QCOMPARE(cost.roundTrips, quint64(2));
+    } else {
+        // A _NET_WM_NAME that comes later takes over.
+        setText(window.id, "_NET_WM_NAME", "UTF8_STRING", "Chapter 3");
+        settle();
+        QCOMPARE(readCounting(&cost).title, QStringLiteral("Chapter 3"));
+        QCOMPARE(cost.requests, quint64(1));
+    }
 }
 
-// Another window in front is read whole, in a second round trip; going back to the first one
-// reads it whole again.
+// Another window in front is read whole, in two round trips (the active window, then the window);
+// going back to the first one reads it whole again.
 void TestX11FrontWindow::newWindowIsReadWhole()
 {
     X11Test::TestWindow editor, chat;
@@ -293,20 +343,116 @@ void TestX11FrontWindow::newWindowIsReadWhole()
         QCOMPARE(info.pid, chat.pid);
         QCOMPARE(info.title, QStringLiteral("General"));
     };
+    settle();
+    const Since toChat(*m_x);
     QVERIFY(X11Test::activate(chat.id));
+    settle();
     const FrontWindowInfo switched = readCounting(&cost);
     expectChat(switched);
-    QCOMPARE(cost.roundTrips, quint64(2));
+    QCOMPARE(toChat.cost().roundTrips, quint64(2));
+    settle();
     expectChat(readCounting(&cost));
-    QCOMPARE(cost.roundTrips, quint64(1));
+    QCOMPARE(cost.requests, quint64(0));
 
+    const Since toEditor(*m_x);
     QVERIFY(X11Test::activate(editor.id));
+    settle();
     const FrontWindowInfo back = readCounting(&cost);
     QCOMPARE(back.windowId, editor.id);
     QCOMPARE(back.appId, QStringLiteral("zytest-editor"));
     QCOMPARE(back.pid, editor.pid);
     QCOMPARE(back.title, QStringLiteral("Draft"));
-    QCOMPARE(cost.roundTrips, quint64(2));
+    QCOMPARE(toEditor.cost().roundTrips, quint64(2));
+}
+
+// A window that is no longer in front is no longer followed: its changes do not reach Zy. One
+// that another facility watches for its end still announces it.
+void TestX11FrontWindow::windowsBehindAreNotFollowed()
+{
+    X11Test::TestWindow editor, chat;
+    QVERIFY(editor.open(QStringLiteral("Draft"), QStringLiteral("zytest-editor"), QStringLiteral("ZyTestEditor")));
+    QVERIFY(chat.open(QStringLiteral("General"), QStringLiteral("zytest-chat"), QStringLiteral("Zytest-chat")));
+    QVERIFY(makeActive(editor));
+    m_x->watchDestroy(xcb_window_t(editor.id));
+    QCOMPARE(m_front->current().windowId, editor.id);
+    QVERIFY(m_x->notesOfWindow(xcb_window_t(editor.id)));
+    QVERIFY(X11Test::activate(chat.id));
+    settle();
+    QCOMPARE(m_front->current().windowId, chat.id);
+    QVERIFY(!m_x->notesOfWindow(xcb_window_t(editor.id)));
+
+    settle();
+    const quint64 events = m_x->eventsRead();
+    for (int i = 0; i < 10; ++i)
+        setText(editor.id, "_NET_WM_NAME", "UTF8_STRING", "Draft " + QByteArray::number(i));
+    settle();
+    QCOMPARE(m_x->eventsRead(), events);
+    setText(chat.id, "_NET_WM_NAME", "UTF8_STRING", "Random");
+    QTRY_COMPARE(m_front->current().title, QStringLiteral("Random"));
+
+    QSignalSpy destroyed(m_x.get(), &XConnection::windowDestroyed);
+    xcb_destroy_window(m_c, xcb_window_t(editor.id));
+    sync();
+    QTRY_COMPARE(destroyed.count(), 1);
+    QCOMPARE(destroyed.at(0).at(0).value<quint32>(), quint32(editor.id));
+}
+
+// A window that changes a property many times a second (as some programs do with their user
+// time on every key press) is no longer followed; its title is asked for at each poll instead,
+// until another window comes in front.
+void TestX11FrontWindow::chattyWindowIsAskedEachTime()
+{
+    X11Test::TestWindow busy, other;
+    QVERIFY(busy.open(QStringLiteral("Typing"), QStringLiteral("zytest-editor"), QStringLiteral("ZyTestEditor")));
+    QVERIFY(other.open(QStringLiteral("General"), QStringLiteral("zytest-chat"), QStringLiteral("Zytest-chat")));
+    QVERIFY(makeActive(busy));
+    QCOMPARE(m_front->current().windowId, busy.id);
+    const auto window = xcb_window_t(busy.id);
+    const xcb_atom_t userTime = X11TestWindow::intern(m_c, "_NET_WM_USER_TIME");
+    quint32 time = 0;
+    const auto touch = [&] {
+        ++time;
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, userTime, XCB_ATOM_CARDINAL, 32, 1, &time);
+        xcb_flush(m_c);
+    };
+    // A short burst is no reason: only second after second of it.
+    for (int i = 0; i < 10; ++i)
+        touch();
+    settle();
+    QVERIFY(m_x->notesOfWindow(window) && !m_x->notesOfWindow(window)->chatty);
+
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, touch);
+    ticking.start(50);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->notesOfWindow(window) && m_x->notesOfWindow(window)->chatty, 6000);
+    QVERIFY(time >= 40); // more than two seconds of it
+    settle();
+    // Its property events have stopped coming, while it goes on.
+    const quint64 events = m_x->eventsRead();
+    QTest::qWait(500);
+    QCOMPARE(m_x->eventsRead(), events);
+
+    Cost cost;
+    setText(window, "_NET_WM_NAME", "UTF8_STRING", "Typing more");
+    FrontWindowInfo info = readCounting(&cost);
+    QCOMPARE(info.windowId, busy.id);
+    QCOMPARE(info.title, QStringLiteral("Typing more"));
+    QCOMPARE(info.appId, QStringLiteral("zytest-editor"));
+    QCOMPARE(cost.roundTrips, quint64(1));
+    QCOMPARE(cost.requests, quint64(1));
+    QCOMPARE(readCounting(&cost), info);
+    QCOMPARE(cost.requests, quint64(1));
+    ticking.stop();
+
+    // Back in front after another window, it is followed again.
+    QVERIFY(X11Test::activate(other.id));
+    QTRY_COMPARE(m_front->current().windowId, other.id);
+    QVERIFY(X11Test::activate(busy.id));
+    QTRY_COMPARE(m_front->current().windowId, busy.id);
+    settle();
+    QVERIFY(m_x->notesOfWindow(window) && !m_x->notesOfWindow(window)->chatty);
+    QCOMPARE(readCounting(&cost), info);
+    QCOMPARE(cost.requests, quint64(0));
 }
 
 // A window id is used again once its window is gone. The active window is set anew then, even
@@ -326,41 +472,60 @@ void TestX11FrontWindow::reusedWindowIdIsReadWhole()
     const auto otherPid = quint32(other.pid);
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.id), X11TestWindow::intern(m_c, "_NET_WM_PID"),
         XCB_ATOM_CARDINAL, 32, 1, &otherPid);
+    settle();
+    const Since reused(*m_x);
     setActiveWindow(window.id);
+    settle();
 
     const FrontWindowInfo info = readCounting(&cost);
     QCOMPARE(info.windowId, window.id);
     QCOMPARE(info.appId, QStringLiteral("zytest-chat"));
     QCOMPARE(info.pid, other.pid);
-    QCOMPARE(cost.roundTrips, quint64(2));
+    QCOMPARE(reused.cost().roundTrips, quint64(2));
 }
 
 // The active-window property may go on naming a window that is gone; read again, the known
-// window gives no window at all.
+// window gives no window at all. A window in front that is unmapped is read afresh.
 void TestX11FrontWindow::windowClosedInBetweenGivesNoWindow()
 {
     X11Test::TestWindow real;
     QVERIFY(real.open(QStringLiteral("Draft"), QStringLiteral("zytest-editor"), QStringLiteral("ZyTestEditor")));
     QVERIFY(makeActive(real));
 
+    // Left alone by the window manager, so that only this test maps and unmaps it.
     const xcb_window_t window = xcb_generate_id(m_c);
+    const uint32_t overrideRedirect = 1;
     xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-        XCB_COPY_FROM_PARENT, 0, nullptr);
+        XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    xcb_map_window(m_c, window);
     setText(window, "_NET_WM_NAME", "UTF8_STRING", "Short-lived");
     setActiveWindow(window);
+    settle();
     Cost cost;
     const FrontWindowInfo before = readCounting(&cost);
     QCOMPARE(before.windowId, quint64(window));
     QCOMPARE(before.title, QStringLiteral("Short-lived"));
-    QCOMPARE(readCounting(&cost).windowId, quint64(window));
-    QCOMPARE(cost.roundTrips, quint64(1));
+    settle();
+    QCOMPARE(readCounting(&cost), before);
+    QCOMPARE(cost.requests, quint64(0));
+
+    xcb_unmap_window(m_c, window);
+    settle();
+    QCOMPARE(readCounting(&cost), before);
+    QCOMPARE(cost.roundTrips, quint64(2));
+    settle();
+    QCOMPARE(readCounting(&cost), before);
+    QCOMPARE(cost.requests, quint64(0));
 
     xcb_destroy_window(m_c, window);
-    sync();
+    settle();
     QCOMPARE(readCounting(&cost), FrontWindowInfo());
+    // Known to be gone until the active window changes.
     QCOMPARE(readCounting(&cost), FrontWindowInfo());
+    QCOMPARE(cost.requests, quint64(0));
 
     setActiveWindow(real.id);
+    settle();
     QCOMPARE(readCounting(&cost).windowId, real.id);
 }
 

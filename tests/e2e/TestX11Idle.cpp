@@ -1,6 +1,7 @@
 #include "X11TestSupport.h"
 
-#include "platform/Platform.h"
+#include "platform/linux/IdleMonitorX11.h"
+#include "platform/linux/XConnection.h"
 
 #include <QElapsedTimer>
 
@@ -8,7 +9,8 @@
 // path as a real keyboard and mouse). Each check bounds the reading by the clock around the
 // input, so a slow machine makes no difference: the input happened after `before` started and
 // before `after` started. The server may take a moment to handle xdotool's requests, hence the
-// waits for the reading to come down.
+// waits for the reading to come down. Each case runs with the idle counters' alarms and without
+// them (the screen saver asked each time, raw key events), as on a server without SYNC.
 class TestX11Idle : public QObject
 {
     Q_OBJECT
@@ -16,36 +18,80 @@ class TestX11Idle : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void pointerInputResetsIdleTime_data();
     void pointerInputResetsIdleTime();
+    void keyPressTimeIgnoresThePointer_data();
     void keyPressTimeIgnoresThePointer();
+    void alarmsCostNoRequests();
+    void typingWakesNobody();
 
 private:
     static double seconds(const QElapsedTimer &timer) { return timer.elapsed() / 1000.0; }
     static constexpr double slack = 0.05; // the server's clock and ours tick apart
-    std::optional<double> sinceInput() { return m_platform.idleMonitor->secondsSinceInput(); }
-    std::optional<double> sinceKey() { return m_platform.idleMonitor->secondsSinceKeyPress(); }
+    static bool mouseTo(int x, int y)
+    {
+        return X11Test::xdotool({ QStringLiteral("mousemove"), QString::number(x), QString::number(y) });
+    }
+    void addWays();
+    // The monitor of the row's way.
+    void pickWay();
+    std::optional<double> sinceInput() { return m_monitor->secondsSinceInput(); }
+    std::optional<double> sinceKey() { return m_monitor->secondsSinceKeyPress(); }
 
-    Platform m_platform;
+    std::shared_ptr<XConnection> m_x; // with alarms
+    std::shared_ptr<XConnection> m_asking; // without
+    std::unique_ptr<IdleMonitorX11> m_alarms;
+    std::unique_ptr<IdleMonitorX11> m_asked;
+    IdleMonitorX11 *m_monitor = nullptr;
 };
 
 void TestX11Idle::initTestCase()
 {
     if (!X11Test::skipReason().isEmpty())
         QSKIP(X11Test::skipReason().constData());
-    m_platform = Platform::create();
-    QVERIFY(m_platform.trust->isTrusted());
+    m_x = std::make_shared<XConnection>(true);
+    m_asking = std::make_shared<XConnection>(true, nullptr, false);
+    QVERIFY(m_x->isConnected() && m_asking->isConnected());
+    // Xvfb has the SYNC extension with both counters; this test would not test them otherwise.
+    QVERIFY(m_x->followsIdle());
+    QVERIFY(m_x->followsKeyboard());
+    QVERIFY(!m_asking->followsIdle() && !m_asking->followsKeyboard());
+    m_alarms = std::make_unique<IdleMonitorX11>(m_x);
+    m_asked = std::make_unique<IdleMonitorX11>(m_asking);
 }
 
 void TestX11Idle::cleanupTestCase()
 {
-    m_platform = Platform();
+    m_alarms.reset();
+    m_asked.reset();
+    m_x.reset();
+    m_asking.reset();
+}
+
+void TestX11Idle::addWays()
+{
+    QTest::addColumn<bool>("alarms");
+    QTest::newRow("alarms") << true;
+    QTest::newRow("asked each time") << false;
+}
+
+void TestX11Idle::pickWay()
+{
+    QFETCH(bool, alarms);
+    m_monitor = alarms ? m_alarms.get() : m_asked.get();
+}
+
+void TestX11Idle::pointerInputResetsIdleTime_data()
+{
+    addWays();
 }
 
 void TestX11Idle::pointerInputResetsIdleTime()
 {
+    pickWay();
     QElapsedTimer before, after;
     before.start();
-    QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100") }));
+    QVERIFY(mouseTo(100, 100));
     after.start();
     QVERIFY(sinceInput());
     QTRY_VERIFY2(*sinceInput() <= seconds(before) + slack, qPrintable(QString::number(*sinceInput())));
@@ -55,15 +101,27 @@ void TestX11Idle::pointerInputResetsIdleTime()
     QVERIFY(*sinceInput() <= seconds(before) + slack);
 
     before.start();
-    QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150") }));
+    QVERIFY(mouseTo(200, 150));
     QTRY_VERIFY(*sinceInput() <= seconds(before) + slack);
+}
+
+void TestX11Idle::keyPressTimeIgnoresThePointer_data()
+{
+    addWays();
 }
 
 void TestX11Idle::keyPressTimeIgnoresThePointer()
 {
-    // The keyboard is watched from the first question on; that one has no answer yet.
-    QCOMPARE(sinceKey(), std::nullopt);
-    QTRY_VERIFY(sinceKey() && *sinceKey() >= 0.0);
+    pickWay();
+    QFETCH(bool, alarms);
+    if (alarms) {
+        // The keyboard's own counter answers from the first question on.
+        QVERIFY(sinceKey());
+    } else {
+        // Raw key events are watched from the first question on; that one has no answer yet.
+        QCOMPARE(sinceKey(), std::nullopt);
+        QTRY_VERIFY(sinceKey() && *sinceKey() >= 0.0);
+    }
 
     QElapsedTimer before, after;
     before.start();
@@ -74,7 +132,7 @@ void TestX11Idle::keyPressTimeIgnoresThePointer()
     QTest::qWait(1200);
     QElapsedTimer pointer;
     pointer.start();
-    QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("300") }));
+    QVERIFY(mouseTo(300, 300));
     QTRY_VERIFY(*sinceInput() <= seconds(pointer) + slack);
     // The pointer moved, no key went down.
     QVERIFY2(*sinceKey() >= seconds(after) - slack, qPrintable(QString::number(*sinceKey())));
@@ -85,6 +143,53 @@ void TestX11Idle::keyPressTimeIgnoresThePointer()
     QTRY_VERIFY(*sinceKey() <= seconds(before) + slack);
     const double input = *sinceInput();
     QVERIFY(*sinceKey() >= input);
+}
+
+// Once the user stops, the idle time grows by itself: asking sends nothing to the server.
+void TestX11Idle::alarmsCostNoRequests()
+{
+    QVERIFY(mouseTo(120, 120));
+    QTRY_VERIFY(*m_alarms->secondsSinceInput() < 1.0);
+    QTest::qWait(1500);
+    const quint64 requests = m_x->requestsSent();
+    const quint64 roundTrips = m_x->roundTrips();
+    const double first = *m_alarms->secondsSinceInput();
+    QVERIFY2(first >= 1.0, qPrintable(QString::number(first)));
+    QTest::qWait(300);
+    const double second = *m_alarms->secondsSinceInput();
+    QVERIFY2(second >= first + 0.25 && second < first + 1.0, qPrintable(QString::number(second - first)));
+    QVERIFY(*m_alarms->secondsSinceKeyPress() >= second);
+    QCOMPARE(m_x->requestsSent(), requests);
+    QCOMPARE(m_x->roundTrips(), roundTrips);
+
+    QVERIFY(mouseTo(130, 130));
+    QTRY_VERIFY(*m_alarms->secondsSinceInput() < 1.0);
+    QCOMPARE(m_x->requestsSent(), requests);
+}
+
+// Input that never pauses for a second brings no event; a pause of a second is one alarm for the
+// idle time and one for the keyboard, and the next key press one more of each.
+void TestX11Idle::typingWakesNobody()
+{
+    QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
+    QTRY_VERIFY(*m_alarms->secondsSinceKeyPress() < 1.0);
+    QTest::qWait(100);
+    const quint64 events = m_x->eventsRead();
+    QElapsedTimer typing;
+    typing.start();
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(i % 2 ? mouseTo(140 + i, 140) : X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
+        QTest::qWait(250);
+    }
+    // Only meaningful when xdotool kept the pauses short.
+    if (typing.elapsed() < 6 * 250 + 500)
+        QCOMPARE(m_x->eventsRead(), events);
+
+    QTRY_VERIFY(*m_alarms->secondsSinceKeyPress() >= 1.0);
+    QTRY_COMPARE(m_x->eventsRead(), events + 2);
+    QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
+    QTRY_VERIFY(*m_alarms->secondsSinceKeyPress() < 1.0);
+    QTRY_COMPARE(m_x->eventsRead(), events + 4);
 }
 
 ZY_X11_TEST_MAIN(TestX11Idle)

@@ -30,6 +30,7 @@ private slots:
     void clicksReachTheItem();
     void blinkingSendsNoPictureAgain();
     void toolTipOnHover();
+    void toolTipFollowsEitherPart();
 
 private:
     xcb_window_t trayOwner();
@@ -306,6 +307,23 @@ void TestX11TrayIcon::toolTipOnHover()
     QVERIFY(X11Test::xdotool(
         { QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("600"), QStringLiteral("300") }));
     QTRY_VERIFY_WITH_TIMEOUT(shownTip().isEmpty(), 5000);
+}
+
+// The tool tip comes every second in a session, mostly the same; whichever part changes, the
+// item shows the last one given.
+void TestX11TrayIcon::toolTipFollowsEitherPart()
+{
+    QFETCH_GLOBAL(bool, own);
+    const auto shown = [&] { return own ? m_x11Icon->toolTip() : m_qtIcon->toolTip(); };
+    const std::vector<std::pair<QString, QString>> steps { { QStringLiteral("ZU!"), QStringLiteral("Focused · 24:59") },
+        { QStringLiteral("ZU!"), QStringLiteral("Focused · 24:59") },
+        { QStringLiteral("ZU!"), QStringLiteral("Focused · 24:58") },
+        { QStringLiteral("Break"), QStringLiteral("Focused · 24:58") }, { QString(), QString() },
+        { QStringLiteral("ZU!"), QStringLiteral("Idle.") } };
+    for (const auto &[title, description] : steps) {
+        m_icon->setToolTip(title, description);
+        QCOMPARE(shown(), TrayIconQt::toolTipText(title, description));
+    }
 }
 
 ZY_X11_TRAY_TEST_MAIN(TestX11TrayIcon)

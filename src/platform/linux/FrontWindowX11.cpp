@@ -4,10 +4,10 @@
 #include "platform/linux/XConnection.h"
 #include "platform/linux/XWindows.h"
 
-#include <xcb/screensaver.h>
 #include <xcb/xcb_ewmh.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -32,7 +32,8 @@ FrontWindowX11::FrontWindowX11(std::shared_ptr<XConnection> x, std::shared_ptr<D
             followActiveWindow(true);
     });
     connect(m_x.get(), &XConnection::connected, this, [this] {
-        // Window ids and the count of active-window changes start over with a new connection.
+        // Window ids and the count of active-window changes start over with a new connection,
+        // which follows no window yet.
         m_front.reset();
         m_resolved.clear();
         followActiveWindow(false);
@@ -41,7 +42,10 @@ FrontWindowX11::FrontWindowX11(std::shared_ptr<XConnection> x, std::shared_ptr<D
         followActiveWindow(false);
 }
 
-FrontWindowX11::~FrontWindowX11() = default;
+FrontWindowX11::~FrontWindowX11()
+{
+    forgetFront();
+}
 
 FrontWindowInfo FrontWindowX11::current()
 {
@@ -53,61 +57,159 @@ FrontWindowInfo FrontWindowX11::currentOneRequestAtATime()
     return read(true);
 }
 
-FrontWindowInfo FrontWindowX11::read(bool oneAtATime)
+void FrontWindowX11::forgetFront()
+{
+    if (m_front)
+        m_x->unfollowWindow(m_front->follow);
+    m_front.reset();
+}
+
+FrontWindowInfo FrontWindowX11::known() const
 {
     FrontWindowInfo info;
-    if (!m_x->ensureConnected())
+    if (!m_front || m_front->window == XCB_NONE)
         return info;
-    const QDeadlineTimer deadline(XConnection::replyTimeoutMs);
+    info.windowId = m_front->window;
+    info.appId = m_front->appId;
+    info.appName = m_front->appName;
+    info.pid = m_front->pid;
+    const QString &title = m_front->netWmName.isEmpty() ? m_front->wmName : m_front->netWmName;
+    if (!title.isEmpty())
+        info.title = title;
+    return info;
+}
 
-    // First round trip: which window is active, the idle time, which needs no window, and the
-    // title of the window that was in front last time, which usually still is.
+FrontWindowInfo FrontWindowX11::read(bool oneAtATime)
+{
+    if (!m_x->ensureConnected())
+        return {};
+    // What the server has said since: one read that finds nothing in the usual case.
+    m_x->readEvents();
+    if (!m_x->isConnected())
+        return {};
+    // A window id can name a new window once the old one is gone, but never without the active
+    // window being set again, which is counted as its event is read. What is known holds while
+    // that count and the window's own notes stay as they were when it was read.
+    if (m_front && m_front->activeChanges == m_x->activeWindowChanges()) {
+        if (m_front->window == XCB_NONE)
+            return {};
+        // Not followed any more: destroyed.
+        const XConnection::WindowNotes *notes = m_x->windowNotes(m_front->follow);
+        if (notes && notes->unmaps == m_front->unmaps) {
+            const QDeadlineTimer deadline(XConnection::replyTimeoutMs);
+            if (readTitles(deadline, oneAtATime))
+                return known();
+            if (deadline.hasExpired() || !m_x->isConnected()) {
+                forgetFront(); // no answer in time says nothing: read whole next time
+                return {};
+            }
+            // Gone, while the active window still names it.
+            m_x->unfollowWindow(std::exchange(m_front->follow, 0));
+            m_front->window = XCB_NONE;
+            return {};
+        }
+    }
+    return readWhole(oneAtATime);
+}
+
+bool FrontWindowX11::readTitles(const QDeadlineTimer &deadline, bool oneAtATime)
+{
+    KnownWindow &front = *m_front;
+    const XConnection::WindowNotes *notes = m_x->windowNotes(front.follow);
+    // A window whose properties are not followed (it changes them all the time) is asked each
+    // time; WM_NAME only matters while _NET_WM_NAME is empty.
+    const bool chatty = !notes || notes->chatty;
+    const bool netStale = chatty || notes->netNameChanges != front.netNameChanges;
+    const bool nameStale = chatty || notes->nameChanges != front.nameChanges;
+    bool askNet = netStale;
+    bool askName = nameStale && front.netWmName.isEmpty();
+    while (askNet || askName) {
+        // Taken before asking: a change the answer already shows but whose event comes later
+        // only costs one more reading.
+        const quint64 netChanges = notes ? notes->netNameChanges : 0;
+        const quint64 nameChanges = notes ? notes->nameChanges : 0;
+        XBatch batch(*m_x, deadline, oneAtATime);
+        const int net = askNet ? XWindows::askTitle(batch, front.window, true) : -1;
+        const int name = askName ? XWindows::askTitle(batch, front.window, false) : -1;
+        const XProperty netValue = net >= 0 ? batch.property(net) : XProperty();
+        const XProperty nameValue = name >= 0 ? batch.property(name) : XProperty();
+        if ((net >= 0 && !netValue.answered) || (name >= 0 && !nameValue.answered))
+            return false;
+        if (net >= 0) {
+            front.netWmName = XWindows::titleText(*m_x, netValue);
+            front.netNameChanges = netChanges;
+        }
+        if (name >= 0) {
+            front.wmName = XWindows::titleText(*m_x, nameValue);
+            front.nameChanges = nameChanges;
+        }
+        // _NET_WM_NAME just went empty: WM_NAME names the window now, and may be stale.
+        askNet = false;
+        askName = name < 0 && nameStale && front.netWmName.isEmpty();
+        notes = m_x->windowNotes(front.follow);
+    }
+    return true;
+}
+
+FrontWindowInfo FrontWindowX11::readWhole(bool oneAtATime)
+{
+    // Counted before asking, with every event received so far taken in: a change made before the
+    // answer whose event comes after this count only costs one more reading, and none is missed.
+    const quint64 activeChanges = m_x->activeWindowChanges();
+    const QDeadlineTimer deadline(XConnection::replyTimeoutMs);
     xcb_window_t window = XCB_NONE;
-    std::optional<XWindowFacts> titled;
     {
         XBatch batch(*m_x, deadline, oneAtATime);
-        const int active = batch.getProperty(m_x->root(), m_x->atom(XConnection::netActiveWindow), XCB_ATOM_WINDOW, 1);
-        const int idle = batch.queryIdle();
-        if (m_front)
-            titled = XWindows::read(batch, { m_front->window }, XWindows::title).front();
-        window = batch.property(active).first().value_or(XCB_NONE);
-        if (const auto *saver = batch.reply<xcb_screensaver_query_info_reply_t>(idle))
-            m_x->noteIdle(saver->ms_since_user_input);
-    }
-    if (window == XCB_NONE)
-        return info;
-
-    // A window id can name a new window once the old one is gone, but never without the active
-    // window changing in between; such a change came before these answers, so it is counted now.
-    m_x->readQueuedEvents();
-    const quint64 activeChanges = m_x->activeWindowChanges();
-    if (m_front && titled && window == m_front->window && activeChanges == m_front->activeChanges) {
-        if (!titled->exists) {
-            m_front.reset(); // it closed in between, or the property still names a destroyed window
-            return info;
+        const XProperty active = batch.property(
+            batch.getProperty(m_x->root(), m_x->atom(XConnection::netActiveWindow), XCB_ATOM_WINDOW, 1));
+        if (!active.answered || !m_x->isConnected()) {
+            forgetFront();
+            return {};
         }
-        info.windowId = window;
-        info.appId = m_front->appId;
-        info.appName = m_front->appName;
-        info.pid = m_front->pid;
-        info.title = titled->title;
-        return info;
+        window = active.first().value_or(XCB_NONE);
     }
 
-    // Second round trip: another window is in front; everything about it.
-    m_front.reset();
+    // The same window set again stays followed (a chatty one stays unfollowed); any other is
+    // followed from now on, before it is read, so that no change after the reading is missed.
+    quint64 follow = 0;
+    if (m_front && m_front->window == window && m_x->windowNotes(m_front->follow)) {
+        follow = std::exchange(m_front->follow, 0);
+    } else {
+        forgetFront();
+        if (window != XCB_NONE)
+            follow = m_x->followWindow(window);
+    }
+    m_front.emplace();
+    m_front->window = window;
+    m_front->activeChanges = activeChanges;
+    m_front->follow = follow;
+    if (window == XCB_NONE)
+        return {};
+    const XConnection::WindowNotes *notes = m_x->windowNotes(follow);
+    m_front->netNameChanges = notes ? notes->netNameChanges : 0;
+    m_front->nameChanges = notes ? notes->nameChanges : 0;
+    m_front->unmaps = notes ? notes->unmaps : 0;
+
     XBatch batch(*m_x, deadline, oneAtATime);
     const XWindowFacts facts = XWindows::read(batch, { window }, XWindows::title | XWindows::identity).front();
-    if (!facts.exists)
-        return info;
+    if (!facts.exists) {
+        forgetFront();
+        // Gone: nothing in front until the active window changes. A reading that ran out of
+        // time says nothing, and is tried again at the next poll.
+        if (!deadline.hasExpired() && m_x->isConnected()) {
+            m_front.emplace();
+            m_front->activeChanges = activeChanges;
+        }
+        return {};
+    }
     const ResolvedApp app = resolve(facts);
-    m_front = KnownWindow { window, activeChanges, facts.pid, app.appId, app.name };
-    info.windowId = window;
-    info.appId = app.appId;
-    info.appName = app.name;
-    info.pid = facts.pid;
-    info.title = facts.title;
-    return info;
+    KnownWindow &front = *m_front;
+    front.pid = facts.pid;
+    front.appId = app.appId;
+    front.appName = app.name;
+    front.netWmName = facts.netWmName;
+    front.wmName = facts.wmName;
+    return known();
 }
 
 ResolvedApp FrontWindowX11::resolve(const XWindowFacts &facts)

@@ -2,6 +2,7 @@
 
 #include "platform/FrontWindow.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <memory>
@@ -13,9 +14,9 @@ struct ResolvedApp;
 struct XWindowFacts;
 
 // The active window through EWMH: _NET_ACTIVE_WINDOW, followed through property changes on the
-// root window so that every switch is seen. A poll is one round trip while the same window stays
-// in front (the active window, the idle time and that window's title); a new window is read
-// whole in a second one.
+// root window so that every switch is seen, and the window in front followed through its own
+// property changes and its end. While the same window stays in front with the same title a poll
+// sends nothing; a new title is read in one round trip, a new window whole in two.
 class FrontWindowX11 : public FrontWindow
 {
     Q_OBJECT
@@ -35,14 +36,21 @@ public:
     FrontWindowInfo currentOneRequestAtATime();
 
 private:
-    // What stays the same for a window's life, from its last whole reading.
+    // The window in front as last read, valid while the active window is not set again.
     struct KnownWindow
     {
-        quint32 window = 0;
+        quint32 window = 0; // 0: none, or a window that was gone when read
         quint64 activeChanges = 0; // XConnection::activeWindowChanges() when it was read
+        quint64 follow = 0; // XConnection::followWindow() of it; 0 when not followed
+        // Its notes (XConnection::WindowNotes) that the titles below already take in.
+        quint64 netNameChanges = 0;
+        quint64 nameChanges = 0;
+        quint64 unmaps = 0;
+        // What stays the same for a window's life, from its whole reading.
         qint32 pid = 0;
         QString appId;
         QString appName;
+        QString netWmName, wmName;
     };
     // A resolved application by what it was resolved from, so that going back to a window
     // reads no /proc link and matches no desktop entries again.
@@ -56,6 +64,13 @@ private:
     };
 
     FrontWindowInfo read(bool oneAtATime);
+    FrontWindowInfo readWhole(bool oneAtATime);
+    // Reads again the titles that changed since (or, for a window whose properties are not
+    // followed, the one that names it); false without an answer: the window is gone, or the
+    // deadline passed.
+    bool readTitles(const QDeadlineTimer &deadline, bool oneAtATime);
+    FrontWindowInfo known() const;
+    void forgetFront();
     ResolvedApp resolve(const XWindowFacts &facts);
     void followActiveWindow(bool announce);
     bool requestActivation(quint32 window);

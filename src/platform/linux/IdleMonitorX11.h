@@ -6,8 +6,10 @@
 
 class XConnection;
 
-// Idle time from the screen saver extension; key presses from XInput2 raw events on the root
-// window, of which only the time is kept.
+// Idle time from alarms on the server's idle counters (the SYNC extension), so that asking costs
+// no request: the whole time since any input, and the core keyboard's own for key presses.
+// Without them, the idle time comes from the screen saver extension and key presses from XInput2
+// raw events on the root window, of which only the time is kept.
 class IdleMonitorX11 : public IdleMonitor
 {
     Q_OBJECT
@@ -19,9 +21,9 @@ public:
     std::optional<double> secondsSinceInput() override;
     std::optional<double> secondsSinceKeyPress() override;
 
-    // The idle reading that a front-window poll took in the same pass of the event loop (the
-    // same tick) is used as it is, advanced by its age, if it is this recent: a poll and an idle
-    // check together then cost two round trips.
+    // Without the alarms, a screen saver reading taken in the same pass of the event loop (the
+    // same tick) is used as it is, advanced by its age, if it is this recent: a tick that asks
+    // several times costs one round trip.
     static constexpr qint64 reuseMs = 250;
 
 private:

@@ -72,8 +72,14 @@ void TrayIconQt::setImage(const QImage &image)
 
 void TrayIconQt::setToolTip(const QString &title, const QString &description)
 {
+    // In a session this comes every second, mostly unchanged: compared as given, before the
+    // text is put together.
+    if (!m_tray || (title == m_toolTipTitle && description == m_toolTipDescription))
+        return;
+    m_toolTipTitle = title;
+    m_toolTipDescription = description;
     QString text = toolTipText(title, description);
-    if (!m_tray || text == m_toolTip)
+    if (text == m_toolTip)
         return;
     m_toolTip = std::move(text);
     m_tray->setToolTip(m_toolTip);
@@ -103,6 +109,11 @@ std::optional<QRect> TrayIconQt::geometry() const
 QIcon TrayIconQt::icon() const
 {
     return m_tray ? m_tray->icon() : QIcon();
+}
+
+QString TrayIconQt::toolTip() const
+{
+    return m_tray ? m_tray->toolTip() : QString();
 }
 
 QString TrayIconQt::toolTipText(const QString &title, const QString &description)

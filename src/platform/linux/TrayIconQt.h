@@ -29,6 +29,7 @@ public:
 
     // What the tray shows now.
     QIcon icon() const;
+    QString toolTip() const;
 
     // The tool tip as rich text that shows both parts exactly as given: the title in bold, the
     // description below it with its line breaks. Empty when both are.
@@ -37,6 +38,7 @@ public:
 private:
     QSystemTrayIcon *m_tray = nullptr;
     QImage m_image;
+    QString m_toolTipTitle, m_toolTipDescription; // as last given
     QString m_toolTip;
     // The icons made for the last few pictures, newest last: a blink goes back and forth
     // between two, and each is converted once.

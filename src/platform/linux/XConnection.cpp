@@ -1,6 +1,7 @@
 #include "platform/linux/XConnection.h"
 
 #include <xcb/screensaver.h>
+#include <xcb/sync.h>
 #include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 
@@ -32,6 +33,14 @@ constexpr qint64 minBatchPauseUs = 20;
 constexpr qint64 maxBatchPauseUs = 2'000;
 // Reading an answer that is all there takes a few microseconds; one more wake-up takes longer.
 constexpr qint64 batchReadNs = 60'000;
+// The idle counters' alarms fire when the user has stopped for this long and at the next input,
+// so typing costs nothing and a pause costs two events. Below it the idle time reads as 0: the
+// thresholds that use it are several seconds.
+constexpr qint64 idleThresholdMs = 1000;
+// A followed window that changes its properties more often than this for a few seconds in a row
+// would wake Zy all the time; its property changes are no longer followed.
+constexpr int chattyEventsPerSecond = 4;
+constexpr int chattySeconds = 3;
 
 const char *const atomNames[] = {
 #define ZY_X11_ATOM_NAME(name, text) text,
@@ -39,7 +48,88 @@ const char *const atomNames[] = {
 #undef ZY_X11_ATOM_NAME
 };
 
+qint64 counterValue(const xcb_sync_int64_t &value)
+{
+    return qint64(quint64(quint32(value.hi)) << 32 | value.lo);
+}
+
 } // namespace
+
+namespace XReplies {
+
+namespace {
+
+size_t padded(size_t length)
+{
+    return (length + 3) & ~size_t(3);
+}
+
+template <typename T> T readAt(const uint8_t *bytes, size_t at)
+{
+    T value {};
+    std::memcpy(&value, bytes + at, sizeof value);
+    return value;
+}
+
+} // namespace
+
+QHash<QByteArray, quint32> systemCounters(const uint8_t *reply, size_t size)
+{
+    QHash<QByteArray, quint32> counters;
+    if (size < 32)
+        return counters;
+    const auto count = readAt<uint32_t>(reply, 8);
+    size_t at = 32;
+    // Each entry: counter (4), resolution (8), name length (2), the name, padded to 4 bytes.
+    for (uint32_t i = 0; i < count && size - at >= 14; ++i) {
+        const auto counter = readAt<quint32>(reply, at);
+        const auto nameLength = readAt<uint16_t>(reply, at + 12);
+        const size_t entry = padded(14 + size_t(nameLength));
+        if (entry > size - at)
+            break;
+        counters.insert(QByteArray(reinterpret_cast<const char *>(reply + at + 14), nameLength), counter);
+        at += entry;
+    }
+    return counters;
+}
+
+std::optional<uint16_t> masterKeyboard(const uint8_t *reply, size_t size)
+{
+    if (size < 32)
+        return std::nullopt;
+    const auto count = readAt<uint16_t>(reply, 8);
+    size_t at = 32;
+    std::optional<uint16_t> found;
+    int keyboards = 0;
+    // Each device: id, type, attachment, class count, name length (2 each), enabled, pad, the
+    // name padded to 4 bytes, then its classes, each with its length in 4-byte units.
+    for (uint16_t i = 0; i < count; ++i) {
+        if (size - at < 12)
+            return std::nullopt;
+        const auto id = readAt<uint16_t>(reply, at);
+        const auto type = readAt<uint16_t>(reply, at + 2);
+        const auto classes = readAt<uint16_t>(reply, at + 6);
+        size_t next = at + 12 + padded(readAt<uint16_t>(reply, at + 8));
+        for (uint16_t c = 0; c < classes; ++c) {
+            if (next > size || size - next < 4)
+                return std::nullopt;
+            const auto length = readAt<uint16_t>(reply, next + 2);
+            if (length == 0)
+                return std::nullopt;
+            next += size_t(length) * 4;
+        }
+        if (next > size)
+            return std::nullopt;
+        if (type == XCB_INPUT_DEVICE_TYPE_MASTER_KEYBOARD) {
+            found = id;
+            ++keyboards;
+        }
+        at = next;
+    }
+    return keyboards == 1 ? found : std::nullopt;
+}
+
+} // namespace XReplies
 
 std::vector<quint32> XProperty::items() const
 {
@@ -61,9 +151,10 @@ std::optional<quint32> XProperty::first() const
     return value;
 }
 
-XConnection::XConnection(bool enabled, QObject *parent)
+XConnection::XConnection(bool enabled, QObject *parent, bool idleAlarms)
     : QObject(parent)
     , m_enabled(enabled)
+    , m_idleAlarms(idleAlarms)
 {
     // A server that dies just as a request goes out would otherwise end the whole program with
     // SIGPIPE; ignored, the write fails and the connection is dropped like any other loss. A
@@ -133,6 +224,8 @@ bool XConnection::connect()
     const QDeadlineTimer deadline(connectTimeoutMs);
     xcb_prefetch_extension_data(c, &xcb_screensaver_id);
     xcb_prefetch_extension_data(c, &xcb_input_id);
+    if (m_idleAlarms)
+        xcb_prefetch_extension_data(c, &xcb_sync_id);
     std::array<xcb_intern_atom_cookie_t, atomCount> cookies {};
     for (int i = 0; i < atomCount; ++i)
         cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(atomNames[i])), atomNames[i]);
@@ -149,19 +242,52 @@ bool XConnection::connect()
         return false;
     }
     {
-        // The extension answers came before the atoms' answers, so these do not wait.
+        // The extension answers came before the atoms' answers, so these do not wait. Then the
+        // versions, the master devices and the server's counters, asked at once.
         const xcb_query_extension_reply_t *saver = xcb_get_extension_data(c, &xcb_screensaver_id);
         m_hasScreenSaver = saver && saver->present;
         const xcb_query_extension_reply_t *input = xcb_get_extension_data(c, &xcb_input_id);
+        const xcb_query_extension_reply_t *sync = m_idleAlarms ? xcb_get_extension_data(c, &xcb_sync_id) : nullptr;
+        std::optional<unsigned> version, devices, syncVersion, counters;
         if (input && input->present) {
             m_xinputOpcode = input->major_opcode;
-            const auto version = xcb_input_xi_query_version(c, 2, 2);
-            XReply<xcb_input_xi_query_version_reply_t> reply(
-                static_cast<xcb_input_xi_query_version_reply_t *>(waitForReply(version.sequence, deadline)));
-            if (!m_connection)
-                return false;
-            m_hasXInput2 = reply && reply->major_version >= 2;
+            version = xcb_input_xi_query_version(c, 2, 2).sequence;
+            devices = xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL_MASTER).sequence;
         }
+        if (sync && sync->present) {
+            m_syncFirstEvent = sync->first_event;
+            syncVersion = xcb_sync_initialize(c, 3, 1).sequence;
+            counters = xcb_sync_list_system_counters(c).sequence;
+        }
+        const auto answer = [&](const std::optional<unsigned> &sequence) {
+            return XReply<void>(sequence ? waitForReply(*sequence, deadline) : nullptr);
+        };
+        const auto versionReply = answer(version);
+        const auto devicesReply = answer(devices);
+        const auto syncVersionReply = answer(syncVersion);
+        const auto countersReply = answer(counters);
+        if (!m_connection)
+            return false;
+        const auto *inputVersion = static_cast<const xcb_input_xi_query_version_reply_t *>(versionReply.get());
+        m_hasXInput2 = inputVersion && inputVersion->major_version >= 2;
+        quint32 idleCounter = XCB_NONE, keyboardCounter = XCB_NONE;
+        if (syncVersionReply && countersReply) {
+            const auto *listed = static_cast<const xcb_sync_list_system_counters_reply_t *>(countersReply.get());
+            const auto named = XReplies::systemCounters(
+                static_cast<const uint8_t *>(countersReply.get()), 32 + size_t(listed->length) * 4);
+            idleCounter = named.value(QByteArrayLiteral("IDLETIME"), XCB_NONE);
+            // The core keyboard's own idle time goes back to 0 on key presses only.
+            const auto *devicesListed = static_cast<const xcb_input_xi_query_device_reply_t *>(devicesReply.get());
+            const auto keyboard = m_hasXInput2 && devicesListed
+                ? XReplies::masterKeyboard(
+                    static_cast<const uint8_t *>(devicesReply.get()), 32 + size_t(devicesListed->length) * 4)
+                : std::nullopt;
+            if (keyboard)
+                keyboardCounter = named.value("DEVICEIDLETIME " + QByteArray::number(*keyboard), XCB_NONE);
+        }
+        followIdleCounters(idleCounter, keyboardCounter, deadline);
+        if (!m_connection)
+            return false;
     }
 
     const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -185,9 +311,12 @@ void XConnection::drop(const char *why)
         m_notifier->deleteLater();
         m_notifier = nullptr;
     }
+    releaseIdleCounters();
+    m_watched.clear();
     xcb_disconnect(m_connection);
     m_connection = nullptr;
     m_root = XCB_NONE;
+    m_syncFirstEvent = 0;
     m_hasScreenSaver = false;
     m_hasXInput2 = false;
     m_keyWatch.invalidate();
@@ -329,13 +458,17 @@ void XConnection::readQueuedEvents()
 
 void XConnection::handleEvent(const xcb_generic_event_t *event)
 {
+    ++m_eventsRead;
     const quint8 type = event->response_type & 0x7f;
     if (type == 0)
         return; // an error for a request nobody waits on: a window that is already gone
     if (type == XCB_PROPERTY_NOTIFY) {
         const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-        if (notify->window != m_root)
+        if (notify->window != m_root) {
+            if (WatchedWindow *record = watched(notify->window); record && record->followers > 0)
+                notePropertyEvent(*record, notify->atom);
             return;
+        }
         if (notify->atom == m_atoms[netActiveWindow])
             ++m_activeWindowChanges;
         // Announced from the event loop, never from inside a caller's reading (an idle check
@@ -346,10 +479,27 @@ void XConnection::handleEvent(const xcb_generic_event_t *event)
             QMetaObject::invokeMethod(this, &XConnection::announceRootChanges, Qt::QueuedConnection);
         return;
     }
+    if (type == XCB_UNMAP_NOTIFY) {
+        const auto *notify = reinterpret_cast<const xcb_unmap_notify_event_t *>(event);
+        if (WatchedWindow *record = watched(notify->window); record && notify->event == notify->window)
+            ++record->notes.unmaps;
+        return;
+    }
     if (type == XCB_DESTROY_NOTIFY) {
         const auto *notify = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
         const xcb_window_t window = notify->window;
-        QMetaObject::invokeMethod(this, [this, window] { emit windowDestroyed(window); }, Qt::QueuedConnection);
+        // The server forgets the window and every selection on it; its id may come back for
+        // another window.
+        WatchedWindow *record = watched(window);
+        if (record && qint16(quint16(notify->sequence - record->takenAt)) >= 0)
+            m_watched.erase(m_watched.begin() + (record - m_watched.data()));
+        QMetaObject::invokeMethod(
+            this, [this, window] { emit windowDestroyed(window); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_syncFirstEvent != 0 && type == quint8(m_syncFirstEvent + XCB_SYNC_ALARM_NOTIFY)) {
+        if (!noteAlarm(m_input, event))
+            noteAlarm(m_keyboard, event);
         return;
     }
     if (type == XCB_GE_GENERIC) {
@@ -379,8 +529,117 @@ void XConnection::noteIdle(quint32 milliseconds)
     m_idleAge.start();
 }
 
+void XConnection::followIdleCounters(quint32 idleCounter, quint32 keyboardCounter, const QDeadlineTimer &deadline)
+{
+    struct Asked
+    {
+        IdleCounter &follow;
+        quint32 counter;
+        xcb_void_cookie_t rises {}, falls {};
+        unsigned query = 0;
+    };
+    std::array<Asked, 2> asked { { { m_input, idleCounter }, { m_keyboard, keyboardCounter } } };
+    for (Asked &a : asked) {
+        a.follow = IdleCounter {};
+        if (a.counter == XCB_NONE)
+            continue;
+        a.follow.rises = xcb_generate_id(m_connection);
+        a.follow.falls = xcb_generate_id(m_connection);
+        // Transitions, not comparisons: each alarm fires every time the counter passes the value,
+        // and stays for the next time.
+        xcb_sync_create_alarm_value_list_t alarm {};
+        alarm.counter = a.counter;
+        alarm.valueType = XCB_SYNC_VALUETYPE_ABSOLUTE;
+        alarm.value = xcb_sync_int64_t { 0, quint32(idleThresholdMs) };
+        alarm.delta = xcb_sync_int64_t { 0, 0 };
+        alarm.events = 1;
+        const uint32_t all = XCB_SYNC_CA_COUNTER | XCB_SYNC_CA_VALUE_TYPE | XCB_SYNC_CA_VALUE | XCB_SYNC_CA_TEST_TYPE
+            | XCB_SYNC_CA_DELTA | XCB_SYNC_CA_EVENTS;
+        alarm.testType = XCB_SYNC_TESTTYPE_POSITIVE_TRANSITION;
+        a.rises = xcb_sync_create_alarm_aux_checked(m_connection, a.follow.rises, all, &alarm);
+        alarm.testType = XCB_SYNC_TESTTYPE_NEGATIVE_TRANSITION;
+        a.falls = xcb_sync_create_alarm_aux_checked(m_connection, a.follow.falls, all, &alarm);
+        // Asked after the alarms exist, so that no passing is missed in between.
+        a.query = xcb_sync_query_counter(m_connection, a.counter).sequence;
+    }
+    for (Asked &a : asked) {
+        if (a.counter == XCB_NONE)
+            continue;
+        XReply<xcb_sync_query_counter_reply_t> value(
+            static_cast<xcb_sync_query_counter_reply_t *>(waitForReply(a.query, deadline)));
+        if (!m_connection)
+            return;
+        // The answer came after any failure of the alarms, so checking them waits for nothing.
+        XReply<xcb_generic_error_t> risesFailed(xcb_request_check(m_connection, a.rises));
+        XReply<xcb_generic_error_t> fallsFailed(xcb_request_check(m_connection, a.falls));
+        if (!value || risesFailed || fallsFailed) {
+            if (!risesFailed)
+                xcb_sync_destroy_alarm(m_connection, a.follow.rises);
+            if (!fallsFailed)
+                xcb_sync_destroy_alarm(m_connection, a.follow.falls);
+            a.follow = IdleCounter {};
+            continue;
+        }
+        const qint64 now = counterValue(value->counter_value);
+        a.follow.counter = a.counter;
+        a.follow.idle = now >= idleThresholdMs;
+        a.follow.idleMs = now;
+        a.follow.idleAt.start();
+    }
+    // Alarms that fired around the readings, in the order the server sent them: one sent before
+    // a reading says what the reading says, one sent after it is newer.
+    readQueuedEvents();
+}
+
+void XConnection::releaseIdleCounters()
+{
+    for (IdleCounter *follow : { &m_input, &m_keyboard }) {
+        if (follow->counter != XCB_NONE && m_connection && !xcb_connection_has_error(m_connection)) {
+            xcb_sync_destroy_alarm(m_connection, follow->rises);
+            xcb_sync_destroy_alarm(m_connection, follow->falls);
+        }
+        *follow = IdleCounter {};
+    }
+    if (m_connection && !xcb_connection_has_error(m_connection))
+        xcb_flush(m_connection);
+}
+
+bool XConnection::noteAlarm(IdleCounter &counter, const xcb_generic_event_t *event)
+{
+    const auto *alarm = reinterpret_cast<const xcb_sync_alarm_notify_event_t *>(event);
+    if (counter.counter == XCB_NONE || (alarm->alarm != counter.rises && alarm->alarm != counter.falls))
+        return false;
+    if (alarm->state == XCB_SYNC_ALARMSTATE_DESTROYED) {
+        // Its counter went (a keyboard unplugged): the idle time is asked for again, the old way.
+        counter = IdleCounter {};
+        return true;
+    }
+    counter.idle = alarm->alarm == counter.rises;
+    counter.idleMs = std::max(idleThresholdMs, counterValue(alarm->counter_value));
+    counter.idleAt.start();
+    return true;
+}
+
+std::optional<double> XConnection::seconds(IdleCounter &counter)
+{
+    // Takes in what the server has sent: one read that finds nothing in the usual case.
+    readEvents();
+    if (!m_connection || counter.counter == XCB_NONE)
+        return std::nullopt;
+    if (!counter.idle)
+        return 0.0;
+    return double(counter.idleMs + counter.idleAt.elapsed()) / 1000.0;
+}
+
+std::optional<double> XConnection::followedIdleSeconds()
+{
+    return seconds(m_input);
+}
+
 std::optional<double> XConnection::secondsSinceKeyPress()
 {
+    if (followsKeyboard())
+        return seconds(m_keyboard);
     if (!m_connection || !m_hasXInput2)
         return std::nullopt;
     m_keyWatchTimer->start();
@@ -416,11 +675,119 @@ void XConnection::selectKeyPresses(bool on)
 
 void XConnection::watchDestroy(xcb_window_t window)
 {
-    if (!m_connection || window == XCB_NONE)
+    if (!m_connection || window == XCB_NONE || window == m_root)
         return;
-    // Only this connection's mask on that window changes; its owner's stays as it was.
-    const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &events);
+    WatchedWindow &record = watch(window);
+    record.destroyWatched = true;
+    updateMask(record, true);
+}
+
+quint64 XConnection::followWindow(xcb_window_t window)
+{
+    if (!m_connection || window == XCB_NONE || window == m_root)
+        return 0;
+    WatchedWindow &record = watch(window);
+    ++record.followers;
+    const quint64 id = record.id;
+    updateMask(record, true);
+    flush();
+    return id;
+}
+
+void XConnection::unfollowWindow(quint64 follow)
+{
+    const auto record
+        = std::find_if(m_watched.begin(), m_watched.end(), [follow](const WatchedWindow &r) { return r.id == follow; });
+    if (follow == 0 || record == m_watched.end() || record->followers == 0)
+        return;
+    if (--record->followers == 0) {
+        // The next one to follow it starts afresh.
+        record->notes.chatty = false;
+        record->second.invalidate();
+        record->busySeconds = 0;
+    }
+    updateMask(*record);
+    flush();
+}
+
+const XConnection::WindowNotes *XConnection::windowNotes(quint64 follow) const
+{
+    for (const WatchedWindow &record : m_watched) {
+        if (record.id == follow)
+            return record.followers > 0 ? &record.notes : nullptr;
+    }
+    return nullptr;
+}
+
+const XConnection::WindowNotes *XConnection::notesOfWindow(xcb_window_t window) const
+{
+    for (const WatchedWindow &record : m_watched) {
+        if (record.window == window)
+            return record.followers > 0 ? &record.notes : nullptr;
+    }
+    return nullptr;
+}
+
+XConnection::WatchedWindow *XConnection::watched(xcb_window_t window)
+{
+    for (WatchedWindow &record : m_watched) {
+        if (record.window == window)
+            return &record;
+    }
+    return nullptr;
+}
+
+XConnection::WatchedWindow &XConnection::watch(xcb_window_t window)
+{
+    if (WatchedWindow *record = watched(window))
+        return *record;
+    WatchedWindow &record = m_watched.emplace_back();
+    record.window = window;
+    record.id = ++m_lastWatchId;
+    return record;
+}
+
+void XConnection::updateMask(WatchedWindow &record, bool takeOn)
+{
+    uint32_t wanted = 0;
+    if (record.followers > 0 || record.destroyWatched)
+        wanted |= XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (record.followers > 0 && !record.notes.chatty)
+        wanted |= XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Sent again for a new follower even when it seems in place: the window known by that id
+    // may have gone, with its end not read yet, and the id name another one now.
+    if ((wanted != record.mask || takeOn) && m_connection) {
+        // Only this connection's mask on that window changes; its owner's stays as it was.
+        const auto cookie = xcb_change_window_attributes(m_connection, record.window, XCB_CW_EVENT_MASK, &wanted);
+        record.mask = wanted;
+        if (takeOn)
+            record.takenAt = quint16(cookie.sequence);
+    }
+    if (record.followers == 0 && !record.destroyWatched)
+        m_watched.erase(m_watched.begin() + (&record - m_watched.data()));
+}
+
+void XConnection::notePropertyEvent(WatchedWindow &record, xcb_atom_t atom)
+{
+    if (atom == m_atoms[netWmName])
+        ++record.notes.netNameChanges;
+    else if (atom == XCB_ATOM_WM_NAME)
+        ++record.notes.nameChanges;
+    if (record.notes.chatty)
+        return; // changes the server sent before it heard that they are no longer wanted
+    // Counted per second; a run of busy seconds goes on only while one follows the other.
+    if (!record.second.isValid() || record.second.elapsed() >= 1000) {
+        const bool runGoesOn
+            = record.second.isValid() && record.inSecond > chattyEventsPerSecond && record.second.elapsed() < 2000;
+        record.busySeconds = runGoesOn ? record.busySeconds + 1 : 0;
+        record.second.start();
+        record.inSecond = 0;
+    }
+    if (++record.inSecond == chattyEventsPerSecond + 1 && record.busySeconds + 1 >= chattySeconds) {
+        record.notes.chatty = true;
+        updateMask(record);
+        flush();
+    }
 }
 
 void XConnection::logOnce(const char *kind, const QString &message)

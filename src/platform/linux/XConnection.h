@@ -44,6 +44,17 @@ class QTimer;
     X(wmDeleteWindow, "WM_DELETE_WINDOW")                                                                              \
     X(wmChangeState, "WM_CHANGE_STATE")
 
+// Replies of variable length, read from their bytes (the whole reply, `size` bytes) with every
+// entry checked to lie within them: they are outside input, and xcb's own iterators are not
+// bounded (the one for the SYNC counters even steps over the entries wrongly).
+namespace XReplies {
+// SYNC ListSystemCounters: the counters by name.
+QHash<QByteArray, quint32> systemCounters(const uint8_t *reply, size_t size);
+// XInput2 XIQueryDevice: the id of the one master keyboard; absent with none, several, or a
+// reply that does not add up.
+std::optional<uint16_t> masterKeyboard(const uint8_t *reply, size_t size);
+} // namespace XReplies
+
 // A property's raw value as the X server returned it: untrusted bytes from another program.
 struct XProperty
 {
@@ -73,8 +84,10 @@ public:
             atomCount
     };
 
-    // With enabled false (a Wayland session) the connection is never opened.
-    explicit XConnection(bool enabled, QObject *parent = nullptr);
+    // With enabled false (a Wayland session) the connection is never opened. With idleAlarms
+    // false the idle times are asked for each time, as on a server without the SYNC extension
+    // (kept to check that way).
+    explicit XConnection(bool enabled, QObject *parent = nullptr, bool idleAlarms = true);
     ~XConnection() override;
 
     // Whether the server can be reached now; reconnects when the last try is a minute old.
@@ -119,17 +132,56 @@ public:
     // Sends what is queued.
     void flush();
 
-    // The idle reading the last front-window poll took, advanced by the time since; absent
-    // once control went back to the event loop or after maxAgeMs.
+    // Whether the idle time is followed through alarms of the server's idle counter (the SYNC
+    // extension), so that asking for it costs no request.
+    bool followsIdle() const
+    {
+        return m_input.counter != XCB_NONE;
+    }
+    // Whether key presses are followed the same way, through the core keyboard's own counter.
+    bool followsKeyboard() const
+    {
+        return m_keyboard.counter != XCB_NONE;
+    }
+    // Seconds since the last input, from the alarms: below a second reads as 0. Absent when the
+    // idle time is not followed.
+    std::optional<double> followedIdleSeconds();
+    // The screen saver's idle reading taken within the current pass of the event loop, advanced
+    // by the time since; absent once control went back to the event loop or after maxAgeMs.
+    // Used where the idle time is not followed, so that a tick that asks several times asks the
+    // server once.
     std::optional<double> recentIdleSeconds(qint64 maxAgeMs) const;
     void noteIdle(quint32 milliseconds);
-    // Seconds since the last raw key press this connection saw, or since it began to watch the
-    // keyboard. The watch begins with the first question, which is answered with nothing, and
-    // ends a minute after the last; absent too when it cannot watch.
+    // Seconds since the last key press. Through the keyboard's counter where the server has one
+    // (below a second reads as 0); otherwise from raw key press events, counted from when this
+    // connection began to watch the keyboard. That watch begins with the first question, which
+    // is answered with nothing, and ends a minute after the last. Absent when it cannot be told.
     std::optional<double> secondsSinceKeyPress();
     // Asks for the window's destruction to be announced (windowDestroyed); sent with the next
     // flush or round trip.
     void watchDestroy(xcb_window_t window);
+
+    // What the events of a followed window said since it was first followed.
+    struct WindowNotes
+    {
+        quint64 netNameChanges = 0; // _NET_WM_NAME
+        quint64 nameChanges = 0; // WM_NAME
+        quint64 unmaps = 0;
+        // It changed its properties so often that they are no longer followed.
+        bool chatty = false;
+    };
+    // Follows the window's property changes and its end (on this connection only: the mask of
+    // its owner and of other clients stays as it was). The selection goes out at once, so a
+    // reading that follows sees every change that comes after it. Returns the follow's id, 0 when
+    // there is no connection; each follow is undone by one unfollow. A window that changes its
+    // properties many times a second for a few seconds is left to its own devices until nobody
+    // follows it any more.
+    quint64 followWindow(xcb_window_t window);
+    void unfollowWindow(quint64 follow);
+    // Absent once the window was destroyed (its id may name another window by now) or unfollowed.
+    const WindowNotes *windowNotes(quint64 follow) const;
+    // The same for a window by its id, while anybody follows it (for tests).
+    const WindowNotes *notesOfWindow(xcb_window_t window) const;
 
     // Handles every event already received (the socket is read without waiting).
     void readEvents();
@@ -137,8 +189,8 @@ public:
     void readQueuedEvents();
 
     // How often the root's _NET_ACTIVE_WINDOW was seen to change, counted as the events are read
-    // (not when they are announced): a reader that collected a reply knows every change made
-    // before it is counted once the queued events are handled.
+    // (not when they are announced): what a reader took before asking holds while it stays the
+    // same.
     quint64 activeWindowChanges() const
     {
         return m_activeWindowChanges;
@@ -157,6 +209,11 @@ public:
     quint64 socketWaits() const
     {
         return m_socketWaits;
+    }
+    // Events taken from the server.
+    quint64 eventsRead() const
+    {
+        return m_eventsRead;
     }
     void countRequest()
     {
@@ -188,14 +245,58 @@ private:
     void handleEvent(const xcb_generic_event_t *event);
     void announceRootChanges();
     void selectKeyPresses(bool on);
+    void followIdleCounters(quint32 idleCounter, quint32 keyboardCounter, const QDeadlineTimer &deadline);
+    void releaseIdleCounters();
+
+    // A per-window record of what this connection selected on a window, and why.
+    struct WatchedWindow
+    {
+        xcb_window_t window = XCB_NONE;
+        quint64 id = 0; // new for each record, so that a reused window id is another record
+        int followers = 0;
+        bool destroyWatched = false;
+        uint32_t mask = 0; // as last sent
+        // The request that last selected on it for a new follower: a destruction the server
+        // announced before handling it was of an earlier window with the same id.
+        quint16 takenAt = 0;
+        WindowNotes notes;
+        // Property events in the second that began at `second`, and the busy seconds before it.
+        QElapsedTimer second;
+        int inSecond = 0;
+        int busySeconds = 0;
+    };
+    WatchedWindow *watched(xcb_window_t window);
+    WatchedWindow &watch(xcb_window_t window);
+    void updateMask(WatchedWindow &record, bool takeOn = false);
+    void notePropertyEvent(WatchedWindow &record, xcb_atom_t atom);
+
+    // An idle counter of the server followed through two alarms: one when it rises through the
+    // threshold (the user stopped), one when it falls back below it (input again).
+    struct IdleCounter
+    {
+        quint32 counter = XCB_NONE;
+        quint32 rises = XCB_NONE;
+        quint32 falls = XCB_NONE;
+        bool idle = false;
+        qint64 idleMs = 0; // the counter when it was last known to be idle
+        QElapsedTimer idleAt; // when that was
+    };
+    std::optional<double> seconds(IdleCounter &counter);
+    bool noteAlarm(IdleCounter &counter, const xcb_generic_event_t *event);
 
     bool m_enabled;
+    bool m_idleAlarms;
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = XCB_NONE;
     std::array<xcb_atom_t, atomCount> m_atoms {};
     bool m_hasScreenSaver = false;
     bool m_hasXInput2 = false;
     quint8 m_xinputOpcode = 0;
+    quint8 m_syncFirstEvent = 0;
+    IdleCounter m_input;
+    IdleCounter m_keyboard;
+    std::vector<WatchedWindow> m_watched;
+    quint64 m_lastWatchId = 0;
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_retryTimer = nullptr;
     QTimer *m_keyWatchTimer = nullptr;
@@ -212,6 +313,7 @@ private:
     quint64 m_requestsSent = 0;
     quint64 m_roundTrips = 0;
     quint64 m_socketWaits = 0; // polls that blocked on the socket inside waitForReply
+    quint64 m_eventsRead = 0;
     // Per number of requests in a batch, how long to sleep before reading its answer (µs).
     std::array<qint64, 33> m_batchPauseUs {};
 };

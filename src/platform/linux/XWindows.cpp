@@ -60,9 +60,8 @@ std::vector<XWindowFacts> read(XBatch &batch, const std::vector<xcb_window_t> &w
         const xcb_window_t w = windows[i];
         Slots &s = asked[i];
         if (fields & title) {
-            s.netName
-                = batch.getProperty(w, x.atom(XConnection::netWmName), x.atom(XConnection::utf8String), maxTitleLongs);
-            s.name = batch.getProperty(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, maxTitleLongs);
+            s.netName = askTitle(batch, w, true);
+            s.name = askTitle(batch, w, false);
         }
         if (fields & identity) {
             s.pid = batch.getProperty(w, x.atom(XConnection::netWmPid), XCB_ATOM_CARDINAL, 1);
@@ -98,11 +97,9 @@ std::vector<XWindowFacts> read(XBatch &batch, const std::vector<xcb_window_t> &w
             return value;
         };
         if (fields & title) {
-            const XProperty netName = property(s.netName);
-            const XProperty name = property(s.name);
-            QString value = text(x, netName, maxTitleLength);
-            if (value.isEmpty())
-                value = text(x, name, maxTitleLength);
+            facts.netWmName = titleText(x, property(s.netName));
+            facts.wmName = titleText(x, property(s.name));
+            const QString &value = facts.netWmName.isEmpty() ? facts.wmName : facts.netWmName;
             if (!value.isEmpty())
                 facts.title = value;
         }
@@ -167,6 +164,19 @@ std::vector<XWindowFacts> read(XBatch &batch, const std::vector<xcb_window_t> &w
         }
     }
     return result;
+}
+
+int askTitle(XBatch &batch, xcb_window_t window, bool netName)
+{
+    XConnection &x = batch.x();
+    return netName
+        ? batch.getProperty(window, x.atom(XConnection::netWmName), x.atom(XConnection::utf8String), maxTitleLongs)
+        : batch.getProperty(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, maxTitleLongs);
+}
+
+QString titleText(const XConnection &x, const XProperty &property)
+{
+    return text(x, property, maxTitleLength);
 }
 
 ResolvedApp identify(const XWindowFacts &facts, DesktopEntries &entries, QString *executable)

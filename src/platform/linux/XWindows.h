@@ -15,7 +15,8 @@ struct XWindowFacts
 {
     xcb_window_t window = XCB_NONE;
     bool exists = false; // the server answered for this window
-    std::optional<QString> title;
+    std::optional<QString> title; // _NET_WM_NAME, else WM_NAME; absent when both are empty
+    QString netWmName, wmName; // each as read, empty when unset
     qint32 pid = 0; // 0 when unset, or when the window belongs to a client on another machine
     AppHints hints; // everything but the executable
     bool desktopOrDock = false;
@@ -40,6 +41,11 @@ enum Field {
 
 // Asks for the given fields of every window in one batch, then collects the answers.
 std::vector<XWindowFacts> read(XBatch &batch, const std::vector<xcb_window_t> &windows, int fields);
+
+// Asks for one of a window's two titles: _NET_WM_NAME (netName) or WM_NAME.
+int askTitle(XBatch &batch, xcb_window_t window, bool netName);
+// A title property's text, decoded from whatever encoding it claims and bounded; empty when unset.
+QString titleText(const XConnection &x, const XProperty &property);
 
 // The app id and name of a window; fills `executable` with the owning program's name when asked.
 ResolvedApp identify(const XWindowFacts &facts, DesktopEntries &entries, QString *executable = nullptr);
