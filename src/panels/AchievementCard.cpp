@@ -81,7 +81,7 @@ AchievementCard::AchievementCard(
     : PanelChrome(Palette::paper(), 16, parent)
     , m_model(model)
 {
-    setFixedWidth(width);
+    setFixedWidth(cardWidth);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
@@ -117,7 +117,7 @@ AchievementCard::AchievementCard(
 QSize AchievementCard::sizeHint() const
 {
     // The description wraps: the height is the one it takes at the card's width.
-    return QSize(width, layout()->totalHeightForWidth(width));
+    return QSize(cardWidth, layout()->totalHeightForWidth(cardWidth));
 }
 
 QSize AchievementCard::minimumSizeHint() const

@@ -17,7 +17,7 @@ class AchievementCard : public PanelChrome
     Q_OBJECT
 
 public:
-    static constexpr int width = 300;
+    static constexpr int cardWidth = 300;
 
     AchievementCard(
         AppModel &model, const QString &id, const std::optional<QString> &detail, QWidget *parent = nullptr);

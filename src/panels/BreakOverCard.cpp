@@ -89,7 +89,7 @@ void BreakOverCard::refresh()
 
 QSize BreakOverCard::sizeHint() const
 {
-    return QSize(width, layout()->totalHeightForWidth(width));
+    return QSize(cardWidth, layout()->totalHeightForWidth(cardWidth));
 }
 
 QSize BreakOverCard::minimumSizeHint() const

@@ -88,7 +88,7 @@ void BreakReminderCard::snooze()
 
 QSize BreakReminderCard::sizeHint() const
 {
-    return QSize(width, layout()->totalHeightForWidth(width));
+    return QSize(cardWidth, layout()->totalHeightForWidth(cardWidth));
 }
 
 QSize BreakReminderCard::minimumSizeHint() const

@@ -10,7 +10,7 @@
 CardFrame::CardFrame(const QColor &fill, Mood mood, QSize eyesFrame, QWidget *parent)
     : PanelChrome(fill, 16, parent)
 {
-    setFixedWidth(width);
+    setFixedWidth(cardWidth);
     m_rows = new QVBoxLayout(this);
     m_rows->setContentsMargins(margin, margin, margin, margin);
     m_rows->setSpacing(0);

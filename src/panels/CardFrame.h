@@ -19,7 +19,7 @@ class CardFrame : public PanelChrome
     Q_OBJECT
 
 public:
-    static constexpr int width = 300;
+    static constexpr int cardWidth = 300;
     static constexpr int margin = 18;
 
     CardFrame(const QColor &fill, Mood mood, QSize eyesFrame, QWidget *parent = nullptr);

@@ -136,7 +136,7 @@ NudgeFrame::NudgeFrame(Mood mood, const QString &headline, const QString &bodyTe
     std::optional<Guest> guest, QWidget *parent)
     : PanelChrome(fill, 16, parent)
 {
-    setFixedWidth(width);
+    setFixedWidth(cardWidth);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(18, 18, 18, 18);
     stack->setSpacing(0);
@@ -208,7 +208,7 @@ QSize NudgeFrame::sizeHint() const
 {
     // The layout's own hint measures wrapped labels at a width of their choosing; the card's
     // width is fixed, so its height is the one at that width.
-    return QSize(width, layout()->totalHeightForWidth(width));
+    return QSize(cardWidth, layout()->totalHeightForWidth(cardWidth));
 }
 
 QSize NudgeFrame::minimumSizeHint() const

@@ -50,7 +50,7 @@ class NudgeFrame : public PanelChrome
     Q_OBJECT
 
 public:
-    static constexpr int width = 300;
+    static constexpr int cardWidth = 300;
 
     NudgeFrame(Mood mood, const QString &headline, const QString &bodyText, const QColor &fill,
         std::optional<Guest> guest = std::nullopt, QWidget *parent = nullptr);

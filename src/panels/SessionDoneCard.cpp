@@ -132,7 +132,7 @@ void SessionDoneCard::finish()
 
 QSize SessionDoneCard::sizeHint() const
 {
-    return QSize(width, layout()->totalHeightForWidth(width));
+    return QSize(cardWidth, layout()->totalHeightForWidth(cardWidth));
 }
 
 QSize SessionDoneCard::minimumSizeHint() const

@@ -16,6 +16,7 @@
 #include "engine/AppModel.h"
 #include "panels/PaperField.h"
 #include "popover/DurationPicker.h"
+#include "popover/FooterNav.h"
 #include "popover/GearMenu.h"
 #include "popover/KindPicker.h"
 #include "popover/PermissionNudge.h"
@@ -164,8 +165,8 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
     m_workdaySlot = slotFor(m_workday, 0, 12, this);
     column->addWidget(m_workdaySlot);
 
-    // The unpaid-stake banner comes here (12 below) with the day views, and the footer links
-    // under it with the popover's shell.
+    // The unpaid-stake banner comes here (12 below) with the day views.
+    column->addWidget(new FooterNav(m_model, this));
 
     // The plan link follows the draft even while nobody looks; everything drawn follows the
     // model only while the screen is shown, and catches up when it is shown again.

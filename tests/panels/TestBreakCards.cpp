@@ -260,7 +260,7 @@ void TestBreakCards::reminderHeadlineStaysOnOneLine()
     QVERIFY(longer.headline()->drawnPointSize() < full);
     QVERIFY(longer.headline()->drawnPointSize() >= full * 0.5 - 0.01);
     QVERIFY(longer.headline()->height() <= oneLine);
-    QCOMPARE(longer.size().width(), CardFrame::width);
+    QCOMPARE(longer.size().width(), CardFrame::cardWidth);
 }
 
 void TestBreakCards::snoozeHoldsTenMoreMinutesOfWork()
