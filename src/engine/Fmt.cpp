@@ -80,7 +80,11 @@ QString dayFormat(const QLocale &locale)
 
 QString time(const QDateTime &moment)
 {
-    return QLocale().toString(LocalTime::of(moment).time(), QLocale::ShortFormat);
+    const QLocale locale;
+    // The C locale's short format carries seconds ("15:30:00"); a clock time on a card never does.
+    if (locale.language() == QLocale::C)
+        return locale.toString(LocalTime::of(moment).time(), QStringLiteral("H:mm"));
+    return locale.toString(LocalTime::of(moment).time(), QLocale::ShortFormat);
 }
 
 QString day(const QDate &date)

@@ -104,6 +104,9 @@ void TestFmt::timeAndDayFollowTheLocale()
 
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QCOMPARE(Fmt::time(moment), QStringLiteral("09:41"));
+    // The C locale has no clock of its own; its short format would show seconds.
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(Fmt::time(moment), QStringLiteral("9:41"));
     QLocale::setDefault(before);
 }
 

@@ -1,6 +1,7 @@
 #include "popover/StartScreen.h"
 
 #include "companion/Voice.h"
+#include "engine/Fmt.h"
 #include "companion/views/HandNote.h"
 #include "companion/views/InkButton.h"
 #include "companion/views/LinkButton.h"
@@ -291,8 +292,7 @@ void TestStartScreen::endsSuffix()
     QCOMPARE(StartText::endsSuffix(minutes), suffix);
     const QDateTime now(QDate(2026, 3, 9), QTime(9, 0));
     QCOMPARE(StartText::endsLabel(now, minutes),
-        QStringLiteral("Ends around ") + QLocale().toString(now.addSecs(minutes * 60).time(), QLocale::ShortFormat)
-            + suffix);
+        QStringLiteral("Ends around ") + Fmt::time(now.addSecs(minutes * 60)) + suffix);
 }
 
 void TestStartScreen::clockAndPlanTexts()
