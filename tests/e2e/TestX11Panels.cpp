@@ -193,8 +193,15 @@ private slots:
         QCOMPARE(frame.right() + 1, screen.right() + 1 - 14);
         QCOMPARE(frame.top(), 12);
 
-        // TODO: the caught card is still a placeholder; once it has its "BACK TO WORK" button,
-        // click it here and check that the card's window goes and the distraction is left.
+        // "BACK TO WORK" is the card's wide button, above the row of links at its foot (18 of
+        // margin, the row and its 11 of room, then half the button's 38): a click there closes
+        // the card, and the card never took the keyboard on its way.
+        const QPoint button(frame.center().x(), frame.bottom() - 64);
+        QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove"), QString::number(button.x()),
+            QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1") }));
+        QTRY_VERIFY_WITH_TIMEOUT(!output(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(card) })
+                                      .contains(QLatin1String("IsViewable")),
+            5000);
     }
 
     // Quick capture and the popover take the keyboard when shown and, closed while they have it,
