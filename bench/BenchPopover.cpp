@@ -9,8 +9,7 @@
 // Without a display it runs on Qt's offscreen platform, which measures the building and the
 // layout only.
 //
-// The popover opens on the jar's page: it has a header and a line of text on every branch,
-// while the main screens may still be empty stand-ins that an X server would not map.
+// The popover opens on its main page, the start screen, as a click on the tray item does.
 #include "app/StatusItemController.h"
 #include "engine/AppModel.h"
 #include "panels/FloatingPanel.h"
@@ -29,7 +28,7 @@
 
 namespace {
 
-const Route page = Route::later;
+const Route page = Route::main;
 
 // Runs the event loop until the popover is on screen, or gives up after two seconds.
 bool waitExposed(FloatingPanel *panel)
