@@ -7,10 +7,15 @@
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
 #include "platform/fake/FakeStatusIcon.h"
+#include "panels/PaperField.h"
 #include "popover/FooterNav.h"
 #include "popover/GearMenu.h"
 #include "popover/PopoverRoot.h"
+#include "storage/HistoryStore.h"
+#include "storage/PlanStore.h"
 
+#include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 
@@ -52,6 +57,16 @@ struct Tray
     StatusItemController item;
 };
 
+// The first shown button of the popover with this title, or null.
+QAbstractButton *buttonTitled(QWidget *root, const QString &title)
+{
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (button->text() == title && button->isVisible())
+            return button;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestX11Popover : public QObject
@@ -75,6 +90,91 @@ private slots:
             qPrintable(QStringLiteral("%1,%2").arg(panel->geometry().x()).arg(panel->geometry().y())));
         QVERIFY(panel->geometry().right() < 1280);
         QVERIFY(panel->geometry().left() > 1280 / 2);
+    }
+
+    // The main road from the tray: a task and a length typed and picked, the session started,
+    // followed, ended and wrapped up; what it leaves is in the store files.
+    void theMainRoad()
+    {
+        // The window hints the launch sets up for every panel.
+        const std::unique_ptr<PanelWindows> windows = PanelWindows::create();
+        FloatingPanel::setWindows(windows.get());
+        const auto unset = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
+        Tray tray;
+        tray.rig.settings->setStoredBreadcrumbs(true);
+        tray.item.open(Route::main);
+        QVERIFY(QTest::qWaitForWindowActive(tray.item.panel(), 5000));
+        FloatingPanel *panel = tray.item.panel();
+
+        // The task field has the caret when the popover opens.
+        QVERIFY(X11Test::xdotool({ QStringLiteral("type"), QStringLiteral("Write the intro") }));
+        QTRY_COMPARE(tray.model.draftTask(), QStringLiteral("Write the intro"));
+        QAbstractButton *length = buttonTitled(panel, QStringLiteral("45 min"));
+        QVERIFY(length);
+        QVERIFY(tray.click(length->mapToGlobal(length->rect().center())));
+        QTRY_COMPARE(tray.model.draftMinutes(), 45);
+        QAbstractButton *start = buttonTitled(panel, QStringLiteral("DO THE THING"));
+        QVERIFY(start);
+        QVERIFY(tray.click(start->mapToGlobal(start->rect().center())));
+        QTRY_VERIFY(tray.model.phase() == Phase::focus);
+        QCOMPARE(tray.model.session()->task, QStringLiteral("Write the intro"));
+        QCOMPARE(tray.model.session()->minutes, 45);
+
+        // Starting puts the popover away; opened again it shows the focus screen, following the
+        // clock.
+        QTRY_VERIFY(!tray.item.popoverShowing());
+        tray.item.open(Route::main);
+        QVERIFY(QTest::qWaitForWindowActive(panel, 5000));
+        auto *root = qobject_cast<PopoverRoot *>(panel->root());
+        QTRY_VERIFY(root->screenWidget() && root->screenWidget()->isVisible());
+        QVERIFY(QByteArray(root->screenWidget()->metaObject()->className()) == "FocusView");
+        tray.rig.run(3);
+        QVERIFY(tray.item.popoverShowing());
+
+        // The window manager lists every window it manages; a taskbar leaves out those that
+        // skip it, as the popover does.
+        const QString state = [panel] {
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(panel->winId()),
+                                                     QStringLiteral("_NET_WM_STATE") });
+            xprop.waitForFinished(5000);
+            return QString::fromLatin1(xprop.readAllStandardOutput());
+        }();
+        QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state));
+
+        QAbstractButton *end = buttonTitled(panel, QStringLiteral("End session"));
+        QVERIFY(end);
+        QVERIFY(tray.click(end->mapToGlobal(end->rect().center())));
+        QTRY_VERIFY(tray.model.phase() == Phase::complete);
+        QTRY_VERIFY(buttonTitled(panel, QStringLiteral("Save")));
+        // With breadcrumbs on, how it went and what comes next.
+        QAbstractButton *partly = buttonTitled(panel, QStringLiteral("Partly"));
+        QVERIFY(partly);
+        QVERIFY(tray.click(partly->mapToGlobal(partly->rect().center())));
+        PaperField *next = nullptr;
+        QTRY_VERIFY([&] {
+            for (PaperField *field : panel->findChildren<PaperField *>()) {
+                if (field->isVisible())
+                    next = field;
+            }
+            return next != nullptr;
+        }());
+        // The field shows up as "Partly" is answered and may still be moving; its keys go to it
+        // directly (the task above was typed through the X server).
+        QTest::keyClicks(next, QStringLiteral("Outline part two"));
+        QCOMPARE(next->text(), QStringLiteral("Outline part two"));
+        QAbstractButton *save = buttonTitled(panel, QStringLiteral("Save"));
+        QVERIFY(tray.click(save->mapToGlobal(save->rect().center())));
+        QTRY_VERIFY(tray.model.wrapUpSaved());
+
+        tray.model.history().saveIfNeeded();
+        tray.model.plan().saveIfNeeded();
+        QFile history(tray.rig.storage.path(QStringLiteral("history.json")));
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        QVERIFY(history.readAll().contains("Write the intro"));
+        QFile plan(tray.rig.storage.path(QStringLiteral("plan.json")));
+        QVERIFY(plan.open(QIODevice::ReadOnly));
+        QVERIFY(plan.readAll().contains("Outline part two"));
     }
 
     void escapeGoesBackThenCloses()
