@@ -1,22 +1,13 @@
 // Work time, the workday line of the start screen, and the nudge cards with their answers.
 
 #include "engine/AppModel.h"
+#include "engine/Fmt.h"
 
 #include "sensing/QuickStart.h"
 #include "storage/HistoryStore.h"
 #include "storage/LocalTime.h"
 #include "storage/PlanStore.h"
 #include "storage/SettingsStore.h"
-
-namespace {
-
-// A minute of the day as the workday line shows it: 24-hour clock, no leading zero.
-QString clockText(int minute)
-{
-    return QString::asprintf("%d:%02d", (minute / 60) % 24, minute % 60);
-}
-
-} // namespace
 
 bool AppModel::isDayOff() const
 {
@@ -41,13 +32,13 @@ std::optional<QString> AppModel::workdayStatus() const
     const bool workDay = schedule.days.contains(WorkSchedule::weekday(LocalTime::of(m_now).date()));
     // Lunch belongs to a work day: a Saturday at noon is simply not a work day.
     if (workDay && schedule.lunch && schedule.lunch->start <= minute && minute < schedule.lunch->end)
-        return QStringLiteral("Lunch until ") + clockText(m_settings.lunchEnd()) + QLatin1Char('.');
+        return QStringLiteral("Lunch until ") + Fmt::minuteOfDay(m_settings.lunchEnd()) + QLatin1Char('.');
     if (isWorkTime())
-        return QStringLiteral("Workday until ") + clockText(m_settings.workEnd()) + QLatin1Char('.');
+        return QStringLiteral("Workday until ") + Fmt::minuteOfDay(m_settings.workEnd()) + QLatin1Char('.');
     if (!workDay)
         return QStringLiteral("Not a work day.");
     if (minute < m_settings.workStart())
-        return QStringLiteral("Workday starts ") + clockText(m_settings.workStart()) + QLatin1Char('.');
+        return QStringLiteral("Workday starts ") + Fmt::minuteOfDay(m_settings.workStart()) + QLatin1Char('.');
     return QStringLiteral("Workday's over.");
 }
 

@@ -78,6 +78,13 @@ QString dayFormat(const QLocale &locale)
     return *found;
 }
 
+QString minuteOfDay(int minute)
+{
+    const int hour = ((minute / 60) % 24 + 24) % 24;
+    const int rest = (minute % 60 + 60) % 60;
+    return QString::number(hour) + QLatin1Char(':') + QString::number(rest).rightJustified(2, QLatin1Char('0'));
+}
+
 QString time(const QDateTime &moment)
 {
     const QLocale locale;

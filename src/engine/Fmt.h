@@ -16,6 +16,9 @@ QString clock(double seconds, bool roundUp);
 QString hm(qint64 seconds);
 // Seconds, then minutes and seconds, then hours and minutes: "45 sec", "1m 15s", "1h 2m".
 QString shortText(qint64 seconds);
+// A minute of the day on a 24-hour clock, no leading zero: 545 → "9:05"; minutes beyond the
+// day (or before it) wrap round like a clock.
+QString minuteOfDay(int minute);
 
 // A time of day in the user's locale, short style, local time ("9:41 AM").
 QString time(const QDateTime &moment);

@@ -34,8 +34,6 @@ BreakReminderCard::BreakReminderCard(AppModel &model, int level, int minutes, QW
     , m_minutes(minutes)
 {
     const Style look = style(level);
-    // The card opens with its face already on, not springing there from idle.
-    eyes()->setReduceMotion(true);
     eyes()->setReduceMotion(model.reduceMotion());
     // The width is fixed; a layout constraint would measure wrapped text at other widths.
     rows()->setSizeConstraint(QLayout::SetNoConstraint);

@@ -8,6 +8,7 @@
 #include "companion/views/Symbol.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
+#include "engine/Fmt.h"
 #include "panels/CardParts.h"
 #include "panels/LinkRow.h"
 #include "panels/NudgeFrame.h"
@@ -149,12 +150,8 @@ QString CaughtCard::mainTitle(Personality personality)
 
 QString CaughtCard::allowedNote(int start)
 {
-    // A clock time, not a countdown; a start past midnight's minute count wraps like a clock.
-    const int hours = (start / 60) % 24;
-    const int minutes = start % 60;
-    const QString time
-        = QString::number(hours) + QLatin1Char(':') + QString::number(minutes).rightJustified(2, QLatin1Char('0'));
-    return QStringLiteral("It's allowed from ") + time + QStringLiteral(". It can wait till then.");
+    // A clock time, not a countdown.
+    return QStringLiteral("It's allowed from ") + Fmt::minuteOfDay(start) + QStringLiteral(". It can wait till then.");
 }
 
 QString CaughtCard::bodyTask(const AppModel &model)

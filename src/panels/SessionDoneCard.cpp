@@ -25,8 +25,6 @@ SessionDoneCard::SessionDoneCard(AppModel &model, QWidget *parent)
     : CardFrame(Palette::paper(), Mood::happy, QSize(58, 40), parent)
     , m_model(model)
 {
-    // The card opens with its face already on, not springing there from idle.
-    eyes()->setReduceMotion(true);
     eyes()->setReduceMotion(model.reduceMotion());
     // The width is fixed; a layout constraint would measure wrapped text at other widths.
     rows()->setSizeConstraint(QLayout::SetNoConstraint);

@@ -81,12 +81,6 @@ QString todayLine(const DayStats &day)
         + QString::number(day.caught) + QStringLiteral("× · Breaks ") + QString::number(day.breaks);
 }
 
-QString minuteClock(int minutes)
-{
-    const int hour = (minutes / 60) % 24;
-    const int minute = minutes % 60;
-    return QString::number(hour) + QLatin1Char(':') + QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0'));
-}
 
 QString meetingNote(const CalendarBlock &meeting)
 {
@@ -96,7 +90,7 @@ QString meetingNote(const CalendarBlock &meeting)
 
 QString allowedNote(const AllowedWindow &window)
 {
-    return window.label + QStringLiteral(" is allowed until ") + minuteClock(window.end) + QLatin1Char('.');
+    return window.label + QStringLiteral(" is allowed until ") + Fmt::minuteOfDay(window.end) + QLatin1Char('.');
 }
 
 std::optional<Note> note(

@@ -42,8 +42,6 @@ struct Note
 
     bool operator==(const Note &) const = default;
 };
-// A 24-hour "17:00" / "9:05" of minutes after midnight, whatever the locale.
-QString minuteClock(int minutes);
 QString meetingNote(const CalendarBlock &meeting);
 QString allowedNote(const AllowedWindow &window);
 std::optional<Note> note(

@@ -135,12 +135,6 @@ QString endsLabel(const QDateTime &now, int minutes)
     return QStringLiteral("Ends around ") + Fmt::time(now.addSecs(qint64(minutes) * 60)) + endsSuffix(minutes);
 }
 
-QString clockText(int minuteOfDay)
-{
-    const int hour = ((minuteOfDay / 60) % 24 + 24) % 24;
-    const int minute = (minuteOfDay % 60 + 60) % 60;
-    return QString::number(hour) + QLatin1Char(':') + QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0'));
-}
 
 QString estimateText(qint64 minutes)
 {
@@ -195,8 +189,8 @@ std::optional<QString> kindHint(const std::optional<std::pair<int, int>> &range,
         return std::nullopt;
     if (range->first <= hour && hour <= range->second)
         return QStringLiteral("Good timing. This is your best stretch.");
-    return QStringLiteral("Your deep work goes best ") + clockText(range->first * 60) + QStringLiteral("–")
-        + clockText((range->second + 1) * 60) + QStringLiteral(".");
+    return QStringLiteral("Your deep work goes best ") + Fmt::minuteOfDay(range->first * 60) + QStringLiteral("–")
+        + Fmt::minuteOfDay((range->second + 1) * 60) + QStringLiteral(".");
 }
 
 QString workdayIcon(bool dayOff)

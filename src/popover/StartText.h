@@ -89,8 +89,6 @@ QString endsSuffix(int minutes);
 // "Ends around <time> …" for a session of `minutes` from `now`.
 QString endsLabel(const QDateTime &now, int minutes);
 
-// A minute of the day as "9:00", "13:05", "0:00".
-QString clockText(int minuteOfDay);
 
 // The plan picker's row end and count line.
 QString estimateText(qint64 minutes);

@@ -297,10 +297,10 @@ void TestStartScreen::endsSuffix()
 
 void TestStartScreen::clockAndPlanTexts()
 {
-    QCOMPARE(StartText::clockText(1080), QStringLiteral("18:00"));
-    QCOMPARE(StartText::clockText(540), QStringLiteral("9:00"));
-    QCOMPARE(StartText::clockText(785), QStringLiteral("13:05"));
-    QCOMPARE(StartText::clockText(1440), QStringLiteral("0:00"));
+    QCOMPARE(Fmt::minuteOfDay(1080), QStringLiteral("18:00"));
+    QCOMPARE(Fmt::minuteOfDay(540), QStringLiteral("9:00"));
+    QCOMPARE(Fmt::minuteOfDay(785), QStringLiteral("13:05"));
+    QCOMPARE(Fmt::minuteOfDay(1440), QStringLiteral("0:00"));
     QCOMPARE(StartText::estimateText(25), QStringLiteral("25m"));
     QCOMPARE(StartText::moreText(2), QStringLiteral("+2 more"));
     QCOMPARE(StartText::moreText(0), QString());
