@@ -109,12 +109,12 @@ private slots:
         // The task field has the caret when the popover opens.
         QVERIFY(X11Test::xdotool({ QStringLiteral("type"), QStringLiteral("Write the intro") }));
         QTRY_COMPARE(tray.model.draftTask(), QStringLiteral("Write the intro"));
-        QAbstractButton *length = buttonTitled(panel, QStringLiteral("45 min"));
-        QVERIFY(length);
+        QAbstractButton *length = nullptr;
+        QTRY_VERIFY((length = buttonTitled(panel, QStringLiteral("45 min"))) != nullptr);
         QVERIFY(tray.click(length->mapToGlobal(length->rect().center())));
         QTRY_COMPARE(tray.model.draftMinutes(), 45);
-        QAbstractButton *start = buttonTitled(panel, QStringLiteral("DO THE THING"));
-        QVERIFY(start);
+        QAbstractButton *start = nullptr;
+        QTRY_VERIFY((start = buttonTitled(panel, QStringLiteral("DO THE THING"))) != nullptr);
         QVERIFY(tray.click(start->mapToGlobal(start->rect().center())));
         QTRY_VERIFY(tray.model.phase() == Phase::focus);
         QCOMPARE(tray.model.session()->task, QStringLiteral("Write the intro"));
@@ -142,14 +142,14 @@ private slots:
         }();
         QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state));
 
-        QAbstractButton *end = buttonTitled(panel, QStringLiteral("End session"));
-        QVERIFY(end);
+        QAbstractButton *end = nullptr;
+        QTRY_VERIFY((end = buttonTitled(panel, QStringLiteral("End session"))) != nullptr);
         QVERIFY(tray.click(end->mapToGlobal(end->rect().center())));
         QTRY_VERIFY(tray.model.phase() == Phase::complete);
         QTRY_VERIFY(buttonTitled(panel, QStringLiteral("Save")));
         // With breadcrumbs on, how it went and what comes next.
-        QAbstractButton *partly = buttonTitled(panel, QStringLiteral("Partly"));
-        QVERIFY(partly);
+        QAbstractButton *partly = nullptr;
+        QTRY_VERIFY((partly = buttonTitled(panel, QStringLiteral("Partly"))) != nullptr);
         QVERIFY(tray.click(partly->mapToGlobal(partly->rect().center())));
         PaperField *next = nullptr;
         QTRY_VERIFY([&] {
