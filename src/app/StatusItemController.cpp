@@ -249,6 +249,14 @@ void StatusItemController::panelDeactivated()
             m_panel->activateWindow();
             return;
         }
+        // The keyboard came back, or never went to another window: a grab that has ended, or
+        // one of the popover's own menus. Nothing was clicked elsewhere.
+        if (m_panel->hasKeyboard() || QApplication::activePopupWidget())
+            return;
+        if (m_panel->activeForWindowManager()) {
+            m_panel->activateWindow();
+            return;
+        }
         close();
         m_closedByDeactivation.start();
     });

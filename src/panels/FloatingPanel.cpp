@@ -98,6 +98,11 @@ bool FloatingPanel::hasKeyboard() const
     return windowHandle() && QGuiApplication::focusWindow() == windowHandle();
 }
 
+bool FloatingPanel::activeForWindowManager() const
+{
+    return g_windows && isVisible() && g_windows->activeWindow() == quint64(winId());
+}
+
 bool FloatingPanel::isSliding() const
 {
     return m_slideFrame->state() == QAbstractAnimation::Running;

@@ -104,6 +104,10 @@ public:
     bool isDismissing() const { return m_dismissing; }
     // The panel's window has the keyboard now.
     bool hasKeyboard() const;
+    // The window manager still names this panel the active window. A grab (a key press sent
+    // by another program, a menu) takes the keyboard from Qt's windows for a moment without
+    // moving it anywhere else.
+    bool activeForWindowManager() const;
     // A slide in or a growing refit is under way.
     bool isSliding() const;
     bool isRefitting() const;

@@ -71,6 +71,7 @@ private slots:
     void openOnAnOpenPopoverOnlyChangesThePage();
     void escape();
     void aClickElsewhereCloses();
+    void aPassingGrabLeavesItOpen();
 };
 
 void TestStatusItemController::redrawsOnlyWhenWhatItShowsChanges()
@@ -457,6 +458,12 @@ void TestStatusItemController::aClickElsewhereCloses()
 {
     Tray tray;
     tray.icon.click();
+    QTRY_VERIFY(tray.item.panel()->hasKeyboard());
+    // Another window takes the keyboard.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QTRY_VERIFY(!tray.item.panel()->hasKeyboard());
     QEvent deactivate(QEvent::WindowDeactivate);
     QCoreApplication::sendEvent(tray.item.panel(), &deactivate);
     QTRY_VERIFY(!tray.item.popoverShowing());
@@ -468,6 +475,19 @@ void TestStatusItemController::aClickElsewhereCloses()
     // A later click opens as usual.
     QTest::qWait(StatusItemController::clickAfterCloseMs + 50);
     tray.icon.click();
+    QVERIFY(tray.item.popoverShowing());
+}
+
+void TestStatusItemController::aPassingGrabLeavesItOpen()
+{
+    // Another program's key press or a menu takes the keyboard for a moment and gives it back
+    // within the grace: nothing was clicked elsewhere.
+    Tray tray;
+    tray.icon.click();
+    QTRY_VERIFY(tray.item.panel()->hasKeyboard());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(tray.item.panel(), &deactivate);
+    QTest::qWait(StatusItemController::deactivationGraceMs + 100);
     QVERIFY(tray.item.popoverShowing());
 }
 
