@@ -93,7 +93,7 @@ void ActivityWatcher::poll()
         snapshot.documentPath = nonEmpty(front.documentPath);
     }
     if (readBrowser && snapshot.isBrowser)
-        snapshot.domain = m_browser.domain(snapshot.bundleID, snapshot.windowTitle);
+        snapshot.domain = m_browser.domain(snapshot.bundleID, snapshot.windowTitle, snapshot.pid);
 
     m_current = std::move(snapshot);
     m_currentWindow = window;

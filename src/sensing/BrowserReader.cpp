@@ -17,21 +17,22 @@ bool BrowserReader::canRead(const QString &bundleID) const
     return BrowserTables::isScriptable(bundleID) && m_bridge.canRead(bundleID);
 }
 
-std::optional<QString> BrowserReader::domain(const QString &bundleID, const std::optional<QString> &title)
+std::optional<QString> BrowserReader::domain(const QString &bundleID, const std::optional<QString> &title, qint32 pid)
 {
     // Title-only browsers and every other application are never asked anything.
     if (!canRead(bundleID))
         return std::nullopt;
 
     const QDateTime now = m_clock.now();
-    if (m_last && m_last->bundleID == bundleID && m_last->title == title && m_last->at.msecsTo(now) < reuseMs)
+    if (m_last && m_last->bundleID == bundleID && m_last->pid == pid && m_last->title == title
+        && m_last->at.msecsTo(now) < reuseMs)
         return m_last->domain;
 
     if (consent(bundleID) != Automation::allowed)
         return std::nullopt;
 
-    const std::optional<QString> host = fetchDomain(bundleID);
-    m_last = Last { bundleID, title, host, now };
+    const std::optional<QString> host = fetchDomain(bundleID, pid);
+    m_last = Last { bundleID, pid, title, host, now };
     return host;
 }
 
@@ -49,16 +50,16 @@ qint32 BrowserReader::consent(const QString &bundleID)
     return status;
 }
 
-std::optional<QString> BrowserReader::fetchDomain(const QString &bundleID)
+std::optional<QString> BrowserReader::fetchDomain(const QString &bundleID, qint32 pid)
 {
-    const BrowserBridge::TabRead read = m_bridge.frontTabUrl(bundleID);
+    const BrowserBridge::TabRead read = m_bridge.frontTabHost(bundleID, pid);
     // A refusal found while reading overrides even a cached allowed status, so a permission
     // taken back is noticed at the next read.
     if (read.error == Automation::denied)
         m_consentCache.insert(bundleID, ConsentEntry { Automation::denied, m_clock.now() });
-    if (!read.url)
+    if (!read.host)
         return std::nullopt;
-    return Domains::host(*read.url);
+    return Domains::cleanHost(*read.host);
 }
 
 bool BrowserReader::closeFrontTab(const QString &bundleID, const QString &ifOn)
@@ -69,12 +70,14 @@ bool BrowserReader::closeFrontTab(const QString &bundleID, const QString &ifOn)
     if (consent(bundleID) != Automation::allowed)
         return false;
 
-    // Read afresh: the user may have moved to another site since the last poll.
-    const std::optional<QString> host = fetchDomain(bundleID);
+    // Read afresh: the user may have moved to another site since the last poll. The window is
+    // the one last read for this browser.
+    const qint32 pid = m_last && m_last->bundleID == bundleID ? m_last->pid : 0;
+    const std::optional<QString> host = fetchDomain(bundleID, pid);
     if (!host || !Domains::matches(*host, ifOn))
         return false;
 
-    const bool closed = m_bridge.closeFrontTab(bundleID);
+    const bool closed = m_bridge.closeFrontTab(bundleID, pid);
     m_last.reset();
     return closed;
 }

@@ -30,6 +30,7 @@ public:
     struct Last
     {
         QString bundleID;
+        qint32 pid = 0;
         std::optional<QString> title;
         std::optional<QString> domain;
         QDateTime at;
@@ -43,8 +44,9 @@ public:
     BrowserReader(BrowserBridge &bridge, const BrowserConsent &consent, const Clock &clock = Clock::system());
 
     // The host of the browser's front tab, lower case without "www."; nothing for a browser
-    // that is not scriptable, cannot be read, is not allowed or shows no address.
-    std::optional<QString> domain(const QString &bundleID, const std::optional<QString> &title);
+    // that is not scriptable, cannot be read, is not allowed or shows no address. `pid` is the
+    // process of the front window (0 when unknown).
+    std::optional<QString> domain(const QString &bundleID, const std::optional<QString> &title, qint32 pid = 0);
 
     // The browser's automation status: 0 allowed, -1743 refused, -1744 not asked yet, -600 not
     // running. An allowed status is kept until the cache is emptied; any other for 15 seconds.
@@ -67,7 +69,7 @@ public:
     const std::optional<Last> &last() const { return m_last; }
 
 private:
-    std::optional<QString> fetchDomain(const QString &bundleID);
+    std::optional<QString> fetchDomain(const QString &bundleID, qint32 pid);
 
     BrowserBridge &m_bridge;
     const BrowserConsent &m_consent;

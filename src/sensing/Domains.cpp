@@ -84,6 +84,18 @@ std::optional<QString> Domains::host(const QString &url)
     return host;
 }
 
+std::optional<QString> Domains::cleanHost(const QString &host)
+{
+    QUrl parsed;
+    parsed.setHost(host, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty() || host.contains(QLatin1Char(':')))
+        return std::nullopt;
+    QString clean = parsed.host().toLower();
+    if (clean.startsWith(QLatin1String("www.")))
+        clean.remove(0, 4);
+    return clean;
+}
+
 bool Domains::matches(QStringView host, QStringView entry)
 {
     if (host.size() == entry.size())

@@ -24,6 +24,10 @@ struct Site
 // not a URL with a host.
 std::optional<QString> host(const QString &url);
 
+// A host as a browser gives it, lower case and without a leading "www."; nothing when it is
+// empty or holds anything but a host (a scheme, a path, a port, blanks).
+std::optional<QString> cleanHost(const QString &host);
+
 // True when `host` is `entry` itself or one of its sub-hosts ("old.reddit.com" for
 // "reddit.com"), never a host that merely ends in the same letters ("notreddit.com").
 bool matches(QStringView host, QStringView entry);

@@ -84,10 +84,10 @@ void TestBrowserBridgeLinux::readsNoTabs()
 {
     BrowserBridgeLinux bridge;
     QVERIFY(!bridge.canRead(QStringLiteral("google-chrome")));
-    const BrowserBridge::TabRead read = bridge.frontTabUrl(QStringLiteral("google-chrome"));
-    QCOMPARE(read.url, std::nullopt);
+    const BrowserBridge::TabRead read = bridge.frontTabHost(QStringLiteral("google-chrome"), 0);
+    QCOMPARE(read.host, std::nullopt);
     QCOMPARE(read.error, 0);
-    QVERIFY(!bridge.closeFrontTab(QStringLiteral("google-chrome")));
+    QVERIFY(!bridge.closeFrontTab(QStringLiteral("google-chrome"), 0));
 }
 
 QTEST_GUILESS_MAIN(TestBrowserBridgeLinux)

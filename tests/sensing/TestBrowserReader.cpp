@@ -394,12 +394,6 @@ void TestBrowserReader::closeNeedsConsentAndABridge()
     QCOMPARE(m_reader->closeFrontTab(chrome, QStringLiteral("reddit.com")), false);
     QVERIFY(m_bridge->closed.isEmpty());
 
-    // Nor does the system's own bridge close anything yet.
-    BrowserBridgeLinux linuxBridge;
-    BrowserReader reader(linuxBridge, *m_consent, *m_clock);
-    QCOMPARE(reader.closeFrontTab(chrome, QStringLiteral("reddit.com")), false);
-    QCOMPARE(linuxBridge.closeFrontTab(chrome), false);
-    QCOMPARE(linuxBridge.frontTabUrl(chrome).url, std::nullopt);
 }
 
 void TestBrowserReader::failedCloseStillForgetsTheLastRead()

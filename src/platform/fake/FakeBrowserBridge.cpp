@@ -1,5 +1,7 @@
 #include "platform/fake/FakeBrowserBridge.h"
 
+#include <QUrl>
+
 bool FakeBrowserBridge::isRunning(const QString &appId)
 {
     ++runningChecks[appId];
@@ -11,19 +13,33 @@ bool FakeBrowserBridge::canRead(const QString &)
     return readsTabs;
 }
 
-BrowserBridge::TabRead FakeBrowserBridge::frontTabUrl(const QString &appId)
+BrowserBridge::TabRead FakeBrowserBridge::frontTabHost(const QString &appId, qint32 pid)
 {
     ++reads[appId];
+    readPids.append(pid);
     TabRead read;
     read.error = readError.value(appId, 0);
-    if (read.error == 0 && frontTab.contains(appId))
-        read.url = frontTab.value(appId);
+    if (read.error == 0 && frontTab.contains(appId)) {
+        const QString host = QUrl(frontTab.value(appId).trimmed()).host().toLower();
+        if (!host.isEmpty())
+            read.host = host;
+    }
     return read;
 }
 
-bool FakeBrowserBridge::closeFrontTab(const QString &appId)
+bool FakeBrowserBridge::enableReading()
+{
+    ++enables;
+    if (enableFails)
+        return false;
+    reading = true;
+    return true;
+}
+
+bool FakeBrowserBridge::closeFrontTab(const QString &appId, qint32 pid)
 {
     closed.append(appId);
+    closePids.append(pid);
     if (closeFails)
         return false;
     // The browser shows its next tab, which the test sets when it matters.

@@ -18,8 +18,11 @@ public:
 
     bool isRunning(const QString &appId) override;
     bool canRead(const QString &appId) override;
-    TabRead frontTabUrl(const QString &appId) override;
-    bool closeFrontTab(const QString &appId) override;
+    TabRead frontTabHost(const QString &appId, qint32 pid) override;
+    bool closeFrontTab(const QString &appId, qint32 pid) override;
+    bool readingEnabled() override { return reading; }
+    bool enableReading() override;
+    bool needsRestart(const QString &appId) override { return restartNeeded.contains(appId); }
 
     // Running, with this address in its front tab.
     void open(const QString &appId, const std::optional<QString> &url);
@@ -27,14 +30,25 @@ public:
     QSet<QString> running;
     // False: like a system without a way into tabs, every browser is title-only.
     bool readsTabs = true;
-    // The front tab's address per browser; none when absent.
+    // The front tab's address per browser; none when absent. Only its host is handed out, as
+    // the real bridge does.
     QHash<QString, QString> frontTab;
     // A refusal the next reads answer with, per browser.
     QHash<QString, qint32> readError;
     // Whether closing reports an error.
     bool closeFails = false;
 
+    // Reading switched on for the session; whether switching it on works.
+    bool reading = true;
+    bool enableFails = false;
+    int enables = 0;
+    // Browsers started before reading was switched on.
+    QSet<QString> restartNeeded;
+
     QHash<QString, int> runningChecks;
+    // The process each read and close named.
+    QList<qint32> readPids;
+    QList<qint32> closePids;
     QHash<QString, int> reads;
     QStringList closed;
 };

@@ -163,12 +163,27 @@ bool BrowserBridgeLinux::canRead(const QString &)
     return false;
 }
 
-BrowserBridge::TabRead BrowserBridgeLinux::frontTabUrl(const QString &)
+BrowserBridge::TabRead BrowserBridgeLinux::frontTabHost(const QString &, qint32)
 {
     return {};
 }
 
-bool BrowserBridgeLinux::closeFrontTab(const QString &)
+bool BrowserBridgeLinux::closeFrontTab(const QString &, qint32)
+{
+    return false;
+}
+
+bool BrowserBridgeLinux::readingEnabled()
+{
+    return false;
+}
+
+bool BrowserBridgeLinux::enableReading()
+{
+    return false;
+}
+
+bool BrowserBridgeLinux::needsRestart(const QString &)
 {
     return false;
 }

@@ -16,8 +16,11 @@ public:
 
     bool isRunning(const QString &appId) override;
     bool canRead(const QString &appId) override;
-    TabRead frontTabUrl(const QString &appId) override;
-    bool closeFrontTab(const QString &appId) override;
+    TabRead frontTabHost(const QString &appId, qint32 pid) override;
+    bool closeFrontTab(const QString &appId, qint32 pid) override;
+    bool readingEnabled() override;
+    bool enableReading() override;
+    bool needsRestart(const QString &appId) override;
 
     // The program names a browser's processes run under; empty for a browser without a Linux
     // build.
