@@ -63,7 +63,7 @@ void TestX11ServerLoss::answersUnknownOnceTheServerIsGone()
     const QByteArray number = m_server.readLine().trimmed();
     QVERIFY(!number.isEmpty());
     m_serverFiles = X11Test::serverFiles(number, m_server.processId());
-    QVERIFY(m_serverFiles.socket != 0);
+    QVERIFY(!m_serverFiles.socket.isEmpty());
     qputenv("DISPLAY", ":" + number);
 
     Platform platform = Platform::create();

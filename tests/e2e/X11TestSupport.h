@@ -88,15 +88,19 @@ inline qint64 lockOwner(const QByteArray &number)
     return lock.readAll().trimmed().toLongLong();
 }
 
-// The inode of the socket file of display `number`; 0 without one.
-inline quint64 socketInode(const QByteArray &number)
+// Which socket file display `number` has: its inode and the moment it was made, to the
+// nanosecond; empty without one. The inode alone is not enough: a socket made just after
+// another was deleted may get its inode number, and another test's cleanup would then take
+// this server's socket for its own dead one's.
+inline QByteArray socketIdentity(const QByteArray &number)
 {
     struct stat status
     {
     };
     if (::lstat(QFile::encodeName(socketPath(number)).constData(), &status) != 0)
-        return 0;
-    return quint64(status.st_ino);
+        return {};
+    return QByteArray::number(quint64(status.st_ino)) + ':' + QByteArray::number(qint64(status.st_ctim.tv_sec)) + '.'
+        + QByteArray::number(qint64(status.st_ctim.tv_nsec));
 }
 
 // What an X server started by a test leaves on disk when it is killed outright: its socket and,
@@ -105,12 +109,12 @@ struct ServerFiles
 {
     QByteArray number;
     qint64 pid = 0;
-    quint64 socket = 0;
+    QByteArray socket;
 };
 
 inline ServerFiles serverFiles(const QByteArray &number, qint64 pid)
 {
-    return ServerFiles { number, pid, socketInode(number) };
+    return ServerFiles { number, pid, socketIdentity(number) };
 }
 
 // Removes what is left of that server. A server that has taken the number since keeps its
@@ -119,7 +123,7 @@ inline void removeServerLeftovers(const ServerFiles &files)
 {
     if (files.number.isEmpty())
         return;
-    if (files.socket != 0 && socketInode(files.number) == files.socket)
+    if (!files.socket.isEmpty() && socketIdentity(files.number) == files.socket)
         QFile::remove(socketPath(files.number));
     if (files.pid > 0 && lockOwner(files.number) == files.pid)
         QFile::remove(lockPath(files.number));
@@ -128,7 +132,7 @@ inline void removeServerLeftovers(const ServerFiles &files)
 // Whether something of that server is still on disk.
 inline bool serverLeftSomething(const ServerFiles &files)
 {
-    return (files.socket != 0 && socketInode(files.number) == files.socket)
+    return (!files.socket.isEmpty() && socketIdentity(files.number) == files.socket)
         || (files.pid > 0 && lockOwner(files.number) == files.pid);
 }
 

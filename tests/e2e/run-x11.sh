@@ -23,7 +23,7 @@ done
 work="$(mktemp -d "${TMPDIR:-/tmp}/zy-x11.XXXXXX")"
 xvfb_pid=""
 display_number=""
-socket_inode=""
+socket_id=""
 wm_pid=""
 tray_pid=""
 
@@ -38,10 +38,12 @@ stop() {
         wait "$pid" 2>/dev/null
     done
     # A server killed outright leaves its socket behind. It goes, unless another server has
-    # taken the number since: that one's socket is another file.
-    if [[ -n "$display_number" && -n "$socket_inode" ]]; then
+    # taken the number since: that one's socket is another file. The inode alone does not
+    # tell: a socket made just after ours was deleted may get its number; the moment it was
+    # made, to the nanosecond, does.
+    if [[ -n "$display_number" && -n "$socket_id" ]]; then
         local socket="/tmp/.X11-unix/X${display_number}"
-        [[ "$(stat -c %i "$socket" 2>/dev/null)" == "$socket_inode" ]] && rm -f "$socket"
+        [[ "$(stat -c '%i %.9Z' "$socket" 2>/dev/null)" == "$socket_id" ]] && rm -f "$socket"
     fi
     rm -rf "$work"
 }
@@ -68,7 +70,7 @@ done
 [[ -s "$work/display" ]] || fail "Xvfb did not report its display" xvfb.log
 display_number="$(head -n 1 "$work/display")"
 export DISPLAY=":$display_number"
-socket_inode="$(stat -c %i "/tmp/.X11-unix/X${display_number}" 2>/dev/null)"
+socket_id="$(stat -c '%i %.9Z' "/tmp/.X11-unix/X${display_number}" 2>/dev/null)"
 
 # The packaged configuration, not the user's own, so every run behaves the same.
 config=/etc/xdg/openbox/rc.xml
