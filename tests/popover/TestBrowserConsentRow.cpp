@@ -8,7 +8,7 @@
 #include "sensing/BrowserReader.h"
 #include "sensing/Permissions.h"
 
-#include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -177,7 +177,7 @@ void TestBrowserConsentRow::allowTurnsTheRowIntoWhatStillStandsInTheWay()
     QCOMPARE(screen.links(), (QStringList { QStringLiteral("Allow"), QStringLiteral("Don't allow") }));
     QCOMPARE(screen.rig.bridge.reads.value(firefox), 0);
 
-    BrowserConsentRow *asked = screen.row();
+    const QPointer<BrowserConsentRow> asked = screen.row();
     asked->allowButton()->click();
     QTRY_VERIFY(!screen.model.browserNeedingConsent());
     QCOMPARE(BrowserConsent(*screen.rig.settings).remembered(firefox), std::optional<qint32>(Automation::allowed));
@@ -193,14 +193,15 @@ void TestBrowserConsentRow::allowTurnsTheRowIntoWhatStillStandsInTheWay()
         return;
     }
     // The row the user pressed stays where it is and says what is still needed.
-    QCOMPARE(screen.row(), asked);
+    QVERIFY(asked);
+    QVERIFY(screen.row() == asked.data());
     QVERIFY(screen.rowShown());
     QCOMPARE(screen.row()->text(), text);
     QCOMPARE(screen.links(), links);
     QCOMPARE(screen.row()->symbol(), symbol);
     // And keeps saying it at the ticks that follow, while nothing can be read.
     screen.rig.run(20);
-    QCOMPARE(screen.row(), asked);
+    QVERIFY(asked && screen.row() == asked.data());
     QCOMPARE(screen.row()->text(), text);
     QCOMPARE(screen.model.context()->domain, std::nullopt);
 }
@@ -211,8 +212,11 @@ void TestBrowserConsentRow::tryingAgainSwitchesReadingOn()
     screen.rig.bridge.reading = false;
     screen.rig.bridge.enableFails = true;
     screen.rig.run(1);
+    QVERIFY(screen.row());
     screen.row()->allowButton()->click();
-    QTRY_COMPARE(screen.row()->mode(), BrowserConsentRow::Mode::switchedOff);
+    QTRY_VERIFY(!screen.model.browserNeedingConsent());
+    QVERIFY(screen.row());
+    QCOMPARE(screen.row()->mode(), BrowserConsentRow::Mode::switchedOff);
 
     screen.rig.bridge.enableFails = false;
     screen.row()->retryButton()->click();
@@ -227,6 +231,7 @@ void TestBrowserConsentRow::refusalKeepsTheRowAway()
     ConsentScreen screen;
     screen.rig.bridge.reading = false;
     screen.rig.run(1);
+    QVERIFY(screen.row());
     screen.row()->refuseButton()->click();
     QTRY_VERIFY(!screen.row());
     QCOMPARE(BrowserConsent(*screen.rig.settings).remembered(firefox), std::optional<qint32>(Automation::denied));
