@@ -135,8 +135,10 @@ AppModel::AppModel(SettingsStore &settings, Facilities facilities, const Clock &
         if (!model)
             return;
         model->m_browserReader->clearConsentCache();
+        // Outside a session the context is an old one; the next session's first tick decides.
         const std::optional<ActivitySnapshot> front = model->m_context;
-        model->setBrowserTrouble(front ? model->browserTroubleFor(*front) : std::nullopt);
+        const bool inFocus = model->m_phase == Phase::focus;
+        model->setBrowserTrouble(front && inFocus ? model->browserTroubleFor(*front) : std::nullopt);
         model->setBrowserNeedingConsent(std::nullopt);
     };
 }

@@ -74,6 +74,7 @@ private slots:
     void tryingAgainSwitchesReadingOn();
     void refusalKeepsTheRowAway();
     void troubleFollowsTheFrontAndEndsWithTheRestart();
+    void answerOutsideASessionLeavesTheOldFrontAlone();
     void troubleNeedsAnAllowedReadableBrowserWithoutAHost_data();
     void troubleNeedsAnAllowedReadableBrowserWithoutAHost();
     void readingIsSwitchedOnAgainAtStart_data();
@@ -271,6 +272,24 @@ void TestBrowserConsentRow::troubleFollowsTheFrontAndEndsWithTheRestart()
     QCOMPARE(screen.model.context()->domain, QStringLiteral("reddit.com"));
     QVERIFY(!screen.row());
     QVERIFY(!screen.model.browserTrouble());
+}
+
+void TestBrowserConsentRow::answerOutsideASessionLeavesTheOldFrontAlone()
+{
+    ConsentScreen screen;
+    screen.rig.bridge.reading = false;
+    screen.rig.bridge.restartNeeded.insert(firefox);
+    screen.rig.run(1);
+    QVERIFY(screen.model.browserNeedingConsent());
+    screen.model.endSession(false);
+    QVERIFY(screen.model.phase() != Phase::focus);
+
+    // Allowed from elsewhere (the settings) between sessions: the browser last seen in front is
+    // no longer in front as far as anyone knows, so nothing is said about it.
+    screen.model.permissions().requestBrowser(firefox);
+    QTRY_VERIFY(!screen.model.browserNeedingConsent());
+    QCOMPARE(screen.model.browserTrouble(), std::nullopt);
+    QCOMPARE(screen.rig.bridge.enables, 1);
 }
 
 void TestBrowserConsentRow::troubleNeedsAnAllowedReadableBrowserWithoutAHost_data()
