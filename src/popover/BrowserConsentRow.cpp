@@ -24,8 +24,8 @@ QString BrowserConsentRow::text(Mode mode, const QString &browserName)
     return QString();
 }
 
-BrowserConsentRow::Mode BrowserConsentRow::mode(const QString &appId, const std::optional<QString> &needingConsent,
-    const std::optional<ReadingTrouble> &trouble)
+BrowserConsentRow::Mode BrowserConsentRow::mode(
+    const QString &appId, const std::optional<QString> &needingConsent, const std::optional<ReadingTrouble> &trouble)
 {
     if (needingConsent == appId || !trouble || trouble->appId != appId)
         return Mode::ask;
@@ -74,9 +74,9 @@ void BrowserConsentRow::refresh()
         installed.append({ browser.id, browser.name });
     const QString name = SessionText::browserName(m_appId, m_model.context(), installed);
     SessionParts::setText(m_text, text(m_mode, name));
-    m_icon->setName(m_mode == Mode::ask           ? QStringLiteral("globe")
-            : m_mode == Mode::restart             ? QStringLiteral("arrow.clockwise")
-                                                  : QStringLiteral("exclamationmark.circle"));
+    m_icon->setName(m_mode == Mode::ask ? QStringLiteral("globe")
+            : m_mode == Mode::restart   ? QStringLiteral("arrow.clockwise")
+                                        : QStringLiteral("exclamationmark.circle"));
     SessionParts::setShown(m_allow, m_mode == Mode::ask);
     SessionParts::setShown(m_refuse, m_mode == Mode::ask);
     SessionParts::setShown(m_retry, m_mode == Mode::switchedOff);

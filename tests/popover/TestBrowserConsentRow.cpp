@@ -37,7 +37,10 @@ struct ConsentScreen
     }
     ~ConsentScreen() { view.reset(); }
 
-    void showFirefox() { rig.front.activate(frontWindowInfo(7, firefox, QStringLiteral("Firefox ESR"), QStringLiteral("Reddit"))); }
+    void showFirefox()
+    {
+        rig.front.activate(frontWindowInfo(7, firefox, QStringLiteral("Firefox ESR"), QStringLiteral("Reddit")));
+    }
     void showEditor() { rig.front.activate(frontWindowInfo(8, QStringLiteral("code"), QStringLiteral("Code"))); }
     BrowserConsentRow *row() const { return view->consentRow(); }
     bool rowShown() const { return row() && row()->isVisibleTo(view.get()); }
@@ -88,15 +91,19 @@ void TestBrowserConsentRow::texts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("ask") << Mode::ask << "Chromium" << "Can I peek at Chromium's tab address? Domain only.";
+    QTest::newRow("ask") << Mode::ask << "Chromium"
+                         << "Can I peek at Chromium's tab address? Domain only.";
     QTest::newRow("ask, unknown browser") << Mode::ask << "your browser"
                                           << "Can I peek at your browser's tab address? Domain only.";
-    QTest::newRow("restart") << Mode::restart << "Chromium" << "Restart Chromium so Zy can see its tabs.";
-    QTest::newRow("restart, two words") << Mode::restart << "Firefox ESR" << "Restart Firefox ESR so Zy can see its tabs.";
+    QTest::newRow("restart") << Mode::restart << "Chromium"
+                             << "Restart Chromium so Zy can see its tabs.";
+    QTest::newRow("restart, two words") << Mode::restart << "Firefox ESR"
+                                        << "Restart Firefox ESR so Zy can see its tabs.";
     QTest::newRow("switched off") << Mode::switchedOff << "Chromium"
                                   << "Zy couldn't switch on the accessibility bus, so it can't see Chromium's tabs.";
     // Names come from desktop entries: kept as they are, never read as markup.
-    QTest::newRow("markup in a name") << Mode::restart << "<b>Web</b>" << "Restart <b>Web</b> so Zy can see its tabs.";
+    QTest::newRow("markup in a name") << Mode::restart << "<b>Web</b>"
+                                      << "Restart <b>Web</b> so Zy can see its tabs.";
 }
 
 void TestBrowserConsentRow::texts()
@@ -122,8 +129,8 @@ void TestBrowserConsentRow::modes_data()
     QTest::newRow("restart") << none << trouble(firefox, Kind::restart) << Mode::restart;
     QTest::newRow("switched off") << none << trouble(firefox, Kind::switchedOff) << Mode::switchedOff;
     QTest::newRow("the question wins") << std::optional(firefox) << trouble(firefox, Kind::restart) << Mode::ask;
-    QTest::newRow("another browser's trouble") << none << trouble(QStringLiteral("chromium"), Kind::restart)
-                                               << Mode::ask;
+    QTest::newRow("another browser's trouble")
+        << none << trouble(QStringLiteral("chromium"), Kind::restart) << Mode::ask;
 }
 
 void TestBrowserConsentRow::modes()
@@ -314,8 +321,8 @@ void TestBrowserConsentRow::troubleNeedsAnAllowedReadableBrowserWithoutAHost_dat
     QTest::newRow("refused") << firefox << 0 << true << true << false << true << none << false;
     QTest::newRow("hosts not read") << firefox << 1 << false << true << false << true << none << false;
     QTest::newRow("no bridge") << firefox << 1 << true << false << false << true << none << false;
-    QTest::newRow("title-only browser")
-        << QStringLiteral("app.zen-browser.zen") << 1 << true << true << false << true << none << false;
+    QTest::newRow("title-only browser") << QStringLiteral("app.zen-browser.zen") << 1 << true << true << false << true
+                                        << none << false;
 }
 
 void TestBrowserConsentRow::troubleNeedsAnAllowedReadableBrowserWithoutAHost()

@@ -202,13 +202,12 @@ void TestPermissions::answeringABrowser_data()
     QTest::addColumn<bool>("needsRestart");
 
     QTest::newRow("allowed") << true << false << false << int(Automation::allowed) << 1 << true << false;
-    QTest::newRow("allowed, started before") << true << false << true << int(Automation::allowed) << 1 << true
-                                             << true;
-    QTest::newRow("allowed, reading stays off") << true << true << false << int(Automation::allowed) << 1 << false
-                                                << false;
+    QTest::newRow("allowed, started before") << true << false << true << int(Automation::allowed) << 1 << true << true;
+    QTest::newRow("allowed, reading stays off")
+        << true << true << false << int(Automation::allowed) << 1 << false << false;
     QTest::newRow("refused") << false << false << false << int(Automation::denied) << 0 << false << false;
-    QTest::newRow("refused, started before") << false << false << true << int(Automation::denied) << 0 << false
-                                             << false;
+    QTest::newRow("refused, started before")
+        << false << false << true << int(Automation::denied) << 0 << false << false;
 }
 
 void TestPermissions::answeringABrowser()
