@@ -129,11 +129,16 @@ AppModel::AppModel(SettingsStore &settings, Facilities facilities, const Clock &
         QTimer::singleShot(0, this, [this, open] { jarChanged(open); });
     });
 
-    // After a consent answer every browser is asked afresh at its next read.
+    // After a consent answer every browser is asked afresh at its next read. A browser just
+    // allowed whose tabs still cannot be read says why at once, in the row that asked.
     m_permissions->onBrowserConsentChange = [model = QPointer<AppModel>(this)] {
         if (!model)
             return;
         model->m_browserReader->clearConsentCache();
+        // Outside a session the context is an old one; the next session's first tick decides.
+        const std::optional<ActivitySnapshot> front = model->m_context;
+        const bool inFocus = model->m_phase == Phase::focus;
+        model->setBrowserTrouble(front && inFocus ? model->browserTroubleFor(*front) : std::nullopt);
         model->setBrowserNeedingConsent(std::nullopt);
     };
 }
@@ -162,6 +167,8 @@ void AppModel::start()
     if (m_timer)
         return;
     m_permissions->refreshAccessibility();
+    // The desktop session may have forgotten that tab reading was switched on.
+    m_permissions->restoreReading();
     noteInstallDay();
 
     m_timer = new QTimer(this);

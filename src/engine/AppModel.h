@@ -15,6 +15,7 @@
 #include "sensing/ActivitySnapshot.h"
 #include "sensing/AllowedWindow.h"
 #include "sensing/BreakEngine.h"
+#include "sensing/BrowserConsent.h"
 #include "sensing/CalendarBlock.h"
 #include "sensing/Classifier.h"
 #include "sensing/DriftDetector.h"
@@ -92,6 +93,7 @@ struct VoiceLine;
     X(std::optional<RestorePoint>, restorePoint, RestorePoint, std::nullopt)                                           \
     X(QList<DebugEvent>, debugEvents, DebugEvents, QList<DebugEvent>())                                                \
     X(std::optional<QString>, browserNeedingConsent, BrowserNeedingConsent, std::nullopt)                              \
+    X(std::optional<ReadingTrouble>, browserTrouble, BrowserTrouble, std::nullopt)                                     \
     X(QList<ShortcutAction>, hotKeyFailures, HotKeyFailures, QList<ShortcutAction>())                                  \
     X(bool, recordingShortcut, RecordingShortcut, false)                                                               \
     X(std::optional<QString>, spokenLine, SpokenLine, std::nullopt)                                                    \
@@ -402,6 +404,8 @@ public:
     void logDebug(const ActivitySnapshot &snapshot, const Relevance &relevance);
     // The front browser whose tab reading still needs the user's consent, if any.
     void updateBrowserConsent(const ActivitySnapshot &snapshot);
+    // Why the allowed browser in front shows no host although it may be read; none otherwise.
+    std::optional<ReadingTrouble> browserTroubleFor(const ActivitySnapshot &snapshot);
 
     // Jar bookkeeping after its list changed: the jar-emptied trophy.
     void jarChanged(int openCount);
@@ -562,6 +566,7 @@ signals:
     void restorePointChanged();
     void debugEventsChanged();
     void browserNeedingConsentChanged();
+    void browserTroubleChanged();
     void hotKeyFailuresChanged();
     void recordingShortcutChanged();
     void spokenLineChanged();

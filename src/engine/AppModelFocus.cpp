@@ -18,6 +18,7 @@ namespace {
 
 // The browser would have to ask the user before its tab may be read.
 constexpr qint32 consentNotAsked = -1744;
+constexpr qint32 consentAllowed = 0;
 
 QString contextLabel(const ActivitySnapshot &snapshot)
 {
@@ -217,7 +218,19 @@ void AppModel::updateBrowserConsent(const ActivitySnapshot &snapshot)
         if (m_browserReader->consent(snapshot.bundleID) == consentNotAsked)
             needing = snapshot.bundleID;
     }
+    // The trouble first: a row that turns from the question into the trouble stays in place.
+    setBrowserTrouble(needing ? std::nullopt : browserTroubleFor(snapshot));
     setBrowserNeedingConsent(needing);
+}
+
+std::optional<ReadingTrouble> AppModel::browserTroubleFor(const ActivitySnapshot &snapshot)
+{
+    // A host read means nothing is wrong; the bridge is asked only while an allowed browser
+    // shows none.
+    if (!m_settings.trackBrowserDomains() || snapshot.domain || !m_browserReader->canRead(snapshot.bundleID)
+        || m_browserReader->consent(snapshot.bundleID) != consentAllowed)
+        return std::nullopt;
+    return BrowserConsent::trouble(snapshot.bundleID, *m_facilities.browserBridge);
 }
 
 std::optional<AllowedWindow> AppModel::nextAllowed(const Relevance &relevance) const

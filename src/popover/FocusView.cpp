@@ -145,6 +145,7 @@ FocusView::FocusView(AppModel &model, QWidget *parent)
     shown->follow(&m_model, &AppModel::inMeetingChanged);
     shown->follow(&m_model, &AppModel::allowedNowChanged);
     shown->follow(&m_model, &AppModel::browserNeedingConsentChanged);
+    shown->follow(&m_model, &AppModel::browserTroubleChanged);
     shown->follow(&m_model.settings(), &SettingsStore::personalityChanged);
     shown->follow(&m_model.settings(), &SettingsStore::profanityChanged);
     shown->follow(&m_model.settings(), &SettingsStore::calendarPausesMeetingsChanged);
@@ -190,7 +191,10 @@ void FocusView::refresh()
 
 void FocusView::refreshConsent()
 {
-    const std::optional<QString> &browser = m_model.browserNeedingConsent();
+    // The row asks, or says why an allowed browser's tabs still cannot be read.
+    std::optional<QString> browser = m_model.browserNeedingConsent();
+    if (!browser && m_model.browserTrouble())
+        browser = m_model.browserTrouble()->appId;
     if (m_consent && (!browser || m_consent->appId() != *browser)) {
         m_consent->hide();
         m_consent->deleteLater();

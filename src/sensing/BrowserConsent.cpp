@@ -2,6 +2,7 @@
 
 #include "platform/BrowserBridge.h"
 #include "sensing/Automation.h"
+#include "sensing/BrowserTables.h"
 #include "storage/SettingsStore.h"
 
 BrowserConsent::BrowserConsent(SettingsStore &settings)
@@ -26,6 +27,25 @@ qint32 BrowserConsent::status(const QString &appId, BrowserBridge &bridge) const
     if (!bridge.isRunning(appId))
         return Automation::notRunning;
     return remembered(appId).value_or(Automation::notAsked);
+}
+
+std::optional<ReadingTrouble> BrowserConsent::trouble(const QString &appId, BrowserBridge &bridge)
+{
+    if (!bridge.readingEnabled())
+        return ReadingTrouble { appId, ReadingTrouble::Kind::switchedOff };
+    if (bridge.needsRestart(appId))
+        return ReadingTrouble { appId, ReadingTrouble::Kind::restart };
+    return std::nullopt;
+}
+
+bool BrowserConsent::anyAllowed() const
+{
+    const IntegerMap answers = m_settings.browserConsent();
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
+        if (*it == Automation::allowed && BrowserTables::isScriptable(it.key()))
+            return true;
+    }
+    return false;
 }
 
 void BrowserConsent::setConsent(const QString &appId, bool allowed)

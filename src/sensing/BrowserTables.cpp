@@ -4,7 +4,9 @@
 
 namespace {
 
-enum class Family { safari, chromium };
+// Safari and the Chromium family on macOS are read by AppleScript; on Linux every readable
+// browser is read by the browser bridge over the accessibility bus, whatever its family.
+enum class Family { safari, chromium, bridge };
 
 struct Tables
 {
@@ -20,10 +22,13 @@ const Tables &tables()
         const QString chromeRead
             = QStringLiteral(R"(tell application id "%@" to return URL of active tab of front window)");
         const QString chromeClose = QStringLiteral(R"(tell application id "%@" to close active tab of front window)");
+        const QString bridgeRead = QStringLiteral("front tab's address via the accessibility bus");
+        const QString bridgeClose = QStringLiteral("front tab's close button via the accessibility bus");
 
         const std::pair<const char *, Family> browsers[] = {
             { "com.apple.Safari", Family::safari },
             { "com.apple.SafariTechnologyPreview", Family::safari },
+            // The three Flatpak ids among these are read by the bridge on Linux like the rest.
             { "com.google.Chrome", Family::chromium }, // also Chrome's Flatpak id
             { "com.google.Chrome.canary", Family::chromium },
             { "com.brave.Browser", Family::chromium }, // also Brave's Flatpak id
@@ -31,30 +36,47 @@ const Tables &tables()
             { "com.vivaldi.Vivaldi", Family::chromium }, // also Vivaldi's Flatpak id
             { "com.operasoftware.Opera", Family::chromium },
             { "company.thebrowser.Browser", Family::chromium },
-            // The same browsers on Linux, by desktop-file id.
-            { "google-chrome", Family::chromium },
-            { "google-chrome-beta", Family::chromium },
-            { "google-chrome-unstable", Family::chromium },
-            { "chromium", Family::chromium },
-            { "chromium-browser", Family::chromium },
-            { "org.chromium.Chromium", Family::chromium },
-            { "brave-browser", Family::chromium },
-            { "brave-browser-beta", Family::chromium },
-            { "brave-browser-nightly", Family::chromium },
-            { "microsoft-edge", Family::chromium },
-            { "microsoft-edge-beta", Family::chromium },
-            { "microsoft-edge-dev", Family::chromium },
-            { "com.microsoft.Edge", Family::chromium },
-            { "vivaldi-stable", Family::chromium },
-            { "vivaldi-snapshot", Family::chromium },
-            { "opera", Family::chromium },
-            { "com.opera.Opera", Family::chromium },
+            // The browsers on Linux, by desktop-file id (package or Flatpak).
+            { "google-chrome", Family::bridge },
+            { "google-chrome-beta", Family::bridge },
+            { "google-chrome-unstable", Family::bridge },
+            { "chromium", Family::bridge },
+            { "chromium-browser", Family::bridge },
+            { "org.chromium.Chromium", Family::bridge },
+            { "brave-browser", Family::bridge },
+            { "brave-browser-beta", Family::bridge },
+            { "brave-browser-nightly", Family::bridge },
+            { "microsoft-edge", Family::bridge },
+            { "microsoft-edge-beta", Family::bridge },
+            { "microsoft-edge-dev", Family::bridge },
+            { "com.microsoft.Edge", Family::bridge },
+            { "vivaldi-stable", Family::bridge },
+            { "vivaldi-snapshot", Family::bridge },
+            { "opera", Family::bridge },
+            { "com.opera.Opera", Family::bridge },
+            { "firefox", Family::bridge },
+            { "firefox-esr", Family::bridge },
+            { "org.mozilla.firefox", Family::bridge }, // also Firefox's macOS id
+            { "firefox-developer-edition", Family::bridge },
+            { "org.mozilla.firefoxdeveloperedition", Family::bridge },
         };
         Tables t;
         for (const auto &[id, family] : browsers) {
             const QString key = QString::fromLatin1(id);
-            t.read.insert(key, family == Family::safari ? safariRead : chromeRead);
-            t.close.insert(key, family == Family::safari ? safariClose : chromeClose);
+            switch (family) {
+            case Family::safari:
+                t.read.insert(key, safariRead);
+                t.close.insert(key, safariClose);
+                break;
+            case Family::chromium:
+                t.read.insert(key, chromeRead);
+                t.close.insert(key, chromeClose);
+                break;
+            case Family::bridge:
+                t.read.insert(key, bridgeRead);
+                t.close.insert(key, bridgeClose);
+                break;
+            }
         }
         return t;
     }();
@@ -76,13 +98,8 @@ const QHash<QString, QString> &BrowserTables::closeScripts()
 const QSet<QString> &BrowserTables::titleOnly()
 {
     static const QSet<QString> ids {
-        QStringLiteral("org.mozilla.firefox"), // also Firefox's Flatpak id
         QStringLiteral("app.zen-browser.zen"), // also Zen's Flatpak id
         QStringLiteral("com.kagi.kagimacOS"),
-        QStringLiteral("org.mozilla.firefoxdeveloperedition"),
-        QStringLiteral("firefox"),
-        QStringLiteral("firefox-esr"),
-        QStringLiteral("firefox-developer-edition"),
         QStringLiteral("librewolf"),
         QStringLiteral("io.gitlab.librewolf-community"),
     };

@@ -11,9 +11,11 @@
 // means the same thing.
 namespace BrowserTables {
 
-// Templates that read the front tab's URL; "%@" stands for the browser's app id.
+// How the front tab's address is read, per scriptable browser: for the macOS ids the AppleScript
+// a Mac runs ("%@" stands for the app id), for the Linux ids what the browser bridge reads. Only
+// the keys matter on Linux, where the bridge reads every one of them the same way.
 const QHash<QString, QString> &scripts();
-// Templates that close the front tab; "%@" stands for the browser's app id.
+// How the front tab is closed, with the same keys.
 const QHash<QString, QString> &closeScripts();
 const QSet<QString> &titleOnly();
 

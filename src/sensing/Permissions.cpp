@@ -1,7 +1,9 @@
 #include "sensing/Permissions.h"
 
+#include "platform/BrowserBridge.h"
 #include "platform/DesktopEntries.h"
 #include "platform/Trust.h"
+#include "sensing/Automation.h"
 #include "sensing/BrowserConsent.h"
 #include "sensing/BrowserTables.h"
 
@@ -61,6 +63,7 @@ QList<Permissions::BrowserInfo> Permissions::listBrowsers() const
         info.name.remove(QStringLiteral(".app"), Qt::CaseSensitive);
         info.path = entry->path;
         info.status = m_consent.status(id, m_bridge);
+        info.needsRestart = info.status == Automation::allowed && m_bridge.needsRestart(id);
         list.append(info);
     }
     return list;
@@ -78,14 +81,43 @@ void Permissions::refreshBrowsers()
 
 void Permissions::requestBrowser(const QString &id)
 {
-    // Only a browser Zy could ever read has anything to allow; any other id still refreshes.
-    if (BrowserTables::isScriptable(id))
-        m_consent.setConsent(id, true);
+    answered(id, true);
+}
+
+void Permissions::refuseBrowser(const QString &id)
+{
+    answered(id, false);
+}
+
+void Permissions::answered(const QString &id, bool allowed)
+{
+    // Only a browser Zy could ever read has anything to answer; any other id still refreshes.
+    if (BrowserTables::isScriptable(id)) {
+        m_consent.setConsent(id, allowed);
+        // A failure shows where the browser is read: the model asks the bridge again there.
+        if (allowed)
+            switchReadingOn();
+    }
     QTimer::singleShot(0, this, [this] {
         refreshBrowsers();
         if (onBrowserConsentChange)
             onBrowserConsentChange();
     });
+}
+
+bool Permissions::readingEnabled() const
+{
+    return m_bridge.readingEnabled();
+}
+
+bool Permissions::switchReadingOn()
+{
+    return m_bridge.readingEnabled() || m_bridge.enableReading();
+}
+
+bool Permissions::restoreReading()
+{
+    return !m_consent.anyAllowed() || switchReadingOn();
 }
 
 void Permissions::openAccessibilitySettings()

@@ -28,6 +28,9 @@ public:
         // 0 allowed, -1743 refused, -1744 not asked yet, -600 not running; worded by
         // Automation::describe().
         qint32 status = 0;
+        // Allowed and running, but started before tab reading was switched on: nothing can be
+        // read until it is restarted.
+        bool needsRestart = false;
 
         bool operator==(const BrowserInfo &) const = default;
     };
@@ -60,9 +63,21 @@ public:
     // check that had to wait; the browser reader's cached statuses are neither used nor changed.
     void refreshBrowsers();
 
-    // The user pressed Allow in Zy's consent row for this browser: the answer is kept, then the
-    // list is refreshed and onBrowserConsentChange called, from the event loop.
+    // The user pressed Allow in Zy's consent row for this browser: the answer is kept and tab
+    // reading switched on for the desktop session, then the list is refreshed and
+    // onBrowserConsentChange called, from the event loop.
     void requestBrowser(const QString &id);
+    // The user refused: the answer is kept, then the same as after Allow.
+    void refuseBrowser(const QString &id);
+
+    // Whether tab reading is on for the desktop session.
+    bool readingEnabled() const;
+    // Switches tab reading on when it is off; false when it stays off. Nothing is asked of the
+    // desktop when it is on already.
+    bool switchReadingOn();
+    // At start-up: a browser allowed earlier needs reading on again, since the desktop session
+    // may not have kept it. False only when it was needed and could not be switched on.
+    bool restoreReading();
 
     // No system settings pages exist for these; the settings window shows its own.
     void openAccessibilitySettings();
@@ -79,6 +94,7 @@ signals:
 
 private:
     QList<BrowserInfo> listBrowsers() const;
+    void answered(const QString &id, bool allowed);
 
     Trust &m_trust;
     BrowserConsent &m_consent;

@@ -242,9 +242,9 @@ void TestActivityWatcher::snapshotFallbacks_data()
     QTest::newRow("scriptable browser") << "google-chrome"
                                         << "Google Chrome" << 34 << "google-chrome"
                                         << "Google Chrome" << true;
-    QTest::newRow("title-only browser") << "org.mozilla.firefox"
-                                        << "Firefox" << 35 << "org.mozilla.firefox"
-                                        << "Firefox" << true;
+    QTest::newRow("title-only browser") << "app.zen-browser.zen"
+                                        << "Zen" << 35 << "app.zen-browser.zen"
+                                        << "Zen" << true;
 }
 
 void TestActivityWatcher::snapshotFallbacks()
@@ -350,7 +350,8 @@ void TestActivityWatcher::browserHost_data()
     QTest::newRow("allowed") << chrome << true << true << "news.example.org" << 1;
     QTest::newRow("not asked yet") << chrome << false << true << QString() << 0;
     QTest::newRow("hosts off") << chrome << true << false << QString() << 0;
-    QTest::newRow("title-only browser") << "org.mozilla.firefox" << true << true << QString() << 0;
+    QTest::newRow("Firefox") << "firefox-esr" << true << true << "news.example.org" << 1;
+    QTest::newRow("title-only browser") << "app.zen-browser.zen" << true << true << QString() << 0;
     QTest::newRow("not a browser") << "code" << true << true << QString() << 0;
 }
 

@@ -1,5 +1,4 @@
 #include "platform/fake/FakeBrowserBridge.h"
-#include "platform/linux/BrowserBridgeLinux.h"
 #include "sensing/Automation.h"
 #include "sensing/BrowserConsent.h"
 #include "sensing/BrowserReader.h"
@@ -29,10 +28,13 @@ private slots:
     void titleOnlyAndOtherAppsAreNeverAsked_data();
     void titleOnlyAndOtherAppsAreNeverAsked();
     void withoutABridgeEveryBrowserIsTitleOnly();
+    void firefoxIsReadLikeChromium_data();
+    void firefoxIsReadLikeChromium();
 
     void statusOfEachBrowser_data();
     void statusOfEachBrowser();
     void onlyAnAllowedBrowserIsRead();
+    void refusedBrowserIsNeverRead();
 
     void readReusedForThreeSeconds_data();
     void readReusedForThreeSeconds();
@@ -49,6 +51,7 @@ private slots:
     void closeOnlyOnTheFlaggedSite();
     void closeNeedsConsentAndABridge();
     void failedCloseStillForgetsTheLastRead();
+    void closeNamesTheWindowLastRead();
 
 private:
     void allow(const QString &appId) { m_consent->setConsent(appId, true); }
@@ -87,9 +90,9 @@ void TestBrowserReader::cleanup()
 void TestBrowserReader::titleOnlyAndOtherAppsAreNeverAsked_data()
 {
     QTest::addColumn<QString>("appId");
-    QTest::newRow("Firefox, macOS id") << "org.mozilla.firefox";
-    QTest::newRow("Firefox ESR") << "firefox-esr";
     QTest::newRow("Zen") << "app.zen-browser.zen";
+    QTest::newRow("LibreWolf") << "librewolf";
+    QTest::newRow("Kagi") << "com.kagi.kagimacOS";
     QTest::newRow("an editor") << "code";
     QTest::newRow("no app id") << "";
 }
@@ -118,13 +121,72 @@ void TestBrowserReader::withoutABridgeEveryBrowserIsTitleOnly()
     QCOMPARE(m_reader->domain(chrome, QStringLiteral("YouTube")), std::nullopt);
     QCOMPARE(m_bridge->reads.value(chrome), 0);
     QCOMPARE(m_bridge->runningChecks.value(chrome), 0);
+    QVERIFY(m_reader->consentCache().isEmpty());
+}
 
-    // The system's own bridge has no way into tabs yet.
-    BrowserBridgeLinux linuxBridge;
-    BrowserReader reader(linuxBridge, *m_consent, *m_clock);
-    QVERIFY(!reader.canRead(chrome));
-    QCOMPARE(reader.domain(chrome, QStringLiteral("YouTube")), std::nullopt);
-    QVERIFY(reader.consentCache().isEmpty());
+void TestBrowserReader::firefoxIsReadLikeChromium_data()
+{
+    QTest::addColumn<QString>("appId");
+    QTest::newRow("Firefox") << "firefox";
+    QTest::newRow("Firefox ESR") << "firefox-esr";
+    QTest::newRow("Firefox Flatpak") << "org.mozilla.firefox";
+    QTest::newRow("Developer Edition") << "firefox-developer-edition";
+    QTest::newRow("its Flatpak") << "org.mozilla.firefoxdeveloperedition";
+    QTest::newRow("Chromium") << "chromium";
+}
+
+void TestBrowserReader::firefoxIsReadLikeChromium()
+{
+    QFETCH(QString, appId);
+    m_bridge->open(appId, QStringLiteral("https://www.reddit.com/r/all"));
+    QVERIFY(m_reader->canRead(appId));
+    // Not before the user allows it.
+    QCOMPARE(m_reader->domain(appId, QStringLiteral("Reddit"), 4242), std::nullopt);
+    QCOMPARE(m_reader->consent(appId), Automation::notAsked);
+    QCOMPARE(m_bridge->reads.value(appId), 0);
+
+    allow(appId);
+    m_reader->clearConsentCache();
+    QCOMPARE(m_reader->domain(appId, QStringLiteral("Reddit"), 4242), QStringLiteral("reddit.com"));
+    QCOMPARE(m_bridge->readPids, QList<qint32> { 4242 });
+    QVERIFY(m_reader->closeFrontTab(appId, QStringLiteral("reddit.com")));
+    QCOMPARE(m_bridge->closed, QStringList { appId });
+}
+
+void TestBrowserReader::refusedBrowserIsNeverRead()
+{
+    m_bridge->open(chrome, youtube);
+    m_consent->setConsent(chrome, false);
+    for (int second = 0; second < 40; ++second) {
+        QCOMPARE(m_reader->domain(chrome, QString::number(second), 77), std::nullopt);
+        QCOMPARE(m_reader->closeFrontTab(chrome, QStringLiteral("youtube.com")), false);
+        m_clock->advance(1);
+    }
+    QCOMPARE(m_reader->consent(chrome), Automation::denied);
+    QCOMPARE(m_bridge->reads.value(chrome), 0);
+    QVERIFY(m_bridge->closed.isEmpty());
+    // Asked again only every 15 seconds, though it is a question with a known answer.
+    QCOMPARE(m_bridge->runningChecks.value(chrome), 3);
+}
+
+void TestBrowserReader::closeNamesTheWindowLastRead()
+{
+    const QString reddit = QStringLiteral("https://reddit.com/");
+    const QString chromium = QStringLiteral("chromium");
+    m_bridge->open(chrome, reddit);
+    m_bridge->open(chromium, reddit);
+    allow(chrome);
+    allow(chromium);
+
+    // The read before the close names the window in front; a read of another browser since
+    // does not lend its window to this one.
+    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Reddit"), 310), QStringLiteral("reddit.com"));
+    QVERIFY(m_reader->closeFrontTab(chrome, QStringLiteral("reddit.com")));
+    m_bridge->frontTab.insert(chrome, reddit);
+    QCOMPARE(m_reader->domain(chromium, QStringLiteral("Reddit"), 520), QStringLiteral("reddit.com"));
+    QVERIFY(m_reader->closeFrontTab(chrome, QStringLiteral("reddit.com")));
+    QCOMPARE(m_bridge->readPids, (QList<qint32> { 310, 310, 520, 0 }));
+    QCOMPARE(m_bridge->closePids, (QList<qint32> { 310, 0 }));
 }
 
 void TestBrowserReader::statusOfEachBrowser_data()
@@ -383,17 +445,16 @@ void TestBrowserReader::closeNeedsConsentAndABridge()
     QCOMPARE(m_bridge->reads.value(chrome), 0);
 
     // A title-only browser is never closed, whatever the user allowed.
-    const QString firefox = QStringLiteral("firefox");
-    m_bridge->open(firefox, reddit);
-    allow(firefox);
-    QCOMPARE(m_reader->closeFrontTab(firefox, QStringLiteral("reddit.com")), false);
+    const QString zen = QStringLiteral("app.zen-browser.zen");
+    m_bridge->open(zen, reddit);
+    allow(zen);
+    QCOMPARE(m_reader->closeFrontTab(zen, QStringLiteral("reddit.com")), false);
 
     allow(chrome);
     m_reader->clearConsentCache();
     m_bridge->readsTabs = false;
     QCOMPARE(m_reader->closeFrontTab(chrome, QStringLiteral("reddit.com")), false);
     QVERIFY(m_bridge->closed.isEmpty());
-
 }
 
 void TestBrowserReader::failedCloseStillForgetsTheLastRead()

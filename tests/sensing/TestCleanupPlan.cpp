@@ -71,7 +71,10 @@ void TestCleanupPlan::make_data()
     QTest::newRow("quit closes it too") << "quit" << chromeOnReddit << "domain:reddit.com" << 50 << "closeTab" << 0
                                         << "google-chrome"
                                         << "reddit.com";
-    QTest::newRow("title-only browser") << "quit" << front("org.mozilla.firefox", 60) << "domain:reddit.com" << 0
+    QTest::newRow("Firefox") << "hide" << front("firefox-esr", 60) << "domain:reddit.com" << 0 << "closeTab" << 0
+                             << "firefox-esr"
+                             << "reddit.com";
+    QTest::newRow("title-only browser") << "quit" << front("app.zen-browser.zen", 60) << "domain:reddit.com" << 0
                                         << "nothing" << 0 << none << none;
     QTest::newRow("site flagged in no browser")
         << "hide" << front("code", 61, "reddit.com") << "domain:reddit.com" << 0 << "nothing" << 0 << none << none;

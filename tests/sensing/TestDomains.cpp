@@ -161,11 +161,15 @@ void TestDomains::browserTables_data()
     QTest::newRow("Edge") << QStringLiteral("microsoft-edge") << true << true;
     QTest::newRow("Vivaldi") << QStringLiteral("vivaldi-stable") << true << true;
     QTest::newRow("Opera") << QStringLiteral("opera") << true << true;
-    QTest::newRow("Firefox Flatpak") << QStringLiteral("org.mozilla.firefox") << true << false;
-    QTest::newRow("Firefox") << QStringLiteral("firefox") << true << false;
-    QTest::newRow("Firefox ESR") << QStringLiteral("firefox-esr") << true << false;
+    QTest::newRow("Firefox Flatpak") << QStringLiteral("org.mozilla.firefox") << true << true;
+    QTest::newRow("Firefox") << QStringLiteral("firefox") << true << true;
+    QTest::newRow("Firefox ESR") << QStringLiteral("firefox-esr") << true << true;
+    QTest::newRow("Firefox Developer Edition") << QStringLiteral("firefox-developer-edition") << true << true;
+    QTest::newRow("its Flatpak") << QStringLiteral("org.mozilla.firefoxdeveloperedition") << true << true;
     QTest::newRow("LibreWolf") << QStringLiteral("librewolf") << true << false;
+    QTest::newRow("LibreWolf Flatpak") << QStringLiteral("io.gitlab.librewolf-community") << true << false;
     QTest::newRow("Zen") << QStringLiteral("app.zen-browser.zen") << true << false;
+    QTest::newRow("Kagi") << QStringLiteral("com.kagi.kagimacOS") << true << false;
     QTest::newRow("editor") << QStringLiteral("code") << false << false;
     QTest::newRow("ids are exact") << QStringLiteral("Google-Chrome") << false << false;
 }

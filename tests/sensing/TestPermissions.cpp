@@ -27,6 +27,10 @@ private slots:
     void listArrivesLaterAndEmptyWithoutBrowsers();
     void installedBrowsersByIdWithTheirStatus();
     void allowingABrowser();
+    void answeringABrowser_data();
+    void answeringABrowser();
+    void readingIsRestoredForAnAllowedBrowser_data();
+    void readingIsRestoredForAnAllowedBrowser();
     void consentRequestForSomethingElseStillRefreshes();
     void requestAccessibility_data();
     void requestAccessibility();
@@ -90,7 +94,7 @@ void TestPermissions::install(const QString &id, const QByteArray &name)
 
 void TestPermissions::listArrivesLaterAndEmptyWithoutBrowsers()
 {
-    install(QStringLiteral("org.mozilla.firefox"), "Firefox"); // title-only: nothing to allow
+    install(QStringLiteral("app.zen-browser.zen"), "Zen"); // title-only: nothing to allow
     install(QStringLiteral("code"), "Visual Studio Code");
     auto permissions = make(*m_trust);
     QSignalSpy changed(permissions.get(), &Permissions::browsersChanged);
@@ -155,6 +159,7 @@ void TestPermissions::allowingABrowser()
     const QString chrome = QStringLiteral("google-chrome");
     install(chrome, "Google Chrome");
     m_bridge->open(chrome, QStringLiteral("https://www.youtube.com/"));
+    m_bridge->reading = false;
     BrowserReader reader(*m_bridge, *m_consent);
     QCOMPARE(reader.consent(chrome), Automation::notAsked); // now cached for 15 seconds
 
@@ -167,14 +172,116 @@ void TestPermissions::allowingABrowser()
     QSignalSpy changed(permissions.get(), &Permissions::browsersChanged);
     permissions->requestBrowser(chrome);
     QCOMPARE(m_consent->remembered(chrome), Automation::allowed);
+    // Reading is switched on for the session with the answer, before anyone reads.
+    QCOMPARE(m_bridge->enables, 1);
+    QVERIFY(permissions->readingEnabled());
     QCOMPARE(calls, 0); // later, from the event loop
     QVERIFY(changed.wait(1000));
 
     QCOMPARE(calls, 1);
     QCOMPARE(permissions->browsers().size(), 1);
     QCOMPARE(permissions->browsers().constFirst().status, Automation::allowed);
+    QVERIFY(!permissions->browsers().constFirst().needsRestart);
     // The next poll reads the tab without waiting for the cached refusal to run out.
     QCOMPARE(reader.domain(chrome, std::nullopt), QStringLiteral("youtube.com"));
+
+    // Allowing again asks nothing more of the desktop while reading is on.
+    permissions->requestBrowser(chrome);
+    QVERIFY(changed.wait(1000));
+    QCOMPARE(m_bridge->enables, 1);
+}
+
+void TestPermissions::answeringABrowser_data()
+{
+    QTest::addColumn<bool>("allow");
+    QTest::addColumn<bool>("enableFails");
+    QTest::addColumn<bool>("startedBefore"); // the browser runs from before reading was on
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("enables");
+    QTest::addColumn<bool>("reading");
+    QTest::addColumn<bool>("needsRestart");
+
+    QTest::newRow("allowed") << true << false << false << int(Automation::allowed) << 1 << true << false;
+    QTest::newRow("allowed, started before") << true << false << true << int(Automation::allowed) << 1 << true << true;
+    QTest::newRow("allowed, reading stays off")
+        << true << true << false << int(Automation::allowed) << 1 << false << false;
+    QTest::newRow("refused") << false << false << false << int(Automation::denied) << 0 << false << false;
+    QTest::newRow("refused, started before")
+        << false << false << true << int(Automation::denied) << 0 << false << false;
+}
+
+void TestPermissions::answeringABrowser()
+{
+    QFETCH(bool, allow);
+    QFETCH(bool, enableFails);
+    QFETCH(bool, startedBefore);
+    QFETCH(int, status);
+    QFETCH(int, enables);
+    QFETCH(bool, reading);
+    QFETCH(bool, needsRestart);
+
+    const QString firefox = QStringLiteral("firefox-esr");
+    install(firefox, "Firefox ESR");
+    m_bridge->open(firefox, QStringLiteral("https://example.org/"));
+    m_bridge->reading = false;
+    m_bridge->enableFails = enableFails;
+    if (startedBefore)
+        m_bridge->restartNeeded.insert(firefox);
+
+    auto permissions = make(*m_trust);
+    int calls = 0;
+    permissions->onBrowserConsentChange = [&] { ++calls; };
+    QSignalSpy changed(permissions.get(), &Permissions::browsersChanged);
+    if (allow)
+        permissions->requestBrowser(firefox);
+    else
+        permissions->refuseBrowser(firefox);
+    QVERIFY(changed.wait(1000));
+
+    QCOMPARE(calls, 1);
+    QCOMPARE(m_consent->remembered(firefox), std::optional<qint32>(status));
+    QCOMPARE(m_bridge->enables, enables);
+    QCOMPARE(permissions->readingEnabled(), reading);
+    QCOMPARE(permissions->browsers().size(), 1);
+    QCOMPARE(permissions->browsers().constFirst().status, status);
+    QCOMPARE(permissions->browsers().constFirst().needsRestart, needsRestart);
+}
+
+void TestPermissions::readingIsRestoredForAnAllowedBrowser_data()
+{
+    QTest::addColumn<QString>("answers"); // app id=0 (allowed) or -1743 (refused), comma separated
+    QTest::addColumn<bool>("readingBefore");
+    QTest::addColumn<bool>("enableFails");
+    QTest::addColumn<int>("enables");
+    QTest::addColumn<bool>("restored");
+
+    QTest::newRow("nothing allowed") << "" << false << false << 0 << true;
+    QTest::newRow("only refused") << "chromium=-1743" << false << false << 0 << true;
+    QTest::newRow("a title-only browser") << "app.zen-browser.zen=0" << false << false << 0 << true;
+    QTest::newRow("allowed, reading off") << "chromium=-1743,firefox=0" << false << false << 1 << true;
+    QTest::newRow("allowed, reading on") << "firefox=0" << true << false << 0 << true;
+    QTest::newRow("allowed on a Mac") << "com.google.Chrome=0" << false << false << 1 << true;
+    QTest::newRow("cannot be switched on") << "chromium=0" << false << true << 1 << false;
+}
+
+void TestPermissions::readingIsRestoredForAnAllowedBrowser()
+{
+    QFETCH(QString, answers);
+    QFETCH(bool, readingBefore);
+    QFETCH(bool, enableFails);
+    QFETCH(int, enables);
+    QFETCH(bool, restored);
+
+    IntegerMap stored;
+    for (const QString &pair : answers.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        stored.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1).toLongLong());
+    m_settings->setBrowserConsent(stored);
+    m_bridge->reading = readingBefore;
+    m_bridge->enableFails = enableFails;
+
+    auto permissions = make(*m_trust);
+    QCOMPARE(permissions->restoreReading(), restored);
+    QCOMPARE(m_bridge->enables, enables);
 }
 
 void TestPermissions::consentRequestForSomethingElseStillRefreshes()
@@ -185,12 +292,14 @@ void TestPermissions::consentRequestForSomethingElseStillRefreshes()
     permissions->onBrowserConsentChange = [&] { ++calls; };
     QSignalSpy changed(permissions.get(), &Permissions::browsersChanged);
 
-    for (const QString &id : { QStringLiteral("org.mozilla.firefox"), QStringLiteral("code"), QString() })
+    for (const QString &id : { QStringLiteral("app.zen-browser.zen"), QStringLiteral("code"), QString() })
         permissions->requestBrowser(id);
     QTRY_COMPARE(changed.count(), 3);
     QCOMPARE(calls, 3);
     QVERIFY(m_settings->browserConsent().isEmpty());
     QCOMPARE(permissions->browsers().constFirst().status, Automation::notRunning);
+    // Nothing was allowed, so reading stays as it was.
+    QCOMPARE(m_bridge->enables, 0);
 }
 
 void TestPermissions::requestAccessibility_data()

@@ -19,12 +19,18 @@ BrowserBridge::TabRead FakeBrowserBridge::frontTabHost(const QString &appId, qin
     readPids.append(pid);
     TabRead read;
     read.error = readError.value(appId, 0);
-    if (read.error == 0 && frontTab.contains(appId)) {
+    if (read.error == 0 && reading && !restartNeeded.contains(appId) && frontTab.contains(appId)) {
         const QString host = QUrl(frontTab.value(appId).trimmed()).host().toLower();
         if (!host.isEmpty())
             read.host = host;
     }
     return read;
+}
+
+bool FakeBrowserBridge::needsRestart(const QString &appId)
+{
+    ++restartChecks;
+    return restartNeeded.contains(appId);
 }
 
 bool FakeBrowserBridge::enableReading()

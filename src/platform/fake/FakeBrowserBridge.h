@@ -22,7 +22,7 @@ public:
     bool closeFrontTab(const QString &appId, qint32 pid) override;
     bool readingEnabled() override { return reading; }
     bool enableReading() override;
-    bool needsRestart(const QString &appId) override { return restartNeeded.contains(appId); }
+    bool needsRestart(const QString &appId) override;
 
     // Running, with this address in its front tab.
     void open(const QString &appId, const std::optional<QString> &url);
@@ -42,8 +42,10 @@ public:
     bool reading = true;
     bool enableFails = false;
     int enables = 0;
-    // Browsers started before reading was switched on.
+    // Browsers started before reading was switched on. They, like every browser while reading
+    // is off, show no tab.
     QSet<QString> restartNeeded;
+    int restartChecks = 0;
 
     QHash<QString, int> runningChecks;
     // The process each read and close named.
