@@ -1,8 +1,9 @@
 // The cost of a card on screen. Part one: a model on fakes drifts on a distracting site until the
 // tick that raises the drift level to caught; measured is the time from the start of that tick
 // until the intervention panel's window is mapped and exposed (goal: under 50 ms). Part two:
-// the card is shown and closed 1,000 times; the process's resident memory after must stay
-// within 1 MB of where it was after the first few rounds.
+// the card is shown and closed in three batches of 1,000 rounds; from the end of the second
+// batch to the end of the third the process's resident memory must grow by at most 1 MB (the
+// first batches may still fill caches and malloc's arenas).
 //
 // Run it on a real X server to include the map (tests/e2e/run-x11.sh build/bench/BenchPanels);
 // under QT_QPA_PLATFORM=offscreen it measures Qt's side alone. The model runs in a temporary
@@ -32,6 +33,9 @@
 
 #include <cstdio>
 #include <memory>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -45,6 +49,16 @@ qint64 rssKb()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+}
+
+// What malloc has handed out and not got back: a leak raises it, a fuller arena does not.
+qint64 heapInUseKb()
+{
+#ifdef __GLIBC__
+    return qint64(mallinfo2().uordblks / 1024);
+#else
+    return 0;
+#endif
 }
 
 class QuietStatusItem : public StatusItemView
@@ -164,33 +178,45 @@ int main(int argc, char **argv)
     std::printf("tick raising the level -> card mapped: %.2f ms (goal < 50 ms; %s)\n", showMs,
         windows->compositing() ? "compositor" : "no compositor");
 
-    // Show and close the card 1,000 times, each time until it is really hidden.
+    // Show and close the card, each time until its window is really gone from the screen. A
+    // window hidden without a compositor goes at once, but Qt calls it exposed until the unmap
+    // comes back from the server; a round that stops at isVisible() starts the next show with
+    // that stale state, never lets the loop run, and piles up the server's events and Qt's posted
+    // repaints (megabytes per thousand rounds) that a running program would have handled.
     FloatingPanel *panel = coordinator->panel(PanelCoordinator::Which::intervention);
     model->setReduceMotion(true);
     const auto round = [&] {
         coordinator->showIntervention();
         waitExposed(panel);
         coordinator->hideIntervention();
-        while (panel->isVisible())
+        while (panel->isVisible() || (panel->windowHandle() && panel->windowHandle()->isExposed()))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     };
     for (int i = 0; i < 20; ++i)
         round();
-    const qint64 before = rssKb();
-    QElapsedTimer all;
-    all.start();
-    for (int i = 0; i < 1000; ++i)
-        round();
-    const qint64 after = rssKb();
-    std::printf("1000 show/close rounds in %.1f s: resident %lld kB -> %lld kB (%+lld kB; goal within 1024)\n",
-        double(all.elapsed()) / 1000.0, static_cast<long long>(before), static_cast<long long>(after),
-        static_cast<long long>(after - before));
-    // A second thousand tells a leak (it grows again) from caches filling once.
-    for (int i = 0; i < 1000; ++i)
-        round();
-    const qint64 again = rssKb();
-    std::printf("another 1000 rounds: %lld kB (%+lld kB)\n", static_cast<long long>(again),
-        static_cast<long long>(again - after));
+    constexpr int batch = 1000;
+    qint64 rss = rssKb();
+    qint64 heap = heapInUseKb();
+    qint64 growth = 0;
+    for (int b = 1; b <= 3; ++b) {
+        QElapsedTimer took;
+        took.start();
+        for (int i = 0; i < batch; ++i)
+            round();
+        const qint64 nowRss = rssKb();
+        const qint64 nowHeap = heapInUseKb();
+        std::printf("batch %d: %d show/close rounds in %.1f s: resident %lld kB (%+lld kB), heap in use %lld kB "
+                    "(%+lld kB)\n",
+            b, batch, double(took.elapsed()) / 1000.0, static_cast<long long>(nowRss),
+            static_cast<long long>(nowRss - rss), static_cast<long long>(nowHeap),
+            static_cast<long long>(nowHeap - heap));
+        growth = nowRss - rss;
+        rss = nowRss;
+        heap = nowHeap;
+    }
+    // The third batch against the second: caches and arenas have settled by then.
+    std::printf("resident growth over the third batch: %+lld kB (goal within 1024; %s)\n",
+        static_cast<long long>(growth), growth <= 1024 ? "met" : "missed");
 
     model->setPanels(nullptr);
     coordinator.reset();

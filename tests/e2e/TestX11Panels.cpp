@@ -1,7 +1,8 @@
-// The real Zy on an X server with openbox: a session started by a link, a distracting window in
-// front, and the drift escalating. The "hmm." bubble's window and then the intervention card's
-// window appear at the top right, the distracting window keeps the keyboard, and both panels
-// are on every workspace, above everything and out of the taskbar.
+// The real Zy on an X server with openbox: a session started by a link in an editor, a drift to a
+// distracting window, and the drift escalating. The "hmm." bubble's window and then the
+// intervention card's window appear at the top right, the distracting window keeps the keyboard,
+// and both panels are on every workspace, above everything and out of the taskbar. "BACK TO WORK"
+// closes the card and gives the editor the keyboard again.
 
 #include "X11TestSupport.h"
 
@@ -120,10 +121,14 @@ private slots:
             settings.setDistractingApps(distracting);
         }
 
+        // The session starts in the editor; "Back to work" must bring it back to the front.
+        X11Test::TestWindow editor;
+        QVERIFY(editor.open(QStringLiteral("intro.md - Editor"), QStringLiteral("zytest-editor"),
+            QStringLiteral("ZyTestEditor")));
         X11Test::TestWindow distraction;
         QVERIFY(distraction.open(QStringLiteral("Feed"), QStringLiteral("zytest-distract"), QStringLiteral("ZyTestDistract")));
-        QVERIFY(X11Test::activate(distraction.id));
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), distraction.id, 5000);
+        QVERIFY(X11Test::activate(editor.id));
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), editor.id, 5000);
 
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
@@ -152,6 +157,15 @@ private slots:
                 zy.waitForFinished();
             }
         });
+
+        // The session's first look sees the editor; then the user drifts to the feed. Zy takes its
+        // single-instance lock early in the start that also opens the link's session; a couple of
+        // heartbeats after it the editor is where "Back to work" returns to.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("run/zy.lock"))), 20000);
+        QTest::qWait(2000);
+        QCOMPARE(activeWindow(), editor.id);
+        QVERIFY(X11Test::activate(distraction.id));
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), distraction.id, 5000);
 
         // Read while each is up: a window manager drops a window's states once it is hidden.
         // Openbox keeps no sticky state: for it a window on desktop 0xFFFFFFFF is on all of them.
@@ -202,6 +216,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!output(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(card) })
                                       .contains(QLatin1String("IsViewable")),
             5000);
+        // The user is back where the session started, not left in the feed.
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), editor.id, 5000);
     }
 
     // Quick capture and the popover take the keyboard when shown and, closed while they have it,
