@@ -1,5 +1,6 @@
 #include "panels/FloatingPanel.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QCursor>
 #include <QEasingCurve>
@@ -332,6 +333,15 @@ void FloatingPanel::present(bool makeKey)
         }
         raise();
         activateWindow();
+        // Hidden with the keyboard and shown again before Qt heard that it had gone, the window
+        // is still Qt's focus window and no activation follows: the widgets are told here, or no
+        // field would have the caret.
+        if (hasKeyboard() && QApplication::activeWindow() != this) {
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(this);
+            QT_WARNING_POP
+        }
     }
 }
 
