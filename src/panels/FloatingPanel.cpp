@@ -18,6 +18,35 @@ namespace {
 
 PanelWindows *g_windows = nullptr;
 
+// Qt's X11 code waits a tenth of a second for a lost keyboard to come back before it counts it
+// as gone; the checks below start well after that, then look again for two seconds.
+constexpr int activationFirstCheckMs = 250;
+constexpr int activationCheckMs = 100;
+constexpr int activationTries = 20;
+
+// Hidden with the keyboard and shown again before Qt heard that it had gone, a panel's window is
+// still Qt's focus window: the keyboard coming back brings no activation, and no field would ever
+// show the caret. The widgets are told once the window manager has handed the keyboard over, and
+// only after Qt's own wait, so that no late word of the loss can follow and close the panel.
+void tellWidgetsOnceActive(FloatingPanel *panel, int triesLeft)
+{
+    const int delay = triesLeft == activationTries ? activationFirstCheckMs : activationCheckMs;
+    QTimer::singleShot(delay, panel, [panel, triesLeft] {
+        if (!panel->isVisible() || panel->isDismissing() || !panel->hasKeyboard()
+            || QApplication::activeWindow() == panel)
+            return;
+        if (FloatingPanel::windows() && !panel->activeForWindowManager()) {
+            if (triesLeft > 1)
+                tellWidgetsOnceActive(panel, triesLeft - 1);
+            return;
+        }
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(panel);
+        QT_WARNING_POP
+    });
+}
+
 } // namespace
 
 QEasingCurve FloatingPanel::slideCurve()
@@ -333,15 +362,8 @@ void FloatingPanel::present(bool makeKey)
         }
         raise();
         activateWindow();
-        // Hidden with the keyboard and shown again before Qt heard that it had gone, the window
-        // is still Qt's focus window and no activation follows: the widgets are told here, or no
-        // field would have the caret.
-        if (hasKeyboard() && QApplication::activeWindow() != this) {
-            QT_WARNING_PUSH
-            QT_WARNING_DISABLE_DEPRECATED
-            QApplication::setActiveWindow(this);
-            QT_WARNING_POP
-        }
+        if (hasKeyboard() && QApplication::activeWindow() != this)
+            tellWidgetsOnceActive(this, activationTries);
     }
 }
 

@@ -70,16 +70,6 @@ QAbstractButton *buttonTitled(QWidget *root, const QString &title)
     return nullptr;
 }
 
-// The window that has the X server's keyboard focus now; 0 when none.
-quint64 inputFocus()
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") });
-    if (!xdotool.waitForFinished(5000))
-        return 0;
-    return xdotool.readAllStandardOutput().trimmed().toULongLong();
-}
-
 } // namespace
 
 class TestX11Popover : public QObject
@@ -192,6 +182,9 @@ private slots:
     // still takes it, and the task field shows its caret and gets what is typed.
     void openedAgainAtOnceItTakesTheKeyboard()
     {
+        const std::unique_ptr<PanelWindows> windows = PanelWindows::create();
+        FloatingPanel::setWindows(windows.get());
+        const auto unset = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
         Tray tray;
         tray.item.open(Route::main);
         FloatingPanel *panel = tray.item.panel();
@@ -203,10 +196,8 @@ private slots:
         auto *start = qobject_cast<StartScreen *>(root->screenWidget());
         QVERIFY(start);
         PaperField *task = start->taskField();
+        // The caret shows once the keyboard is really there: what is typed then arrives.
         QTRY_VERIFY(task->hasFocus());
-        // Keys typed through the X server go where it has the focus, which the window manager
-        // hands over a moment later.
-        QTRY_COMPARE(inputFocus(), quint64(panel->winId()));
         QVERIFY(X11Test::xdotool({ QStringLiteral("type"), QStringLiteral("Plan the week") }));
         QTRY_COMPARE(tray.model.draftTask(), QStringLiteral("Plan the week"));
         QVERIFY(tray.item.popoverShowing());
