@@ -19,10 +19,9 @@ namespace {
 PanelWindows *g_windows = nullptr;
 
 // Qt's X11 code waits a tenth of a second for a lost keyboard to come back before it counts it
-// as gone; the checks below start well after that, then look again for two seconds.
-constexpr int activationFirstCheckMs = 250;
-constexpr int activationCheckMs = 100;
-constexpr int activationTries = 20;
+// as gone; the check below comes well after that, and looks again a few times for two seconds.
+constexpr int activationCheckMs = 250;
+constexpr int activationTries = 8;
 
 // Hidden with the keyboard and shown again before Qt heard that it had gone, a panel's window is
 // still Qt's focus window: the keyboard coming back brings no activation, and no field would ever
@@ -30,12 +29,12 @@ constexpr int activationTries = 20;
 // only after Qt's own wait, so that no late word of the loss can follow and close the panel.
 void tellWidgetsOnceActive(FloatingPanel *panel, int triesLeft)
 {
-    const int delay = triesLeft == activationTries ? activationFirstCheckMs : activationCheckMs;
-    QTimer::singleShot(delay, panel, [panel, triesLeft] {
+    QTimer::singleShot(activationCheckMs, panel, [panel, triesLeft] {
         if (!panel->isVisible() || panel->isDismissing() || !panel->hasKeyboard()
             || QApplication::activeWindow() == panel)
             return;
-        if (FloatingPanel::windows() && !panel->activeForWindowManager()) {
+        // A menu of its own has the keyboard meanwhile; the panel is told after it.
+        if ((FloatingPanel::windows() && !panel->activeForWindowManager()) || QApplication::activePopupWidget()) {
             if (triesLeft > 1)
                 tellWidgetsOnceActive(panel, triesLeft - 1);
             return;

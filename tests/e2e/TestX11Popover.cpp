@@ -70,6 +70,16 @@ QAbstractButton *buttonTitled(QWidget *root, const QString &title)
     return nullptr;
 }
 
+// The window that has the X server's keyboard focus now; 0 when none.
+quint64 inputFocus()
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") });
+    if (!xdotool.waitForFinished(5000))
+        return 0;
+    return xdotool.readAllStandardOutput().trimmed().toULongLong();
+}
+
 } // namespace
 
 class TestX11Popover : public QObject
@@ -196,8 +206,10 @@ private slots:
         auto *start = qobject_cast<StartScreen *>(root->screenWidget());
         QVERIFY(start);
         PaperField *task = start->taskField();
-        // The caret shows once the keyboard is really there: what is typed then arrives.
         QTRY_VERIFY(task->hasFocus());
+        // Keys typed through the X server go where it has the focus; right after a reopen the
+        // window manager may still be handing it over.
+        QTRY_COMPARE(inputFocus(), quint64(panel->winId()));
         QVERIFY(X11Test::xdotool({ QStringLiteral("type"), QStringLiteral("Plan the week") }));
         QTRY_COMPARE(tray.model.draftTask(), QStringLiteral("Plan the week"));
         QVERIFY(tray.item.popoverShowing());
