@@ -1,5 +1,6 @@
 #include "panels/FloatingPanel.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QCursor>
 #include <QEasingCurve>
@@ -16,6 +17,34 @@
 namespace {
 
 PanelWindows *g_windows = nullptr;
+
+// Qt's X11 code waits a tenth of a second for a lost keyboard to come back before it counts it
+// as gone; the check below comes well after that, and looks again a few times for two seconds.
+constexpr int activationCheckMs = 250;
+constexpr int activationTries = 8;
+
+// Hidden with the keyboard and shown again before Qt heard that it had gone, a panel's window is
+// still Qt's focus window: the keyboard coming back brings no activation, and no field would ever
+// show the caret. The widgets are told once the window manager has handed the keyboard over, and
+// only after Qt's own wait, so that no late word of the loss can follow and close the panel.
+void tellWidgetsOnceActive(FloatingPanel *panel, int triesLeft)
+{
+    QTimer::singleShot(activationCheckMs, panel, [panel, triesLeft] {
+        if (!panel->isVisible() || panel->isDismissing() || !panel->hasKeyboard()
+            || QApplication::activeWindow() == panel)
+            return;
+        // A menu of its own has the keyboard meanwhile; the panel is told after it.
+        if ((FloatingPanel::windows() && !panel->activeForWindowManager()) || QApplication::activePopupWidget()) {
+            if (triesLeft > 1)
+                tellWidgetsOnceActive(panel, triesLeft - 1);
+            return;
+        }
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(panel);
+        QT_WARNING_POP
+    });
+}
 
 } // namespace
 
@@ -332,6 +361,8 @@ void FloatingPanel::present(bool makeKey)
         }
         raise();
         activateWindow();
+        if (hasKeyboard() && QApplication::activeWindow() != this)
+            tellWidgetsOnceActive(this, activationTries);
     }
 }
 

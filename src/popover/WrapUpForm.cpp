@@ -188,6 +188,9 @@ void WrapUpForm::choose(Outcome outcome)
 {
     m_outcome = outcome;
     refresh();
+    // Something is left to do: the caret waits in the next-step line, so it is typed at once.
+    if (outcome != Outcome::done && m_next->isVisible())
+        m_next->setFocus(Qt::OtherFocusReason);
 }
 
 void WrapUpForm::clearEntries()

@@ -8,9 +8,12 @@
 #include "panels/FloatingPanel.h"
 #include "platform/fake/FakeStatusIcon.h"
 #include "panels/PaperField.h"
+#include "popover/CompleteView.h"
 #include "popover/FooterNav.h"
 #include "popover/GearMenu.h"
 #include "popover/PopoverRoot.h"
+#include "popover/StartScreen.h"
+#include "popover/WrapUpForm.h"
 #include "storage/HistoryStore.h"
 #include "storage/PlanStore.h"
 
@@ -65,6 +68,16 @@ QAbstractButton *buttonTitled(QWidget *root, const QString &title)
             return button;
     }
     return nullptr;
+}
+
+// The window that has the X server's keyboard focus now; 0 when none.
+quint64 inputFocus()
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") });
+    if (!xdotool.waitForFinished(5000))
+        return 0;
+    return xdotool.readAllStandardOutput().trimmed().toULongLong();
 }
 
 } // namespace
@@ -148,21 +161,19 @@ private slots:
         QTRY_VERIFY(tray.model.phase() == Phase::complete);
         QTRY_VERIFY(buttonTitled(panel, QStringLiteral("Save")));
         // With breadcrumbs on, how it went and what comes next.
+        auto *complete = qobject_cast<CompleteView *>(root->screenWidget());
+        QVERIFY(complete && complete->wrapUp());
+        PaperField *next = complete->wrapUp()->nextField();
         QAbstractButton *partly = nullptr;
         QTRY_VERIFY((partly = buttonTitled(panel, QStringLiteral("Partly"))) != nullptr);
         QVERIFY(tray.click(partly->mapToGlobal(partly->rect().center())));
-        PaperField *next = nullptr;
-        QTRY_VERIFY([&] {
-            for (PaperField *field : panel->findChildren<PaperField *>()) {
-                if (field->isVisible())
-                    next = field;
-            }
-            return next != nullptr;
-        }());
-        // The field shows up as "Partly" is answered and may still be moving; its keys go to it
-        // directly (the task above was typed through the X server).
-        QTest::keyClicks(next, QStringLiteral("Outline part two"));
-        QCOMPARE(next->text(), QStringLiteral("Outline part two"));
+        // Answered "Partly", the next-step line has the caret, and the popover the keyboard: the
+        // next step is typed at once, with no click into the field.
+        QTRY_VERIFY(next->hasFocus());
+        QVERIFY(tray.item.popoverShowing());
+        QVERIFY(X11Test::xdotool({ QStringLiteral("type"), QStringLiteral("Outline part two") }));
+        QTRY_COMPARE(next->text(), QStringLiteral("Outline part two"));
+        QVERIFY(tray.item.popoverShowing());
         QAbstractButton *save = buttonTitled(panel, QStringLiteral("Save"));
         QVERIFY(tray.click(save->mapToGlobal(save->rect().center())));
         QTRY_VERIFY(tray.model.wrapUpSaved());
@@ -175,6 +186,33 @@ private slots:
         QFile plan(tray.rig.storage.path(QStringLiteral("plan.json")));
         QVERIFY(plan.open(QIODevice::ReadOnly));
         QVERIFY(plan.readAll().contains("Outline part two"));
+    }
+
+    // Closed and opened again at once, before Qt has heard that the keyboard went: the popover
+    // still takes it, and the task field shows its caret and gets what is typed.
+    void openedAgainAtOnceItTakesTheKeyboard()
+    {
+        const std::unique_ptr<PanelWindows> windows = PanelWindows::create();
+        FloatingPanel::setWindows(windows.get());
+        const auto unset = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
+        Tray tray;
+        tray.item.open(Route::main);
+        FloatingPanel *panel = tray.item.panel();
+        QVERIFY(QTest::qWaitForWindowActive(panel, 5000));
+        tray.item.close();
+        QTRY_VERIFY(!panel->isVisible());
+        tray.item.open(Route::main);
+        auto *root = qobject_cast<PopoverRoot *>(panel->root());
+        auto *start = qobject_cast<StartScreen *>(root->screenWidget());
+        QVERIFY(start);
+        PaperField *task = start->taskField();
+        QTRY_VERIFY(task->hasFocus());
+        // Keys typed through the X server go where it has the focus; right after a reopen the
+        // window manager may still be handing it over.
+        QTRY_COMPARE(inputFocus(), quint64(panel->winId()));
+        QVERIFY(X11Test::xdotool({ QStringLiteral("type"), QStringLiteral("Plan the week") }));
+        QTRY_COMPARE(tray.model.draftTask(), QStringLiteral("Plan the week"));
+        QVERIFY(tray.item.popoverShowing());
     }
 
     void escapeGoesBackThenCloses()

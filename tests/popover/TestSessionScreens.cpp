@@ -174,6 +174,8 @@ private slots:
     void wrapUpNamesTheSession();
     void wrapUpLeavesABreadcrumb();
     void wrapUpCompactNextStep();
+    void wrapUpCaretGoesToTheNextStep_data();
+    void wrapUpCaretGoesToTheNextStep();
     void wrapUpPlanButton();
     void completionNextAndFinish();
     void pictures();
@@ -1053,6 +1055,40 @@ void TestSessionScreens::wrapUpCompactNextStep()
     // What was typed before "Done" still goes with the breadcrumb.
     QCOMPARE(model.plan().file().crumbs.last().next, std::optional<QString>(QStringLiteral("Ask Sam")));
     QCOMPARE(form.savedLabel()->text(), QStringLiteral("Saved."));
+}
+
+void TestSessionScreens::wrapUpCaretGoesToTheNextStep_data()
+{
+    QTest::addColumn<bool>("compact");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<bool>("caret");
+    QTest::newRow("full, partly") << false << Outcome::partly << true;
+    QTest::newRow("full, not really") << false << Outcome::notReally << true;
+    QTest::newRow("full, done") << false << Outcome::done << false;
+    QTest::newRow("compact, partly") << true << Outcome::partly << true;
+    QTest::newRow("compact, not really") << true << Outcome::notReally << true;
+    QTest::newRow("compact, done") << true << Outcome::done << false;
+}
+
+void TestSessionScreens::wrapUpCaretGoesToTheNextStep()
+{
+    QFETCH(bool, compact);
+    QFETCH(Outcome, outcome);
+    QFETCH(bool, caret);
+    ModelRig rig;
+    AppModel &model = rig.build();
+    rig.settings->setStoredBreadcrumbs(true);
+    model.startSession(QStringLiteral("Fix"), 25, {}, {}, SessionOrigin::typed, {});
+    rig.run(60);
+    model.endSession(true);
+    WrapUpForm form(model, compact);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(!form.nextField()->hasFocus());
+
+    // Something left to do: the next step is what comes to be typed.
+    form.chip(outcome)->click();
+    QCOMPARE(form.nextField()->hasFocus(), caret);
 }
 
 void TestSessionScreens::wrapUpPlanButton()
