@@ -1,6 +1,10 @@
 #include "platform/linux/BrowserBridgeLinux.h"
 
+#include "platform/linux/AtspiBrowser.h"
+#include "platform/linux/AtspiBus.h"
+
 #include <QHash>
+#include <QSet>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,6 +12,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -121,18 +127,22 @@ QStringList BrowserBridgeLinux::processNames(const QString &appId)
     return namesByApp().value(appId);
 }
 
-bool BrowserBridgeLinux::isRunning(const QString &appId)
+namespace {
+
+// Scans /proc for the user's own processes of a browser; stops at the first when `firstOnly`.
+QList<qint32> scanProcesses(const QString &appId, bool firstOnly)
 {
-    const QStringList names = processNames(appId);
+    QList<qint32> found;
+    const QStringList names = BrowserBridgeLinux::processNames(appId);
     if (names.isEmpty())
-        return false;
+        return found;
     QStringList shortNames;
     for (const QString &name : names)
         shortNames.append(name.left(commLength));
 
     const std::unique_ptr<DIR, int (*)(DIR *)> proc(::opendir("/proc"), ::closedir);
     if (!proc)
-        return false;
+        return found;
     const int procFd = ::dirfd(proc.get());
     const uid_t me = ::getuid();
     int seen = 0;
@@ -147,43 +157,367 @@ bool BrowserBridgeLinux::isRunning(const QString &appId)
         };
         if (::fstatat(procFd, entry->d_name, &info, 0) != 0 || info.st_uid != me)
             continue;
-        if (shortNames.contains(commOf(procFd, entry->d_name)))
-            return true;
-        const QString executable = executableOf(procFd, entry->d_name);
-        if (!executable.isEmpty() && names.contains(executable))
-            return true;
+        bool matches = shortNames.contains(commOf(procFd, entry->d_name));
+        if (!matches) {
+            const QString executable = executableOf(procFd, entry->d_name);
+            matches = !executable.isEmpty() && names.contains(executable);
+        }
+        if (matches) {
+            found.append(qint32(std::atoi(entry->d_name)));
+            if (firstOnly)
+                break;
+        }
     }
-    return false;
+    return found;
 }
 
-// There is no way into a browser's tabs yet: an accessibility-bus bridge will come later.
-// Until then every browser is read from its window title only, and no tab is closed.
-bool BrowserBridgeLinux::canRead(const QString &)
+qint64 monotonicMs()
 {
-    return false;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-BrowserBridge::TabRead BrowserBridgeLinux::frontTabHost(const QString &, qint32)
+using Ref = AtspiBus::Ref;
+using Outcome = AtspiBus::Outcome;
+
+// The registry's own key in the backoff: a bus that does not answer is left alone as well.
+const QString registryKey = QStringLiteral(" registry");
+const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+
+} // namespace
+
+// What the bridge keeps between reads: the applications on the accessibility bus with their
+// processes, and the window last read in each, so a steady read is three short calls.
+struct BrowserBridgeLinux::Tabs
 {
-    return {};
+    struct App
+    {
+        qint32 pid = 0;
+        // Chromium builds its accessibility tree only once a client has asked for its address.
+        bool woken = false;
+        // The window (frame) read last.
+        QString frame;
+    };
+
+    AtspiBus bus;
+    AtspiBrowser::Backoff backoff { monotonicMs };
+    quint64 generation = 0;
+    QHash<QString, App> apps;
+
+    // Up and caught up with a new connection; false without an accessibility bus.
+    bool connect(const QDeadlineTimer &deadline)
+    {
+        if (!backoff.allows(registryKey))
+            return false;
+        if (!bus.connect(deadline))
+            return false;
+        if (bus.generation() != generation) {
+            generation = bus.generation();
+            apps.clear();
+            backoff.clear();
+        }
+        return true;
+    }
+
+    // A call of `service` ended this way: remembers a timeout and forgets what went away.
+    // True when it answered.
+    bool note(const QString &service, Outcome outcome)
+    {
+        switch (outcome) {
+        case Outcome::answered:
+            backoff.answered(service);
+            return true;
+        case Outcome::timedOut:
+            backoff.failed(service);
+            return false;
+        case Outcome::gone:
+            apps.remove(service);
+            return false;
+        case Outcome::failed:
+            return false;
+        }
+        return false;
+    }
+
+    // Learns the registry's applications and their processes; false when it did not answer.
+    bool refresh(const QDeadlineTimer &deadline)
+    {
+        Outcome outcome = Outcome::failed;
+        const std::optional<QList<Ref>> list = bus.applications(deadline, &outcome);
+        if (!list) {
+            if (outcome == Outcome::timedOut)
+                backoff.failed(registryKey);
+            return false;
+        }
+        QSet<QString> present;
+        for (const Ref &app : *list) {
+            present.insert(app.service);
+            if (apps.contains(app.service))
+                continue;
+            const std::optional<qint32> pid = bus.processOf(deadline, app.service, &outcome);
+            if (!pid) {
+                if (outcome == Outcome::timedOut) {
+                    backoff.failed(registryKey);
+                    return false;
+                }
+                continue;
+            }
+            apps.insert(app.service, App { *pid, false, {} });
+        }
+        for (auto it = apps.begin(); it != apps.end();) {
+            if (present.contains(it.key()))
+                ++it;
+            else
+                it = apps.erase(it);
+        }
+        return true;
+    }
+
+    QStringList appsOf(const QList<qint32> &pids) const
+    {
+        QStringList found;
+        for (auto it = apps.cbegin(); it != apps.cend(); ++it) {
+            if (pids.contains(it->pid))
+                found.append(it.key());
+        }
+        found.sort();
+        return found;
+    }
+
+    // The bus connections of this browser: the one of the front window's process, else (no
+    // process, or one in another process namespace) every one of the browser's processes.
+    QStringList candidates(const QString &appId, qint32 pid, const QDeadlineTimer &deadline)
+    {
+        if (pid > 0) {
+            const QStringList cached = appsOf({ pid });
+            if (!cached.isEmpty())
+                return cached;
+        }
+        if (!refresh(deadline))
+            return {};
+        if (pid > 0) {
+            const QStringList found = appsOf({ pid });
+            if (!found.isEmpty())
+                return found;
+        }
+        return appsOf(BrowserBridgeLinux::processIds(appId));
+    }
+
+    struct Frame
+    {
+        QString path;
+        bool active = false;
+    };
+
+    // The application's active window, else the one read last (when it is still there).
+    // Empty when there is none or the application did not answer.
+    Frame frameOf(const QString &service, AtspiBrowser::Family family, const QDeadlineTimer &deadline)
+    {
+        Outcome outcome = Outcome::failed;
+        if (family == AtspiBrowser::Family::chromium && !apps.value(service).woken) {
+            outcome = bus.call(deadline, Ref { service, rootPath }, QStringLiteral("org.a11y.atspi.Application"),
+                             QStringLiteral("GetApplicationBusAddress"))
+                          .outcome;
+            if (outcome == Outcome::timedOut || outcome == Outcome::gone) {
+                note(service, outcome);
+                return {};
+            }
+            apps[service].woken = true;
+        }
+        const QString last = apps.value(service).frame;
+        bool lastLives = false;
+        if (!last.isEmpty()) {
+            const std::optional<QList<uint>> states = bus.states(deadline, Ref { service, last }, &outcome);
+            if (outcome == Outcome::timedOut || outcome == Outcome::gone) {
+                note(service, outcome);
+                return {};
+            }
+            if (states && !AtspiBus::hasState(*states, AtspiBus::stateDefunct)) {
+                if (AtspiBus::hasState(*states, AtspiBus::stateActive))
+                    return { last, true };
+                lastLives = true;
+            }
+        }
+        const Frame fallback { lastLives ? last : QString(), false };
+        const std::optional<QList<Ref>> windows = bus.children(deadline, Ref { service, rootPath }, &outcome);
+        if (!note(service, outcome) || !windows)
+            return fallback;
+        for (const Ref &window : *windows) {
+            if (window.path == last || window.service != service)
+                continue;
+            const std::optional<QList<uint>> states = bus.states(deadline, window, &outcome);
+            if (outcome == Outcome::timedOut) {
+                note(service, outcome);
+                return {};
+            }
+            if (states && AtspiBus::hasState(*states, AtspiBus::stateActive))
+                return { window.path, true };
+        }
+        return fallback;
+    }
+
+    // The window a read or close is about, as a connection and its frame: the active window of
+    // the browser's process, else the window read last there.
+    std::optional<Ref> window(const QString &appId, qint32 pid, const QDeadlineTimer &deadline)
+    {
+        const AtspiBrowser::Family family = AtspiBrowser::familyOf(appId);
+        if (family == AtspiBrowser::Family::none || !connect(deadline))
+            return std::nullopt;
+        std::optional<Ref> fallback;
+        for (const QString &service : candidates(appId, pid, deadline)) {
+            // A browser that let a call run out is left alone for a while: a stopped or hung
+            // one would otherwise cost the whole budget on every tick.
+            if (!backoff.allows(service))
+                continue;
+            const Frame frame = frameOf(service, family, deadline);
+            if (frame.path.isEmpty())
+                continue;
+            if (frame.active) {
+                apps[service].frame = frame.path;
+                return Ref { service, frame.path };
+            }
+            if (!fallback)
+                fallback = Ref { service, frame.path };
+        }
+        return fallback;
+    }
+};
+
+BrowserBridgeLinux::BrowserBridgeLinux(QObject *parent)
+    : BrowserBridge(parent)
+    , m_tabs(std::make_unique<Tabs>())
+{ }
+
+BrowserBridgeLinux::~BrowserBridgeLinux() = default;
+
+QList<qint32> BrowserBridgeLinux::processIds(const QString &appId)
+{
+    return scanProcesses(appId, false);
 }
 
-bool BrowserBridgeLinux::closeFrontTab(const QString &, qint32)
+bool BrowserBridgeLinux::isRunning(const QString &appId)
 {
-    return false;
+    return !scanProcesses(appId, true).isEmpty();
+}
+
+bool BrowserBridgeLinux::canRead(const QString &appId)
+{
+    return AtspiBrowser::familyOf(appId) != AtspiBrowser::Family::none;
+}
+
+BrowserBridge::TabRead BrowserBridgeLinux::frontTabHost(const QString &appId, qint32 pid)
+{
+    const QDeadlineTimer deadline(budgetMs);
+    const std::optional<Ref> frame = m_tabs->window(appId, pid, deadline);
+    if (!frame)
+        return {};
+    Outcome outcome = Outcome::failed;
+    // The window embeds the document of its selected tab. Chromium answers with no relation
+    // until its tree is built: not ready yet, the next read will do.
+    const std::optional<QList<Ref>> documents
+        = m_tabs->bus.related(deadline, *frame, AtspiBus::relationEmbeds, &outcome);
+    if (!m_tabs->note(frame->service, outcome) || !documents || documents->isEmpty())
+        return {};
+    const std::optional<QMap<QString, QString>> attributes = m_tabs->bus.attributes(
+        deadline, documents->first(), QStringLiteral("org.a11y.atspi.Document"), &outcome);
+    if (!m_tabs->note(frame->service, outcome) || !attributes)
+        return {};
+    // The full address goes no further than this line.
+    TabRead read;
+    read.host = AtspiBrowser::hostOf(
+        attributes->value(AtspiBrowser::addressAttribute(AtspiBrowser::familyOf(appId))));
+    return read;
+}
+
+bool BrowserBridgeLinux::closeFrontTab(const QString &appId, qint32 pid)
+{
+    const QDeadlineTimer deadline(budgetMs);
+    const std::optional<Ref> frame = m_tabs->window(appId, pid, deadline);
+    if (!frame)
+        return false;
+    AtspiBus &bus = m_tabs->bus;
+    Outcome outcome = Outcome::failed;
+    const std::optional<QList<Ref>> tabs
+        = bus.matches(deadline, *frame, { AtspiBus::stateSelected }, { AtspiBus::rolePageTab }, &outcome);
+    if (!m_tabs->note(frame->service, outcome) || !tabs)
+        return false;
+
+    // The first selected tab of the browser's own tab strip: a page's own tab widgets carry
+    // the role they were given in "xml-roles", the browser's tabs do not.
+    std::optional<Ref> tab;
+    for (const Ref &candidate : *tabs) {
+        const std::optional<QMap<QString, QString>> attributes
+            = bus.attributes(deadline, candidate, QStringLiteral("org.a11y.atspi.Accessible"), &outcome);
+        if (!m_tabs->note(frame->service, outcome) || !attributes)
+            return false;
+        if (!attributes->contains(QStringLiteral("xml-roles"))) {
+            tab = candidate;
+            break;
+        }
+    }
+    if (!tab)
+        return false;
+
+    // Its close button: a shown push button, the one whose class names closing when the
+    // browser gives classes (Chromium keeps a hidden mute button beside it), else the last.
+    const std::optional<QList<Ref>> children = bus.children(deadline, *tab, &outcome);
+    if (!m_tabs->note(frame->service, outcome) || !children)
+        return false;
+    std::optional<Ref> button;
+    for (const Ref &child : *children) {
+        const std::optional<uint> role = bus.role(deadline, child, &outcome);
+        if (!m_tabs->note(frame->service, outcome))
+            return false;
+        if (role != AtspiBus::rolePushButton)
+            continue;
+        const std::optional<QList<uint>> states = bus.states(deadline, child, &outcome);
+        if (!m_tabs->note(frame->service, outcome) || !states)
+            return false;
+        if (!AtspiBus::hasState(*states, AtspiBus::stateShowing))
+            continue;
+        const std::optional<QMap<QString, QString>> attributes
+            = bus.attributes(deadline, child, QStringLiteral("org.a11y.atspi.Accessible"), &outcome);
+        if (!m_tabs->note(frame->service, outcome) || !attributes)
+            return false;
+        if (attributes->value(QStringLiteral("hidden")) == QLatin1String("true"))
+            continue;
+        const bool closes = attributes->value(QStringLiteral("class")).contains(QLatin1String("close"), Qt::CaseInsensitive);
+        if (closes) {
+            button = child;
+            break;
+        }
+        button = child;
+    }
+    if (!button)
+        return false;
+    const AtspiBus::Reply pressed
+        = bus.call(deadline, *button, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), { 0 });
+    if (!m_tabs->note(frame->service, pressed.outcome))
+        return false;
+    return pressed.arguments.isEmpty() || pressed.arguments.first().toBool();
 }
 
 bool BrowserBridgeLinux::readingEnabled()
 {
-    return false;
+    return AtspiBus::enabled(budgetMs);
 }
 
 bool BrowserBridgeLinux::enableReading()
 {
-    return false;
+    // The bus launcher may still have to start: a user's click can wait a little longer.
+    return AtspiBus::enable(2000);
 }
 
-bool BrowserBridgeLinux::needsRestart(const QString &)
+bool BrowserBridgeLinux::needsRestart(const QString &appId)
 {
-    return false;
+    if (!canRead(appId) || !readingEnabled())
+        return false;
+    const QList<qint32> pids = processIds(appId);
+    if (pids.isEmpty())
+        return false;
+    const QDeadlineTimer deadline(budgetMs);
+    if (!m_tabs->connect(deadline) || !m_tabs->refresh(deadline))
+        return false;
+    return m_tabs->appsOf(pids).isEmpty();
 }
