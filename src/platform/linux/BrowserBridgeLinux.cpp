@@ -12,6 +12,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -181,15 +185,20 @@ qint64 monotonicMs()
 using Ref = AtspiBus::Ref;
 using Outcome = AtspiBus::Outcome;
 
-// The registry's own key in the backoff: a bus that does not answer is left alone as well.
+// The backoff's keys for the registry and for reaching the bus at all (bus names never start
+// with a space): a bus that does not answer is left alone as well.
 const QString registryKey = QStringLiteral(" registry");
+const QString busKey = QStringLiteral(" bus");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
 } // namespace
 
-// What the bridge keeps between reads: the applications on the accessibility bus with their
-// processes, and the window last read in each, so a steady read is three short calls.
-struct BrowserBridgeLinux::Tabs
+namespace {
+
+// Walks the browsers' trees on the accessibility bus. It keeps the applications there with
+// their processes and the window last read in each, so a steady read is three short calls.
+// Lives on the bridge's own thread.
+struct TabWalker
 {
     struct App
     {
@@ -208,10 +217,12 @@ struct BrowserBridgeLinux::Tabs
     // Up and caught up with a new connection; false without an accessibility bus.
     bool connect(const QDeadlineTimer &deadline)
     {
-        if (!backoff.allows(registryKey))
+        if (!backoff.allows(registryKey) || !backoff.allows(busKey))
             return false;
-        if (!bus.connect(deadline))
+        if (!bus.connect(deadline)) {
+            backoff.failed(busKey);
             return false;
+        }
         if (bus.generation() != generation) {
             generation = bus.generation();
             apps.clear();
@@ -382,6 +393,225 @@ struct BrowserBridgeLinux::Tabs
         }
         return fallback;
     }
+
+    // The host of the front tab; none when there is none, it is not ready or the browser did
+    // not answer.
+    std::optional<QString> read(const QString &appId, qint32 pid, const QDeadlineTimer &deadline)
+    {
+        const std::optional<Ref> frame = window(appId, pid, deadline);
+        if (!frame)
+            return std::nullopt;
+        Outcome outcome = Outcome::failed;
+        // The window embeds the document of its selected tab. Chromium answers with no
+        // relation until its tree is built: not ready yet, the next read will do.
+        const std::optional<QList<Ref>> documents = bus.related(deadline, *frame, AtspiBus::relationEmbeds, &outcome);
+        if (!note(frame->service, outcome) || !documents || documents->isEmpty())
+            return std::nullopt;
+        const std::optional<QMap<QString, QString>> attributes
+            = bus.attributes(deadline, documents->first(), QStringLiteral("org.a11y.atspi.Document"), &outcome);
+        if (!note(frame->service, outcome) || !attributes)
+            return std::nullopt;
+        // The full address goes no further than this line.
+        return AtspiBrowser::hostOf(attributes->value(AtspiBrowser::addressAttribute(AtspiBrowser::familyOf(appId))));
+    }
+
+    // Presses the close button of the front tab, once `mayPress` agrees; true when the
+    // browser took it.
+    bool close(const QString &appId, qint32 pid, const QDeadlineTimer &deadline, const std::function<bool()> &mayPress)
+    {
+        const std::optional<Ref> frame = window(appId, pid, deadline);
+        if (!frame)
+            return false;
+        Outcome outcome = Outcome::failed;
+        const std::optional<QList<Ref>> tabs
+            = bus.matches(deadline, *frame, { AtspiBus::stateSelected }, { AtspiBus::rolePageTab }, &outcome);
+        if (!note(frame->service, outcome) || !tabs)
+            return false;
+
+        // The first selected tab of the browser's own tab strip: a page's own tab widgets carry
+        // the role they were given in "xml-roles", the browser's tabs do not.
+        std::optional<Ref> tab;
+        for (const Ref &candidate : *tabs) {
+            const std::optional<QMap<QString, QString>> attributes
+                = bus.attributes(deadline, candidate, QStringLiteral("org.a11y.atspi.Accessible"), &outcome);
+            if (!note(frame->service, outcome) || !attributes)
+                return false;
+            if (!attributes->contains(QStringLiteral("xml-roles"))) {
+                tab = candidate;
+                break;
+            }
+        }
+        if (!tab)
+            return false;
+
+        // Its close button: a shown push button, the one whose class names closing when the
+        // browser gives classes (Chromium keeps a hidden mute button beside it), else the last.
+        const std::optional<QList<Ref>> children = bus.children(deadline, *tab, &outcome);
+        if (!note(frame->service, outcome) || !children)
+            return false;
+        std::optional<Ref> button;
+        for (const Ref &child : *children) {
+            const std::optional<uint> role = bus.role(deadline, child, &outcome);
+            if (!note(frame->service, outcome))
+                return false;
+            if (role != AtspiBus::rolePushButton)
+                continue;
+            const std::optional<QList<uint>> states = bus.states(deadline, child, &outcome);
+            if (!note(frame->service, outcome) || !states)
+                return false;
+            if (!AtspiBus::hasState(*states, AtspiBus::stateShowing))
+                continue;
+            const std::optional<QMap<QString, QString>> attributes
+                = bus.attributes(deadline, child, QStringLiteral("org.a11y.atspi.Accessible"), &outcome);
+            if (!note(frame->service, outcome) || !attributes)
+                return false;
+            if (attributes->value(QStringLiteral("hidden")) == QLatin1String("true"))
+                continue;
+            button = child;
+            if (attributes->value(QStringLiteral("class")).contains(QLatin1String("close"), Qt::CaseInsensitive))
+                break;
+        }
+        if (!button || !mayPress())
+            return false;
+        const AtspiBus::Reply pressed
+            = bus.call(deadline, *button, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), { 0 });
+        if (!note(frame->service, pressed.outcome))
+            return false;
+        return pressed.arguments.isEmpty() || pressed.arguments.first().toBool();
+    }
+
+    // Whether none of these processes is on the bus; false when that cannot be told.
+    bool unregistered(const QList<qint32> &pids, const QDeadlineTimer &deadline)
+    {
+        if (!connect(deadline) || !refresh(deadline))
+            return false;
+        return appsOf(pids).isEmpty();
+    }
+};
+
+} // namespace
+
+// Runs the walker on a thread of its own. The caller waits for at most the budget; a browser
+// that answers late (Firefox right after a tab switch) finishes on the thread and is simply
+// asked again at the next read, while one that does not answer at all keeps the thread busy,
+// so the next reads return at once instead of waiting again.
+struct BrowserBridgeLinux::Tabs
+{
+    // Longer than the caller waits: a browser busy for a moment is not taken for a hung one.
+    static constexpr int jobBudgetMs = 2000;
+
+    enum class Kind
+    {
+        read,
+        close,
+        unregistered,
+    };
+    struct Job
+    {
+        Kind kind = Kind::read;
+        QString appId;
+        qint32 pid = 0;
+        QList<qint32> pids;
+    };
+    struct Result
+    {
+        std::optional<QString> host;
+        bool yes = false;
+    };
+
+    Tabs()
+        : thread([this] { run(); })
+    { }
+
+    ~Tabs()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    // The job's result, or none when the thread was busy or the budget ran out.
+    std::optional<Result> submit(const Job &job)
+    {
+        std::unique_lock lock(mutex);
+        if (pending)
+            return std::nullopt;
+        pending = job;
+        abandoned = false;
+        const quint64 number = ++submitted;
+        wake.notify_all();
+        if (!done.wait_for(lock, std::chrono::milliseconds(budgetMs), [&] { return finished == number; })) {
+            abandoned = true;
+            return std::nullopt;
+        }
+        return result;
+    }
+
+    void forgetMissingBus()
+    {
+        const std::lock_guard lock(mutex);
+        busFound = true;
+    }
+
+private:
+    void run()
+    {
+        TabWalker walker;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || (pending && !running); });
+            if (stopping)
+                return;
+            const Job job = *pending;
+            running = true;
+            if (busFound) {
+                walker.backoff.answered(busKey);
+                busFound = false;
+            }
+            lock.unlock();
+
+            const QDeadlineTimer deadline(jobBudgetMs);
+            Result outcome;
+            switch (job.kind) {
+            case Kind::read:
+                outcome.host = walker.read(job.appId, job.pid, deadline);
+                break;
+            case Kind::close:
+                // A close the caller gave up on is not carried out behind its back.
+                outcome.yes = walker.close(job.appId, job.pid, deadline, [this] {
+                    const std::lock_guard guard(mutex);
+                    return !abandoned;
+                });
+                break;
+            case Kind::unregistered:
+                outcome.yes = walker.unregistered(job.pids, deadline);
+                break;
+            }
+
+            lock.lock();
+            result = outcome;
+            finished = submitted;
+            pending.reset();
+            running = false;
+            done.notify_all();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable done;
+    std::optional<Job> pending;
+    Result result;
+    quint64 submitted = 0;
+    quint64 finished = 0;
+    bool running = false;
+    bool abandoned = false;
+    bool stopping = false;
+    bool busFound = false;
+    std::thread thread;
 };
 
 BrowserBridgeLinux::BrowserBridgeLinux(QObject *parent)
@@ -408,94 +638,21 @@ bool BrowserBridgeLinux::canRead(const QString &appId)
 
 BrowserBridge::TabRead BrowserBridgeLinux::frontTabHost(const QString &appId, qint32 pid)
 {
-    const QDeadlineTimer deadline(budgetMs);
-    const std::optional<Ref> frame = m_tabs->window(appId, pid, deadline);
-    if (!frame)
+    if (!canRead(appId))
         return {};
-    Outcome outcome = Outcome::failed;
-    // The window embeds the document of its selected tab. Chromium answers with no relation
-    // until its tree is built: not ready yet, the next read will do.
-    const std::optional<QList<Ref>> documents
-        = m_tabs->bus.related(deadline, *frame, AtspiBus::relationEmbeds, &outcome);
-    if (!m_tabs->note(frame->service, outcome) || !documents || documents->isEmpty())
-        return {};
-    const std::optional<QMap<QString, QString>> attributes = m_tabs->bus.attributes(
-        deadline, documents->first(), QStringLiteral("org.a11y.atspi.Document"), &outcome);
-    if (!m_tabs->note(frame->service, outcome) || !attributes)
-        return {};
-    // The full address goes no further than this line.
+    const std::optional<Tabs::Result> done = m_tabs->submit({ Tabs::Kind::read, appId, pid, {} });
     TabRead read;
-    read.host = AtspiBrowser::hostOf(
-        attributes->value(AtspiBrowser::addressAttribute(AtspiBrowser::familyOf(appId))));
+    if (done)
+        read.host = done->host;
     return read;
 }
 
 bool BrowserBridgeLinux::closeFrontTab(const QString &appId, qint32 pid)
 {
-    const QDeadlineTimer deadline(budgetMs);
-    const std::optional<Ref> frame = m_tabs->window(appId, pid, deadline);
-    if (!frame)
+    if (!canRead(appId))
         return false;
-    AtspiBus &bus = m_tabs->bus;
-    Outcome outcome = Outcome::failed;
-    const std::optional<QList<Ref>> tabs
-        = bus.matches(deadline, *frame, { AtspiBus::stateSelected }, { AtspiBus::rolePageTab }, &outcome);
-    if (!m_tabs->note(frame->service, outcome) || !tabs)
-        return false;
-
-    // The first selected tab of the browser's own tab strip: a page's own tab widgets carry
-    // the role they were given in "xml-roles", the browser's tabs do not.
-    std::optional<Ref> tab;
-    for (const Ref &candidate : *tabs) {
-        const std::optional<QMap<QString, QString>> attributes
-            = bus.attributes(deadline, candidate, QStringLiteral("org.a11y.atspi.Accessible"), &outcome);
-        if (!m_tabs->note(frame->service, outcome) || !attributes)
-            return false;
-        if (!attributes->contains(QStringLiteral("xml-roles"))) {
-            tab = candidate;
-            break;
-        }
-    }
-    if (!tab)
-        return false;
-
-    // Its close button: a shown push button, the one whose class names closing when the
-    // browser gives classes (Chromium keeps a hidden mute button beside it), else the last.
-    const std::optional<QList<Ref>> children = bus.children(deadline, *tab, &outcome);
-    if (!m_tabs->note(frame->service, outcome) || !children)
-        return false;
-    std::optional<Ref> button;
-    for (const Ref &child : *children) {
-        const std::optional<uint> role = bus.role(deadline, child, &outcome);
-        if (!m_tabs->note(frame->service, outcome))
-            return false;
-        if (role != AtspiBus::rolePushButton)
-            continue;
-        const std::optional<QList<uint>> states = bus.states(deadline, child, &outcome);
-        if (!m_tabs->note(frame->service, outcome) || !states)
-            return false;
-        if (!AtspiBus::hasState(*states, AtspiBus::stateShowing))
-            continue;
-        const std::optional<QMap<QString, QString>> attributes
-            = bus.attributes(deadline, child, QStringLiteral("org.a11y.atspi.Accessible"), &outcome);
-        if (!m_tabs->note(frame->service, outcome) || !attributes)
-            return false;
-        if (attributes->value(QStringLiteral("hidden")) == QLatin1String("true"))
-            continue;
-        const bool closes = attributes->value(QStringLiteral("class")).contains(QLatin1String("close"), Qt::CaseInsensitive);
-        if (closes) {
-            button = child;
-            break;
-        }
-        button = child;
-    }
-    if (!button)
-        return false;
-    const AtspiBus::Reply pressed
-        = bus.call(deadline, *button, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), { 0 });
-    if (!m_tabs->note(frame->service, pressed.outcome))
-        return false;
-    return pressed.arguments.isEmpty() || pressed.arguments.first().toBool();
+    const std::optional<Tabs::Result> done = m_tabs->submit({ Tabs::Kind::close, appId, pid, {} });
+    return done && done->yes;
 }
 
 bool BrowserBridgeLinux::readingEnabled()
@@ -506,7 +663,11 @@ bool BrowserBridgeLinux::readingEnabled()
 bool BrowserBridgeLinux::enableReading()
 {
     // The bus launcher may still have to start: a user's click can wait a little longer.
-    return AtspiBus::enable(2000);
+    if (!AtspiBus::enable(2000))
+        return false;
+    // Reading may start at once, even where no bus was found a moment ago.
+    m_tabs->forgetMissingBus();
+    return true;
 }
 
 bool BrowserBridgeLinux::needsRestart(const QString &appId)
@@ -516,8 +677,6 @@ bool BrowserBridgeLinux::needsRestart(const QString &appId)
     const QList<qint32> pids = processIds(appId);
     if (pids.isEmpty())
         return false;
-    const QDeadlineTimer deadline(budgetMs);
-    if (!m_tabs->connect(deadline) || !m_tabs->refresh(deadline))
-        return false;
-    return m_tabs->appsOf(pids).isEmpty();
+    const std::optional<Tabs::Result> done = m_tabs->submit({ Tabs::Kind::unregistered, appId, 0, pids });
+    return done && done->yes;
 }
