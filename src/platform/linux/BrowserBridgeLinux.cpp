@@ -497,9 +497,6 @@ struct TabWalker
 // so the next reads return at once instead of waiting again.
 struct BrowserBridgeLinux::Tabs
 {
-    // Longer than the caller waits: a browser busy for a moment is not taken for a hung one.
-    static constexpr int jobBudgetMs = 2000;
-
     enum class Kind
     {
         read,
@@ -573,7 +570,8 @@ private:
             }
             lock.unlock();
 
-            const QDeadlineTimer deadline(jobBudgetMs);
+            // Longer than the caller waits: a browser busy for a moment is not taken for a hung one.
+            const QDeadlineTimer deadline(patienceMs);
             Result outcome;
             switch (job.kind) {
             case Kind::read:
