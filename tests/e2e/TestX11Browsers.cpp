@@ -69,7 +69,8 @@ void TestX11Browsers::switchesReadingOnAndLeavesTheScreenReaderAlone()
     QVERIFY(!bridge.readingEnabled());
     QVERIFY(bridge.enableReading());
     QVERIFY(bridge.readingEnabled());
-    QCOMPARE(status(QStringLiteral("IsEnabled")).value_or(QByteArray()).simplified(), QByteArray("variant boolean true"));
+    QCOMPARE(
+        status(QStringLiteral("IsEnabled")).value_or(QByteArray()).simplified(), QByteArray("variant boolean true"));
     QCOMPARE(status(QStringLiteral("ScreenReaderEnabled")).value_or(QByteArray()).simplified(), screenReader);
 }
 

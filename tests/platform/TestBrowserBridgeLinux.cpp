@@ -104,9 +104,8 @@ void TestBrowserBridgeLinux::families_data()
     const QString docUrl = QStringLiteral("DocURL");
     for (const char *id : { "chromium", "chromium-browser", "org.chromium.Chromium", "google-chrome",
              "google-chrome-beta", "google-chrome-unstable", "com.google.Chrome", "brave-browser",
-             "brave-browser-nightly", "com.brave.Browser", "microsoft-edge", "microsoft-edge-dev",
-             "com.microsoft.Edge", "vivaldi-stable", "vivaldi-snapshot", "com.vivaldi.Vivaldi", "opera",
-             "com.opera.Opera" })
+             "brave-browser-nightly", "com.brave.Browser", "microsoft-edge", "microsoft-edge-dev", "com.microsoft.Edge",
+             "vivaldi-stable", "vivaldi-snapshot", "com.vivaldi.Vivaldi", "opera", "com.opera.Opera" })
         QTest::newRow(id) << QString::fromLatin1(id) << chromium << uri;
     for (const char *id : { "firefox", "firefox-esr", "org.mozilla.firefox", "firefox-developer-edition",
              "org.mozilla.firefoxdeveloperedition" })

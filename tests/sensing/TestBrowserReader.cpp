@@ -119,11 +119,13 @@ void TestBrowserReader::withoutABridgeEveryBrowserIsTitleOnly()
     QCOMPARE(m_bridge->reads.value(chrome), 0);
     QCOMPARE(m_bridge->runningChecks.value(chrome), 0);
 
-    // The system's own bridge has no way into tabs yet.
+    // A browser the system's own bridge has no way into (no Linux build to read) stays
+    // title-only, scriptable elsewhere or not.
+    const QString safari = QStringLiteral("com.apple.Safari");
     BrowserBridgeLinux linuxBridge;
     BrowserReader reader(linuxBridge, *m_consent, *m_clock);
-    QVERIFY(!reader.canRead(chrome));
-    QCOMPARE(reader.domain(chrome, QStringLiteral("YouTube")), std::nullopt);
+    QVERIFY(!reader.canRead(safari));
+    QCOMPARE(reader.domain(safari, QStringLiteral("YouTube")), std::nullopt);
     QVERIFY(reader.consentCache().isEmpty());
 }
 

@@ -12,8 +12,7 @@
 namespace AtspiBrowser {
 
 // Browsers of one family expose their tabs the same way.
-enum class Family
-{
+enum class Family {
     none,
     chromium,
     firefox,

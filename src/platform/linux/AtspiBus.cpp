@@ -107,9 +107,8 @@ bool AtspiBus::connect(const QDeadlineTimer &deadline)
     QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected())
         return false;
-    const QDBusMessage ask
-        = QDBusMessage::createMethodCall(a11yBusService, a11yBusPath, QStringLiteral("org.a11y.Bus"),
-            QStringLiteral("GetAddress"));
+    const QDBusMessage ask = QDBusMessage::createMethodCall(
+        a11yBusService, a11yBusPath, QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     const QDBusMessage reply = session.call(ask, QDBus::Block, int(std::max<qint64>(1, deadline.remainingTime())));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
@@ -149,15 +148,14 @@ AtspiBus::Reply AtspiBus::call(const QDeadlineTimer &deadline, const Ref &object
 std::optional<QList<AtspiBus::Ref>> AtspiBus::applications(const QDeadlineTimer &deadline, Outcome *outcome)
 {
     return children(deadline,
-        Ref { QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root") },
-        outcome);
+        Ref { QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root") }, outcome);
 }
 
 std::optional<qint32> AtspiBus::processOf(const QDeadlineTimer &deadline, const QString &service, Outcome *outcome)
 {
-    const Reply reply = call(deadline,
-        Ref { QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus") },
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), { service });
+    const Reply reply
+        = call(deadline, Ref { QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus") },
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), { service });
     *outcome = reply.outcome;
     const std::optional<uint> pid = first<uint>(reply);
     if (!pid)
@@ -249,8 +247,8 @@ bool AtspiBus::enabled(int timeoutMs)
     QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected())
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(a11yBusService, a11yBusPath, propertiesInterface,
-        QStringLiteral("Get"));
+    QDBusMessage get
+        = QDBusMessage::createMethodCall(a11yBusService, a11yBusPath, propertiesInterface, QStringLiteral("Get"));
     get.setArguments({ statusInterface, QStringLiteral("IsEnabled") });
     const QDBusMessage reply = session.call(get, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -263,8 +261,8 @@ bool AtspiBus::enable(int timeoutMs)
     QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected())
         return false;
-    QDBusMessage set = QDBusMessage::createMethodCall(a11yBusService, a11yBusPath, propertiesInterface,
-        QStringLiteral("Set"));
+    QDBusMessage set
+        = QDBusMessage::createMethodCall(a11yBusService, a11yBusPath, propertiesInterface, QStringLiteral("Set"));
     set.setArguments({ statusInterface, QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true)) });
     const QDBusMessage reply = session.call(set, QDBus::Block, timeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;

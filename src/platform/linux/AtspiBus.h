@@ -23,14 +23,12 @@ public:
     AtspiBus &operator=(const AtspiBus &) = delete;
 
     // The numbers AT-SPI uses for roles, states and relations (never localised names).
-    enum Role : uint
-    {
+    enum Role : uint {
         roleFrame = 23,
         rolePageTab = 37,
         rolePushButton = 43,
     };
-    enum State : uint
-    {
+    enum State : uint {
         stateActive = 1,
         stateDefunct = 6,
         stateSelected = 23,
@@ -47,8 +45,7 @@ public:
     };
 
     // How a call ended.
-    enum class Outcome
-    {
+    enum class Outcome {
         answered,
         // No answer within the deadline (or the deadline had passed already).
         timedOut,

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QThread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,14 +13,13 @@
 #include <unistd.h>
 
 #include <array>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -177,8 +177,7 @@ QList<qint32> scanProcesses(const QString &appId, bool firstOnly)
 
 qint64 monotonicMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -190,10 +189,6 @@ using Outcome = AtspiBus::Outcome;
 const QString registryKey = QStringLiteral(" registry");
 const QString busKey = QStringLiteral(" bus");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
-
-} // namespace
-
-namespace {
 
 // Walks the browsers' trees on the accessibility bus. It keeps the applications there with
 // their processes and the window last read in each, so a steady read is three short calls.
@@ -497,8 +492,7 @@ struct TabWalker
 // so the next reads return at once instead of waiting again.
 struct BrowserBridgeLinux::Tabs
 {
-    enum class Kind
-    {
+    enum class Kind {
         read,
         close,
         unregistered,
@@ -516,9 +510,12 @@ struct BrowserBridgeLinux::Tabs
         bool yes = false;
     };
 
+    // A QThread rather than a bare one: Qt D-Bus keeps per-thread data that Qt then frees.
     Tabs()
-        : thread([this] { run(); })
-    { }
+        : thread(QThread::create([this] { run(); }))
+    {
+        thread->start();
+    }
 
     ~Tabs()
     {
@@ -527,7 +524,7 @@ struct BrowserBridgeLinux::Tabs
             stopping = true;
         }
         wake.notify_all();
-        thread.join();
+        thread->wait();
     }
 
     // The job's result, or none when the thread was busy or the budget ran out.
@@ -609,7 +606,7 @@ private:
     bool abandoned = false;
     bool stopping = false;
     bool busFound = false;
-    std::thread thread;
+    std::unique_ptr<QThread> thread;
 };
 
 BrowserBridgeLinux::BrowserBridgeLinux(QObject *parent)
