@@ -135,8 +135,8 @@ BrowserRig::~BrowserRig()
 {
     if (m_group > 0) {
         // A paused browser would not even die before it runs again.
-        signalGroup(SIGCONT);
-        signalGroup(SIGKILL);
+        signalAll(SIGCONT);
+        signalAll(SIGKILL);
     }
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
@@ -313,17 +313,20 @@ bool BrowserRig::showTab(int number, const QString &titlePart, int timeoutMs)
                     .arg(title(), titlePart));
 }
 
-void BrowserRig::signalGroup(int signal) const
+void BrowserRig::signalAll(int signal) const
 {
-    if (m_group > 0)
-        ::kill(pid_t(-m_group), signal);
+    if (m_group <= 0)
+        return;
+    ::kill(pid_t(-m_group), signal);
+    for (qint64 pid : processes())
+        ::kill(pid_t(pid), signal);
 }
 
 bool BrowserRig::pause()
 {
     if (m_group <= 0)
         return fail(QStringLiteral("the browser was not started"));
-    signalGroup(SIGSTOP);
+    signalAll(SIGSTOP);
     return true;
 }
 
@@ -331,7 +334,7 @@ bool BrowserRig::resume()
 {
     if (m_group <= 0)
         return fail(QStringLiteral("the browser was not started"));
-    signalGroup(SIGCONT);
+    signalAll(SIGCONT);
     return true;
 }
 
@@ -345,6 +348,7 @@ QList<qint64> BrowserRig::processes() const
     QList<qint64> found;
     if (m_group <= 0)
         return found;
+    const QByteArray folder = QFile::encodeName(m_dir->path());
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool number = false;
@@ -357,7 +361,21 @@ QList<qint64> BrowserRig::processes() const
         // "pid (name) state ppid pgrp ...": the name may hold anything, so read after its end.
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields.at(0) != "Z" && fields.at(2).toLongLong() == m_group)
+        if (fields.size() < 3 || fields.at(0) == "Z")
+            continue;
+        if (fields.at(2).toLongLong() == m_group) {
+            found << pid;
+            continue;
+        }
+        // Crash helpers leave the group for a session of their own. Chromium's name a folder
+        // in the rig's home; Firefox's names the main process in its first argument.
+        QFile command(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (!command.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray arguments = command.readAll();
+        const QList<QByteArray> words = arguments.split('\0');
+        if (arguments.contains(folder)
+            || (words.size() > 1 && words.at(0).endsWith("/crashhelper") && words.at(1).toLongLong() == m_group))
             found << pid;
     }
     return found;
@@ -369,7 +387,7 @@ bool BrowserRig::stop(int timeoutMs)
         return true;
     const QDeadlineTimer deadline(timeoutMs);
     // A paused browser hears nothing.
-    signalGroup(SIGCONT);
+    signalAll(SIGCONT);
     if (m_process.state() != QProcess::NotRunning) {
         // The main process alone: it takes its helpers down itself, as when the user quits.
         ::kill(pid_t(m_group), SIGTERM);
@@ -380,7 +398,7 @@ bool BrowserRig::stop(int timeoutMs)
     const QList<qint64> left = processes();
     const bool clean = m_process.state() == QProcess::NotRunning && left.isEmpty();
     if (!clean) {
-        signalGroup(SIGKILL);
+        signalAll(SIGKILL);
         m_process.waitForFinished(5000);
         QStringList pids;
         for (qint64 pid : left)

@@ -5,7 +5,7 @@
 // network namespace with loopback only, a private X display with openbox, a session bus with the
 // accessibility bus switched on, and two test pages on 127.0.0.1 and localhost. BrowserRig then
 // starts Chromium or Firefox with a fresh profile and every background service it has switched
-// off, and ends the browser's whole process group when it goes.
+// off, and ends all of the browser's processes when it goes.
 
 #include <QByteArray>
 #include <QList>
@@ -61,11 +61,12 @@ public:
     bool pause();
     bool resume();
 
-    // Asks the browser to quit (SIGTERM) and waits for its whole process group to go. True
+    // Asks the browser to quit (SIGTERM) and waits for all of its processes to go. True
     // when it went on its own within the time; false when it had to be killed.
     bool stop(int timeoutMs = 15000);
     bool isRunning() const;
-    // The processes of the browser's process group still there.
+    // The browser's processes still there: its process group, and the crash helpers that left
+    // the group.
     QList<qint64> processes() const;
 
     // Why the last step failed, with the end of the browser's own log.
@@ -75,7 +76,7 @@ public:
 private:
     QStringList arguments(const QStringList &addresses) const;
     bool writeFirefoxProfile() const;
-    void signalGroup(int signal) const;
+    void signalAll(int signal) const;
     bool fail(const QString &why);
 
     Browser m_browser;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -26,6 +27,7 @@ private slots:
 private:
     static void addBrowsers();
     static char processState(qint64 pid);
+    static QList<qint64> browserProcesses();
 };
 
 void TestBrowserRig::initTestCase()
@@ -50,6 +52,24 @@ char TestBrowserRig::processState(qint64 pid)
     const QByteArray line = stat.readAll();
     const qsizetype end = line.lastIndexOf(')');
     return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
+}
+
+// Every process of either browser here, found by its program rather than through the rig: in
+// the rig's namespace only this test starts browsers.
+QList<qint64> TestBrowserRig::browserProcesses()
+{
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        const QString program = QFile::symLinkTarget(QStringLiteral("/proc/") + entry + QStringLiteral("/exe"));
+        if (number && processState(pid) != 'Z'
+            && (program.startsWith(QStringLiteral("/usr/lib/chromium/"))
+                || program.startsWith(QStringLiteral("/usr/lib/firefox-esr/"))))
+            found << pid;
+    }
+    return found;
 }
 
 // Whatever a browser tries, there is nowhere to go but this machine.
@@ -105,6 +125,7 @@ void TestBrowserRig::browserRunsOnTheRig()
     QVERIFY2(rig.stop(), qPrintable(rig.failure()));
     QVERIFY(!rig.isRunning());
     QVERIFY(rig.processes().isEmpty());
+    QCOMPARE(browserProcesses(), QList<qint64>());
     QVERIFY(!BrowserTest::run(QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), QString::number(window) }));
 }
 
@@ -113,31 +134,34 @@ void TestBrowserRig::pausedBrowserStopsAndComesBack_data()
     addBrowsers();
 }
 
-// A paused browser is the hung browser the bridge must not wait for; stop() still ends it.
+// A paused browser is the hung browser the bridge must not wait for: all of its processes stop,
+// and run again when resumed. One that is still paused when its test ends (a failed check
+// leaves it so) goes with the rig all the same.
 void TestBrowserRig::pausedBrowserStopsAndComesBack()
 {
     QFETCH(BrowserRig::Browser, browser);
     if (!BrowserRig::isInstalled(browser))
         QSKIP(qPrintable(BrowserRig::program(browser) + QStringLiteral(" is not installed")));
+    QCOMPARE(browserProcesses(), QList<qint64>());
+    {
+        BrowserRig rig(browser);
+        QVERIFY2(rig.start({ BrowserTest::pageA() }), qPrintable(rig.failure()));
+        QVERIFY2(rig.waitForTitle(BrowserTest::titleA()), qPrintable(rig.failure()));
+        const QList<qint64> processes = browserProcesses();
+        QVERIFY(!processes.isEmpty());
 
-    BrowserRig rig(browser);
-    QVERIFY2(rig.start({ BrowserTest::pageA() }), qPrintable(rig.failure()));
-    QVERIFY2(rig.waitForTitle(BrowserTest::titleA()), qPrintable(rig.failure()));
-    const QList<qint64> processes = rig.processes();
-    QVERIFY(!processes.isEmpty());
-
-    QVERIFY(rig.pause());
-    // A process that ended meanwhile has no state left to show.
-    QTRY_VERIFY(std::all_of(processes.begin(), processes.end(), [](qint64 pid) {
-        const char state = processState(pid);
-        return state == 'T' || state == 0;
-    }));
-    QVERIFY(rig.resume());
-    QTRY_VERIFY(std::none_of(processes.begin(), processes.end(), [](qint64 pid) { return processState(pid) == 'T'; }));
-
-    QVERIFY(rig.pause());
-    QVERIFY2(rig.stop(), qPrintable(rig.failure()));
-    QVERIFY(rig.processes().isEmpty());
+        QVERIFY(rig.pause());
+        // A process that ended meanwhile has no state left to show.
+        QTRY_VERIFY(std::all_of(processes.begin(), processes.end(), [](qint64 pid) {
+            const char state = processState(pid);
+            return state == 'T' || state == 0;
+        }));
+        QVERIFY(rig.resume());
+        QTRY_VERIFY(
+            std::none_of(processes.begin(), processes.end(), [](qint64 pid) { return processState(pid) == 'T'; }));
+        QVERIFY(rig.pause());
+    }
+    QCOMPARE(browserProcesses(), QList<qint64>());
 }
 
 ZY_BROWSER_TEST_MAIN(TestBrowserRig)

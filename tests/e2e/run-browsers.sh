@@ -91,9 +91,11 @@ if [[ "${ZY_BROWSER_NAMESPACE:-}" != "1" ]]; then
     display_number="$(head -n 1 "$work/display")"
     socket_inode="$(stat -c %i "/tmp/.X11-unix/X${display_number}" 2>/dev/null)"
 
-    # Killed with this shell, unshare takes its namespaces down with it (--kill-child).
+    # Killed with this shell, unshare takes its namespaces down with it (--kill-child). Waited
+    # for in the background, so that a signal to this shell acts at once.
     DISPLAY=":$display_number" ZY_BROWSER_NAMESPACE=1 setpriv --pdeathsig KILL \
-        unshare "${namespaces[@]}" -- bash "$script" "$@"
+        unshare "${namespaces[@]}" -- bash "$script" "$@" <&0 &
+    wait $!
     exit $?
 fi
 unset ZY_BROWSER_NAMESPACE
