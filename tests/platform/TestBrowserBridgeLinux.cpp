@@ -1,4 +1,9 @@
+#include "platform/linux/AtspiBrowser.h"
 #include "platform/linux/BrowserBridgeLinux.h"
+
+#include "PrivateBus.h"
+
+#include <QElapsedTimer>
 
 #include <QFile>
 #include <QProcess>
@@ -15,7 +20,13 @@ private slots:
     void processNames();
     void findsARunningBrowserByItsProgram_data();
     void findsARunningBrowserByItsProgram();
-    void readsNoTabs();
+    void families_data();
+    void families();
+    void hostOfAddress_data();
+    void hostOfAddress();
+    void backoffWaitsLongerWhileItFails();
+    void backoffKeepsKeysApart();
+    void withoutAnAccessibilityBusNothingIsRead();
 };
 
 void TestBrowserBridgeLinux::processNames_data()
@@ -80,14 +91,152 @@ void TestBrowserBridgeLinux::findsARunningBrowserByItsProgram()
     QTRY_VERIFY(!bridge.isRunning(appId));
 }
 
-void TestBrowserBridgeLinux::readsNoTabs()
+void TestBrowserBridgeLinux::families_data()
 {
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<int>("family");
+    QTest::addColumn<QString>("attribute");
+
+    const int chromium = int(AtspiBrowser::Family::chromium);
+    const int firefox = int(AtspiBrowser::Family::firefox);
+    const int none = int(AtspiBrowser::Family::none);
+    const QString uri = QStringLiteral("URI");
+    const QString docUrl = QStringLiteral("DocURL");
+    for (const char *id : { "chromium", "chromium-browser", "org.chromium.Chromium", "google-chrome",
+             "google-chrome-beta", "google-chrome-unstable", "com.google.Chrome", "brave-browser",
+             "brave-browser-nightly", "com.brave.Browser", "microsoft-edge", "microsoft-edge-dev", "com.microsoft.Edge",
+             "vivaldi-stable", "vivaldi-snapshot", "com.vivaldi.Vivaldi", "opera", "com.opera.Opera" })
+        QTest::newRow(id) << QString::fromLatin1(id) << chromium << uri;
+    for (const char *id : { "firefox", "firefox-esr", "org.mozilla.firefox", "firefox-developer-edition",
+             "org.mozilla.firefoxdeveloperedition" })
+        QTest::newRow(id) << QString::fromLatin1(id) << firefox << docUrl;
+    // Browsers it cannot read (or not a browser at all) are judged by their titles.
+    for (const char *id : { "app.zen-browser.zen", "librewolf", "io.gitlab.librewolf-community", "com.apple.Safari",
+             "code", "", "Chromium", "firefox-nightly" })
+        QTest::newRow(*id ? id : "empty") << QString::fromLatin1(id) << none << QString();
+}
+
+void TestBrowserBridgeLinux::families()
+{
+    QFETCH(QString, appId);
+    QFETCH(int, family);
+    QFETCH(QString, attribute);
+
+    QCOMPARE(int(AtspiBrowser::familyOf(appId)), family);
+    QCOMPARE(AtspiBrowser::addressAttribute(AtspiBrowser::familyOf(appId)), attribute);
     BrowserBridgeLinux bridge;
-    QVERIFY(!bridge.canRead(QStringLiteral("google-chrome")));
-    const BrowserBridge::TabRead read = bridge.frontTabHost(QStringLiteral("google-chrome"), 0);
+    QCOMPARE(bridge.canRead(appId), family != int(AtspiBrowser::Family::none));
+}
+
+void TestBrowserBridgeLinux::hostOfAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("host");
+
+    // An empty host column means "no host".
+    QTest::newRow("plain") << "https://example.com/path?q=secret#frag"
+                           << "example.com";
+    QTest::newRow("www kept, case folded") << "https://WWW.Example.COM/"
+                                           << "www.example.com";
+    QTest::newRow("credentials dropped") << "https://user:password@mail.example.org/inbox"
+                                         << "mail.example.org";
+    QTest::newRow("port dropped") << "http://127.0.0.1:8765/a.html"
+                                  << "127.0.0.1";
+    QTest::newRow("localhost") << "http://localhost:8765/b.html"
+                               << "localhost";
+    QTest::newRow("IPv6") << "http://[::1]:8080/x"
+                          << "::1";
+    QTest::newRow("odd path character") << "https://example.com/a b%zz"
+                                        << "example.com";
+    QTest::newRow("file") << "file:///home/someone/notes.txt" << QString();
+    QTest::newRow("about") << "about:blank" << QString();
+    QTest::newRow("data") << "data:text/html,<p>hello</p>" << QString();
+    QTest::newRow("empty, not ready") << "" << QString();
+    QTest::newRow("not an address") << "just some words" << QString();
+    QTest::newRow("broken host") << "http://exa mple.com/" << QString();
+}
+
+void TestBrowserBridgeLinux::hostOfAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, host);
+
+    const std::optional<QString> found = AtspiBrowser::hostOf(address);
+    if (host.isEmpty())
+        QCOMPARE(found, std::nullopt);
+    else
+        QCOMPARE(found, std::optional<QString>(host));
+}
+
+void TestBrowserBridgeLinux::backoffWaitsLongerWhileItFails()
+{
+    qint64 now = 1000;
+    AtspiBrowser::Backoff backoff([&now] { return now; });
+    const QString browser = QStringLiteral(":1.7");
+    QVERIFY(backoff.allows(browser));
+
+    backoff.failed(browser);
+    QVERIFY(!backoff.allows(browser));
+    now += AtspiBrowser::Backoff::firstWaitMs - 1;
+    QVERIFY(!backoff.allows(browser));
+    now += 1;
+    QVERIFY(backoff.allows(browser));
+
+    // Failing again at the next try waits twice as long.
+    backoff.failed(browser);
+    now += AtspiBrowser::Backoff::firstWaitMs;
+    QVERIFY(!backoff.allows(browser));
+    now += AtspiBrowser::Backoff::firstWaitMs;
+    QVERIFY(backoff.allows(browser));
+
+    // It never waits longer than the limit, however often it failed.
+    for (int i = 0; i < 20; ++i)
+        backoff.failed(browser);
+    now += AtspiBrowser::Backoff::longestWaitMs - 1;
+    QVERIFY(!backoff.allows(browser));
+    now += 1;
+    QVERIFY(backoff.allows(browser));
+
+    // One answer and the next failure starts from the first wait again.
+    backoff.answered(browser);
+    QVERIFY(backoff.allows(browser));
+    backoff.failed(browser);
+    now += AtspiBrowser::Backoff::firstWaitMs;
+    QVERIFY(backoff.allows(browser));
+}
+
+void TestBrowserBridgeLinux::backoffKeepsKeysApart()
+{
+    qint64 now = 0;
+    AtspiBrowser::Backoff backoff([&now] { return now; });
+    backoff.failed(QStringLiteral(":1.7"));
+    QVERIFY(!backoff.allows(QStringLiteral(":1.7")));
+    QVERIFY(backoff.allows(QStringLiteral(":1.8")));
+    backoff.answered(QStringLiteral(":1.8"));
+    QVERIFY(!backoff.allows(QStringLiteral(":1.7")));
+    backoff.clear();
+    QVERIFY(backoff.allows(QStringLiteral(":1.7")));
+}
+
+void TestBrowserBridgeLinux::withoutAnAccessibilityBusNothingIsRead()
+{
+    // A session bus with no accessibility bus on it: nothing is read, closed or switched on,
+    // nothing is refused with a code of the browser's, and nothing waits beyond the budget.
+    PrivateBus session;
+    if (!session.start())
+        QSKIP("needs dbus-daemon");
+    session.makeSessionBus();
+
+    BrowserBridgeLinux bridge;
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(!bridge.readingEnabled());
+    const BrowserBridge::TabRead read = bridge.frontTabHost(QStringLiteral("chromium"), 4242);
     QCOMPARE(read.host, std::nullopt);
     QCOMPARE(read.error, 0);
-    QVERIFY(!bridge.closeFrontTab(QStringLiteral("google-chrome"), 0));
+    QVERIFY(!bridge.closeFrontTab(QStringLiteral("firefox-esr"), 0));
+    QVERIFY(!bridge.needsRestart(QStringLiteral("chromium")));
+    QVERIFY(took.elapsed() < 4 * BrowserBridgeLinux::budgetMs);
 }
 
 QTEST_GUILESS_MAIN(TestBrowserBridgeLinux)

@@ -2,17 +2,22 @@
 
 #include "platform/BrowserBridge.h"
 
+#include <QList>
 #include <QStringList>
 
-// The browser bridge of a Linux desktop. It tells whether a browser runs by its processes;
-// it cannot read or close tabs yet (that needs the accessibility bus), so every browser is
-// judged by its window title and no tab is ever closed.
+#include <memory>
+
+// The browser bridge of a Linux desktop. It tells whether a browser runs by its processes, and
+// reads and closes the front tab of the Chromium family and Firefox through the desktop's
+// accessibility bus (AT-SPI), with nothing installed into the browser. Other browsers are
+// judged by their window title alone.
 class BrowserBridgeLinux : public BrowserBridge
 {
     Q_OBJECT
 
 public:
-    using BrowserBridge::BrowserBridge;
+    explicit BrowserBridgeLinux(QObject *parent = nullptr);
+    ~BrowserBridgeLinux() override;
 
     bool isRunning(const QString &appId) override;
     bool canRead(const QString &appId) override;
@@ -25,4 +30,17 @@ public:
     // The program names a browser's processes run under; empty for a browser without a Linux
     // build.
     static QStringList processNames(const QString &appId);
+    // The user's own processes of this browser.
+    static QList<qint32> processIds(const QString &appId);
+
+    // The most one read or close may take: the caller's one-second tick must go on even when
+    // the browser hangs.
+    static constexpr int budgetMs = 250;
+    // How long the bridge's own thread waits for a browser before it takes it for hung and
+    // leaves it alone for a while.
+    static constexpr int patienceMs = 2000;
+
+private:
+    struct Tabs;
+    std::unique_ptr<Tabs> m_tabs;
 };
