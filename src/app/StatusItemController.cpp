@@ -143,8 +143,15 @@ void StatusItemController::refresh()
     // there the timer is in the tooltip only.
     if (m_icon.supportsLabel())
         m_icon.setLabel(state.timer ? QLatin1Char(' ') + *state.timer : QString());
-    m_icon.setToolTip(
-        QStringLiteral("ZU!"), state.timer ? m_description + QStringLiteral(" · ") + *state.timer : m_description);
+    if (!state.timer) {
+        m_icon.setToolTip(QStringLiteral("ZU!"), m_description);
+        return;
+    }
+    // Once a second in a session: the words are put together in one piece.
+    QString description;
+    description.reserve(m_description.size() + 3 + state.timer->size());
+    description.append(m_description).append(QStringView(u" · ")).append(*state.timer);
+    m_icon.setToolTip(QStringLiteral("ZU!"), description);
 }
 
 bool StatusItemController::popoverShowing() const

@@ -99,7 +99,10 @@ AppModel::AppModel(SettingsStore &settings, Facilities facilities, const Clock &
     });
     // The length picked for the next session follows the default, except while one runs.
     // The judging objects are rebuilt on the next read after a setting they come from changed.
-    const auto forgetClassifier = [this] { m_classifier.reset(); };
+    const auto forgetClassifier = [this] {
+        m_classifier.reset();
+        m_judged.reset();
+    };
     connect(&m_settings, &SettingsStore::relevantAppsChanged, this, forgetClassifier);
     connect(&m_settings, &SettingsStore::distractingAppsChanged, this, forgetClassifier);
     connect(&m_settings, &SettingsStore::relevantDomainsChanged, this, forgetClassifier);

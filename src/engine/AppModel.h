@@ -334,6 +334,8 @@ public:
     // come from changes, so the tick judges with the same objects (and their caches) each second.
     const Classifier &classifier() const;
     const DriftThresholds &thresholds() const;
+    // classifier().classify for the session, remembered while its inputs stay the same.
+    Relevance judgeForSession(const ActivitySnapshot &snapshot, const QString &task, const QSet<QString> &allowed);
     // The popover's timer: the break counting down (then "+" and the overrun), a timed session
     // counting down, an open one counting up; empty in the other phases.
     QString timerText() const;
@@ -635,6 +637,18 @@ private:
     mutable InForce::OccasionOfDay m_occasionOfDay;
     mutable std::optional<Classifier> m_classifier;
     mutable std::optional<DriftThresholds> m_thresholds;
+    // The session's last verdict and what it was given: a window that stays in front is judged
+    // once, not every second. It goes with the classifier.
+    struct Judged
+    {
+        ActivitySnapshot snapshot;
+        QString task;
+        QSet<QString> allowed;
+        Relevance verdict;
+    };
+    std::optional<Judged> m_judged;
+    // What the live log last saw; the same again cannot change its line.
+    std::optional<std::pair<ActivitySnapshot, Relevance>> m_debugSeen;
     qint64 m_ticks = 0;
     bool m_reduceMotion = false;
     bool m_buddiesStarted = false;

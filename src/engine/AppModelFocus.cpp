@@ -70,7 +70,7 @@ void AppModel::focusTick()
 
     const QString taskText = working.task + QLatin1Char(' ') + working.step.value_or(QString());
     if (const std::optional<ActivitySnapshot> snapshot = m_watcher->current()) {
-        Relevance verdict = classifier().classify(*snapshot, taskText, working.allowed);
+        Relevance verdict = judgeForSession(*snapshot, taskText, working.allowed);
         verdict = applyAllowed(verdict);
         setRelevance(verdict);
         noticeTitle(snapshot->windowTitle, snapshot->domain, snapshot->isBrowser);
@@ -175,8 +175,21 @@ void AppModel::noticeTitle(const std::optional<QString> &title, const std::optio
     Q_UNUSED(isBrowser)
 }
 
+Relevance AppModel::judgeForSession(const ActivitySnapshot &snapshot, const QString &task, const QSet<QString> &allowed)
+{
+    if (m_judged && m_judged->snapshot == snapshot && m_judged->task == task && m_judged->allowed == allowed)
+        return m_judged->verdict;
+    const Relevance verdict = classifier().classify(snapshot, task, allowed);
+    m_judged = Judged { snapshot, task, allowed, verdict };
+    return verdict;
+}
+
 void AppModel::logDebug(const ActivitySnapshot &snapshot, const Relevance &relevance)
 {
+    // The signature below is made of these two; a second that changed neither needs no string.
+    if (m_debugSeen && m_debugSeen->first == snapshot && m_debugSeen->second == relevance)
+        return;
+    m_debugSeen = std::pair(snapshot, relevance);
     const QString key
         = snapshot.domain ? QStringLiteral("domain:") + *snapshot.domain : QStringLiteral("app:") + snapshot.bundleID;
     QString verdict;

@@ -15,9 +15,12 @@ namespace {
 // Far beyond any real duration, yet safe to turn into an integer.
 constexpr double largestSeconds = 1e12;
 
-QString twoDigits(qint64 value)
+// Writes a value under 100 as two digits.
+char16_t *putTwoDigits(char16_t *at, qint64 value)
 {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    *at++ = char16_t(u'0' + value / 10);
+    *at++ = char16_t(u'0' + value % 10);
+    return at;
 }
 
 } // namespace
@@ -34,9 +37,22 @@ QString clock(double seconds, bool roundUp)
     const qint64 hours = whole / 3600;
     const qint64 minutes = whole % 3600 / 60;
     const qint64 rest = whole % 60;
-    if (whole >= 3600)
-        return QString::number(hours) + QLatin1Char(':') + twoDigits(minutes) + QLatin1Char(':') + twoDigits(rest);
-    return twoDigits(minutes) + QLatin1Char(':') + twoDigits(rest);
+    // The status item asks for this every second: the digits go straight into one string.
+    char16_t text[32];
+    char16_t *end = text;
+    if (whole >= 3600) {
+        char16_t reversed[20];
+        int count = 0;
+        for (qint64 left = hours; left > 0; left /= 10)
+            reversed[count++] = char16_t(u'0' + left % 10);
+        while (count > 0)
+            *end++ = reversed[--count];
+        *end++ = u':';
+    }
+    end = putTwoDigits(end, minutes);
+    *end++ = u':';
+    end = putTwoDigits(end, rest);
+    return QString(reinterpret_cast<const QChar *>(text), end - text);
 }
 
 QString hm(qint64 seconds)

@@ -11,7 +11,16 @@ QString of(const QDateTime &moment)
 
 QString of(const QDate &date)
 {
-    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+    const int year = date.year();
+    if (year < 0 || year > 9999)
+        return QString::asprintf("%04d-%02d-%02d", year, date.month(), date.day());
+    // A session books its seconds under this key every second: no format string to parse.
+    const int month = date.month();
+    const int day = date.day();
+    const char16_t text[10] = { char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
+        char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10), u'-', char16_t(u'0' + month / 10),
+        char16_t(u'0' + month % 10), u'-', char16_t(u'0' + day / 10), char16_t(u'0' + day % 10) };
+    return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
 std::optional<QDate> parse(QStringView key)

@@ -50,6 +50,7 @@ private slots:
     void completesOnTime();
     void allowedWindowIsNeitherFocusNorDrift();
     void debugLog();
+    void windowStillInFrontIsJudgedAfresh();
     void browserConsentHint();
     void breakReminder();
     void restorePointFollowsWork();
@@ -291,6 +292,39 @@ void TestAppModelFocus::debugLog()
     }
     QCOMPARE(model.debugEvents().size(), 80);
     QCOMPARE(model.debugEvents().first().detail, QStringLiteral("channel 99"));
+}
+
+void TestAppModelFocus::windowStillInFrontIsJudgedAfresh()
+{
+    // The verdict on a window that stays in front is kept between seconds; each of its inputs
+    // changing on its own must still show on the next second.
+    FocusRig rig;
+    AppModel &model = rig.startReport();
+    rig.show(2, discord, QStringLiteral("Discord"));
+    rig.run(3);
+    QVERIFY(model.relevance().isDistracting());
+
+    // The lists change: Discord is no longer a distraction.
+    rig.makeSettings().setDistractingApps({ { slack, QStringLiteral("Slack") } });
+    rig.run(1);
+    QVERIFY(model.relevance() == Relevance::neutral());
+
+    // Slack, allowed for this session by the user's answer, stays allowed.
+    rig.show(3, slack, QStringLiteral("Slack"));
+    rig.run(2);
+    QVERIFY(model.relevance().isDistracting());
+    model.actuallyRelevant();
+    rig.run(2);
+    QVERIFY(model.relevance() == Relevance::relevant());
+
+    // The window's title names the task.
+    rig.show(4, discord, QStringLiteral("Discord"), QStringLiteral("general"));
+    rig.makeSettings().setDistractingApps({ { discord, QStringLiteral("Discord") } });
+    rig.run(1);
+    QVERIFY(model.relevance().isDistracting());
+    rig.show(4, discord, QStringLiteral("Discord"), QStringLiteral("the report draft"));
+    rig.run(1);
+    QVERIFY(model.relevance() == Relevance::relevant());
 }
 
 void TestAppModelFocus::browserConsentHint()

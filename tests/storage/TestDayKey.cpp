@@ -16,6 +16,8 @@ private Q_SLOTS:
     }
     void keysFollowTheLocalDate();
     void keysSortAsDates();
+    void keysOfEveryYear_data();
+    void keysOfEveryYear();
     void parse_data();
     void parse();
 };
@@ -35,6 +37,25 @@ void TestDayKey::keysSortAsDates()
 {
     QVERIFY(DayKey::of(QDate(2026, 9, 30)) < DayKey::of(QDate(2026, 10, 1)));
     QVERIFY(DayKey::of(QDate(2025, 12, 31)) < DayKey::of(QDate(2026, 1, 1)));
+}
+
+void TestDayKey::keysOfEveryYear_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("year one") << QDate(1, 1, 1) << "0001-01-01";
+    QTest::newRow("two-digit parts") << QDate(2026, 10, 31) << "2026-10-31";
+    QTest::newRow("zeros inside the year") << QDate(2005, 9, 9) << "2005-09-09";
+    QTest::newRow("last four-digit year") << QDate(9999, 12, 31) << "9999-12-31";
+    QTest::newRow("five-digit year") << QDate(10000, 1, 1) << "10000-01-01";
+    QTest::newRow("before the era") << QDate(-44, 3, 15) << "-044-03-15";
+}
+
+void TestDayKey::keysOfEveryYear()
+{
+    QFETCH(QDate, date);
+    QFETCH(QString, key);
+    QCOMPARE(DayKey::of(date), key);
 }
 
 void TestDayKey::parse_data()
