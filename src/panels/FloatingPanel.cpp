@@ -21,6 +21,9 @@ PanelWindows *g_windows = nullptr;
 // Qt's X11 code waits a tenth of a second for a lost keyboard to come back before it counts it
 // as gone; the check below comes well after that, and looks again a few times for two seconds.
 constexpr int activationCheckMs = 250;
+// A panel shown again this soon after it was put away is dressed again this long after it shows.
+constexpr qint64 redressWithinMs = 1000;
+constexpr int redressAfterMs = 250;
 constexpr int activationTries = 8;
 
 // Hidden with the keyboard and shown again before Qt heard that it had gone, a panel's window is
@@ -293,6 +296,15 @@ void FloatingPanel::showDressed()
     if (g_windows)
         g_windows->dress(quint64(winId()), m_kind, false);
     show();
+    // Put away a moment ago, the window may still be on its way out in the window manager,
+    // which clears its states as it lets it go, after they were given anew above. Once on
+    // screen the states are asked for again.
+    if (g_windows && m_hiddenAt.isValid() && !m_hiddenAt.hasExpired(redressWithinMs)) {
+        QTimer::singleShot(redressAfterMs, this, [this] {
+            if (g_windows && isVisible() && !m_dismissing)
+                g_windows->dress(quint64(winId()), m_kind, true);
+        });
+    }
 }
 
 void FloatingPanel::cutToShape(bool composited)
@@ -393,6 +405,7 @@ void FloatingPanel::finishFadeOut()
     const quint64 before = m_keyboardBefore;
     m_keyboardBefore = 0;
     hide();
+    m_hiddenAt.start();
     setWindowOpacity(1);
     m_dismissing = false;
     // Taken from a window, the keyboard goes back to it; a panel that lost it to a click

@@ -2,6 +2,7 @@
 
 #include "platform/PanelWindows.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -160,6 +161,8 @@ private:
     bool m_fitScheduled = false;
     // The window that had the keyboard before this panel took it; 0 when it did not take it.
     quint64 m_keyboardBefore = 0;
+    // When the panel was last put away; a panel shown again soon after is dressed once more.
+    QElapsedTimer m_hiddenAt;
     QPropertyAnimation *m_slideFrame = nullptr;
     QPropertyAnimation *m_slideAlpha = nullptr;
     QPropertyAnimation *m_fade = nullptr;

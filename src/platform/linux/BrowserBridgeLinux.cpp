@@ -79,7 +79,7 @@ const QHash<QString, QStringList> &namesByApp()
 // The short program name the kernel keeps for the process; empty when unreadable.
 QString commOf(int procFd, const char *pid)
 {
-    char path[64];
+    char path[288]; // a directory entry name is at most 255 bytes
     std::snprintf(path, sizeof path, "%s/comm", pid);
     const int fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -99,7 +99,7 @@ QString commOf(int procFd, const char *pid)
 // user's process, a kernel thread).
 QString executableOf(int procFd, const char *pid)
 {
-    char path[64];
+    char path[288]; // a directory entry name is at most 255 bytes
     std::snprintf(path, sizeof path, "%s/exe", pid);
     std::array<char, 4096> target {};
     const ssize_t length = ::readlinkat(procFd, path, target.data(), target.size() - 1);
