@@ -410,6 +410,15 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
         qputenv("XDG_RUNTIME_DIR", savedRuntime);
     });
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.path() + QStringLiteral("/pulse/native")), 5000);
+    // The socket is there before the server answers on it: wait until it does, so the output
+    // below does not meet a server still starting on a busy machine.
+    const auto answers = [&] {
+        QProcess info;
+        info.setProcessEnvironment(environment);
+        info.start(pactl, { QStringLiteral("info") });
+        return info.waitForFinished(3000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answers(), 15000);
 
     const auto streams = [&] {
         QProcess list;
