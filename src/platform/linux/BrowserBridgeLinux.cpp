@@ -528,7 +528,7 @@ struct BrowserBridgeLinux::Tabs
     }
 
     // The job's result, or none when the thread was busy or the budget ran out.
-    std::optional<Result> submit(const Job &job)
+    std::optional<Result> submit(const Job &job, int waitMs = budgetMs)
     {
         std::unique_lock lock(mutex);
         if (pending)
@@ -537,7 +537,7 @@ struct BrowserBridgeLinux::Tabs
         abandoned = false;
         const quint64 number = ++submitted;
         wake.notify_all();
-        if (!done.wait_for(lock, std::chrono::milliseconds(budgetMs), [&] { return finished == number; })) {
+        if (!done.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return finished == number; })) {
             abandoned = true;
             return std::nullopt;
         }
@@ -646,7 +646,7 @@ bool BrowserBridgeLinux::closeFrontTab(const QString &appId, qint32 pid)
 {
     if (!canRead(appId))
         return false;
-    const std::optional<Tabs::Result> done = m_tabs->submit({ Tabs::Kind::close, appId, pid, {} });
+    const std::optional<Tabs::Result> done = m_tabs->submit({ Tabs::Kind::close, appId, pid, {} }, closeBudgetMs);
     return done && done->yes;
 }
 

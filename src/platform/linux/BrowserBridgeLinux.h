@@ -36,6 +36,9 @@ public:
     // The most one read or close may take: the caller's one-second tick must go on even when
     // the browser hangs.
     static constexpr int budgetMs = 250;
+    // A close comes from the user's click, not from the tick: it may wait a little longer for a
+    // busy browser before it gives up.
+    static constexpr int closeBudgetMs = 1000;
     // How long the bridge's own thread waits for a browser before it takes it for hung and
     // leaves it alone for a while.
     static constexpr int patienceMs = 2000;
