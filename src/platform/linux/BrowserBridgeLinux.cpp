@@ -652,7 +652,10 @@ bool BrowserBridgeLinux::closeFrontTab(const QString &appId, qint32 pid)
 
 bool BrowserBridgeLinux::readingEnabled()
 {
-    return AtspiBus::enabled(budgetMs);
+    const qint64 now = monotonicMs();
+    if (!m_reading || now - m_reading->at >= stateReuseMs)
+        m_reading = Known { AtspiBus::enabled(budgetMs), now };
+    return m_reading->value;
 }
 
 bool BrowserBridgeLinux::enableReading()
@@ -662,6 +665,8 @@ bool BrowserBridgeLinux::enableReading()
         return false;
     // Reading may start at once, even where no bus was found a moment ago.
     m_tabs->forgetMissingBus();
+    m_reading = Known { true, monotonicMs() };
+    m_restart.clear();
     return true;
 }
 
@@ -669,9 +674,16 @@ bool BrowserBridgeLinux::needsRestart(const QString &appId)
 {
     if (!canRead(appId) || !readingEnabled())
         return false;
+    const qint64 now = monotonicMs();
+    const auto known = m_restart.constFind(appId);
+    if (known != m_restart.cend() && now - known->at < stateReuseMs)
+        return known->value;
     const QList<qint32> pids = processIds(appId);
-    if (pids.isEmpty())
-        return false;
-    const std::optional<Tabs::Result> done = m_tabs->submit({ Tabs::Kind::unregistered, appId, 0, pids });
-    return done && done->yes;
+    bool restart = false;
+    if (!pids.isEmpty()) {
+        const std::optional<Tabs::Result> done = m_tabs->submit({ Tabs::Kind::unregistered, appId, 0, pids });
+        restart = done && done->yes;
+    }
+    m_restart.insert(appId, Known { restart, now });
+    return restart;
 }

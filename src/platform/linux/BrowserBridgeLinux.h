@@ -2,10 +2,12 @@
 
 #include "platform/BrowserBridge.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // The browser bridge of a Linux desktop. It tells whether a browser runs by its processes, and
 // reads and closes the front tab of the Chromium family and Firefox through the desktop's
@@ -43,7 +45,21 @@ public:
     // leaves it alone for a while.
     static constexpr int patienceMs = 2000;
 
+    // How long whether reading is on, and whether a browser must be restarted, are taken as
+    // known: the model asks every second while an allowed browser shows no host (a new tab),
+    // and neither changes that often.
+    static constexpr qint64 stateReuseMs = 5000;
+
 private:
+    // An answer and when it was had (steady clock, milliseconds).
+    struct Known
+    {
+        bool value = false;
+        qint64 at = 0;
+    };
+
     struct Tabs;
     std::unique_ptr<Tabs> m_tabs;
+    std::optional<Known> m_reading;
+    QHash<QString, Known> m_restart;
 };
