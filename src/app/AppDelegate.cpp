@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/FocusFilter.h"
 #include "app/MainMenu.h"
 #include "app/StatusItemController.h"
 #include "app/WindowManager.h"
@@ -48,6 +49,7 @@ AppDelegate::AppDelegate(Launch launch, QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    m_focusFilter.reset();
     // The controller and its popover, and the panels, go before the icon and the model they use.
     m_status.reset();
     if (m_model)
@@ -138,6 +140,9 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
     });
 
     m_model->start();
+
+    // The desktop's "do not disturb" and scripts' requests reach the model through here.
+    m_focusFilter = std::make_unique<FocusFilter>(*m_model);
 
     subscribe();
 

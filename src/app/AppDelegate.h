@@ -14,6 +14,7 @@
 
 class AppInstance;
 class AppModel;
+class FocusFilter;
 class MotionPreference;
 class PanelCoordinator;
 class PanelWindows;
@@ -90,6 +91,7 @@ public:
     StatusItemController *status() const { return m_status.get(); }
     StatusIcon *statusIcon() const { return m_statusIcon.get(); }
     PanelCoordinator *panels() const { return m_panels.get(); }
+    FocusFilter *focusFilter() const { return m_focusFilter.get(); }
     // The hot keys last asked for (empty while a shortcut is being recorded).
     const ShortcutMap &hotKeys() const { return m_hotKeys; }
 
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<StatusItemController> m_status;
     std::unique_ptr<MotionPreference> m_motion;
     std::unique_ptr<SessionEnd> m_sessionEnd;
+    std::unique_ptr<FocusFilter> m_focusFilter;
     std::vector<std::unique_ptr<QMenu>> m_menus;
     ShortcutMap m_hotKeys;
 };
