@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 StatusItemController::StatusItemController(AppModel &model, StatusIcon &icon, QObject *parent)
     : StatusItemView(parent)
     , m_model(model)
@@ -34,6 +36,11 @@ StatusItemController::StatusItemController(AppModel &model, StatusIcon &icon, QO
 
     connect(&m_icon, &StatusIcon::activated, this, &StatusItemController::clicked);
     connect(&m_icon, &StatusIcon::contextMenuRequested, this, &StatusItemController::showMenu);
+
+    m_trayMenu = std::make_unique<QMenu>();
+    connect(m_trayMenu.get(), &QMenu::aboutToShow, this, &StatusItemController::syncTrayMenu);
+    syncTrayMenu();
+    m_icon.setContextMenu(m_trayMenu.get());
 }
 
 StatusItemController::~StatusItemController()
@@ -118,6 +125,9 @@ void StatusItemController::refresh()
         m_prepareScheduled = true;
         QTimer::singleShot(prepareDelayMs, this, &StatusItemController::preparePopover);
     }
+    // Not every host announces that it shows the menu; a session starting or ending reaches
+    // its items within a second anyway.
+    syncTrayMenu();
     const DrawnState state = drawnState();
     if (state == m_shown)
         return;
@@ -341,7 +351,27 @@ QStringList StatusItemController::contextMenuTitles()
 QMenu *StatusItemController::buildContextMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    for (const MenuItem &item : contextMenuItems()) {
+    fillMenu(menu, contextMenuItems());
+    return menu;
+}
+
+void StatusItemController::syncTrayMenu()
+{
+    const QList<MenuItem> items = contextMenuItems();
+    const QList<QAction *> actions = m_trayMenu->actions();
+    // The same entries as shown: the actions stay, and with them the ids hosts know them by.
+    if (actions.size() == items.size()
+        && std::equal(items.cbegin(), items.cend(), actions.cbegin(), [](const MenuItem &item, const QAction *action) {
+               return item.title.isEmpty() ? action->isSeparator() : action->text() == item.title;
+           }))
+        return;
+    m_trayMenu->clear();
+    fillMenu(m_trayMenu.get(), items);
+}
+
+void StatusItemController::fillMenu(QMenu *menu, const QList<MenuItem> &items)
+{
+    for (const MenuItem &item : items) {
         if (item.title.isEmpty()) {
             menu->addSeparator();
             continue;
@@ -355,7 +385,6 @@ QMenu *StatusItemController::buildContextMenu(QWidget *parent)
         connect(
             action, &QAction::triggered, this, [run = item.action] { run(); }, Qt::QueuedConnection);
     }
-    return menu;
 }
 
 void StatusItemController::showMenu(QPoint at)

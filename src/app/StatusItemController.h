@@ -91,6 +91,9 @@ public:
     QList<MenuItem> contextMenuItems();
     QStringList contextMenuTitles();
     QMenu *buildContextMenu(QWidget *parent = nullptr);
+    // The menu handed to the icon for hosts that draw it themselves. It is kept, and made to
+    // match contextMenuItems() before each showing and at each refresh().
+    QMenu *trayMenu() const { return m_trayMenu.get(); }
 
     // The item's place on screen when the tray tells it, else a point under the last click.
     std::optional<QRect> anchorRect() const;
@@ -124,6 +127,8 @@ private:
     void installMonitors();
     void removeMonitors();
     void panelDeactivated();
+    void fillMenu(QMenu *menu, const QList<MenuItem> &items);
+    void syncTrayMenu();
 
     AppModel &m_model;
     StatusIcon &m_icon;
@@ -152,4 +157,5 @@ private:
     // The last press on one of Zy's own panels other than the popover, while the popover is open.
     QElapsedTimer m_ownPanelPress;
     bool m_deactivationPending = false;
+    std::unique_ptr<QMenu> m_trayMenu;
 };

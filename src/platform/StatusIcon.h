@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class QMenu;
+
 // The program's item in the desktop's tray or panel. On Linux it is a StatusNotifierItem on
 // the session bus when the desktop has a host for one, and an XEmbed tray icon otherwise.
 class StatusIcon : public QObject
@@ -31,6 +33,9 @@ public:
     virtual bool isShown() const = 0;
     // The item's place on screen when the host tells it.
     virtual std::optional<QRect> geometry() const = 0;
+    // The context menu, for hosts that draw it themselves; the others ask for it with
+    // contextMenuRequested. Kept by its owner, who fills it in on aboutToShow; given before show().
+    virtual void setContextMenu(QMenu *menu) { Q_UNUSED(menu); }
 
     // The real item of this desktop: a StatusNotifierItem when a watcher with a host is on the
     // session bus, else a tray icon.

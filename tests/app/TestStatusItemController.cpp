@@ -64,6 +64,7 @@ private slots:
     void contextMenu();
     void contextMenuShortcuts();
     void contextMenuActions();
+    void trayMenuFollowsTheModel();
     void leftClickToggles();
     void aClickWhileFadingOutOpensAgain();
     void placedUnderTheItemOrTheClick();
@@ -345,6 +346,48 @@ void TestStatusItemController::contextMenuActions()
     QVERIFY(tray.model.session()->origin == SessionOrigin::justGo);
     QCOMPARE(tray.model.session()->minutes, 0);
     QCOMPARE(tray.model.session()->task, QString());
+}
+
+void TestStatusItemController::trayMenuFollowsTheModel()
+{
+    Tray tray;
+    QMenu *menu = tray.icon.contextMenu();
+    QVERIFY(menu);
+    QCOMPARE(menu, tray.item.trayMenu());
+    const auto titles = [menu] {
+        QStringList titles;
+        for (const QAction *action : menu->actions())
+            titles << (action->isSeparator() ? QString() : action->text());
+        return titles;
+    };
+    QCOMPARE(titles(), tray.item.contextMenuTitles());
+
+    // A host about to show it: filled in as it would be built now.
+    tray.rig.settings->setStoredJustGo(true);
+    emit menu->aboutToShow();
+    QCOMPARE(titles(), tray.item.contextMenuTitles());
+    QVERIFY(titles().contains(QStringLiteral("Just go")));
+    // Nothing changed since: the same actions stay, so a host's ids stay good.
+    const QList<QAction *> actions = menu->actions();
+    emit menu->aboutToShow();
+    tray.item.refresh();
+    QCOMPARE(menu->actions(), actions);
+
+    // A session starts; without any showing, the menu no longer offers to start one.
+    tray.startFocus();
+    tray.item.refresh();
+    QVERIFY(!titles().contains(QStringLiteral("Just go")));
+    QCOMPARE(titles(), tray.item.contextMenuTitles());
+
+    // Its items do what the pop-up's do.
+    for (QAction *action : menu->actions()) {
+        if (action->text() == QLatin1String("Distraction Jar"))
+            action->trigger();
+        if (action->text() == QLatin1String("Quit ZU!"))
+            QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    }
+    QTRY_VERIFY(tray.item.popoverShowing());
+    QVERIFY(tray.model.route() == Route::later);
 }
 
 void TestStatusItemController::leftClickToggles()

@@ -1,10 +1,13 @@
 #include "PrivateBus.h"
 
 #include "platform/StatusIcon.h"
+#include "platform/fake/FakeDBusMenuHost.h"
 #include "platform/fake/FakeStatusNotifierHost.h"
 #include "platform/linux/StatusNotifierItem.h"
 #include "platform/linux/TrayIconQt.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -53,6 +56,8 @@ private slots:
     void aToolTipNobodyReadIsAnnouncedOnce();
     void toolTipDescriptionIsEscaped();
     void newWatcherGetsTheItemAgain();
+    void menuGoesOutOverDBus_data();
+    void menuGoesOutOverDBus();
     void createdItemFollowsTheDesktop_data();
     void createdItemFollowsTheDesktop();
     void labelGuide_data();
@@ -345,6 +350,63 @@ void TestStatusNotifierItem::newWatcherGetsTheItemAgain()
     QVERIFY(host.start(m_bus.address()));
     QVERIFY(registered.wait(5000));
     QCOMPARE(host.registrations(), (QStringList { item->serviceName(), item->serviceName() }));
+}
+
+void TestStatusNotifierItem::menuGoesOutOverDBus_data()
+{
+    QTest::addColumn<bool>("menuBeforeShow");
+
+    QTest::newRow("menu, then shown") << true;
+    QTest::newRow("shown, then menu") << false;
+}
+
+void TestStatusNotifierItem::menuGoesOutOverDBus()
+{
+    requireBus();
+    QFETCH(bool, menuBeforeShow);
+
+    FakeStatusNotifierHost host;
+    QVERIFY(host.start(m_bus.address()));
+    StatusNotifierItem item(m_bus.address());
+    auto menu = std::make_unique<QMenu>();
+    QAction *open = menu->addAction(QStringLiteral("Open ZU!"));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Quit ZU!"));
+    QSignalSpy opened(open, &QAction::triggered);
+    if (menuBeforeShow)
+        item.setContextMenu(menu.get());
+    QSignalSpy registered(&host, &FakeStatusNotifierHost::itemRegistered);
+    item.show();
+    QVERIFY(registered.wait(5000));
+    if (!menuBeforeShow)
+        item.setContextMenu(menu.get());
+
+    QCOMPARE(host.property(item.serviceName(), QStringLiteral("Menu")), QVariant(QStringLiteral("/MenuBar")));
+    // A left click still opens the popover, not the menu.
+    QCOMPARE(host.property(item.serviceName(), QStringLiteral("ItemIsMenu")), QVariant(false));
+
+    // The host reads the menu where the item's service is.
+    FakeDBusMenuHost menuHost;
+    QVERIFY(menuHost.start(m_bus.address(), item.serviceName(), StatusNotifierItem::menuPath));
+    QString error;
+    const FakeDBusMenuHost::Item root = menuHost.layout(0, -1, {}, nullptr, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(root.id, 0);
+    QStringList items;
+    for (const FakeDBusMenuHost::Item &child : root.children)
+        items << child.properties.value(QStringLiteral("label"), child.properties.value(QStringLiteral("type")))
+                     .toString();
+    QCOMPARE(
+        items, (QStringList { QStringLiteral("Open ZU!"), QStringLiteral("separator"), QStringLiteral("Quit ZU!") }));
+
+    QVERIFY(menuHost.event(root.children.at(0).id, QStringLiteral("clicked")));
+    QTRY_COMPARE(opened.size(), 1);
+
+    // The menu goes before the item: the host gets errors, never a crash, and the item serves on.
+    menu.reset();
+    menuHost.layout(0, -1, {}, nullptr, &error);
+    QCOMPARE(error, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    QCOMPARE(host.property(item.serviceName(), QStringLiteral("Title")), QVariant(QStringLiteral("ZU!")));
 }
 
 void TestStatusNotifierItem::createdItemFollowsTheDesktop_data()

@@ -25,6 +25,7 @@ public:
     void show() override { m_shown = true; }
     bool isShown() const override { return m_shown; }
     std::optional<QRect> geometry() const override { return m_geometry; }
+    void setContextMenu(QMenu *menu) override { m_menu = menu; }
 
     QImage image() const { return m_image; }
     int imageSets() const { return m_imageSets; }
@@ -33,6 +34,7 @@ public:
     QString toolTipDescription() const { return m_toolTipDescription; }
     void setSupportsLabel(bool supports) { m_supportsLabel = supports; }
     void setGeometry(std::optional<QRect> geometry) { m_geometry = geometry; }
+    QMenu *contextMenu() const { return m_menu; }
 
     void click(QPoint at = {}) { emit activated(at); }
     void rightClick(QPoint at = {}) { emit contextMenuRequested(at); }
@@ -46,4 +48,5 @@ private:
     QString m_toolTipDescription;
     bool m_shown = false;
     std::optional<QRect> m_geometry;
+    QMenu *m_menu = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "platform/linux/StatusNotifierItem.h"
 
+#include "platform/linux/DBusMenuExporter.h"
 #include "platform/linux/TrayIconQt.h"
 #include "platform/linux/TrayIconX11.h"
 
@@ -12,6 +13,7 @@
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QMenu>
 #include <QTimer>
 #include <QtEndian>
 
@@ -90,6 +92,7 @@ void registerTypes()
 
 const QString StatusNotifierItem::watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString StatusNotifierItem::objectPath = QStringLiteral("/StatusNotifierItem");
+const QString StatusNotifierItem::menuPath = QStringLiteral("/MenuBar");
 
 // The object on the bus. Its properties read the item's state; its methods turn into the
 // item's signals after the reply has gone out, so that a host never waits on a menu Zy shows.
@@ -133,8 +136,13 @@ public:
         return { {}, {}, m_item->m_toolTipTitle, m_item->m_toolTipDescription.toHtmlEscaped() };
     }
     bool itemIsMenu() const { return false; }
-    // The conventional "no menu here": the host calls ContextMenu instead.
-    QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
+    // Without a menu of its own, the conventional "no menu here": the host calls ContextMenu.
+    QDBusObjectPath menu() const
+    {
+        if (m_item->m_menuExporter && m_item->m_menuExporter->isExported())
+            return QDBusObjectPath(StatusNotifierItem::menuPath);
+        return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU"));
+    }
     QString label() const { return m_item->m_label; }
     QString labelGuide() const { return StatusNotifierItem::labelGuide(m_item->m_label); }
 
@@ -192,6 +200,7 @@ StatusNotifierItem::StatusNotifierItem(const QString &busAddress, QObject *paren
 
 StatusNotifierItem::~StatusNotifierItem()
 {
+    m_menuExporter.reset();
     QDBusConnection bus = connectionFor(m_connectionName);
     if (m_exported) {
         bus.unregisterService(m_serviceName);
@@ -211,6 +220,22 @@ void StatusNotifierItem::setImage(const QImage &image)
         return;
     m_pixmaps = std::move(pixmaps);
     emit m_adaptor->NewIcon();
+}
+
+void StatusNotifierItem::setContextMenu(QMenu *menu)
+{
+    if (menu == m_menu)
+        return;
+    m_menu = menu;
+    exportMenu();
+}
+
+void StatusNotifierItem::exportMenu()
+{
+    m_menuExporter.reset();
+    if (!m_menu || !m_exported)
+        return;
+    m_menuExporter = std::make_unique<DBusMenuExporter>(m_menu, m_connectionName, menuPath);
 }
 
 void StatusNotifierItem::setLabel(const QString &label)
@@ -252,6 +277,8 @@ void StatusNotifierItem::show()
         bus.unregisterObject(objectPath);
         return;
     }
+    // Before the watcher hears of the item: a host reads Menu once, when the item comes.
+    exportMenu();
     // A desktop shell that restarts (or is replaced) brings a new watcher, which knows nothing of us.
     auto *watch = new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watch, &QDBusServiceWatcher::serviceOwnerChanged, this,

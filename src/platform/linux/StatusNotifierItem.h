@@ -4,14 +4,20 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 
+#include <memory>
+
+class DBusMenuExporter;
+class QMenu;
 class StatusNotifierItemAdaptor;
 
 // The tray item as a StatusNotifierItem on the session bus: the service
 // "org.kde.StatusNotifierItem-<pid>-<n>" serves "/StatusNotifierItem", and the desktop's
-// org.kde.StatusNotifierWatcher is told about it (again whenever a new watcher appears). There
-// is no D-Bus menu: the host asks for the context menu with ContextMenu(x, y), and Zy pops up
-// its own. The label goes out as the Ayatana extension that GNOME's and Ubuntu's hosts show.
+// org.kde.StatusNotifierWatcher is told about it (again whenever a new watcher appears). The
+// context menu given to it is served at "/MenuBar" over dbusmenu, so the host draws it like its
+// other items' menus; a host that calls ContextMenu(x, y) instead gets Zy's own pop-up. The label
+// goes out as the Ayatana extension that GNOME's and Ubuntu's hosts show.
 class StatusNotifierItem : public StatusIcon
 {
     Q_OBJECT
@@ -29,6 +35,7 @@ public:
     bool isShown() const override { return m_shown; }
     // The protocol never tells where the item is; the clicks carry the place instead.
     std::optional<QRect> geometry() const override { return std::nullopt; }
+    void setContextMenu(QMenu *menu) override;
 
     QString serviceName() const { return m_serviceName; }
 
@@ -54,17 +61,21 @@ public:
 
     static const QString watcherService;
     static const QString objectPath;
+    static const QString menuPath;
 
 private:
     friend class StatusNotifierItemAdaptor;
 
     void registerWithWatcher();
+    void exportMenu();
 
     QString m_connectionName;
     QString m_serviceName;
     StatusNotifierItemAdaptor *m_adaptor = nullptr;
     bool m_shown = false;
     bool m_exported = false;
+    QPointer<QMenu> m_menu;
+    std::unique_ptr<DBusMenuExporter> m_menuExporter;
     QImage m_image;
     QList<Pixmap> m_pixmaps;
     QString m_label;
