@@ -39,6 +39,11 @@ StatusItemController::StatusItemController(AppModel &model, StatusIcon &icon, QO
 
     m_trayMenu = std::make_unique<QMenu>();
     connect(m_trayMenu.get(), &QMenu::aboutToShow, this, &StatusItemController::syncTrayMenu);
+    // Not every host announces that it shows the menu: the entries follow what they depend on
+    // as it changes, not once a tick.
+    connect(&m_model, &AppModel::phaseChanged, this, &StatusItemController::syncTrayMenu);
+    connect(&m_model.settings(), &SettingsStore::storedJustGoChanged, this, &StatusItemController::syncTrayMenu);
+    connect(&m_model.settings(), &SettingsStore::storedDailyPlanChanged, this, &StatusItemController::syncTrayMenu);
     syncTrayMenu();
     m_icon.setContextMenu(m_trayMenu.get());
 }
@@ -125,9 +130,6 @@ void StatusItemController::refresh()
         m_prepareScheduled = true;
         QTimer::singleShot(prepareDelayMs, this, &StatusItemController::preparePopover);
     }
-    // Not every host announces that it shows the menu; a session starting or ending reaches
-    // its items within a second anyway.
-    syncTrayMenu();
     const DrawnState state = drawnState();
     if (state == m_shown)
         return;

@@ -364,18 +364,17 @@ void TestStatusItemController::trayMenuFollowsTheModel()
 
     // A host about to show it: filled in as it would be built now.
     tray.rig.settings->setStoredJustGo(true);
+    QVERIFY(titles().contains(QStringLiteral("Just go")));
     emit menu->aboutToShow();
     QCOMPARE(titles(), tray.item.contextMenuTitles());
-    QVERIFY(titles().contains(QStringLiteral("Just go")));
     // Nothing changed since: the same actions stay, so a host's ids stay good.
     const QList<QAction *> actions = menu->actions();
     emit menu->aboutToShow();
     tray.item.refresh();
     QCOMPARE(menu->actions(), actions);
 
-    // A session starts; without any showing, the menu no longer offers to start one.
+    // A session starts; without any showing or tick, the menu no longer offers to start one.
     tray.startFocus();
-    tray.item.refresh();
     QVERIFY(!titles().contains(QStringLiteral("Just go")));
     QCOMPARE(titles(), tray.item.contextMenuTitles());
 
