@@ -82,8 +82,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         line.command = command;
         return line;
     }
-    return usage(QStringLiteral("Unknown command “") + UntrustedText::clean(first, 40)
-        + QStringLiteral("”. See zy --help."));
+    return usage(
+        QStringLiteral("Unknown command “") + UntrustedText::clean(first, 40) + QStringLiteral("”. See zy --help."));
 }
 
 QString CommandLine::help()
@@ -100,7 +100,8 @@ QString CommandLine::help()
         }
         lines << QStringLiteral("       ") + synopsis(action.kind, action.word).leftJustified(column) + title;
     }
-    lines << QStringLiteral("       ") + QStringLiteral("zy --help").leftJustified(column) + QStringLiteral("Show this");
+    lines << QStringLiteral("       ") + QStringLiteral("zy --help").leftJustified(column)
+            + QStringLiteral("Show this");
     lines << QString();
     lines << QStringLiteral("The commands go to the Zy running in this session, which carries them out while");
     lines << QStringLiteral("“Shortcuts and zy:// links” is on in ZU! Settings → Starting.");

@@ -109,8 +109,8 @@ void TestAutomation::gate_data()
                          qsizetype jar, qsizetype cues) {
         QTest::addRow("on: %s", name) << from << command << true << phase << started << breaks << task << minutes
                                       << origin << jar << cues;
-        QTest::addRow("off: %s", name) << from << command << false << from << qint64(0) << qint64(0) << QString()
-                                       << -1 << QString() << qsizetype(0) << qsizetype(0);
+        QTest::addRow("off: %s", name) << from << command << false << from << qint64(0) << qint64(0) << QString() << -1
+                                       << QString() << qsizetype(0) << qsizetype(0);
     };
     const QString idle = QStringLiteral("idle"), focus = QStringLiteral("focus"), rest = QStringLiteral("rest"),
                   complete = QStringLiteral("complete");
@@ -123,16 +123,15 @@ void TestAutomation::gate_data()
         QStringLiteral("automation"), 0, 0);
     row("go", idle, ExternalCommand::go(), focus, 1, 0, QString(), 0, QStringLiteral("justGo"), 0, 0);
     // Unlike the hot key, go does not look at the phase.
-    row("go during a session", focus, ExternalCommand::go(), focus, 1, 0, QString(), 0, QStringLiteral("justGo"), 0,
-        0);
+    row("go during a session", focus, ExternalCommand::go(), focus, 1, 0, QString(), 0, QStringLiteral("justGo"), 0, 0);
     row("break", idle, ExternalCommand::takeBreak(), rest, 0, 1, QString(), -1, QString(), 0, 0);
     row("break during a break", rest, ExternalCommand::takeBreak(), rest, 0, 1, QString(), -1, QString(), 0, 0);
     row("stop a session", focus, ExternalCommand::stop(), complete, 0, 0, QString(), -1, QString(), 0, 0);
     row("stop a break", rest, ExternalCommand::stop(), idle, 0, 0, QString(), -1, QString(), 0, 0);
     row("stop with nothing running", idle, ExternalCommand::stop(), idle, 0, 0, QString(), -1, QString(), 0, 0);
     row("jar", idle, ExternalCommand::jar(QStringLiteral("call back")), idle, 0, 0, QString(), -1, QString(), 1, 1);
-    row("jar with only spaces", idle, ExternalCommand::jar(QStringLiteral("   ")), idle, 0, 0, QString(), -1,
-        QString(), 0, 1);
+    row("jar with only spaces", idle, ExternalCommand::jar(QStringLiteral("   ")), idle, 0, 0, QString(), -1, QString(),
+        0, 1);
 }
 
 void TestAutomation::gate()
@@ -219,9 +218,8 @@ void TestAutomation::scriptArguments_data()
         << ExternalCommand::start(QString(1000, u'\n') + u'x', 25) << tooLong << none << 0 << QStringList();
     QTest::newRow("empty task") << ExternalCommand::start(QString(), 25) << QStringLiteral("The task is empty.") << none
                                 << 0 << QStringList();
-    QTest::newRow("only control characters")
-        << ExternalCommand::start(QStringLiteral("\n\x01\t"), 25) << QStringLiteral("The task is empty.") << none << 0
-        << QStringList();
+    QTest::newRow("only control characters") << ExternalCommand::start(QStringLiteral("\n\x01\t"), 25)
+                                             << QStringLiteral("The task is empty.") << none << 0 << QStringList();
     QTest::newRow("0 minutes") << ExternalCommand::start(QStringLiteral("Write"), 0) << QString()
                                << QStringLiteral("Write") << 0 << QStringList();
     QTest::newRow("600 minutes") << ExternalCommand::start(QStringLiteral("Write"), 600) << QString()

@@ -34,8 +34,9 @@ void TestAutomationWiring::actionsPassTheGate()
     QVERIFY(delegate.applicationDidFinishLaunching() == AppDelegate::Outcome::running);
     AppModel &model = *delegate.model();
 
-    const QString refusal
-        = automation ? QString() : QStringLiteral("Turn on “Shortcuts and zy:// links” in ZU! Settings → Starting first.");
+    const QString refusal = automation
+        ? QString()
+        : QStringLiteral("Turn on “Shortcuts and zy:// links” in ZU! Settings → Starting first.");
     QCOMPARE(launcher.instance->command(ExternalCommand::start(QStringLiteral("Write\nintro"), 25)), refusal);
     QCOMPARE(launcher.instance->command(ExternalCommand::jar(QStringLiteral("milk"))), refusal);
     if (automation) {

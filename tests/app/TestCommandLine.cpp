@@ -91,8 +91,8 @@ void TestCommandLine::parse_data()
         ExternalCommand(), range);
     row("start with a billion minutes", { QStringLiteral("start"), write, QStringLiteral("1000000000") }, Kind::usage,
         ExternalCommand(), range);
-    row("start with more minutes than a number holds", { QStringLiteral("start"), write, QStringLiteral("99999999999") },
-        Kind::usage, ExternalCommand(), notWhole);
+    row("start with more minutes than a number holds",
+        { QStringLiteral("start"), write, QStringLiteral("99999999999") }, Kind::usage, ExternalCommand(), notWhole);
     row("start with minutes in words", { QStringLiteral("start"), write, QStringLiteral("ten") }, Kind::usage,
         ExternalCommand(), notWhole);
     row("start with fractional minutes", { QStringLiteral("start"), write, QStringLiteral("2.5") }, Kind::usage,

@@ -226,8 +226,8 @@ private slots:
         QVERIFY(!QFile::exists(home.path(QStringLiteral("run/zy.lock"))));
         QVERIFY(!QFile::exists(home.path(QStringLiteral("data/Zy"))));
 
-        const Ran bad = run(program, { QStringLiteral("start"), QStringLiteral("Write"), QStringLiteral("-5") },
-            home.environment);
+        const Ran bad = run(
+            program, { QStringLiteral("start"), QStringLiteral("Write"), QStringLiteral("-5") }, home.environment);
         QCOMPARE(bad.exitCode, 2);
         QCOMPARE(bad.err, QStringLiteral("zy: Minutes must be from 0 to 600.\n"));
     }
@@ -289,11 +289,38 @@ private slots:
             QStringLiteral("The task is longer than 1000 characters."));
         call(ExternalCommand::jar(QString(1 << 20, u'x')), invalid,
             QStringLiteral("The thought is longer than 1000 characters."));
-        call(ExternalCommand::start(QStringLiteral("Neg"), -5), invalid, QStringLiteral("Minutes must be from 0 to 600."));
+        call(ExternalCommand::start(QStringLiteral("Neg"), -5), invalid,
+            QStringLiteral("Minutes must be from 0 to 600."));
         call(ExternalCommand::start(QStringLiteral("Huge"), 1000000000), invalid,
             QStringLiteral("Minutes must be from 0 to 600."));
         call(ExternalCommand::start(QStringLiteral("Line\nbreak\x01"), 5), done, refusal);
+        // The bus carries no NUL in a string: the task arrives cut there.
+        call(ExternalCommand::start(QStringLiteral("Line") + QChar(0) + QStringLiteral("X"), 5), done, refusal);
         QVERIFY(zy.alive());
+
+        // What a script sees: the error's name and the reason, as dbus-send prints them.
+        const QString dbusSend = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
+        const auto send = [&](const QStringList &method) {
+            return run(dbusSend,
+                QStringList { QStringLiteral("--bus=") + m_bus.address(), QStringLiteral("--print-reply"),
+                    QStringLiteral("--dest=app.zy.Zy"), QStringLiteral("/app/zy/Zy") }
+                    + method,
+                home.environment);
+        };
+        const Ran badMinutes
+            = send({ QStringLiteral("app.zy.Zy.Start"), QStringLiteral("string:Neg"), QStringLiteral("int32:-5") });
+        QVERIFY(badMinutes.exitCode != 0);
+        QVERIFY2(badMinutes.err.contains(
+                     QStringLiteral("Error org.freedesktop.DBus.Error.InvalidArgs: Minutes must be from 0 to 600.")),
+            qPrintable(badMinutes.err));
+        const Ran go = send({ QStringLiteral("app.zy.Zy.JustGo") });
+        if (automation) {
+            QVERIFY2(go.exitCode == 0, qPrintable(go.err));
+        } else {
+            QVERIFY(go.exitCode != 0);
+            QVERIFY2(go.err.contains(QStringLiteral("Error app.zy.Zy.Error.NotAllowed: ") + gateMessage),
+                qPrintable(go.err));
+        }
 
         // Links from a second launch, and from the desktop through the desktop file. A launch
         // with a link looks for a display like any launch; off screen stands in for one.
@@ -321,11 +348,8 @@ private slots:
         command({ QStringLiteral("jar"), QStringLiteral("last") });
         QVERIFY(zy.alive());
         // Not behind the switch: the Focus filter is the filter setting's business.
-        const Ran filter = run(QStandardPaths::findExecutable(QStringLiteral("dbus-send")),
-            { QStringLiteral("--bus=") + m_bus.address(), QStringLiteral("--print-reply"),
-                QStringLiteral("--dest=app.zy.Zy"), QStringLiteral("/app/zy/Zy"), QStringLiteral("app.zy.Zy.SetFocusFilter"),
-                QStringLiteral("boolean:true"), QStringLiteral("boolean:true") },
-            home.environment);
+        const Ran filter = send({ QStringLiteral("app.zy.Zy.SetFocusFilter"), QStringLiteral("boolean:true"),
+            QStringLiteral("boolean:true") });
         QVERIFY2(filter.exitCode == 0, qPrintable(filter.err));
 
         QVERIFY(zy.stop());
@@ -339,10 +363,11 @@ private slots:
             QCOMPARE(jar, QStringList());
             return;
         }
-        QStringList recent { QStringLiteral("Link task"), QStringLiteral("Line break"), QStringLiteral("Plan"),
-            QStringLiteral("Write intro") };
-        // Started: Write intro, go, Plan, JustGo, Line break, Link task (+ Opened task).
-        qint64 started = 6;
+        QStringList recent { QStringLiteral("Link task"), QStringLiteral("Line"), QStringLiteral("Line break"),
+            QStringLiteral("Plan"), QStringLiteral("Write intro") };
+        // Started: Write intro, go, Plan, JustGo, Line break, Line, JustGo from dbus-send, Link
+        // task (+ Opened task).
+        qint64 started = 8;
         if (!xdgOpen.isEmpty()) {
             recent.prepend(QStringLiteral("Opened task"));
             ++started;
