@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/Automation.h"
 #include "app/FocusFilter.h"
 #include "app/MainMenu.h"
 #include "app/StatusItemController.h"
@@ -100,6 +101,12 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
         }
         connect(m_instance.get(), &AppInstance::linksReceived, this, &AppDelegate::openURLs);
         connect(m_instance.get(), &AppInstance::reopenRequested, this, &AppDelegate::reopen);
+        // Scripts' actions pass the same gate as links; the Focus filter only needs the filter.
+        m_instance->setCommandHandler(&Automation::runCommand);
+        connect(m_instance.get(), &AppInstance::focusFilterRequested, this, [this](bool workHours, bool quiet) {
+            if (m_focusFilter)
+                m_focusFilter->applyFromScript(workHours, quiet);
+        });
     }
 
     // Updates come from the package manager: there is no updater to start.

@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "app/DataSafety.h"
 #include "engine/AppModel.h"
+#include "platform/AppInstance.h"
 #include "platform/AudioOut.h"
 #include "platform/AudioStream.h"
 #include "platform/MediaDevicesInUse.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -47,6 +50,35 @@ void say(const QString &line)
 
 int main(int argc, char *argv[])
 {
+    // The subcommands only talk to the Zy that runs: no display, no settings, no second Zy.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        const CommandLine line = CommandLine::parse(arguments);
+        switch (line.kind) {
+        case CommandLine::Kind::help:
+            std::fputs(CommandLine::help().toLocal8Bit().constData(), stdout);
+            return 0;
+        case CommandLine::Kind::usage:
+            say(line.error);
+            return CommandLine::badUsage;
+        case CommandLine::Kind::send: {
+            QCoreApplication core(argc, argv);
+            const AppInstance::Sent sent = AppInstance::sendToRunning(line.command);
+            if (sent.result != AppInstance::Sent::Result::done)
+                say(sent.message);
+            // Straight out: Qt's bus thread may still be reading a message from the bus when the
+            // static teardown starts, and then warns on stderr. Nothing is left to save.
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(sent.result == AppInstance::Sent::Result::done ? 0 : CommandLine::failed);
+        }
+        case CommandLine::Kind::launch:
+            break;
+        }
+    }
+
     // Without a display Qt aborts with a core dump; find out first and say what is missing. The
     // screenshots need no display: they are drawn off screen when there is none.
     {

@@ -1,13 +1,21 @@
 #pragma once
 
+#include "sensing/ExternalCommand.h"
+
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // One running Zy per user session. The first launch owns the program's name on the session bus
 // (and, for launches that have no bus, a lock file); a later launch hands its zy:// links (or a
 // plain "open") to it and leaves.
+//
+// The running one also takes the five actions and the Focus filter from scripts (the zy
+// command line, launchers, a user's own tools); whether an action is obeyed is the app's call,
+// asked through the command handler.
 class AppInstance : public QObject
 {
     Q_OBJECT
@@ -30,9 +38,52 @@ public:
 
     static std::unique_ptr<AppInstance> create();
 
+    // Carries out one action a script asked for, there and then: answers "" when it was done
+    // (or had nothing to do), otherwise the refusal to send back in its place.
+    using CommandHandler = std::function<QString(const ExternalCommand &)>;
+    void setCommandHandler(CommandHandler handler) { m_commandHandler = std::move(handler); }
+
+    // A script's task or thought is at most this many characters: longer is refused, not cut,
+    // so nothing starts under a name the script did not send.
+    static constexpr qsizetype longestText = 1000;
+    // The length a script's start asks for when it names none, as the action's own default.
+    static constexpr int defaultMinutes = 25;
+    // What a script's task or thought becomes before it reaches the app: one line, with each run
+    // of line breaks, tabs and spaces read as one space, other control characters and direction
+    // overrides dropped, the ends trimmed. Nothing when it is longer than longestText.
+    static std::optional<QString> cleanText(const QString &text);
+    // Why a script's action cannot even be asked for ("" when it can): an empty or too long
+    // task or thought, minutes outside 0...600.
+    static QString problem(const ExternalCommand &command);
+
+    // From a separate process (the zy command line): hands the action to the Zy running in this
+    // session. Never starts one.
+    struct Sent
+    {
+        enum class Result {
+            done,
+            refused, // the running Zy said no; `message` says why
+            notRunning,
+            failed // no session bus, no answer in time, or another fault; `message` says which
+        };
+        Result result = Result::failed;
+        QString message;
+    };
+    static Sent sendToRunning(const ExternalCommand &command);
+
 signals:
     // In the primary instance: links a later launch handed over, in their order.
     void linksReceived(const QStringList &links);
     // In the primary instance: a later launch without links (the user opened Zy again).
     void reopenRequested();
+    // In the primary instance: a script set the Focus filter's two switches. Delivered at once,
+    // before the script's call is answered.
+    void focusFilterRequested(bool workHours, bool quiet);
+
+protected:
+    // What the handler answers (a refusal when none is set yet), for problem-free commands only.
+    QString run(const ExternalCommand &command) const;
+
+private:
+    CommandHandler m_commandHandler;
 };

@@ -19,6 +19,13 @@ public:
     void setAnswer(Claim answer) { m_answer = answer; }
     QStringList claimedWith() const { return m_claimedWith; }
     void receive(const QStringList &links) { links.isEmpty() ? emit reopenRequested() : emit linksReceived(links); }
+    // A script's action as the bus would deliver it: what would go back, "" when it was done.
+    QString command(const ExternalCommand &command)
+    {
+        const QString problem = AppInstance::problem(command);
+        return problem.isEmpty() ? run(command) : problem;
+    }
+    void setFocusFilter(bool workHours, bool quiet) { emit focusFilterRequested(workHours, quiet); }
 
 private:
     Claim m_answer = Claim::primary;

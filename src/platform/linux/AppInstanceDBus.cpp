@@ -1,5 +1,6 @@
 #include "platform/linux/AppInstanceDBus.h"
 
+#include "platform/UntrustedText.h"
 #include "platform/linux/InstanceLock.h"
 
 #include <QDBusConnection>
@@ -15,6 +16,7 @@
 const QString AppInstanceDBus::serviceName = QStringLiteral("app.zy.Zy");
 const QString AppInstanceDBus::objectPath = QStringLiteral("/app/zy/Zy");
 const QString AppInstanceDBus::interfaceName = QStringLiteral("app.zy.Zy");
+const QString AppInstanceDBus::notAllowedError = QStringLiteral("app.zy.Zy.Error.NotAllowed");
 
 // What the running instance serves. A QObject apart from the instance so that the public
 // header needs nothing of Qt D-Bus.
@@ -41,7 +43,36 @@ public slots:
             m_instance->receive({});
     }
 
+    // The five actions: answered once they are carried out, or with the reason they were not.
+    Q_SCRIPTABLE void Start(const QString &task, int minutes)
+    {
+        command({ ExternalCommand::Kind::start, task, minutes, {} });
+    }
+    Q_SCRIPTABLE void JustGo() { command(ExternalCommand::go()); }
+    Q_SCRIPTABLE void TakeBreak() { command(ExternalCommand::takeBreak()); }
+    Q_SCRIPTABLE void EndSession() { command(ExternalCommand::stop()); }
+    Q_SCRIPTABLE void AddToJar(const QString &text) { command({ ExternalCommand::Kind::jar, {}, {}, text }); }
+
+    // Not behind the automation switch: the Focus-filter setting decides what it does.
+    Q_SCRIPTABLE void SetFocusFilter(bool workHours, bool quiet)
+    {
+        if (fromOurUser())
+            emit m_instance->focusFilterRequested(workHours, quiet);
+    }
+
 private:
+    void command(const ExternalCommand &command)
+    {
+        if (!fromOurUser())
+            return;
+        if (const QString problem = AppInstance::problem(command); !problem.isEmpty()) {
+            sendErrorReply(QDBusError::InvalidArgs, problem);
+            return;
+        }
+        if (const QString refusal = m_instance->run(command); !refusal.isEmpty())
+            sendErrorReply(AppInstanceDBus::notAllowedError, refusal);
+    }
+
     bool fromOurUser()
     {
         const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
@@ -57,6 +88,16 @@ private:
 std::unique_ptr<AppInstance> AppInstance::create()
 {
     return std::make_unique<AppInstanceDBus>();
+}
+
+AppInstance::Sent AppInstance::sendToRunning(const ExternalCommand &command)
+{
+    // A connection of its own, closed as soon as the answer is in.
+    const QString name = QStringLiteral("zy-command");
+    QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    const Sent sent = AppInstanceDBus::send(name, command);
+    QDBusConnection::disconnectFromBus(name);
+    return sent;
 }
 
 namespace {
@@ -158,6 +199,59 @@ void AppInstanceDBus::releaseName()
     bus.unregisterService(serviceName);
     bus.unregisterObject(objectPath);
     m_primary = false;
+}
+
+AppInstance::Sent AppInstanceDBus::send(const QString &connectionName, const ExternalCommand &command)
+{
+    QDBusConnection bus(connectionName);
+    if (!bus.isConnected())
+        return { Sent::Result::failed, QStringLiteral("There is no session bus to reach Zy on.") };
+
+    QString method;
+    QVariantList arguments;
+    switch (command.kind) {
+    case ExternalCommand::Kind::start:
+        method = QStringLiteral("Start");
+        arguments = { command.task, command.minutes.value_or(defaultMinutes) };
+        break;
+    case ExternalCommand::Kind::go:
+        method = QStringLiteral("JustGo");
+        break;
+    case ExternalCommand::Kind::takeBreak:
+        method = QStringLiteral("TakeBreak");
+        break;
+    case ExternalCommand::Kind::stop:
+        method = QStringLiteral("EndSession");
+        break;
+    case ExternalCommand::Kind::jar:
+        method = QStringLiteral("AddToJar");
+        arguments = { command.text };
+        break;
+    case ExternalCommand::Kind::open:
+        method = QStringLiteral("Activate");
+        break;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, method);
+    call.setArguments(arguments);
+    // A command for the Zy that runs; never one the bus would start for it.
+    call.setAutoStartService(false);
+    const QDBusMessage answer = bus.call(call, QDBus::Block, sendTimeoutMs);
+    if (answer.type() == QDBusMessage::ReplyMessage)
+        return { Sent::Result::done, {} };
+
+    // What comes back is the other side's text: one plain line on a terminal.
+    const QString said = UntrustedText::clean(answer.errorMessage(), 2 * longestText);
+    const QString error = answer.errorName();
+    if (QDBusError(answer).type() == QDBusError::ServiceUnknown
+        || error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return { Sent::Result::notRunning, QStringLiteral("Zy is not running.") };
+    if (error == notAllowedError || QDBusError(answer).type() == QDBusError::InvalidArgs
+        || QDBusError(answer).type() == QDBusError::AccessDenied)
+        return { Sent::Result::refused, said };
+    if (QDBusError(answer).type() == QDBusError::NoReply || QDBusError(answer).type() == QDBusError::Timeout
+        || QDBusError(answer).type() == QDBusError::TimedOut)
+        return { Sent::Result::failed, QStringLiteral("Zy is running but does not answer.") };
+    return { Sent::Result::failed, said.isEmpty() ? QStringLiteral("Zy could not be reached.") : said };
 }
 
 void AppInstanceDBus::receive(const QStringList &links)

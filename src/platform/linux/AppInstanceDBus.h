@@ -11,7 +11,9 @@ class InstanceLock;
 
 // One Zy per session through the session bus: the first launch owns "app.zy.Zy" and serves
 // "/app/zy/Zy" (interface "app.zy.Zy": Open(as) and Activate()); a later launch calls one of
-// them on the owner and leaves. The bus is the user's own, so only the user's processes reach
+// them on the owner and leaves. Scripts call the actions on the same object: Start(s, i),
+// JustGo(), TakeBreak(), EndSession(), AddToJar(s) and SetFocusFilter(b, b); bad arguments are
+// answered with InvalidArgs, an action the app refuses with notAllowedError. The bus is the user's own, so only the user's processes reach
 // it; a call from another user is refused all the same.
 //
 // The one that runs also holds a lock file (InstanceLock), which is all a launch without a bus
@@ -37,6 +39,13 @@ public:
     static const QString serviceName;
     static const QString objectPath;
     static const QString interfaceName;
+    // The error an action the app refused is answered with; its message says why.
+    static const QString notAllowedError;
+    // How long the command line waits for the running instance to carry an action out.
+    static constexpr int sendTimeoutMs = 10000;
+
+    // sendToRunning on the named connection (tests use a bus of their own).
+    static Sent send(const QString &connectionName, const ExternalCommand &command);
     // How long a later launch waits by default for the running one to take its links. A running
     // instance that has not answered by then is stuck: the launch says so rather than pretend.
     static constexpr int forwardTimeoutMs = 5000;

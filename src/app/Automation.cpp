@@ -1,0 +1,42 @@
+#include "app/Automation.h"
+
+#include "engine/AppModel.h"
+#include "platform/AppInstance.h"
+#include "storage/SettingRanges.h"
+#include "storage/SettingsStore.h"
+
+namespace Automation {
+
+QString refusal()
+{
+    return QStringLiteral("Turn on “Shortcuts and zy:// links” in ZU! Settings → Starting first.");
+}
+
+QString runCommand(const ExternalCommand &command)
+{
+    AppModel *model = AppModel::shared();
+    if (!model || !model->settings().allowAutomation())
+        return refusal();
+    model->perform(command);
+    return {};
+}
+
+const QList<Action> &actions()
+{
+    static const QList<Action> list {
+        { ExternalCommand::Kind::start, QStringLiteral("Start a focus session"), QStringLiteral("start"), QString(),
+            { { QStringLiteral("Task") },
+                { QStringLiteral("Minutes"), AppInstance::defaultMinutes, SettingRanges::sessionMinutes.low,
+                    SettingRanges::sessionMinutes.high } } },
+        { ExternalCommand::Kind::go, QStringLiteral("Just go"), QStringLiteral("go"), QStringLiteral("Just go"), {} },
+        { ExternalCommand::Kind::takeBreak, QStringLiteral("Take a break"), QStringLiteral("break"),
+            QStringLiteral("Take a break"), {} },
+        { ExternalCommand::Kind::stop, QStringLiteral("End the focus session"), QStringLiteral("stop"),
+            QStringLiteral("End session"), {} },
+        { ExternalCommand::Kind::jar, QStringLiteral("Throw it in the jar"), QStringLiteral("jar"), QString(),
+            { { QStringLiteral("Thought") } } },
+    };
+    return list;
+}
+
+} // namespace Automation

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "sensing/ExternalCommand.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The five actions scripts, launchers and the zy command line may ask of the running Zy, and
+// the one gate they all pass. (The same namespace holds the browsers' consent codes.)
+namespace Automation {
+
+// Why an action was refused: no model yet, or the user has not allowed automation.
+QString refusal();
+
+// Carries the command out when the live model exists and automation is allowed, and answers
+// ""; otherwise does nothing and answers refusal().
+QString runCommand(const ExternalCommand &command);
+
+struct Parameter
+{
+    QString title;
+    // Minutes only: the default and the inclusive range.
+    int defaultValue = 0;
+    int low = 0;
+    int high = 0;
+};
+
+struct Action
+{
+    ExternalCommand::Kind kind;
+    QString title; // "Start a focus session"
+    QString word; // the command-line subcommand: "start"
+    QString shortTitle; // for launchers (the desktop file's actions); empty when not offered there
+    QList<Parameter> parameters;
+};
+
+// In the order they are offered: start, go, break, stop, jar.
+const QList<Action> &actions();
+
+} // namespace Automation

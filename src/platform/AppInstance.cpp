@@ -1,0 +1,51 @@
+#include "platform/AppInstance.h"
+
+#include "platform/UntrustedText.h"
+#include "storage/SettingRanges.h"
+
+std::optional<QString> AppInstance::cleanText(const QString &text)
+{
+    if (text.size() > longestText)
+        return std::nullopt;
+    // A task is one line: what a line break left behind is one space, like any other run of them.
+    return UntrustedText::clean(text, longestText).simplified();
+}
+
+QString AppInstance::problem(const ExternalCommand &command)
+{
+    const QString longest = QString::number(longestText);
+    switch (command.kind) {
+    case ExternalCommand::Kind::start: {
+        const auto task = cleanText(command.task);
+        if (!task)
+            return QStringLiteral("The task is longer than ") + longest + QStringLiteral(" characters.");
+        if (task->isEmpty())
+            return QStringLiteral("The task is empty.");
+        if (command.minutes && *command.minutes != SettingRanges::sessionMinutes.clamp(*command.minutes))
+            return QStringLiteral("Minutes must be from 0 to ") + QString::number(SettingRanges::sessionMinutes.high)
+                + QStringLiteral(".");
+        return {};
+    }
+    case ExternalCommand::Kind::jar:
+        // An empty thought is no fault: the jar keeps nothing and says it heard.
+        if (!cleanText(command.text))
+            return QStringLiteral("The thought is longer than ") + longest + QStringLiteral(" characters.");
+        return {};
+    case ExternalCommand::Kind::go:
+    case ExternalCommand::Kind::takeBreak:
+    case ExternalCommand::Kind::stop:
+    case ExternalCommand::Kind::open:
+        break;
+    }
+    return {};
+}
+
+QString AppInstance::run(const ExternalCommand &command) const
+{
+    if (!m_commandHandler)
+        return QStringLiteral("Zy is still starting. Try again in a moment.");
+    ExternalCommand cleaned = command;
+    cleaned.task = cleanText(command.task).value_or(QString());
+    cleaned.text = cleanText(command.text).value_or(QString());
+    return m_commandHandler(cleaned);
+}

@@ -1,0 +1,282 @@
+// The one gate every action from outside passes, on a model over fakes; and what a script's
+// arguments become on their way to it.
+
+#include "engine/EngineFakes.h"
+
+#include "app/Automation.h"
+#include "platform/fake/FakeAppInstance.h"
+#include "storage/HistoryStore.h"
+#include "storage/JarStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString gateMessage = QStringLiteral("Turn on “Shortcuts and zy:// links” in ZU! Settings → Starting first.");
+
+void enter(AppModel &model, const QString &phase)
+{
+    if (phase == u"focus" || phase == u"rest")
+        model.startSession(
+            QStringLiteral("Old task"), 45, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+    if (phase == u"rest")
+        model.startBreak();
+    QCOMPARE(toString(model.phase()), phase);
+}
+
+// What the model did, read before and after an action.
+struct Seen
+{
+    QString phase;
+    qint64 started = 0;
+    qint64 breaks = 0;
+    qsizetype jar = 0;
+    qsizetype cues = 0;
+    QString task;
+    int minutes = -1;
+    QString origin;
+};
+
+Seen look(ModelRig &rig)
+{
+    AppModel &model = *rig.model;
+    Seen seen;
+    seen.phase = toString(model.phase());
+    seen.started = model.history().today().sessionsStarted;
+    seen.breaks = model.history().today().breaks;
+    seen.jar = model.jar().open().size();
+    seen.cues = rig.sounds().count(rig.sound(SoundCue::captured));
+    if (model.session()) {
+        seen.task = model.session()->task;
+        seen.minutes = model.session()->minutes;
+        seen.origin = toString(model.session()->origin);
+    }
+    return seen;
+}
+
+// A model with the settings these tests need, shared the way the launch shares it.
+struct GateRig : ModelRig
+{
+    explicit GateRig(bool automation)
+    {
+        SettingsStore &settings = makeSettings();
+        settings.setStoredAllowAutomation(automation);
+        settings.setDefaultMinutes(30);
+        settings.setStoredBreadcrumbs(true);
+        build();
+        link();
+        run(1);
+        AppModel::setShared(model.get());
+    }
+    ~GateRig() { AppModel::setShared(nullptr); }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ExternalCommand)
+
+class TestAutomation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gate_data();
+    void gate();
+    void noModelRefusesEverything();
+    void scriptArguments_data();
+    void scriptArguments();
+    void focusFilterFromAScript();
+};
+
+void TestAutomation::gate_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<ExternalCommand>("command");
+    QTest::addColumn<bool>("automation");
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<qint64>("started");
+    QTest::addColumn<qint64>("breaks");
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<qsizetype>("jar");
+    QTest::addColumn<qsizetype>("cues");
+
+    // Each action twice: carried out with automation on; with it off refused and nothing changes.
+    const auto row = [](const char *name, const QString &from, const ExternalCommand &command, const QString &phase,
+                         qint64 started, qint64 breaks, const QString &task, int minutes, const QString &origin,
+                         qsizetype jar, qsizetype cues) {
+        QTest::addRow("on: %s", name) << from << command << true << phase << started << breaks << task << minutes
+                                      << origin << jar << cues;
+        QTest::addRow("off: %s", name) << from << command << false << from << qint64(0) << qint64(0) << QString() << -1
+                                       << QString() << qsizetype(0) << qsizetype(0);
+    };
+    const QString idle = QStringLiteral("idle"), focus = QStringLiteral("focus"), rest = QStringLiteral("rest"),
+                  complete = QStringLiteral("complete");
+    const QString write = QStringLiteral("Write intro");
+
+    row("start", idle, ExternalCommand::start(write, 25), focus, 1, 0, write, 25, QStringLiteral("automation"), 0, 0);
+    row("start with 0 minutes", idle, ExternalCommand::start(write, 0), focus, 1, 0, write, 0,
+        QStringLiteral("automation"), 0, 0);
+    row("start without minutes", idle, ExternalCommand::start(write), focus, 1, 0, write, 30,
+        QStringLiteral("automation"), 0, 0);
+    row("go", idle, ExternalCommand::go(), focus, 1, 0, QString(), 0, QStringLiteral("justGo"), 0, 0);
+    // Unlike the hot key, go does not look at the phase.
+    row("go during a session", focus, ExternalCommand::go(), focus, 1, 0, QString(), 0, QStringLiteral("justGo"), 0, 0);
+    row("break", idle, ExternalCommand::takeBreak(), rest, 0, 1, QString(), -1, QString(), 0, 0);
+    row("break during a break", rest, ExternalCommand::takeBreak(), rest, 0, 1, QString(), -1, QString(), 0, 0);
+    row("stop a session", focus, ExternalCommand::stop(), complete, 0, 0, QString(), -1, QString(), 0, 0);
+    row("stop a break", rest, ExternalCommand::stop(), idle, 0, 0, QString(), -1, QString(), 0, 0);
+    row("stop with nothing running", idle, ExternalCommand::stop(), idle, 0, 0, QString(), -1, QString(), 0, 0);
+    row("jar", idle, ExternalCommand::jar(QStringLiteral("call back")), idle, 0, 0, QString(), -1, QString(), 1, 1);
+    row("jar with only spaces", idle, ExternalCommand::jar(QStringLiteral("   ")), idle, 0, 0, QString(), -1, QString(),
+        0, 1);
+}
+
+void TestAutomation::gate()
+{
+    QFETCH(QString, from);
+    QFETCH(ExternalCommand, command);
+    QFETCH(bool, automation);
+    QFETCH(QString, phase);
+    QFETCH(qint64, started);
+    QFETCH(qint64, breaks);
+    QFETCH(QString, task);
+    QFETCH(int, minutes);
+    QFETCH(QString, origin);
+    QFETCH(qsizetype, jar);
+    QFETCH(qsizetype, cues);
+
+    GateRig rig(automation);
+    enter(*rig.model, from);
+    const Seen before = look(rig);
+
+    const QString answer = Automation::runCommand(command);
+
+    QCOMPARE(answer, automation ? QString() : gateMessage);
+    const Seen after = look(rig);
+    QCOMPARE(after.phase, phase);
+    QCOMPARE(after.started - before.started, started);
+    QCOMPARE(after.breaks - before.breaks, breaks);
+    QCOMPARE(after.jar - before.jar, jar);
+    QCOMPARE(after.cues - before.cues, cues);
+    if (started) {
+        QCOMPARE(after.task, task);
+        QCOMPARE(after.minutes, minutes);
+        QCOMPARE(after.origin, origin);
+    } else if (after.phase == u"focus") {
+        // The session from before, untouched.
+        QCOMPARE(after.task, before.task);
+        QCOMPARE(after.minutes, before.minutes);
+    }
+}
+
+void TestAutomation::noModelRefusesEverything()
+{
+    // Before the launch has made the model (or after it went) every action is refused.
+    AppModel::setShared(nullptr);
+    for (const ExternalCommand &command : { ExternalCommand::start(QStringLiteral("Write"), 25), ExternalCommand::go(),
+             ExternalCommand::takeBreak(), ExternalCommand::stop(), ExternalCommand::jar(QStringLiteral("milk")) })
+        QCOMPARE(Automation::runCommand(command), gateMessage);
+
+    std::optional<GateRig> rig(std::in_place, true);
+    QCOMPARE(Automation::runCommand(ExternalCommand::go()), QString());
+    rig.reset();
+    QCOMPARE(Automation::runCommand(ExternalCommand::go()), gateMessage);
+}
+
+void TestAutomation::scriptArguments_data()
+{
+    QTest::addColumn<ExternalCommand>("command");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("task"); // of the session that starts; none when nothing starts
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QStringList>("jar");
+
+    const QString none;
+    const QString thousand(1000, u'x');
+    const QString tooLong = QStringLiteral("The task is longer than 1000 characters.");
+    const QString range = QStringLiteral("Minutes must be from 0 to 600.");
+
+    QTest::newRow("plain start") << ExternalCommand::start(QStringLiteral("Write intro"), 25) << QString()
+                                 << QStringLiteral("Write intro") << 25 << QStringList();
+    QTest::newRow("line breaks, tabs and runs of spaces read as one space")
+        << ExternalCommand::start(QStringLiteral("Write\nintro\r\n\t now"), 25) << QString()
+        << QStringLiteral("Write intro now") << 25 << QStringList();
+    QTest::newRow("NUL, escapes and direction overrides dropped")
+        << ExternalCommand::start(QStringLiteral("Wr") + QChar(0) + QStringLiteral("ite\x1b[2J \u202Eintro"), 25)
+        << QString() << QStringLiteral("Write[2J intro") << 25 << QStringList();
+    QTest::newRow("1000 characters") << ExternalCommand::start(thousand, 25) << QString() << thousand << 25
+                                     << QStringList();
+    QTest::newRow("1001 characters") << ExternalCommand::start(thousand + u'x', 25) << tooLong << none << 0
+                                     << QStringList();
+    QTest::newRow("a megabyte") << ExternalCommand::start(QString(1 << 20, u'x'), 25) << tooLong << none << 0
+                                << QStringList();
+    // Counted before cleaning: a wall of blanks is no shorter for being blank.
+    QTest::newRow("1001 characters, mostly blank")
+        << ExternalCommand::start(QString(1000, u'\n') + u'x', 25) << tooLong << none << 0 << QStringList();
+    QTest::newRow("empty task") << ExternalCommand::start(QString(), 25) << QStringLiteral("The task is empty.") << none
+                                << 0 << QStringList();
+    QTest::newRow("only control characters") << ExternalCommand::start(QStringLiteral("\n\x01\t"), 25)
+                                             << QStringLiteral("The task is empty.") << none << 0 << QStringList();
+    QTest::newRow("0 minutes") << ExternalCommand::start(QStringLiteral("Write"), 0) << QString()
+                               << QStringLiteral("Write") << 0 << QStringList();
+    QTest::newRow("600 minutes") << ExternalCommand::start(QStringLiteral("Write"), 600) << QString()
+                                 << QStringLiteral("Write") << 600 << QStringList();
+    QTest::newRow("-5 minutes") << ExternalCommand::start(QStringLiteral("Write"), -5) << range << none << 0
+                                << QStringList();
+    QTest::newRow("601 minutes") << ExternalCommand::start(QStringLiteral("Write"), 601) << range << none << 0
+                                 << QStringList();
+    QTest::newRow("a billion minutes") << ExternalCommand::start(QStringLiteral("Write"), 1000000000) << range << none
+                                       << 0 << QStringList();
+    QTest::newRow("jar cleaned") << ExternalCommand::jar(QStringLiteral("call\nback") + QChar(0)) << QString() << none
+                                 << 0 << QStringList { QStringLiteral("call back") };
+    QTest::newRow("jar of a megabyte") << ExternalCommand::jar(QString(1 << 20, u'x'))
+                                       << QStringLiteral("The thought is longer than 1000 characters.") << none << 0
+                                       << QStringList();
+    QTest::newRow("jar of line breaks") << ExternalCommand::jar(QStringLiteral("\n\n")) << QString() << none << 0
+                                        << QStringList();
+}
+
+void TestAutomation::scriptArguments()
+{
+    QFETCH(ExternalCommand, command);
+    QFETCH(QString, answer);
+    QFETCH(QString, task);
+    QFETCH(int, minutes);
+    QFETCH(QStringList, jar);
+
+    GateRig rig(true);
+    FakeAppInstance instance;
+    instance.setCommandHandler(&Automation::runCommand);
+
+    QCOMPARE(instance.command(command), answer);
+
+    if (task.isNull()) {
+        QVERIFY(rig.model->phase() == Phase::idle);
+    } else {
+        QVERIFY(rig.model->session());
+        QCOMPARE(rig.model->session()->task, task);
+        QCOMPARE(rig.model->session()->minutes, minutes);
+    }
+    QStringList kept;
+    for (const auto &item : rig.model->jar().open())
+        kept << item.text;
+    QCOMPARE(kept, jar);
+}
+
+void TestAutomation::focusFilterFromAScript()
+{
+    // The instance hands the switches on at once; nothing about them passes the gate.
+    FakeAppInstance instance;
+    instance.setCommandHandler([](const ExternalCommand &) { return QStringLiteral("refused"); });
+    QSignalSpy requested(&instance, &AppInstance::focusFilterRequested);
+    instance.setFocusFilter(true, false);
+    QCOMPARE(requested.size(), 1);
+    QCOMPARE(requested[0][0].toBool(), true);
+    QCOMPARE(requested[0][1].toBool(), false);
+}
+
+QTEST_GUILESS_MAIN(TestAutomation)
+#include "TestAutomation.moc"
