@@ -71,7 +71,13 @@ bool JarStore::hasCompleted() const
 
 void JarStore::add(const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    // Thoughts also come from links and scripts: control characters (a NUL, an escape) carry
+    // nothing a person wrote, so they go; line breaks and tabs are white space and stay inside.
+    QString kept = text;
+    kept.removeIf([](QChar c) {
+        return c.category() == QChar::Other_Control && c != u'\n' && c != u'\t' && c != u'\r';
+    });
+    const QString trimmed = kept.trimmed();
     if (trimmed.isEmpty())
         return;
     // Whole seconds, so the item in memory equals the one read back from the file.

@@ -376,13 +376,7 @@ private slots:
         QCOMPARE(total(history, &DayStats::sessionsStarted), started);
         QCOMPARE(total(history, &DayStats::breaks), qint64(2));
         // Newest first; the blank thought kept nothing.
-        QStringList readable = jar;
-        readable.removeIf([](const QString &text) { return text.contains(QChar(0)); });
-        QCOMPARE(readable, (QStringList { QStringLiteral("last"), QStringLiteral("milk"), QStringLiteral("idea") }));
-        QEXPECT_FAIL("automation on",
-            "a link's thought of a NUL and a line break: the link keeps the NUL and the jar's trimming does too",
-            Continue);
-        QCOMPARE(jar.size(), readable.size());
+        QCOMPARE(jar, (QStringList { QStringLiteral("last"), QStringLiteral("milk"), QStringLiteral("idea") }));
         if (xdgOpen.isEmpty())
             QSKIP("xdg-open is not installed: the desktop's way in was not tried");
     }

@@ -78,6 +78,9 @@ void TestJarStore::addTrimsAndSkipsEmptyText_data()
     QTest::newRow("only spaces") << QStringLiteral("     ") << QString();
     QTest::newRow("only line breaks") << QStringLiteral("\n\r\n\n") << QString();
     QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("a NUL and a line break") << QString(QChar(0)) + QStringLiteral("\n") << QString();
+    QTest::newRow("control characters inside")
+        << QStringLiteral("call") + QChar(0) + QStringLiteral(" mum\x1b[31m") << QStringLiteral("call mum[31m");
 }
 
 void TestJarStore::addTrimsAndSkipsEmptyText()
