@@ -135,8 +135,7 @@ void TestFocusFilter::desktopAndScriptCombined_data()
         << QStringList { "d1", "s10", "s00", "d0" } << QStringList { "01", "11", "01", "00" };
     QTest::newRow("both on: quiet and work hours both kept")
         << QStringList { "s11", "d1", "d0" } << QStringList { "11", "11", "11" };
-    QTest::newRow("both off from the script clears")
-        << QStringList { "s11", "s00" } << QStringList { "11", "00" };
+    QTest::newRow("both off from the script clears") << QStringList { "s11", "s00" } << QStringList { "11", "00" };
     // The desktop no longer answering counts as not quiet.
     QTest::newRow("desktop becomes unreadable") << QStringList { "d1", "d-" } << QStringList { "01", "00" };
     QTest::newRow("unreadable then quiet") << QStringList { "d-", "d1" } << QStringList { "=", "01" };
@@ -170,8 +169,8 @@ void TestFocusFilter::desktopAndScriptCombined()
         // Each change reaches the model exactly once, with both values.
         QVERIFY2(applied.size() == before + 1, where);
         QCOMPARE(state(model), after.at(i));
-        const QString sent = QString::number(int(applied.last().at(0).toBool()))
-            + QString::number(int(applied.last().at(1).toBool()));
+        const QString sent
+            = QString::number(int(applied.last().at(0).toBool())) + QString::number(int(applied.last().at(1).toBool()));
         QCOMPARE(sent, after.at(i));
     }
 }

@@ -41,8 +41,8 @@ public:
     {
         QFile file(m_dir.filePath(QStringLiteral("bin/gsettings")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(m_dir.filePath(QStringLiteral("asked")))
-            + "'\n" + script);
+        file.write("#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(m_dir.filePath(QStringLiteral("asked"))) + "'\n"
+            + script);
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QByteArray asked() const
@@ -143,8 +143,7 @@ void TestDesktopQuiet::firstReading_data()
     QTest::newRow("GNOME quiet, Plasma not") << 2 << QVariant(false) << 2 << false << noGsettings << 1 << false;
     // The portal answered that it has no such switch: gsettings (which says otherwise) is not
     // asked, and a server without the property knows nothing either.
-    QTest::newRow("portal without the switch, other server")
-        << 2 << none << 1 << false << saysOff << -1 << false;
+    QTest::newRow("portal without the switch, other server") << 2 << none << 1 << false << saysOff << -1 << false;
     QTest::newRow("no portal: gsettings") << 0 << none << 0 << false << saysOff << 1 << true;
     QTest::newRow("no portal: gsettings says banners on")
         << 0 << none << 1 << false << QByteArray("echo true\n") << 0 << true;

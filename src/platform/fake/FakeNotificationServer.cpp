@@ -88,8 +88,7 @@ void FakeNotificationServer::setInhibited(bool inhibited)
     QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
     signal << QStringLiteral("org.freedesktop.Notifications")
-           << QVariantMap { { QStringLiteral("Inhibited"), inhibited } }
-           << QStringList();
+           << QVariantMap { { QStringLiteral("Inhibited"), inhibited } } << QStringList();
     QDBusConnection(m_connectionName).send(signal);
 }
 

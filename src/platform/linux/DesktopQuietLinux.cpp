@@ -126,8 +126,7 @@ void DesktopQuietLinux::readPortal(const QString &method)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, method);
     call << gnomeNamespace << gnomeKey;
-    auto *watcher
-        = new QDBusPendingCallWatcher(connectionFor(m_connectionName).asyncCall(call, timeoutMs), this);
+    auto *watcher = new QDBusPendingCallWatcher(connectionFor(m_connectionName).asyncCall(call, timeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method](QDBusPendingCallWatcher *watcher) {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();
@@ -191,15 +190,13 @@ void DesktopQuietLinux::readInhibited()
     call << notificationsService << inhibitedProperty;
     // Asking must not start a notification server that is not running.
     call.setAutoStartService(false);
-    auto *watcher
-        = new QDBusPendingCallWatcher(connectionFor(m_connectionName).asyncCall(call, timeoutMs), this);
+    auto *watcher = new QDBusPendingCallWatcher(connectionFor(m_connectionName).asyncCall(call, timeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *watcher) {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();
         // Servers other than Plasma's have no such property: unknown, not "not quiet".
-        inhibitedRead(reply.type() == QDBusMessage::ReplyMessage
-                ? boolFrom(unwrapped(reply.arguments().value(0)))
-                : std::nullopt);
+        inhibitedRead(reply.type() == QDBusMessage::ReplyMessage ? boolFrom(unwrapped(reply.arguments().value(0)))
+                                                                 : std::nullopt);
     });
 }
 
