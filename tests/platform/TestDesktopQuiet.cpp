@@ -2,6 +2,7 @@
 
 #include "app/FocusFilter.h"
 #include "engine/EngineFakes.h"
+#include "platform/fake/FakeDconfWriter.h"
 #include "platform/fake/FakeNotificationServer.h"
 #include "platform/fake/FakeSettingsPortal.h"
 #include "platform/linux/DesktopQuietLinux.h"
@@ -50,11 +51,29 @@ public:
         QFile file(m_dir.filePath(QStringLiteral("asked")));
         return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
     }
+    qsizetype timesAsked() const { return asked().isEmpty() ? 0 : asked().count('\n') + 1; }
+    // A gsettings that answers what setValue() last wrote.
+    void answerFromFile()
+    {
+        // Shell built-ins only: PATH holds nothing else.
+        install("read value < '" + QFile::encodeName(m_dir.filePath(QStringLiteral("value"))) + "'\necho \"$value\"\n");
+    }
+    void setValue(const QByteArray &value)
+    {
+        QFile file(m_dir.filePath(QStringLiteral("value")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(value + '\n');
+    }
 
 private:
     QTemporaryDir m_dir;
     QByteArray m_path;
 };
+
+void dconfWrote(const QString &busAddress, const QString &prefix, const QStringList &changes)
+{
+    FakeDconfWriter::announce(busAddress, prefix, changes);
+}
 
 // Waits for the reader's first answer.
 bool waitReady(DesktopQuietLinux &reader, int ms = 3 * DesktopQuietLinux::timeoutMs)
@@ -94,6 +113,7 @@ private slots:
     void firstReading_data();
     void firstReading();
     void changesAreFollowed();
+    void gnomeWritesAreFollowedThroughDconf();
     void notificationServerComingAndGoing();
     void neverWaitsForTheBus_data();
     void neverWaitsForTheBus();
@@ -141,9 +161,10 @@ void TestDesktopQuiet::firstReading_data()
     QTest::newRow("Plasma not inhibited") << 2 << none << 2 << false << noGsettings << 0 << false;
     QTest::newRow("either saying quiet is enough") << 2 << QVariant(true) << 2 << true << noGsettings << 1 << false;
     QTest::newRow("GNOME quiet, Plasma not") << 2 << QVariant(false) << 2 << false << noGsettings << 1 << false;
-    // The portal answered that it has no such switch: gsettings (which says otherwise) is not
-    // asked, and a server without the property knows nothing either.
-    QTest::newRow("portal without the switch, other server") << 2 << none << 1 << false << saysOff << -1 << false;
+    // GNOME's own portal does not serve the notifications' schema: gsettings has it. A server
+    // without Plasma's property knows nothing.
+    QTest::newRow("portal without the switch: gsettings") << 2 << none << 1 << false << saysOff << 1 << true;
+    QTest::newRow("portal without the switch, no gsettings") << 2 << none << 1 << false << noGsettings << -1 << false;
     QTest::newRow("no portal: gsettings") << 0 << none << 0 << false << saysOff << 1 << true;
     QTest::newRow("no portal: gsettings says banners on")
         << 0 << none << 1 << false << QByteArray("echo true\n") << 0 << true;
@@ -235,6 +256,58 @@ void TestDesktopQuiet::changesAreFollowed()
     QCOMPARE(reader.quiet(), std::optional(true));
 }
 
+void TestDesktopQuiet::gnomeWritesAreFollowedThroughDconf()
+{
+    requireBus();
+    const QString folder = QStringLiteral("/org/gnome/desktop/notifications/");
+    FakeGsettings desktop;
+    desktop.answerFromFile();
+    desktop.setValue("true");
+    {
+        DesktopQuietLinux reader(m_bus.address());
+        QVERIFY(waitReady(reader));
+        QCOMPARE(reader.quiet(), std::optional(false));
+        QCOMPARE(desktop.timesAsked(), 1);
+        QSignalSpy changed(&reader, &DesktopQuiet::quietChanged);
+
+        // The user switches Do Not Disturb on: dconf names the key under its folder.
+        desktop.setValue("false");
+        dconfWrote(m_bus.address(), folder, { QStringLiteral("show-banners") });
+        QTRY_COMPARE(changed.size(), 1);
+        QCOMPARE(reader.quiet(), std::optional(true));
+        QCOMPARE(desktop.timesAsked(), 2);
+
+        // Other keys and folders are not read again.
+        dconfWrote(m_bus.address(), folder, { QStringLiteral("show-in-lock-screen") });
+        dconfWrote(m_bus.address(), QStringLiteral("/org/gnome/desktop/interface/gtk-theme"), { QString() });
+        dconfWrote(m_bus.address(), QStringLiteral("/org/gnome/desktop/notifications-extra/"), { QString() });
+        QTest::qWait(300);
+        QCOMPARE(desktop.timesAsked(), 2);
+
+        // The key itself, or a folder above it reset as a whole.
+        desktop.setValue("true");
+        dconfWrote(m_bus.address(), folder + QStringLiteral("show-banners"), { QString() });
+        QTRY_COMPARE(changed.size(), 2);
+        QCOMPARE(reader.quiet(), std::optional(false));
+        desktop.setValue("false");
+        dconfWrote(m_bus.address(), QStringLiteral("/org/gnome/"), { QString() });
+        QTRY_COMPARE(changed.size(), 3);
+        QCOMPARE(desktop.timesAsked(), 4);
+    }
+
+    // Where the portal serves the switch, its own announcements are followed, not dconf's.
+    FakeSettingsPortal portal;
+    QVERIFY(portal.start(m_bus.address()));
+    portal.setValue(gnome, banners, true);
+    DesktopQuietLinux served(m_bus.address());
+    QVERIFY(waitReady(served));
+    QCOMPARE(served.quiet(), std::optional(false));
+    dconfWrote(m_bus.address(), folder, { QStringLiteral("show-banners") });
+    QTest::qWait(300);
+    QCOMPARE(desktop.timesAsked(), 4);
+    QCOMPARE(served.quiet(), std::optional(false));
+}
+
 void TestDesktopQuiet::notificationServerComingAndGoing()
 {
     requireBus();
@@ -263,7 +336,9 @@ void TestDesktopQuiet::neverWaitsForTheBus_data()
     QTest::addColumn<QByteArray>("gsettings");
     QTest::addColumn<int>("quiet");
     QTest::newRow("hanging portal, gsettings answers") << QByteArray("echo false\n") << 1;
-    QTest::newRow("hanging portal, hanging gsettings") << QByteArray("exec sleep 30\n") << -1;
+    // Found now: the test's PATH holds only its gsettings.
+    const QByteArray sleep = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("sleep")));
+    QTest::newRow("hanging portal, hanging gsettings") << QByteArray("exec '" + sleep + "' 30\n") << -1;
 }
 
 void TestDesktopQuiet::neverWaitsForTheBus()
@@ -316,6 +391,7 @@ void TestDesktopQuiet::quietHoldsTheNudgesBack_data()
 {
     QTest::addColumn<QString>("source");
     QTest::newRow("GNOME's switch through the portal") << QStringLiteral("gnome");
+    QTest::newRow("GNOME's switch through dconf") << QStringLiteral("dconf");
     QTest::newRow("Plasma's inhibition") << QStringLiteral("plasma");
     QTest::newRow("a script") << QStringLiteral("script");
 }
@@ -327,10 +403,27 @@ void TestDesktopQuiet::quietHoldsTheNudgesBack()
     FakeGsettings desktop;
     FakeSettingsPortal portal;
     QVERIFY(portal.start(m_bus.address()));
-    portal.setValue(gnome, banners, true);
+    // GNOME's own portal lacks the switch: gsettings reads it, dconf says when it moved.
+    if (source == QLatin1String("dconf")) {
+        desktop.answerFromFile();
+        desktop.setValue("true");
+    } else {
+        portal.setValue(gnome, banners, true);
+    }
     FakeNotificationServer notifications({});
     notifications.inhibitable = true;
     QVERIFY(notifications.start(m_bus.address()));
+    const auto dndSwitched = [&](bool on) {
+        if (source == QLatin1String("gnome")) {
+            portal.changeValue(gnome, banners, !on);
+        } else if (source == QLatin1String("dconf")) {
+            desktop.setValue(on ? "false" : "true");
+            dconfWrote(m_bus.address(), QStringLiteral("/org/gnome/desktop/notifications/"),
+                { QStringLiteral("show-banners") });
+        } else if (source == QLatin1String("plasma")) {
+            notifications.setInhibited(on);
+        }
+    };
 
     WorkdayRig rig;
     AppModel &model = *rig.model;
@@ -341,12 +434,10 @@ void TestDesktopQuiet::quietHoldsTheNudgesBack()
     QTRY_COMPARE(applied.size(), 1);
     QVERIFY(!model.focusFilterQuiet());
 
-    if (source == QLatin1String("gnome"))
-        portal.changeValue(gnome, banners, false);
-    else if (source == QLatin1String("plasma"))
-        notifications.setInhibited(true);
-    else
+    if (source == QLatin1String("script"))
         filter.applyFromScript(false, true);
+    else
+        dndSwitched(true);
     QTRY_VERIFY(model.focusFilterQuiet());
 
     rig.run(10);
@@ -354,12 +445,10 @@ void TestDesktopQuiet::quietHoldsTheNudgesBack()
     QCOMPARE(model.workdayStatus(), std::optional(QStringLiteral("Do Not Disturb says quiet. I'm not watching.")));
 
     // Let go, the morning card comes at the rules' next run.
-    if (source == QLatin1String("gnome"))
-        portal.changeValue(gnome, banners, true);
-    else if (source == QLatin1String("plasma"))
-        notifications.setInhibited(false);
-    else
+    if (source == QLatin1String("script"))
         filter.applyFromScript(false, false);
+    else
+        dndSwitched(false);
     QTRY_VERIFY(!model.focusFilterQuiet());
     rig.run(2);
     QCOMPARE(model.nudge(), NudgeKind::morning());

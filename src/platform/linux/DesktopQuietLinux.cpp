@@ -19,6 +19,10 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 const QString gnomeNamespace = QStringLiteral("org.gnome.desktop.notifications");
 const QString gnomeKey = QStringLiteral("show-banners");
 
+const QString dconfPath = QStringLiteral("/ca/desrt/dconf/Writer/user");
+const QString dconfInterface = QStringLiteral("ca.desrt.dconf.Writer");
+const QString bannersPath = QStringLiteral("/org/gnome/desktop/notifications/show-banners");
+
 const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
 const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -68,6 +72,18 @@ public slots:
         m_reader->propertiesChanged(interface, changed, invalidated);
     }
 
+    void dconfNotify(const QString &prefix, const QStringList &changes, const QString &)
+    {
+        // A write names a folder or a key; a reset of a folder above the switch counts too.
+        for (const QString &change : changes.isEmpty() ? QStringList { QString() } : changes) {
+            const QString path = prefix + change;
+            if (path == bannersPath || (path.endsWith(QLatin1Char('/')) && bannersPath.startsWith(path))) {
+                m_reader->bannersMayHaveChanged();
+                return;
+            }
+        }
+    }
+
 private:
     DesktopQuietLinux *m_reader;
 };
@@ -98,6 +114,9 @@ DesktopQuietLinux::DesktopQuietLinux(const QString &busAddress, QObject *parent)
         SLOT(settingChanged(QString, QString, QDBusVariant)));
     bus.connect(notificationsService, notificationsPath, propertiesInterface, QStringLiteral("PropertiesChanged"),
         m_listener, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    // GNOME's settings are written by the dconf service, which announces every write to all.
+    bus.connect(QString(), dconfPath, dconfInterface, QStringLiteral("Notify"), m_listener,
+        SLOT(dconfNotify(QString, QStringList, QString)));
     auto *servers = new QDBusServiceWatcher(notificationsService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(servers, &QDBusServiceWatcher::serviceOwnerChanged, this,
         [this](const QString &, const QString &, const QString &owner) {
@@ -139,18 +158,28 @@ void DesktopQuietLinux::readPortal(const QString &method)
             readPortal(QStringLiteral("Read"));
             return;
         }
-        // The portal is there and this desktop has no such switch (KDE's portal says so): there
-        // is nothing of GNOME's to read elsewhere either.
-        if (reply.errorName() == QLatin1String("org.freedesktop.portal.Error.NotFound")) {
-            bannersRead(std::nullopt);
-            return;
-        }
+        // No portal, none in time, or one without the switch: GNOME's own portal serves only a
+        // few of its schemas, and the notifications' is not among them.
         readGsettings();
     });
 }
 
+void DesktopQuietLinux::bannersMayHaveChanged()
+{
+    // Where the portal serves the switch, its own SettingChanged says when it moves.
+    if (!m_usesGsettings)
+        return;
+    // Read again once the reading under way is done: it may have started before the write.
+    if (m_gsettings)
+        m_readAgain = true;
+    else
+        readGsettings();
+}
+
 void DesktopQuietLinux::readGsettings()
 {
+    m_readAgain = false;
+    m_usesGsettings = true;
     const QString program = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
     if (program.isEmpty()) {
         bannersRead(std::nullopt);
@@ -164,6 +193,8 @@ void DesktopQuietLinux::readGsettings()
         m_gsettings->deleteLater();
         m_gsettings = nullptr;
         bannersRead(banners);
+        if (m_readAgain)
+            readGsettings();
     };
     connect(m_gsettings, &QProcess::finished, this, [this, done](int code, QProcess::ExitStatus status) {
         const bool ok = status == QProcess::NormalExit && code == 0;
@@ -174,8 +205,8 @@ void DesktopQuietLinux::readGsettings()
             done(std::nullopt);
     });
     // A gsettings that hangs counts as one that had nothing to say.
-    QTimer::singleShot(timeoutMs, m_gsettings, [this, done] {
-        if (!m_gsettings)
+    QTimer::singleShot(timeoutMs, m_gsettings, [this, done, process = m_gsettings] {
+        if (m_gsettings != process)
             return;
         m_gsettings->kill();
         done(std::nullopt);

@@ -13,7 +13,8 @@ class QProcess;
 
 // The desktop's Do Not Disturb, from two places, either of which saying quiet is enough:
 // - GNOME's "org.gnome.desktop.notifications" "show-banners" (false is Do Not Disturb), through
-//   the XDG settings portal and its SettingChanged; without a portal, `gsettings get` once.
+//   the XDG settings portal and its SettingChanged where a portal serves it; otherwise with
+//   `gsettings get`, again each time the dconf service announces a write to it.
 // - KDE Plasma's notification inhibition: the "Inhibited" property of the notification server
 //   (org.freedesktop.Notifications), followed through PropertiesChanged and read again when
 //   a server appears. The server is never started for this.
@@ -45,6 +46,7 @@ private:
 
     void readPortal(const QString &method);
     void readGsettings();
+    void bannersMayHaveChanged();
     void readInhibited();
     void bannersRead(std::optional<bool> banners);
     void inhibitedRead(std::optional<bool> inhibited);
@@ -55,6 +57,8 @@ private:
     QString m_connectionName;
     DesktopQuietListener *m_listener = nullptr;
     QProcess *m_gsettings = nullptr;
+    bool m_readAgain = false;
+    bool m_usesGsettings = false;
     std::optional<bool> m_banners;
     std::optional<bool> m_inhibited;
     // Readings of the launch still out: the banner switch and the inhibition.
