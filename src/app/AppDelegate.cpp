@@ -10,6 +10,7 @@
 #include "panels/PanelCoordinator.h"
 #include "platform/PanelWindows.h"
 #include "platform/AppInstance.h"
+#include "platform/DesktopQuiet.h"
 #include "platform/MotionPreference.h"
 #include "platform/SessionEnd.h"
 #include "platform/StatusIcon.h"
@@ -31,6 +32,7 @@ AppDelegate::Launch AppDelegate::Launch::live(const QStringList &arguments)
     launch.makeInstance = [] { return AppInstance::create(); };
     launch.makeSessionEnd = [] { return SessionEnd::create(); };
     launch.makeMotionPreference = [] { return MotionPreference::create(); };
+    launch.makeDesktopQuiet = [] { return DesktopQuiet::create(); };
     launch.makePanelWindows = [] { return PanelWindows::create(); };
     launch.snapshot = [](const QString &directory) { return Snapshotter::run(directory); };
     launch.quit = [] { QCoreApplication::quit(); };
@@ -150,6 +152,8 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
 
     // The desktop's "do not disturb" and scripts' requests reach the model through here.
     m_focusFilter = std::make_unique<FocusFilter>(*m_model);
+    // The launch read: the desktop answers later, and the launch does not wait for it.
+    m_focusFilter->syncCurrent(m_launch.makeDesktopQuiet ? m_launch.makeDesktopQuiet() : nullptr);
 
     subscribe();
 

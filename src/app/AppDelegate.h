@@ -14,6 +14,7 @@
 
 class AppInstance;
 class AppModel;
+class DesktopQuiet;
 class FocusFilter;
 class MotionPreference;
 class PanelCoordinator;
@@ -42,6 +43,8 @@ public:
         std::function<std::unique_ptr<AppInstance>()> makeInstance;
         std::function<std::unique_ptr<SessionEnd>()> makeSessionEnd;
         std::function<std::unique_ptr<MotionPreference>()> makeMotionPreference;
+        // The desktop's Do Not Disturb, for the Focus filter; none leaves scripts as its only source.
+        std::function<std::unique_ptr<DesktopQuiet>()> makeDesktopQuiet;
         // How the floating panels speak to the desktop; none leaves them plain windows.
         std::function<std::unique_ptr<PanelWindows>()> makePanelWindows;
         // Writes the screenshots; answers what went wrong in one line, empty when all went well.

@@ -12,12 +12,15 @@ class FakeNotificationsAdaptor : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+    Q_PROPERTY(bool Inhibited READ inhibited)
 
 public:
     explicit FakeNotificationsAdaptor(FakeNotificationServer *server)
         : QObject(server)
         , m_server(server)
     { }
+
+    bool inhibited() const { return m_server->m_inhibited; }
 
 public slots:
     Q_SCRIPTABLE QStringList GetCapabilities()
@@ -70,9 +73,23 @@ bool FakeNotificationServer::start(const QString &busAddress)
     if (!connection.isConnected())
         return false;
     auto *adaptor = new FakeNotificationsAdaptor(this);
-    return connection.registerObject(
-               QStringLiteral("/org/freedesktop/Notifications"), adaptor, QDBusConnection::ExportScriptableSlots)
+    QDBusConnection::RegisterOptions options = QDBusConnection::ExportScriptableSlots;
+    if (inhibitable)
+        options |= QDBusConnection::ExportAllProperties;
+    return connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), adaptor, options)
         && connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
+}
+
+void FakeNotificationServer::setInhibited(bool inhibited)
+{
+    m_inhibited = inhibited;
+    if (m_connectionName.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    signal << QStringLiteral("org.freedesktop.Notifications")
+           << QVariantMap { { QStringLiteral("Inhibited"), inhibited } } << QStringList();
+    QDBusConnection(m_connectionName).send(signal);
 }
 
 #include "FakeNotificationServer.moc"

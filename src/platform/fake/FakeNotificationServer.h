@@ -37,6 +37,12 @@ public:
     int capabilityQueries = 0;
     // When set, every Notify call is answered with an error.
     bool refuse = false;
+    // When set before start(), the server has Plasma's "Inhibited" property (Do Not Disturb).
+    bool inhibitable = false;
+
+    bool inhibited() const { return m_inhibited; }
+    // Moves the Do Not Disturb switch and announces it with PropertiesChanged, as Plasma does.
+    void setInhibited(bool inhibited);
 
 signals:
     void notified();
@@ -47,4 +53,5 @@ private:
     QStringList m_capabilities;
     QString m_connectionName;
     uint m_lastId = 0;
+    bool m_inhibited = false;
 };
