@@ -19,6 +19,7 @@ class TestX11HotKeys : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void aPressAnywhereCarriesOutTheAction_data();
     void aPressAnywhereCarriesOutTheAction();
     void aComboHeldElsewhereIsAFailure();
@@ -64,6 +65,18 @@ private:
     xcb_connection_t *m_c;
 };
 
+// Whether Num Lock is on now: its modifier in the pointer's state (Mod2 on Xvfb's keymap).
+bool numLockOn()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    const bool on = reply && (reply->mask & XCB_MOD_MASK_2);
+    std::free(reply);
+    xcb_disconnect(c);
+    return on;
+}
+
 struct XLauncher : Launcher
 {
     XLauncher()
@@ -79,6 +92,15 @@ void TestX11HotKeys::initTestCase()
 {
     if (!X11Test::skipReason().isEmpty())
         QSKIP(X11Test::skipReason().constData());
+}
+
+void TestX11HotKeys::cleanup()
+{
+    // Num Lock goes off again however a test ended, so that the next one starts as usual.
+    if (numLockOn()) {
+        X11Test::xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+        QTRY_VERIFY(!numLockOn());
+    }
 }
 
 void TestX11HotKeys::aPressAnywhereCarriesOutTheAction_data()
@@ -112,8 +134,6 @@ void TestX11HotKeys::aPressAnywhereCarriesOutTheAction()
     QVERIFY(model.phase() == Phase::idle);
     QVERIFY(X11Test::xdotool({QStringLiteral("key"), keys}));
     QTRY_VERIFY(model.phase() == Phase::focus);
-    if (numLock)
-        QVERIFY(X11Test::xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
 }
 
 void TestX11HotKeys::aComboHeldElsewhereIsAFailure()
