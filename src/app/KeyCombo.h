@@ -86,7 +86,7 @@ using ShortcutMap = QMap<ShortcutAction, KeyCombo>;
 // GNOME, KDE and Xfce, which hold it for themselves).
 ShortcutMap defaultShortcuts();
 
-// The stored form: an object keyed by action name, e.g. {"capture":{"keyCode":49,"modifiers":2048}}.
+// The stored form: an object keyed by action name, e.g. {"capture":{"keyCode":49,"modifiers":2304}}.
 QJsonObject shortcutsToJson(const ShortcutMap &shortcuts);
 // Members that name no action are skipped, but every member must hold a valid combo: a value
 // that does not read as a whole gives nothing.
