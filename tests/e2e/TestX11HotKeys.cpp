@@ -1,6 +1,7 @@
 #include "X11TestSupport.h"
 
 #include "app/AppDelegate.h"
+#include "app/HotKey.h"
 #include "app/Launcher.h"
 #include "engine/AppModel.h"
 #include "platform/GlobalHotKeys.h"
@@ -22,6 +23,7 @@ private slots:
     void cleanup();
     void aPressAnywhereCarriesOutTheAction_data();
     void aPressAnywhereCarriesOutTheAction();
+    void aHeldComboFiresOnce();
     void aComboHeldElsewhereIsAFailure();
     void aChangedMapGivesTheOldKeysBack();
     void waylandRefusesEverything();
@@ -134,6 +136,25 @@ void TestX11HotKeys::aPressAnywhereCarriesOutTheAction()
     QVERIFY(model.phase() == Phase::idle);
     QVERIFY(X11Test::xdotool({QStringLiteral("key"), keys}));
     QTRY_VERIFY(model.phase() == Phase::focus);
+}
+
+void TestX11HotKeys::aHeldComboFiresOnce()
+{
+    auto keys = GlobalHotKeys::create();
+    QVERIFY(keys->installHandler());
+    int fired = 0;
+    auto key = HotKey::create(*keys, 38, 0x900, [&] { ++fired; });
+    QVERIFY(key);
+    // Held past the server's repeat delay, the key repeats; "open" would flicker with each.
+    QVERIFY(X11Test::xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+j")}));
+    QTest::qWait(1200);
+    QVERIFY(X11Test::xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+j")}));
+    QTRY_COMPARE(fired, 1);
+    QTest::qWait(100);
+    QCOMPARE(fired, 1);
+    // A new press is a new one.
+    QVERIFY(X11Test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")}));
+    QTRY_COMPARE(fired, 2);
 }
 
 void TestX11HotKeys::aComboHeldElsewhereIsAFailure()

@@ -54,6 +54,7 @@ bool GlobalHotKeysX11::installHandler()
         return false;
     readModifierMapping();
     connect(m_x.get(), &XConnection::keyPressed, this, &GlobalHotKeysX11::onKeyPress);
+    connect(m_x.get(), &XConnection::keyReleased, this, &GlobalHotKeysX11::onKeyRelease);
     connect(m_x.get(), &XConnection::connected, this, &GlobalHotKeysX11::onConnected);
     m_installed = true;
     return true;
@@ -204,8 +205,18 @@ void GlobalHotKeysX11::release(quint32 id)
     }
 }
 
-void GlobalHotKeysX11::onKeyPress(quint8 key, quint16 state)
+void GlobalHotKeysX11::onKeyRelease(quint8 key, quint32 time)
 {
+    m_releasedKey = key;
+    m_releasedAt = time;
+}
+
+void GlobalHotKeysX11::onKeyPress(quint8 key, quint16 state, quint32 time)
+{
+    const bool repeat = key == m_releasedKey && time == m_releasedAt;
+    m_releasedKey = 0;
+    if (repeat)
+        return;
     // The locks are part of the state but not of the combination.
     const quint16 held = state & quint16(~(XCB_MOD_MASK_LOCK | m_numLock)) & 0xff;
     for (auto it = m_registrations.cbegin(); it != m_registrations.cend(); ++it) {

@@ -38,7 +38,8 @@ private:
     bool grabOnServer(const Grab &grab);
     void ungrabOnServer(const Grab &grab);
     std::optional<Grab> toX(quint32 keyCode, quint32 modifiers) const;
-    void onKeyPress(quint8 key, quint16 state);
+    void onKeyPress(quint8 key, quint16 state, quint32 time);
+    void onKeyRelease(quint8 key, quint32 time);
     void onConnected();
 
     std::shared_ptr<XConnection> m_x;
@@ -55,4 +56,8 @@ private:
         bool held = false;
     };
     QHash<quint32, Registration> m_registrations;
+    // A held key repeats as a release and a press with the same time (this connection never asks
+    // for detectable repeat): such a press is no new one, so one hold fires once.
+    quint8 m_releasedKey = 0;
+    quint32 m_releasedAt = 0;
 };

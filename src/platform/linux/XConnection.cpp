@@ -482,7 +482,12 @@ void XConnection::handleEvent(const xcb_generic_event_t *event)
     if (type == XCB_KEY_PRESS) {
         // Only grabbed keys reach this connection: it selects no key events on any window.
         const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
-        emit keyPressed(press->detail, press->state);
+        emit keyPressed(press->detail, press->state, press->time);
+        return;
+    }
+    if (type == XCB_KEY_RELEASE) {
+        const auto *release = reinterpret_cast<const xcb_key_release_event_t *>(event);
+        emit keyReleased(release->detail, release->time);
         return;
     }
     if (type == XCB_UNMAP_NOTIFY) {
