@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -55,11 +56,14 @@ void pressToAction(benchmark::State &state)
             state.SkipWithError("the action did not run within a second");
             break;
         }
-        // Let go outside the timing, and wait until the server has it.
+        // Let go outside the timing, and wait until the server has it. A press in the same
+        // millisecond as the release would be taken for the key's own repeat, as it is from a
+        // held key, so the next one comes a little later.
         fake(XCB_KEY_RELEASE, xJ);
         fake(XCB_KEY_RELEASE, xAlt);
         fake(XCB_KEY_RELEASE, xControl);
         std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+        QThread::msleep(2);
         QCoreApplication::processEvents();
     }
 }
