@@ -2,6 +2,7 @@
 
 #include "app/Automation.h"
 #include "app/FocusFilter.h"
+#include "app/HotKey.h"
 #include "app/MainMenu.h"
 #include "app/StatusItemController.h"
 #include "app/WindowManager.h"
@@ -11,6 +12,8 @@
 #include "platform/PanelWindows.h"
 #include "platform/AppInstance.h"
 #include "platform/DesktopQuiet.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/MotionPreference.h"
 #include "platform/SessionEnd.h"
 #include "platform/StatusIcon.h"
@@ -34,6 +37,11 @@ AppDelegate::Launch AppDelegate::Launch::live(const QStringList &arguments)
     launch.makeMotionPreference = [] { return MotionPreference::create(); };
     launch.makeDesktopQuiet = [] { return DesktopQuiet::create(); };
     launch.makePanelWindows = [] { return PanelWindows::create(); };
+    launch.makeHotKeys = [] {
+        // Key names come from the keyboard the hot keys are grabbed on.
+        KeyCombo::setLayout(KeyboardLayout::create());
+        return GlobalHotKeys::create();
+    };
     launch.snapshot = [](const QString &directory) { return Snapshotter::run(directory); };
     launch.quit = [] { QCoreApplication::quit(); };
     return launch;
@@ -203,6 +211,30 @@ void AppDelegate::subscribe()
 void AppDelegate::registerHotKeys(const ShortcutMap &shortcuts)
 {
     m_hotKeys = shortcuts;
+    // Every old key goes before any new one is taken, so a combination kept never clashes with
+    // itself.
+    m_registeredKeys.clear();
+    if (!m_keyLayer && m_launch.makeHotKeys)
+        m_keyLayer = m_launch.makeHotKeys();
+
+    QList<ShortcutAction> failed;
+    for (const ShortcutAction action : allCases<ShortcutAction>()) {
+        const auto bound = shortcuts.constFind(action);
+        if (bound == shortcuts.constEnd())
+            continue;
+        const auto fire = [delegate = QPointer<AppDelegate>(this), action] {
+            if (delegate && delegate->m_model)
+                delegate->m_model->perform(action);
+        };
+        auto key = m_keyLayer ? HotKey::create(*m_keyLayer, bound->keyCode, bound->modifiers, fire) : nullptr;
+        if (key)
+            m_registeredKeys.push_back(std::move(key));
+        else
+            failed.append(action);
+    }
+    // The recorder is being shown the current failures; they stay until recording ends.
+    if (m_model && !m_model->recordingShortcut())
+        m_model->setHotKeyFailures(failed);
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -16,6 +16,8 @@ class AppInstance;
 class AppModel;
 class DesktopQuiet;
 class FocusFilter;
+class GlobalHotKeys;
+class HotKey;
 class MotionPreference;
 class PanelCoordinator;
 class PanelWindows;
@@ -47,6 +49,8 @@ public:
         std::function<std::unique_ptr<DesktopQuiet>()> makeDesktopQuiet;
         // How the floating panels speak to the desktop; none leaves them plain windows.
         std::function<std::unique_ptr<PanelWindows>()> makePanelWindows;
+        // The desktop's global hot keys; none means every bound shortcut is reported as failed.
+        std::function<std::unique_ptr<GlobalHotKeys>()> makeHotKeys;
         // Writes the screenshots; answers what went wrong in one line, empty when all went well.
         std::function<QString(const QString &directory)> snapshot;
         std::function<void()> quit;
@@ -103,8 +107,9 @@ public:
     QList<QMenu *> menus() const;
 
 private:
-    // Replaces the registered global hot keys with the map's. The hot-key layer is still to come,
-    // so for now it only remembers what it was asked for.
+    // Replaces the registered global hot keys with the map's: the old ones are all given back
+    // first, then each bound action is registered in case order. The refused ones become the
+    // model's hotKeyFailures, except while a shortcut is being recorded.
     void registerHotKeys(const ShortcutMap &shortcuts);
     void subscribe();
 
@@ -121,4 +126,7 @@ private:
     std::unique_ptr<FocusFilter> m_focusFilter;
     std::vector<std::unique_ptr<QMenu>> m_menus;
     ShortcutMap m_hotKeys;
+    // The key layer outlives the hot keys registered on it.
+    std::unique_ptr<GlobalHotKeys> m_keyLayer;
+    std::vector<std::unique_ptr<HotKey>> m_registeredKeys;
 };

@@ -56,6 +56,7 @@ private:
 namespace {
 
 const KeyCombo optionSpace{49, 0x800};
+const KeyCombo ctrlAltSpace{49, 0x900};
 const KeyCombo optionJ{38, 0x800};
 
 // A value of the same kind that differs from the given one.
@@ -123,7 +124,7 @@ QJsonObject expectedDefaults()
         "breakThresholdMinutes": 50, "breakLengthMinutes": 10, "backToWorkCleanup": "none",
         "hintPlacement": "topRight",
         "showDockIcon": false, "showTimerInMenuBar": true, "notificationsEnabled": false, "sessionSounds": true,
-        "shortcuts": {"capture": {"keyCode": 49, "modifiers": 2048}},
+        "shortcuts": {"capture": {"keyCode": 49, "modifiers": 2304}},
         "trackWindowTitles": true, "trackBrowserDomains": true, "browserConsent": {}, "keepHistory": true,
         "justGo": false, "guessTask": false, "askFirstStep": false, "dailyPlan": false, "captureStarts": false,
         "allowAutomation": false,
@@ -589,20 +590,22 @@ void TestSettingsStore::shortcutCarryOver_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QByteArray>("shortcuts");
 
-    const QByteArray optionSpaceCapture = R"({"capture":{"keyCode":49,"modifiers":2048}})";
+    const QByteArray defaultCapture = R"({"capture":{"keyCode":49,"modifiers":2304}})";
     const QByteArray optionJCapture = R"({"capture":{"keyCode":38,"modifiers":2048}})";
 
-    QTest::newRow("nothing stored") << QByteArray("{}") << optionSpaceCapture;
+    QTest::newRow("nothing stored") << QByteArray("{}") << defaultCapture;
+    QTest::newRow("older preset of the old default")
+        << QByteArray(R"({"shortcut":"optionSpace"})") << QByteArray(R"({"capture":{"keyCode":49,"modifiers":2048}})");
     QTest::newRow("older switch off") << QByteArray(R"({"shortcutEnabled":false})") << QByteArray("{}");
     QTest::newRow("older switch off beats preset")
         << QByteArray(R"({"shortcutEnabled":false,"shortcut":"optionJ"})") << QByteArray("{}");
-    QTest::newRow("older switch on") << QByteArray(R"({"shortcutEnabled":true})") << optionSpaceCapture;
+    QTest::newRow("older switch on") << QByteArray(R"({"shortcutEnabled":true})") << defaultCapture;
     QTest::newRow("older switch as number")
         << QByteArray(R"({"shortcutEnabled":0,"shortcut":"optionJ"})") << optionJCapture;
     QTest::newRow("older preset") << QByteArray(R"({"shortcut":"optionJ"})") << optionJCapture;
     QTest::newRow("older preset with switch on") << QByteArray(R"({"shortcutEnabled":true,"shortcut":"commandShiftJ"})")
                                                  << QByteArray(R"({"capture":{"keyCode":38,"modifiers":768}})");
-    QTest::newRow("unknown older preset") << QByteArray(R"({"shortcut":"optionj"})") << optionSpaceCapture;
+    QTest::newRow("unknown older preset") << QByteArray(R"({"shortcut":"optionj"})") << defaultCapture;
     QTest::newRow("stored map wins") << QByteArray(R"({"shortcuts":{"open":{"keyCode":49,"modifiers":2048}},
         "shortcutEnabled":false,"shortcut":"optionJ"})")
                                      << QByteArray(R"({"open":{"keyCode":49,"modifiers":2048}})");
@@ -612,7 +615,7 @@ void TestSettingsStore::shortcutCarryOver_data()
                                             << optionJCapture;
     QTest::newRow("unusable map falls back") << QByteArray(R"({"shortcuts":{"capture":{"keyCode":"38"}},
         "shortcut":"optionJ"})") << optionJCapture;
-    QTest::newRow("map as an array") << QByteArray(R"({"shortcuts":[]})") << optionSpaceCapture;
+    QTest::newRow("map as an array") << QByteArray(R"({"shortcuts":[]})") << defaultCapture;
 }
 
 void TestSettingsStore::shortcutCarryOver()
@@ -656,16 +659,16 @@ void TestSettingsStore::setShortcutTakesTheBindingAway()
 {
     UserDefaults defaults(settingsPath());
     SettingsStore store(defaults);
-    QCOMPARE(store.captureShortcut(), optionSpace);
+    QCOMPARE(store.captureShortcut(), ctrlAltSpace);
 
-    // ⌥ Space moves from capture to open.
-    auto lost = store.setShortcut(optionSpace, ShortcutAction::open);
+    // Ctrl+Alt+Space moves from capture to open.
+    auto lost = store.setShortcut(ctrlAltSpace, ShortcutAction::open);
     QVERIFY(lost == ShortcutAction::capture);
-    QCOMPARE(shortcutsToJson(store.shortcuts()), parse(R"({"open":{"keyCode":49,"modifiers":2048}})"));
+    QCOMPARE(shortcutsToJson(store.shortcuts()), parse(R"({"open":{"keyCode":49,"modifiers":2304}})"));
     QCOMPARE(store.captureShortcut(), std::nullopt);
 
     // Binding an action to the combo it already holds takes nothing from anyone.
-    lost = store.setShortcut(optionSpace, ShortcutAction::open);
+    lost = store.setShortcut(ctrlAltSpace, ShortcutAction::open);
     QVERIFY(!lost);
 
     // Different combos live side by side; the same key with other modifiers is another combo.

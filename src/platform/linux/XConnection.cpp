@@ -479,6 +479,17 @@ void XConnection::handleEvent(const xcb_generic_event_t *event)
             QMetaObject::invokeMethod(this, &XConnection::announceRootChanges, Qt::QueuedConnection);
         return;
     }
+    if (type == XCB_KEY_PRESS) {
+        // Only grabbed keys reach this connection: it selects no key events on any window.
+        const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
+        emit keyPressed(press->detail, press->state, press->time);
+        return;
+    }
+    if (type == XCB_KEY_RELEASE) {
+        const auto *release = reinterpret_cast<const xcb_key_release_event_t *>(event);
+        emit keyReleased(release->detail, release->time);
+        return;
+    }
     if (type == XCB_UNMAP_NOTIFY) {
         const auto *notify = reinterpret_cast<const xcb_unmap_notify_event_t *>(event);
         if (WatchedWindow *record = watched(notify->window); record && notify->event == notify->window)

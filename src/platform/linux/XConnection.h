@@ -237,6 +237,10 @@ signals:
     void connected();
     // A window given to watchDestroy was destroyed.
     void windowDestroyed(quint32 window);
+    // A key this connection grabbed was pressed. Emitted from inside the event handling, so a
+    // receiver only notes it and acts later.
+    void keyPressed(quint8 keyCode, quint16 state, quint32 time);
+    void keyReleased(quint8 keyCode, quint32 time);
 
 private:
     bool connect();
