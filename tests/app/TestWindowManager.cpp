@@ -6,6 +6,7 @@
 #include "companion/views/InkButton.h"
 #include "engine/AppModel.h"
 #include "panels/FloatingPanel.h"
+#include "popover/GearMenu.h"
 #include "settings/OnboardingView.h"
 #include "settings/SettingsView.h"
 #include "storage/SettingsStore.h"
@@ -329,6 +330,7 @@ void TestWindowManager::settingsFromTheMenusClosesThePopoverFirst_data()
     QTest::addColumn<QString>("route");
     QTest::newRow("tray menu") << QStringLiteral("tray");
     QTest::newRow("main menu") << QStringLiteral("menu");
+    QTest::newRow("gear menu") << QStringLiteral("gear");
 }
 
 void TestWindowManager::settingsFromTheMenusClosesThePopoverFirst()
@@ -336,10 +338,19 @@ void TestWindowManager::settingsFromTheMenusClosesThePopoverFirst()
     QFETCH(QString, route);
     status().open(Route::main);
     QVERIFY(QTest::qWaitForWindowActive(status().panel()));
-    if (route == QLatin1String("tray"))
+    if (route == QLatin1String("tray")) {
         status().menuSettings();
-    else
+    } else if (route == QLatin1String("gear")) {
+        auto *gear = status().panel()->findChild<GearMenu *>();
+        QVERIFY(gear);
+        const QList<GearMenu::Item> items = gear->items();
+        const auto item = std::find_if(items.begin(), items.end(),
+            [](const GearMenu::Item &entry) { return entry.title == QStringLiteral("Settings…"); });
+        QVERIFY(item != items.end());
+        item->action();
+    } else {
         menuAction(QStringLiteral("Settings…"))->trigger();
+    }
     QVERIFY(!status().popoverShowing());
     QVERIFY(windows().settingsWindow());
     QVERIFY(QTest::qWaitForWindowActive(windows().settingsWindow()));
