@@ -37,6 +37,16 @@ QAction *add(
     return action;
 }
 
+// Only a window with a minimise button goes to the taskbar: not the popover (a tool window)
+// nor the onboarding window.
+bool minimizable(const QWidget &window)
+{
+    const Qt::WindowFlags flags = window.windowFlags();
+    if (flags.testFlag(Qt::CustomizeWindowHint))
+        return flags.testFlag(Qt::WindowMinimizeButtonHint);
+    return window.windowType() == Qt::Window;
+}
+
 void showAbout()
 {
     const QString version = QCoreApplication::applicationVersion();
@@ -83,7 +93,7 @@ void install(AppDelegate &delegate)
             active->close();
     });
     add(window, QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), target, [] {
-        if (QWidget *active = QApplication::activeWindow())
+        if (QWidget *active = QApplication::activeWindow(); active && minimizable(*active))
             active->showMinimized();
     });
 

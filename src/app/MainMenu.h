@@ -9,7 +9,7 @@ class QMenu;
 // The application's three menus: the application menu, Edit and Window. Linux desktops show
 // no application menu bar, so they are not shown anywhere; they carry the usual key
 // equivalents (Ctrl for the original Command) that Zy's own windows take over by adding
-// actions() to themselves (today the popover, when its item makes it).
+// actions() to themselves: the popover, the settings window and the onboarding window.
 namespace MainMenu {
 
 // Builds the menus once and hands them to the delegate, which owns them.

@@ -23,6 +23,7 @@
 #include "sensing/Relevance.h"
 #include "sensing/TaskGuesser.h"
 #include "sensing/WorkdayEngine.h"
+#include "settings/SettingsPane.h"
 #include "storage/Clock.h"
 #include "storage/EyeAccessory.h"
 #include "storage/PlanFile.h"
@@ -116,7 +117,8 @@ struct VoiceLine;
     X(std::optional<Guest>, eggGuest, EggGuest, std::nullopt)                                                          \
     X(std::optional<QString>, paperclipReply, PaperclipReply, std::nullopt)                                            \
     X(bool, paperclipJustFound, PaperclipJustFound, false)                                                             \
-    X(bool, buddiesBlinking, BuddiesBlinking, false)
+    X(bool, buddiesBlinking, BuddiesBlinking, false)                                                                   \
+    X(std::optional<SettingsPane>, settingsPane, SettingsPane, SettingsPane::general)
 
 // A piece of the research watch: seconds on one site tied to a word of the task.
 struct ResearchWatch
@@ -592,6 +594,8 @@ signals:
     void paperclipReplyChanged();
     void paperclipJustFoundChanged();
     void buddiesBlinkingChanged();
+    // The settings window's sidebar selection; lasts for the run, not stored.
+    void settingsPaneChanged();
 
     // A notification allowed by the settings.
     void notificationRequested(const QString &title, const QString &body);

@@ -40,3 +40,6 @@ QList<Shot> shots(); // the start screen and its pickers
 namespace SessionShots {
 QList<Shot> shots(); // the focus, suspicious, break and completion screens and the wrap-up form
 }
+namespace WindowShots {
+QList<Shot> shots(); // the settings and onboarding windows as they open
+}

@@ -75,7 +75,8 @@ QString run(const QString &directory)
             unwritten = file;
     }
     const QList<QList<Shot>> areas { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
-        NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots() };
+        NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
+        WindowShots::shots() };
     for (const QList<Shot> &area : areas) {
         for (const Shot &shot : area) {
             // A fresh model for every picture, gone once it is drawn.

@@ -154,7 +154,8 @@ private slots:
         // The six of the companion and every area's own.
         qsizetype shots = 6;
         for (const QList<Shot> &area : { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
-                 NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots() })
+                 NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
+                 WindowShots::shots() })
             shots += area.size();
         QCOMPARE(written.size(), shots);
         for (const QString &name : written)

@@ -28,7 +28,8 @@ private slots:
         QStringList sorted = expected;
         // Every area's shots come too.
         for (const QList<Shot> &area : { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
-                 NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots() }) {
+                 NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
+                 WindowShots::shots() }) {
             for (const Shot &shot : area)
                 sorted << shot.name + QStringLiteral(".png");
         }

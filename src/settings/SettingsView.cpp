@@ -1,0 +1,118 @@
+#include "settings/SettingsView.h"
+
+#include "companion/views/Fonts.h"
+#include "companion/views/Symbol.h"
+#include "engine/AppModel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int paneRole = Qt::UserRole;
+
+QIcon paneIcon(SettingsPane pane, const QColor &colour, qreal ratio)
+{
+    const QPixmap picture = Symbol::pixmap(SettingsPanes::symbol(pane), 13, colour, ratio);
+    return picture.isNull() ? QIcon() : QIcon(picture);
+}
+
+} // namespace
+
+SettingsView::SettingsView(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setMinimumSize(minimumWidth, minimumHeight);
+
+    m_sidebar = new QListWidget(this);
+    m_sidebar->setObjectName(QStringLiteral("settingsSidebar"));
+    m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sidebar->setMinimumWidth(sidebarMinimum);
+    m_sidebar->setMaximumWidth(sidebarMaximum);
+    m_sidebar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_sidebar->setIconSize(Symbol::size(13).toSize());
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setSpacing(1);
+    const QColor iconColour = palette().color(QPalette::WindowText);
+    m_detail = new QStackedWidget(this);
+    for (Pane pane : allCases<Pane>()) {
+        auto *row = new QListWidgetItem(paneIcon(pane, iconColour, devicePixelRatioF()), SettingsPanes::title(pane));
+        row->setData(paneRole, int(pane));
+        m_sidebar->addItem(row);
+
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("pane-") + toString(pane));
+        auto *pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(28, 22, 28, 22);
+        auto *heading = new QLabel(SettingsPanes::title(pane), page);
+        heading->setTextFormat(Qt::PlainText);
+        heading->setFont(Fonts::ui(20, QFont::Bold));
+        pageLayout->addWidget(heading);
+        pageLayout->addStretch(1);
+        m_headings << heading;
+        m_detail->addWidget(page);
+    }
+    // The user may drag the divider between the sidebar's least and greatest widths.
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("settingsSplit"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(m_sidebar);
+    split->addWidget(m_detail);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({ sidebarIdeal, minimumWidth - sidebarIdeal });
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split);
+
+    connect(m_sidebar, &QListWidget::itemSelectionChanged, this, &SettingsView::sidebarChanged);
+    connect(&m_model, &AppModel::settingsPaneChanged, this, &SettingsView::follow);
+    follow();
+}
+
+SettingsView::Pane SettingsView::shownPane() const
+{
+    return Pane(m_detail->currentIndex());
+}
+
+QString SettingsView::shownTitle() const
+{
+    return m_headings.value(m_detail->currentIndex())->text();
+}
+
+QWidget *SettingsView::page(Pane pane) const
+{
+    return m_detail->widget(int(pane));
+}
+
+void SettingsView::follow()
+{
+    const std::optional<Pane> chosen = m_model.settingsPane();
+    m_following = true;
+    if (chosen) {
+        m_sidebar->setCurrentRow(int(*chosen), QItemSelectionModel::ClearAndSelect);
+    } else {
+        m_sidebar->clearSelection();
+    }
+    m_following = false;
+    m_detail->setCurrentIndex(int(chosen.value_or(Pane::general)));
+}
+
+void SettingsView::sidebarChanged()
+{
+    if (m_following)
+        return;
+    const QList<QListWidgetItem *> selected = m_sidebar->selectedItems();
+    std::optional<Pane> chosen;
+    if (!selected.isEmpty())
+        chosen = Pane(selected.first()->data(paneRole).toInt());
+    m_model.setSettingsPane(chosen);
+    // Unchanged in the model (the same row again) still shows the right page.
+    m_detail->setCurrentIndex(int(chosen.value_or(Pane::general)));
+}

@@ -1,0 +1,39 @@
+#include "snapshots/Shots.h"
+
+#include "app/Environment.h"
+#include "app/WindowManager.h"
+#include "settings/OnboardingView.h"
+#include "settings/SettingsView.h"
+#include "snapshots/StagedModel.h"
+
+#include <QVBoxLayout>
+
+// The two windows' contents as their windows first show them, drawn here rather than through
+// the window manager, which would put real windows on screen.
+QList<Shot> WindowShots::shots()
+{
+    return {
+        { QStringLiteral("settings-window"),
+            [](StagedModel &staged) -> std::unique_ptr<QWidget> {
+                AppModel &model = staged.model();
+                model.setSettingsPane(SettingsPane::general);
+                // The window's own ground under the view, at the size it opens at.
+                auto window = std::make_unique<QWidget>();
+                window->setAutoFillBackground(true);
+                window->setFixedSize(WindowManager::settingsSize);
+                auto *layout = new QVBoxLayout(window.get());
+                layout->setContentsMargins(0, 0, 0, 0);
+                auto *view = new SettingsView(model, window.get());
+                layout->addWidget(view);
+                zyEnvironment(view, model);
+                return window;
+            } },
+        { QStringLiteral("onboarding-window"),
+            [](StagedModel &staged) -> std::unique_ptr<QWidget> {
+                auto view = std::make_unique<OnboardingView>(
+                    staged.model(), [] {}, WindowManager::onboardingSteps);
+                zyEnvironment(view.get(), staged.model());
+                return view;
+            } },
+    };
+}
