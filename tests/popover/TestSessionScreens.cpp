@@ -1160,7 +1160,8 @@ void TestSessionScreens::pictures()
         QVERIFY(!view->grab().isNull());
     }
     QCOMPARE(names,
-        QStringList({ QStringLiteral("31-focus-step-allowed"), QStringLiteral("32-done-wrapup-unnamed"),
+        QStringList({ QStringLiteral("31-focus-step-allowed"), QStringLiteral("31b-focus-browser-consent"),
+            QStringLiteral("31c-focus-browser-restart"), QStringLiteral("32-done-wrapup-unnamed"),
             QStringLiteral("33-done-wrapup-breadcrumb"), QStringLiteral("35-break-coach") }));
 }
 
