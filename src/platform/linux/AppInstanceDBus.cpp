@@ -1,5 +1,7 @@
 #include "platform/linux/AppInstanceDBus.h"
 
+#include "platform/linux/SessionBus.h"
+
 #include "platform/UntrustedText.h"
 #include "platform/linux/InstanceLock.h"
 
@@ -102,10 +104,7 @@ AppInstance::Sent AppInstance::sendToRunning(const ExternalCommand &command)
 
 namespace {
 
-QDBusConnection connectionFor(const QString &name)
-{
-    return name.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(name);
-}
+using SessionBus::connectionFor;
 
 } // namespace
 

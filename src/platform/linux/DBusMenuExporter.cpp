@@ -1,5 +1,7 @@
 #include "platform/linux/DBusMenuExporter.h"
 
+#include "platform/linux/SessionBus.h"
+
 #include <QAction>
 #include <QActionEvent>
 #include <QActionGroup>
@@ -338,10 +340,7 @@ private:
 
 namespace {
 
-QDBusConnection connectionFor(const QString &name)
-{
-    return name.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(name);
-}
+using SessionBus::connectionFor;
 
 } // namespace
 

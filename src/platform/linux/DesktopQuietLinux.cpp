@@ -1,5 +1,7 @@
 #include "platform/linux/DesktopQuietLinux.h"
 
+#include "platform/linux/SessionBus.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusError>
@@ -13,9 +15,9 @@
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+using SessionBus::portalPath;
+using SessionBus::portalService;
+const QString &settingsInterface = SessionBus::portalSettingsInterface;
 const QString gnomeNamespace = QStringLiteral("org.gnome.desktop.notifications");
 const QString gnomeKey = QStringLiteral("show-banners");
 
@@ -28,18 +30,9 @@ const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString inhibitedProperty = QStringLiteral("Inhibited");
 
-QDBusConnection connectionFor(const QString &name)
-{
-    return name.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(name);
-}
+using SessionBus::connectionFor;
 
-// The portal's Read wraps the value in one variant more than ReadOne; Get wraps it once.
-QVariant unwrapped(QVariant value)
-{
-    for (int depth = 0; depth < 4 && value.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
-        value = qvariant_cast<QDBusVariant>(value).variant();
-    return value;
-}
+using SessionBus::unwrapped;
 
 std::optional<bool> boolFrom(const QVariant &value)
 {

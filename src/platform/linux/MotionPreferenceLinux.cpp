@@ -1,5 +1,7 @@
 #include "platform/linux/MotionPreferenceLinux.h"
 
+#include "platform/linux/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -11,26 +13,17 @@
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+using SessionBus::portalPath;
+using SessionBus::portalService;
+const QString &settingsInterface = SessionBus::portalSettingsInterface;
 const QString gnomeNamespace = QStringLiteral("org.gnome.desktop.interface");
 const QString gnomeKey = QStringLiteral("enable-animations");
 const QString kdeNamespace = QStringLiteral("org.kde.kdeglobals.KDE");
 const QString kdeKey = QStringLiteral("AnimationDurationFactor");
 
-QDBusConnection connectionFor(const QString &name)
-{
-    return name.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(name);
-}
+using SessionBus::connectionFor;
 
-// Read answers with the value wrapped in one variant more than ReadOne does.
-QVariant unwrapped(QVariant value)
-{
-    for (int depth = 0; depth < 4 && value.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
-        value = qvariant_cast<QDBusVariant>(value).variant();
-    return value;
-}
+using SessionBus::unwrapped;
 
 QDBusMessage readCall(const QString &method, const QString &nameSpace, const QString &key)
 {

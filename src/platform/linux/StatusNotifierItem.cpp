@@ -1,5 +1,7 @@
 #include "platform/linux/StatusNotifierItem.h"
 
+#include "platform/linux/SessionBus.h"
+
 #include "platform/linux/DBusMenuExporter.h"
 #include "platform/linux/TrayIconQt.h"
 #include "platform/linux/TrayIconX11.h"
@@ -72,10 +74,7 @@ namespace {
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString watcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 
-QDBusConnection connectionFor(const QString &name)
-{
-    return name.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(name);
-}
+using SessionBus::connectionFor;
 
 void registerTypes()
 {
