@@ -3,6 +3,7 @@
 // bus and a home of its own per test; the effects are read from the files the running Zy
 // writes when it is told to quit. Each row starts one Zy and sends it everything in turn.
 
+#include "e2e/ProgramHome.h"
 #include "platform/AppInstance.h"
 #include "platform/PrivateBus.h"
 
@@ -27,47 +28,20 @@ const QString program = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
 const QString desktopFile = QStringLiteral(ZY_TEST_SOURCE_DIR "/../packaging/zy.desktop");
 const QString gateMessage = QStringLiteral("Turn on “Shortcuts and zy:// links” in ZU! Settings → Starting first.");
 
-// Nothing of the test's own environment but PATH: the home, the XDG folders and the bus are the
-// test's. The running Zy draws off screen; the command line gets no display at all.
-struct Home
+// The running Zy draws off screen; the command line gets no display at all.
+struct Home : ProgramHome
 {
     explicit Home(const QString &busAddress)
+        : ProgramHome(busAddress)
     {
-        QDir(dir.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(dir.filePath(QStringLiteral("run")),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         // The desktop file runs "zy": this one.
         QDir(dir.path()).mkpath(QStringLiteral("bin"));
         QFile::link(program, path(QStringLiteral("bin/zy")));
-        const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("PATH"),
-            path(QStringLiteral("bin")) + QLatin1Char(':') + outside.value(QStringLiteral("PATH")));
-        if (outside.contains(QStringLiteral("UBSAN_OPTIONS")))
-            environment.insert(QStringLiteral("UBSAN_OPTIONS"), outside.value(QStringLiteral("UBSAN_OPTIONS")));
-        // A leak report at exit would replace the exit code this test reads.
-        const QString asan = outside.value(QStringLiteral("ASAN_OPTIONS"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-            (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
-        environment.insert(QStringLiteral("HOME"), dir.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+            path(QStringLiteral("bin")) + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
     }
 
-    QString path(const QString &name) const { return dir.filePath(name); }
-
-    void writeSettings(bool allowAutomation) const
-    {
-        QDir().mkpath(path(QStringLiteral("config/Zy")));
-        UserDefaults defaults(path(QStringLiteral("config/Zy/settings.json")));
-        SettingsStore settings(defaults);
-        settings.setHasOnboarded(true);
-        settings.setStoredAllowAutomation(allowAutomation);
-        settings.setStoredFocusFilter(true);
-    }
+    void writeSettings(bool allowAutomation) const { ProgramHome::writeSettings(allowAutomation, true); }
 
     // The desktop file as a package installs it, and the user's choice of it for zy:// links.
     void installDesktopFile() const
@@ -80,13 +54,6 @@ struct Home
             choice.write("[Default Applications]\nx-scheme-handler/zy=zy.desktop\n");
     }
 
-    HistoryFile history() const
-    {
-        QFile file(path(QStringLiteral("data/Zy/history.json")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return HistoryFile::fromJson(QJsonDocument::fromJson(file.readAll()).object()).value_or(HistoryFile());
-    }
 
     QStringList jar() const
     {
@@ -100,8 +67,6 @@ struct Home
         return texts;
     }
 
-    QTemporaryDir dir;
-    QProcessEnvironment environment;
 };
 
 struct Ran

@@ -4,6 +4,7 @@
 // quit.
 
 #include "platform/PrivateBus.h"
+#include "e2e/ProgramHome.h"
 
 #include "storage/HistoryFile.h"
 #include "storage/SettingsStore.h"
@@ -21,57 +22,14 @@ namespace {
 
 const QString program = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
 
-// Nothing of the test's own environment but PATH: the home, the XDG folders and the bus are the
-// test's. Qt's offscreen platform stands in for a display; the hand-over does not need one.
-struct Home
+// Qt's offscreen platform stands in for a display; the hand-over does not need one.
+struct Home : ProgramHome
 {
     explicit Home(const QString &busAddress)
+        : ProgramHome(busAddress)
     {
-        QDir(dir.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(dir.filePath(QStringLiteral("run")),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : { QStringLiteral("PATH"), QStringLiteral("UBSAN_OPTIONS") }) {
-            if (outside.contains(name))
-                environment.insert(name, outside.value(name));
-        }
-        // A leak report at exit would replace the exit code this test reads.
-        const QString asan = outside.value(QStringLiteral("ASAN_OPTIONS"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-            (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
-        environment.insert(QStringLiteral("HOME"), dir.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     }
-
-    QString path(const QString &name) const { return dir.filePath(name); }
-
-    // The settings file the program reads at start, written the way the program writes it.
-    void writeSettings(bool allowAutomation) const
-    {
-        QDir().mkpath(path(QStringLiteral("config/Zy")));
-        UserDefaults defaults(path(QStringLiteral("config/Zy/settings.json")));
-        SettingsStore settings(defaults);
-        settings.setHasOnboarded(true);
-        settings.setStoredAllowAutomation(allowAutomation);
-    }
-
-    // The day history the program left; empty when it wrote none.
-    HistoryFile history() const
-    {
-        QFile file(path(QStringLiteral("data/Zy/history.json")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return HistoryFile::fromJson(QJsonDocument::fromJson(file.readAll()).object()).value_or(HistoryFile());
-    }
-
-    QTemporaryDir dir;
-    QProcessEnvironment environment;
 };
 
 qint64 sessionsStarted(const HistoryFile &history)
