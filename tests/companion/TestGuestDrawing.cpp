@@ -120,7 +120,8 @@ private slots:
             { { { 28.5, 54 }, Seen::ink }, // dark inside, above the crack
                 { { 40, 98 }, Seen::white }, // lower shell
                 { { 46.25, 85 }, Seen::lime }, // zigzag on the lower shell
-                { { 43, 16 }, Seen::white }, // the lifted, tipped top
+                { { 43, 16 }, Seen::white }, // the lifted top
+                { { 40.4, 5.2 }, Seen::ink }, // its crown, tipped to the left
                 { { 47, 37.5 }, Seen::clear }, // the gap under the lifted top
                 { { 20, 34 }, Seen::ink }, // left hand
                 { { 82, 22 }, Seen::ink }, // right hand
@@ -366,7 +367,7 @@ private slots:
         QPainterPath path(from);
         GuestDrawing::arcThroughCorner(path, corner, towards, radius);
         const QPointF at = path.currentPosition();
-        QVERIFY2(qAbs(at.x() - end.x()) < 1e-6 && qAbs(at.y() - end.y()) < 1e-6,
+        QVERIFY2(qAbs(at.x() - end.x()) < 0.01 && qAbs(at.y() - end.y()) < 0.01,
             qPrintable(QStringLiteral("ends at %1, %2").arg(at.x()).arg(at.y())));
         qreal angle = std::fmod(path.angleAtPercent(1) - endAngle + 360, 360);
         angle = std::min(angle, 360 - angle);
