@@ -5,6 +5,7 @@
 #include "companion/views/CostumeOverlay.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
+#include "companion/views/GuestDrawing.h"
 #include "companion/views/MenuBarGlyph.h"
 #include "companion/views/Palette.h"
 #include "storage/EyeAccessory.h"
@@ -172,6 +173,17 @@ std::unique_ptr<QWidget> menuBarCostumes()
     return ground(Qt::white, strip, QMargins(12, 12, 12, 12));
 }
 
+// One guest large enough to read its details, with its name below.
+std::unique_ptr<QWidget> guest(Guest visitor)
+{
+    auto *view = new GuestView(visitor);
+    view->setFixedSize(200, 240);
+    auto *stack = new QVBoxLayout;
+    stack->setSpacing(8);
+    stack->addWidget(column(view, title(visitor), 8));
+    return ground(Palette::paper(), stack, QMargins(24, 24, 24, 24));
+}
+
 }
 
 QString costumeLabel(Costume costume)
@@ -181,7 +193,7 @@ QString costumeLabel(Costume costume)
 
 QList<Shot> shots()
 {
-    return {
+    QList<Shot> list {
         { QStringLiteral("20-moods"), moods },
         { QStringLiteral("21-menubar-glyphs"), menuBarGlyphs },
         { QStringLiteral("68-menubar-buddies"), menuBarBuddies },
@@ -189,6 +201,9 @@ QList<Shot> shots()
         { QStringLiteral("101-costumes"), costumes },
         { QStringLiteral("102-menubar-costumes"), menuBarCostumes },
     };
+    for (Guest visitor : allCases<Guest>())
+        list.append({ QStringLiteral("guest-") + toString(visitor), [visitor] { return guest(visitor); } });
+    return list;
 }
 
 }

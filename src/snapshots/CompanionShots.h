@@ -10,7 +10,7 @@
 #include <memory>
 
 // The screenshot run's pictures of the companion's own drawings: the eyes in every mood, the
-// tray glyphs, the accessories and the costumes. Each shot builds its widget when asked.
+// tray glyphs, the accessories, the costumes and the guests. Each shot builds its widget when asked.
 namespace CompanionShots {
 
 struct Shot
@@ -21,7 +21,8 @@ struct Shot
 };
 
 // "20-moods", "21-menubar-glyphs", "68-menubar-buddies", "89-accessories", "101-costumes" and
-// "102-menubar-costumes", in that order.
+// "102-menubar-costumes", in that order, then each guest as "guest-<case>" (e.g. "guest-rubberDuck")
+// in the order of its cases.
 QList<Shot> shots();
 
 // The label of a costume in the gallery, e.g. "Party hat".

@@ -22,7 +22,9 @@ private slots:
         QCOMPARE(Snapshotter::run(folder), QString());
         QDir written(folder);
         const QStringList expected { "20-moods.png", "21-menubar-glyphs.png", "68-menubar-buddies.png",
-            "89-accessories.png", "101-costumes.png", "102-menubar-costumes.png" };
+            "89-accessories.png", "101-costumes.png", "102-menubar-costumes.png", "guest-paperclip.png",
+            "guest-calendarPage.png", "guest-envelope.png", "guest-egg.png", "guest-rubberDuck.png", "guest-blackCat.png",
+            "guest-tabGhost.png", "guest-fairyLights.png", "guest-partyPopper.png", "guest-cake.png", "guest-mug.png" };
         QStringList files = written.entryList(QDir::Files);
         files.sort();
         QStringList sorted = expected;
