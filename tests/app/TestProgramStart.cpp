@@ -1,6 +1,7 @@
 // The built program as a user starts it: from a bare environment, without a display, twice.
 
 #include "platform/linux/DisplayProbe.h"
+#include "snapshots/CompanionShots.h"
 #include "snapshots/Shots.h"
 
 #include <QDir>
@@ -151,8 +152,8 @@ private slots:
         QCOMPARE(ended.status, QProcess::NormalExit);
         QVERIFY2(ended.code == 0, qPrintable(ended.errors));
         const QStringList written = QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files);
-        // The six of the companion and every area's own.
-        qsizetype shots = 6;
+        // The companion's own and every area's.
+        qsizetype shots = CompanionShots::shots().size();
         for (const QList<Shot> &area : { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
                  NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
                  WindowShots::shots() })
