@@ -688,6 +688,7 @@ void TestAppModelSurprises::neverAgainIsRemembered()
     // Remembered across a restart and for good.
     rig.model.reset();
     rig.settings.reset();
+    rig.makeSettings().setSurprises(true);
     AppModel &later = rig.build();
     rig.link();
     rig.clock.set(plainTuesday.addDays(400));
