@@ -164,8 +164,8 @@ void AppModel::lookAround()
     const QString title = front.title.value_or(QString());
     noticeTitle(title, std::nullopt, isBrowser);
 
-    const bool writer = Surprises::letterApps().contains(front.appId)
-        || (isBrowser && title.contains(QLatin1String("Google Docs")));
+    const bool writer
+        = Surprises::letterApps().contains(front.appId) || (isBrowser && title.contains(QLatin1String("Google Docs")));
     if (writer && Surprises::looksLikeLetter(title)) {
         if (!m_letterSince)
             m_letterSince = m_now;
@@ -239,7 +239,8 @@ void AppModel::surprisesAtStart(const FocusSession &session)
         showNudge(NudgeKind::guest(*visit));
     } else if (local.date().dayOfWeek() == Qt::Monday && !doneToday(mugId) && !doneToday(guestId)) {
         logSurprise(mugId);
-        showNudge(NudgeKind::guest(GuestVisit { Guest::mug, QStringLiteral("MONDAY."), QStringLiteral("I know. Me too.") }));
+        showNudge(
+            NudgeKind::guest(GuestVisit { Guest::mug, QStringLiteral("MONDAY."), QStringLiteral("I know. Me too.") }));
     }
 }
 
@@ -265,7 +266,8 @@ std::optional<QString> AppModel::tenthCatchLine(const QString &label)
     if (count < 10 || !m_settings.surprises() || doneToday(tenthId))
         return std::nullopt;
     logSurprise(tenthId);
-    return Memory::ordinal(count) + QLatin1Char(' ') + label + QStringLiteral(" today. Should I just add it to your plan?");
+    return Memory::ordinal(count) + QLatin1Char(' ') + label
+        + QStringLiteral(" today. Should I just add it to your plan?");
 }
 
 void AppModel::summonPaperclip(PaperclipTip tip)

@@ -82,8 +82,8 @@ void block(ModelRig &rig, const QString &what, bool on)
 // Puts a word processor with a letter in front.
 void writeLetter(ModelRig &rig)
 {
-    rig.front.activate(frontWindowInfo(
-        7, QStringLiteral("libreoffice-writer"), QStringLiteral("LibreOffice Writer"), QStringLiteral("Letter to Gran.odt")));
+    rig.front.activate(frontWindowInfo(7, QStringLiteral("libreoffice-writer"), QStringLiteral("LibreOffice Writer"),
+        QStringLiteral("Letter to Gran.odt")));
 }
 
 } // namespace
@@ -151,8 +151,8 @@ void TestAppModelSurprises::initTestCase()
 void TestAppModelSurprises::guestWaitsForACalmMoment_data()
 {
     QTest::addColumn<QString>("blocker");
-    for (const char *blocker : { "nudge", "intervention", "breakPrompt", "popover", "quietFilter", "meeting",
-             "microphone", "camera", "idle" })
+    for (const char *blocker :
+        { "nudge", "intervention", "breakPrompt", "popover", "quietFilter", "meeting", "microphone", "camera", "idle" })
         QTest::newRow(blocker) << QString::fromLatin1(blocker);
 }
 
@@ -240,8 +240,7 @@ void TestAppModelSurprises::startEggs_data()
     QTest::newRow("honest beats bedtime") << QTime(3, 0) << QStringLiteral("nothing") << usual
                                           << QStringLiteral("At least you're honest. I won't catch you this time.");
     QTest::newRow("about itself") << QTime(10, 0) << QStringLiteral("zy") << usual << QStringLiteral("Meta.");
-    QTest::newRow("meta beats bedtime") << QTime(4, 30) << QStringLiteral("Zy") << usual
-                                        << QStringLiteral("Meta.");
+    QTest::newRow("meta beats bedtime") << QTime(4, 30) << QStringLiteral("Zy") << usual << QStringLiteral("Meta.");
     QTest::newRow("two o'clock") << QTime(2, 0) << QStringLiteral("Report") << usual
                                  << QStringLiteral("It's 2:00. Go to bed.");
     QTest::newRow("last bedtime minute") << QTime(4, 59) << QStringLiteral("Report") << usual
@@ -272,11 +271,13 @@ void TestAppModelSurprises::bedtimeEggOncePerNight()
     ModelRig rig;
     AppModel &model = ready(rig, QDateTime(plainTuesday.date(), QTime(3, 0), Qt::UTC));
     for (int start = 0; start < 2; ++start)
-        model.startSession(QStringLiteral("Report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+        model.startSession(
+            QStringLiteral("Report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
     QCOMPARE(eggFlashes(rig), 1);
     // Honesty is answered at every start.
     for (int start = 0; start < 2; ++start)
-        model.startSession(QStringLiteral("nothing"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+        model.startSession(
+            QStringLiteral("nothing"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
     QCOMPARE(eggFlashes(rig), 3);
     // The next night it comes again.
     rig.clock.set(QDateTime(plainTuesday.date().addDays(1), QTime(3, 0), Qt::UTC));
@@ -301,9 +302,8 @@ void TestAppModelSurprises::startVisit_data()
     QTest::newRow("guest logged keeps the mug away")
         << monday << false << QStringList { QStringLiteral("guest") } << std::optional<GuestVisit>();
     // Christmas 2028 is a Monday.
-    QTest::newRow("occasion on a monday wins over the mug")
-        << QDateTime(QDate(2028, 12, 25), QTime(9, 0), Qt::UTC) << false << QStringList()
-        << visit(Occasion::christmas, 1);
+    QTest::newRow("occasion on a monday wins over the mug") << QDateTime(QDate(2028, 12, 25), QTime(9, 0), Qt::UTC)
+                                                            << false << QStringList() << visit(Occasion::christmas, 1);
     QTest::newRow("not over a card") << halloweenMorning << true << QStringList() << std::optional<GuestVisit>();
     QTest::newRow("plain tuesday") << plainTuesday << false << QStringList() << std::optional<GuestVisit>();
 }
@@ -323,13 +323,15 @@ void TestAppModelSurprises::startVisit()
     AppModel &model = ready(rig, at);
     if (interventionOpen) {
         // A start itself takes the cards down; a card that came up meanwhile keeps the guest away.
-        model.startSession(QStringLiteral("Report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+        model.startSession(
+            QStringLiteral("Report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
         model.dismissNudge();
         model.settings().setSurpriseLog(log);
         model.setIntervention(InterventionKind::caught);
         model.surprisesAtStart(*model.session());
     } else {
-        model.startSession(QStringLiteral("Report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+        model.startSession(
+            QStringLiteral("Report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
     }
     if (!expected) {
         QVERIFY(!showsGuest(model));
@@ -401,14 +403,14 @@ void TestAppModelSurprises::titles_data()
     const QString own = QStringLiteral("Flattered. Still a distraction.");
     QTest::newRow("clippy") << QStringLiteral("Office Assistant CLIPPY - Wikipedia") << QString() << true << false
                             << true << clippy << QStringLiteral("clippy");
-    QTest::newRow("clippy in a session") << QStringLiteral("clippy.txt") << QString() << false << true << true
-                                         << clippy << QStringLiteral("clippy");
-    QTest::newRow("the song") << QStringLiteral("Rick Astley - Never Gonna Give You Up - YouTube") << QString()
-                              << true << false << true << song << QStringLiteral("rickroll");
+    QTest::newRow("clippy in a session") << QStringLiteral("clippy.txt") << QString() << false << true << true << clippy
+                                         << QStringLiteral("clippy");
+    QTest::newRow("the song") << QStringLiteral("Rick Astley - Never Gonna Give You Up - YouTube") << QString() << true
+                              << false << true << song << QStringLiteral("rickroll");
     QTest::newRow("clippy first") << QStringLiteral("clippy never gonna give you up") << QString() << true << false
                                   << true << clippy << QStringLiteral("clippy");
-    QTest::newRow("own site in a session") << QStringLiteral("Zy") << QStringLiteral("zy.app") << true << true
-                                           << true << own << QStringLiteral("ownSite");
+    QTest::newRow("own site in a session")
+        << QStringLiteral("Zy") << QStringLiteral("zy.app") << true << true << true << own << QStringLiteral("ownSite");
     QTest::newRow("own site outside a session")
         << QStringLiteral("Zy") << QStringLiteral("zy.app") << true << false << true << QString() << QString();
     QTest::newRow("an ordinary title") << QStringLiteral("Quarterly report") << QStringLiteral("docs.example.com")
@@ -429,7 +431,8 @@ void TestAppModelSurprises::titles()
     ModelRig rig;
     AppModel &model = ready(rig, plainTuesday, surprises);
     if (inSession)
-        model.startSession(QStringLiteral("Report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+        model.startSession(
+            QStringLiteral("Report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
     rig.panels.calls.clear();
     model.noticeTitle(title, domain.isEmpty() ? std::nullopt : std::optional(domain), isBrowser);
     QCOMPARE(model.eggLine(), line);
@@ -795,14 +798,14 @@ void TestAppModelSurprises::nextOccasion_data()
     QTest::addColumn<std::optional<Occasion>>("occasion");
     QTest::addColumn<QDate>("on");
 
-    QTest::newRow("new year's eve tomorrow") << QDate(2026, 12, 30) << 400 << QString()
-                                             << std::optional(Occasion::newYearsEve) << QDate(2026, 12, 31);
-    QTest::newRow("today is left out") << QDate(2026, 12, 31) << 400 << QString()
-                                       << std::optional(Occasion::newYear) << QDate(2027, 1, 1);
+    QTest::newRow("new year's eve tomorrow")
+        << QDate(2026, 12, 30) << 400 << QString() << std::optional(Occasion::newYearsEve) << QDate(2026, 12, 31);
+    QTest::newRow("today is left out") << QDate(2026, 12, 31) << 400 << QString() << std::optional(Occasion::newYear)
+                                       << QDate(2027, 1, 1);
     QTest::newRow("nothing near enough") << QDate(2026, 3, 10) << 2 << QString() << std::optional<Occasion>()
                                          << QDate();
-    QTest::newRow("the last day counts") << QDate(2026, 10, 28) << 3 << QString()
-                                         << std::optional(Occasion::halloween) << QDate(2026, 10, 31);
+    QTest::newRow("the last day counts") << QDate(2026, 10, 28) << 3 << QString() << std::optional(Occasion::halloween)
+                                         << QDate(2026, 10, 31);
     QTest::newRow("anniversary") << QDate(2026, 3, 10) << 400 << QStringLiteral("2025-03-12")
                                  << std::optional(Occasion::anniversary) << QDate(2026, 3, 12);
 }
