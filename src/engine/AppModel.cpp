@@ -270,11 +270,6 @@ void AppModel::perform(ShortcutAction action)
     }
 }
 
-bool AppModel::eyePoked()
-{
-    return false;
-}
-
 void AppModel::blinkStep()
 {
     if (m_blinkSchedule.step())
@@ -363,9 +358,3 @@ void AppModel::startBuddies()
     m_buddies->setEnabled(m_settings.buddiesEnabled());
     connect(&m_settings, &SettingsStore::buddiesEnabledChanged, m_buddies.get(), &BuddyRoom::setEnabled);
 }
-
-void AppModel::surprisesTick()
-{
-    // Guests, easter eggs, the look around for letters, the buddies' shared blink.
-}
-

@@ -293,8 +293,11 @@ public:
     // The popover is about to open: a fresh task guess for the start screen.
     void refreshGuessForPopover();
     // A left click on the status item. True when the companion answered a run of pokes and the
-    // click should do nothing more; always false until the pokes are counted.
+    // click should do nothing more.
     bool eyePoked();
+    // Ten pokes less than this many seconds apart make a run.
+    static constexpr qint64 pokeWindowSeconds = 4;
+    static constexpr int pokesToAnswer = 10;
 
     // One blink of the eyes, unless on a break or while motion is to be reduced.
     void blinkOnce();
@@ -448,6 +451,43 @@ public:
     void surprisesAtStart(const FocusSession &session);
     // The paperclip answers being called.
     void summonPaperclip(PaperclipTip tip);
+    // The paperclip card's answers: a reply to "Yes", the letter tip switched off for good (the
+    // card then closes itself), and the paperclip taken on as the personality.
+    void paperclipYes();
+    void paperclipNeverAgain();
+    void tryPaperclip();
+    static const QStringList &paperclipReplies();
+    static constexpr int neverAgainCloseMs = 2400;
+
+    // The settings' surprise previews: an occasion's costume and guest for a short while, the
+    // letter tip, and the next day with an occasion (tomorrow first, today never).
+    void previewSurprise(Occasion occasion);
+    void previewPaperclip();
+    std::optional<std::pair<Occasion, QDateTime>> nextOccasion(int withinDays) const;
+    static constexpr qint64 previewSeconds = 20;
+
+    // The day log of the once-a-day surprises, in the settings: whether an id is logged for
+    // today, and logging one (today when no day key is given).
+    bool doneToday(const QString &id) const;
+    void logSurprise(const QString &id, const std::optional<QString> &dayKey = std::nullopt);
+    // Nothing open that an unasked-for surprise would get in the way of, and no call or meeting.
+    bool isCalm() const;
+    // Today's guest, when there is an occasion and it has not come yet.
+    std::optional<GuestVisit> pendingVisit() const;
+    // The letter tip may come: never switched off and not shown in the last 30 days.
+    bool letterTipAvailable() const;
+    static constexpr qint64 letterTipPauseSeconds = 30 * 24 * 3600;
+    // A line in the egg bubble, said by a guest or by the companion itself.
+    void egg(const QString &line, const std::optional<Guest> &guest = std::nullopt);
+    // The shared blink with buddies who all focused for 25 minutes.
+    void buddiesTogetherTick();
+    void blinkTogether();
+    static constexpr qint64 togetherSeconds = 1500;
+    static constexpr int togetherBlinkMs = 180;
+    // Outside sessions: reads the front window's title for the title watch and the letter tip.
+    void lookAround();
+    // Outside sessions: today's guest, once the moment is calm.
+    void offerGuest();
 
     // Stops the session early: with the wrap-up (breadcrumbs on, or an unnamed session) onto the
     // completion screen, else back to idle. Nothing outside the focus phase.
@@ -519,7 +559,7 @@ public:
     // Catches and stakes: the Caught card's stake warning, paying what is owed.
     std::optional<QString> stakeLine() const;
     void payDebt(const Debt &debt);
-    // The surprises' remark on the tenth turn of a day to one distraction; nothing yet.
+    // The surprises' remark on the tenth turn of a day to one distraction, once a day.
     std::optional<QString> tenthCatchLine(const QString &label);
 
     // The ambient choice changed in the settings: follow it during a session, else fade out.

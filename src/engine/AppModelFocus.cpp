@@ -168,13 +168,6 @@ void AppModel::trackLabel(const QString &label)
     m_currentLabelTracked = label;
 }
 
-void AppModel::noticeTitle(const std::optional<QString> &title, const std::optional<QString> &domain, bool isBrowser)
-{
-    Q_UNUSED(title)
-    Q_UNUSED(domain)
-    Q_UNUSED(isBrowser)
-}
-
 Relevance AppModel::judgeForSession(const ActivitySnapshot &snapshot, const QString &task, const QSet<QString> &allowed)
 {
     if (m_judged && m_judged->snapshot == snapshot && m_judged->task == task && m_judged->allowed == allowed)

@@ -196,13 +196,3 @@ bool AppModel::speak(const VoiceLine &line, std::function<void(bool started)> st
           };
     return m_voicePlayer->play(file, m_settings.voiceVolume(), told);
 }
-
-void AppModel::surprisesAtStart(const FocusSession &session)
-{
-    Q_UNUSED(session)
-}
-
-void AppModel::summonPaperclip(PaperclipTip tip)
-{
-    Q_UNUSED(tip)
-}

@@ -155,10 +155,3 @@ void AppModel::payDebt(const Debt &debt)
     if (const auto unlock = m_progress->grant(QStringLiteral("paidUp"), std::nullopt, m_clock.now()))
         celebrate({ *unlock });
 }
-
-std::optional<QString> AppModel::tenthCatchLine(const QString &label)
-{
-    // The surprises' remark; it comes with them.
-    Q_UNUSED(label)
-    return std::nullopt;
-}

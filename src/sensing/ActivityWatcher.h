@@ -77,10 +77,11 @@ public:
     // Who counts as Zy itself; set by tests, which run under another name.
     void setOwnApp(const QString &appId, qint32 pid);
     void setProcesses(Processes processes);
+    // Whether a front window belongs to Zy itself.
+    bool isOwnApp(const QString &appId, qint32 pid) const;
 
 private:
     void applicationActivated(const QString &appId, qint32 pid);
-    bool isOwnApp(const QString &appId, qint32 pid) const;
     void launch(const QString &appPath, qint32 pid);
 
     FrontWindow &m_front;

@@ -330,6 +330,7 @@ private slots:
         settings.setStoredLivelyEyes(true);
         settings.setStoredAchievements(true);
         settings.setEyeAccessory(QStringLiteral("crown"));
+        settings.setSurprises(true);
         AppModel &model = rig.build();
         QWidget host;
         CompanionEyes eyes(model, &host);
@@ -429,6 +430,7 @@ private slots:
     {
         ModelRig rig;
         rig.clock.set(noonOn(2026, 12, 31));
+        rig.makeSettings().setSurprises(true);
         AppModel &model = rig.build();
         rig.run(1);
         QWidget elsewhere;

@@ -111,10 +111,14 @@ struct ModelRig
 
     QString voiceFolder() const { return storage.root() + QStringLiteral("/voice"); }
 
+    // Surprises start switched off: on the rig's Monday every start would bring the Monday mug.
+    // Tests of the surprises switch them on.
     SettingsStore &makeSettings()
     {
-        if (!settings)
+        if (!settings) {
             settings = std::make_unique<SettingsStore>(*defaults);
+            settings->setSurprises(false);
+        }
         return *settings;
     }
 

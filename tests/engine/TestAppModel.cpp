@@ -556,6 +556,7 @@ void TestAppModel::occasionAndPersonalityInForce()
     ModelRig rig;
     rig.clock.set(QDateTime(QDate(2026, 4, 1), QTime(12, 0), Qt::LocalTime).toUTC());
     rig.makeSettings().setPersonality(Personality::grandpa);
+    rig.settings->setSurprises(true);
     AppModel &model = rig.build();
     model.tick();
     QVERIFY(model.occasion() == Occasion::aprilFools);

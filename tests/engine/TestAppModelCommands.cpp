@@ -241,7 +241,10 @@ void TestAppModelCommands::paperclipIsNoCommand()
     QVERIFY(model.jar().items().isEmpty());
     QVERIFY(rig.statusItem.opened.isEmpty());
     QVERIFY(!rig.sounds().contains(rig.sound(SoundCue::sessionStart)));
-    QVERIFY(!rig.sounds().contains(rig.sound(SoundCue::captured)));
+    // With surprises on the link brings the paperclip's card, whose cue may sound like the jar's.
+    QCOMPARE(model.nudge() == NudgeKind::paperclip(PaperclipTip::found), surprises);
+    const bool cardCue = surprises && rig.sound(SoundCue::nudge) == rig.sound(SoundCue::captured);
+    QCOMPARE(rig.sounds().count(rig.sound(SoundCue::captured)), qsizetype(cardCue ? 1 : 0));
 }
 
 void TestAppModelCommands::focusFilter_data()

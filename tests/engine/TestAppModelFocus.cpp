@@ -183,6 +183,7 @@ void TestAppModelFocus::driftLevelFollowsTheDetector()
 void TestAppModelFocus::honestSessionNeverEscalates()
 {
     FocusRig rig;
+    rig.makeSettings().setSurprises(true);
     AppModel &model = rig.startReport(25, QStringLiteral("procrastinating"));
     QVERIFY(model.session()->honest);
     rig.show(2, slack, QStringLiteral("Slack"));
