@@ -181,11 +181,15 @@ void AppModel::lookAround()
 void AppModel::offerGuest()
 {
     // A preview from the settings is only a look: it must not use up the day's real guest.
-    const double idleFor = m_facilities.idleMonitor->secondsSinceInput().value_or(0);
-    if (m_previewUntil || idleFor >= guestInputSeconds || !isCalm())
+    if (m_previewUntil)
         return;
+    // The day first: asking whether a microphone or camera is in use may start a process, and
+    // most days have no guest to offer at all.
     const std::optional<Occasion> today = occasion();
     if (!today || doneToday(guestId))
+        return;
+    const double idleFor = m_facilities.idleMonitor->secondsSinceInput().value_or(0);
+    if (idleFor >= guestInputSeconds || !isCalm())
         return;
     if (const auto visit = pendingVisit()) {
         logSurprise(guestId);

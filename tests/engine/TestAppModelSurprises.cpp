@@ -98,6 +98,7 @@ private slots:
     void guestWaitsForACalmMoment_data();
     void guestWaitsForACalmMoment();
     void guestComesOncePerDay();
+    void anOrdinaryDayAsksNoDevices();
     void pirateDayHasAnEggInsteadOfAGuest();
     void nothingWithoutSurprisesOrOnboarding_data();
     void nothingWithoutSurprisesOrOnboarding();
@@ -186,6 +187,25 @@ void TestAppModelSurprises::guestComesOncePerDay()
     // A session started later that day does not bring the guest again either.
     model.startSession(QStringLiteral("Costume"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
     QVERIFY(!showsGuest(model));
+}
+
+void TestAppModelSurprises::anOrdinaryDayAsksNoDevices()
+{
+    // Asking about the microphone may start a process: a day without a guest, or one whose guest
+    // has been, must not ask every few seconds.
+    ModelRig rig;
+    ready(rig, QDateTime(QDate(2026, 3, 10), QTime(10, 0), Qt::UTC));
+    rig.run(60);
+    QCOMPARE(rig.media.asked, 0);
+
+    ModelRig visited;
+    AppModel &model = ready(visited, halloweenMorning);
+    visited.run(5);
+    QVERIFY(showsGuest(model));
+    model.dismissNudge();
+    const int asked = visited.media.asked;
+    visited.run(60);
+    QCOMPARE(visited.media.asked, asked);
 }
 
 void TestAppModelSurprises::pirateDayHasAnEggInsteadOfAGuest()

@@ -10,9 +10,19 @@ class FakeMediaDevicesInUse : public MediaDevicesInUse
 public:
     using MediaDevicesInUse::MediaDevicesInUse;
 
-    bool microphoneInUse() override { return microphone; }
-    bool cameraInUse() override { return camera; }
+    bool microphoneInUse() override
+    {
+        ++asked;
+        return microphone;
+    }
+    bool cameraInUse() override
+    {
+        ++asked;
+        return camera;
+    }
 
     bool microphone = false;
     bool camera = false;
+    // How often the devices were asked about: the real question may start a process.
+    int asked = 0;
 };
