@@ -1,5 +1,6 @@
 // The built program as a user starts it: from a bare environment, without a display, twice.
 
+#include "e2e/ProgramHome.h"
 #include "platform/linux/DisplayProbe.h"
 #include "snapshots/CompanionShots.h"
 #include "snapshots/Shots.h"
@@ -18,37 +19,14 @@ const QString program = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
 
 // A home of its own for each run, and nothing else of the test's environment: no DISPLAY, no Qt
 // platform, and a session bus address where no bus listens.
-struct Home
+struct Home : ProgramHome
 {
     Home()
+        : ProgramHome(QString())
     {
-        QDir(dir.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(dir.filePath(QStringLiteral("run")),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : { QStringLiteral("PATH"), QStringLiteral("UBSAN_OPTIONS") }) {
-            if (outside.contains(name))
-                environment.insert(name, outside.value(name));
-        }
-        // In a sanitizer build these runs check exit codes, which a leak report at exit would
-        // replace; what leaks is for the in-process tests to find.
-        const QString asan = outside.value(QStringLiteral("ASAN_OPTIONS"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-            (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
-        environment.insert(QStringLiteral("HOME"), dir.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-            QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+            QStringLiteral("unix:path=") + path(QStringLiteral("no-bus")));
     }
-
-    QString path(const QString &name) const { return dir.filePath(name); }
-
-    QTemporaryDir dir;
-    QProcessEnvironment environment;
 };
 
 struct Ended
