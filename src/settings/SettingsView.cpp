@@ -3,10 +3,12 @@
 #include "companion/views/Fonts.h"
 #include "companion/views/Symbol.h"
 #include "engine/AppModel.h"
+#include "settings/PaneForms.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -53,7 +55,18 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent)
         heading->setTextFormat(Qt::PlainText);
         heading->setFont(Fonts::ui(20, QFont::Bold));
         pageLayout->addWidget(heading);
-        pageLayout->addStretch(1);
+        if (QWidget *form = PaneForms::make(pane, model, page)) {
+            // A long form scrolls under its heading.
+            auto *scroll = new QScrollArea(page);
+            scroll->setObjectName(QStringLiteral("paneScroll"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setWidget(form);
+            pageLayout->addWidget(scroll, 1);
+        } else {
+            pageLayout->addStretch(1);
+        }
         m_headings << heading;
         m_detail->addWidget(page);
     }

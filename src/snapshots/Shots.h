@@ -43,3 +43,24 @@ QList<Shot> shots(); // the focus, suspicious, break and completion screens and 
 namespace WindowShots {
 QList<Shot> shots(); // the settings and onboarding windows as they open
 }
+namespace JarShots {
+QList<Shot> shots(); // the jar and plan pages
+}
+namespace ReceiptShots {
+QList<Shot> shots(); // today's report and the crimes receipt
+}
+namespace PatternShots {
+QList<Shot> shots(); // the patterns page, the trophy cabinet, the stakes banner and the session rewards
+}
+namespace FocusPaneShots {
+QList<Shot> shots(); // the general and focus panes and their list editors
+}
+namespace HabitPaneShots {
+QList<Shot> shots(); // the starting and coaching panes, the preset picker and the allowed times
+}
+namespace WorkdayPaneShots {
+QList<Shot> shots(); // the workday and extras panes
+}
+namespace OnboardingShots {
+QList<Shot> shots(); // the onboarding steps
+}

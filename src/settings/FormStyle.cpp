@@ -1,0 +1,43 @@
+#include "settings/FormStyle.h"
+
+#include "companion/views/Fonts.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+namespace FormStyle {
+
+void makeSecondary(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+        const QColor text = palette.color(group, QPalette::WindowText);
+        const QColor ground = palette.color(group, QPalette::Window);
+        const QColor quiet((text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2,
+            (text.blue() + ground.blue()) / 2);
+        palette.setColor(group, QPalette::WindowText, quiet);
+        palette.setColor(group, QPalette::Text, quiet);
+    }
+    widget->setPalette(palette);
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(Fonts::ui(10.5));
+    makeSecondary(label);
+    return label;
+}
+
+QLabel *sectionHeader(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Fonts::ui(12, QFont::DemiBold));
+    return label;
+}
+
+} // namespace FormStyle

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// The few looks every settings form shares, on the desktop's own palette (the window follows
+// the desktop's light or dark theme, unlike the companion's paper cards).
+namespace FormStyle {
+
+// Text drawn in the secondary style: the window text blended halfway toward the ground, so it
+// reads as quieter in a light and a dark theme alike.
+void makeSecondary(QWidget *widget);
+
+// An explanatory line under or beside a control: plain text, caption size, secondary style,
+// wrapping to the form's width.
+QLabel *caption(const QString &text, QWidget *parent);
+
+// A section header above a group of rows: plain text, semibold.
+QLabel *sectionHeader(const QString &text, QWidget *parent);
+
+} // namespace FormStyle
