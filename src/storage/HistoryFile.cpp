@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace {
 
 // The plain counters of a day, written on every save and read as 0 when missing or null.
@@ -133,4 +135,18 @@ std::optional<HistoryFile> HistoryFile::fromJson(const QJsonValue &value)
         return std::nullopt;
     file.recentTasks = *recentTasks;
     return file;
+}
+
+QList<RankedDistraction> DayStats::topDistractions() const
+{
+    QList<RankedDistraction> ranked;
+    ranked.reserve(distractions.size());
+    for (auto it = distractions.cbegin(); it != distractions.cend(); ++it)
+        ranked.append({ it.key(), it.value() });
+    std::stable_sort(ranked.begin(), ranked.end(), [](const RankedDistraction &a, const RankedDistraction &b) {
+        if (a.stat.count != b.stat.count)
+            return a.stat.count > b.stat.count;
+        return a.stat.seconds > b.stat.seconds;
+    });
+    return ranked;
 }

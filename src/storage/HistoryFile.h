@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,13 @@ struct DistractionStat
 
     QJsonObject toJson() const;
     static std::optional<DistractionStat> fromJson(const QJsonValue &value);
+};
+
+// One row of a day's distraction ranking.
+struct RankedDistraction
+{
+    QString label;
+    DistractionStat stat;
 };
 
 // One day's counters. Durations are whole seconds; hour maps are keyed by the local hour of day
@@ -49,6 +57,10 @@ struct DayStats
     qint64 stuckMoments = 0;
 
     bool operator==(const DayStats &) const = default;
+
+    // The day's distractions, the most incidents first and equal counts by more seconds; every
+    // label once, none left out, no limit (the views take as many as they show).
+    QList<RankedDistraction> topDistractions() const;
 
     QJsonObject toJson() const;
     static std::optional<DayStats> fromJson(const QJsonValue &value);

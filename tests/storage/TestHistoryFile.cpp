@@ -190,6 +190,51 @@ class TestHistoryFile : public QObject
     Q_OBJECT
 
 private slots:
+    void rankingPutsCountsBeforeSeconds_data()
+    {
+        // Labels with "count:seconds"; the expected order as labels.
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty") << QStringList() << QStringList();
+        QTest::newRow("count dominates") << QStringList { "Video:2:3600", "Chat:3:60" }
+                                         << QStringList { "Chat", "Video" };
+        QTest::newRow("equal counts by seconds") << QStringList { "A:2:10", "B:2:90", "C:2:50" }
+                                                 << QStringList { "B", "C", "A" };
+        QTest::newRow("no incident goes last") << QStringList { "Idle:0:99999", "Once:1:1" }
+                                               << QStringList { "Once", "Idle" };
+        QTest::newRow("nine kept") << QStringList { "a:1:1", "b:2:1", "c:3:1", "d:4:1", "e:5:1", "f:6:1", "g:7:1",
+            "h:8:1", "i:9:1" } << QStringList { "i", "h", "g", "f", "e", "d", "c", "b", "a" };
+    }
+
+    void rankingPutsCountsBeforeSeconds()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, expected);
+        DayStats day;
+        for (const QString &entry : entries) {
+            const QStringList parts = entry.split(u':');
+            day.distractions.insert(parts[0], DistractionStat { parts[1].toLongLong(), parts[2].toLongLong(), {} });
+        }
+        const DayStats before = day;
+        QStringList labels;
+        for (const RankedDistraction &row : day.topDistractions()) {
+            labels << row.label;
+            QCOMPARE(row.stat, day.distractions.value(row.label));
+        }
+        QCOMPARE(labels, expected);
+        QCOMPARE(day, before);
+    }
+
+    void rankingKeepsFullTies()
+    {
+        DayStats day;
+        day.distractions.insert(QStringLiteral("x"), DistractionStat { 2, 30, {} });
+        day.distractions.insert(QStringLiteral("y"), DistractionStat { 2, 30, {} });
+        const QList<RankedDistraction> ranked = day.topDistractions();
+        QCOMPARE(ranked.size(), 2);
+        QVERIFY(ranked[0].label != ranked[1].label);
+    }
+
     void fullFileReadsEveryField()
     {
         const auto file = decode(fullFile);
