@@ -2,12 +2,17 @@
 
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
+#include "companion/views/GuestDrawing.h"
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
 #include "engine/AppModel.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextLayout>
+
+#include <cmath>
 
 EggBubble::EggBubble(AppModel &model, QWidget *parent)
     : QWidget(parent)
@@ -15,26 +20,57 @@ EggBubble::EggBubble(AppModel &model, QWidget *parent)
 {
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *chrome = new PanelChrome(Palette::paper(), 18, this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    auto *chrome = new PanelChrome(Palette::paper(), 22, this);
+    chrome->setCapsule(true);
+    chrome->setHairlineOpacity(0.18);
+    chrome->setMinimumHeight(minimumTall);
     outer->addWidget(chrome);
     auto *row = new QHBoxLayout(chrome);
-    row->setContentsMargins(14, 8, 16, 8);
-    row->setSpacing(10);
+    row->setContentsMargins(14, 6, 14, 6);
+    row->setSpacing(8);
     m_eyes = new Eyes(chrome);
-    m_eyes->setFixedSize(36, 24);
-    m_eyes->setMood(Mood::happy);
+    m_eyes->setFixedSize(34, 23);
+    m_eyes->setMood(Mood::suspicious);
+    m_eyes->setBlink(false);
     row->addWidget(m_eyes, 0, Qt::AlignVCenter);
+    m_guest = new GuestView(Guest::egg, chrome);
+    m_guest->setBlink(false);
+    m_guest->setFixedSize(30, 36);
+    row->addWidget(m_guest, 0, Qt::AlignVCenter);
     m_label = new QLabel(chrome);
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setFont(Fonts::hand(18));
-    m_label->setWordWrap(true);
-    m_label->setMaximumWidth(280);
+    m_label->setFont(Fonts::hand(15));
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, Palette::ink());
     m_label->setPalette(palette);
-    row->addWidget(m_label, 1, Qt::AlignVCenter);
+    row->addWidget(m_label, 0, Qt::AlignVCenter);
     connect(&m_model, &AppModel::eggLineChanged, this, &EggBubble::refresh);
+    connect(&m_model, &AppModel::eggGuestChanged, this, &EggBubble::refresh);
     refresh();
+}
+
+QString EggBubble::fitted(const QString &line, const QFont &font, int width, int lines)
+{
+    QTextLayout layout(line, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    layout.beginLayout();
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLineWidth(width);
+        if (shown.size() == lines - 1) {
+            // The last line allowed takes the rest, cut to the width.
+            const QString rest = line.mid(row.textStart());
+            shown << QFontMetricsF(font).elidedText(rest.simplified(), Qt::ElideRight, width);
+            break;
+        }
+        shown << line.mid(row.textStart(), row.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return shown.join(u'\n');
 }
 
 QString EggBubble::text() const
@@ -44,6 +80,17 @@ QString EggBubble::text() const
 
 void EggBubble::refresh()
 {
-    m_eyes->setReduceMotion(m_model.reduceMotion());
-    m_label->setText(m_model.eggLine());
+    const std::optional<Guest> guest = m_model.eggGuest();
+    m_eyes->setVisible(!guest);
+    m_guest->setVisible(guest.has_value());
+    if (guest)
+        m_guest->setGuest(*guest);
+    const QString shown = fitted(m_model.eggLine(), m_label->font(), lineWidth, maximumLines);
+    m_label->setText(shown);
+    // As wide as its longest line, never more than the line width.
+    const QFontMetricsF metrics(m_label->font());
+    qreal widest = 0;
+    for (const QString &row : shown.split(u'\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(row));
+    m_label->setFixedWidth(std::min(lineWidth, int(std::ceil(widest)) + 1));
 }

@@ -2,6 +2,7 @@
 
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
+#include "companion/views/GuestDrawing.h"
 #include "companion/views/Palette.h"
 #include "companion/views/Wordmark.h"
 
@@ -148,8 +149,10 @@ NudgeFrame::NudgeFrame(Mood mood, const QString &headline, const QString &bodyTe
     header->setContentsMargins(0, 0, 0, 0);
     if (guest) {
         // The guest's drawing takes the place of the eyes.
-        m_guestArt = new QWidget(this);
-        m_guestArt->setFixedSize(48, 58);
+        auto *art = new GuestView(*guest, this);
+        art->setBlink(false);
+        art->setFixedSize(48, 58);
+        m_guestArt = art;
         header->addWidget(m_guestArt, 0, Qt::AlignTop);
     } else {
         m_eyes = new Eyes(this);

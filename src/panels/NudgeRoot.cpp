@@ -7,10 +7,12 @@
 #include "panels/CheckInCard.h"
 #include "panels/DriftCheckCard.h"
 #include "panels/EndOfDayCard.h"
+#include "panels/GuestCard.h"
 #include "panels/JarTimeCard.h"
 #include "panels/MorningCard.h"
 #include "panels/NudgeFrame.h"
 #include "panels/OfferCard.h"
+#include "panels/PaperclipCard.h"
 #include "panels/StuckCard.h"
 
 #include <QVBoxLayout>
@@ -46,13 +48,9 @@ QWidget *NudgeRoot::makeCard(AppModel &model, const NudgeKind &kind, QWidget *pa
     case NudgeKind::Kind::achievement:
         return new AchievementCard(model, kind.id, kind.detail, parent);
     case NudgeKind::Kind::guest:
-        // Stand-in until the guest-visit card comes: the visit's own words in a plain frame,
-        // with the empty guest box where the drawing will be. The model times it out.
-        return new NudgeFrame(
-            Mood::idle, kind.visit.headline, kind.visit.line, Palette::paper(), kind.visit.guest, parent);
+        return new GuestCard(model, kind.visit, parent);
     case NudgeKind::Kind::paperclip:
-        // Stand-in until the paperclip's card comes: an empty frame with the guest box.
-        return new NudgeFrame(Mood::idle, QString(), QString(), Palette::paper(), Guest::paperclip, parent);
+        return new PaperclipCard(model, kind.tip, parent);
     case NudgeKind::Kind::morning:
         return new MorningCard(model, parent);
     case NudgeKind::Kind::endOfDay:

@@ -64,3 +64,6 @@ QList<Shot> shots(); // the workday and extras panes
 namespace OnboardingShots {
 QList<Shot> shots(); // the onboarding steps
 }
+namespace SurpriseShots {
+QList<Shot> shots(); // the guest cards, the egg bubble and the paperclip card
+}

@@ -77,7 +77,8 @@ QString run(const QString &directory)
     const QList<QList<Shot>> areas { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
         NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
         WindowShots::shots(), JarShots::shots(), ReceiptShots::shots(), PatternShots::shots(),
-        FocusPaneShots::shots(), HabitPaneShots::shots(), WorkdayPaneShots::shots(), OnboardingShots::shots() };
+        FocusPaneShots::shots(), HabitPaneShots::shots(), WorkdayPaneShots::shots(), OnboardingShots::shots(),
+        SurpriseShots::shots() };
     for (const QList<Shot> &area : areas) {
         for (const Shot &shot : area) {
             // A fresh model for every picture, gone once it is drawn.

@@ -978,7 +978,7 @@ private slots:
         QVERIFY(qobject_cast<JarTimeCard *>(root.card()));
     }
 
-    // Every kind gets a card, and the placeholders stay in the frame's shape.
+    // Every kind gets a card: the guest-led ones 330 wide, the rest in the nudge frame's 300.
     void rootHasACardForEveryKind()
     {
         Nudged n;
@@ -994,7 +994,8 @@ private slots:
         for (const NudgeKind &kind : kinds) {
             n.model.setShownNudge(kind);
             QVERIFY(root.card());
-            QCOMPARE(root.card()->sizeHint().width(), 300);
+            const bool guestLed = kind.kind == NudgeKind::Kind::guest || kind.kind == NudgeKind::Kind::paperclip;
+            QCOMPARE(root.card()->sizeHint().width(), guestLed ? 330 : 300);
             // The panel takes exactly the card's size, whichever card came before.
             QTRY_COMPARE(root.size(), root.card()->sizeHint());
         }

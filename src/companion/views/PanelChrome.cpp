@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 // The hairline and the cleared corners, painted after (over) every other child.
 class PanelChromeRim : public QWidget
 {
@@ -38,7 +40,7 @@ protected:
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
         QColor hairline = Palette::ink();
-        hairline.setAlphaF(0.14f);
+        hairline.setAlphaF(float(m_chrome->hairlineOpacity()));
         const QPainterPath inner = continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5);
         painter.strokePath(inner, QPen(hairline, 1));
     }
@@ -67,6 +69,23 @@ void PanelChrome::setFill(const QColor &fill)
     m_fill = fill;
     setPalette(lightPalette(fill));
     update();
+}
+
+qreal PanelChrome::radius() const
+{
+    return m_capsule ? std::min(width(), height()) / 2.0 : m_radius;
+}
+
+void PanelChrome::setCapsule(bool capsule)
+{
+    m_capsule = capsule;
+    update();
+}
+
+void PanelChrome::setHairlineOpacity(qreal opacity)
+{
+    m_hairline = opacity;
+    m_rim->update();
 }
 
 QPalette PanelChrome::lightPalette(const QColor &fill)
@@ -103,7 +122,7 @@ void PanelChrome::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(continuousRoundedRect(QRectF(rect()), m_radius), m_fill);
+    painter.fillPath(continuousRoundedRect(QRectF(rect()), radius()), m_fill);
 }
 
 bool PanelChrome::event(QEvent *event)

@@ -21,7 +21,13 @@ public:
 
     QColor fill() const { return m_fill; }
     void setFill(const QColor &fill);
-    qreal radius() const { return m_radius; }
+    // The corner radius drawn now: half the shorter side for a capsule.
+    qreal radius() const;
+    // A capsule keeps its ends round at any size (speech bubbles).
+    void setCapsule(bool capsule);
+    // How strongly the hairline shows (ink at this opacity); 0.14 unless set.
+    qreal hairlineOpacity() const { return m_hairline; }
+    void setHairlineOpacity(qreal opacity);
 
     // The light palette the chrome forces on its content, with `fill` as the window colour.
     static QPalette lightPalette(const QColor &fill);
@@ -34,5 +40,7 @@ protected:
 private:
     QColor m_fill;
     qreal m_radius = 16;
+    bool m_capsule = false;
+    qreal m_hairline = 0.14;
     PanelChromeRim *m_rim = nullptr;
 };
