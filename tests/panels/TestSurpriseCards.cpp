@@ -212,6 +212,8 @@ private slots:
         QVERIFY(shown(card->replyLabel()));
         QVERIFY(!shown(card->yesButton()));
         QVERIFY(shown(card->thanksButton()));
+        // The panel follows the card's new height.
+        QTRY_COMPARE(root.size(), card->sizeHint());
         card->thanksButton()->click();
         QVERIFY(!at.model.nudge());
     }
