@@ -3,8 +3,8 @@
 #include "companion/Guest.h"
 #include "companion/Voice.h"
 #include "companion/views/AccessoryView.h"
-#include "companion/views/CostumeOverlay.h"
-#include "companion/views/Eyes.h"
+#include "companion/views/CostumeRenderer.h"
+#include "companion/views/EyeRenderer.h"
 #include "engine/AppModel.h"
 #include "platform/DatePatterns.h"
 #include "sensing/WorkdayEngine.h"
@@ -20,12 +20,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -163,17 +163,45 @@ bool askToReset(QWidget *parent)
     return box.clickedButton() == reset;
 }
 
-// A pair of smug, open eyes in a holder with room around them for what they wear.
-Eyes *eyesIn(QWidget *holder, const QRect &frame)
+// A pair of smug, open eyes with what they wear, drawn at an opacity. The eyes sit `room` inside
+// the widget, so a hat or a pumpkin can reach past them.
+class WornPreview : public QWidget
 {
-    auto *eyes = new Eyes(holder);
-    eyes->setReduceMotion(true);
-    eyes->setFrameTimerEnabled(false);
-    eyes->setMood(Mood::smug);
-    eyes->setBlink(false);
-    eyes->setGeometry(frame);
-    return eyes;
-}
+public:
+    using Wear = std::function<void(QPainter &, const QRectF &)>;
+
+    WornPreview(const QSize &eyes, const QMargins &room, Wear wear, QWidget *parent)
+        : QWidget(parent)
+        , m_eyes(QPoint(room.left(), room.top()), eyes)
+        , m_wear(std::move(wear))
+    {
+        setFixedSize(eyes.grownBy(room));
+    }
+
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity)
+    {
+        if (m_opacity == opacity)
+            return;
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(m_opacity);
+        EyeRenderer::draw(painter, QRectF(m_eyes), poseFor(Mood::smug), 0.0, false);
+        m_wear(painter, QRectF(m_eyes));
+    }
+
+private:
+    QRect m_eyes;
+    Wear m_wear;
+    double m_opacity = 1.0;
+};
 
 QLabel *plain(const QString &text, QWidget *parent)
 {
@@ -248,12 +276,14 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     costumes->addStretch(1);
     for (Costume costume : allCases<Costume>()) {
         // Room either side and below for the costume, 20 above the eyes for a hat.
-        auto *holder = new QWidget(m_surpriseDetails);
-        holder->setFixedSize(36 + 2 * 10, 20 + 25 + 12);
-        holder->setToolTip(ExtrasTexts::costumeName(costume));
-        holder->setAccessibleName(ExtrasTexts::costumeName(costume));
-        new CostumeOverlay(costume, eyesIn(holder, QRect(10, 20, 36, 25)));
-        costumes->addWidget(holder);
+        auto *cell = new WornPreview(QSize(36, 25), QMargins(10, 20, 10, 12),
+            [costume](QPainter &painter, const QRectF &eyes) {
+                CostumeRenderer::draw(painter, eyes, costume, false);
+            },
+            m_surpriseDetails);
+        cell->setToolTip(ExtrasTexts::costumeName(costume));
+        cell->setAccessibleName(ExtrasTexts::costumeName(costume));
+        costumes->addWidget(cell);
     }
     costumes->addStretch(1);
     details->addLayout(costumes);
@@ -277,7 +307,11 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     m_preview->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto *menu = new QMenu(m_preview);
     for (Occasion occasion : allCases<Occasion>())
-        menu->addAction(title(occasion), this, [this, occasion] { m_model.previewSurprise(occasion); });
+        menu->addAction(title(occasion), this, [this, occasion] {
+            m_model.previewSurprise(occasion);
+            // The row reads "Today" with the previewed occasion at once, not at the next tick.
+            refreshOccasion();
+        });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Monday morning"), this, [this] {
         GuestVisit visit;
@@ -306,7 +340,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
         &SettingsStore::praise, &SettingsStore::setStoredPraise, &SettingsStore::storedPraiseChanged);
     m_example = FormStyle::caption(QString(), box);
     m_example->setFont(italic);
-    m_example->setGraphicsEffect(new QGraphicsOpacityEffect(m_example));
+    m_exampleColour = m_example->palette().color(QPalette::WindowText);
     rows->addWidget(m_example);
 
     // Eyes.
@@ -328,10 +362,10 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
         auto *stack = new QVBoxLayout(tile);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(6);
-        auto *holder = new QWidget(tile);
-        holder->setFixedSize(48 + 2 * 11, 16 + 33 + 8);
-        new AccessoryView(accessory, eyesIn(holder, QRect(11, 16, 48, 33)));
-        holder->setGraphicsEffect(new QGraphicsOpacityEffect(holder));
+        auto *holder = new WornPreview(QSize(48, 33), QMargins(11, 16, 11, 8),
+            [accessory](QPainter &painter, const QRectF &eyes) { AccessoryView::draw(painter, eyes, accessory); },
+            tile);
+        holder->setAccessibleName(ExtrasTexts::accessoryName(accessory));
         stack->addWidget(holder, 0, Qt::AlignHCenter);
         QLabel *name = plain(ExtrasTexts::accessoryName(accessory), tile);
         name->setFont(FormStyle::caption(QString(), tile)->font());
@@ -552,7 +586,12 @@ void ExtrasPane::refreshExample()
     const Voice voice { m_model.activePersonality(), store.profanity() };
     m_example->setText(QStringLiteral("For example: “") + voice.praise(seed) + QStringLiteral("”"));
     m_exampleSeed = seed;
-    static_cast<QGraphicsOpacityEffect *>(m_example->graphicsEffect())->setOpacity(store.praise() ? 1.0 : 0.5);
+    // Half strength while praise is off: still there as an example of what it would say.
+    QColor colour = m_exampleColour;
+    colour.setAlphaF(store.praise() ? 1.0 : 0.5);
+    QPalette palette = m_example->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    m_example->setPalette(palette);
 }
 
 void ExtrasPane::refreshDebts()
@@ -574,7 +613,9 @@ void ExtrasPane::refreshDebts()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
         texts->addWidget(plain(debt.forfeit, row));
-        texts->addWidget(FormStyle::caption(ExtrasTexts::debtLine(debt), row));
+        QLabel *when = FormStyle::caption(ExtrasTexts::debtLine(debt), row);
+        when->setWordWrap(false);
+        texts->addWidget(when);
         line->addLayout(texts, 1);
         auto *paid = new QPushButton(QStringLiteral("Paid"), row);
         paid->setAccessibleName(QStringLiteral("Paid: ") + debt.forfeit);
@@ -627,7 +668,7 @@ void ExtrasPane::refresh()
     for (qsizetype i = 0; i < qsizetype(accessories.size()); ++i) {
         const QString trophy = unlockingTrophy(accessories[i]);
         const bool unlocked = progress.isUnlocked(trophy);
-        static_cast<QGraphicsOpacityEffect *>(m_tiles.at(i)->graphicsEffect())->setOpacity(unlocked ? 1.0 : 0.35);
+        static_cast<WornPreview *>(m_tiles.at(i))->setOpacity(unlocked ? 1.0 : 0.35);
         const std::optional<Achievement> achievement = Achievement::find(trophy);
         m_tileNotes.at(i)->setText(
             unlocked ? QStringLiteral("Unlocked") : (achievement ? achievement->title : QString()));

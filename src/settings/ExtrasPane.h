@@ -6,6 +6,7 @@
 #include "storage/EyeAccessory.h"
 #include "storage/ProgressFile.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QLocale>
 #include <QWidget>
@@ -123,4 +124,5 @@ private:
     QWidget *m_ducks = nullptr;
     QPushButton *m_previewSound = nullptr;
     qint64 m_exampleSeed = -1;
+    QColor m_exampleColour;
 };

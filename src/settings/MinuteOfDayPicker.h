@@ -22,6 +22,8 @@ public:
     static int minutesOf(const QTime &time);
     // The time as the locale writes a short time of day ("17:30", "5:30 PM").
     static QString formatted(int minutes, const QLocale &locale = QLocale());
+    // The locale's short time format without seconds.
+    static QString hoursAndMinutes(const QLocale &locale = QLocale());
 
 signals:
     // The user picked a time; its minutes after midnight, 0 … 1439.

@@ -91,7 +91,11 @@ int WeekdayPicker::fromQtDay(int qtDay)
 
 QString WeekdayPicker::shortName(int day, const QLocale &locale)
 {
-    return locale.dayName(toQtDay(day), QLocale::NarrowFormat);
+    const QString narrow = locale.dayName(toQtDay(day), QLocale::NarrowFormat);
+    // The C locale's narrow names are digits, which read as dates: take the initial instead.
+    if (narrow.isEmpty() || narrow.at(0).isDigit())
+        return locale.dayName(toQtDay(day), QLocale::ShortFormat).left(1);
+    return narrow;
 }
 
 QString WeekdayPicker::fullName(int day, const QLocale &locale)

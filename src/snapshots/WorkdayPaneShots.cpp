@@ -40,6 +40,12 @@ std::unique_ptr<QWidget> wholeForm(StagedModel &staged, QWidget *form)
     form->setParent(frame.get());
     layout->addWidget(form);
     zyEnvironment(frame.get(), staged.model());
+    // Wrapped lines need the height for this width, which the plain size hint falls short of.
+    frame->ensurePolished();
+    layout->activate();
+    const int height = frame->heightForWidth(frame->width());
+    if (height > 0)
+        frame->setFixedHeight(height);
     return frame;
 }
 

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -318,7 +319,7 @@ void TestExtrasPane::streaksSectionAndPopoverPages()
     m_settings->setReceipt(true);
     QVERIFY(pane->receiptButton()->isVisible());
     QTest::mouseClick(pane->receiptButton(), Qt::LeftButton);
-    QCOMPARE(m_rig->statusItem.opened, QList<Route>({ Route::trophies, Route::receipt }));
+    QVERIFY(m_rig->statusItem.opened == QList<Route>({ Route::trophies, Route::receipt }));
 
     // Without a status item the buttons do nothing.
     m_model->setStatusItem(nullptr);
@@ -352,8 +353,11 @@ void TestExtrasPane::surprisesSection()
     QCOMPARE(m_model->nudge()->visit.headline, QStringLiteral("MONDAY."));
 
     menu->actions().at(int(Occasion::halloween))->trigger();
-    QTRY_COMPARE(pane->occasionLabel()->text(), QStringLiteral("Today"));
+    QCOMPARE(pane->occasionLabel()->text(), QStringLiteral("Today"));
     QCOMPARE(pane->occasionValue()->text(), title(Occasion::halloween));
+    // When the preview is over the row goes back to the next occasion by itself.
+    m_rig->run(int(AppModel::previewSeconds) + 1);
+    QCOMPARE(pane->occasionLabel()->text(), QStringLiteral("Next"));
 
     m_settings->setPaperclipFound(true);
     QCOMPARE(pane->paperclipValue()->text(), QStringLiteral("Found"));
@@ -404,7 +408,7 @@ void TestExtrasPane::ambientControls()
     pane->sound()->setFocus();
     QTest::keyClick(pane->sound(), Qt::Key_Down);
     QCOMPARE(stored().value("ambient").toString(), QStringLiteral("brown"));
-    QCOMPARE(m_settings->ambient(), AmbientSound::brown);
+    QVERIFY(m_settings->ambient() == AmbientSound::brown);
     QCOMPARE(pane->soundDescription()->text(), QStringLiteral("Deep, soft rumble. Like a distant waterfall."));
     QVERIFY(pane->volume()->isEnabled());
     QVERIFY(pane->previewSound()->isEnabled());

@@ -34,6 +34,8 @@ void TestMinuteOfDayPicker::timesOfDay()
     QCOMPARE(MinuteOfDayPicker::timeOf(minutes), time);
     QCOMPARE(MinuteOfDayPicker::minutesOf(time), minutes);
     QCOMPARE(MinuteOfDayPicker::formatted(minutes, QLocale(QLocale::English, QLocale::UnitedKingdom)), british);
+    // The C locale's short format has seconds; the picker shows none.
+    QCOMPARE(MinuteOfDayPicker::formatted(minutes, QLocale::c()), british);
 }
 
 void TestMinuteOfDayPicker::showingAnnouncesNothingPickingWrites()

@@ -81,6 +81,9 @@ void TestWeekdayPicker::namesFollowTheLocale()
     QCOMPARE(WeekdayPicker::fullName(4, german), QStringLiteral("Mittwoch"));
     QCOMPARE(WeekdayPicker::shortName(4, german), QStringLiteral("M"));
     QCOMPARE(WeekdayPicker::shortName(5, german), QStringLiteral("D"));
+    // Initials, never the digits the C locale gives as narrow names.
+    QCOMPARE(WeekdayPicker::shortName(1, QLocale::c()), QStringLiteral("S"));
+    QCOMPARE(WeekdayPicker::shortName(4, QLocale::c()), QStringLiteral("W"));
 }
 
 // The work week's order shows Monday first; entries outside 1 … 7 get no chip; the default
