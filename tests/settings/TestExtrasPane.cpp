@@ -212,6 +212,16 @@ void TestExtrasPane::valuesOutsideTheControlsSurviveOpening()
     QCOMPARE(pane->stakeLimit()->value(), 20);
     QCOMPARE(pane->volume()->value(), 5);
     QCOMPARE(pane->wearing()->currentIndex(), -1);
+    // The same for values that arrive while the pane is open.
+    m_settings->setStakeLimit(5);
+    m_settings->setStakeLimit(30);
+    m_settings->setAmbientVolume(0.5);
+    m_settings->setAmbientVolume(0.01);
+    QCOMPARE(stored().value("stakeLimit").toInt(), 30);
+    QCOMPARE(stored().value("ambientVolume").toDouble(), 0.01);
+    QCOMPARE(pane->stakeLimit()->value(), 20);
+    QCOMPARE(pane->volume()->value(), 5);
+    QCOMPARE(writes.count(), 7);
 }
 
 void TestExtrasPane::stakesLimitForfeitAndDebts()
