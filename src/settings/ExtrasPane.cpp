@@ -155,8 +155,8 @@ bool askToReset(QWidget *parent)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Reset streaks, trophies and stakes?"),
         QStringLiteral("Reset streaks, trophies and stakes?"), QMessageBox::Cancel, parent);
     box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(QStringLiteral(
-        "Clears streaks, unlocked trophies (and the accessories they unlocked) and the stakes ledger."));
+    box.setInformativeText(
+        QStringLiteral("Clears streaks, unlocked trophies (and the accessories they unlocked) and the stakes ledger."));
     QPushButton *reset = box.addButton(QStringLiteral("Reset progress"), QMessageBox::DestructiveRole);
     box.setDefaultButton(QMessageBox::Cancel);
     box.exec();
@@ -276,10 +276,9 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     costumes->addStretch(1);
     for (Costume costume : allCases<Costume>()) {
         // Room either side and below for the costume, 20 above the eyes for a hat.
-        auto *cell = new WornPreview(QSize(36, 25), QMargins(10, 20, 10, 12),
-            [costume](QPainter &painter, const QRectF &eyes) {
-                CostumeRenderer::draw(painter, eyes, costume, false);
-            },
+        auto *cell = new WornPreview(
+            QSize(36, 25), QMargins(10, 20, 10, 12),
+            [costume](QPainter &painter, const QRectF &eyes) { CostumeRenderer::draw(painter, eyes, costume, false); },
             m_surpriseDetails);
         cell->setToolTip(ExtrasTexts::costumeName(costume));
         cell->setAccessibleName(ExtrasTexts::costumeName(costume));
@@ -362,7 +361,8 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
         auto *stack = new QVBoxLayout(tile);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(6);
-        auto *holder = new WornPreview(QSize(48, 33), QMargins(11, 16, 11, 8),
+        auto *holder = new WornPreview(
+            QSize(48, 33), QMargins(11, 16, 11, 8),
             [accessory](QPainter &painter, const QRectF &eyes) { AccessoryView::draw(painter, eyes, accessory); },
             tile);
         holder->setAccessibleName(ExtrasTexts::accessoryName(accessory));
@@ -397,8 +397,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     feature(rows, box, QStringLiteral("Streaks and trophies"),
         QStringLiteral("Counts clean sessions (no catches) in a row and days in a row, and hands out odd trophies like "
                        "“Went into an ESP32 YouTube video and came back.”"),
-        &SettingsStore::achievements, &SettingsStore::setStoredAchievements,
-        &SettingsStore::storedAchievementsChanged);
+        &SettingsStore::achievements, &SettingsStore::setStoredAchievements, &SettingsStore::storedAchievementsChanged);
     m_progressDetails = new QWidget(box);
     auto *progressRows = new QVBoxLayout(m_progressDetails);
     progressRows->setContentsMargins(0, 0, 0, 0);
@@ -491,8 +490,8 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     m_sound->setAccessibleName(QStringLiteral("During focus"));
     for (AmbientSound sound : allCases<AmbientSound>()) {
         const bool here = isAvailable(sound);
-        m_sound->addItem(ExtrasTexts::soundLabel(sound) + (here ? QString() : QStringLiteral(" (not installed)")),
-            toString(sound));
+        m_sound->addItem(
+            ExtrasTexts::soundLabel(sound) + (here ? QString() : QStringLiteral(" (not installed)")), toString(sound));
         if (!here) {
             if (auto *items = qobject_cast<QStandardItemModel *>(m_sound->model()))
                 items->item(m_sound->count() - 1)->setEnabled(false);
@@ -621,14 +620,17 @@ void ExtrasPane::refreshDebts()
         paid->setAccessibleName(QStringLiteral("Paid: ") + debt.forfeit);
         line->addWidget(paid, 0, Qt::AlignVCenter);
         // Paying redraws the list, which deletes this button: leave the click first.
-        connect(paid, &QPushButton::clicked, this,
-            [this, debt] { QMetaObject::invokeMethod(this, [this, debt] { m_model.payDebt(debt); }, Qt::QueuedConnection); });
+        connect(paid, &QPushButton::clicked, this, [this, debt] {
+            QMetaObject::invokeMethod(
+                this, [this, debt] { m_model.payDebt(debt); }, Qt::QueuedConnection);
+        });
         list->addWidget(row);
     }
     auto *forgive = new QPushButton(QStringLiteral("Forgive everything"), m_debts);
     forgive->setObjectName(QStringLiteral("forgiveEverything"));
     connect(forgive, &QPushButton::clicked, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { m_model.progress().forgiveAll(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_model.progress().forgiveAll(); }, Qt::QueuedConnection);
     });
     list->addWidget(forgive);
     static_cast<QVBoxLayout *>(list)->setAlignment(forgive, Qt::AlignLeft);
@@ -655,7 +657,8 @@ void ExtrasPane::refresh()
         auto *items = qobject_cast<QStandardItemModel *>(m_wearing->model());
         for (EyeAccessory accessory : allCases<EyeAccessory>()) {
             const bool unlocked = progress.isUnlocked(unlockingTrophy(accessory));
-            m_wearing->addItem(ExtrasTexts::accessoryName(accessory) + (unlocked ? QString() : QStringLiteral(" (locked)")),
+            m_wearing->addItem(
+                ExtrasTexts::accessoryName(accessory) + (unlocked ? QString() : QStringLiteral(" (locked)")),
                 toString(accessory));
             if (!unlocked && items)
                 items->item(m_wearing->count() - 1)->setEnabled(false);

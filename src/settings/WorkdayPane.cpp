@@ -103,8 +103,8 @@ QString askForFolder(QWidget *parent, const QString &start)
 {
     if (folderChooser())
         return folderChooser()(parent, start);
-    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose the folder of your calendar files"),
-        start.isEmpty() ? QDir::homePath() : start);
+    return QFileDialog::getExistingDirectory(
+        parent, QStringLiteral("Choose the folder of your calendar files"), start.isEmpty() ? QDir::homePath() : start);
 }
 
 // The calendar's focus words: the list in one line with "Clear", and a field to add one.
@@ -361,8 +361,7 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
     rows = section(column, QStringLiteral("Calendar"), calendarBox, this);
     feature(rows, calendarBox, QStringLiteral("Use my calendar"),
         QStringLiteral("Read locally from a folder of .ics files. Only event titles and times, never sent anywhere."),
-        &SettingsStore::calendarSync, &SettingsStore::setStoredCalendarSync,
-        &SettingsStore::storedCalendarSyncChanged);
+        &SettingsStore::calendarSync, &SettingsStore::setStoredCalendarSync, &SettingsStore::storedCalendarSyncChanged);
     m_calendarDetails = new QWidget(calendarBox);
     auto *details = new QVBoxLayout(m_calendarDetails);
     details->setContentsMargins(0, 0, 0, 0);

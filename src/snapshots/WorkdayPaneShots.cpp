@@ -100,8 +100,7 @@ QList<Shot> WorkdayPaneShots::shots()
                 staged.model().applyFocusFilter(false, true);
                 return wholeForm(staged, new WorkdayPane(staged.model()));
             } },
-        { QStringLiteral("settings-extras"),
-            [](StagedModel &staged) { return window(staged, SettingsPane::extras); } },
+        { QStringLiteral("settings-extras"), [](StagedModel &staged) { return window(staged, SettingsPane::extras); } },
         { QStringLiteral("settings-extras-all-on"),
             [](StagedModel &staged) {
                 extrasOn(staged);

@@ -13,10 +13,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
-#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -129,8 +129,8 @@ void TestExtrasPane::counterTexts()
 
 void TestExtrasPane::nextOccasionText()
 {
-    QCOMPARE(ExtrasTexts::nextOccasion(Occasion::valentines, QDate(2026, 2, 14),
-                 QLocale(QLocale::English, QLocale::UnitedStates)),
+    QCOMPARE(ExtrasTexts::nextOccasion(
+                 Occasion::valentines, QDate(2026, 2, 14), QLocale(QLocale::English, QLocale::UnitedStates)),
         QStringLiteral("Valentine's Day, February 14"));
     const QString german = ExtrasTexts::nextOccasion(
         Occasion::halloween, QDate(2026, 10, 31), QLocale(QLocale::German, QLocale::Germany));
@@ -165,14 +165,22 @@ void TestExtrasPane::switchesWriteTheirSetting_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("key");
-    QTest::newRow("surprises") << "Surprises" << "surprises";
-    QTest::newRow("remember") << "Remember things" << "rememberThings";
-    QTest::newRow("praise") << "Praise clean sessions" << "praise";
-    QTest::newRow("lively eyes") << "Lively eyes" << "livelyEyes";
-    QTest::newRow("achievements") << "Streaks and trophies" << "achievements";
-    QTest::newRow("receipt") << "End-of-day receipt" << "receipt";
-    QTest::newRow("stakes") << "Stakes you set yourself" << "stakes";
-    QTest::newRow("ducks") << "Go quiet when I drift" << "ambientDucks";
+    QTest::newRow("surprises") << "Surprises"
+                               << "surprises";
+    QTest::newRow("remember") << "Remember things"
+                              << "rememberThings";
+    QTest::newRow("praise") << "Praise clean sessions"
+                            << "praise";
+    QTest::newRow("lively eyes") << "Lively eyes"
+                                 << "livelyEyes";
+    QTest::newRow("achievements") << "Streaks and trophies"
+                                  << "achievements";
+    QTest::newRow("receipt") << "End-of-day receipt"
+                             << "receipt";
+    QTest::newRow("stakes") << "Stakes you set yourself"
+                            << "stakes";
+    QTest::newRow("ducks") << "Go quiet when I drift"
+                           << "ambientDucks";
 }
 
 void TestExtrasPane::switchesWriteTheirSetting()

@@ -55,8 +55,7 @@ void TestWeekdayPicker::qtNumbering_data()
     QTest::addColumn<int>("qtDay");
 
     const char *names[] = { "sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday" };
-    const int qtDays[] = { Qt::Sunday, Qt::Monday, Qt::Tuesday, Qt::Wednesday, Qt::Thursday, Qt::Friday,
-        Qt::Saturday };
+    const int qtDays[] = { Qt::Sunday, Qt::Monday, Qt::Tuesday, Qt::Wednesday, Qt::Thursday, Qt::Friday, Qt::Saturday };
     for (int day = 1; day <= 7; ++day)
         QTest::newRow(names[day - 1]) << day << qtDays[day - 1];
 }
@@ -98,8 +97,7 @@ void TestWeekdayPicker::chipsRunMondayToSunday()
     QStringList names;
     for (QToolButton *chip : chips)
         names << chip->accessibleName();
-    QCOMPARE(names,
-        QStringList({ "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" }));
+    QCOMPARE(names, QStringList({ "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" }));
     for (int day = 2; day <= 6; ++day)
         QVERIFY(picker.chip(day)->isChecked());
     QVERIFY(!picker.chip(7)->isChecked());

@@ -124,10 +124,8 @@ void TestWorkdayPane::calendarStatus_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("files");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no folder") << int(CalendarAuthorization::notDetermined) << 0
-                               << "Not asked yet: no folder chosen";
-    QTest::newRow("restricted") << int(CalendarAuthorization::restricted) << 0
-                                << "Not allowed: can't read this folder";
+    QTest::newRow("no folder") << int(CalendarAuthorization::notDetermined) << 0 << "Not asked yet: no folder chosen";
+    QTest::newRow("restricted") << int(CalendarAuthorization::restricted) << 0 << "Not allowed: can't read this folder";
     QTest::newRow("unreadable") << int(CalendarAuthorization::denied) << 3 << "Not allowed: can't read this folder";
     QTest::newRow("empty folder") << int(CalendarAuthorization::fullAccess) << 0
                                   << "Allowed, but no .ics files here yet";
@@ -183,15 +181,24 @@ void TestWorkdayPane::switchesWriteTheirSetting_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("key");
-    QTest::newRow("work hours") << "Work hours mode" << "workHours";
-    QTest::newRow("morning") << "Morning check-in" << "morningPrompt";
-    QTest::newRow("offer") << "Offer to watch when I'm already working" << "offerSessions";
-    QTest::newRow("auto start") << "Start watching if I ignore the offer" << "autoStartOffers";
-    QTest::newRow("drift") << "Ask when I drift with no session" << "askWhenDrifting";
-    QTest::newRow("end of day") << "End-of-day wrap-up" << "endOfDay";
-    QTest::newRow("focus filter") << "Follow Focus filters" << "focusFilter";
-    QTest::newRow("calendar starts") << "Focus blocks start a session" << "calendarStarts";
-    QTest::newRow("meetings") << "Stay quiet in meetings" << "calendarPausesMeetings";
+    QTest::newRow("work hours") << "Work hours mode"
+                                << "workHours";
+    QTest::newRow("morning") << "Morning check-in"
+                             << "morningPrompt";
+    QTest::newRow("offer") << "Offer to watch when I'm already working"
+                           << "offerSessions";
+    QTest::newRow("auto start") << "Start watching if I ignore the offer"
+                                << "autoStartOffers";
+    QTest::newRow("drift") << "Ask when I drift with no session"
+                           << "askWhenDrifting";
+    QTest::newRow("end of day") << "End-of-day wrap-up"
+                                << "endOfDay";
+    QTest::newRow("focus filter") << "Follow Focus filters"
+                                  << "focusFilter";
+    QTest::newRow("calendar starts") << "Focus blocks start a session"
+                                     << "calendarStarts";
+    QTest::newRow("meetings") << "Stay quiet in meetings"
+                              << "calendarPausesMeetings";
 }
 
 // Every switch writes its key to "settings.json" and the live store the model reads, both ways,
