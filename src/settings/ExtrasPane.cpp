@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -536,7 +537,14 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     });
     column->addStretch(1);
 
-    connect(&store, &SettingsStore::settingChanged, this, &ExtrasPane::refresh);
+    // Only the settings the pane shows redraw it, so an open "Wearing" list is not rebuilt under
+    // the pointer by some unrelated write.
+    connect(&store, &SettingsStore::settingChanged, this, [this](const QString &key) {
+        static const QSet<QString> shown { "surprises", "paperclipFound", "installedOn", "personality", "profanity",
+            "praise", "livelyEyes", "eyeAccessory", "achievements", "receipt", "stakes", "stakeLimit", "ambient" };
+        if (shown.contains(key))
+            refresh();
+    });
     connect(&model.progress(), &ProgressStore::fileChanged, this, &ExtrasPane::refresh);
     connect(&model, &AppModel::phaseChanged, this, &ExtrasPane::refresh);
     // The example line may change every five seconds, the occasion row with a preview or at

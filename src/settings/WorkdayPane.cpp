@@ -409,7 +409,12 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
         connect(&store, changed, this, &WorkdayPane::refresh);
     connect(&store, &SettingsStore::mutedDayChanged, this, &WorkdayPane::refresh);
     connect(&store, &SettingsStore::calendarFolderChanged, this, &WorkdayPane::refresh);
-    connect(&model, &AppModel::nowChanged, this, &WorkdayPane::refresh);
+    // The clock ticks every second: only the day-off row follows it (a day off ends at midnight).
+    connect(&model, &AppModel::nowChanged, this, [this] {
+        const bool dayOff = m_model.isDayOff();
+        m_dayOffLabel->setText(WorkdayTexts::dayOffText(dayOff));
+        m_dayOffButton->setText(WorkdayTexts::dayOffButton(dayOff));
+    });
     connect(&model, &AppModel::focusFilterWorkChanged, this, &WorkdayPane::refresh);
     connect(&model, &AppModel::focusFilterQuietChanged, this, &WorkdayPane::refresh);
     connect(&model.calendar(), &CalendarWatcher::statusChanged, this, &WorkdayPane::refresh);
