@@ -1,6 +1,8 @@
 #include "settings/PaneForms.h"
 
 #include "engine/AppModel.h"
+#include "settings/ExtrasPane.h"
+#include "settings/WorkdayPane.h"
 
 #include <QWidget>
 
@@ -8,9 +10,11 @@ namespace PaneForms {
 
 QWidget *make(SettingsPane pane, AppModel &model, QWidget *parent)
 {
-    Q_UNUSED(model);
-    Q_UNUSED(parent);
     switch (pane) {
+    case SettingsPane::workday:
+        return new WorkdayPane(model, parent);
+    case SettingsPane::extras:
+        return new ExtrasPane(model, parent);
     default:
         return nullptr;
     }

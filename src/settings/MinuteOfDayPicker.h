@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLocale>
+#include <QTime>
+#include <QTimeEdit>
+
+// An hour-and-minute picker over a whole number of minutes after local midnight. It neither
+// clamps nor compares: whether a start lies before an end is the caller's concern.
+class MinuteOfDayPicker : public QTimeEdit
+{
+    Q_OBJECT
+
+public:
+    explicit MinuteOfDayPicker(QWidget *parent = nullptr);
+
+    int minutes() const { return minutesOf(time()); }
+    // Shows the value without announcing it.
+    void setMinutes(int minutes);
+
+    // Midnight plus that many minutes, on the clock face (1440 is midnight again).
+    static QTime timeOf(int minutes);
+    static int minutesOf(const QTime &time);
+    // The time as the locale writes a short time of day ("17:30", "5:30 PM").
+    static QString formatted(int minutes, const QLocale &locale = QLocale());
+    // The locale's short time format without seconds.
+    static QString hoursAndMinutes(const QLocale &locale = QLocale());
+
+signals:
+    // The user picked a time; its minutes after midnight, 0 … 1439.
+    void minutesEdited(int minutes);
+};

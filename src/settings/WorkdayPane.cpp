@@ -1,0 +1,482 @@
+#include "settings/WorkdayPane.h"
+
+#include "engine/AppModel.h"
+#include "sensing/CalendarWatcher.h"
+#include "settings/DescribedSwitch.h"
+#include "settings/FormStyle.h"
+#include "settings/MinuteOfDayPicker.h"
+#include "settings/PaneHeader.h"
+#include "settings/SettingBinding.h"
+#include "settings/WeekdayPicker.h"
+#include "storage/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace WorkdayTexts {
+
+QString dayOffText(bool dayOff)
+{
+    return dayOff ? QStringLiteral("Today is a day off.")
+                  : QStringLiteral("Today counts as a work day if it's in your hours.");
+}
+
+QString dayOffButton(bool dayOff)
+{
+    return dayOff ? QStringLiteral("Back on today") : QStringLiteral("Take today off");
+}
+
+QString focusStatus(bool workHours, bool quiet)
+{
+    if (workHours)
+        return QStringLiteral("Focus filter says: work hours.");
+    if (quiet)
+        return QStringLiteral("Focus filter says: quiet.");
+    return QStringLiteral("No ZU! Focus filter active right now.");
+}
+
+QString calendarStatus(CalendarAuthorization status, int calendarFiles)
+{
+    switch (status) {
+    case CalendarAuthorization::fullAccess:
+        if (calendarFiles <= 0)
+            return QStringLiteral("Allowed, but no .ics files here yet");
+        if (calendarFiles == 1)
+            return QStringLiteral("Allowed: reading 1 .ics file");
+        return QStringLiteral("Allowed: reading ") + QString::number(calendarFiles) + QStringLiteral(" .ics files");
+    case CalendarAuthorization::restricted:
+    case CalendarAuthorization::denied:
+        return QStringLiteral("Not allowed: can't read this folder");
+    case CalendarAuthorization::writeOnly:
+        return QStringLiteral("Write only (needs full access)");
+    case CalendarAuthorization::notDetermined:
+        break;
+    }
+    return QStringLiteral("Not asked yet: no folder chosen");
+}
+
+int calendarFileCount(const QString &folder)
+{
+    if (folder.isEmpty())
+        return 0;
+    return int(QDir(folder).entryList({ QStringLiteral("*.ics") }, QDir::Files | QDir::Readable).size());
+}
+
+const QList<QPair<QString, int>> &checkInChoices()
+{
+    static const QList<QPair<QString, int>> choices { { QStringLiteral("Off"), 0 },
+        { QStringLiteral("Every 15 min"), 15 }, { QStringLiteral("Every 30 min"), 30 },
+        { QStringLiteral("Every 45 min"), 45 }, { QStringLiteral("Every 60 min"), 60 } };
+    return choices;
+}
+
+int checkInRow(int minutes)
+{
+    const auto &choices = checkInChoices();
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        if (choices.at(i).second == minutes)
+            return int(i);
+    }
+    return -1;
+}
+
+} // namespace WorkdayTexts
+
+namespace {
+
+WorkdayPane::FolderChooser &folderChooser()
+{
+    static WorkdayPane::FolderChooser chooser;
+    return chooser;
+}
+
+QString askForFolder(QWidget *parent, const QString &start)
+{
+    if (folderChooser())
+        return folderChooser()(parent, start);
+    return QFileDialog::getExistingDirectory(
+        parent, QStringLiteral("Choose the folder of your calendar files"), start.isEmpty() ? QDir::homePath() : start);
+}
+
+// The calendar's focus words: the list in one line with "Clear", and a field to add one.
+// Adding trims spaces and tabs and skips a word already there in any letter case.
+class FocusWords : public QWidget
+{
+public:
+    FocusWords(SettingsStore &store, QWidget *parent)
+        : QWidget(parent)
+        , m_store(store)
+    {
+        auto *form = new QFormLayout(this);
+        form->setContentsMargins(0, 0, 0, 0);
+        auto *listRow = new QHBoxLayout;
+        m_words = new QLabel(this);
+        m_words->setTextFormat(Qt::PlainText);
+        m_words->setWordWrap(true);
+        FormStyle::makeSecondary(m_words);
+        m_clear = new QPushButton(QStringLiteral("Clear"), this);
+        listRow->addWidget(m_words, 1);
+        listRow->addWidget(m_clear);
+        form->addRow(QStringLiteral("Focus words"), listRow);
+
+        auto *inputRow = new QHBoxLayout;
+        m_draft = new QLineEdit(this);
+        m_draft->setPlaceholderText(QStringLiteral("e.g. Heads down"));
+        m_draft->setAccessibleName(QStringLiteral("Add a word"));
+        m_add = new QPushButton(QStringLiteral("Add"), this);
+        m_add->setEnabled(false);
+        inputRow->addWidget(m_draft, 1);
+        inputRow->addWidget(m_add);
+        form->addRow(inputRow);
+
+        connect(m_clear, &QPushButton::clicked, this, [this] { m_store.setCalendarKeywords({}); });
+        connect(m_add, &QPushButton::clicked, this, [this] { add(); });
+        connect(m_draft, &QLineEdit::returnPressed, this, [this] { add(); });
+        connect(m_draft, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_add->setEnabled(!trimmed(text).isEmpty()); });
+        connect(&m_store, &SettingsStore::calendarKeywordsChanged, this, [this] { show(); });
+        show();
+    }
+
+    static QString trimmed(const QString &text)
+    {
+        qsizetype from = 0;
+        qsizetype to = text.size();
+        const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+        while (from < to && blank(text.at(from)))
+            ++from;
+        while (to > from && blank(text.at(to - 1)))
+            --to;
+        return text.mid(from, to - from);
+    }
+
+private:
+    void show()
+    {
+        const QStringList words = m_store.calendarKeywords();
+        m_words->setText(words.isEmpty() ? QStringLiteral("None") : words.join(QStringLiteral(", ")));
+        m_clear->setVisible(!words.isEmpty());
+    }
+
+    void add()
+    {
+        const QString word = trimmed(m_draft->text());
+        m_draft->clear();
+        if (word.isEmpty())
+            return;
+        QStringList words = m_store.calendarKeywords();
+        if (words.contains(word, Qt::CaseInsensitive))
+            return;
+        words << word;
+        m_store.setCalendarKeywords(words);
+    }
+
+    SettingsStore &m_store;
+    QLabel *m_words = nullptr;
+    QPushButton *m_clear = nullptr;
+    QLineEdit *m_draft = nullptr;
+    QPushButton *m_add = nullptr;
+};
+
+// A column with a section header above its rows; the rows go into the returned layout.
+QVBoxLayout *section(QVBoxLayout *column, const QString &title, QWidget *&box, QWidget *parent)
+{
+    box = new QWidget(parent);
+    auto *rows = new QVBoxLayout(box);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    if (!title.isEmpty())
+        rows->addWidget(FormStyle::sectionHeader(title, box));
+    column->addWidget(box);
+    return rows;
+}
+
+} // namespace
+
+void WorkdayPane::setFolderChooser(FolderChooser chooser)
+{
+    folderChooser() = std::move(chooser);
+}
+
+WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("workdayPane"));
+    SettingsStore &store = model.settings();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(18);
+
+    const auto feature = [&store](QVBoxLayout *rows, QWidget *box, const QString &title, const QString &text,
+                             bool (SettingsStore::*get)() const, void (SettingsStore::*set)(const bool &),
+                             void (SettingsStore::*changed)(bool)) {
+        auto *row = new DescribedSwitch(title, text, box);
+        SettingBinding::check(row->box(), store, get, set, changed);
+        rows->addWidget(row);
+        return row;
+    };
+
+    // The header and the mode switch.
+    QWidget *top = nullptr;
+    QVBoxLayout *rows = section(column, QString(), top, this);
+    rows->addWidget(new PaneHeader(QStringLiteral("Workday"),
+        QStringLiteral("For lazy days. Tell me your hours once and I'll do the asking: what you're on, whether "
+                       "you're working, and when to stop. No session needed."),
+        top));
+    feature(rows, top, QStringLiteral("Work hours mode"),
+        QStringLiteral("During your hours I look at the front app even without a session, exactly like I do during "
+                       "one. Nothing extra is stored."),
+        &SettingsStore::workHours, &SettingsStore::setStoredWorkHours, &SettingsStore::storedWorkHoursChanged);
+
+    // Hours.
+    rows = section(column, QStringLiteral("Hours"), m_hours, this);
+    m_hoursForm = new QFormLayout;
+    m_hoursForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    rows->addLayout(m_hoursForm);
+    m_days = new WeekdayPicker(WeekdayPicker::mondayFirst(), m_hours);
+    m_days->setDays(store.workDays());
+    connect(m_days, &WeekdayPicker::daysEdited, &store, [&store](const QList<int> &days) {
+        if (store.workDays() != days)
+            store.setWorkDays(days);
+    });
+    connect(&store, &SettingsStore::workDaysChanged, m_days, &WeekdayPicker::setDays);
+    m_hoursForm->addRow(QStringLiteral("Days"), m_days);
+
+    const auto time = [this, &store](const QString &title, int (SettingsStore::*get)() const,
+                          void (SettingsStore::*set)(const int &), void (SettingsStore::*changed)(int)) {
+        auto *picker = new MinuteOfDayPicker(m_hours);
+        picker->setObjectName(title);
+        picker->setAccessibleName(title);
+        picker->setMinutes((store.*get)());
+        connect(&store, changed, picker, [picker](int minutes) { picker->setMinutes(minutes); });
+        connect(picker, &MinuteOfDayPicker::minutesEdited, &store, [&store, get, set](int minutes) {
+            if ((store.*get)() != minutes)
+                (store.*set)(minutes);
+        });
+        m_times << picker;
+        m_hoursForm->addRow(title, picker);
+        return picker;
+    };
+    time(QStringLiteral("Start"), &SettingsStore::workStart, &SettingsStore::setWorkStart,
+        &SettingsStore::workStartChanged);
+    time(QStringLiteral("End"), &SettingsStore::workEnd, &SettingsStore::setWorkEnd, &SettingsStore::workEndChanged);
+    auto *lunch = new QCheckBox(QStringLiteral("Lunch break"), m_hours);
+    SettingBinding::check(
+        lunch, store, &SettingsStore::lunchBreak, &SettingsStore::setLunchBreak, &SettingsStore::lunchBreakChanged);
+    m_hoursForm->addRow(lunch);
+    time(QStringLiteral("Lunch from"), &SettingsStore::lunchStart, &SettingsStore::setLunchStart,
+        &SettingsStore::lunchStartChanged);
+    time(QStringLiteral("Lunch until"), &SettingsStore::lunchEnd, &SettingsStore::setLunchEnd,
+        &SettingsStore::lunchEndChanged);
+
+    auto *dayOffRow = new QHBoxLayout;
+    m_dayOffLabel = FormStyle::caption(QString(), m_hours);
+    m_dayOffButton = new QPushButton(m_hours);
+    dayOffRow->addWidget(m_dayOffLabel, 1);
+    dayOffRow->addWidget(m_dayOffButton);
+    rows->addLayout(dayOffRow);
+    connect(m_dayOffButton, &QPushButton::clicked, this, [this] {
+        if (m_model.isDayOff())
+            m_model.backOnToday();
+        else
+            m_model.takeDayOff();
+    });
+
+    // During work hours.
+    rows = section(column, QStringLiteral("During work hours"), m_during, this);
+    feature(rows, m_during, QStringLiteral("Morning check-in"),
+        QStringLiteral("“What's first?” the first time you're at the computer. Pre-filled with what you wrote last "
+                       "night or where you left off."),
+        &SettingsStore::morningPrompt, &SettingsStore::setMorningPrompt, &SettingsStore::morningPromptChanged);
+    feature(rows, m_during, QStringLiteral("Offer to watch when I'm already working"),
+        QStringLiteral("After about three minutes in work apps with no session: “Working on ZU! in Xcode? I'll keep "
+                       "an eye out.”"),
+        &SettingsStore::offerSessions, &SettingsStore::setOfferSessions, &SettingsStore::offerSessionsChanged);
+    m_autoStart = feature(rows, m_during, QStringLiteral("Start watching if I ignore the offer"),
+        QStringLiteral("The offer counts down and starts the session by itself."), &SettingsStore::autoStartOffers,
+        &SettingsStore::setAutoStartOffers, &SettingsStore::autoStartOffersChanged);
+    m_autoStart->setContentsMargins(18, 0, 0, 0);
+    feature(rows, m_during, QStringLiteral("Ask when I drift with no session"),
+        QStringLiteral("Two minutes on a distracting site during work hours: “Are we working or on a break?”"),
+        &SettingsStore::askWhenDrifting, &SettingsStore::setAskWhenDrifting, &SettingsStore::askWhenDriftingChanged);
+    feature(rows, m_during, QStringLiteral("End-of-day wrap-up"),
+        QStringLiteral("At the end of your hours: a short summary, one line for tomorrow's first thing, then I stop."),
+        &SettingsStore::endOfDay, &SettingsStore::setEndOfDay, &SettingsStore::endOfDayChanged);
+    auto *checkInRow = new QHBoxLayout;
+    auto *checkInText = new QVBoxLayout;
+    checkInText->setSpacing(1);
+    auto *checkInTitle = new QLabel(QStringLiteral("“Still on it?” check-ins"), m_during);
+    checkInTitle->setTextFormat(Qt::PlainText);
+    checkInText->addWidget(checkInTitle);
+    checkInText->addWidget(FormStyle::caption(
+        QStringLiteral("Only in sessions you didn't type yourself: guessed, Just go, or started by the calendar."),
+        m_during));
+    m_checkIns = new QComboBox(m_during);
+    m_checkIns->setAccessibleName(checkInTitle->text());
+    for (const auto &choice : WorkdayTexts::checkInChoices())
+        m_checkIns->addItem(choice.first, choice.second);
+    checkInRow->addLayout(checkInText, 1);
+    checkInRow->addWidget(m_checkIns, 0, Qt::AlignTop);
+    rows->addLayout(checkInRow);
+    const auto showCheckIns = [this, &store] {
+        const QSignalBlocker blocker(m_checkIns);
+        // A value none of the choices holds stays stored; the picker then shows no choice.
+        m_checkIns->setCurrentIndex(WorkdayTexts::checkInRow(store.checkInMinutes()));
+    };
+    showCheckIns();
+    connect(&store, &SettingsStore::checkInMinutesChanged, m_checkIns, showCheckIns);
+    connect(m_checkIns, &QComboBox::activated, &store, [this, &store](int row) {
+        const int minutes = m_checkIns->itemData(row).toInt();
+        if (store.checkInMinutes() != minutes)
+            store.setCheckInMinutes(minutes);
+    });
+
+    // The Focus filter: the desktop's Do Not Disturb and scripts.
+    QWidget *focusBox = nullptr;
+    rows = section(column, QStringLiteral("Do Not Disturb"), focusBox, this);
+    feature(rows, focusBox, QStringLiteral("Follow Focus filters"),
+        QStringLiteral("Use the desktop's Do Not Disturb and scripts as Focus filters (Do Not Disturb in GNOME or "
+                       "Plasma; scripts through SetFocusFilter). “Treat as work hours” switches work mode on while "
+                       "a script asks for it; “Keep ZU! quiet” silences the check-ins."),
+        &SettingsStore::focusFilter, &SettingsStore::setStoredFocusFilter, &SettingsStore::storedFocusFilterChanged);
+    m_focusRow = new QWidget(focusBox);
+    auto *focusRowLayout = new QHBoxLayout(m_focusRow);
+    focusRowLayout->setContentsMargins(0, 0, 0, 0);
+    m_focusStatus = FormStyle::caption(QString(), m_focusRow);
+    focusRowLayout->addWidget(m_focusStatus, 1);
+    rows->addWidget(m_focusRow);
+
+    // The calendar: a folder of .ics files.
+    QWidget *calendarBox = nullptr;
+    rows = section(column, QStringLiteral("Calendar"), calendarBox, this);
+    feature(rows, calendarBox, QStringLiteral("Use my calendar"),
+        QStringLiteral("Read locally from a folder of .ics files. Only event titles and times, never sent anywhere."),
+        &SettingsStore::calendarSync, &SettingsStore::setStoredCalendarSync, &SettingsStore::storedCalendarSyncChanged);
+    m_calendarDetails = new QWidget(calendarBox);
+    auto *details = new QVBoxLayout(m_calendarDetails);
+    details->setContentsMargins(0, 0, 0, 0);
+    details->setSpacing(6);
+    auto *accessForm = new QFormLayout;
+    auto *accessRow = new QHBoxLayout;
+    m_calendarStatus = new QLabel(m_calendarDetails);
+    m_calendarStatus->setTextFormat(Qt::PlainText);
+    FormStyle::makeSecondary(m_calendarStatus);
+    m_chooseFolder = new QPushButton(QStringLiteral("Choose folder…"), m_calendarDetails);
+    accessRow->addWidget(m_calendarStatus, 1);
+    accessRow->addWidget(m_chooseFolder);
+    accessForm->addRow(QStringLiteral("Access"), accessRow);
+    details->addLayout(accessForm);
+    m_calendarFolder = FormStyle::caption(QString(), m_calendarDetails);
+    details->addWidget(m_calendarFolder);
+    auto *starts = new DescribedSwitch(QStringLiteral("Focus blocks start a session"),
+        QStringLiteral("An event whose title contains one of the words below starts a session that ends with the "
+                       "event."),
+        m_calendarDetails);
+    SettingBinding::check(starts->box(), store, &SettingsStore::calendarStarts, &SettingsStore::setCalendarStarts,
+        &SettingsStore::calendarStartsChanged);
+    details->addWidget(starts);
+    m_keywords = new FocusWords(store, m_calendarDetails);
+    details->addWidget(m_keywords);
+    auto *meetings = new DescribedSwitch(QStringLiteral("Stay quiet in meetings"),
+        QStringLiteral("While any other event marked Busy is on, I keep the timer going but stop checking for drift."),
+        m_calendarDetails);
+    SettingBinding::check(meetings->box(), store, &SettingsStore::calendarPausesMeetings,
+        &SettingsStore::setCalendarPausesMeetings, &SettingsStore::calendarPausesMeetingsChanged);
+    details->addWidget(meetings);
+    rows->addWidget(m_calendarDetails);
+    connect(m_chooseFolder, &QPushButton::clicked, this, &WorkdayPane::chooseCalendarFolder);
+    column->addStretch(1);
+
+    // Switching the calendar on before any folder was chosen asks for one, once per switch.
+    connect(&store, &SettingsStore::storedCalendarSyncChanged, this, [this](bool on) {
+        if (on && isVisible() && m_model.calendar().status() == CalendarAuthorization::notDetermined)
+            chooseCalendarFolder();
+    });
+
+    for (auto changed : { &SettingsStore::storedWorkHoursChanged, &SettingsStore::lunchBreakChanged,
+             &SettingsStore::offerSessionsChanged, &SettingsStore::storedFocusFilterChanged,
+             &SettingsStore::storedCalendarSyncChanged, &SettingsStore::calendarStartsChanged })
+        connect(&store, changed, this, &WorkdayPane::refresh);
+    connect(&store, &SettingsStore::mutedDayChanged, this, &WorkdayPane::refresh);
+    connect(&store, &SettingsStore::calendarFolderChanged, this, &WorkdayPane::refresh);
+    // The clock ticks every second: only the day-off row follows it (a day off ends at midnight).
+    connect(&model, &AppModel::nowChanged, this, [this] {
+        const bool dayOff = m_model.isDayOff();
+        m_dayOffLabel->setText(WorkdayTexts::dayOffText(dayOff));
+        m_dayOffButton->setText(WorkdayTexts::dayOffButton(dayOff));
+    });
+    connect(&model, &AppModel::focusFilterWorkChanged, this, &WorkdayPane::refresh);
+    connect(&model, &AppModel::focusFilterQuietChanged, this, &WorkdayPane::refresh);
+    connect(&model.calendar(), &CalendarWatcher::statusChanged, this, &WorkdayPane::refresh);
+    refresh();
+}
+
+MinuteOfDayPicker *WorkdayPane::timePicker(const QString &title) const
+{
+    for (MinuteOfDayPicker *picker : m_times) {
+        if (picker->objectName() == title)
+            return picker;
+    }
+    return nullptr;
+}
+
+DescribedSwitch *WorkdayPane::feature(const QString &title) const
+{
+    for (DescribedSwitch *row : findChildren<DescribedSwitch *>()) {
+        if (row->box()->text() == title)
+            return row;
+    }
+    return nullptr;
+}
+
+void WorkdayPane::chooseCalendarFolder()
+{
+    SettingsStore &store = m_model.settings();
+    const QString folder = askForFolder(window(), store.calendarFolder());
+    if (!folder.isEmpty() && folder != store.calendarFolder())
+        store.setCalendarFolder(folder);
+    // Read again whatever the outcome: the folder may have become readable meanwhile.
+    m_model.calendar().requestAccess();
+}
+
+void WorkdayPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Files added or a folder made readable while the pane was away show at once.
+    m_model.calendar().refreshStatus();
+    refresh();
+}
+
+void WorkdayPane::refresh()
+{
+    const SettingsStore &store = m_model.settings();
+    m_hours->setEnabled(store.workHours());
+    m_during->setEnabled(store.workHours());
+    m_hoursForm->setRowVisible(timePicker(QStringLiteral("Lunch from")), store.lunchBreak());
+    m_hoursForm->setRowVisible(timePicker(QStringLiteral("Lunch until")), store.lunchBreak());
+    const bool dayOff = m_model.isDayOff();
+    m_dayOffLabel->setText(WorkdayTexts::dayOffText(dayOff));
+    m_dayOffButton->setText(WorkdayTexts::dayOffButton(dayOff));
+    m_autoStart->setEnabled(store.offerSessions());
+
+    m_focusRow->setVisible(store.focusFilter());
+    m_focusStatus->setText(WorkdayTexts::focusStatus(m_model.focusFilterWork(), m_model.focusFilterQuiet()));
+
+    m_calendarDetails->setVisible(store.calendarSync());
+    const QString folder = store.calendarFolder();
+    m_calendarStatus->setText(
+        WorkdayTexts::calendarStatus(m_model.calendar().status(), WorkdayTexts::calendarFileCount(folder)));
+    m_calendarFolder->setText(folder);
+    m_calendarFolder->setVisible(!folder.isEmpty());
+    m_keywords->setEnabled(store.calendarStarts());
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/CalendarSource.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AppModel;
+class DescribedSwitch;
+class MinuteOfDayPicker;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QPushButton;
+class WeekdayPicker;
+
+// The texts of the workday pane that follow the model, apart from the widgets.
+namespace WorkdayTexts {
+
+QString dayOffText(bool dayOff);
+QString dayOffButton(bool dayOff);
+// The Focus-filter row: work hours win over quiet.
+QString focusStatus(bool workHours, bool quiet);
+// What Zy can read in the calendar folder: nothing chosen, a folder it cannot read, or how
+// many calendar files it found there.
+QString calendarStatus(CalendarAuthorization status, int calendarFiles);
+// The ".ics" files directly in the folder, as the calendar reader takes them.
+int calendarFileCount(const QString &folder);
+
+// The "Still on it?" choices, in order, and the row of a stored value (-1 for none of them).
+const QList<QPair<QString, int>> &checkInChoices();
+int checkInRow(int minutes);
+
+} // namespace WorkdayTexts
+
+// The workday pane: hours, days and lunch, a day off, the workday nudges, the Focus filter and
+// the calendar folder. Every control writes its setting at once.
+class WorkdayPane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Asks the user for a folder, starting at the given one; empty when cancelled.
+    using FolderChooser = std::function<QString(QWidget *parent, const QString &start)>;
+
+    explicit WorkdayPane(AppModel &model, QWidget *parent = nullptr);
+
+    // Tests put their own chooser in place of the file dialog; an empty function restores it.
+    static void setFolderChooser(FolderChooser chooser);
+
+    QWidget *hoursSection() const { return m_hours; }
+    QWidget *duringSection() const { return m_during; }
+    WeekdayPicker *days() const { return m_days; }
+    MinuteOfDayPicker *timePicker(const QString &title) const;
+    QLabel *dayOffLabel() const { return m_dayOffLabel; }
+    QPushButton *dayOffButton() const { return m_dayOffButton; }
+    QComboBox *checkIns() const { return m_checkIns; }
+    QLabel *focusStatusLabel() const { return m_focusStatus; }
+    QLabel *calendarStatusLabel() const { return m_calendarStatus; }
+    QPushButton *chooseFolderButton() const { return m_chooseFolder; }
+    QWidget *keywordEditor() const { return m_keywords; }
+    // The switch with this title, if the pane has one.
+    DescribedSwitch *feature(const QString &title) const;
+
+    // Picks a calendar folder and reads what is there.
+    void chooseCalendarFolder();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+
+    AppModel &m_model;
+    QWidget *m_hours = nullptr;
+    QWidget *m_during = nullptr;
+    QFormLayout *m_hoursForm = nullptr;
+    WeekdayPicker *m_days = nullptr;
+    QList<MinuteOfDayPicker *> m_times;
+    QLabel *m_dayOffLabel = nullptr;
+    QPushButton *m_dayOffButton = nullptr;
+    DescribedSwitch *m_autoStart = nullptr;
+    QComboBox *m_checkIns = nullptr;
+    QWidget *m_focusRow = nullptr;
+    QLabel *m_focusStatus = nullptr;
+    QWidget *m_calendarDetails = nullptr;
+    QLabel *m_calendarStatus = nullptr;
+    QLabel *m_calendarFolder = nullptr;
+    QPushButton *m_chooseFolder = nullptr;
+    QWidget *m_keywords = nullptr;
+};
