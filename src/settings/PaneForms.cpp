@@ -1,6 +1,8 @@
 #include "settings/PaneForms.h"
 
 #include "engine/AppModel.h"
+#include "settings/FocusPane.h"
+#include "settings/GeneralPane.h"
 
 #include <QWidget>
 
@@ -8,9 +10,9 @@ namespace PaneForms {
 
 QWidget *make(SettingsPane pane, AppModel &model, QWidget *parent)
 {
-    Q_UNUSED(model);
-    Q_UNUSED(parent);
     switch (pane) {
+    case SettingsPane::general: return new GeneralPane(model, parent);
+    case SettingsPane::focus: return new FocusPane(model, parent);
     default:
         return nullptr;
     }
