@@ -112,7 +112,7 @@ void SettingsView::follow()
         m_sidebar->clearSelection();
     }
     m_following = false;
-    show(chosen.value_or(Pane::general));
+    showPane(chosen.value_or(Pane::general));
 }
 
 void SettingsView::sidebarChanged()
@@ -125,10 +125,10 @@ void SettingsView::sidebarChanged()
         chosen = Pane(selected.first()->data(paneRole).toInt());
     m_model.setSettingsPane(chosen);
     // Unchanged in the model (the same row again) still shows the right page.
-    show(chosen.value_or(Pane::general));
+    showPane(chosen.value_or(Pane::general));
 }
 
-void SettingsView::show(Pane pane)
+void SettingsView::showPane(Pane pane)
 {
     m_detail->setCurrentIndex(int(pane));
     if (m_formPane == pane)

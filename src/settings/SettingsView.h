@@ -47,7 +47,7 @@ public:
 private:
     void follow();
     void sidebarChanged();
-    void show(Pane pane);
+    void showPane(Pane pane);
 
     AppModel &m_model;
     QListWidget *m_sidebar = nullptr;

@@ -47,6 +47,7 @@ void TestListEditors::init()
     qputenv("XDG_DATA_DIRS", (m_storage->root() + QStringLiteral("/system")).toUtf8());
     AppIcon::forget();
     m_open.open.clear();
+    m_open.reads = 0;
     SettingsFacilities::setOpenApplications(&m_open);
 }
 
