@@ -28,10 +28,8 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent)
     m_launch->setChecked(SettingsFacilities::loginItem().isEnabled());
     m_error = FormStyle::caption(QString(), this);
     m_error->setObjectName(QStringLiteral("launchError"));
-    QPalette red = m_error->palette();
-    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive })
-        red.setColor(group, QPalette::WindowText, QColor(0xd7, 0x26, 0x1e));
-    m_error->setPalette(red);
+    // Red in a light and a dark theme alike.
+    m_error->setStyleSheet(QStringLiteral("color: #d7261e;"));
     m_error->hide();
     rows->addWidget(m_error);
     connect(m_launch, &QCheckBox::toggled, this, &GeneralPane::launchChanged);

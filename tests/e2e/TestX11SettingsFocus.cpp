@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
 
 class TestX11SettingsFocus : public QObject
@@ -67,8 +68,9 @@ private slots:
         }
         QVERIFY(settings);
         settings->trigger();
+        // The menu runs its items once it has closed.
+        QTRY_VERIFY(WindowManager::shared().settingsWindow());
         QWidget *window = WindowManager::shared().settingsWindow();
-        QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         SettingsView *view = WindowManager::shared().settingsView();
         model.setSettingsPane(SettingsPane::focus);
