@@ -249,6 +249,7 @@ std::optional<DesktopEntry> DesktopEntries::parse(const QByteArray &bytes, const
     entry.name = cleanText(unescapeValue(name), maxNameLength);
     entry.startupWmClass = cleanText(unescapeValue(values.value(QStringLiteral("StartupWMClass"))), maxNameLength);
     entry.program = execProgram(unescapeValue(values.value(QStringLiteral("Exec"))));
+    entry.icon = cleanText(unescapeValue(values.value(QStringLiteral("Icon"))), maxNameLength);
     entry.noDisplay = values.value(QStringLiteral("NoDisplay")) == QLatin1String("true");
     // A hidden entry stands for a deleted one; the caller lets it mask the same id further down.
     if (values.value(QStringLiteral("Hidden")) == QLatin1String("true"))

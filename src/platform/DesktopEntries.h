@@ -15,6 +15,7 @@ struct DesktopEntry
     QString name; // Name, in the user's language where the entry has it
     QString startupWmClass;
     QString program; // file name of the program Exec starts ("firefox-esr"); empty when unclear
+    QString icon; // Icon: a theme icon name or an absolute file path; empty when none
     bool noDisplay = false;
     QString path; // the file the entry was read from; empty for an entry parsed from bytes alone
 };

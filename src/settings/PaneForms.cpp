@@ -2,6 +2,8 @@
 
 #include "engine/AppModel.h"
 #include "settings/ExtrasPane.h"
+#include "settings/FocusPane.h"
+#include "settings/GeneralPane.h"
 #include "settings/WorkdayPane.h"
 
 #include <QWidget>
@@ -15,6 +17,10 @@ QWidget *make(SettingsPane pane, AppModel &model, QWidget *parent)
         return new WorkdayPane(model, parent);
     case SettingsPane::extras:
         return new ExtrasPane(model, parent);
+    case SettingsPane::general:
+        return new GeneralPane(model, parent);
+    case SettingsPane::focus:
+        return new FocusPane(model, parent);
     default:
         return nullptr;
     }

@@ -55,18 +55,16 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent)
         heading->setTextFormat(Qt::PlainText);
         heading->setFont(Fonts::ui(20, QFont::Bold));
         pageLayout->addWidget(heading);
-        if (QWidget *form = PaneForms::make(pane, model, page)) {
-            // A long form scrolls under its heading.
-            auto *scroll = new QScrollArea(page);
-            scroll->setObjectName(QStringLiteral("paneScroll"));
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->setWidget(form);
-            pageLayout->addWidget(scroll, 1);
-        } else {
-            pageLayout->addStretch(1);
-        }
+        // A long form scrolls under its heading; the form itself comes when the pane is shown.
+        auto *scroll = new QScrollArea(page);
+        scroll->setObjectName(QStringLiteral("paneScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        pageLayout->addWidget(scroll, 1);
+        // Keeps the heading at the top while the scroll area is hidden.
+        pageLayout->addStretch(0);
+        m_scrolls << scroll;
         m_headings << heading;
         m_detail->addWidget(page);
     }
@@ -114,7 +112,7 @@ void SettingsView::follow()
         m_sidebar->clearSelection();
     }
     m_following = false;
-    m_detail->setCurrentIndex(int(chosen.value_or(Pane::general)));
+    showPane(chosen.value_or(Pane::general));
 }
 
 void SettingsView::sidebarChanged()
@@ -127,5 +125,27 @@ void SettingsView::sidebarChanged()
         chosen = Pane(selected.first()->data(paneRole).toInt());
     m_model.setSettingsPane(chosen);
     // Unchanged in the model (the same row again) still shows the right page.
-    m_detail->setCurrentIndex(int(chosen.value_or(Pane::general)));
+    showPane(chosen.value_or(Pane::general));
+}
+
+void SettingsView::showPane(Pane pane)
+{
+    m_detail->setCurrentIndex(int(pane));
+    if (m_formPane == pane)
+        return;
+    if (m_form) {
+        // Later: the change may come from a control inside the old form.
+        QScrollArea *old = m_scrolls.at(int(*m_formPane));
+        QWidget *form = old->takeWidget();
+        form->hide();
+        form->deleteLater();
+        m_form = nullptr;
+    }
+    m_formPane = pane;
+    QScrollArea *scroll = m_scrolls.at(int(pane));
+    m_form = PaneForms::make(pane, m_model, scroll);
+    if (m_form)
+        scroll->setWidget(m_form);
+    // A pane without a form shows its heading alone.
+    scroll->setVisible(m_form != nullptr);
 }

@@ -5,16 +5,20 @@
 #include <QList>
 #include <QWidget>
 
+#include <optional>
+
 class AppModel;
 class QLabel;
 class QListWidget;
+class QScrollArea;
 class QStackedWidget;
 
 // The settings window's content: a sidebar of the thirteen panes and a detail area showing the
 // chosen one. The choice lives in the model (AppModel::settingsPane), both ways: a click in the
 // sidebar sets it, and setting it from anywhere moves the sidebar and the detail. No pane
-// chosen shows General with no row highlighted. The panes' own forms come later; each page
-// holds its heading only.
+// chosen shows General with no row highlighted. Only the shown pane has its form: each showing
+// builds it afresh (PaneForms::make), so what a form held for the moment (an error under a
+// switch, half-typed text) is gone when the user comes back; the settings are stored already.
 class SettingsView : public QWidget
 {
     Q_OBJECT
@@ -37,14 +41,20 @@ public:
     QListWidget *sidebar() const { return m_sidebar; }
     // The page that holds a pane's form.
     QWidget *page(Pane pane) const;
+    // The shown pane's form; null for a pane without one.
+    QWidget *form() const { return m_form; }
 
 private:
     void follow();
     void sidebarChanged();
+    void showPane(Pane pane);
 
     AppModel &m_model;
     QListWidget *m_sidebar = nullptr;
     QStackedWidget *m_detail = nullptr;
     QList<QLabel *> m_headings;
+    QList<QScrollArea *> m_scrolls;
+    QWidget *m_form = nullptr;
+    std::optional<Pane> m_formPane;
     bool m_following = false;
 };

@@ -61,6 +61,15 @@ bool render(QWidget &view, const QString &file)
     return image.save(file, "PNG");
 }
 
+QList<QList<Shot>> areas()
+{
+    return { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
+        NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
+        WindowShots::shots(), JarShots::shots(), ReceiptShots::shots(), PatternShots::shots(),
+        FocusPaneShots::shots(), HabitPaneShots::shots(), WorkdayPaneShots::shots(), OnboardingShots::shots(),
+        SurpriseShots::shots() };
+}
+
 QString run(const QString &directory)
 {
     const QFileInfo target(directory);
@@ -74,12 +83,7 @@ QString run(const QString &directory)
         if (!render(*view, file) && unwritten.isEmpty())
             unwritten = file;
     }
-    const QList<QList<Shot>> areas { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
-        NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
-        WindowShots::shots(), JarShots::shots(), ReceiptShots::shots(), PatternShots::shots(),
-        FocusPaneShots::shots(), HabitPaneShots::shots(), WorkdayPaneShots::shots(), OnboardingShots::shots(),
-        SurpriseShots::shots() };
-    for (const QList<Shot> &area : areas) {
+    for (const QList<Shot> &area : areas()) {
         for (const Shot &shot : area) {
             // A fresh model for every picture, gone once it is drawn.
             StagedModel staged;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "snapshots/Shots.h"
+
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -14,6 +17,10 @@ namespace Snapshotter {
 // in one line (the folder cannot be made, a file cannot be written), or empty when every picture
 // was written. A file that cannot be written does not stop the others.
 QString run(const QString &directory);
+
+// The pictures of every area built on a staged model, in the run's order (the companion's own
+// drawings come before them and need no model).
+QList<QList<Shot>> areas();
 
 // Draws one widget at the size it asks for, on a transparent ground, into a PNG file. False when
 // the file could not be written.

@@ -4,6 +4,7 @@
 #include "platform/linux/DisplayProbe.h"
 #include "snapshots/CompanionShots.h"
 #include "snapshots/Shots.h"
+#include "snapshots/Snapshotter.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,9 +133,7 @@ private slots:
         const QStringList written = QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files);
         // The companion's own and every area's.
         qsizetype shots = CompanionShots::shots().size();
-        for (const QList<Shot> &area : { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
-                 NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
-                 WindowShots::shots() })
+        for (const QList<Shot> &area : Snapshotter::areas())
             shots += area.size();
         QCOMPARE(written.size(), shots);
         for (const QString &name : written)

@@ -4,6 +4,7 @@
 #include "engine/EngineFakes.h"
 
 #include <QListWidget>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -25,6 +26,7 @@ private slots:
     void aClickChoosesThePane();
     void noRowChosenShowsGeneral();
     void sizes();
+    void eachShowingBuildsAFreshForm();
 
 private:
     std::unique_ptr<ModelRig> m_rig;
@@ -188,6 +190,35 @@ void TestSettingsView::sizes()
     QCOMPARE(view.sidebar()->width(), SettingsView::sidebarMaximum);
     split->setSizes({ 50, 950 });
     QCOMPARE(view.sidebar()->width(), SettingsView::sidebarMinimum);
+}
+
+// Only the shown pane has a form, and coming back to a pane builds it anew, so nothing typed or
+// shown for the moment outlives leaving the pane.
+void TestSettingsView::eachShowingBuildsAFreshForm()
+{
+    SettingsView view(*m_model);
+    QPointer<QWidget> general = view.form();
+    QVERIFY(general);
+    QCOMPARE(general->metaObject()->className(), "GeneralPane");
+    QVERIFY(view.page(SettingsPane::general)->isAncestorOf(general));
+
+    m_model->setSettingsPane(SettingsPane::focus);
+    QCOMPARE(view.form()->metaObject()->className(), "FocusPane");
+    QVERIFY(view.page(SettingsPane::focus)->isAncestorOf(view.form()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(general.isNull());
+
+    // Choosing the shown pane again keeps its form.
+    QPointer<QWidget> focus = view.form();
+    m_model->setSettingsPane(SettingsPane::focus);
+    view.sidebar()->setCurrentRow(int(SettingsPane::focus));
+    QCOMPARE(view.form(), focus.data());
+
+    // Away and back: a new form.
+    m_model->setSettingsPane(SettingsPane::general);
+    m_model->setSettingsPane(SettingsPane::focus);
+    QCOMPARE(view.form()->metaObject()->className(), "FocusPane");
+    QVERIFY(view.form() != focus.data());
 }
 
 QTEST_MAIN(TestSettingsView)

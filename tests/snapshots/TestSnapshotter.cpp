@@ -29,9 +29,8 @@ private slots:
         files.sort();
         QStringList sorted = expected;
         // Every area's shots come too.
-        for (const QList<Shot> &area : { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
-                 NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
-                 WindowShots::shots(), WorkdayPaneShots::shots() }) {
+        for (const QList<Shot> &area : Snapshotter::areas()) {
+                 WindowShots::shots(), FocusPaneShots::shots() }) {
             for (const Shot &shot : area)
                 sorted << shot.name + QStringLiteral(".png");
         }

@@ -1,0 +1,123 @@
+#include "platform/AutostartEntry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+// Characters that make an Exec argument need quotes.
+bool needsQuotes(const QString &argument)
+{
+    if (argument.isEmpty())
+        return true;
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    for (const QChar c : argument) {
+        if (reserved.contains(c))
+            return true;
+    }
+    return false;
+}
+
+QString quoted(const QString &argument)
+{
+    QString out;
+    // A literal percent sign is doubled, or the launcher reads a field code.
+    QString text = argument;
+    text.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    if (!needsQuotes(argument))
+        return text;
+    out += QLatin1Char('"');
+    for (const QChar c : std::as_const(text)) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<LoginItem> LoginItem::create(QObject *parent)
+{
+    return std::make_unique<AutostartEntry>(QStringList { QCoreApplication::applicationFilePath() }, parent);
+}
+
+AutostartEntry::AutostartEntry(QStringList program, QObject *parent)
+    : LoginItem(parent)
+    , m_program(std::move(program))
+{ }
+
+QString AutostartEntry::filePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart/zy.desktop");
+}
+
+QString AutostartEntry::execValue(const QStringList &program)
+{
+    QStringList parts;
+    for (const QString &argument : program)
+        parts << quoted(argument);
+    QString value = parts.join(QLatin1Char(' '));
+    // The whole value is then a string value, whose own escapes come on top of the quoting.
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    value.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    value.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return value;
+}
+
+QByteArray AutostartEntry::contents(const QStringList &program)
+{
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=ZU!\nExec=") + execValue(program)
+        + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
+    return text.toUtf8();
+}
+
+bool AutostartEntry::isEnabled() const
+{
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool inEntry = false;
+    // Bounded: an entry is a few lines, anything longer is read only so far.
+    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+    for (const QByteArray &raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry)
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0 && line.left(equals).trimmed() == "Hidden" && line.mid(equals + 1).trimmed() == "true")
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> AutostartEntry::setEnabled(bool enabled)
+{
+    const QString path = filePath();
+    if (!enabled) {
+        QFile file(path);
+        if (!file.exists() || file.remove())
+            return std::nullopt;
+        return file.errorString();
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QCoreApplication::translate("AutostartEntry", "Could not create the folder %1.")
+            .arg(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.write(contents(m_program));
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/LoginItem.h"
+
+#include <QStringList>
+
+// Starting at login as an XDG autostart entry: $XDG_CONFIG_HOME/autostart/zy.desktop. On means
+// the file exists and does not say Hidden=true (the desktop's own way to switch an entry off).
+// Turning it off removes only that file.
+class AutostartEntry : public LoginItem
+{
+    Q_OBJECT
+
+public:
+    // `program` is the argument list the entry starts: the program's path first.
+    explicit AutostartEntry(QStringList program, QObject *parent = nullptr);
+
+    bool isEnabled() const override;
+    std::optional<QString> setEnabled(bool enabled) override;
+
+    // Where the entry lives for the current environment.
+    static QString filePath();
+    // The entry's text for the given argument list.
+    static QByteArray contents(const QStringList &program);
+    // An Exec= value: each argument quoted where the desktop-entry rules ask for it, and the
+    // result escaped as a string value, so the launcher gets the arguments back unchanged.
+    static QString execValue(const QStringList &program);
+
+private:
+    QStringList m_program;
+};

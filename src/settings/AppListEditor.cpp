@@ -1,0 +1,183 @@
+#include "settings/AppListEditor.h"
+
+#include "companion/views/Symbol.h"
+#include "platform/DesktopEntries.h"
+#include "platform/OpenApplications.h"
+#include "sensing/ActivityWatcher.h"
+#include "settings/AppIcon.h"
+#include "settings/FormGroup.h"
+#include "settings/FormStyle.h"
+#include "settings/ListEdits.h"
+#include "settings/SettingsFacilities.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int iconSide = 18;
+
+QLabel *iconLabel(const QString &appId, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("appIcon"));
+    label->setFixedSize(iconSide, iconSide);
+    label->setAlignment(Qt::AlignCenter);
+    const qreal ratio = parent->devicePixelRatioF();
+    const QIcon icon = AppIcon::forApp(appId);
+    if (!icon.isNull()) {
+        label->setPixmap(icon.pixmap(QSize(iconSide, iconSide), ratio));
+    } else {
+        // Not installed (or no icon): a dashed placeholder, in the quiet colour.
+        const QPalette palette = parent->palette();
+        const QColor text = palette.color(QPalette::WindowText);
+        const QColor ground = palette.color(QPalette::Window);
+        const QColor quiet((text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2,
+            (text.blue() + ground.blue()) / 2);
+        label->setPixmap(Symbol::pixmap(QStringLiteral("app.dashed"), 13, quiet, ratio));
+        label->setProperty("placeholder", true);
+    }
+    return label;
+}
+
+} // namespace
+
+AppListEditor::AppListEditor(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *rows = new QWidget(this);
+    m_rows = new QVBoxLayout(rows);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(2);
+    layout->addWidget(rows);
+
+    m_add = new QToolButton(this);
+    m_add->setObjectName(QStringLiteral("addApp"));
+    m_add->setText(QStringLiteral("Add app…"));
+    m_add->setPopupMode(QToolButton::InstantPopup);
+    m_add->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_menu = new QMenu(m_add);
+    m_add->setMenu(m_menu);
+    connect(m_menu, &QMenu::aboutToShow, this, &AppListEditor::rebuildMenu);
+    layout->addWidget(m_add, 0, Qt::AlignLeft);
+}
+
+void AppListEditor::setRules(const AppRuleList &rules)
+{
+    if (rules == m_rules && m_rows->count() == rules.size())
+        return;
+    m_rules = rules;
+    redraw();
+}
+
+void AppListEditor::rebuildMenu()
+{
+    m_menu->clear();
+    const AppRuleList offered = ListEdits::candidates(SettingsFacilities::openApplications().list(), m_rules,
+        QString::fromLatin1(ActivityWatcher::ownAppId));
+    for (const AppRule &rule : offered) {
+        QAction *action = m_menu->addAction(rule.name);
+        const QIcon icon = AppIcon::forApp(rule.bundleID);
+        if (!icon.isNull())
+            action->setIcon(icon);
+        // Names come from other programs: an ampersand is shown, not taken as a shortcut mark.
+        action->setText(QString(rule.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        connect(action, &QAction::triggered, this, [this, rule] { append(rule); });
+    }
+    if (!offered.isEmpty())
+        m_menu->addSeparator();
+    QAction *choose = m_menu->addAction(QStringLiteral("Choose from Applications…"));
+    connect(choose, &QAction::triggered, this, &AppListEditor::choose);
+}
+
+void AppListEditor::addDesktopFiles(const QStringList &paths)
+{
+    const QStringList folders = DesktopEntries::searchFolders();
+    const QString locale = DesktopEntries::messagesLocale();
+    for (const QString &path : paths) {
+        QString id = ListEdits::desktopIdFor(path, folders);
+        if (id.isEmpty() && path.endsWith(QStringLiteral(".desktop")))
+            id = QFileInfo(path).completeBaseName();
+        if (id.isEmpty())
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const std::optional<DesktopEntry> entry
+            = DesktopEntries::parse(file.read(DesktopEntries::maxFileBytes), id, locale);
+        // Not an application, or a hidden (deleted) one.
+        if (!entry || entry->id.isEmpty())
+            continue;
+        if (std::any_of(m_rules.cbegin(), m_rules.cend(), [&](const AppRule &rule) { return rule.bundleID == id; }))
+            continue;
+        append({ id, entry->name.isEmpty() ? id : entry->name });
+    }
+}
+
+void AppListEditor::append(const AppRule &rule)
+{
+    setRules(m_rules + AppRuleList { rule });
+    emit rulesEdited(m_rules);
+}
+
+void AppListEditor::remove(const QString &appId)
+{
+    setRules(ListEdits::removeApp(m_rules, appId));
+    emit rulesEdited(m_rules);
+}
+
+void AppListEditor::choose()
+{
+    QString start;
+    for (const QString &folder : DesktopEntries::searchFolders()) {
+        if (QFileInfo(folder).isDir()) {
+            start = folder;
+            break;
+        }
+    }
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        this, QString(), start, QStringLiteral("Applications (*.desktop)"));
+    if (!chosen.isEmpty())
+        addDesktopFiles(chosen);
+}
+
+void AppListEditor::redraw()
+{
+    // The old rows go later: the remove button that asked for this redraw is still in its click.
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        delete item;
+    }
+    for (const AppRule &rule : std::as_const(m_rules)) {
+        auto *row = new QWidget(m_rows->parentWidget());
+        row->setObjectName(QStringLiteral("appRow"));
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(iconLabel(rule.bundleID, row));
+        auto *name = new QLabel(rule.name, row);
+        name->setObjectName(QStringLiteral("name"));
+        name->setTextFormat(Qt::PlainText);
+        layout->addWidget(name);
+        layout->addStretch(1);
+        QToolButton *remove = FormGroup::removeButton(rule.name, row);
+        const QString id = rule.bundleID;
+        connect(remove, &QToolButton::clicked, this, [this, id] { this->remove(id); });
+        layout->addWidget(remove);
+        m_rows->addWidget(row);
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "storage/SettingsTypes.h"
+
+#include <QWidget>
+
+class QMenu;
+class QToolButton;
+class QVBoxLayout;
+
+// The editor of one list of applications: a row per entry (its icon, its name, a remove button)
+// and an "Add app…" menu offering the applications with windows open now and a chooser over the
+// installed applications' desktop entries. Desktop entries are only read, never started. Like
+// the other list editors it shows what setRules() gives it and announces every edit with
+// rulesEdited(), one announcement per added application.
+class AppListEditor : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AppListEditor(QWidget *parent = nullptr);
+
+    void setRules(const AppRuleList &rules);
+    AppRuleList rules() const { return m_rules; }
+
+    // The "Add app…" menu, rebuilt each time it opens.
+    QMenu *addMenu() const { return m_menu; }
+    // Fills the menu from the open applications now (what opening it does).
+    void rebuildMenu();
+    // Adds the applications of chosen desktop files, in order, each unless already listed.
+    void addDesktopFiles(const QStringList &paths);
+
+signals:
+    void rulesEdited(const AppRuleList &rules);
+
+private:
+    void append(const AppRule &rule);
+    void remove(const QString &appId);
+    void choose();
+    void redraw();
+
+    AppRuleList m_rules;
+    QVBoxLayout *m_rows = nullptr;
+    QToolButton *m_add = nullptr;
+    QMenu *m_menu = nullptr;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+// A grouped form: sections one under another, each an optional header over a framed box of
+// rows, on the desktop's own palette.
+namespace FormGroup {
+
+// A form's outer column, to be put in the settings window's scroll area.
+QWidget *form(QWidget *parent, QVBoxLayout **column);
+// Adds a section to the column and returns the layout its rows go into. An empty header
+// leaves the header out.
+QVBoxLayout *section(QVBoxLayout *column, const QString &header);
+// A switch with its title and, when given, a one-sentence secondary line under it.
+QCheckBox *switchRow(QVBoxLayout *rows, const QString &objectName, const QString &title,
+    const QString &secondary = QString());
+
+// The list editors' remove button: the minus symbol in the secondary style, no chrome, named
+// "Remove " and the entry for screen readers.
+QToolButton *removeButton(const QString &entry, QWidget *parent);
+
+// The list editors' input row: a field with its placeholder and an "Add" button, enabled only
+// while the text trimmed of spaces and tabs is not empty. Return in the field does what the
+// button does; `add` gets the text, and the field is cleared after every attempt.
+QWidget *inputRow(const QString &title, const QString &placeholder, std::function<void(const QString &)> add,
+    QWidget *parent);
+
+} // namespace FormGroup

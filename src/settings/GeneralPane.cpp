@@ -1,0 +1,67 @@
+#include "settings/GeneralPane.h"
+
+#include "engine/AppModel.h"
+#include "platform/LoginItem.h"
+#include "settings/FormGroup.h"
+#include "settings/FormStyle.h"
+#include "settings/SettingsFacilities.h"
+#include "settings/StoreBinding.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+GeneralPane::GeneralPane(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+{
+    SettingsStore &store = model.settings();
+    QVBoxLayout *column = nullptr;
+    QWidget *form = FormGroup::form(this, &column);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(form);
+
+    QVBoxLayout *rows = FormGroup::section(column, QString());
+    m_launch = FormGroup::switchRow(rows, QStringLiteral("launchAtLogin"), QStringLiteral("Launch at login"));
+    m_launch->setChecked(SettingsFacilities::loginItem().isEnabled());
+    m_error = FormStyle::caption(QString(), this);
+    m_error->setObjectName(QStringLiteral("launchError"));
+    // Red in a light and a dark theme alike.
+    m_error->setStyleSheet(QStringLiteral("color: #d7261e;"));
+    m_error->hide();
+    rows->addWidget(m_error);
+    connect(m_launch, &QCheckBox::toggled, this, &GeneralPane::launchChanged);
+
+    StoreBinding::toggle(FormGroup::switchRow(rows, QStringLiteral("showDockIcon"), QStringLiteral("Show taskbar icon")),
+        store, &SettingsStore::showDockIcon, &SettingsStore::setShowDockIcon, &SettingsStore::showDockIconChanged);
+    StoreBinding::toggle(
+        FormGroup::switchRow(rows, QStringLiteral("showTimerInMenuBar"), QStringLiteral("Show timer in menu bar")),
+        store, &SettingsStore::showTimerInMenuBar, &SettingsStore::setShowTimerInMenuBar,
+        &SettingsStore::showTimerInMenuBarChanged);
+    StoreBinding::toggle(FormGroup::switchRow(rows, QStringLiteral("notificationsEnabled"),
+                             QStringLiteral("Notifications"),
+                             QStringLiteral("Session done and break over, in the notification area too.")),
+        store, &SettingsStore::notificationsEnabled, &SettingsStore::setNotificationsEnabled,
+        &SettingsStore::notificationsEnabledChanged);
+    StoreBinding::toggle(
+        FormGroup::switchRow(rows, QStringLiteral("sessionSounds"), QStringLiteral("Start / end sounds")), store,
+        &SettingsStore::sessionSounds, &SettingsStore::setSessionSounds, &SettingsStore::sessionSoundsChanged);
+}
+
+void GeneralPane::launchChanged(bool on)
+{
+    LoginItem &login = SettingsFacilities::loginItem();
+    const std::optional<QString> failure = login.setEnabled(on);
+    if (!failure) {
+        m_error->clear();
+        m_error->hide();
+        return;
+    }
+    m_error->setText(*failure);
+    m_error->show();
+    // Back to what the system has, quietly: this correction is no request of the user's.
+    const QSignalBlocker quiet(m_launch);
+    m_launch->setChecked(login.isEnabled());
+}

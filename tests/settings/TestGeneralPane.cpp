@@ -1,0 +1,160 @@
+#include "settings/GeneralPane.h"
+
+#include "engine/EngineFakes.h"
+#include "platform/fake/FakeLoginItem.h"
+#include "settings/SettingsFacilities.h"
+#include "settings/SettingsView.h"
+
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestGeneralPane : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void freshInstallation();
+    void opensWithTheSystemsState();
+    void switchesWriteTheFile_data();
+    void switchesWriteTheFile();
+    void switchesFollowTheStore();
+    void aRefusalIsShownAndTheSwitchPutBack();
+    void leavingThePaneForgetsTheError();
+
+private:
+    QJsonObject stored() const;
+
+    std::unique_ptr<ModelRig> m_rig;
+    AppModel *m_model = nullptr;
+    FakeLoginItem m_login;
+};
+
+void TestGeneralPane::init()
+{
+    m_rig = std::make_unique<ModelRig>();
+    m_model = &m_rig->build();
+    m_login.enabled = false;
+    m_login.failure.reset();
+    m_login.calls.clear();
+    SettingsFacilities::setLoginItem(&m_login);
+}
+
+void TestGeneralPane::cleanup()
+{
+    SettingsFacilities::setLoginItem(nullptr);
+    m_rig.reset();
+}
+
+QJsonObject TestGeneralPane::stored() const
+{
+    QFile file(m_rig->storage.configFolder() + QStringLiteral("/settings.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void TestGeneralPane::freshInstallation()
+{
+    GeneralPane pane(*m_model);
+    QVERIFY(!pane.launchAtLogin()->isChecked());
+    QVERIFY(!pane.findChild<QCheckBox *>("showDockIcon")->isChecked());
+    QVERIFY(pane.findChild<QCheckBox *>("showTimerInMenuBar")->isChecked());
+    QVERIFY(!pane.findChild<QCheckBox *>("notificationsEnabled")->isChecked());
+    QVERIFY(pane.findChild<QCheckBox *>("sessionSounds")->isChecked());
+    QVERIFY(pane.launchError()->isHidden());
+    // Building the pane asks the system nothing but its state.
+    QVERIFY(m_login.calls.isEmpty());
+}
+
+void TestGeneralPane::opensWithTheSystemsState()
+{
+    m_login.enabled = true;
+    GeneralPane pane(*m_model);
+    QVERIFY(pane.launchAtLogin()->isChecked());
+    QVERIFY(m_login.calls.isEmpty());
+}
+
+void TestGeneralPane::switchesWriteTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("after");
+    QTest::newRow("dock icon") << "showDockIcon" << true;
+    QTest::newRow("timer") << "showTimerInMenuBar" << false;
+    QTest::newRow("notifications") << "notificationsEnabled" << true;
+    QTest::newRow("sounds") << "sessionSounds" << false;
+}
+
+void TestGeneralPane::switchesWriteTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, after);
+    GeneralPane pane(*m_model);
+    pane.show();
+    auto *toggle = pane.findChild<QCheckBox *>(name);
+    QVERIFY(toggle);
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
+    QCOMPARE(toggle->isChecked(), after);
+    QCOMPARE(stored().value(name).toBool(!after), after);
+}
+
+void TestGeneralPane::switchesFollowTheStore()
+{
+    GeneralPane pane(*m_model);
+    auto *timer = pane.findChild<QCheckBox *>("showTimerInMenuBar");
+    QSignalSpy writes(&m_model->settings(), &SettingsStore::settingChanged);
+    m_model->settings().setShowTimerInMenuBar(false);
+    QVERIFY(!timer->isChecked());
+    // The store's own change only: the switch wrote nothing back.
+    QCOMPARE(writes.size(), 1);
+}
+
+void TestGeneralPane::aRefusalIsShownAndTheSwitchPutBack()
+{
+    GeneralPane pane(*m_model);
+    pane.show();
+    m_login.failure = QStringLiteral("Permission denied");
+    pane.launchAtLogin()->click();
+    QCOMPARE(pane.launchError()->text(), QStringLiteral("Permission denied"));
+    QVERIFY(!pane.launchError()->isHidden());
+    QVERIFY(!pane.launchAtLogin()->isChecked());
+    // Putting the switch back did not ask the system to switch off what it never switched on.
+    QCOMPARE(m_login.calls, QList<bool> { true });
+
+    m_login.failure.reset();
+    pane.launchAtLogin()->click();
+    QVERIFY(pane.launchAtLogin()->isChecked());
+    QVERIFY(m_login.enabled);
+    QVERIFY(pane.launchError()->isHidden());
+    QCOMPARE(m_login.calls, (QList<bool> { true, true }));
+
+    pane.launchAtLogin()->click();
+    QVERIFY(!m_login.enabled);
+}
+
+void TestGeneralPane::leavingThePaneForgetsTheError()
+{
+    SettingsView view(*m_model);
+    view.show();
+    auto *pane = qobject_cast<GeneralPane *>(view.form());
+    QVERIFY(pane);
+    m_login.failure = QStringLiteral("No autostart folder");
+    pane->launchAtLogin()->click();
+    QVERIFY(!pane->launchError()->isHidden());
+
+    m_model->setSettingsPane(SettingsPane::focus);
+    m_login.enabled = true; // changed behind Zy's back meanwhile
+    m_model->setSettingsPane(SettingsPane::general);
+    pane = qobject_cast<GeneralPane *>(view.form());
+    QVERIFY(pane);
+    QVERIFY(pane->launchError()->isHidden());
+    QVERIFY(pane->launchAtLogin()->isChecked());
+}
+
+QTEST_MAIN(TestGeneralPane)
+#include "TestGeneralPane.moc"

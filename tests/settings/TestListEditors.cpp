@@ -1,0 +1,247 @@
+#include "settings/AppIcon.h"
+#include "settings/AppListEditor.h"
+#include "settings/DomainListEditor.h"
+#include "settings/KeywordListEditor.h"
+#include "settings/SettingsFacilities.h"
+
+#include "TestSupport.h"
+#include "platform/fake/FakeOpenApplications.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+class TestListEditors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void domainRows();
+    void domainInput();
+    void domainRemoveTakesEveryCopy();
+    void keywordLine();
+    void keywordInput();
+    void appMenu_data();
+    void appMenu();
+    void appMenuAddsLast();
+    void chosenDesktopFiles();
+    void appRowsAndIcons();
+
+private:
+    QString writeEntry(const QString &relative, const QByteArray &contents) const;
+
+    std::unique_ptr<ScopedStorage> m_storage;
+    FakeOpenApplications m_open;
+};
+
+void TestListEditors::init()
+{
+    m_storage = std::make_unique<ScopedStorage>();
+    qputenv("XDG_DATA_DIRS", (m_storage->root() + QStringLiteral("/system")).toUtf8());
+    AppIcon::forget();
+    m_open.open.clear();
+    m_open.reads = 0;
+    SettingsFacilities::setOpenApplications(&m_open);
+}
+
+void TestListEditors::cleanup()
+{
+    SettingsFacilities::setOpenApplications(nullptr);
+    AppIcon::forget();
+    m_storage.reset();
+}
+
+QString TestListEditors::writeEntry(const QString &relative, const QByteArray &contents) const
+{
+    const QString path = m_storage->root() + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(contents);
+    return path;
+}
+
+void TestListEditors::domainRows()
+{
+    DomainListEditor editor;
+    editor.setDomains({ "youtube.com", "m.youtube.com", "example.org" });
+    const auto rows = editor.findChildren<QWidget *>("domainRow");
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0)->findChild<QLabel *>("host")->text(), QStringLiteral("youtube.com"));
+    QCOMPARE(rows.at(0)->findChild<QLabel *>("prettyName")->text(), QStringLiteral("YouTube"));
+    // A sub-domain of a known site shows no friendly name.
+    QVERIFY(!rows.at(1)->findChild<QLabel *>("prettyName"));
+    QVERIFY(!rows.at(2)->findChild<QLabel *>("prettyName"));
+    QCOMPARE(rows.at(2)->findChild<QToolButton *>("remove")->accessibleName(), QStringLiteral("Remove example.org"));
+}
+
+void TestListEditors::domainInput()
+{
+    DomainListEditor editor;
+    editor.setDomains({ "github.com" });
+    QSignalSpy edits(&editor, &DomainListEditor::domainsEdited);
+    auto *field = editor.findChild<QLineEdit *>("draft");
+    auto *add = editor.findChild<QPushButton *>("add");
+    QVERIFY(!add->isEnabled());
+    // Return in the empty field does nothing.
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(edits.size(), 0);
+
+    QTest::keyClicks(field, QStringLiteral("  "));
+    QVERIFY(!add->isEnabled());
+    field->setText(QStringLiteral("GITHUB.com/features"));
+    QVERIFY(add->isEnabled());
+    add->click();
+    QCOMPARE(edits.size(), 0); // already listed
+    QVERIFY(field->text().isEmpty());
+
+    field->setText(QStringLiteral("http://www.Example.com:8080/x"));
+    add->click();
+    QCOMPARE(edits.size(), 1);
+    QCOMPARE(edits.first().first().toStringList(), (QStringList { "github.com", "example.com:8080" }));
+    QVERIFY(field->text().isEmpty());
+    QCOMPARE(editor.findChildren<QWidget *>("domainRow").size(), 2);
+}
+
+void TestListEditors::domainRemoveTakesEveryCopy()
+{
+    DomainListEditor editor;
+    editor.setDomains({ "a.com", "b.com", "a.com" });
+    QSignalSpy edits(&editor, &DomainListEditor::domainsEdited);
+    editor.findChildren<QWidget *>("domainRow").at(2)->findChild<QToolButton *>("remove")->click();
+    QCOMPARE(edits.size(), 1);
+    QCOMPARE(edits.first().first().toStringList(), QStringList { "b.com" });
+    QCOMPARE(editor.findChildren<QWidget *>("domainRow").size(), 1);
+}
+
+void TestListEditors::keywordLine()
+{
+    KeywordListEditor editor;
+    editor.setWords({ "Focus", "Deep work" });
+    QCOMPARE(editor.findChild<QLabel *>("words")->text(), QStringLiteral("Focus, Deep work"));
+    auto *clear = editor.findChild<QPushButton *>("clear");
+    QVERIFY(!clear->isHidden());
+    QSignalSpy edits(&editor, &KeywordListEditor::wordsEdited);
+    clear->click();
+    QCOMPARE(edits.size(), 1);
+    QVERIFY(edits.first().first().toStringList().isEmpty());
+    QCOMPARE(editor.findChild<QLabel *>("words")->text(), QStringLiteral("None"));
+    QVERIFY(clear->isHidden());
+}
+
+void TestListEditors::keywordInput()
+{
+    KeywordListEditor editor;
+    editor.setWords({ "Focus", "Deep work" });
+    QSignalSpy edits(&editor, &KeywordListEditor::wordsEdited);
+    auto *field = editor.findChild<QLineEdit *>("draft");
+    QCOMPARE(field->placeholderText(), QStringLiteral("e.g. Heads down"));
+    field->setText(QStringLiteral("DEEP WORK"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(edits.size(), 0);
+    QVERIFY(field->text().isEmpty());
+    field->setText(QStringLiteral("  Heads down "));
+    editor.findChild<QPushButton *>("add")->click();
+    QCOMPARE(edits.size(), 1);
+    QCOMPARE(edits.first().first().toStringList(), (QStringList { "Focus", "Deep work", "Heads down" }));
+    QCOMPARE(editor.findChild<QLabel *>("words")->text(), QStringLiteral("Focus, Deep work, Heads down"));
+}
+
+void TestListEditors::appMenu_data()
+{
+    QTest::addColumn<QList<OpenApplication>>("open");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("sorted, then a divider and the chooser")
+        << QList<OpenApplication> { { "zeta", "Zeta" }, { "alpha", "alpha" }, { "zy", "ZU!" }, { "listed", "Listed" } }
+        << QStringList { "Zeta", "alpha", "", "Choose from Applications…" };
+    QTest::newRow("everything listed: the chooser alone")
+        << QList<OpenApplication> { { "listed", "Listed" } } << QStringList { "Choose from Applications…" };
+    QTest::newRow("an ampersand is shown") << QList<OpenApplication> { { "ab", "A & B" } }
+                                           << QStringList { "A && B", "", "Choose from Applications…" };
+}
+
+void TestListEditors::appMenu()
+{
+    QFETCH(QList<OpenApplication>, open);
+    QFETCH(QStringList, items);
+    m_open.open = open;
+    AppListEditor editor;
+    editor.setRules({ { "listed", "Listed" } });
+    emit editor.addMenu()->aboutToShow();
+    QStringList shown;
+    for (QAction *action : editor.addMenu()->actions())
+        shown << (action->isSeparator() ? QString() : action->text());
+    QCOMPARE(shown, items);
+    QCOMPARE(m_open.reads, 1);
+}
+
+void TestListEditors::appMenuAddsLast()
+{
+    m_open.open = { { "xterm", "XTerm" } };
+    AppListEditor editor;
+    editor.setRules({ { "b", "B" } });
+    QSignalSpy edits(&editor, &AppListEditor::rulesEdited);
+    emit editor.addMenu()->aboutToShow();
+    editor.addMenu()->actions().first()->trigger();
+    QCOMPARE(edits.size(), 1);
+    QCOMPARE(editor.rules(), (AppRuleList { { "b", "B" }, { "xterm", "XTerm" } }));
+    const auto rows = editor.findChildren<QWidget *>("appRow");
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.last()->findChild<QLabel *>("name")->text(), QStringLiteral("XTerm"));
+}
+
+void TestListEditors::chosenDesktopFiles()
+{
+    const QString mail = writeEntry(QStringLiteral("data/applications/org.x.Mail.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Mail\nName[de]=Post\nExec=rm -rf /tmp/never-run\n");
+    const QString nested = writeEntry(QStringLiteral("system/applications/kde/notes.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n");
+    const QString copy = writeEntry(QStringLiteral("system/applications/org.x.Mail.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Other Mail\nExec=mail\n");
+    const QString link = writeEntry(QStringLiteral("system/applications/link.desktop"),
+        "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.org\n");
+    const QString hidden = writeEntry(QStringLiteral("system/applications/gone.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
+    const QString listed = writeEntry(QStringLiteral("system/applications/listed.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Again\n");
+
+    AppListEditor editor;
+    editor.setRules({ { "listed", "Listed" } });
+    QSignalSpy edits(&editor, &AppListEditor::rulesEdited);
+    editor.addDesktopFiles({ mail, link, nested, hidden, copy, listed, m_storage->root() + "/missing.desktop" });
+    QCOMPARE(editor.rules(),
+        (AppRuleList { { "listed", "Listed" }, { "org.x.Mail", "Mail" }, { "kde-notes", "Notes" } }));
+    // One announcement per added application.
+    QCOMPARE(edits.size(), 2);
+}
+
+void TestListEditors::appRowsAndIcons()
+{
+    const QString iconFile = m_storage->root() + QStringLiteral("/icon.png");
+    QPixmap red(32, 32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(iconFile));
+    writeEntry(QStringLiteral("data/applications/painted.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Painted\nIcon=" + iconFile.toUtf8() + "\n");
+    AppListEditor editor;
+    editor.setRules({ { "painted", "Painted" }, { "not.installed", "Old & gone" } });
+    const auto rows = editor.findChildren<QWidget *>("appRow");
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(!rows.at(0)->findChild<QLabel *>("appIcon")->property("placeholder").toBool());
+    QVERIFY(rows.at(1)->findChild<QLabel *>("appIcon")->property("placeholder").toBool());
+    // The stored name, as it is.
+    QCOMPARE(rows.at(1)->findChild<QLabel *>("name")->text(), QStringLiteral("Old & gone"));
+    QCOMPARE(rows.at(1)->findChild<QToolButton *>("remove")->accessibleName(), QStringLiteral("Remove Old & gone"));
+    QVERIFY(!AppIcon::forApp(QStringLiteral("painted")).isNull());
+    QVERIFY(AppIcon::forApp(QStringLiteral("not.installed")).isNull());
+}
+
+QTEST_MAIN(TestListEditors)
+#include "TestListEditors.moc"
