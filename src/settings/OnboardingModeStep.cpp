@@ -124,8 +124,13 @@ DayChip::DayChip(int day, QWidget *parent)
     setFixedSize(26, 26);
     setObjectName(QStringLiteral("dayChip"));
     const QLocale locale;
-    setText(locale.dayName(qtDay(day), QLocale::NarrowFormat));
-    setAccessibleName(locale.dayName(qtDay(day), QLocale::LongFormat));
+    const QString name = locale.dayName(qtDay(day), QLocale::LongFormat);
+    QString letter = locale.dayName(qtDay(day), QLocale::NarrowFormat);
+    // The C locale names days by number; its long names still give a letter.
+    bool number = false;
+    letter.toInt(&number);
+    setText(number || letter.isEmpty() ? name.left(1) : letter);
+    setAccessibleName(name);
 }
 
 void DayChip::setOn(bool on)
@@ -222,7 +227,9 @@ OnboardingModeStep::OnboardingModeStep(SettingsStore &settings, std::function<vo
     row->addStretch(1);
     const auto timeField = [this](const QString &name) {
         auto *field = new QTimeEdit(m_hours);
-        field->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+        // Hours and minutes only, in the locale's order where its short format has no seconds.
+        const QString format = QLocale().timeFormat(QLocale::ShortFormat);
+        field->setDisplayFormat(format.contains(QLatin1Char('s')) ? QStringLiteral("HH:mm") : format);
         field->setButtonSymbols(QAbstractSpinBox::NoButtons);
         field->setAlignment(Qt::AlignCenter);
         field->setMinimumWidth(74);

@@ -145,8 +145,9 @@ private slots:
             QVERIFY(press(QStringLiteral("Return")));
             QVERIFY(press(QStringLiteral("Return"))); // "PUT ZU! IN MY MENU BAR"
 
-            QTRY_VERIFY_WITH_TIMEOUT(windowsTitled(onboardingTitle).isEmpty(), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(storedFlag(home, "hasOnboarded"), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(storedFlag(home, "hasOnboarded"), 10000);
+            // The window goes (the popover that opens next has the same name, so by id).
+            QTRY_VERIFY_WITH_TIMEOUT(!windowsTitled(onboardingTitle).contains(windows.first()), 10000);
             QVERIFY(zy.stop());
         }
         {
