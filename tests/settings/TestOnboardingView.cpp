@@ -11,6 +11,7 @@
 #include "settings/OnboardingShortcutStep.h"
 
 #include <QTest>
+#include <QTimeEdit>
 
 class TestOnboardingView : public QObject
 {
@@ -25,6 +26,7 @@ private slots:
     void returnPressesTheCallToAction_data();
     void returnPressesTheCallToAction();
     void returnStillPressesItWithAChipFocused();
+    void returnStillPressesItFromATimeField();
     void opensAtTheGivenStep_data();
     void opensAtTheGivenStep();
     void aStepComesBackFromTheSettings();
@@ -149,6 +151,21 @@ void TestOnboardingView::returnStillPressesItWithAChipFocused()
     QVERIFY(m_model->settings().personality() == chip->personality());
     QTest::keyClick(chip, Qt::Key_Return);
     QCOMPARE(flow.step(), int(OnboardingView::mode));
+}
+
+// Typing an hour and pressing Return applies the way of use, like the button.
+void TestOnboardingView::returnStillPressesItFromATimeField()
+{
+    OnboardingView flow(*m_model, [] {}, OnboardingView::mode);
+    flow.show();
+    QVERIFY(QTest::qWaitForWindowActive(&flow));
+    auto *page = qobject_cast<OnboardingModeStep *>(flow.currentStep());
+    QVERIFY(page);
+    QTest::mouseClick(page->cards().at(1), Qt::LeftButton);
+    page->startField()->setFocus();
+    QTest::keyClick(page->startField(), Qt::Key_Return);
+    QCOMPARE(flow.step(), int(OnboardingView::shortcut));
+    QVERIFY(m_model->settings().preset() == std::optional(UsagePreset::workday));
 }
 
 void TestOnboardingView::opensAtTheGivenStep_data()
