@@ -191,7 +191,7 @@ void WindowManager::showOnboarding()
                 if (self)
                     self->finishOnboarding();
             },
-            onboardingSteps, window.get());
+            0, window.get());
         zyEnvironment(view, *model);
         host(*window, view);
         window->setFixedSize(onboardingSize);

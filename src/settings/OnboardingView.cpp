@@ -1,15 +1,21 @@
 #include "settings/OnboardingView.h"
 
 #include "companion/views/ContinuousCorners.h"
-#include "companion/views/InkButton.h"
 #include "companion/views/LinkButton.h"
-#include "companion/views/MicroLabel.h"
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
-#include "companion/views/Wordmark.h"
+#include "engine/AppModel.h"
+#include "settings/CTA.h"
+#include "settings/OnboardingIntroStep.h"
+#include "settings/OnboardingModeStep.h"
+#include "settings/OnboardingPermissionStep.h"
+#include "settings/OnboardingPersonalityStep.h"
+#include "settings/OnboardingShortcutStep.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -28,11 +34,7 @@ public:
         setFixedSize(sizeHint());
     }
 
-    QSize sizeHint() const override
-    {
-        const int steps = std::max(m_flow.steps(), 1);
-        return QSize(wide + (steps - 1) * (dot + gap), dot);
-    }
+    QSize sizeHint() const override { return QSize(wide + (OnboardingView::steps() - 1) * (dot + gap), dot); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -41,7 +43,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         qreal x = 0;
-        for (int i = 0; i < m_flow.steps(); ++i) {
+        for (int i = 0; i < OnboardingView::steps(); ++i) {
             const bool current = i == m_flow.step();
             const qreal width = current ? wide : dot;
             painter.setBrush(current ? Palette::ink() : Palette::line());
@@ -57,13 +59,15 @@ private:
     const OnboardingView &m_flow;
 };
 
+constexpr int slideMs = 300;
+
 } // namespace
 
-OnboardingView::OnboardingView(AppModel &model, std::function<void()> finish, int steps, QWidget *parent)
+OnboardingView::OnboardingView(AppModel &model, std::function<void()> finish, int step, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_finish(std::move(finish))
-    , m_steps(std::max(steps, 1))
+    , m_step(std::clamp(step, 0, steps() - 1))
 {
     setFixedSize(fixedWidth, fixedHeight);
     // Always the light look on paper, whatever the desktop's colour scheme.
@@ -74,49 +78,49 @@ OnboardingView::OnboardingView(AppModel &model, std::function<void()> finish, in
     layout->setContentsMargins(44, 40, 44, 28);
     layout->setSpacing(0);
 
-    auto *area = new QWidget(this);
-    auto *areaLayout = new QVBoxLayout(area);
+    m_area = new QWidget(this);
+    auto *areaLayout = new QVBoxLayout(m_area);
     areaLayout->setContentsMargins(0, 0, 0, 0);
-    areaLayout->setSpacing(14);
-    areaLayout->addWidget(new Wordmark(34, Palette::ink(), area), 0, Qt::AlignLeft);
-    m_caption = new MicroLabel(QString(), Palette::inkSoft(), area);
-    areaLayout->addWidget(m_caption, 0, Qt::AlignLeft);
-    areaLayout->addStretch(1);
-    m_next = new InkButton(QStringLiteral("CONTINUE"), Palette::ink(), Qt::white, 46, area);
-    m_next->setObjectName(QStringLiteral("onboardingNext"));
-    areaLayout->addWidget(m_next);
-    layout->addWidget(area, 1);
+    areaLayout->setSpacing(0);
+    layout->addWidget(m_area, 1);
 
     auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(0, 18, 0, 0);
+    footer->setContentsMargins(0, 0, 0, 0);
     m_dots = new ProgressDots(*this, this);
+    m_dots->setObjectName(QStringLiteral("onboardingDots"));
     footer->addWidget(m_dots, 0, Qt::AlignVCenter);
     footer->addStretch(1);
     m_back = new LinkButton(QStringLiteral("Back"), 12.5, this);
+    m_back->setObjectName(QStringLiteral("onboardingBack"));
+    // The link's height holds the footer's whether or not it shows.
+    QSizePolicy keep = m_back->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_back->setSizePolicy(keep);
     footer->addWidget(m_back, 0, Qt::AlignVCenter);
     layout->addLayout(footer);
 
-    connect(m_next, &InkButton::clicked, this, [this] {
-        if (m_step >= m_steps - 1) {
-            if (m_finish)
-                m_finish();
-        } else {
-            next();
-        }
-    });
     connect(m_back, &LinkButton::clicked, this, &OnboardingView::back);
     // Return presses the step's call to action, wherever the keyboard is in the flow.
     for (const QKeySequence &key : { QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) }) {
         auto *shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, m_next, &InkButton::click);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            CTA *button = callToAction();
+            if (button && button->isVisibleTo(this) && button->isEnabled())
+                button->click();
+        });
     }
     showStep();
 }
 
+CTA *OnboardingView::callToAction() const
+{
+    return m_current ? m_current->callToAction() : nullptr;
+}
+
 void OnboardingView::next()
 {
-    const int step = std::min(m_step + 1, m_steps - 1);
+    const int step = std::min(m_step + 1, steps() - 1);
     if (step == m_step)
         return;
     m_step = step;
@@ -133,11 +137,65 @@ void OnboardingView::back()
     emit stepChanged(m_step);
 }
 
+OnboardingStep *OnboardingView::makeStep(int step)
+{
+    const auto forward = [this] { next(); };
+    switch (step) {
+    case intro:
+        return new OnboardingIntroStep(m_model, forward, m_area);
+    case permission:
+        return new OnboardingPermissionStep(m_model.permissions(), forward, m_area);
+    case personality:
+        return new OnboardingPersonalityStep(m_model.settings(), forward, m_area);
+    case mode:
+        return new OnboardingModeStep(m_model.settings(), forward, m_area);
+    default:
+        // The last step's button ends the flow, as often as it is pressed.
+        return new OnboardingShortcutStep(
+            m_model.settings(),
+            [this] {
+                if (m_finish)
+                    m_finish();
+            },
+            m_area);
+    }
+}
+
 void OnboardingView::showStep()
 {
+    // The old step may be the one whose button brought us here: it goes once that click is over.
+    if (m_current) {
+        m_current->hide();
+        m_area->layout()->removeWidget(m_current);
+        m_current->deleteLater();
+    }
+    m_current = makeStep(m_step);
+    m_area->layout()->addWidget(m_current);
+    m_current->show();
+    // The keyboard starts at the top of the new page: Tab reaches its first control, and
+    // Return its call to action.
+    m_current->setFocus(Qt::OtherFocusReason);
+
+    // The new step fades in; forward and back alike.
+    if (isVisible()) {
+        auto *fade = new QGraphicsOpacityEffect(m_current);
+        fade->setOpacity(0);
+        m_current->setGraphicsEffect(fade);
+        auto *animation = new QPropertyAnimation(fade, "opacity", m_current);
+        animation->setDuration(slideMs);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        QPointer<OnboardingStep> step = m_current;
+        connect(animation, &QPropertyAnimation::finished, this, [step] {
+            if (step)
+                step->setGraphicsEffect(nullptr);
+        });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
     const QString where = QStringLiteral("Step ") + QString::number(m_step + 1) + QStringLiteral(" of ")
-        + QString::number(m_steps);
-    m_caption->setCaption(where);
+        + QString::number(steps());
     m_dots->setAccessibleName(where);
     m_back->setVisible(m_step > 0);
     m_dots->update();

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "settings/CTA.h"
+#include "settings/OnboardingStep.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class AppModel;
-class InkButton;
 class LinkButton;
-class MicroLabel;
 
-// The first-run flow's frame: its steps, one at a time, on the paper ground in the light look,
-// with a row of progress dots and "Back". The view keeps its own step, starting at the first;
-// each step's button moves one step on, and the last step's calls `finish`, which is the only
-// way the flow records anything. The steps' own content comes later: each shows its number.
+// The first-run flow's frame: its five steps, one at a time, on the paper ground in the light
+// look, with a row of progress dots and "Back". The view keeps its own step; each step's call to
+// action moves one step on, and the last step's calls `finish` (once per press, the step stays),
+// which is the only way the flow records that it was done. A step is built afresh every time
+// it comes on screen, so it starts from the settings as they are then.
 class OnboardingView : public QWidget
 {
     Q_OBJECT
@@ -20,14 +23,18 @@ class OnboardingView : public QWidget
 public:
     static constexpr int fixedWidth = 560;
     static constexpr int fixedHeight = 660;
+    static constexpr int steps() { return 5; }
+    enum Step { intro, permission, personality, mode, shortcut };
 
-    OnboardingView(AppModel &model, std::function<void()> finish, int steps, QWidget *parent = nullptr);
+    // `step` is where the flow opens; out of range is taken as the nearest step.
+    OnboardingView(AppModel &model, std::function<void()> finish, int step = 0, QWidget *parent = nullptr);
 
     int step() const { return m_step; }
-    int steps() const { return m_steps; }
-    // The current step's call to action: on to the next step, or `finish` on the last.
-    InkButton *callToAction() const { return m_next; }
+    OnboardingStep *currentStep() const { return m_current; }
+    // The current step's call to action, which Return presses.
+    CTA *callToAction() const;
     LinkButton *backLink() const { return m_back; }
+    QWidget *progressDots() const { return m_dots; }
 
     // Moves one step on, never past the last.
     void next();
@@ -39,13 +46,13 @@ signals:
 
 private:
     void showStep();
+    OnboardingStep *makeStep(int step);
 
     AppModel &m_model;
     std::function<void()> m_finish;
-    int m_steps = 1;
     int m_step = 0;
-    MicroLabel *m_caption = nullptr;
-    InkButton *m_next = nullptr;
+    QWidget *m_area = nullptr;
+    QPointer<OnboardingStep> m_current;
     LinkButton *m_back = nullptr;
     QWidget *m_dots = nullptr;
 };

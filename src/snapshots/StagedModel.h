@@ -32,6 +32,7 @@ public:
     SettingsStore &settings() { return *m_settings; }
     ManualClock &clock() { return m_clock; }
     FakeFrontWindow &front() { return m_front; }
+    FakeTrust &trust() { return m_trust; }
 
 private:
     QTemporaryDir m_folder;

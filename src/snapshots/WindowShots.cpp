@@ -31,7 +31,7 @@ QList<Shot> WindowShots::shots()
         { QStringLiteral("onboarding-window"),
             [](StagedModel &staged) -> std::unique_ptr<QWidget> {
                 auto view = std::make_unique<OnboardingView>(
-                    staged.model(), [] {}, WindowManager::onboardingSteps);
+                    staged.model(), [] {});
                 zyEnvironment(view.get(), staged.model());
                 return view;
             } },

@@ -1,10 +1,17 @@
 #include "settings/OnboardingView.h"
 
-#include "companion/views/InkButton.h"
+#include "companion/views/Eyes.h"
 #include "companion/views/LinkButton.h"
 #include "engine/EngineFakes.h"
+#include "settings/CTA.h"
+#include "settings/OnboardingIntroStep.h"
+#include "settings/OnboardingModeStep.h"
+#include "settings/OnboardingPermissionStep.h"
+#include "settings/OnboardingPersonalityStep.h"
+#include "settings/OnboardingShortcutStep.h"
 
 #include <QTest>
+#include <QTimeEdit>
 
 class TestOnboardingView : public QObject
 {
@@ -13,10 +20,17 @@ class TestOnboardingView : public QObject
 private slots:
     void init();
     void cleanup();
+    void eachStepShowsItsPage();
     void walksForwardAndBack();
     void theLastStepFinishesEachTime();
     void returnPressesTheCallToAction_data();
     void returnPressesTheCallToAction();
+    void returnStillPressesItWithAChipFocused();
+    void returnStillPressesItFromATimeField();
+    void opensAtTheGivenStep_data();
+    void opensAtTheGivenStep();
+    void aStepComesBackFromTheSettings();
+    void theIntroBlinksWithTheModel();
     void fixedSizeOnPaper();
 
 private:
@@ -35,10 +49,30 @@ void TestOnboardingView::cleanup()
     m_rig.reset();
 }
 
+void TestOnboardingView::eachStepShowsItsPage()
+{
+    OnboardingView flow(*m_model, [] {});
+    flow.show();
+    QVERIFY(qobject_cast<OnboardingIntroStep *>(flow.currentStep()));
+    QCOMPARE(flow.callToAction()->text(), QStringLiteral("LET'S DO THIS"));
+    flow.next();
+    QVERIFY(qobject_cast<OnboardingPermissionStep *>(flow.currentStep()));
+    flow.next();
+    QVERIFY(qobject_cast<OnboardingPersonalityStep *>(flow.currentStep()));
+    QCOMPARE(flow.callToAction()->text(), QStringLiteral("PERFECT"));
+    flow.next();
+    QVERIFY(qobject_cast<OnboardingModeStep *>(flow.currentStep()));
+    flow.next();
+    QVERIFY(qobject_cast<OnboardingShortcutStep *>(flow.currentStep()));
+    QCOMPARE(flow.callToAction()->text(), QStringLiteral("PUT ZU! IN MY MENU BAR"));
+    // One page at a time: the ones left are gone once the event loop has run.
+    QTRY_COMPARE(flow.findChildren<OnboardingStep *>().size(), 1);
+}
+
 void TestOnboardingView::walksForwardAndBack()
 {
     int finished = 0;
-    OnboardingView flow(*m_model, [&finished] { ++finished; }, 5);
+    OnboardingView flow(*m_model, [&finished] { ++finished; });
     flow.show();
     QCOMPARE(flow.step(), 0);
     QVERIFY(flow.backLink()->isHidden());
@@ -47,19 +81,21 @@ void TestOnboardingView::walksForwardAndBack()
     QVERIFY(flow.backLink()->isVisible());
     QTest::mouseClick(flow.backLink(), Qt::LeftButton);
     QCOMPARE(flow.step(), 0);
+    QVERIFY(qobject_cast<OnboardingIntroStep *>(flow.currentStep()));
     QVERIFY(flow.backLink()->isHidden());
     flow.back();
     QCOMPARE(flow.step(), 0);
     for (int i = 0; i < 10; ++i)
         flow.next();
     QCOMPARE(flow.step(), 4);
+    QVERIFY(flow.backLink()->isVisible());
     QCOMPARE(finished, 0);
 }
 
 void TestOnboardingView::theLastStepFinishesEachTime()
 {
     int finished = 0;
-    OnboardingView flow(*m_model, [&finished] { ++finished; }, 5);
+    OnboardingView flow(*m_model, [&finished] { ++finished; });
     flow.show();
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(flow.callToAction(), Qt::LeftButton);
@@ -69,31 +105,131 @@ void TestOnboardingView::theLastStepFinishesEachTime()
     QTest::mouseClick(flow.callToAction(), Qt::LeftButton);
     QCOMPARE(finished, 2);
     QCOMPARE(flow.step(), 4);
+    QVERIFY(qobject_cast<OnboardingShortcutStep *>(flow.currentStep()));
 }
 
 void TestOnboardingView::returnPressesTheCallToAction_data()
 {
+    QTest::addColumn<int>("step");
     QTest::addColumn<int>("key");
-    QTest::newRow("Return") << int(Qt::Key_Return);
-    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("finished");
+
+    QTest::newRow("intro, Return") << 0 << int(Qt::Key_Return) << 1 << 0;
+    QTest::newRow("intro, keypad Enter") << 0 << int(Qt::Key_Enter) << 1 << 0;
+    QTest::newRow("permission") << 1 << int(Qt::Key_Return) << 2 << 0;
+    QTest::newRow("personality") << 2 << int(Qt::Key_Return) << 3 << 0;
+    QTest::newRow("mode") << 3 << int(Qt::Key_Return) << 4 << 0;
+    QTest::newRow("shortcut") << 4 << int(Qt::Key_Return) << 4 << 1;
 }
 
 void TestOnboardingView::returnPressesTheCallToAction()
 {
+    QFETCH(int, step);
     QFETCH(int, key);
-    int finished = 0;
-    OnboardingView flow(*m_model, [&finished] { ++finished; }, 2);
+    QFETCH(int, after);
+    QFETCH(int, finished);
+    int calls = 0;
+    OnboardingView flow(*m_model, [&calls] { ++calls; }, step);
     flow.show();
     QVERIFY(QTest::qWaitForWindowActive(&flow));
     QTest::keyClick(&flow, Qt::Key(key));
-    QCOMPARE(flow.step(), 1);
-    QTest::keyClick(&flow, Qt::Key(key));
-    QCOMPARE(finished, 1);
+    QCOMPARE(flow.step(), after);
+    QCOMPARE(calls, finished);
+}
+
+void TestOnboardingView::returnStillPressesItWithAChipFocused()
+{
+    OnboardingView flow(*m_model, [] {}, OnboardingView::personality);
+    flow.show();
+    QVERIFY(QTest::qWaitForWindowActive(&flow));
+    auto *page = qobject_cast<OnboardingPersonalityStep *>(flow.currentStep());
+    QVERIFY(page);
+    PersonalityChip *chip = page->chips().first();
+    chip->setFocus();
+    QTest::keyClick(chip, Qt::Key_Space);
+    QVERIFY(m_model->settings().personality() == chip->personality());
+    QTest::keyClick(chip, Qt::Key_Return);
+    QCOMPARE(flow.step(), int(OnboardingView::mode));
+}
+
+// Typing an hour and pressing Return applies the way of use, like the button.
+void TestOnboardingView::returnStillPressesItFromATimeField()
+{
+    OnboardingView flow(*m_model, [] {}, OnboardingView::mode);
+    flow.show();
+    QVERIFY(QTest::qWaitForWindowActive(&flow));
+    auto *page = qobject_cast<OnboardingModeStep *>(flow.currentStep());
+    QVERIFY(page);
+    QTest::mouseClick(page->cards().at(1), Qt::LeftButton);
+    page->startField()->setFocus();
+    QTest::keyClick(page->startField(), Qt::Key_Return);
+    QCOMPARE(flow.step(), int(OnboardingView::shortcut));
+    QVERIFY(m_model->settings().preset() == std::optional(UsagePreset::workday));
+}
+
+void TestOnboardingView::opensAtTheGivenStep_data()
+{
+    QTest::addColumn<int>("given");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QString>("dots");
+
+    QTest::newRow("first") << 0 << 0 << false << QStringLiteral("Step 1 of 5");
+    QTest::newRow("mode") << 3 << 3 << true << QStringLiteral("Step 4 of 5");
+    QTest::newRow("last") << 4 << 4 << true << QStringLiteral("Step 5 of 5");
+    QTest::newRow("past the last") << 9 << 4 << true << QStringLiteral("Step 5 of 5");
+    QTest::newRow("before the first") << -2 << 0 << false << QStringLiteral("Step 1 of 5");
+}
+
+void TestOnboardingView::opensAtTheGivenStep()
+{
+    QFETCH(int, given);
+    QFETCH(int, step);
+    QFETCH(bool, back);
+    QFETCH(QString, dots);
+    OnboardingView flow(*m_model, [] {}, given);
+    flow.show();
+    QCOMPARE(flow.step(), step);
+    QCOMPARE(flow.backLink()->isVisible(), back);
+    QCOMPARE(flow.progressDots()->accessibleName(), dots);
+}
+
+// The mode step starts from the settings each time it comes on screen: a card picked and left
+// behind with "Back" is not remembered.
+void TestOnboardingView::aStepComesBackFromTheSettings()
+{
+    OnboardingView flow(*m_model, [] {}, OnboardingView::mode);
+    flow.show();
+    auto *page = qobject_cast<OnboardingModeStep *>(flow.currentStep());
+    QVERIFY(page);
+    QTest::mouseClick(page->cards().at(1), Qt::LeftButton);
+    QVERIFY(page->choice() == UsagePreset::workday);
+    flow.back();
+    flow.next();
+    page = qobject_cast<OnboardingModeStep *>(flow.currentStep());
+    QVERIFY(page);
+    QVERIFY(page->choice() == UsagePreset::simple);
+    QVERIFY(!m_model->settings().workHours());
+}
+
+void TestOnboardingView::theIntroBlinksWithTheModel()
+{
+    OnboardingView flow(*m_model, [] {});
+    flow.show();
+    auto *page = qobject_cast<OnboardingIntroStep *>(flow.currentStep());
+    QVERIFY(page);
+    QVERIFY(!page->eyes()->blink());
+    m_model->setBlinking(true);
+    QVERIFY(page->eyes()->blink());
+    QVERIFY(page->eyes()->mood() == Mood::idle);
+    m_model->setBlinking(false);
+    QVERIFY(!page->eyes()->blink());
 }
 
 void TestOnboardingView::fixedSizeOnPaper()
 {
-    OnboardingView flow(*m_model, [] {}, 5);
+    OnboardingView flow(*m_model, [] {});
     QCOMPARE(flow.minimumSize(), QSize(560, 660));
     QCOMPARE(flow.maximumSize(), QSize(560, 660));
     QVERIFY(flow.autoFillBackground());

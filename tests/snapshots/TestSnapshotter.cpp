@@ -30,7 +30,6 @@ private slots:
         QStringList sorted = expected;
         // Every area's shots come too.
         for (const QList<Shot> &area : Snapshotter::areas()) {
-                 WindowShots::shots(), FocusPaneShots::shots() }) {
             for (const Shot &shot : area)
                 sorted << shot.name + QStringLiteral(".png");
         }

@@ -1,0 +1,213 @@
+#include "settings/OnboardingShortcutStep.h"
+
+#include "app/KeyCombo.h"
+#include "companion/Mood.h"
+#include "companion/views/Eyes.h"
+#include "companion/views/Fonts.h"
+#include "companion/views/KeyCap.h"
+#include "companion/views/Palette.h"
+#include "settings/CTA.h"
+#include "storage/SettingsStore.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The field's steady caret.
+QWidget *caret(QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    bar->setFixedSize(2, 20);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, Palette::ink());
+    bar->setPalette(palette);
+    return bar;
+}
+
+} // namespace
+
+OnboardingShortcutStep::OnboardingShortcutStep(SettingsStore &settings, std::function<void()> next, QWidget *parent)
+    : OnboardingStep(parent)
+    , m_settings(settings)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(title(QStringLiteral("Give distracting thoughts to me."), 28, this));
+    column->addSpacing(8);
+    column->addWidget(
+        text(QStringLiteral("Press it anywhere, type the thought, hit return. It waits in the jar until your break."),
+            14, QFont::Normal, Palette::inkSoft(), this));
+    m_starts = text(QStringLiteral("When nothing's running, the same keys start a session: type the task, add 45 for "
+                                   "minutes."),
+        14, QFont::DemiBold, Palette::ink(), this);
+    m_starts->setContentsMargins(0, 6, 0, 0);
+    column->addWidget(m_starts);
+
+    column->addSpacing(34);
+    m_capsRow = new QWidget(this);
+    auto *caps = new QHBoxLayout(m_capsRow);
+    caps->setContentsMargins(0, 0, 0, 0);
+    caps->setSpacing(10);
+    caps->addStretch(1);
+    caps->addStretch(1);
+    column->addWidget(m_capsRow);
+
+    // The demo box: the field, or the answer at its own width.
+    column->addSpacing(30);
+    auto *box = new OnboardingBox(14, this);
+    QColor edge = Palette::ink();
+    edge.setAlphaF(0.18);
+    box->setLook(Palette::card(), edge, 1);
+    box->setFixedHeight(64);
+    box->setAccessibleName(QStringLiteral("Example: type a thought, ZU! answers Got it, not now."));
+    auto *boxLayout = new QHBoxLayout(box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->setSpacing(0);
+
+    m_fieldRow = new QWidget(box);
+    auto *field = new QHBoxLayout(m_fieldRow);
+    field->setContentsMargins(18, 0, 18, 0);
+    field->setSpacing(12);
+    auto *wary = new Eyes(m_fieldRow);
+    wary->setMood(Mood::suspicious);
+    wary->setFixedSize(34, 23);
+    field->addWidget(wary);
+    m_field = text(QString(), 17, QFont::Medium, Palette::inkFaint(), m_fieldRow);
+    m_field->setWordWrap(false);
+    m_field->setObjectName(QStringLiteral("demoField"));
+    field->addWidget(m_field);
+    field->addWidget(caret(m_fieldRow));
+    field->addStretch(1);
+    boxLayout->addWidget(m_fieldRow, 1);
+
+    m_answerRow = new QWidget(box);
+    auto *answer = new QHBoxLayout(m_answerRow);
+    answer->setContentsMargins(0, 0, 0, 0);
+    answer->setSpacing(12);
+    auto *happy = new Eyes(m_answerRow);
+    happy->setMood(Mood::happy);
+    happy->setFixedSize(40, 27);
+    answer->addWidget(happy);
+    QLabel *gotIt = text(QStringLiteral("GOT IT. NOT NOW."), 34, QFont::Black, Palette::ink(), m_answerRow);
+    gotIt->setFont(Fonts::headline(34));
+    gotIt->setWordWrap(false);
+    answer->addWidget(gotIt);
+    boxLayout->addWidget(m_answerRow, 0);
+    m_box = box;
+    column->addWidget(box, 0, Qt::AlignLeft);
+
+    column->addStretch(1);
+    m_cta = new CTA(QStringLiteral("PUT ZU! IN MY MENU BAR"), std::move(next), this);
+    column->addWidget(m_cta);
+    column->addSpacing(22);
+
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &OnboardingShortcutStep::step);
+
+    connect(&settings, &SettingsStore::storedCaptureStartsChanged, this, &OnboardingShortcutStep::follow);
+    connect(&settings, &SettingsStore::shortcutsChanged, this, &OnboardingShortcutStep::follow);
+    follow();
+    showDemo();
+}
+
+QStringList OnboardingShortcutStep::caps() const
+{
+    QStringList texts;
+    for (const KeyCap *cap : m_caps)
+        texts << cap->text();
+    return texts;
+}
+
+bool OnboardingShortcutStep::demoRunning() const
+{
+    return m_timer->isActive();
+}
+
+void OnboardingShortcutStep::showEvent(QShowEvent *event)
+{
+    OnboardingStep::showEvent(event);
+    if (!m_held)
+        restart();
+}
+
+void OnboardingShortcutStep::hold(const QString &typed, bool confirmed)
+{
+    m_held = true;
+    m_timer->stop();
+    m_typed = typed;
+    m_confirmed = confirmed;
+    showDemo();
+}
+
+void OnboardingShortcutStep::hideEvent(QHideEvent *event)
+{
+    m_timer->stop();
+    OnboardingStep::hideEvent(event);
+}
+
+void OnboardingShortcutStep::follow()
+{
+    m_starts->setVisible(m_settings.captureStarts());
+    // Never an empty row: with capture unbound, the combo it has out of the box.
+    const KeyCombo combo = m_settings.captureShortcut().value_or(defaultShortcuts().value(ShortcutAction::capture));
+    const QStringList keys = combo.keys();
+    if (keys == caps())
+        return;
+    qDeleteAll(m_caps);
+    m_caps.clear();
+    auto *row = static_cast<QHBoxLayout *>(m_capsRow->layout());
+    for (const QString &key : keys) {
+        auto *cap = new KeyCap(key, 22, m_capsRow);
+        row->insertWidget(row->count() - 1, cap);
+        m_caps.append(cap);
+    }
+}
+
+// From the top: an empty field, then the phrase one character at a time, a pause, the answer.
+void OnboardingShortcutStep::restart()
+{
+    m_typed.clear();
+    m_confirmed = false;
+    showDemo();
+    m_timer->start(emptyMs);
+}
+
+void OnboardingShortcutStep::step()
+{
+    const QString whole = QString::fromUtf8(phrase);
+    if (m_confirmed) {
+        restart();
+        return;
+    }
+    if (m_typed.size() < whole.size()) {
+        m_typed = whole.left(m_typed.size() + 1);
+        showDemo();
+        // After the last character: its own wait and then the pause.
+        m_timer->start(m_typed.size() < whole.size() ? characterMs : characterMs + pauseMs);
+        return;
+    }
+    m_confirmed = true;
+    showDemo();
+    m_timer->start(answerMs);
+}
+
+void OnboardingShortcutStep::showDemo()
+{
+    m_fieldRow->setVisible(!m_confirmed);
+    m_answerRow->setVisible(m_confirmed);
+    // The field spans the column; the answer is as wide as itself.
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->setAlignment(m_box, m_confirmed ? Qt::AlignLeft : Qt::Alignment());
+    const bool empty = m_typed.isEmpty();
+    m_field->setText(empty ? QStringLiteral("Throw it in the jar…") : m_typed);
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::WindowText, empty ? Palette::inkFaint() : Palette::ink());
+    m_field->setPalette(palette);
+}

@@ -1,0 +1,172 @@
+// The built program's first start against a private X server: a fresh home shows the onboarding,
+// the keyboard walks it to the end (picking a personality and a way of use on the way), the
+// choices and "hasOnboarded" are in the settings file, and the next start shows no onboarding.
+
+#include "e2e/ProgramHome.h"
+#include "e2e/X11TestSupport.h"
+
+#include "storage/SettingsStore.h"
+#include "storage/UserDefaults.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+const QString program = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
+// The onboarding window's title: the application's name alone.
+const QString onboardingTitle = QStringLiteral("^ZU!$");
+
+// A home of its own on the test's display, with a session bus address where no bus listens.
+struct Home : ProgramHome
+{
+    Home()
+        : ProgramHome(QString())
+    {
+        environment.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+            QStringLiteral("unix:path=") + path(QStringLiteral("no-bus")));
+    }
+
+    QString settingsFile() const { return path(QStringLiteral("config/Zy/settings.json")); }
+};
+
+// The shown windows with that title, by id.
+QStringList windowsTitled(const QString &pattern)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern });
+    if (!search.waitForFinished(5000)) {
+        search.kill();
+        search.waitForFinished();
+        return {};
+    }
+    return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// One running zy, ended when the test is done with it.
+class Running
+{
+public:
+    explicit Running(const Home &home)
+    {
+        m_process.setProcessEnvironment(home.environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, {});
+    }
+    ~Running() { stop(); }
+
+    bool started() { return m_process.waitForStarted(); }
+    qint64 pid() const { return m_process.processId(); }
+    bool stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return true;
+        m_process.terminate();
+        if (m_process.waitForFinished(30000))
+            return m_process.exitStatus() == QProcess::NormalExit;
+        m_process.kill();
+        m_process.waitForFinished();
+        return false;
+    }
+
+private:
+    QProcess m_process;
+};
+
+bool lockNames(const Home &home, qint64 pid)
+{
+    QFile lock(home.path(QStringLiteral("run/zy.lock")));
+    return lock.open(QIODevice::ReadOnly) && lock.readAll() == QByteArray::number(pid) + '\n';
+}
+
+// A true/false member of the settings file as it is on disk; false when missing.
+bool storedFlag(const Home &home, const char *key)
+{
+    QFile file(home.settingsFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String(key)).toBool();
+}
+
+// One key to the focused window, and a moment for the page to change.
+bool press(const QString &key)
+{
+    if (!X11Test::xdotool({ QStringLiteral("key"), key }))
+        return false;
+    QTest::qWait(400);
+    return true;
+}
+
+} // namespace
+
+class TestX11Onboarding : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!X11Test::skipReason().isEmpty())
+            QSKIP(X11Test::skipReason().constData());
+        if (!QFileInfo(program).isExecutable())
+            QSKIP("zy is not built");
+    }
+
+    void firstStartOnboardsThenNeverAgain()
+    {
+        Home home;
+        {
+            Running zy(home);
+            QVERIFY(zy.started());
+            QStringList windows;
+            QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsTitled(onboardingTitle)).isEmpty(), 30000);
+            QCOMPARE(windows.size(), 1);
+            QVERIFY(X11Test::activate(windows.first().toULongLong()));
+            QTest::qWait(300);
+            // Nothing is recorded by looking.
+            QVERIFY(!storedFlag(home, "hasOnboarded"));
+
+            QVERIFY(press(QStringLiteral("Return"))); // intro
+            QVERIFY(press(QStringLiteral("Return"))); // windows are readable under openbox
+            // The first chip is "Supportive"; Space picks it, Return goes on.
+            QVERIFY(press(QStringLiteral("Tab")));
+            QVERIFY(press(QStringLiteral("space")));
+            QVERIFY(press(QStringLiteral("Return")));
+            // The second card is "Workday".
+            QVERIFY(press(QStringLiteral("Tab")));
+            QVERIFY(press(QStringLiteral("Tab")));
+            QVERIFY(press(QStringLiteral("space")));
+            QVERIFY(press(QStringLiteral("Return")));
+            QVERIFY(press(QStringLiteral("Return"))); // "PUT ZU! IN MY MENU BAR"
+
+            QTRY_VERIFY_WITH_TIMEOUT(storedFlag(home, "hasOnboarded"), 10000);
+            // The window goes (the popover that opens next has the same name, so by id).
+            QTRY_VERIFY_WITH_TIMEOUT(!windowsTitled(onboardingTitle).contains(windows.first()), 10000);
+            QVERIFY(zy.stop());
+        }
+        {
+            UserDefaults defaults(home.settingsFile());
+            SettingsStore settings(defaults);
+            QVERIFY(settings.hasOnboarded());
+            QVERIFY(settings.personality() == Personality::supportive);
+            QVERIFY(settings.preset() == std::optional(UsagePreset::workday));
+        }
+
+        // The second start goes straight to the tray.
+        Running again(home);
+        QVERIFY(again.started());
+        QTRY_VERIFY_WITH_TIMEOUT(lockNames(home, again.pid()), 30000);
+        QTest::qWait(2000);
+        QVERIFY(windowsTitled(onboardingTitle).isEmpty());
+        QVERIFY(again.stop());
+    }
+};
+
+ZY_X11_TEST_MAIN(TestX11Onboarding)
+#include "TestX11Onboarding.moc"
