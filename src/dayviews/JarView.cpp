@@ -147,8 +147,11 @@ JarView::JarView(AppModel &model, QWidget *parent)
     m_empty = label(Fonts::hand(15), Palette::inkSoft(), this);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setText(QStringLiteral("Empty. Suspiciously."));
-    m_empty->setContentsMargins(0, 18, 0, 18);
-    m_emptyHolder = optional(stack, m_empty, 0);
+    auto *emptyBox = new QWidget(this);
+    auto *emptyColumn = new QVBoxLayout(emptyBox);
+    emptyColumn->setContentsMargins(0, 18, 0, 18);
+    emptyColumn->addWidget(m_empty);
+    m_emptyHolder = optional(stack, emptyBox, 0);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -158,8 +161,9 @@ JarView::JarView(AppModel &model, QWidget *parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_list = new JarList(m_model.jar());
-    m_list->setAutoFillBackground(false);
     m_scroll->setWidget(m_list);
+    // The rows lie on the page's own paper.
+    m_list->setAutoFillBackground(false);
     m_listHolder = optional(stack, m_scroll, 8);
 
     auto *footer = new QHBoxLayout;
