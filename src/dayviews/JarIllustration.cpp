@@ -100,7 +100,8 @@ JarIllustration::JarIllustration(const QStringList &notes, QWidget *parent)
 void JarIllustration::setNotes(const QStringList &notes)
 {
     m_notes = notes;
-    setAccessibleName(QStringLiteral("Distraction jar with ") + QString::number(notes.size()) + QStringLiteral(" items"));
+    setAccessibleName(
+        QStringLiteral("Distraction jar with ") + QString::number(notes.size()) + QStringLiteral(" items"));
     update();
 }
 

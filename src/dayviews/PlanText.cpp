@@ -37,9 +37,8 @@ QString summary(const QList<PlanItem> &items)
         planned = saturatedAdd(planned, plannedSeconds(item));
         taken = saturatedAdd(taken, item.spent);
     }
-    return QString::number(done) + QStringLiteral(" of ") + QString::number(items.size())
-        + QStringLiteral(" done") + dot + QStringLiteral("planned ") + Fmt::hm(planned) + dot
-        + QStringLiteral("took ") + Fmt::hm(taken);
+    return QString::number(done) + QStringLiteral(" of ") + QString::number(items.size()) + QStringLiteral(" done")
+        + dot + QStringLiteral("planned ") + Fmt::hm(planned) + dot + QStringLiteral("took ") + Fmt::hm(taken);
 }
 
 QString detail(const PlanItem &item)

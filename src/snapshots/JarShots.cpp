@@ -79,9 +79,8 @@ QList<Shot> JarShots::shots()
                       staged.settings().setStoredTaskKinds(true);
                       const QString day = today(staged);
                       PlanFile file;
-                      file.items << task(QStringLiteral("Write the grant introduction"), day, 90, TaskKind::deep,
-                          false, 2460)
-                                 << task(QStringLiteral("Answer the reviewers"), day, 45, TaskKind::shallow, true, 2280)
+                      file.items << task(QStringLiteral("Write the grant introduction"), day, 90, TaskKind::deep, false,
+                          2460) << task(QStringLiteral("Answer the reviewers"), day, 45, TaskKind::shallow, true, 2280)
                                  << task(QStringLiteral("File the travel receipts"), day, 25);
                       staged.model().plan().setFile(file);
                       std::unique_ptr<QWidget> root = page(staged, Route::plan);

@@ -93,20 +93,34 @@ void TestJarRow::linkDetection_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("link");
-    QTest::newRow("https") << "https://example.com/a?b=c" << "https://example.com/a?b=c";
-    QTest::newRow("http") << "http://example.org" << "http://example.org";
-    QTest::newRow("a scheme that only starts with http") << "httpfoo://example.com" << "";
-    QTest::newRow("httpx without slashes") << "httpx:example" << "";
-    QTest::newRow("capital scheme") << "HTTPS://example.com" << "";
-    QTest::newRow("mail") << "mailto:sam@example.com" << "";
-    QTest::newRow("file transfer") << "ftp://example.com/file" << "";
-    QTest::newRow("words before the address") << "read https://example.com" << "";
-    QTest::newRow("a blank before the address") << " https://example.com" << "";
-    QTest::newRow("one slash") << "http:/example.com" << "";
-    QTest::newRow("no host") << "https://" << "";
-    QTest::newRow("a blank inside") << "https://exa mple.com" << "";
-    QTest::newRow("plain thought") << "call the bank" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("https") << "https://example.com/a?b=c"
+                           << "https://example.com/a?b=c";
+    QTest::newRow("http") << "http://example.org"
+                          << "http://example.org";
+    QTest::newRow("a scheme that only starts with http") << "httpfoo://example.com"
+                                                         << "";
+    QTest::newRow("httpx without slashes") << "httpx:example"
+                                           << "";
+    QTest::newRow("capital scheme") << "HTTPS://example.com"
+                                    << "";
+    QTest::newRow("mail") << "mailto:sam@example.com"
+                          << "";
+    QTest::newRow("file transfer") << "ftp://example.com/file"
+                                   << "";
+    QTest::newRow("words before the address") << "read https://example.com"
+                                              << "";
+    QTest::newRow("a blank before the address") << " https://example.com"
+                                                << "";
+    QTest::newRow("one slash") << "http:/example.com"
+                               << "";
+    QTest::newRow("no host") << "https://"
+                             << "";
+    QTest::newRow("a blank inside") << "https://exa mple.com"
+                                    << "";
+    QTest::newRow("plain thought") << "call the bank"
+                                   << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestJarRow::linkDetection()
@@ -253,7 +267,8 @@ void TestJarRow::longTextStaysOnOneLine()
 {
     ScopedStorage storage;
     JarStore jar;
-    const QString text = QStringLiteral("look up whether the library renews books online or only at the desk, and when");
+    const QString text
+        = QStringLiteral("look up whether the library renews books online or only at the desk, and when");
     JarRow row(jar, jarItem(text));
     row.setFixedWidth(300);
     row.show();
@@ -313,8 +328,8 @@ void TestJarRow::noteTextShrinksThenCuts_data()
     QTest::addColumn<bool>("cut");
     QTest::newRow("one word") << "milk" << true << false;
     QTest::newRow("empty") << "" << true << false;
-    QTest::newRow("a hundred characters") << QString(QStringLiteral("renew the passport ")).repeated(5).left(100)
-                                          << false << true;
+    QTest::newRow("a hundred characters")
+        << QString(QStringLiteral("renew the passport ")).repeated(5).left(100) << false << true;
     QTest::newRow("three lines of its own") << "one\ntwo\nthree" << false << true;
     QTest::newRow("one long word") << QString(60, QLatin1Char('w')) << false << true;
 }

@@ -52,17 +52,17 @@ void TestPlanText::summary_data()
         << QList<PlanItem> { planItem(25, 1500, true) } << "1 of 1 done · planned 25m · took 25m";
     QTest::newRow("90, 60 and 45") << QList<PlanItem> { planItem(90, 0), planItem(60, 0), planItem(45, 0) }
                                    << "0 of 3 done · planned 3h 15m · took 0m";
-    QTest::newRow("seconds under a minute") << QList<PlanItem> { planItem(25, 59, true), planItem(25, 0, true) }
-                                            << "2 of 2 done · planned 50m · took 0m";
-    QTest::newRow("an hour taken exactly") << QList<PlanItem> { planItem(60, 3600) }
-                                           << "0 of 1 done · planned 1h 0m · took 1h 0m";
+    QTest::newRow("seconds under a minute")
+        << QList<PlanItem> { planItem(25, 59, true), planItem(25, 0, true) } << "2 of 2 done · planned 50m · took 0m";
+    QTest::newRow("an hour taken exactly")
+        << QList<PlanItem> { planItem(60, 3600) } << "0 of 1 done · planned 1h 0m · took 1h 0m";
     // Hand-edited files: the sums stop at the largest number instead of wrapping to negative.
     QTest::newRow("estimates that overflow") << QList<PlanItem> { planItem(most, 0), planItem(most / 60, 0) }
                                              << "0 of 2 done · planned " + QString::number(most / 3600) + "h "
             + QString::number(most % 3600 / 60) + "m · took 0m";
     QTest::newRow("seconds that overflow") << QList<PlanItem> { planItem(1, most), planItem(1, most) }
-                                           << "0 of 2 done · planned 2m · took " + QString::number(most / 3600)
-            + "h " + QString::number(most % 3600 / 60) + "m";
+                                           << "0 of 2 done · planned 2m · took " + QString::number(most / 3600) + "h "
+            + QString::number(most % 3600 / 60) + "m";
 }
 
 void TestPlanText::summary()
@@ -81,8 +81,7 @@ void TestPlanText::detail_data()
     QTest::newRow("60 seconds") << planItem(25, 60) << "25m planned · 1m spent";
     QTest::newRow("an hour") << planItem(45, 3600) << "45m planned · 1h 0m spent";
     QTest::newRow("spent and deep") << planItem(60, 3900, false, TaskKind::deep) << "60m planned · 1h 5m spent · deep";
-    QTest::newRow("shallow, nothing spent") << planItem(90, 0, true, TaskKind::shallow)
-                                            << "90m planned · shallow";
+    QTest::newRow("shallow, nothing spent") << planItem(90, 0, true, TaskKind::shallow) << "90m planned · shallow";
 }
 
 void TestPlanText::detail()

@@ -128,9 +128,12 @@ void TestPlanView::addingWritesTheFile_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("added");
-    QTest::newRow("blanks around") << "  write the intro  " << "write the intro";
-    QTest::newRow("blanks only") << "   " << "";
-    QTest::newRow("nothing") << "" << "";
+    QTest::newRow("blanks around") << "  write the intro  "
+                                   << "write the intro";
+    QTest::newRow("blanks only") << "   "
+                                 << "";
+    QTest::newRow("nothing") << ""
+                             << "";
 }
 
 void TestPlanView::addingWritesTheFile()
