@@ -8,6 +8,7 @@
 #include "companion/views/SoftButton.h"
 #include "companion/views/StatusPill.h"
 #include "companion/views/WhileShown.h"
+#include "dayviews/JarList.h"
 #include "engine/AppModel.h"
 #include "popover/SessionParts.h"
 #include "popover/SessionText.h"
@@ -132,11 +133,8 @@ BreakView::BreakView(AppModel &model, QWidget *parent)
             m_showLater = !m_showLater;
             refresh();
         });
-        // The open list: one jar row per thought (the six newest) once the jar has its row view.
-        m_jarList = new QWidget(m_jar);
-        auto *list = new QVBoxLayout(m_jarList);
-        list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(0);
+        // The open list: one jar row per thought, the six newest.
+        m_jarList = new JarList(m_model.jar(), m_jar);
         box->addWidget(m_jarList);
     }
     m_jarHolder = optional(stack, m_jar, 14);
@@ -175,6 +173,8 @@ void BreakView::refresh()
     if (m_jarToggle->symbol() != chevron)
         m_jarToggle->setSymbol(chevron, true);
     setShown(m_jarList, m_showLater);
+    if (m_showLater)
+        m_jarList->setItems(m_model.jar().open().first(std::min<qsizetype>(open, 6)));
 }
 
 void BreakView::keyPressEvent(QKeyEvent *event)

@@ -4,6 +4,7 @@
 
 class AppModel;
 class InkButton;
+class JarList;
 class LinkButton;
 class QLabel;
 class SoftButton;
@@ -28,6 +29,7 @@ public:
     QWidget *jar() const { return m_jar; }
     LinkButton *jarToggle() const { return m_jarToggle; }
     bool jarListOpen() const { return m_showLater; }
+    JarList *jarList() const { return m_jarList; }
     InkButton *backButton() const { return m_back; }
 
 protected:
@@ -47,7 +49,7 @@ private:
     QWidget *m_jarHolder = nullptr;
     QWidget *m_jar = nullptr;
     LinkButton *m_jarToggle = nullptr;
-    QWidget *m_jarList = nullptr;
+    JarList *m_jarList = nullptr;
     // Whether the jar's list is open: the view's own state, opened by itself on every showing
     // while jar-at-break is on.
     bool m_showLater = false;

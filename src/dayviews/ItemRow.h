@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+// The round done toggle of the jar and plan rows: an ink ring, and when done a lime disc with
+// a check mark. Screen readers hear what a click would do ("Mark done", "Mark not done").
+class DoneToggle : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    static constexpr int side = 17;
+
+    explicit DoneToggle(QWidget *parent = nullptr);
+
+    bool done() const { return m_done; }
+    void setDone(bool done);
+
+    QSize sizeHint() const override { return QSize(side, side); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_done = false;
+};
+
+// A small symbol-only button of a row, in soft ink; its help text is both the tooltip and
+// what screen readers call it.
+class RowIconButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    RowIconButton(const QString &symbol, const QString &help, bool tooltip = true, QWidget *parent = nullptr);
+
+    QString symbol() const { return m_symbol; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol;
+};
+
+// The frame the jar and plan rows share: a fixed height, a rounded highlight while the pointer
+// is over the row and a faint hairline along its bottom edge.
+class ItemRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ItemRow(int height, QWidget *parent = nullptr);
+
+    bool hovering() const { return m_hovering; }
+    // What pointer tracking does; also for pictures that show a row under the pointer.
+    void setHovering(bool hovering);
+
+protected:
+    // The row shows or hides what only the pointer brings up.
+    virtual void hoverChanged() = 0;
+
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_hovering = false;
+};
