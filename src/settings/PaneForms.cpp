@@ -1,6 +1,8 @@
 #include "settings/PaneForms.h"
 
 #include "engine/AppModel.h"
+#include "settings/CoachingPane.h"
+#include "settings/StartingPane.h"
 
 #include <QWidget>
 
@@ -8,9 +10,11 @@ namespace PaneForms {
 
 QWidget *make(SettingsPane pane, AppModel &model, QWidget *parent)
 {
-    Q_UNUSED(model);
-    Q_UNUSED(parent);
     switch (pane) {
+    case SettingsPane::starting:
+        return new StartingPane(model.settings(), parent);
+    case SettingsPane::coaching:
+        return new CoachingPane(model.settings(), parent);
     default:
         return nullptr;
     }
