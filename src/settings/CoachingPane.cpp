@@ -53,9 +53,8 @@ CoachingPane::CoachingPane(SettingsStore &settings, QWidget *parent)
            "YouTube. I watch the front app during breaks for this."));
 
     section(tr("Allowed distractions"));
-    add(QStringLiteral("allowedWindowsOn"), &SettingsStore::allowedWindowsOn,
-        &SettingsStore::setStoredAllowedWindowsOn, &SettingsStore::storedAllowedWindowsOnChanged,
-        tr("Allowed times"),
+    add(QStringLiteral("allowedWindowsOn"), &SettingsStore::allowedWindowsOn, &SettingsStore::setStoredAllowedWindowsOn,
+        &SettingsStore::storedAllowedWindowsOnChanged, tr("Allowed times"),
         tr("Give a distraction a slot, like Reddit from 12:30 to 13:00. Inside it, it doesn't count. Outside it, "
            "I'll tell you when it opens."));
     // Hidden, not emptied: the slots stay stored while the switch is off.

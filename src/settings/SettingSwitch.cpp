@@ -26,8 +26,8 @@ SettingSwitch::SettingSwitch(const QString &title, const QString &description, Q
     connect(m_box, &QCheckBox::clicked, this, &SettingSwitch::clicked);
 }
 
-SettingSwitch *SettingSwitch::bind(SettingsStore &store, Getter get, Setter set, Signal changed,
-    const QString &title, const QString &description, QWidget *parent)
+SettingSwitch *SettingSwitch::bind(SettingsStore &store, Getter get, Setter set, Signal changed, const QString &title,
+    const QString &description, QWidget *parent)
 {
     auto *row = new SettingSwitch(title, description, parent);
     row->follow((store.*get)());

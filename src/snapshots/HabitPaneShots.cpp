@@ -5,6 +5,7 @@
 #include "settings/AllowedWindowsEditor.h"
 #include "settings/CoachingPane.h"
 #include "settings/SettingsView.h"
+#include "settings/StartingPane.h"
 #include "snapshots/StagedModel.h"
 
 #include <QVBoxLayout>
@@ -27,6 +28,22 @@ std::unique_ptr<QWidget> window(StagedModel &staged, SettingsPane pane)
     return ground;
 }
 
+// A whole form at its full height, on the window's ground, where the window would scroll.
+std::unique_ptr<QWidget> fullForm(StagedModel &staged, QWidget *form)
+{
+    auto ground = std::make_unique<QWidget>();
+    ground->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(ground.get());
+    layout->setContentsMargins(28, 22, 28, 22);
+    form->setParent(ground.get());
+    layout->addWidget(form);
+    ground->setFixedWidth(WindowManager::settingsSize.width() - 200);
+    const int height = ground->heightForWidth(ground->width());
+    ground->setFixedHeight(height > 0 ? height : ground->sizeHint().height());
+    zyEnvironment(ground.get(), staged.model());
+    return ground;
+}
+
 } // namespace
 
 // Pictures of the starting and coaching panes, the preset picker and the allowed times.
@@ -35,14 +52,19 @@ QList<Shot> HabitPaneShots::shots()
     return {
         { QStringLiteral("settings-starting"),
             [](StagedModel &staged) { return window(staged, SettingsPane::starting); } },
-        // A mix of no preset: the Simple segment with the custom line, and the links to copy.
+        // A mix of no preset: the Simple segment with the custom line.
         { QStringLiteral("settings-starting-custom"),
             [](StagedModel &staged) {
                 SettingsStore &settings = staged.settings();
                 settings.apply(UsagePreset::workday);
                 settings.setStoredDailyPlan(true);
-                settings.setStoredAllowAutomation(true);
                 return window(staged, SettingsPane::starting);
+            } },
+        // The whole form with the links to copy.
+        { QStringLiteral("settings-starting-links"),
+            [](StagedModel &staged) {
+                staged.settings().setStoredAllowAutomation(true);
+                return fullForm(staged, new StartingPane(staged.settings()));
             } },
         { QStringLiteral("settings-starting-workday"),
             [](StagedModel &staged) {
@@ -51,7 +73,7 @@ QList<Shot> HabitPaneShots::shots()
             } },
         { QStringLiteral("settings-coaching"),
             [](StagedModel &staged) { return window(staged, SettingsPane::coaching); } },
-        // The whole coaching form at its full height, with the allowed times open and two windows.
+        // The whole coaching form at its full height, with the allowed times open and two slots.
         { QStringLiteral("settings-coaching-allowed-times"),
             [](StagedModel &staged) -> std::unique_ptr<QWidget> {
                 SettingsStore &settings = staged.settings();
@@ -65,17 +87,7 @@ QList<Shot> HabitPaneShots::shots()
                 evening.start = 18 * 60;
                 evening.end = 19 * 60 + 15;
                 settings.setAllowedWindows({ lunch, evening });
-                auto ground = std::make_unique<QWidget>();
-                ground->setAutoFillBackground(true);
-                auto *layout = new QVBoxLayout(ground.get());
-                layout->setContentsMargins(28, 22, 28, 22);
-                layout->addWidget(new CoachingPane(settings, ground.get()));
-                ground->setFixedWidth(WindowManager::settingsSize.width() - 200);
-                ground->setFixedHeight(ground->heightForWidth(ground->width()) > 0
-                        ? ground->heightForWidth(ground->width())
-                        : ground->sizeHint().height());
-                zyEnvironment(ground.get(), staged.model());
-                return ground;
+                return fullForm(staged, new CoachingPane(settings));
             } },
     };
 }

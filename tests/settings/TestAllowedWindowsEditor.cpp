@@ -86,13 +86,15 @@ void TestAllowedWindowsEditor::newSlot_data()
     QTest::addColumn<AppRuleList>("apps");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("label");
-    QTest::newRow("nothing distracting") << QStringList() << AppRuleList() << "*" << "Anything distracting";
-    QTest::newRow("the first site, by its brand") << QStringList { "youtube.com", "reddit.com" }
-                                                   << AppRuleList { { "steam", "Steam" } } << "domain:youtube.com"
-                                                   << "YouTube";
+    QTest::newRow("nothing distracting") << QStringList() << AppRuleList() << "*"
+                                         << "Anything distracting";
+    QTest::newRow("the first site, by its brand")
+        << QStringList { "youtube.com", "reddit.com" } << AppRuleList { { "steam", "Steam" } } << "domain:youtube.com"
+        << "YouTube";
     QTest::newRow("no sites: the first application")
         << QStringList() << AppRuleList { { "org.telegram.desktop", "Telegram" }, { "steam", "Steam" } }
-        << "app:org.telegram.desktop" << "Telegram";
+        << "app:org.telegram.desktop"
+        << "Telegram";
 }
 
 void TestAllowedWindowsEditor::newSlot()
@@ -136,8 +138,10 @@ void TestAllowedWindowsEditor::addATimeStoresALunchSlot_data()
     QTest::addColumn<AppRuleList>("apps");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("label");
-    QTest::newRow("empty lists") << QStringList() << AppRuleList() << "*" << "Anything distracting";
-    QTest::newRow("sites") << QStringList { "reddit.com" } << AppRuleList() << "domain:reddit.com" << "Reddit";
+    QTest::newRow("empty lists") << QStringList() << AppRuleList() << "*"
+                                 << "Anything distracting";
+    QTest::newRow("sites") << QStringList { "reddit.com" } << AppRuleList() << "domain:reddit.com"
+                           << "Reddit";
     QTest::newRow("applications only") << QStringList() << AppRuleList { { "steam", "Steam" } } << "app:steam"
                                        << "Steam";
 }

@@ -13,12 +13,12 @@ const QString workdayText = QStringLiteral(
     "Set your hours once. I ask what you're on, guess the task from your screen, and check in when you wander.");
 const QString coachText
     = QStringLiteral("Workday, plus a daily plan, first steps, breadcrumbs, better breaks and weekly patterns.");
-const QString customText = QStringLiteral(
-    "Custom: you've picked your own mix below. Choosing a preset flips the switches to match it.");
+const QString customText
+    = QStringLiteral("Custom: you've picked your own mix below. Choosing a preset flips the switches to match it.");
 
 const QStringList workdayGroup { "justGo", "guessTask", "captureStarts", "workHours" };
-const QStringList coachingGroup { "askFirstStep", "dailyPlan", "breadcrumbs", "jarAtBreak", "breakCoach",
-    "stuckCheck", "patterns", "taskKinds" };
+const QStringList coachingGroup { "askFirstStep", "dailyPlan", "breadcrumbs", "jarAtBreak", "breakCoach", "stuckCheck",
+    "patterns", "taskKinds" };
 const QStringList extras { "allowAutomation", "focusFilter", "calendarSync", "allowedWindowsOn" };
 
 // Sets one of the sixteen switches by its key, as its own control would.
@@ -55,7 +55,11 @@ class TestPresetPicker : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { m_rig = std::make_unique<ModelRig>(); m_model = &m_rig->build(); }
+    void init()
+    {
+        m_rig = std::make_unique<ModelRig>();
+        m_model = &m_rig->build();
+    }
     void cleanup() { m_rig.reset(); }
 
     void captions_data();
@@ -100,16 +104,16 @@ void TestPresetPicker::followsTheSwitches_data()
     QTest::addColumn<QString>("caption");
     const std::optional<UsagePreset> fresh;
     QTest::newRow("fresh") << fresh << QString() << false << UsagePreset::simple << simpleText;
-    QTest::newRow("coach without patterns") << std::optional(UsagePreset::coach) << "patterns" << false
-                                            << UsagePreset::simple << customText;
-    QTest::newRow("simple with automation") << std::optional(UsagePreset::simple) << "allowAutomation" << true
-                                            << UsagePreset::simple << customText;
-    QTest::newRow("workday with automation") << std::optional(UsagePreset::workday) << "allowAutomation" << true
-                                             << UsagePreset::workday << workdayText;
+    QTest::newRow("coach without patterns")
+        << std::optional(UsagePreset::coach) << "patterns" << false << UsagePreset::simple << customText;
+    QTest::newRow("simple with automation")
+        << std::optional(UsagePreset::simple) << "allowAutomation" << true << UsagePreset::simple << customText;
+    QTest::newRow("workday with automation")
+        << std::optional(UsagePreset::workday) << "allowAutomation" << true << UsagePreset::workday << workdayText;
     QTest::newRow("simple with just go") << std::optional(UsagePreset::simple) << "justGo" << true
                                          << UsagePreset::simple << customText;
-    QTest::newRow("coach with allowed times") << std::optional(UsagePreset::coach) << "allowedWindowsOn" << true
-                                              << UsagePreset::coach << coachText;
+    QTest::newRow("coach with allowed times")
+        << std::optional(UsagePreset::coach) << "allowedWindowsOn" << true << UsagePreset::coach << coachText;
 }
 
 // The picker shows what the switches amount to after a change made anywhere else.
