@@ -5,6 +5,8 @@
 #include "settings/FocusPane.h"
 #include "settings/GeneralPane.h"
 #include "settings/WorkdayPane.h"
+#include "settings/CoachingPane.h"
+#include "settings/StartingPane.h"
 
 #include <QWidget>
 
@@ -21,6 +23,10 @@ QWidget *make(SettingsPane pane, AppModel &model, QWidget *parent)
         return new GeneralPane(model, parent);
     case SettingsPane::focus:
         return new FocusPane(model, parent);
+    case SettingsPane::starting:
+        return new StartingPane(model.settings(), parent);
+    case SettingsPane::coaching:
+        return new CoachingPane(model.settings(), parent);
     default:
         return nullptr;
     }

@@ -1,0 +1,191 @@
+#include "settings/PresetPicker.h"
+
+#include "settings/StoredSettings.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+const QString simpleText = QStringLiteral("Type a task, pick a time, go. Nothing runs unless you start it.");
+const QString workdayText = QStringLiteral(
+    "Set your hours once. I ask what you're on, guess the task from your screen, and check in when you wander.");
+const QString coachText
+    = QStringLiteral("Workday, plus a daily plan, first steps, breadcrumbs, better breaks and weekly patterns.");
+const QString customText
+    = QStringLiteral("Custom: you've picked your own mix below. Choosing a preset flips the switches to match it.");
+
+const QStringList workdayGroup { "justGo", "guessTask", "captureStarts", "workHours" };
+const QStringList coachingGroup { "askFirstStep", "dailyPlan", "breadcrumbs", "jarAtBreak", "breakCoach", "stuckCheck",
+    "patterns", "taskKinds" };
+const QStringList extras { "allowAutomation", "focusFilter", "calendarSync", "allowedWindowsOn" };
+
+// Sets one of the sixteen switches by its key, as its own control would.
+void setSwitch(SettingsStore &s, const QString &key, bool on)
+{
+    const QHash<QString, void (SettingsStore::*)(const bool &)> setters {
+        { "justGo", &SettingsStore::setStoredJustGo },
+        { "guessTask", &SettingsStore::setStoredGuessTask },
+        { "captureStarts", &SettingsStore::setStoredCaptureStarts },
+        { "workHours", &SettingsStore::setStoredWorkHours },
+        { "askFirstStep", &SettingsStore::setStoredAskFirstStep },
+        { "dailyPlan", &SettingsStore::setStoredDailyPlan },
+        { "breadcrumbs", &SettingsStore::setStoredBreadcrumbs },
+        { "jarAtBreak", &SettingsStore::setStoredJarAtBreak },
+        { "breakCoach", &SettingsStore::setStoredBreakCoach },
+        { "stuckCheck", &SettingsStore::setStoredStuckCheck },
+        { "patterns", &SettingsStore::setStoredPatterns },
+        { "taskKinds", &SettingsStore::setStoredTaskKinds },
+        { "allowAutomation", &SettingsStore::setStoredAllowAutomation },
+        { "focusFilter", &SettingsStore::setStoredFocusFilter },
+        { "calendarSync", &SettingsStore::setStoredCalendarSync },
+        { "allowedWindowsOn", &SettingsStore::setStoredAllowedWindowsOn },
+    };
+    QVERIFY2(setters.contains(key), qPrintable(key));
+    (s.*setters.value(key))(on);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<UsagePreset>)
+
+class TestPresetPicker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_rig = std::make_unique<ModelRig>();
+        m_model = &m_rig->build();
+    }
+    void cleanup() { m_rig.reset(); }
+
+    void captions_data();
+    void captions();
+    void followsTheSwitches_data();
+    void followsTheSwitches();
+    void choosingASegmentFlipsItsSwitches_data();
+    void choosingASegmentFlipsItsSwitches();
+
+private:
+    std::unique_ptr<ModelRig> m_rig;
+    AppModel *m_model = nullptr;
+};
+
+void TestPresetPicker::captions_data()
+{
+    QTest::addColumn<std::optional<UsagePreset>>("preset");
+    QTest::addColumn<UsagePreset>("segment");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("simple") << std::optional(UsagePreset::simple) << UsagePreset::simple << simpleText;
+    QTest::newRow("workday") << std::optional(UsagePreset::workday) << UsagePreset::workday << workdayText;
+    QTest::newRow("coach") << std::optional(UsagePreset::coach) << UsagePreset::coach << coachText;
+    // A custom mix draws Simple selected while the line says it is custom.
+    QTest::newRow("custom") << std::optional<UsagePreset>() << UsagePreset::simple << customText;
+}
+
+void TestPresetPicker::captions()
+{
+    QFETCH(std::optional<UsagePreset>, preset);
+    QFETCH(UsagePreset, segment);
+    QFETCH(QString, caption);
+    QVERIFY(PresetPicker::shownSegment(preset) == segment);
+    QCOMPARE(PresetPicker::caption(preset), caption);
+}
+
+void TestPresetPicker::followsTheSwitches_data()
+{
+    QTest::addColumn<std::optional<UsagePreset>>("start");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<UsagePreset>("segment");
+    QTest::addColumn<QString>("caption");
+    const std::optional<UsagePreset> fresh;
+    QTest::newRow("fresh") << fresh << QString() << false << UsagePreset::simple << simpleText;
+    QTest::newRow("coach without patterns")
+        << std::optional(UsagePreset::coach) << "patterns" << false << UsagePreset::simple << customText;
+    QTest::newRow("simple with automation")
+        << std::optional(UsagePreset::simple) << "allowAutomation" << true << UsagePreset::simple << customText;
+    QTest::newRow("workday with automation")
+        << std::optional(UsagePreset::workday) << "allowAutomation" << true << UsagePreset::workday << workdayText;
+    QTest::newRow("simple with just go") << std::optional(UsagePreset::simple) << "justGo" << true
+                                         << UsagePreset::simple << customText;
+    QTest::newRow("coach with allowed times")
+        << std::optional(UsagePreset::coach) << "allowedWindowsOn" << true << UsagePreset::coach << coachText;
+}
+
+// The picker shows what the switches amount to after a change made anywhere else.
+void TestPresetPicker::followsTheSwitches()
+{
+    QFETCH(std::optional<UsagePreset>, start);
+    QFETCH(QString, key);
+    QFETCH(bool, on);
+    QFETCH(UsagePreset, segment);
+    QFETCH(QString, caption);
+
+    SettingsStore &settings = m_model->settings();
+    PresetPicker picker(settings);
+    if (start)
+        settings.apply(*start);
+    if (!key.isEmpty())
+        setSwitch(settings, key, on);
+    QVERIFY(picker.segment(segment)->isChecked());
+    for (UsagePreset other : allCases<UsagePreset>()) {
+        if (other != segment)
+            QVERIFY(!picker.segment(other)->isChecked());
+    }
+    QCOMPARE(picker.captionLabel()->text(), caption);
+}
+
+void TestPresetPicker::choosingASegmentFlipsItsSwitches_data()
+{
+    QTest::addColumn<UsagePreset>("preset");
+    QTest::addColumn<bool>("workday");
+    QTest::addColumn<bool>("coaching");
+    // Whether the extras, all on before the click, are still on after it.
+    QTest::addColumn<bool>("extrasKept");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("simple") << UsagePreset::simple << false << false << false << simpleText;
+    QTest::newRow("workday") << UsagePreset::workday << true << false << true << workdayText;
+    QTest::newRow("coach") << UsagePreset::coach << true << true << true << coachText;
+}
+
+void TestPresetPicker::choosingASegmentFlipsItsSwitches()
+{
+    QFETCH(UsagePreset, preset);
+    QFETCH(bool, workday);
+    QFETCH(bool, coaching);
+    QFETCH(bool, extrasKept);
+    QFETCH(QString, caption);
+
+    SettingsStore &settings = m_model->settings();
+    // A mix that is none of the presets, with every extra on.
+    for (const QString &key : extras)
+        setSwitch(settings, key, true);
+    setSwitch(settings, "patterns", true);
+    if (preset == UsagePreset::simple)
+        setSwitch(settings, "justGo", true);
+    PresetPicker picker(settings);
+    QCOMPARE(picker.captionLabel()->text(), customText);
+
+    picker.segment(preset)->click();
+
+    const QJsonObject stored = storedSettings(*m_rig);
+    for (const QString &key : workdayGroup)
+        QVERIFY2(stored.value(key).toBool(false) == workday, qPrintable(key));
+    for (const QString &key : coachingGroup)
+        QVERIFY2(stored.value(key).toBool(false) == coaching, qPrintable(key));
+    for (const QString &key : extras)
+        QVERIFY2(stored.value(key).toBool(false) == extrasKept, qPrintable(key));
+    // The preset itself is never stored.
+    QVERIFY(!stored.contains("preset"));
+    QVERIFY(m_model->settings().preset() == std::optional(preset));
+    QCOMPARE(m_model->settings().workHours(), workday);
+    QVERIFY(picker.segment(preset)->isChecked());
+    QCOMPARE(picker.captionLabel()->text(), caption);
+}
+
+QTEST_MAIN(TestPresetPicker)
+#include "TestPresetPicker.moc"
