@@ -1,12 +1,12 @@
 #include "settings/PaneForms.h"
 
 #include "engine/AppModel.h"
+#include "settings/CoachingPane.h"
 #include "settings/ExtrasPane.h"
 #include "settings/FocusPane.h"
 #include "settings/GeneralPane.h"
-#include "settings/WorkdayPane.h"
-#include "settings/CoachingPane.h"
 #include "settings/StartingPane.h"
+#include "settings/WorkdayPane.h"
 
 #include <QWidget>
 
