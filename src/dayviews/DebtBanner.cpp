@@ -41,8 +41,8 @@ DebtBanner::DebtBanner(AppModel &model, const QMargins &around, QWidget *parent)
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(8);
-    row->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.bubble"), 11, Palette::ink(), box), 0,
-        Qt::AlignVCenter);
+    row->addWidget(
+        new SymbolIcon(QStringLiteral("exclamationmark.bubble"), 11, Palette::ink(), box), 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 4, 0, 4);

@@ -56,8 +56,8 @@ std::optional<HourRange> bestHours(const QMap<QString, DayStats> &days, const QD
 
 // The lines of the patterns page in their fixed order, each only when its bar is met; empty
 // while there is not enough data. `locale` names the weekdays.
-QList<Insight> insights(const QMap<QString, DayStats> &days, const QDateTime &now, bool deepOnly,
-    const QLocale &locale = QLocale());
+QList<Insight> insights(
+    const QMap<QString, DayStats> &days, const QDateTime &now, bool deepOnly, const QLocale &locale = QLocale());
 
 // An hour on the 24-hour clock, without leading zero: 9 → "9:00", 24 → "0:00".
 QString clockText(int hour);

@@ -39,8 +39,7 @@ void stageTwoWeeks(StagedModel &staged)
         const bool wednesday = date.dayOfWeek() == 3;
         DayStats day;
         day.hourFocus = { { "9", 2700 }, { "10", 2400 }, { "11", 1800 }, { "14", 1500 }, { "15", 900 } };
-        day.hourDrift = { { "9", 120 }, { "10", 300 }, { "11", 400 }, { "14", 600 },
-            { "15", wednesday ? 1500 : 700 } };
+        day.hourDrift = { { "9", 120 }, { "10", 300 }, { "11", 400 }, { "14", 600 }, { "15", wednesday ? 1500 : 700 } };
         day.deepFocus = { { "10", 1800 }, { "11", 1500 } };
         day.deepDrift = { { "10", 60 }, { "11", 30 } };
         day.focusSeconds = back < 7 ? 9300 : 7800;
@@ -91,8 +90,7 @@ QList<Shot> PatternShots::shots()
             [](StagedModel &staged) {
                 ProgressFile progress;
                 progress.unlocked = { unlock(staged, QStringLiteral("first"), 12),
-                    unlock(staged, QStringLiteral("clean"), 12),
-                    unlock(staged, QStringLiteral("hatTrick"), 9),
+                    unlock(staged, QStringLiteral("clean"), 12), unlock(staged, QStringLiteral("hatTrick"), 9),
                     unlock(staged, QStringLiteral("days3"), 3),
                     unlock(staged, QStringLiteral("boomerang"), 2, QStringLiteral("Back in 6 seconds from YouTube.")),
                     unlock(staged, QStringLiteral("earlyBird"), 1) };
@@ -120,8 +118,8 @@ QList<Shot> PatternShots::shots()
                 ProgressFile progress;
                 progress.streak = 3;
                 progress.bestStreak = 3;
-                progress.unlocked = { unlock(staged, QStringLiteral("hatTrick"), 0),
-                    unlock(staged, QStringLiteral("ironFocus"), 0) };
+                progress.unlocked
+                    = { unlock(staged, QStringLiteral("hatTrick"), 0), unlock(staged, QStringLiteral("ironFocus"), 0) };
                 model.progress().setFile(progress);
                 CompletedSession done;
                 done.task = QStringLiteral("Fix the budget calculation bug");

@@ -59,14 +59,19 @@ private slots:
         QTest::addColumn<QString>("more");
 
         const QList<Debt> three { owed("20 push-ups"), owed("No coffee"), owed("Tidy the desk") };
-        QTest::newRow("stakes off") << false << three << false << "" << "";
-        QTest::newRow("nothing owed") << true << QList<Debt>() << false << "" << "";
-        QTest::newRow("one") << true << QList<Debt> { owed("20 push-ups") } << true << "You owe: 20 push-ups" << "";
+        QTest::newRow("stakes off") << false << three << false << ""
+                                    << "";
+        QTest::newRow("nothing owed") << true << QList<Debt>() << false << ""
+                                      << "";
+        QTest::newRow("one") << true << QList<Debt> { owed("20 push-ups") } << true << "You owe: 20 push-ups"
+                             << "";
         QTest::newRow("three: the oldest and 2 more") << true << three << true << "You owe: 20 push-ups"
                                                       << "and 2 more";
-        QTest::newRow("an empty forfeit") << true << QList<Debt> { owed("") } << true << "You owe: " << "";
+        QTest::newRow("an empty forfeit") << true << QList<Debt> { owed("") } << true << "You owe: "
+                                          << "";
         QTest::newRow("a forfeit with a placeholder stays as typed")
-            << true << QList<Debt> { owed("%1 laps"), owed("x") } << true << "You owe: %1 laps" << "and 1 more";
+            << true << QList<Debt> { owed("%1 laps"), owed("x") } << true << "You owe: %1 laps"
+            << "and 1 more";
     }
 
     void shown()

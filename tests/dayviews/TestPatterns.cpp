@@ -76,20 +76,18 @@ void TestPatterns::window_data()
     QTest::addColumn<QStringList>("taken");
 
     const QDateTime afterMidnight(QDate(2026, 3, 9), QTime(0, 0, 1), Qt::UTC);
-    QTest::newRow("14 days just after midnight: 13 back in, 14 back out")
-        << QStringList { "2026-02-23", "2026-02-24", "2026-03-09" } << 14 << afterMidnight
-        << QStringList { "2026-02-24", "2026-03-09" };
+    QTest::newRow("14 days just after midnight: 13 back in, 14 back out") << QStringList { "2026-02-23", "2026-02-24",
+        "2026-03-09" } << 14 << afterMidnight << QStringList { "2026-02-24", "2026-03-09" };
     QTest::newRow("tomorrow and keys that are no day are passed over")
         << QStringList { "2026-03-10", "2026-03-08", "2026-3-08", "2026-02-30", "2026-03-08x", "" } << 14
         << afterMidnight << QStringList { "2026-03-08" };
-    QTest::newRow("oldest first")
-        << QStringList { "2026-03-11", "2026-03-05", "2026-03-08" } << 7 << wednesday
-        << QStringList { "2026-03-05", "2026-03-08", "2026-03-11" };
+    QTest::newRow("oldest first") << QStringList { "2026-03-11", "2026-03-05", "2026-03-08" } << 7 << wednesday
+                                  << QStringList { "2026-03-05", "2026-03-08", "2026-03-11" };
     QTest::newRow("a week back from a week ago")
         << QStringList { "2026-02-25", "2026-02-26", "2026-03-04", "2026-03-05" } << 7 << wednesday.addDays(-7)
         << QStringList { "2026-02-26", "2026-03-04" };
-    QTest::newRow("span 1 is today alone") << QStringList { "2026-03-10", "2026-03-11" } << 1 << wednesday
-                                           << QStringList { "2026-03-11" };
+    QTest::newRow("span 1 is today alone")
+        << QStringList { "2026-03-10", "2026-03-11" } << 1 << wednesday << QStringList { "2026-03-11" };
 }
 
 void TestPatterns::window()
@@ -126,9 +124,8 @@ void TestPatterns::enoughData_data()
         h[QStringLiteral("2026-03-10")] = focused(1, 3000);
         h[QStringLiteral("2026-03-11")] = focused(599);
     }) << true;
-    QTest::newRow("all focus on one day") << Edit([](History &h) {
-        h[QStringLiteral("2026-03-10")] = focused(0, 1800);
-    }) << false;
+    QTest::newRow("all focus on one day")
+        << Edit([](History &h) { h[QStringLiteral("2026-03-10")] = focused(0, 1800); }) << false;
     QTest::newRow("tomorrow does not count") << Edit([](History &h) {
         h.remove(QStringLiteral("2026-03-10"));
         h[QStringLiteral("2026-03-12")] = focused(1800);
@@ -178,8 +175,9 @@ void TestPatterns::bestHours_data()
         h[QStringLiteral("2026-03-01")].hourFocus = { { "9", 450 }, { "10", 900 } };
         h[QStringLiteral("2026-03-11")].hourDrift = { { "9", 450 } };
     }) << false << 9;
-    QTest::newRow("higher share wins") << on("2026-03-11", { { "9", 900 }, { "10", 900 }, { "14", 1800 }, { "15", 1800 } },
-        { { "9", 900 } }) << false << 14;
+    QTest::newRow("higher share wins") << on(
+        "2026-03-11", { { "9", 900 }, { "10", 900 }, { "14", 1800 }, { "15", 1800 } }, { { "9", 900 } })
+                                       << false << 14;
     QTest::newRow("equal shares: the earlier pair")
         << on("2026-03-11", { { "14", 900 }, { "15", 900 }, { "3", 900 }, { "4", 900 } }, {}) << false << 3;
     QTest::newRow("22 and 23") << on("2026-03-11", { { "22", 1000 }, { "23", 1000 } }, {}) << false << 22;
@@ -189,10 +187,10 @@ void TestPatterns::bestHours_data()
     }) << true << 13;
     QTest::newRow("a zero-padded or signed key is still its hour")
         << on("2026-03-11", { { "07", 900 }, { "+8", 900 } }, {}) << false << 7;
-    QTest::newRow("keys that are no hour of the day are passed over")
-        << on("2026-03-11", { { "24", 900 }, { "-1", 900 }, { "23", 900 }, { "0", 900 }, { "7h", 900 }, { "", 900 },
-               { " 8", 900 }, { "8", 900 }, { "+", 900 }, { "99999999999999999999", 900 } },
-               {}) << false << -1;
+    QTest::newRow("keys that are no hour of the day are passed over") << on("2026-03-11",
+        { { "24", 900 }, { "-1", 900 }, { "23", 900 }, { "0", 900 }, { "7h", 900 }, { "", 900 }, { " 8", 900 },
+            { "8", 900 }, { "+", 900 }, { "99999999999999999999", 900 } },
+        {}) << false << -1;
     QTest::newRow("days out of the window are passed over")
         << on("2026-02-25", { { "9", 900 }, { "10", 900 } }, {}) << false << -1;
     QTest::newRow("tomorrow is passed over") << on("2026-03-12", { { "9", 900 }, { "10", 900 } }, {}) << false << -1;
@@ -231,38 +229,46 @@ void TestPatterns::insightLines_data()
     const auto drift = [=](QMap<QString, qint64> hours) {
         return Edit([=](History &h) { h[day("2026-03-11")].hourDrift = hours; });
     };
-    QTest::newRow("hour: 300 s") << drift({ { "15", 300 } }) << false << "hour" << "You drift most around 15:00.";
-    QTest::newRow("hour: 299 s") << drift({ { "15", 299 } }) << false << "hour" << "";
+    QTest::newRow("hour: 300 s") << drift({ { "15", 300 } }) << false << "hour"
+                                 << "You drift most around 15:00.";
+    QTest::newRow("hour: 299 s") << drift({ { "15", 299 } }) << false << "hour"
+                                 << "";
     QTest::newRow("hour: equal totals keep the earlier hour")
-        << drift({ { "15", 400 }, { "9", 400 } }) << false << "hour" << "You drift most around 9:00.";
+        << drift({ { "15", 400 }, { "9", 400 } }) << false << "hour"
+        << "You drift most around 9:00.";
     QTest::newRow("hour: summed over days") << Edit([=](History &h) {
         h[day("2026-03-10")].hourDrift = { { "14", 200 } };
         h[day("2026-03-11")].hourDrift = { { "14", 200 }, { "16", 300 } };
-    }) << false << "hour" << "You drift most around 14:00.";
-    QTest::newRow("hour: not a real hour") << drift({ { "24", 5000 } }) << false << "hour" << "";
-    QTest::newRow("hour: deep only still reads all drift")
-        << drift({ { "15", 300 } }) << true << "hour" << "You drift most around 15:00.";
+    }) << false << "hour"
+                                            << "You drift most around 14:00.";
+    QTest::newRow("hour: not a real hour") << drift({ { "24", 5000 } }) << false << "hour"
+                                           << "";
+    QTest::newRow("hour: deep only still reads all drift") << drift({ { "15", 300 } }) << true << "hour"
+                                                           << "You drift most around 15:00.";
 
-    QTest::newRow("weekday: roughest of two") << Edit([=](History &h) {
-        h[day("2026-03-11")] = focused(1800, 1800);
-    }) << false << "weekday" << "Wednesdays are your roughest day.";
+    QTest::newRow("weekday: roughest of two")
+        << Edit([=](History &h) { h[day("2026-03-11")] = focused(1800, 1800); }) << false << "weekday"
+        << "Wednesdays are your roughest day.";
     QTest::newRow("weekday: exactly 1800 s counts") << Edit([=](History &h) {
         h[day("2026-03-10")] = focused(1800);
         h[day("2026-03-11")] = focused(1000, 800);
         h[day("2026-03-09")] = focused(1000);
-    }) << false << "weekday" << "Wednesdays are your roughest day.";
+    }) << false << "weekday"
+                                                    << "Wednesdays are your roughest day.";
     QTest::newRow("weekday: only one weekday has enough") << Edit([=](History &h) {
         h[day("2026-03-10")] = focused(1799);
         h[day("2026-03-11")] = focused(1000, 1000);
-    }) << false << "weekday" << "";
-    QTest::newRow("weekday: a ratio of exactly 0.1") << Edit([=](History &h) {
-        h[day("2026-03-11")] = focused(1800, 200);
-    }) << false << "weekday" << "";
+    }) << false << "weekday"
+                                                          << "";
+    QTest::newRow("weekday: a ratio of exactly 0.1")
+        << Edit([=](History &h) { h[day("2026-03-11")] = focused(1800, 200); }) << false << "weekday"
+        << "";
     QTest::newRow("weekday: the same weekday of two weeks adds up") << Edit([=](History &h) {
         h[day("2026-03-10")] = focused(1800, 100);
         h[day("2026-03-03")] = focused(0, 300); // too little alone, enough added to the other Tuesday
         h[day("2026-03-11")] = focused(1800, 300);
-    }) << false << "weekday" << "Tuesdays are your roughest day.";
+    }) << false << "weekday"
+                                                                    << "Tuesdays are your roughest day.";
 
     const auto gateways = [=](qint64 first, qint64 second) {
         return Edit([=](History &h) {
@@ -270,8 +276,10 @@ void TestPatterns::insightLines_data()
             h[day("2026-03-11")].gateways = { { "Slack", second }, { "Mail", 2 } };
         });
     };
-    QTest::newRow("gateway: 3 over two days") << gateways(2, 1) << false << "gateway" << "Drifts usually start from Slack.";
-    QTest::newRow("gateway: 2") << gateways(1, 1) << false << "gateway" << "";
+    QTest::newRow("gateway: 3 over two days") << gateways(2, 1) << false << "gateway"
+                                              << "Drifts usually start from Slack.";
+    QTest::newRow("gateway: 2") << gateways(1, 1) << false << "gateway"
+                                << "";
 
     const auto sink = [=](qint64 seconds) {
         return Edit([=](History &h) {
@@ -281,9 +289,12 @@ void TestPatterns::insightLines_data()
             h[day("2026-03-11")].distractions = { { "YouTube", stat } };
         });
     };
-    QTest::newRow("sink: 600 s") << sink(600) << false << "sink" << "YouTube took 10m in the last two weeks.";
-    QTest::newRow("sink: 599 s") << sink(599) << false << "sink" << "";
-    QTest::newRow("sink: hours") << sink(12000) << false << "sink" << "YouTube took 3h 20m in the last two weeks.";
+    QTest::newRow("sink: 600 s") << sink(600) << false << "sink"
+                                 << "YouTube took 10m in the last two weeks.";
+    QTest::newRow("sink: 599 s") << sink(599) << false << "sink"
+                                 << "";
+    QTest::newRow("sink: hours") << sink(12000) << false << "sink"
+                                 << "YouTube took 3h 20m in the last two weeks.";
 
     const auto hours = [=](bool deep) {
         return Edit([=](History &h) {
@@ -292,9 +303,12 @@ void TestPatterns::insightLines_data()
                 h[day("2026-03-11")].deepFocus = { { "22", 900 }, { "23", 900 } };
         });
     };
-    QTest::newRow("best: all work") << hours(false) << false << "best" << "Your focus holds best 9:00\u201311:00.";
-    QTest::newRow("best: deep work") << hours(true) << true << "best" << "Deep work goes best 22:00\u20130:00.";
-    QTest::newRow("best: none") << hours(false) << true << "best" << "";
+    QTest::newRow("best: all work") << hours(false) << false << "best"
+                                    << "Your focus holds best 9:00\u201311:00.";
+    QTest::newRow("best: deep work") << hours(true) << true << "best"
+                                     << "Deep work goes best 22:00\u20130:00.";
+    QTest::newRow("best: none") << hours(false) << true << "best"
+                                << "";
 
     const auto weeks = [=](qint64 thisWeek, qint64 lastWeek) {
         return Edit([=](History &h) {
@@ -304,23 +318,24 @@ void TestPatterns::insightLines_data()
             h[day("2026-03-03")] = focused(lastWeek);
         });
     };
-    QTest::newRow("week: last week under half an hour")
-        << weeks(3600, 1799) << false << "week" << "1h 0m focused this week.";
+    QTest::newRow("week: last week under half an hour") << weeks(3600, 1799) << false << "week"
+                                                        << "1h 0m focused this week.";
     QTest::newRow("week: no change") << weeks(2000, 2000) << false << "week"
                                      << "33m focused this week, up 0% on last week.";
     QTest::newRow("week: down 50%") << weeks(1000, 2000) << false << "week"
                                     << "16m focused this week, down 50% on last week.";
-    QTest::newRow("week: up 12.5% rounds away from zero")
-        << weeks(2250, 2000) << false << "week" << "37m focused this week, up 13% on last week.";
-    QTest::newRow("week: down 12.5% rounds away from zero")
-        << weeks(1750, 2000) << false << "week" << "29m focused this week, down 13% on last week.";
+    QTest::newRow("week: up 12.5% rounds away from zero") << weeks(2250, 2000) << false << "week"
+                                                          << "37m focused this week, up 13% on last week.";
+    QTest::newRow("week: down 12.5% rounds away from zero") << weeks(1750, 2000) << false << "week"
+                                                            << "29m focused this week, down 13% on last week.";
     QTest::newRow("week: up 25%") << weeks(12000, 9600) << false << "week"
                                   << "3h 20m focused this week, up 25% on last week.";
     QTest::newRow("week: nothing this week") << Edit([=](History &h) {
         h.clear();
         h[day("2026-03-02")] = focused(1800);
         h[day("2026-03-03")] = focused(1800);
-    }) << false << "week" << "";
+    }) << false << "week"
+                                             << "";
 }
 
 void TestPatterns::insightLines()

@@ -53,8 +53,8 @@ private slots:
         QTest::addColumn<QString>("deepLine"); // empty: none
 
         QTest::newRow("task kinds off") << twoDays({ { "22", 900 }, { "23", 900 } }) << false << "";
-        QTest::newRow("deep hours of their own")
-            << twoDays({ { "22", 900 }, { "23", 900 } }) << true << "Deep work goes best 22:00\u20130:00. Save it for then.";
+        QTest::newRow("deep hours of their own") << twoDays({ { "22", 900 }, { "23", 900 } }) << true
+                                                 << "Deep work goes best 22:00\u20130:00. Save it for then.";
         QTest::newRow("the same hours as all work") << twoDays({ { "9", 900 }, { "10", 900 } }) << true << "";
         QTest::newRow("no deep hours") << twoDays() << true << "";
         QTest::newRow("deep hours but no insight")

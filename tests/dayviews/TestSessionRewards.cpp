@@ -47,8 +47,8 @@ private slots:
     {
         const Achievement boomerang = *Achievement::find(QStringLiteral("boomerang"));
         const Achievement first = *Achievement::find(QStringLiteral("first"));
-        const QList<SessionRewards::UnlockRow> rows = SessionRewards::unlockRows(
-            { unlocked(QStringLiteral("boomerang"), QStringLiteral("Back in 4 seconds.")),
+        const QList<SessionRewards::UnlockRow> rows
+            = SessionRewards::unlockRows({ unlocked(QStringLiteral("boomerang"), QStringLiteral("Back in 4 seconds.")),
                 unlocked(QStringLiteral("noSuchTrophy")), unlocked(QStringLiteral("first")) });
         const QList<SessionRewards::UnlockRow> expected {
             { boomerang.symbol, QStringLiteral("Unlocked: ") + boomerang.title, QStringLiteral("Back in 4 seconds.") },
