@@ -173,8 +173,9 @@ void AppModel::sessionEnded(const FocusSession &session, bool finished)
                           textPraise();
                           return;
                       }
-                      model->setPraiseLine(caption);
+                      // Set before the line is announced: views pick the symbol as they redraw.
                       model->m_praiseSpoken = true;
+                      model->setPraiseLine(caption);
                   };
             if (speak(*line, told))
                 return;

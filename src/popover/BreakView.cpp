@@ -8,6 +8,7 @@
 #include "companion/views/SoftButton.h"
 #include "companion/views/StatusPill.h"
 #include "companion/views/WhileShown.h"
+#include "dayviews/DebtBanner.h"
 #include "dayviews/JarList.h"
 #include "engine/AppModel.h"
 #include "popover/SessionParts.h"
@@ -105,7 +106,8 @@ BreakView::BreakView(AppModel &model, QWidget *parent)
     }
     m_coachHolder = optional(stack, m_coach, 10);
 
-    // The stake banner goes here (10 above) once the day views have it.
+    // The oldest unpaid stake, 10 above; it hides itself while nothing is owed.
+    stack->addWidget(new DebtBanner(m_model, QMargins(0, 10, 0, 0), this));
 
     m_back = new InkButton(QStringLiteral("I'M BACK"), Palette::ink(), Qt::white, 38, this);
     add(stack, m_back, 16);

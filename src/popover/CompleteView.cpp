@@ -8,6 +8,7 @@
 #include "companion/views/SoftButton.h"
 #include "companion/views/StatusPill.h"
 #include "companion/views/WhileShown.h"
+#include "dayviews/SessionRewards.h"
 #include "engine/AppModel.h"
 #include "engine/StatusItemView.h"
 #include "popover/GearMenu.h"
@@ -58,8 +59,8 @@ CompleteView::CompleteView(AppModel &model, QWidget *parent)
         add(group, m_minutes, 14);
         m_numbers = label(Fonts::ui(12), Palette::inkSoft(), m_group);
         add(group, m_numbers, 3);
-        // The session's rewards (praise, clean streak, new trophies) go here, 10 above, once the
-        // day views have them.
+        // The session's praise, clean streak and new trophies, 10 above; hidden when there are none.
+        group->addWidget(new SessionRewards(m_model, QMargins(0, 10, 0, 0), m_group));
         m_formHolder = new QWidget(m_group);
         auto *holder = new QVBoxLayout(m_formHolder);
         holder->setContentsMargins(0, 14, 0, 0);

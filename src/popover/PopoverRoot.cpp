@@ -6,7 +6,9 @@
 #include "companion/views/PanelChrome.h"
 #include "companion/views/WhileShown.h"
 #include "dayviews/JarView.h"
+#include "dayviews/PatternsView.h"
 #include "dayviews/PlanView.h"
+#include "dayviews/TrophiesView.h"
 #include "engine/AppModel.h"
 #include "popover/BackHeader.h"
 #include "popover/BreakView.h"
@@ -162,6 +164,10 @@ QWidget *PopoverRoot::makeScreen(Screen screen)
         return new JarView(model, m_chrome);
     case Screen::plan:
         return new PlanView(model, m_chrome);
+    case Screen::patterns:
+        return new PatternsView(model, m_chrome);
+    case Screen::trophies:
+        return new TrophiesView(model, m_chrome);
     default:
         return new PagePlaceholder(model, pageTitle(screen), m_chrome);
     }

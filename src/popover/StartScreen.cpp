@@ -13,6 +13,7 @@
 #include "companion/views/SoftButton.h"
 #include "companion/views/WhileShown.h"
 #include "companion/views/Wordmark.h"
+#include "dayviews/DebtBanner.h"
 #include "engine/AppModel.h"
 #include "panels/PaperField.h"
 #include "popover/DurationPicker.h"
@@ -165,7 +166,8 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
     m_workdaySlot = slotFor(m_workday, 0, 12, this);
     column->addWidget(m_workdaySlot);
 
-    // The unpaid-stake banner comes here (12 below) with the day views.
+    // The oldest unpaid stake, 12 above the footer; it hides itself while nothing is owed.
+    column->addWidget(new DebtBanner(m_model, QMargins(0, 0, 0, 12), this));
     column->addWidget(new FooterNav(m_model, this));
 
     // The plan link follows the draft even while nobody looks; everything drawn follows the

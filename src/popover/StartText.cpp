@@ -1,8 +1,7 @@
 #include "popover/StartText.h"
 
+#include "dayviews/Patterns.h"
 #include "engine/Fmt.h"
-#include "storage/DayKey.h"
-#include "storage/LocalTime.h"
 
 #include <algorithm>
 
@@ -153,34 +152,8 @@ QString kindTitle(TaskKind kind)
 
 std::optional<std::pair<int, int>> bestHours(const QMap<QString, DayStats> &days, const QDateTime &now, bool deep)
 {
-    qint64 focus[24] = {};
-    qint64 drift[24] = {};
-    const QDate today = LocalTime::of(now).date();
-    for (int back = 0; back < 14; ++back) {
-        const auto day = days.constFind(DayKey::of(today.addDays(-back)));
-        if (day == days.cend())
-            continue;
-        const QMap<QString, qint64> &focusHours = deep ? day->deepFocus : day->hourFocus;
-        const QMap<QString, qint64> &driftHours = deep ? day->deepDrift : day->hourDrift;
-        for (int hour = 0; hour < 24; ++hour) {
-            focus[hour] += focusHours.value(QString::number(hour));
-            drift[hour] += driftHours.value(QString::number(hour));
-        }
-    }
-    std::optional<std::pair<int, int>> best;
-    double bestShare = -1;
-    for (int hour = 0; hour < 23; ++hour) {
-        const qint64 first = focus[hour] + drift[hour];
-        const qint64 second = focus[hour + 1] + drift[hour + 1];
-        if (first < 900 || second < 900)
-            continue;
-        const double share = double(focus[hour] + focus[hour + 1]) / double(first + second);
-        if (share > bestShare) {
-            bestShare = share;
-            best = std::pair { hour, hour + 1 };
-        }
-    }
-    return best;
+    // The patterns page and the hint must name the same hours.
+    return Patterns::bestHours(days, now, deep);
 }
 
 std::optional<QString> kindHint(const std::optional<std::pair<int, int>> &range, int hour)

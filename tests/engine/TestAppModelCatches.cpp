@@ -338,6 +338,12 @@ void TestAppModelCatches::praiseSpokenOrWritten()
             rig.audioOut.undecodable << model.voices().recordingPath(line);
     }
     rig.audioOut.answerLater = later;
+    // Views redraw on the line's change: the flag must already say how the line came.
+    std::optional<bool> spokenWhenAnnounced;
+    connect(&model, &AppModel::praiseLineChanged, this, [&] {
+        if (model.praiseLine())
+            spokenWhenAnnounced = model.praiseSpoken();
+    });
 
     model.sessionEnded(cleanSession(25, 1500, 0, rig.clock.now().addSecs(-1500)), true);
     if (later) {
@@ -346,6 +352,7 @@ void TestAppModelCatches::praiseSpokenOrWritten()
         QVERIFY(!model.praiseLine());
         rig.audioOut.answer(failure.isEmpty());
     }
+    QCOMPARE(spokenWhenAnnounced, std::optional<bool>(spoken));
     if (spoken) {
         QCOMPARE(model.praiseLine(), std::optional<QString>(QStringLiteral("Spotless, %1.")));
         QVERIFY(model.praiseSpoken());

@@ -5,6 +5,8 @@
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
 #include "companion/views/Wordmark.h"
+#include "dayviews/PatternsView.h"
+#include "dayviews/TrophiesView.h"
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
 #include "platform/fake/FakeStatusIcon.h"
@@ -288,6 +290,12 @@ void TestPopoverRoot::screenOnTheCard()
         break;
     case PopoverRoot::Screen::rest:
         QVERIFY(qobject_cast<BreakView *>(shown));
+        break;
+    case PopoverRoot::Screen::patterns:
+        QVERIFY(qobject_cast<PatternsView *>(shown));
+        break;
+    case PopoverRoot::Screen::trophies:
+        QVERIFY(qobject_cast<TrophiesView *>(shown));
         break;
     default:
         // The pages still to come: the header with the way back, and a line that says so.
