@@ -5,6 +5,8 @@
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
 #include "companion/views/WhileShown.h"
+#include "dayviews/ReceiptView.h"
+#include "dayviews/TodayView.h"
 #include "engine/AppModel.h"
 #include "popover/BackHeader.h"
 #include "popover/BreakView.h"
@@ -156,6 +158,10 @@ QWidget *PopoverRoot::makeScreen(Screen screen)
         return new CompleteView(model, m_chrome);
     case Screen::rest:
         return new BreakView(model, m_chrome);
+    case Screen::today:
+        return new TodayView(model, m_chrome);
+    case Screen::receipt:
+        return new ReceiptView(model, m_chrome);
     default:
         return new PagePlaceholder(model, pageTitle(screen), m_chrome);
     }
