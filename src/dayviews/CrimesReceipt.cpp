@@ -283,10 +283,9 @@ qreal CrimesReceipt::height() const
 
 namespace {
 
-void paintLines(QPainter &painter, const QPointF &origin, const QList<ReceiptLine> &lines, qreal width)
+void paintLines(QPainter &painter, const QPointF &origin, const Layout &layout, qreal width)
 {
     using Kind = ReceiptLine::Kind;
-    const Layout layout = layOut(lines, width);
     painter.save();
     painter.translate(origin);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -340,7 +339,8 @@ void paintLines(QPainter &painter, const QPointF &origin, const QList<ReceiptLin
 
 void CrimesReceipt::paint(QPainter &painter, const QPointF &origin) const
 {
-    paintLines(painter, origin, lines(), width);
+    const QList<ReceiptLine> printed = lines();
+    paintLines(painter, origin, layOut(printed, width), width);
 }
 
 QImage CrimesReceipt::image(qreal scale) const
@@ -361,7 +361,8 @@ QImage CrimesReceipt::image(qreal scale) const
 
     if (!(scale > 0) || !(width > 0) || !std::isfinite(width))
         return {};
-    const qreal paperHeight = layOut(printed, width).height;
+    const Layout layout = layOut(printed, width);
+    const qreal paperHeight = layout.height;
     const QSizeF logical(width + 2 * imageMargin, paperHeight + 2 * imageMargin);
     const QSize pixels(qCeil(logical.width() * scale), qCeil(logical.height() * scale));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -371,8 +372,8 @@ QImage CrimesReceipt::image(qreal scale) const
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        paintLines(painter, QPointF(imageMargin, imageMargin), printed, width);
+        paintLines(painter, QPointF(imageMargin, imageMargin), layout, width);
     }
-    kept = Kept { std::move(printed), width, scale, image };
+    kept = Kept { printed, width, scale, image };
     return image;
 }

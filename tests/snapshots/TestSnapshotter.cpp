@@ -31,7 +31,7 @@ private slots:
         // Every area's shots come too.
         for (const QList<Shot> &area : { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
                  NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
-                 WindowShots::shots() }) {
+                 WindowShots::shots(), ReceiptShots::shots() }) {
             for (const Shot &shot : area)
                 sorted << shot.name + QStringLiteral(".png");
         }
