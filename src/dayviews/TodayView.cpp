@@ -181,6 +181,7 @@ void TodayView::refresh()
     setShown(m_linksHolder, !links.isEmpty());
 
     setText(m_verdict, QStringLiteral("“") + TodayReport::verdictLine(active) + QStringLiteral("”"));
+    m_eyes->setReduceMotion(m_model.reduceMotion());
     m_eyes->setMood(TodayReport::verdictMood(m_model.mood()));
     m_eyes->setBlink(m_model.blinking());
 }

@@ -2,6 +2,8 @@
 #include "dayviews/SuspectRow.h"
 #include "dayviews/TodayReport.h"
 #include "dayviews/TodayView.h"
+#include "dayviews/ReceiptView.h"
+#include "popover/PopoverRoot.h"
 
 #include "app/Environment.h"
 #include "companion/views/Eyes.h"
@@ -70,6 +72,7 @@ private slots:
     void appIconsById();
     void pageShowsTheDay();
     void linksChangeTheRoute();
+    void thePopoverShowsThePages();
 };
 
 void TestTodayReport::statLines_data()
@@ -414,6 +417,19 @@ void TestTodayReport::linksChangeTheRoute()
     QCOMPARE(receipt->symbol(), QStringLiteral("arrow.right"));
     QTest::mouseClick(receipt, Qt::LeftButton);
     QVERIFY(model.route() == Route::receipt);
+}
+
+void TestTodayReport::thePopoverShowsThePages()
+{
+    ModelRig rig;
+    AppModel &model = rig.build();
+    PopoverRoot root;
+    zyEnvironment(&root, model);
+    root.show();
+    model.setRoute(Route::today);
+    QVERIFY(qobject_cast<TodayView *>(root.screenWidget()));
+    model.setRoute(Route::receipt);
+    QVERIFY(qobject_cast<ReceiptView *>(root.screenWidget()));
 }
 
 QTEST_MAIN(TestTodayReport)

@@ -5,6 +5,8 @@
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
 #include "companion/views/Wordmark.h"
+#include "dayviews/ReceiptView.h"
+#include "dayviews/TodayView.h"
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
 #include "platform/fake/FakeStatusIcon.h"
@@ -288,6 +290,12 @@ void TestPopoverRoot::screenOnTheCard()
         break;
     case PopoverRoot::Screen::rest:
         QVERIFY(qobject_cast<BreakView *>(shown));
+        break;
+    case PopoverRoot::Screen::today:
+        QVERIFY(qobject_cast<TodayView *>(shown));
+        break;
+    case PopoverRoot::Screen::receipt:
+        QVERIFY(qobject_cast<ReceiptView *>(shown));
         break;
     default:
         // The pages still to come: the header with the way back, and a line that says so.

@@ -2,11 +2,13 @@
 
 #include "platform/linux/SessionBus.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
 #include <QFile>
+#include <QPointer>
 #include <QVariantMap>
 
 #include <fcntl.h>
@@ -25,7 +27,12 @@ std::unique_ptr<OpenWith> OpenWith::create()
 
 OpenWith &OpenWith::shared()
 {
-    static const std::unique_ptr<OpenWith> instance = create();
+    // Owned by the application, so it goes before the bus connection does at exit.
+    static QPointer<OpenWith> instance;
+    if (!instance) {
+        instance = create().release();
+        instance->setParent(QCoreApplication::instance());
+    }
     return *instance;
 }
 
