@@ -161,7 +161,8 @@ void paintRow(QPainter &painter, const Placed &placed)
     const qreal gap = 18;
     const QString value = metrics.elidedText(line.value, Qt::ElideRight, box.width());
     const qreal valueWidth = metrics.horizontalAdvance(value);
-    const QString label = metrics.elidedText(line.label, Qt::ElideRight, std::max<qreal>(0, box.width() - valueWidth - gap));
+    const QString label
+        = metrics.elidedText(line.label, Qt::ElideRight, std::max<qreal>(0, box.width() - valueWidth - gap));
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
     painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, value);
 }
@@ -261,8 +262,8 @@ QList<ReceiptLine> CrimesReceipt::lines() const
     out << row(QStringLiteral("CAUGHT"), count(day.caught));
     out << row(QStringLiteral("LONGEST RABBIT HOLE"),
         day.longestRabbitHole > 0 ? clock(day.longestRabbitHole) : QStringLiteral("-"));
-    out << row(QStringLiteral("FASTEST RECOVERY"),
-        day.fastestRecovery ? clock(*day.fastestRecovery) : QStringLiteral("-"));
+    out << row(
+        QStringLiteral("FASTEST RECOVERY"), day.fastestRecovery ? clock(*day.fastestRecovery) : QStringLiteral("-"));
     out << row(QStringLiteral("\"JUST CHECKING\""), count(day.justChecking));
     out << doubles;
     out << row(QStringLiteral("TIME STOLEN"), clock(stolen()), true);

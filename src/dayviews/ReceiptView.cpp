@@ -280,7 +280,7 @@ void ReceiptView::save()
     const QString proposed = QDir(folder).filePath(proposedFileName());
     const QString path = m_askPath ? m_askPath(proposed)
                                    : QFileDialog::getSaveFileName(window(), QStringLiteral("Save receipt"), proposed,
-                                         QStringLiteral("PNG image (*.png)"));
+                                       QStringLiteral("PNG image (*.png)"));
     if (!path.isEmpty())
         write(path, bytes);
 }

@@ -152,7 +152,7 @@ void TodayView::refresh()
     const SettingsStore &settings = m_model.settings();
     const Personality active = m_model.activePersonality();
 
-    setText(m_date, Fmt::day(m_model.now()));
+    setText(m_date, Fmt::day(m_model.clock().now()));
 
     const QList<TodayReport::StatLine> stats = TodayReport::statLines(day);
     if (stats != m_shownStats)

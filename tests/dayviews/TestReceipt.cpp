@@ -113,19 +113,30 @@ void TestReceipt::rows_data()
     QTest::addColumn<QString>("value"); // null: no such row
 
     const DayStats empty;
-    QTest::newRow("empty: focus") << empty << qint64(0) << "FOCUS" << "0S";
-    QTest::newRow("empty: sessions") << empty << qint64(0) << "SESSIONS" << "0";
-    QTest::newRow("empty: breaks") << empty << qint64(0) << "BREAKS TAKEN" << "0";
-    QTest::newRow("empty: escapes") << empty << qint64(0) << "ATTEMPTED ESCAPES" << "0";
-    QTest::newRow("empty: caught") << empty << qint64(0) << "CAUGHT" << "0";
-    QTest::newRow("empty: rabbit hole") << empty << qint64(0) << "LONGEST RABBIT HOLE" << "-";
-    QTest::newRow("empty: recovery") << empty << qint64(0) << "FASTEST RECOVERY" << "-";
-    QTest::newRow("empty: just checking") << empty << qint64(0) << "\"JUST CHECKING\"" << "0";
-    QTest::newRow("empty: stolen") << empty << qint64(0) << "TIME STOLEN" << "0S";
-    QTest::newRow("empty: paid") << empty << qint64(0) << "PAID IN FOCUS" << "0S";
+    QTest::newRow("empty: focus") << empty << qint64(0) << "FOCUS"
+                                  << "0S";
+    QTest::newRow("empty: sessions") << empty << qint64(0) << "SESSIONS"
+                                     << "0";
+    QTest::newRow("empty: breaks") << empty << qint64(0) << "BREAKS TAKEN"
+                                   << "0";
+    QTest::newRow("empty: escapes") << empty << qint64(0) << "ATTEMPTED ESCAPES"
+                                    << "0";
+    QTest::newRow("empty: caught") << empty << qint64(0) << "CAUGHT"
+                                   << "0";
+    QTest::newRow("empty: rabbit hole") << empty << qint64(0) << "LONGEST RABBIT HOLE"
+                                        << "-";
+    QTest::newRow("empty: recovery") << empty << qint64(0) << "FASTEST RECOVERY"
+                                     << "-";
+    QTest::newRow("empty: just checking") << empty << qint64(0) << "\"JUST CHECKING\""
+                                          << "0";
+    QTest::newRow("empty: stolen") << empty << qint64(0) << "TIME STOLEN"
+                                   << "0S";
+    QTest::newRow("empty: paid") << empty << qint64(0) << "PAID IN FOCUS"
+                                 << "0S";
     QTest::newRow("streak 0: none") << empty << qint64(0) << "CLEAN STREAK" << QString();
     QTest::newRow("streak 1: none") << empty << qint64(1) << "CLEAN STREAK" << QString();
-    QTest::newRow("streak 2: printed") << empty << qint64(2) << "CLEAN STREAK" << "2";
+    QTest::newRow("streak 2: printed") << empty << qint64(2) << "CLEAN STREAK"
+                                       << "2";
 
     DayStats full;
     full.focusSeconds = 5000;
@@ -137,29 +148,37 @@ void TestReceipt::rows_data()
     full.longestRabbitHole = 95;
     full.fastestRecovery = 0;
     full.justChecking = 5;
-    QTest::newRow("sessions started, not completed") << full << qint64(0) << "SESSIONS" << "3";
-    QTest::newRow("focus") << full << qint64(0) << "FOCUS" << "1H 23M";
-    QTest::newRow("paid in focus") << full << qint64(0) << "PAID IN FOCUS" << "1H 23M";
-    QTest::newRow("recovery of 0 is a time") << full << qint64(0) << "FASTEST RECOVERY" << "0S";
-    QTest::newRow("rabbit hole") << full << qint64(0) << "LONGEST RABBIT HOLE" << "1M 35S";
-    QTest::newRow("just checking") << full << qint64(0) << "\"JUST CHECKING\"" << "5";
+    QTest::newRow("sessions started, not completed") << full << qint64(0) << "SESSIONS"
+                                                     << "3";
+    QTest::newRow("focus") << full << qint64(0) << "FOCUS"
+                           << "1H 23M";
+    QTest::newRow("paid in focus") << full << qint64(0) << "PAID IN FOCUS"
+                                   << "1H 23M";
+    QTest::newRow("recovery of 0 is a time") << full << qint64(0) << "FASTEST RECOVERY"
+                                             << "0S";
+    QTest::newRow("rabbit hole") << full << qint64(0) << "LONGEST RABBIT HOLE"
+                                 << "1M 35S";
+    QTest::newRow("just checking") << full << qint64(0) << "\"JUST CHECKING\""
+                                   << "5";
 
     DayStats drift;
     drift.driftSeconds = 100;
     drift.distractions.insert(QStringLiteral("YouTube"), stat(2, 100));
     drift.distractions.insert(QStringLiteral("Reddit"), stat(1, 30));
-    QTest::newRow("stolen: the distractions' sum") << drift << qint64(0) << "TIME STOLEN" << "2M 10S";
+    QTest::newRow("stolen: the distractions' sum") << drift << qint64(0) << "TIME STOLEN"
+                                                   << "2M 10S";
     drift.driftSeconds = 4000;
-    QTest::newRow("stolen: the drift") << drift << qint64(0) << "TIME STOLEN" << "1H 6M";
-    QTest::newRow("stolen: every label, not the eight printed")
-        << nineLabels() << qint64(0) << "TIME STOLEN" << "15M 0S";
+    QTest::newRow("stolen: the drift") << drift << qint64(0) << "TIME STOLEN"
+                                       << "1H 6M";
+    QTest::newRow("stolen: every label, not the eight printed") << nineLabels() << qint64(0) << "TIME STOLEN"
+                                                                << "15M 0S";
 
     // A hand-edited history must not print a negative total.
     DayStats huge;
     huge.distractions.insert(QStringLiteral("a"), stat(1, std::numeric_limits<qint64>::max()));
     huge.distractions.insert(QStringLiteral("b"), stat(1, 10));
-    QTest::newRow("stolen saturates")
-        << huge << qint64(0) << "TIME STOLEN" << CrimesReceipt::clock(std::numeric_limits<qint64>::max());
+    QTest::newRow("stolen saturates") << huge << qint64(0) << "TIME STOLEN"
+                                      << CrimesReceipt::clock(std::numeric_limits<qint64>::max());
 }
 
 void TestReceipt::rows()

@@ -171,8 +171,8 @@ void TestReceiptPage::copyPutsTheImageOnTheClipboard()
     page.model.history().updateToday([](DayStats &day) { day.focusSeconds += 600; });
     page.view->copy();
     QCOMPARE(page.view->copyButton()->text(), QStringLiteral("Copied"));
-    QCOMPARE(QGuiApplication::clipboard()->image(), page.view->receipt().image().convertToFormat(
-                                                        QGuiApplication::clipboard()->image().format()));
+    QCOMPARE(QGuiApplication::clipboard()->image(),
+        page.view->receipt().image().convertToFormat(QGuiApplication::clipboard()->image().format()));
 
     // A new page starts over.
     ReceiptView again(page.model, nullptr, &page.openWith);

@@ -1,8 +1,8 @@
 #include "dayviews/AppIcons.h"
+#include "dayviews/ReceiptView.h"
 #include "dayviews/SuspectRow.h"
 #include "dayviews/TodayReport.h"
 #include "dayviews/TodayView.h"
-#include "dayviews/ReceiptView.h"
 #include "popover/PopoverRoot.h"
 
 #include "app/Environment.h"
@@ -99,10 +99,10 @@ void TestTodayReport::statLines_data()
     day.fastestRecovery = 45;
     day.justChecking = 2;
     day.distractions.insert(QStringLiteral("Reddit"), stat(1, 30));
-    QTest::newRow("one incident")
-        << day
-        << fixed(QStringLiteral("4"), QStringLiteral("1m 35s"), QStringLiteral("45 sec"),
-               StatLine { QStringLiteral("1"), QStringLiteral("Reddit incident") }, QStringLiteral("2"));
+    QTest::newRow("one incident") << day
+                                  << fixed(QStringLiteral("4"), QStringLiteral("1m 35s"), QStringLiteral("45 sec"),
+                                         StatLine { QStringLiteral("1"), QStringLiteral("Reddit incident") },
+                                         QStringLiteral("2"));
 
     day.distractions.insert(QStringLiteral("YouTube"), stat(3, 10));
     day.fastestRecovery = 0;
@@ -218,8 +218,8 @@ void TestTodayReport::coachingLine()
 void TestTodayReport::links()
 {
     QCOMPARE(TodayReport::links(false, false, false), QList<Link>());
-    QCOMPARE(TodayReport::links(false, false, true),
-        (QList<Link> { { QStringLiteral("Print receipt"), Route::receipt } }));
+    QCOMPARE(
+        TodayReport::links(false, false, true), (QList<Link> { { QStringLiteral("Print receipt"), Route::receipt } }));
     QCOMPARE(TodayReport::links(true, true, true),
         (QList<Link> { { QStringLiteral("Patterns"), Route::patterns }, { QStringLiteral("Trophies"), Route::trophies },
             { QStringLiteral("Print receipt"), Route::receipt } }));
@@ -258,18 +258,30 @@ void TestTodayReport::suspectSymbol_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("symbol");
-    QTest::newRow("YouTube") << "YouTube" << "play.rectangle";
-    QTest::newRow("Netflix") << "Netflix" << "play.rectangle";
-    QTest::newRow("TWITCH") << "TWITCH" << "play.rectangle";
-    QTest::newRow("Hacker News") << "Hacker News" << "bubble.left.and.bubble.right";
-    QTest::newRow("X") << "X" << "at";
-    QTest::newRow("News") << "News" << "newspaper";
-    QTest::newRow("eBay") << "eBay" << "cart";
-    QTest::newRow("9GAG") << "9GAG" << "photo.on.rectangle";
-    QTest::newRow("YouTube Music") << "YouTube Music" << "globe";
-    QTest::newRow("Twitter Blue") << "Twitter Blue" << "globe";
-    QTest::newRow("reddit, trailing space") << "reddit " << "globe";
-    QTest::newRow("anything else") << "Slack" << "globe";
+    QTest::newRow("YouTube") << "YouTube"
+                             << "play.rectangle";
+    QTest::newRow("Netflix") << "Netflix"
+                             << "play.rectangle";
+    QTest::newRow("TWITCH") << "TWITCH"
+                            << "play.rectangle";
+    QTest::newRow("Hacker News") << "Hacker News"
+                                 << "bubble.left.and.bubble.right";
+    QTest::newRow("X") << "X"
+                       << "at";
+    QTest::newRow("News") << "News"
+                          << "newspaper";
+    QTest::newRow("eBay") << "eBay"
+                          << "cart";
+    QTest::newRow("9GAG") << "9GAG"
+                          << "photo.on.rectangle";
+    QTest::newRow("YouTube Music") << "YouTube Music"
+                                   << "globe";
+    QTest::newRow("Twitter Blue") << "Twitter Blue"
+                                  << "globe";
+    QTest::newRow("reddit, trailing space") << "reddit "
+                                            << "globe";
+    QTest::newRow("anything else") << "Slack"
+                                   << "globe";
 }
 
 void TestTodayReport::suspectSymbol()
@@ -284,12 +296,18 @@ void TestTodayReport::suspectTexts_data()
     QTest::addColumn<qint64>("number");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("time");
-    QTest::newRow("0") << qint64(0) << "0 times" << "0s";
-    QTest::newRow("1") << qint64(1) << "1 time" << "1s";
-    QTest::newRow("12") << qint64(12) << "12 times" << "12s";
-    QTest::newRow("59") << qint64(59) << "59 times" << "59s";
-    QTest::newRow("60") << qint64(60) << "60 times" << "1m";
-    QTest::newRow("3661") << qint64(3661) << "3661 times" << "1h 1m";
+    QTest::newRow("0") << qint64(0) << "0 times"
+                       << "0s";
+    QTest::newRow("1") << qint64(1) << "1 time"
+                       << "1s";
+    QTest::newRow("12") << qint64(12) << "12 times"
+                        << "12s";
+    QTest::newRow("59") << qint64(59) << "59 times"
+                        << "59s";
+    QTest::newRow("60") << qint64(60) << "60 times"
+                        << "1m";
+    QTest::newRow("3661") << qint64(3661) << "3661 times"
+                          << "1h 1m";
 }
 
 void TestTodayReport::suspectTexts()

@@ -21,8 +21,7 @@ class FakeOpenUriPortal::Object : public QDBusVirtualObject
 public:
     explicit Object(bool hasOpenUri)
         : m_hasOpenUri(hasOpenUri)
-    {
-    }
+    { }
 
     QString introspect(const QString &) const override { return {}; }
 
@@ -35,8 +34,8 @@ public:
                 && args.value(1).toString() == QLatin1String("version")) {
                 connection.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(4)))));
             } else {
-                connection.send(message.createErrorReply(
-                    QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"), QStringLiteral("No such interface")));
+                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+                    QStringLiteral("No such interface")));
             }
             return true;
         }
@@ -65,8 +64,7 @@ private:
 
 FakeOpenUriPortal::FakeOpenUriPortal(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 FakeOpenUriPortal::~FakeOpenUriPortal()
 {

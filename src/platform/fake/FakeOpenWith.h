@@ -13,8 +13,7 @@ public:
     explicit FakeOpenWith(bool available = false, QObject *parent = nullptr)
         : OpenWith(parent)
         , m_available(available)
-    {
-    }
+    { }
 
     bool available() const override { return m_available; }
     bool openFile(const QString &path) override
