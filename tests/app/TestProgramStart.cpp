@@ -134,7 +134,7 @@ private slots:
         qsizetype shots = CompanionShots::shots().size();
         for (const QList<Shot> &area : { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
                  NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
-                 WindowShots::shots() })
+                 WindowShots::shots(), ReceiptShots::shots() })
             shots += area.size();
         QCOMPARE(written.size(), shots);
         for (const QString &name : written)
