@@ -8,6 +8,8 @@
 #include "dayviews/JarView.h"
 #include "dayviews/PatternsView.h"
 #include "dayviews/PlanView.h"
+#include "dayviews/ReceiptView.h"
+#include "dayviews/TodayView.h"
 #include "dayviews/TrophiesView.h"
 #include "engine/AppModel.h"
 #include "popover/BackHeader.h"
@@ -168,6 +170,10 @@ QWidget *PopoverRoot::makeScreen(Screen screen)
         return new PatternsView(model, m_chrome);
     case Screen::trophies:
         return new TrophiesView(model, m_chrome);
+    case Screen::today:
+        return new TodayView(model, m_chrome);
+    case Screen::receipt:
+        return new ReceiptView(model, m_chrome);
     default:
         return new PagePlaceholder(model, pageTitle(screen), m_chrome);
     }

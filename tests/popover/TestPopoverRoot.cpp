@@ -5,7 +5,11 @@
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
 #include "companion/views/Wordmark.h"
+#include "dayviews/JarView.h"
 #include "dayviews/PatternsView.h"
+#include "dayviews/PlanView.h"
+#include "dayviews/ReceiptView.h"
+#include "dayviews/TodayView.h"
 #include "dayviews/TrophiesView.h"
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
@@ -296,6 +300,18 @@ void TestPopoverRoot::screenOnTheCard()
         break;
     case PopoverRoot::Screen::trophies:
         QVERIFY(qobject_cast<TrophiesView *>(shown));
+        break;
+    case PopoverRoot::Screen::later:
+        QVERIFY(qobject_cast<JarView *>(shown));
+        break;
+    case PopoverRoot::Screen::plan:
+        QVERIFY(qobject_cast<PlanView *>(shown));
+        break;
+    case PopoverRoot::Screen::today:
+        QVERIFY(qobject_cast<TodayView *>(shown));
+        break;
+    case PopoverRoot::Screen::receipt:
+        QVERIFY(qobject_cast<ReceiptView *>(shown));
         break;
     default:
         // The pages still to come: the header with the way back, and a line that says so.

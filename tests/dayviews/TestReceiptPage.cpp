@@ -1,0 +1,208 @@
+#include "dayviews/ReceiptView.h"
+
+#include "app/Environment.h"
+#include "companion/views/SoftButton.h"
+#include "engine/EngineFakes.h"
+#include "platform/fake/FakeOpenWith.h"
+#include "storage/HistoryStore.h"
+#include "storage/ProgressStore.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+// The page on a model of fakes, with a chooser the test controls.
+struct Page
+{
+    explicit Page(bool chooser = false)
+        : model(rig.build())
+        , openWith(chooser)
+    {
+        model.history().updateToday([](DayStats &day) {
+            day.focusSeconds = 1500;
+            day.distractions.insert(QStringLiteral("YouTube"), DistractionStat { 2, 300, std::nullopt });
+        });
+        view = std::make_unique<ReceiptView>(model, nullptr, &openWith);
+        zyEnvironment(view.get(), model);
+        view->show();
+    }
+
+    ModelRig rig;
+    AppModel &model;
+    FakeOpenWith openWith;
+    std::unique_ptr<ReceiptView> view;
+};
+
+QImage readPng(const QString &path)
+{
+    QImageReader reader(path, "PNG");
+    return reader.read();
+}
+
+} // namespace
+
+class TestReceiptPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void proposedName();
+    void receiptFollowsTheStores();
+    void saveWritesThePicture();
+    void failedSaveSaysSo();
+    void cancelWritesNothing();
+    void copyPutsTheImageOnTheClipboard();
+    void shareNeedsAChooser();
+};
+
+void TestReceiptPage::proposedName()
+{
+    Page page;
+    page.model.setNow(QDateTime(QDate(2026, 3, 5), QTime(23, 30)));
+    QCOMPARE(page.view->proposedFileName(), QStringLiteral("zy-receipt-2026-03-05.png"));
+    QString asked;
+    page.view->setPathAsker([&asked](const QString &proposed) {
+        asked = proposed;
+        return QString();
+    });
+    page.view->save();
+    QCOMPARE(QFileInfo(asked).fileName(), QStringLiteral("zy-receipt-2026-03-05.png"));
+}
+
+void TestReceiptPage::receiptFollowsTheStores()
+{
+    Page page;
+    SettingsStore &settings = page.model.settings();
+    settings.setPersonality(Personality::deadpan);
+    ProgressFile progress = page.model.progress().file();
+    progress.streak = 4;
+    page.model.progress().setFile(progress);
+
+    settings.setStoredAchievements(false);
+    CrimesReceipt receipt = page.view->receipt();
+    QCOMPARE(receipt.streak, qint64(0)); // trophies off: no streak, whatever the file holds
+    QVERIFY(receipt.personality == Personality::deadpan);
+    QCOMPARE(receipt.cashierLine, QStringLiteral("TRANSACTION COMPLETE. RETURN TOMORROW."));
+    QCOMPARE(receipt.day.focusSeconds, qint64(1500));
+    QCOMPARE(receipt.width, 300.0);
+    QCOMPARE(receipt.cols, 32);
+
+    settings.setStoredAchievements(true);
+    QCOMPARE(page.view->receipt().streak, qint64(4));
+
+    // The page shows what it would save.
+    page.view->refresh();
+    QCOMPARE(page.view->canvas()->image(), page.view->receipt().image());
+}
+
+void TestReceiptPage::saveWritesThePicture()
+{
+    Page page;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("today.png"));
+    // An older picture under that name is replaced whole.
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("not a picture");
+    old.close();
+
+    page.view->setPathAsker([&path](const QString &) { return path; });
+    page.view->save();
+    const QImage written = readPng(path);
+    QCOMPARE(written.width(), 648);
+    QCOMPARE(written.height(), page.view->receipt().image().height());
+    QVERIFY(page.view->problemLine()->isHidden());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("today.png") });
+}
+
+void TestReceiptPage::failedSaveSaysSo()
+{
+    Page page;
+    QTemporaryDir folder;
+    // A path below a plain file cannot be written, not even by root.
+    const QString blocker = folder.filePath(QStringLiteral("file"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString path = blocker + QStringLiteral("/receipt.png");
+
+    page.view->setPathAsker([&path](const QString &) { return path; });
+    page.view->save();
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!page.view->problemLine()->isHidden());
+    QVERIFY(page.view->problemLine()->text().startsWith(QStringLiteral("Could not save the receipt")));
+    QCOMPARE(page.view->problemLine()->textFormat(), Qt::PlainText);
+
+    // A later save that works takes the message away.
+    const QString good = folder.filePath(QStringLiteral("ok.png"));
+    QVERIFY(page.view->saveTo(good));
+    QVERIFY(page.view->problemLine()->isHidden());
+}
+
+void TestReceiptPage::cancelWritesNothing()
+{
+    Page page;
+    QTemporaryDir folder;
+    int asked = 0;
+    page.view->setPathAsker([&asked](const QString &) {
+        ++asked;
+        return QString();
+    });
+    page.view->save();
+    QCOMPARE(asked, 1);
+    QVERIFY(QDir(folder.path()).isEmpty());
+    QVERIFY(page.view->problemLine()->isHidden());
+}
+
+void TestReceiptPage::copyPutsTheImageOnTheClipboard()
+{
+    Page page;
+    QCOMPARE(page.view->copyButton()->text(), QStringLiteral("Copy"));
+    QTest::mouseClick(page.view->copyButton(), Qt::LeftButton);
+    QCOMPARE(page.view->copyButton()->text(), QStringLiteral("Copied"));
+    const QImage first = QGuiApplication::clipboard()->image();
+    QCOMPARE(first.size(), page.view->receipt().image().size());
+
+    page.model.history().updateToday([](DayStats &day) { day.focusSeconds += 600; });
+    page.view->copy();
+    QCOMPARE(page.view->copyButton()->text(), QStringLiteral("Copied"));
+    QCOMPARE(QGuiApplication::clipboard()->image(),
+        page.view->receipt().image().convertToFormat(QGuiApplication::clipboard()->image().format()));
+
+    // A new page starts over.
+    ReceiptView again(page.model, nullptr, &page.openWith);
+    QCOMPARE(again.copyButton()->text(), QStringLiteral("Copy"));
+}
+
+void TestReceiptPage::shareNeedsAChooser()
+{
+    Page page(false);
+    QVERIFY(page.view->shareButton()->isHidden());
+    QVERIFY(!page.view->openWith());
+    QVERIFY(page.openWith.opened.isEmpty());
+
+    page.openWith.setAvailable(true);
+    QVERIFY(!page.view->shareButton()->isHidden());
+    QCOMPARE(page.view->shareButton()->text(), QStringLiteral("Share…"));
+    QStringList entries;
+    for (QAction *action : page.view->shareMenu()->actions())
+        entries << action->text();
+    QCOMPARE(entries, (QStringList { QStringLiteral("Copy"), QStringLiteral("Open with…") }));
+
+    QVERIFY(page.view->openWith());
+    QCOMPARE(page.openWith.opened.size(), 1);
+    const QString handed = page.openWith.opened.constFirst();
+    QCOMPARE(QFileInfo(handed).fileName(), page.view->proposedFileName());
+    QCOMPARE(readPng(handed).width(), 648);
+
+    page.openWith.setAvailable(false);
+    QVERIFY(page.view->shareButton()->isHidden());
+}
+
+QTEST_MAIN(TestReceiptPage)
+#include "TestReceiptPage.moc"
