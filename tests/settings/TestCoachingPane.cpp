@@ -202,7 +202,10 @@ void TestCoachingPane::aStoredValueOutsideTheStepsSurvives()
 
 void TestCoachingPane::theWindowShowsThePane()
 {
+    // The window builds a pane's form when the pane comes on screen.
+    m_model->setSettingsPane(SettingsPane::coaching);
     SettingsView view(*m_model);
+    QVERIFY(qobject_cast<CoachingPane *>(view.form()));
     QCOMPARE(view.page(SettingsPane::coaching)->findChildren<CoachingPane *>().size(), 1);
 }
 

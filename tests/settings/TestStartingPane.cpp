@@ -196,7 +196,10 @@ void TestStartingPane::theCaptureLineFollowsTheShortcut()
 
 void TestStartingPane::theWindowShowsThePane()
 {
+    // The window builds a pane's form when the pane comes on screen.
+    m_model->setSettingsPane(SettingsPane::starting);
     SettingsView view(*m_model);
+    QVERIFY(qobject_cast<StartingPane *>(view.form()));
     QCOMPARE(view.page(SettingsPane::starting)->findChildren<StartingPane *>().size(), 1);
 }
 
