@@ -50,10 +50,12 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent)
         auto *page = new QWidget;
         page->setObjectName(QStringLiteral("pane-") + toString(pane));
         auto *pageLayout = new QVBoxLayout(page);
-        pageLayout->setContentsMargins(28, 22, 28, 22);
+        pageLayout->setContentsMargins(28, 14, 28, 22);
+        // The pane's name as a title bar would show it: small, so the big header some panes
+        // open with is not a second headline.
         auto *heading = new QLabel(SettingsPanes::title(pane), page);
         heading->setTextFormat(Qt::PlainText);
-        heading->setFont(Fonts::ui(20, QFont::Bold));
+        heading->setFont(Fonts::ui(13, QFont::DemiBold));
         pageLayout->addWidget(heading);
         // A long form scrolls under its heading; the form itself comes when the pane is shown.
         auto *scroll = new QScrollArea(page);
