@@ -8,10 +8,10 @@
 #include "engine/AppModel.h"
 #include "platform/DatePatterns.h"
 #include "sensing/WorkdayEngine.h"
-#include "settings/DescribedSwitch.h"
 #include "settings/FormStyle.h"
 #include "settings/PaneHeader.h"
-#include "settings/SettingBinding.h"
+#include "settings/SettingSwitch.h"
+#include "settings/StoreBinding.h"
 #include "storage/Achievement.h"
 #include "storage/ProgressStore.h"
 #include "storage/SettingsStore.h"
@@ -251,8 +251,8 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     const auto feature = [&store](QVBoxLayout *rows, QWidget *box, const QString &title, const QString &text,
                              bool (SettingsStore::*get)() const, void (SettingsStore::*set)(const bool &),
                              void (SettingsStore::*changed)(bool)) {
-        auto *row = new DescribedSwitch(title, text, box);
-        SettingBinding::check(row->box(), store, get, set, changed);
+        auto *row = new SettingSwitch(title, text, box);
+        StoreBinding::toggle(row->box(), store, get, set, changed);
         rows->addWidget(row);
         return row;
     };
@@ -556,9 +556,9 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     refresh();
 }
 
-DescribedSwitch *ExtrasPane::feature(const QString &title) const
+SettingSwitch *ExtrasPane::feature(const QString &title) const
 {
-    for (DescribedSwitch *row : findChildren<DescribedSwitch *>()) {
+    for (SettingSwitch *row : findChildren<SettingSwitch *>()) {
         if (row->box()->text() == title)
             return row;
     }

@@ -14,7 +14,7 @@
 #include <functional>
 
 class AppModel;
-class DescribedSwitch;
+class SettingSwitch;
 class QComboBox;
 class QFormLayout;
 class QLabel;
@@ -64,7 +64,7 @@ public:
     // every setting stays.
     void resetProgress();
 
-    DescribedSwitch *feature(const QString &title) const;
+    SettingSwitch *feature(const QString &title) const;
     QWidget *surpriseDetails() const { return m_surpriseDetails; }
     QLabel *occasionLabel() const { return m_occasionLabel; }
     QLabel *occasionValue() const { return m_occasionValue; }

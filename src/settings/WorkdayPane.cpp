@@ -2,11 +2,11 @@
 
 #include "engine/AppModel.h"
 #include "sensing/CalendarWatcher.h"
-#include "settings/DescribedSwitch.h"
 #include "settings/FormStyle.h"
 #include "settings/MinuteOfDayPicker.h"
 #include "settings/PaneHeader.h"
-#include "settings/SettingBinding.h"
+#include "settings/SettingSwitch.h"
+#include "settings/StoreBinding.h"
 #include "settings/WeekdayPicker.h"
 #include "storage/SettingsStore.h"
 
@@ -220,8 +220,8 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
     const auto feature = [&store](QVBoxLayout *rows, QWidget *box, const QString &title, const QString &text,
                              bool (SettingsStore::*get)() const, void (SettingsStore::*set)(const bool &),
                              void (SettingsStore::*changed)(bool)) {
-        auto *row = new DescribedSwitch(title, text, box);
-        SettingBinding::check(row->box(), store, get, set, changed);
+        auto *row = new SettingSwitch(title, text, box);
+        StoreBinding::toggle(row->box(), store, get, set, changed);
         rows->addWidget(row);
         return row;
     };
@@ -271,7 +271,7 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
         &SettingsStore::workStartChanged);
     time(QStringLiteral("End"), &SettingsStore::workEnd, &SettingsStore::setWorkEnd, &SettingsStore::workEndChanged);
     auto *lunch = new QCheckBox(QStringLiteral("Lunch break"), m_hours);
-    SettingBinding::check(
+    StoreBinding::toggle(
         lunch, store, &SettingsStore::lunchBreak, &SettingsStore::setLunchBreak, &SettingsStore::lunchBreakChanged);
     m_hoursForm->addRow(lunch);
     time(QStringLiteral("Lunch from"), &SettingsStore::lunchStart, &SettingsStore::setLunchStart,
@@ -378,19 +378,19 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
     details->addLayout(accessForm);
     m_calendarFolder = FormStyle::caption(QString(), m_calendarDetails);
     details->addWidget(m_calendarFolder);
-    auto *starts = new DescribedSwitch(QStringLiteral("Focus blocks start a session"),
+    auto *starts = new SettingSwitch(QStringLiteral("Focus blocks start a session"),
         QStringLiteral("An event whose title contains one of the words below starts a session that ends with the "
                        "event."),
         m_calendarDetails);
-    SettingBinding::check(starts->box(), store, &SettingsStore::calendarStarts, &SettingsStore::setCalendarStarts,
+    StoreBinding::toggle(starts->box(), store, &SettingsStore::calendarStarts, &SettingsStore::setCalendarStarts,
         &SettingsStore::calendarStartsChanged);
     details->addWidget(starts);
     m_keywords = new FocusWords(store, m_calendarDetails);
     details->addWidget(m_keywords);
-    auto *meetings = new DescribedSwitch(QStringLiteral("Stay quiet in meetings"),
+    auto *meetings = new SettingSwitch(QStringLiteral("Stay quiet in meetings"),
         QStringLiteral("While any other event marked Busy is on, I keep the timer going but stop checking for drift."),
         m_calendarDetails);
-    SettingBinding::check(meetings->box(), store, &SettingsStore::calendarPausesMeetings,
+    StoreBinding::toggle(meetings->box(), store, &SettingsStore::calendarPausesMeetings,
         &SettingsStore::setCalendarPausesMeetings, &SettingsStore::calendarPausesMeetingsChanged);
     details->addWidget(meetings);
     rows->addWidget(m_calendarDetails);
@@ -430,9 +430,9 @@ MinuteOfDayPicker *WorkdayPane::timePicker(const QString &title) const
     return nullptr;
 }
 
-DescribedSwitch *WorkdayPane::feature(const QString &title) const
+SettingSwitch *WorkdayPane::feature(const QString &title) const
 {
-    for (DescribedSwitch *row : findChildren<DescribedSwitch *>()) {
+    for (SettingSwitch *row : findChildren<SettingSwitch *>()) {
         if (row->box()->text() == title)
             return row;
     }

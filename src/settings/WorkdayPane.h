@@ -8,7 +8,7 @@
 #include <functional>
 
 class AppModel;
-class DescribedSwitch;
+class SettingSwitch;
 class MinuteOfDayPicker;
 class QComboBox;
 class QFormLayout;
@@ -62,7 +62,7 @@ public:
     QPushButton *chooseFolderButton() const { return m_chooseFolder; }
     QWidget *keywordEditor() const { return m_keywords; }
     // The switch with this title, if the pane has one.
-    DescribedSwitch *feature(const QString &title) const;
+    SettingSwitch *feature(const QString &title) const;
 
     // Picks a calendar folder and reads what is there.
     void chooseCalendarFolder();
@@ -81,7 +81,7 @@ private:
     QList<MinuteOfDayPicker *> m_times;
     QLabel *m_dayOffLabel = nullptr;
     QPushButton *m_dayOffButton = nullptr;
-    DescribedSwitch *m_autoStart = nullptr;
+    SettingSwitch *m_autoStart = nullptr;
     QComboBox *m_checkIns = nullptr;
     QWidget *m_focusRow = nullptr;
     QLabel *m_focusStatus = nullptr;

@@ -1,7 +1,7 @@
 #include "settings/ExtrasPane.h"
 
 #include "engine/EngineFakes.h"
-#include "settings/DescribedSwitch.h"
+#include "settings/SettingSwitch.h"
 #include "storage/Achievement.h"
 #include "storage/ProgressStore.h"
 
@@ -48,7 +48,7 @@ private slots:
 private:
     QJsonObject stored() const;
     std::unique_ptr<ExtrasPane> openPane();
-    static void click(DescribedSwitch *row);
+    static void click(SettingSwitch *row);
 
     std::unique_ptr<ModelRig> m_rig;
     AppModel *m_model = nullptr;
@@ -93,7 +93,7 @@ std::unique_ptr<ExtrasPane> TestExtrasPane::openPane()
     return pane;
 }
 
-void TestExtrasPane::click(DescribedSwitch *row)
+void TestExtrasPane::click(SettingSwitch *row)
 {
     QTest::mouseClick(row->box(), Qt::LeftButton, {}, QPoint(4, row->box()->height() / 2));
 }
@@ -189,7 +189,7 @@ void TestExtrasPane::switchesWriteTheirSetting()
     QFETCH(QString, key);
     m_settings->setStoredAmbient(AmbientSound::brown);
     auto pane = openPane();
-    DescribedSwitch *row = pane->feature(title);
+    SettingSwitch *row = pane->feature(title);
     QVERIFY(row);
     QVERIFY(row->isEnabled());
     const bool before = flag(*m_settings, key);

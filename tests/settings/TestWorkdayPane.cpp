@@ -2,7 +2,7 @@
 
 #include "engine/EngineFakes.h"
 #include "sensing/CalendarWatcher.h"
-#include "settings/DescribedSwitch.h"
+#include "settings/SettingSwitch.h"
 #include "settings/MinuteOfDayPicker.h"
 #include "settings/WeekdayPicker.h"
 
@@ -211,7 +211,7 @@ void TestWorkdayPane::switchesWriteTheirSetting()
     m_rig->calendar.status = CalendarAuthorization::fullAccess;
     m_settings->setStoredCalendarSync(true);
     auto pane = openPane();
-    DescribedSwitch *row = pane->feature(title);
+    SettingSwitch *row = pane->feature(title);
     QVERIFY(row);
     QVERIFY(row->isVisible());
     QVERIFY(row->isEnabled());
@@ -322,7 +322,7 @@ void TestWorkdayPane::lunchAndAutoStartKeepTheirValues()
     QCOMPARE(m_settings->lunchStart(), 720);
     QCOMPARE(m_settings->lunchEnd(), 780);
 
-    DescribedSwitch *autoStart = pane->feature("Start watching if I ignore the offer");
+    SettingSwitch *autoStart = pane->feature("Start watching if I ignore the offer");
     QVERIFY(autoStart->isEnabled());
     m_settings->setOfferSessions(false);
     QVERIFY(!autoStart->isEnabled());
