@@ -6,7 +6,7 @@
 #include "app/StatusItemController.h"
 #include "app/WindowManager.h"
 #include "engine/EngineFakes.h"
-#include "platform/AutostartEntry.h"
+#include "platform/linux/AutostartEntry.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakeStatusIcon.h"
 #include "settings/AppListEditor.h"

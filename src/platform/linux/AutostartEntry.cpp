@@ -1,4 +1,4 @@
-#include "platform/AutostartEntry.h"
+#include "platform/linux/AutostartEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>
