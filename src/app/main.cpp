@@ -100,6 +100,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Zy"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));
     QApplication::setOrganizationName(QStringLiteral("Zy"));
+#ifdef ZY_VERSION
+    QApplication::setApplicationVersion(QStringLiteral(ZY_VERSION));
+#endif
     // A tray program: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,6 +1,7 @@
 #include "settings/PaneForms.h"
 
 #include "engine/AppModel.h"
+#include "settings/AboutPane.h"
 #include "settings/CoachingPane.h"
 #include "settings/ExtrasPane.h"
 #include "settings/FocusPane.h"
@@ -27,6 +28,8 @@ QWidget *make(SettingsPane pane, AppModel &model, QWidget *parent)
         return new StartingPane(model.settings(), parent);
     case SettingsPane::coaching:
         return new CoachingPane(model.settings(), parent);
+    case SettingsPane::about:
+        return new AboutPane(parent);
     default:
         return nullptr;
     }

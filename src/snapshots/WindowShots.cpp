@@ -28,6 +28,20 @@ QList<Shot> WindowShots::shots()
                 zyEnvironment(view, model);
                 return window;
             } },
+        { QStringLiteral("settings-about"),
+            [](StagedModel &staged) -> std::unique_ptr<QWidget> {
+                AppModel &model = staged.model();
+                model.setSettingsPane(SettingsPane::about);
+                auto window = std::make_unique<QWidget>();
+                window->setAutoFillBackground(true);
+                window->setFixedSize(WindowManager::settingsSize);
+                auto *layout = new QVBoxLayout(window.get());
+                layout->setContentsMargins(0, 0, 0, 0);
+                auto *view = new SettingsView(model, window.get());
+                layout->addWidget(view);
+                zyEnvironment(view, model);
+                return window;
+            } },
         { QStringLiteral("onboarding-window"),
             [](StagedModel &staged) -> std::unique_ptr<QWidget> {
                 auto view = std::make_unique<OnboardingView>(
