@@ -5,13 +5,13 @@
 #include "companion/views/AccessoryView.h"
 #include "companion/views/CostumeRenderer.h"
 #include "companion/views/EyeRenderer.h"
+#include "companion/views/MenuBarGlyph.h"
 #include "engine/AppModel.h"
 #include "platform/DatePatterns.h"
 #include "sensing/WorkdayEngine.h"
 #include "settings/FormStyle.h"
 #include "settings/PaneHeader.h"
 #include "settings/SettingSwitch.h"
-#include "settings/StoreBinding.h"
 #include "storage/Achievement.h"
 #include "storage/ProgressStore.h"
 #include "storage/SettingsStore.h"
@@ -109,29 +109,6 @@ QString accessoryName(EyeAccessory accessory)
         return QStringLiteral("Crown");
     case EyeAccessory::halo:
         return QStringLiteral("Halo");
-    }
-    return QString();
-}
-
-QString costumeName(Costume costume)
-{
-    switch (costume) {
-    case Costume::partyHat:
-        return QStringLiteral("Party hat");
-    case Costume::heart:
-        return QStringLiteral("Heart");
-    case Costume::paperclipBrows:
-        return QStringLiteral("Paperclip brows");
-    case Costume::eggshell:
-        return QStringLiteral("Eggshell");
-    case Costume::eyepatch:
-        return QStringLiteral("Eyepatch");
-    case Costume::catEars:
-        return QStringLiteral("Cat ears");
-    case Costume::pumpkin:
-        return QStringLiteral("Pumpkin");
-    case Costume::santaHat:
-        return QStringLiteral("Santa hat");
     }
     return QString();
 }
@@ -251,8 +228,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     const auto feature = [&store](QVBoxLayout *rows, QWidget *box, const QString &title, const QString &text,
                              bool (SettingsStore::*get)() const, void (SettingsStore::*set)(const bool &),
                              void (SettingsStore::*changed)(bool)) {
-        auto *row = new SettingSwitch(title, text, box);
-        StoreBinding::toggle(row->box(), store, get, set, changed);
+        auto *row = SettingSwitch::bind(store, get, set, changed, title, text, box);
         rows->addWidget(row);
         return row;
     };
@@ -281,8 +257,8 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
             QSize(36, 25), QMargins(10, 20, 10, 12),
             [costume](QPainter &painter, const QRectF &eyes) { CostumeRenderer::draw(painter, eyes, costume, false); },
             m_surpriseDetails);
-        cell->setToolTip(ExtrasTexts::costumeName(costume));
-        cell->setAccessibleName(ExtrasTexts::costumeName(costume));
+        cell->setToolTip(MenuBarGlyph::costumeName(costume));
+        cell->setAccessibleName(MenuBarGlyph::costumeName(costume));
         costumes->addWidget(cell);
     }
     costumes->addStretch(1);

@@ -40,7 +40,6 @@ QString nextOccasion(Occasion occasion, const QDate &date, const QLocale &locale
 QString soundLabel(AmbientSound sound);
 QString soundDescription(AmbientSound sound);
 QString accessoryName(EyeAccessory accessory);
-QString costumeName(Costume costume);
 
 } // namespace ExtrasTexts
 

@@ -220,8 +220,7 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
     const auto feature = [&store](QVBoxLayout *rows, QWidget *box, const QString &title, const QString &text,
                              bool (SettingsStore::*get)() const, void (SettingsStore::*set)(const bool &),
                              void (SettingsStore::*changed)(bool)) {
-        auto *row = new SettingSwitch(title, text, box);
-        StoreBinding::toggle(row->box(), store, get, set, changed);
+        auto *row = SettingSwitch::bind(store, get, set, changed, title, text, box);
         rows->addWidget(row);
         return row;
     };

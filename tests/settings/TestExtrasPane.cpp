@@ -144,8 +144,7 @@ void TestExtrasPane::soundTable()
     QCOMPARE(ExtrasTexts::soundLabel(AmbientSound::cafe), QStringLiteral("Café"));
     QCOMPARE(ExtrasTexts::soundDescription(AmbientSound::pink), QStringLiteral("Brighter, like steady rain."));
     QCOMPARE(ExtrasTexts::accessoryName(EyeAccessory::headband), QStringLiteral("Sweatband"));
-    QCOMPARE(ExtrasTexts::costumeName(Costume::paperclipBrows), QStringLiteral("Paperclip brows"));
-}
+    }
 
 namespace {
 
