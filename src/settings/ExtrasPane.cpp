@@ -188,18 +188,6 @@ QLabel *plain(const QString &text, QWidget *parent)
     return label;
 }
 
-QWidget *newSection(QVBoxLayout *column, const QString &title, QVBoxLayout *&rows, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    rows = new QVBoxLayout(box);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(6);
-    if (!title.isEmpty())
-        rows->addWidget(FormStyle::sectionHeader(title, box));
-    column->addWidget(box);
-    return box;
-}
-
 QFormLayout *newForm()
 {
     auto *form = new QFormLayout;
@@ -234,12 +222,14 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     };
     QVBoxLayout *rows = nullptr;
 
-    QWidget *top = newSection(column, QString(), rows, this);
+    QWidget *top = nullptr;
+    rows = FormStyle::plainSection(column, QString(), this, &top);
     rows->addWidget(new PaneHeader(QStringLiteral("Extras"),
         QStringLiteral("A bit more personality and a bit of play. None of it changes how ZU! watches you."), top));
 
     // Surprises.
-    QWidget *box = newSection(column, QStringLiteral("Surprises"), rows, this);
+    QWidget *box = nullptr;
+    rows = FormStyle::plainSection(column, QStringLiteral("Surprises"), this, &box);
     feature(rows, box, QStringLiteral("Surprises"),
         QStringLiteral("A costume on special days, a guest who drops by once, and a few secrets. Nothing ever pops up "
                        "while you're focused. To spot some of them it glances at the front window's title, and never "
@@ -304,7 +294,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     rows->addWidget(m_surpriseDetails);
 
     // Personality.
-    box = newSection(column, QStringLiteral("Personality"), rows, this);
+    rows = FormStyle::plainSection(column, QStringLiteral("Personality"), this, &box);
     feature(rows, box, QStringLiteral("Remember things"),
         QStringLiteral("The Caught card remembers your history: “Third Reddit today. It's a Tuesday thing, isn't it.” "
                        "Uses the daily totals ZU! already keeps."),
@@ -320,7 +310,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     rows->addWidget(m_example);
 
     // Eyes.
-    box = newSection(column, QStringLiteral("Eyes"), rows, this);
+    rows = FormStyle::plainSection(column, QStringLiteral("Eyes"), this, &box);
     feature(rows, box, QStringLiteral("Lively eyes"),
         QStringLiteral("Tired late at night or after a long day, smug on a clean streak, and wearing whatever you've "
                        "unlocked."),
@@ -370,7 +360,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     });
 
     // Streaks and trophies.
-    box = newSection(column, QStringLiteral("Streaks and trophies"), rows, this);
+    rows = FormStyle::plainSection(column, QStringLiteral("Streaks and trophies"), this, &box);
     feature(rows, box, QStringLiteral("Streaks and trophies"),
         QStringLiteral("Counts clean sessions (no catches) in a row and days in a row, and hands out odd trophies like "
                        "“Went into an ESP32 YouTube video and came back.”"),
@@ -402,7 +392,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     });
 
     // Crimes receipt.
-    box = newSection(column, QStringLiteral("Crimes receipt"), rows, this);
+    rows = FormStyle::plainSection(column, QStringLiteral("Crimes receipt"), this, &box);
     feature(rows, box, QStringLiteral("End-of-day receipt"),
         QStringLiteral("Today's crimes printed as a shop receipt you can copy, save or share. From Today's crimes, the "
                        "menu, or the end-of-day card."),
@@ -415,7 +405,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     });
 
     // Stakes.
-    box = newSection(column, QStringLiteral("Stakes"), rows, this);
+    rows = FormStyle::plainSection(column, QStringLiteral("Stakes"), this, &box);
     feature(rows, box, QStringLiteral("Stakes you set yourself"),
         QStringLiteral("On your honour. ZU! only keeps count, warns you one catch before, and reminds you until you "
                        "mark it paid."),
@@ -461,7 +451,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     });
 
     // Ambient sound.
-    box = newSection(column, QStringLiteral("Ambient sound"), rows, this);
+    rows = FormStyle::plainSection(column, QStringLiteral("Ambient sound"), this, &box);
     auto *soundForm = newForm();
     m_sound = new QComboBox(box);
     m_sound->setAccessibleName(QStringLiteral("During focus"));

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPalette>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace FormStyle {
@@ -38,6 +39,20 @@ QLabel *sectionHeader(const QString &text, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setFont(Fonts::ui(12, QFont::DemiBold));
     return label;
+}
+
+QVBoxLayout *plainSection(QVBoxLayout *column, const QString &title, QWidget *parent, QWidget **box)
+{
+    auto *section = new QWidget(parent);
+    auto *rows = new QVBoxLayout(section);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    if (!title.isEmpty())
+        rows->addWidget(sectionHeader(title, section));
+    column->addWidget(section);
+    if (box)
+        *box = section;
+    return rows;
 }
 
 } // namespace FormStyle

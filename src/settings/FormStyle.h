@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 // The few looks every settings form shares, on the desktop's own palette (the window follows
@@ -19,5 +20,10 @@ QLabel *caption(const QString &text, QWidget *parent);
 
 // A section header above a group of rows: plain text, semibold.
 QLabel *sectionHeader(const QString &text, QWidget *parent);
+
+// A section without a frame, added to `column`: its header (when given) over its rows. The rows
+// go into the returned layout; `box`, when given, receives the section's widget, to hide or dim
+// the section whole.
+QVBoxLayout *plainSection(QVBoxLayout *column, const QString &title, QWidget *parent, QWidget **box = nullptr);
 
 } // namespace FormStyle

@@ -3,6 +3,7 @@
 #include "engine/AppModel.h"
 #include "sensing/CalendarWatcher.h"
 #include "settings/FormStyle.h"
+#include "settings/KeywordListEditor.h"
 #include "settings/MinuteOfDayPicker.h"
 #include "settings/PaneHeader.h"
 #include "settings/SettingSwitch.h"
@@ -17,7 +18,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -107,99 +107,6 @@ QString askForFolder(QWidget *parent, const QString &start)
         parent, QStringLiteral("Choose the folder of your calendar files"), start.isEmpty() ? QDir::homePath() : start);
 }
 
-// The calendar's focus words: the list in one line with "Clear", and a field to add one.
-// Adding trims spaces and tabs and skips a word already there in any letter case.
-class FocusWords : public QWidget
-{
-public:
-    FocusWords(SettingsStore &store, QWidget *parent)
-        : QWidget(parent)
-        , m_store(store)
-    {
-        auto *form = new QFormLayout(this);
-        form->setContentsMargins(0, 0, 0, 0);
-        auto *listRow = new QHBoxLayout;
-        m_words = new QLabel(this);
-        m_words->setTextFormat(Qt::PlainText);
-        m_words->setWordWrap(true);
-        FormStyle::makeSecondary(m_words);
-        m_clear = new QPushButton(QStringLiteral("Clear"), this);
-        listRow->addWidget(m_words, 1);
-        listRow->addWidget(m_clear);
-        form->addRow(QStringLiteral("Focus words"), listRow);
-
-        auto *inputRow = new QHBoxLayout;
-        m_draft = new QLineEdit(this);
-        m_draft->setPlaceholderText(QStringLiteral("e.g. Heads down"));
-        m_draft->setAccessibleName(QStringLiteral("Add a word"));
-        m_add = new QPushButton(QStringLiteral("Add"), this);
-        m_add->setEnabled(false);
-        inputRow->addWidget(m_draft, 1);
-        inputRow->addWidget(m_add);
-        form->addRow(inputRow);
-
-        connect(m_clear, &QPushButton::clicked, this, [this] { m_store.setCalendarKeywords({}); });
-        connect(m_add, &QPushButton::clicked, this, [this] { add(); });
-        connect(m_draft, &QLineEdit::returnPressed, this, [this] { add(); });
-        connect(m_draft, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_add->setEnabled(!trimmed(text).isEmpty()); });
-        connect(&m_store, &SettingsStore::calendarKeywordsChanged, this, [this] { show(); });
-        show();
-    }
-
-    static QString trimmed(const QString &text)
-    {
-        qsizetype from = 0;
-        qsizetype to = text.size();
-        const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-        while (from < to && blank(text.at(from)))
-            ++from;
-        while (to > from && blank(text.at(to - 1)))
-            --to;
-        return text.mid(from, to - from);
-    }
-
-private:
-    void show()
-    {
-        const QStringList words = m_store.calendarKeywords();
-        m_words->setText(words.isEmpty() ? QStringLiteral("None") : words.join(QStringLiteral(", ")));
-        m_clear->setVisible(!words.isEmpty());
-    }
-
-    void add()
-    {
-        const QString word = trimmed(m_draft->text());
-        m_draft->clear();
-        if (word.isEmpty())
-            return;
-        QStringList words = m_store.calendarKeywords();
-        if (words.contains(word, Qt::CaseInsensitive))
-            return;
-        words << word;
-        m_store.setCalendarKeywords(words);
-    }
-
-    SettingsStore &m_store;
-    QLabel *m_words = nullptr;
-    QPushButton *m_clear = nullptr;
-    QLineEdit *m_draft = nullptr;
-    QPushButton *m_add = nullptr;
-};
-
-// A column with a section header above its rows; the rows go into the returned layout.
-QVBoxLayout *section(QVBoxLayout *column, const QString &title, QWidget *&box, QWidget *parent)
-{
-    box = new QWidget(parent);
-    auto *rows = new QVBoxLayout(box);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(6);
-    if (!title.isEmpty())
-        rows->addWidget(FormStyle::sectionHeader(title, box));
-    column->addWidget(box);
-    return rows;
-}
-
 } // namespace
 
 void WorkdayPane::setFolderChooser(FolderChooser chooser)
@@ -227,7 +134,7 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
 
     // The header and the mode switch.
     QWidget *top = nullptr;
-    QVBoxLayout *rows = section(column, QString(), top, this);
+    QVBoxLayout *rows = FormStyle::plainSection(column, QString(), this, &top);
     rows->addWidget(new PaneHeader(QStringLiteral("Workday"),
         QStringLiteral("For lazy days. Tell me your hours once and I'll do the asking: what you're on, whether "
                        "you're working, and when to stop. No session needed."),
@@ -238,7 +145,7 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
         &SettingsStore::workHours, &SettingsStore::setStoredWorkHours, &SettingsStore::storedWorkHoursChanged);
 
     // Hours.
-    rows = section(column, QStringLiteral("Hours"), m_hours, this);
+    rows = FormStyle::plainSection(column, QStringLiteral("Hours"), this, &m_hours);
     m_hoursForm = new QFormLayout;
     m_hoursForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     rows->addLayout(m_hoursForm);
@@ -292,7 +199,7 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
     });
 
     // During work hours.
-    rows = section(column, QStringLiteral("During work hours"), m_during, this);
+    rows = FormStyle::plainSection(column, QStringLiteral("During work hours"), this, &m_during);
     feature(rows, m_during, QStringLiteral("Morning check-in"),
         QStringLiteral("“What's first?” the first time you're at the computer. Pre-filled with what you wrote last "
                        "night or where you left off."),
@@ -342,7 +249,7 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
 
     // The Focus filter: the desktop's Do Not Disturb and scripts.
     QWidget *focusBox = nullptr;
-    rows = section(column, QStringLiteral("Do Not Disturb"), focusBox, this);
+    rows = FormStyle::plainSection(column, QStringLiteral("Do Not Disturb"), this, &focusBox);
     feature(rows, focusBox, QStringLiteral("Follow Focus filters"),
         QStringLiteral("Use the desktop's Do Not Disturb and scripts as Focus filters (Do Not Disturb in GNOME or "
                        "Plasma; scripts through SetFocusFilter). “Treat as work hours” switches work mode on while "
@@ -357,7 +264,7 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
 
     // The calendar: a folder of .ics files.
     QWidget *calendarBox = nullptr;
-    rows = section(column, QStringLiteral("Calendar"), calendarBox, this);
+    rows = FormStyle::plainSection(column, QStringLiteral("Calendar"), this, &calendarBox);
     feature(rows, calendarBox, QStringLiteral("Use my calendar"),
         QStringLiteral("Read locally from a folder of .ics files. Only event titles and times, never sent anywhere."),
         &SettingsStore::calendarSync, &SettingsStore::setStoredCalendarSync, &SettingsStore::storedCalendarSyncChanged);
@@ -384,7 +291,10 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
     StoreBinding::toggle(starts->box(), store, &SettingsStore::calendarStarts, &SettingsStore::setCalendarStarts,
         &SettingsStore::calendarStartsChanged);
     details->addWidget(starts);
-    m_keywords = new FocusWords(store, m_calendarDetails);
+    auto *keywords = new KeywordListEditor(m_calendarDetails);
+    StoreBinding::list(keywords, &KeywordListEditor::setWords, &KeywordListEditor::wordsEdited, store,
+        &SettingsStore::calendarKeywords, &SettingsStore::setCalendarKeywords, &SettingsStore::calendarKeywordsChanged);
+    m_keywords = keywords;
     details->addWidget(m_keywords);
     auto *meetings = new SettingSwitch(QStringLiteral("Stay quiet in meetings"),
         QStringLiteral("While any other event marked Busy is on, I keep the timer going but stop checking for drift."),
