@@ -241,7 +241,7 @@ private slots:
         for (QMenu *menu : { gear.buildMenu(tray.item.panel()), footer.buildPersonalityMenu(tray.item.panel()) }) {
             menu->popup(tray.item.panel()->geometry().center());
             QVERIFY(QTest::qWaitForWindowExposed(menu));
-            QTest::qWait(300);
+            QVERIFY(X11Test::waitForKeyboardGrab());
             QVERIFY(tray.item.popoverShowing());
             // Escape closes the menu, not the popover, and leaves the page as it is.
             QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
