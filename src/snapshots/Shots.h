@@ -67,3 +67,18 @@ QList<Shot> shots(); // the onboarding steps
 namespace SurpriseShots {
 QList<Shot> shots(); // the guest cards, the egg bubble and the paperclip card
 }
+namespace ShortcutPaneShots {
+QList<Shot> shots(); // the shortcuts pane, its rows and the recorder
+}
+namespace PrivacyPaneShots {
+QList<Shot> shots(); // the privacy pane
+}
+namespace AdvancedPaneShots {
+QList<Shot> shots(); // the advanced pane
+}
+namespace PersonalityPaneShots {
+QList<Shot> shots(); // the personality and voice panes
+}
+namespace BuddyShots {
+QList<Shot> shots(); // the buddies page, rows, code entry, strip, poke bubble and settings pane
+}

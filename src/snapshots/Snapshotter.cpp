@@ -67,7 +67,8 @@ QList<QList<Shot>> areas()
         NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
         WindowShots::shots(), JarShots::shots(), ReceiptShots::shots(), PatternShots::shots(),
         FocusPaneShots::shots(), HabitPaneShots::shots(), WorkdayPaneShots::shots(), OnboardingShots::shots(),
-        SurpriseShots::shots() };
+        SurpriseShots::shots(), ShortcutPaneShots::shots(), PrivacyPaneShots::shots(),
+        AdvancedPaneShots::shots(), PersonalityPaneShots::shots(), BuddyShots::shots() };
 }
 
 QString run(const QString &directory)

@@ -1,0 +1,10 @@
+#include "snapshots/Shots.h"
+
+namespace AdvancedPaneShots {
+
+QList<Shot> shots()
+{
+    return {};
+}
+
+} // namespace AdvancedPaneShots

@@ -1,0 +1,10 @@
+#include "snapshots/Shots.h"
+
+namespace BuddyShots {
+
+QList<Shot> shots()
+{
+    return {};
+}
+
+} // namespace BuddyShots

@@ -1,0 +1,10 @@
+#include "snapshots/Shots.h"
+
+namespace PersonalityPaneShots {
+
+QList<Shot> shots()
+{
+    return {};
+}
+
+} // namespace PersonalityPaneShots

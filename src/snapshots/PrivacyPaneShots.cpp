@@ -1,0 +1,10 @@
+#include "snapshots/Shots.h"
+
+namespace PrivacyPaneShots {
+
+QList<Shot> shots()
+{
+    return {};
+}
+
+} // namespace PrivacyPaneShots

@@ -1,0 +1,10 @@
+#include "snapshots/Shots.h"
+
+namespace ShortcutPaneShots {
+
+QList<Shot> shots()
+{
+    return {};
+}
+
+} // namespace ShortcutPaneShots
