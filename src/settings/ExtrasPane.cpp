@@ -222,14 +222,12 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     };
     QVBoxLayout *rows = nullptr;
 
-    QWidget *top = nullptr;
-    rows = FormStyle::plainSection(column, QString(), this, &top);
-    rows->addWidget(new PaneHeader(QStringLiteral("Extras"),
-        QStringLiteral("A bit more personality and a bit of play. None of it changes how ZU! watches you."), top));
+    column->addWidget(new PaneHeader(QStringLiteral("Extras"),
+        QStringLiteral("A bit more personality and a bit of play. None of it changes how ZU! watches you."), this));
 
     // Surprises.
     QWidget *box = nullptr;
-    rows = FormStyle::plainSection(column, QStringLiteral("Surprises"), this, &box);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Surprises"), this, &box);
     feature(rows, box, QStringLiteral("Surprises"),
         QStringLiteral("A costume on special days, a guest who drops by once, and a few secrets. Nothing ever pops up "
                        "while you're focused. To spot some of them it glances at the front window's title, and never "
@@ -294,7 +292,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     rows->addWidget(m_surpriseDetails);
 
     // Personality.
-    rows = FormStyle::plainSection(column, QStringLiteral("Personality"), this, &box);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Personality"), this, &box);
     feature(rows, box, QStringLiteral("Remember things"),
         QStringLiteral("The Caught card remembers your history: “Third Reddit today. It's a Tuesday thing, isn't it.” "
                        "Uses the daily totals ZU! already keeps."),
@@ -310,7 +308,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     rows->addWidget(m_example);
 
     // Eyes.
-    rows = FormStyle::plainSection(column, QStringLiteral("Eyes"), this, &box);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Eyes"), this, &box);
     feature(rows, box, QStringLiteral("Lively eyes"),
         QStringLiteral("Tired late at night or after a long day, smug on a clean streak, and wearing whatever you've "
                        "unlocked."),
@@ -360,7 +358,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     });
 
     // Streaks and trophies.
-    rows = FormStyle::plainSection(column, QStringLiteral("Streaks and trophies"), this, &box);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Streaks and trophies"), this, &box);
     feature(rows, box, QStringLiteral("Streaks and trophies"),
         QStringLiteral("Counts clean sessions (no catches) in a row and days in a row, and hands out odd trophies like "
                        "“Went into an ESP32 YouTube video and came back.”"),
@@ -392,7 +390,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     });
 
     // Crimes receipt.
-    rows = FormStyle::plainSection(column, QStringLiteral("Crimes receipt"), this, &box);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Crimes receipt"), this, &box);
     feature(rows, box, QStringLiteral("End-of-day receipt"),
         QStringLiteral("Today's crimes printed as a shop receipt you can copy, save or share. From Today's crimes, the "
                        "menu, or the end-of-day card."),
@@ -405,7 +403,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     });
 
     // Stakes.
-    rows = FormStyle::plainSection(column, QStringLiteral("Stakes"), this, &box);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Stakes"), this, &box);
     feature(rows, box, QStringLiteral("Stakes you set yourself"),
         QStringLiteral("On your honour. ZU! only keeps count, warns you one catch before, and reminds you until you "
                        "mark it paid."),
@@ -451,7 +449,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     });
 
     // Ambient sound.
-    rows = FormStyle::plainSection(column, QStringLiteral("Ambient sound"), this, &box);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Ambient sound"), this, &box);
     auto *soundForm = newForm();
     m_sound = new QComboBox(box);
     m_sound->setAccessibleName(QStringLiteral("During focus"));

@@ -37,14 +37,8 @@ QVBoxLayout *section(QVBoxLayout *column, const QString &header)
         column->insertSpacing(next++, 10);
     if (!header.isEmpty())
         column->insertWidget(next++, FormStyle::sectionHeader(header, column->parentWidget()));
-    auto *box = new QFrame(column->parentWidget());
-    box->setObjectName(QStringLiteral("formSection"));
-    box->setFrameShape(QFrame::StyledPanel);
-    box->setAutoFillBackground(true);
-    box->setBackgroundRole(QPalette::Base);
-    auto *rows = new QVBoxLayout(box);
-    rows->setContentsMargins(12, 10, 12, 10);
-    rows->setSpacing(8);
+    QVBoxLayout *rows = nullptr;
+    QWidget *box = FormStyle::sectionFrame(column->parentWidget(), &rows);
     column->insertWidget(next, box);
     return rows;
 }

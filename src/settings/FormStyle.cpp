@@ -2,6 +2,7 @@
 
 #include "companion/views/Fonts.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -49,6 +50,35 @@ QVBoxLayout *plainSection(QVBoxLayout *column, const QString &title, QWidget *pa
     rows->setSpacing(6);
     if (!title.isEmpty())
         rows->addWidget(sectionHeader(title, section));
+    column->addWidget(section);
+    if (box)
+        *box = section;
+    return rows;
+}
+
+QWidget *sectionFrame(QWidget *parent, QVBoxLayout **rows)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("formSection"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setAutoFillBackground(true);
+    frame->setBackgroundRole(QPalette::Base);
+    *rows = new QVBoxLayout(frame);
+    (*rows)->setContentsMargins(12, 10, 12, 10);
+    (*rows)->setSpacing(8);
+    return frame;
+}
+
+QVBoxLayout *groupedSection(QVBoxLayout *column, const QString &title, QWidget *parent, QWidget **box)
+{
+    auto *section = new QWidget(parent);
+    auto *outer = new QVBoxLayout(section);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(6);
+    if (!title.isEmpty())
+        outer->addWidget(sectionHeader(title, section));
+    QVBoxLayout *rows = nullptr;
+    outer->addWidget(sectionFrame(section, &rows));
     column->addWidget(section);
     if (box)
         *box = section;

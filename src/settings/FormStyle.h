@@ -26,4 +26,12 @@ QLabel *sectionHeader(const QString &text, QWidget *parent);
 // the section whole.
 QVBoxLayout *plainSection(QVBoxLayout *column, const QString &title, QWidget *parent, QWidget **box = nullptr);
 
+// A grouped section added to `column`: its header (when given) over a framed box on the
+// palette's base colour, which holds the rows; the rows go into the returned layout. `box`,
+// when given, receives the whole section (header and frame), to hide or dim it at once.
+QVBoxLayout *groupedSection(QVBoxLayout *column, const QString &title, QWidget *parent, QWidget **box = nullptr);
+
+// The framed box of a grouped section, with its rows' layout in `rows`.
+QWidget *sectionFrame(QWidget *parent, QVBoxLayout **rows);
+
 } // namespace FormStyle

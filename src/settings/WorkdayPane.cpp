@@ -133,19 +133,19 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
     };
 
     // The header and the mode switch.
-    QWidget *top = nullptr;
-    QVBoxLayout *rows = FormStyle::plainSection(column, QString(), this, &top);
-    rows->addWidget(new PaneHeader(QStringLiteral("Workday"),
+    column->addWidget(new PaneHeader(QStringLiteral("Workday"),
         QStringLiteral("For lazy days. Tell me your hours once and I'll do the asking: what you're on, whether "
                        "you're working, and when to stop. No session needed."),
-        top));
+        this));
+    QWidget *top = nullptr;
+    QVBoxLayout *rows = FormStyle::groupedSection(column, QString(), this, &top);
     feature(rows, top, QStringLiteral("Work hours mode"),
         QStringLiteral("During your hours I look at the front app even without a session, exactly like I do during "
                        "one. Nothing extra is stored."),
         &SettingsStore::workHours, &SettingsStore::setStoredWorkHours, &SettingsStore::storedWorkHoursChanged);
 
     // Hours.
-    rows = FormStyle::plainSection(column, QStringLiteral("Hours"), this, &m_hours);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Hours"), this, &m_hours);
     m_hoursForm = new QFormLayout;
     m_hoursForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     rows->addLayout(m_hoursForm);
@@ -199,7 +199,7 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
     });
 
     // During work hours.
-    rows = FormStyle::plainSection(column, QStringLiteral("During work hours"), this, &m_during);
+    rows = FormStyle::groupedSection(column, QStringLiteral("During work hours"), this, &m_during);
     feature(rows, m_during, QStringLiteral("Morning check-in"),
         QStringLiteral("“What's first?” the first time you're at the computer. Pre-filled with what you wrote last "
                        "night or where you left off."),
@@ -249,7 +249,7 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
 
     // The Focus filter: the desktop's Do Not Disturb and scripts.
     QWidget *focusBox = nullptr;
-    rows = FormStyle::plainSection(column, QStringLiteral("Do Not Disturb"), this, &focusBox);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Do Not Disturb"), this, &focusBox);
     feature(rows, focusBox, QStringLiteral("Follow Focus filters"),
         QStringLiteral("Use the desktop's Do Not Disturb and scripts as Focus filters (Do Not Disturb in GNOME or "
                        "Plasma; scripts through SetFocusFilter). “Treat as work hours” switches work mode on while "
@@ -264,7 +264,7 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
 
     // The calendar: a folder of .ics files.
     QWidget *calendarBox = nullptr;
-    rows = FormStyle::plainSection(column, QStringLiteral("Calendar"), this, &calendarBox);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Calendar"), this, &calendarBox);
     feature(rows, calendarBox, QStringLiteral("Use my calendar"),
         QStringLiteral("Read locally from a folder of .ics files. Only event titles and times, never sent anywhere."),
         &SettingsStore::calendarSync, &SettingsStore::setStoredCalendarSync, &SettingsStore::storedCalendarSyncChanged);
