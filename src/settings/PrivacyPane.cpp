@@ -118,22 +118,25 @@ QLabel *plain(const QString &text, QWidget *parent)
     return label;
 }
 
-// A row of a title and, at the far edge, its value in the secondary style.
-QLabel *valueRow(QVBoxLayout *rows, const QString &title, const QString &value)
+// A row of a title and, at the far edge, its value in the secondary style. A long value takes
+// the rest of the row and wraps there.
+QLabel *valueRow(QVBoxLayout *rows, const QString &title, const QString &value, bool wraps = false)
 {
     QWidget *box = rows->parentWidget();
     auto *line = new QHBoxLayout;
     line->setContentsMargins(0, 2, 0, 2);
     QLabel *name = plain(title, box);
     line->addWidget(name);
-    line->addStretch(1);
+    if (!wraps)
+        line->addStretch(1);
     QLabel *shown = plain(value, box);
+    shown->setWordWrap(wraps);
     shown->setAccessibleName(title);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     FormStyle::makeSecondary(shown);
     name->setBuddy(shown);
-    line->addWidget(shown);
+    line->addWidget(shown, wraps ? 1 : 0);
     rows->addLayout(line);
     return shown;
 }
@@ -201,9 +204,8 @@ PrivacyPane::PrivacyPane(AppModel &model, QWidget *parent)
         box);
     rows->addWidget(m_keepHistory);
     valueRow(rows, QStringLiteral("AI mode"), QStringLiteral("Not built. Off."));
-    m_stored = valueRow(rows, QStringLiteral("Stored right now"), QString());
     // The counts line can be longer than the row is wide.
-    m_stored->setWordWrap(true);
+    m_stored = valueRow(rows, QStringLiteral("Stored right now"), QString(), true);
 
     auto *buttons = new QHBoxLayout;
     m_folder = new QPushButton(QStringLiteral("Show data folder"), box);
@@ -219,9 +221,7 @@ PrivacyPane::PrivacyPane(AppModel &model, QWidget *parent)
     rows->addLayout(buttons);
     m_exportMessage = FormStyle::caption(QString(), box);
     m_exportMessage->setObjectName(QStringLiteral("exportMessage"));
-    QPalette red = m_exportMessage->palette();
-    red.setColor(QPalette::WindowText, warning);
-    m_exportMessage->setPalette(red);
+    m_exportMessage->setStyleSheet(QStringLiteral("color: %1;").arg(warning.name()));
     m_exportMessage->hide();
     rows->addWidget(m_exportMessage);
 
