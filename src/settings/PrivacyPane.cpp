@@ -180,18 +180,18 @@ PrivacyPane::PrivacyPane(AppModel &model, QWidget *parent)
     QVBoxLayout *rows = FormGroup::section(column, QStringLiteral("What I look at"));
     QWidget *box = rows->parentWidget();
     m_foreground = valueRow(rows, QStringLiteral("Foreground app"), QString());
-    m_windowTitles = SettingSwitch::bind(store, &SettingsStore::trackWindowTitles,
-        &SettingsStore::setTrackWindowTitles, &SettingsStore::trackWindowTitlesChanged, QStringLiteral("Window title"),
+    m_windowTitles = SettingSwitch::bind(store, &SettingsStore::trackWindowTitles, &SettingsStore::setTrackWindowTitles,
+        &SettingsStore::trackWindowTitlesChanged, QStringLiteral("Window title"),
         QStringLiteral("Spots things like “YouTube” in a tab title and lets me take you back to the right window. "
                        "Needs an X11 session."),
         box);
     rows->addWidget(m_windowTitles);
-    m_browserDomains = SettingSwitch::bind(store, &SettingsStore::trackBrowserDomains,
-        &SettingsStore::setTrackBrowserDomains, &SettingsStore::trackBrowserDomainsChanged,
-        QStringLiteral("Browser domain"),
-        QStringLiteral("Only the domain (reddit.com), never the full address or page content. Each browser asks "
-                       "first."),
-        box);
+    m_browserDomains
+        = SettingSwitch::bind(store, &SettingsStore::trackBrowserDomains, &SettingsStore::setTrackBrowserDomains,
+            &SettingsStore::trackBrowserDomainsChanged, QStringLiteral("Browser domain"),
+            QStringLiteral("Only the domain (reddit.com), never the full address or page content. Each browser asks "
+                           "first."),
+            box);
     rows->addWidget(m_browserDomains);
     valueRow(rows, QStringLiteral("Keystrokes"), QStringLiteral("Never"));
     valueRow(rows, QStringLiteral("Screenshots"), QStringLiteral("Never"));

@@ -11,16 +11,20 @@
 
 #include "settings/StoredSettings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -50,6 +54,8 @@ private slots:
     void clearAsksFirst();
     void clearEmptiesActivityAndKeepsTheJar();
     void folderButtonOpensTheDataFolder();
+    void saveDialogProposesTheFileName();
+    void clearDialogDefaultsToCancel();
 
 private:
     std::unique_ptr<PrivacyPane> openPane();
@@ -294,7 +300,7 @@ void TestPrivacyPane::switchesWriteTheirSetting()
         : key == QLatin1String("trackBrowserDomains")              ? pane->browserDomainSwitch()
                                                                    : pane->keepHistorySwitch();
     const auto value = [&] {
-        return key == QLatin1String("trackWindowTitles") ? settings.trackWindowTitles()
+        return key == QLatin1String("trackWindowTitles")  ? settings.trackWindowTitles()
             : key == QLatin1String("trackBrowserDomains") ? settings.trackBrowserDomains()
                                                           : settings.keepHistory();
     };
@@ -570,6 +576,57 @@ void TestPrivacyPane::folderButtonOpensTheDataFolder()
     auto pane = openPane();
     QTest::mouseClick(pane->folderButton(), Qt::LeftButton);
     QCOMPARE(m_opened, QStringList { m_rig->storage.supportFolder() });
+}
+
+void TestPrivacyPane::saveDialogProposesTheFileName()
+{
+    PrivacyPane::setSaveChooser({});
+    auto pane = openPane();
+    QString proposed;
+    bool applicationModal = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        applicationModal = dialog->windowModality() == Qt::ApplicationModal;
+        dialog->reject();
+    });
+    pane->exportData();
+    QCOMPARE(proposed, QStringLiteral("zy-data.json"));
+    QVERIFY(applicationModal);
+    // Cancelled: nothing written, nothing said.
+    QVERIFY(QDir(m_out->path()).isEmpty());
+    QVERIFY(pane->exportMessage()->isHidden());
+}
+
+void TestPrivacyPane::clearDialogDefaultsToCancel()
+{
+    PrivacyPane::setConfirm({});
+    m_model->learned().learn(QStringLiteral("domain:docs.qt.io"), QStringLiteral("layout"));
+    m_model->plan().add(QStringLiteral("write the report"), 25, std::nullopt);
+    auto pane = openPane();
+    QString text;
+    QString informative;
+    QStringList buttons;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        text = box->text();
+        informative = box->informativeText();
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text().remove(QLatin1Char('&'));
+        // Enter takes the default answer, which must not be the one that deletes.
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QTest::mouseClick(pane->clearButton(), Qt::LeftButton);
+    QCOMPARE(text, QStringLiteral("Clear all activity history?"));
+    QCOMPARE(informative,
+        QStringLiteral("Deletes daily stats, recent tasks, learned rules, plans and breadcrumbs. The jar stays."));
+    QVERIFY2(buttons.contains(QStringLiteral("Clear history")), qPrintable(buttons.join(QLatin1Char(','))));
+    QCOMPARE(m_model->learned().rules().size(), 1);
+    QCOMPARE(m_model->plan().file().items.size(), 1);
+    QVERIFY(m_rig->storage.exists(QStringLiteral("learned.json")));
+    QVERIFY(m_rig->storage.exists(PlanStore::fileName));
 }
 
 QTEST_MAIN(TestPrivacyPane)
