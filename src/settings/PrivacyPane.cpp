@@ -1,0 +1,293 @@
+#include "settings/PrivacyPane.h"
+
+#include "engine/AppModel.h"
+#include "sensing/LearnedRules.h"
+#include "settings/DataExport.h"
+#include "settings/FormGroup.h"
+#include "settings/FormStyle.h"
+#include "settings/PaneHeader.h"
+#include "settings/SettingSwitch.h"
+#include "storage/HistoryStore.h"
+#include "storage/JarStore.h"
+#include "storage/PlanStore.h"
+#include "storage/SettingsStore.h"
+#include "storage/Storage.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace PrivacyTexts {
+
+QString lookingScope(bool workHours, bool breakCoach)
+{
+    QStringList when { QStringLiteral("while a focus session is running") };
+    if (workHours)
+        when << QStringLiteral("during the work hours you set");
+    if (breakCoach)
+        when << QStringLiteral("during breaks (break coach)");
+    QString scope = when.last();
+    if (when.size() > 1)
+        scope = when.mid(0, when.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + scope;
+    return QStringLiteral("ZU! only looks ") + scope + QStringLiteral(", and everything stays on this computer.");
+}
+
+QString foregroundApp(bool workHours)
+{
+    return workHours ? QStringLiteral("During sessions and work hours") : QStringLiteral("During sessions");
+}
+
+QString storedCounts(qsizetype days, qsizetype jarItems, qsizetype learnedRules, qsizetype planItems)
+{
+    return QString::number(days) + QStringLiteral(" day(s) of stats · ") + QString::number(jarItems)
+        + QStringLiteral(" jar item(s) · ") + QString::number(learnedRules) + QStringLiteral(" learned rule(s) · ")
+        + QString::number(planItems) + QStringLiteral(" plan item(s)");
+}
+
+} // namespace PrivacyTexts
+
+namespace {
+
+struct Hooks
+{
+    PrivacyPane::SaveChooser save;
+    PrivacyPane::FolderOpener open;
+    PrivacyPane::Confirm confirm;
+};
+
+Hooks &hooks()
+{
+    static Hooks instance;
+    return instance;
+}
+
+QString chooseSaveFile(QWidget *parent, const QString &proposedName)
+{
+    if (hooks().save)
+        return hooks().save(parent, proposedName);
+    QFileDialog dialog(parent, QStringLiteral("Export local data"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    dialog.setDirectory(QDir::homePath());
+    dialog.selectFile(proposedName);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+void openFolder(const QString &folder)
+{
+    if (hooks().open) {
+        hooks().open(folder);
+        return;
+    }
+    // The desktop's file manager, through its URL handler; nothing to do when it has none.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+bool confirmClear(QWidget *parent)
+{
+    if (hooks().confirm)
+        return hooks().confirm(parent);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Clear all activity history?"),
+        QStringLiteral("Clear all activity history?"), QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(
+        QStringLiteral("Deletes daily stats, recent tasks, learned rules, plans and breadcrumbs. The jar stays."));
+    QPushButton *clear = box.addButton(QStringLiteral("Clear history"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == clear;
+}
+
+QLabel *plain(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A row of a title and, at the far edge, its value in the secondary style. A long value takes
+// the rest of the row and wraps there.
+QLabel *valueRow(QVBoxLayout *rows, const QString &title, const QString &value, bool wraps = false)
+{
+    QWidget *box = rows->parentWidget();
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(0, 2, 0, 2);
+    QLabel *name = plain(title, box);
+    line->addWidget(name);
+    if (!wraps)
+        line->addStretch(1);
+    QLabel *shown = plain(value, box);
+    shown->setWordWrap(wraps);
+    shown->setAccessibleName(title);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FormStyle::makeSecondary(shown);
+    name->setBuddy(shown);
+    line->addWidget(shown, wraps ? 1 : 0);
+    rows->addLayout(line);
+    return shown;
+}
+
+// Red in a light and a dark theme alike.
+const QColor warning(0xd7, 0x26, 0x1e);
+
+} // namespace
+
+void PrivacyPane::setSaveChooser(SaveChooser chooser)
+{
+    hooks().save = std::move(chooser);
+}
+
+void PrivacyPane::setFolderOpener(FolderOpener opener)
+{
+    hooks().open = std::move(opener);
+}
+
+void PrivacyPane::setConfirm(Confirm confirm)
+{
+    hooks().confirm = std::move(confirm);
+}
+
+PrivacyPane::PrivacyPane(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("privacyPane"));
+    SettingsStore &store = model.settings();
+    QVBoxLayout *column = nullptr;
+    QWidget *form = FormGroup::form(this, &column);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(form);
+
+    m_header = new PaneHeader(QStringLiteral("Nosy. Not creepy."), QString(), form);
+    // Before the form's closing stretch.
+    column->insertWidget(column->count() - 1, m_header);
+
+    QVBoxLayout *rows = FormGroup::section(column, QStringLiteral("What I look at"));
+    QWidget *box = rows->parentWidget();
+    m_foreground = valueRow(rows, QStringLiteral("Foreground app"), QString());
+    m_windowTitles = SettingSwitch::bind(store, &SettingsStore::trackWindowTitles, &SettingsStore::setTrackWindowTitles,
+        &SettingsStore::trackWindowTitlesChanged, QStringLiteral("Window title"),
+        QStringLiteral("Spots things like “YouTube” in a tab title and lets me take you back to the right window. "
+                       "Needs an X11 session."),
+        box);
+    rows->addWidget(m_windowTitles);
+    m_browserDomains
+        = SettingSwitch::bind(store, &SettingsStore::trackBrowserDomains, &SettingsStore::setTrackBrowserDomains,
+            &SettingsStore::trackBrowserDomainsChanged, QStringLiteral("Browser domain"),
+            QStringLiteral("Only the domain (reddit.com), never the full address or page content. Each browser asks "
+                           "first."),
+            box);
+    rows->addWidget(m_browserDomains);
+    valueRow(rows, QStringLiteral("Keystrokes"), QStringLiteral("Never"));
+    valueRow(rows, QStringLiteral("Screenshots"), QStringLiteral("Never"));
+
+    rows = FormGroup::section(column, QStringLiteral("What I keep"));
+    box = rows->parentWidget();
+    m_keepHistory = SettingSwitch::bind(store, &SettingsStore::keepHistory, &SettingsStore::setKeepHistory,
+        &SettingsStore::keepHistoryChanged, QStringLiteral("Keep daily history"),
+        QStringLiteral("Totals and app/site names only. No titles, no URLs. Off = today's stats live in memory only."),
+        box);
+    rows->addWidget(m_keepHistory);
+    valueRow(rows, QStringLiteral("AI mode"), QStringLiteral("Not built. Off."));
+    // The counts line can be longer than the row is wide.
+    m_stored = valueRow(rows, QStringLiteral("Stored right now"), QString(), true);
+
+    auto *buttons = new QHBoxLayout;
+    m_folder = new QPushButton(QStringLiteral("Show data folder"), box);
+    m_export = new QPushButton(QStringLiteral("Export local data…"), box);
+    m_clear = new QPushButton(QStringLiteral("Clear activity history"), box);
+    QPalette destructive = m_clear->palette();
+    destructive.setColor(QPalette::ButtonText, warning);
+    m_clear->setPalette(destructive);
+    buttons->addWidget(m_folder);
+    buttons->addWidget(m_export);
+    buttons->addStretch(1);
+    buttons->addWidget(m_clear);
+    rows->addLayout(buttons);
+    m_exportMessage = FormStyle::caption(QString(), box);
+    m_exportMessage->setObjectName(QStringLiteral("exportMessage"));
+    m_exportMessage->setStyleSheet(QStringLiteral("color: %1;").arg(warning.name()));
+    m_exportMessage->hide();
+    rows->addWidget(m_exportMessage);
+
+    connect(m_folder, &QPushButton::clicked, this, [] { openFolder(Storage::directory()); });
+    connect(m_export, &QPushButton::clicked, this, &PrivacyPane::exportData);
+    connect(m_clear, &QPushButton::clicked, this, &PrivacyPane::askToClear);
+
+    connect(&store, &SettingsStore::settingChanged, this, [this](const QString &key) {
+        if (key == QLatin1String("workHours") || key == QLatin1String("breakCoach"))
+            refreshScope();
+    });
+    connect(&model.history(), &HistoryStore::fileChanged, this, &PrivacyPane::refreshCounts);
+    connect(&model.jar(), &JarStore::itemsChanged, this, &PrivacyPane::refreshCounts);
+    connect(&model.learned(), &LearnedRules::rulesChanged, this, &PrivacyPane::refreshCounts);
+    connect(&model.plan(), &PlanStore::fileChanged, this, &PrivacyPane::refreshCounts);
+    refreshScope();
+    refreshCounts();
+}
+
+QString PrivacyPane::lookingScope() const
+{
+    const SettingsStore &store = m_model.settings();
+    return PrivacyTexts::lookingScope(store.workHours(), store.breakCoach());
+}
+
+void PrivacyPane::refreshScope()
+{
+    m_header->text()->setText(lookingScope());
+    m_foreground->setText(PrivacyTexts::foregroundApp(m_model.settings().workHours()));
+}
+
+void PrivacyPane::refreshCounts()
+{
+    m_stored->setText(PrivacyTexts::storedCounts(m_model.history().file().days.size(), m_model.jar().items().size(),
+        m_model.learned().rules().size(), m_model.plan().file().items.size()));
+}
+
+void PrivacyPane::exportData()
+{
+    const QString path = chooseSaveFile(this, DataExport::proposedName);
+    if (path.isEmpty())
+        return;
+    // Read only now that the user has chosen, so the copy is what the stores hold at this moment.
+    const QJsonObject document = DataExport::document(
+        m_model.clock().now(), m_model.history(), m_model.jar(), m_model.learned(), m_model.plan());
+    const std::optional<QString> failure = DataExport::write(path, DataExport::encode(document));
+    if (!failure) {
+        m_exportMessage->clear();
+        m_exportMessage->hide();
+        return;
+    }
+    m_exportMessage->setText(QStringLiteral("Couldn't save “") + QFileInfo(path).fileName() + QStringLiteral("”: ")
+        + *failure + QStringLiteral(". Nothing was exported."));
+    m_exportMessage->show();
+}
+
+void PrivacyPane::askToClear()
+{
+    if (confirmClear(this))
+        clearActivity();
+}
+
+void PrivacyPane::clearActivity()
+{
+    m_model.history().clear();
+    m_model.learned().setRules({});
+    Storage::deleteFile(QStringLiteral("learned.json"));
+    m_model.plan().clear();
+}
