@@ -6,7 +6,9 @@
 #include "settings/ExtrasPane.h"
 #include "settings/FocusPane.h"
 #include "settings/GeneralPane.h"
+#include "settings/PersonalityPane.h"
 #include "settings/StartingPane.h"
+#include "settings/VoicePane.h"
 #include "settings/WorkdayPane.h"
 
 #include <QWidget>
@@ -28,6 +30,10 @@ QWidget *make(SettingsPane pane, AppModel &model, QWidget *parent)
         return new StartingPane(model.settings(), parent);
     case SettingsPane::coaching:
         return new CoachingPane(model.settings(), parent);
+    case SettingsPane::personality:
+        return new PersonalityPane(model, parent);
+    case SettingsPane::voice:
+        return new VoicePane(model, parent);
     case SettingsPane::about:
         return new AboutPane(parent);
     default:
