@@ -145,9 +145,8 @@ PersonalityPane::PersonalityPane(AppModel &model, QWidget *parent)
     tryButton(QStringLiteral("Explain yourself"), [this] { m_model.testDrive(InterventionKind::strong); });
     // Shown whether or not the switch above is on: this is how to see it before switching it on.
     tryButton(QStringLiteral("Firm mode"), [this] { m_model.testDrive(InterventionKind::chaos); });
-    tryButton(QStringLiteral("Break reminder"), [this] {
-        m_model.presentBreakPrompt(BreakPrompt::reminder(0, m_model.settings().breakThresholdMinutes()));
-    });
+    tryButton(QStringLiteral("Break reminder"),
+        [this] { m_model.presentBreakPrompt(BreakPrompt::reminder(0, m_model.settings().breakThresholdMinutes())); });
     tryRow->addStretch(1);
     rows->addLayout(tryRow);
 

@@ -63,8 +63,8 @@ bool askForFilthy(QWidget *parent)
 {
     if (confirmHook())
         return confirmHook()(parent);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Turn on Filthy mode?"), QStringLiteral("Turn on Filthy mode?"),
-        QMessageBox::Cancel, parent);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Turn on Filthy mode?"),
+        QStringLiteral("Turn on Filthy mode?"), QMessageBox::Cancel, parent);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(QStringLiteral("Explicit, vicious insults with full profanity, spoken out loud. Headphones "
                                           "recommended. Not for shared screens."));
@@ -190,14 +190,15 @@ QString tierSummary(const std::optional<QString> &tier, Personality pack, const 
     if (!name.isEmpty())
         name[0] = name[0].toUpper();
     // "lines" whatever the count: it reads as a label, not a sentence.
-    return name + QStringLiteral(" · ") + QString::number(library.lines(pack, *tier).size()) + QStringLiteral(" lines · ")
-        + voiceName(pack);
+    return name + QStringLiteral(" · ") + QString::number(library.lines(pack, *tier).size())
+        + QStringLiteral(" lines · ") + voiceName(pack);
 }
 
 std::optional<QString> tryItNote(Personality pack, const QString &tier, VoiceMode mode, const VoiceLibrary &library)
 {
     if (tier == QStringLiteral("filthy") && mode != VoiceMode::filthy)
-        return QStringLiteral("Switch the mode above to Filthy to preview these. They are exactly as bad as advertised.");
+        return QStringLiteral(
+            "Switch the mode above to Filthy to preview these. They are exactly as bad as advertised.");
     if (library.lines(pack, tier).isEmpty())
         return titleOf(pack) + QStringLiteral(" has no ") + tier
             + QStringLiteral(" lines. Filthy lines exist for Grandpa, Drill Sergeant and The Duchess.");
@@ -513,8 +514,8 @@ void VoicePane::showRightNow()
     } else {
         FormStyle::makeSecondary(m_rightNowText);
     }
-    m_rightNowIcon->setPixmap(Symbol::pixmap(
-        symbol, 12, m_rightNowText->palette().color(QPalette::WindowText), devicePixelRatioF()));
+    m_rightNowIcon->setPixmap(
+        Symbol::pixmap(symbol, 12, m_rightNowText->palette().color(QPalette::WindowText), devicePixelRatioF()));
     m_rightNowIcon->setAccessibleName(symbol);
 }
 
@@ -551,16 +552,16 @@ void VoicePane::buildTryIt()
         const QList<VoiceLine> lines = library.lines(m_testPack, m_testTier);
         auto *buttons = new QHBoxLayout;
         m_playRandom = new QPushButton(QStringLiteral("Play random"), m_tryContent);
-        connect(m_playRandom, &QPushButton::clicked, this, [this, lines] {
-            play(lines.at(QRandomGenerator::system()->bounded(int(lines.size()))));
-        });
+        connect(m_playRandom, &QPushButton::clicked, this,
+            [this, lines] { play(lines.at(QRandomGenerator::system()->bounded(int(lines.size())))); });
         buttons->addWidget(m_playRandom);
         m_stop = new QPushButton(QStringLiteral("Stop"), m_tryContent);
         connect(m_stop, &QPushButton::clicked, this, &VoicePane::stop);
         buttons->addWidget(m_stop);
         buttons->addStretch(1);
         m_realCard = new QPushButton(QStringLiteral("Show me a real card"), m_tryContent);
-        m_realCard->setToolTip(QStringLiteral("Pops the actual “caught” card using your current mode and personality."));
+        m_realCard->setToolTip(
+            QStringLiteral("Pops the actual “caught” card using your current mode and personality."));
         connect(m_realCard, &QPushButton::clicked, this, [this] { m_model.testDrive(InterventionKind::caught); });
         buttons->addWidget(m_realCard);
         content->addLayout(buttons);

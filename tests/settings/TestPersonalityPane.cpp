@@ -1,12 +1,12 @@
 #include "settings/PersonalityPane.h"
 
+#include "StoredSettings.h"
 #include "companion/views/Eyes.h"
 #include "sensing/BreakEngine.h"
 #include "settings/OnboardingPersonalityStep.h"
 #include "settings/PaneForms.h"
 #include "settings/SettingSwitch.h"
 #include "settings/SettingsPane.h"
-#include "StoredSettings.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -128,8 +128,8 @@ void TestPersonalityPane::storedPaperclipNotOfferedChecksNothing()
     for (QRadioButton *radio : pane->radios())
         QVERIFY2(!radio->isChecked(), qPrintable(radio->text()));
     QVERIFY(pane->previewEyes()->mood() == Mood::suspicious);
-    QCOMPARE(pane->previewLine()->text(),
-        QStringLiteral("It looks like you're on Reddit. Would you like help with that?"));
+    QCOMPARE(
+        pane->previewLine()->text(), QStringLiteral("It looks like you're on Reddit. Would you like help with that?"));
 
     // Changing away from it and back clears the check again.
     m_settings->setPersonality(Personality::gremlin);
@@ -164,8 +164,8 @@ void TestPersonalityPane::pickingPreviews()
     QRadioButton *radio = pane->radio(Personality(personality));
     QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
     QVERIFY(m_settings->personality() == Personality(personality));
-    QCOMPARE(storedSettings(*m_rig).value(QStringLiteral("personality")).toString(),
-        toString(Personality(personality)));
+    QCOMPARE(
+        storedSettings(*m_rig).value(QStringLiteral("personality")).toString(), toString(Personality(personality)));
     QVERIFY(pane->previewEyes()->mood() == Mood(mood));
     QCOMPARE(pane->previewLine()->text(), line);
     // The preview line is fixed: profanity and intensity leave it alone.
@@ -219,9 +219,12 @@ void TestPersonalityPane::switchesWriteTheirSetting_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("initially");
-    QTest::newRow("sounds") << "Intervention sounds" << "soundsEnabled" << true;
-    QTest::newRow("profanity") << "Allow profanity" << "profanity" << false;
-    QTest::newRow("firm") << "Firm mode" << "chaosMode" << false;
+    QTest::newRow("sounds") << "Intervention sounds"
+                            << "soundsEnabled" << true;
+    QTest::newRow("profanity") << "Allow profanity"
+                               << "profanity" << false;
+    QTest::newRow("firm") << "Firm mode"
+                          << "chaosMode" << false;
 }
 
 void TestPersonalityPane::switchesWriteTheirSetting()
@@ -264,9 +267,12 @@ void TestPersonalityPane::tryItShowsTheRealCards_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("caught") << "Caught" << "caught";
-    QTest::newRow("explain yourself") << "Explain yourself" << "strong";
-    QTest::newRow("firm mode, switch off") << "Firm mode" << "chaos";
+    QTest::newRow("caught") << "Caught"
+                            << "caught";
+    QTest::newRow("explain yourself") << "Explain yourself"
+                                      << "strong";
+    QTest::newRow("firm mode, switch off") << "Firm mode"
+                                           << "chaos";
 }
 
 void TestPersonalityPane::tryItShowsTheRealCards()

@@ -1,10 +1,11 @@
 #include "settings/VoicePane.h"
 
+#include "StoredSettings.h"
 #include "companion/VoiceLibrary.h"
 #include "settings/PaneForms.h"
 #include "settings/SettingSwitch.h"
 #include "settings/SettingsPane.h"
-#include "StoredSettings.h"
+#include "settings/SettingsView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,8 +27,8 @@ void writePack(const QString &folder)
 {
     const QList<std::pair<QString, QStringList>> packs {
         { QStringLiteral("grandpa"),
-            { "clean:[coughs] Back to it, sonny.", "clean:Eyes front.", "brutal:You absolute turnip.",
-                "filthy:F1", "filthy:F2", "filthy:F3" } },
+            { "clean:[coughs] Back to it, sonny.", "clean:Eyes front.", "brutal:You absolute turnip.", "filthy:F1",
+                "filthy:F2", "filthy:F3" } },
         { QStringLiteral("gremlin"), { "brutal:GOT YOU." } },
         { QStringLiteral("supportive"), { "clean:We've got this." } },
         { QStringLiteral("passiveAggressive"), { "clean:Oh. Again.", "praise:Well. Look at you." } },
@@ -80,6 +81,7 @@ private slots:
     void playIgnoresModeAndCalls();
     void aMissingRecordingClearsAtTheNextPoll();
     void leavingSilences();
+    void leavingInTheWindowSilences();
     void realCardAndRandom();
     void settingsWindowShowsThePane();
 
@@ -146,12 +148,17 @@ void TestVoicePane::tierSummary_data()
     QTest::addColumn<int>("pack");
     QTest::addColumn<QString>("tier");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("grandpa clean") << int(Personality::grandpa) << "clean" << "Clean · 2 lines · Walter";
-    QTest::newRow("one line still 'lines'") << int(Personality::grandpa) << "brutal" << "Brutal · 1 lines · Walter";
-    QTest::newRow("grandpa filthy") << int(Personality::grandpa) << "filthy" << "Filthy · 3 lines · Walter";
-    QTest::newRow("praise") << int(Personality::passiveAggressive) << "praise" << "Praise · 1 lines · Vivian";
+    QTest::newRow("grandpa clean") << int(Personality::grandpa) << "clean"
+                                   << "Clean · 2 lines · Walter";
+    QTest::newRow("one line still 'lines'") << int(Personality::grandpa) << "brutal"
+                                            << "Brutal · 1 lines · Walter";
+    QTest::newRow("grandpa filthy") << int(Personality::grandpa) << "filthy"
+                                    << "Filthy · 3 lines · Walter";
+    QTest::newRow("praise") << int(Personality::passiveAggressive) << "praise"
+                            << "Praise · 1 lines · Vivian";
     QTest::newRow("no tier") << int(Personality::deadpan) << QString() << "Nothing to say";
-    QTest::newRow("paperclip tier") << int(Personality::paperclip) << "clean" << "Clean · 0 lines · No voice";
+    QTest::newRow("paperclip tier") << int(Personality::paperclip) << "clean"
+                                    << "Clean · 0 lines · No voice";
 }
 
 void TestVoicePane::tierSummary()
@@ -183,22 +190,23 @@ void TestVoicePane::modeRow_data()
     QTest::newRow("grandpa filthy") << int(Personality::grandpa) << int(VoiceMode::filthy) << true << "With Grandpa"
                                     << "Filthy · 3 lines · Walter" << false << QString();
     QTest::newRow("gremlin filthy falls to brutal")
-        << int(Personality::gremlin) << int(VoiceMode::filthy) << true << "With Gremlin" << "Brutal · 1 lines · Skitter"
-        << false << QString("Gremlin" + fallsBack);
+        << int(Personality::gremlin) << int(VoiceMode::filthy) << true << "With Gremlin"
+        << "Brutal · 1 lines · Skitter" << false << QString("Gremlin" + fallsBack);
     QTest::newRow("supportive filthy falls to clean")
         << int(Personality::supportive) << int(VoiceMode::filthy) << true << "With Supportive"
         << "Clean · 1 lines · Robin" << false << QString("Supportive" + fallsBack);
-    QTest::newRow("deadpan filthy has nothing") << int(Personality::deadpan) << int(VoiceMode::filthy) << true
-                                                << "With Deadpan" << "Nothing to say" << false
-                                                << QString("Deadpan" + fallsBack);
+    QTest::newRow("deadpan filthy has nothing")
+        << int(Personality::deadpan) << int(VoiceMode::filthy) << true << "With Deadpan"
+        << "Nothing to say" << false << QString("Deadpan" + fallsBack);
     QTest::newRow("deadpan brutal") << int(Personality::deadpan) << int(VoiceMode::brutal) << true << "With Deadpan"
                                     << "Nothing to say" << false << QString();
     QTest::newRow("gremlin brutal") << int(Personality::gremlin) << int(VoiceMode::brutal) << true << "With Gremlin"
                                     << "Brutal · 1 lines · Skitter" << false << QString();
-    QTest::newRow("paperclip clean") << int(Personality::paperclip) << int(VoiceMode::clean) << true
-                                     << "With Paperclip" << "Nothing to say" << true << QString();
-    QTest::newRow("paperclip filthy, no orange") << int(Personality::paperclip) << int(VoiceMode::filthy) << true
-                                                 << "With Paperclip" << "Nothing to say" << true << QString();
+    QTest::newRow("paperclip clean") << int(Personality::paperclip) << int(VoiceMode::clean) << true << "With Paperclip"
+                                     << "Nothing to say" << true << QString();
+    QTest::newRow("paperclip filthy, no orange")
+        << int(Personality::paperclip) << int(VoiceMode::filthy) << true << "With Paperclip"
+        << "Nothing to say" << true << QString();
 }
 
 void TestVoicePane::modeRow()
@@ -231,9 +239,12 @@ void TestVoicePane::segmentsWriteTheModeAndCaption_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("segment");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("clean") << int(VoiceMode::clean) << "Clean" << "Work-safe. Cheeky, never rude.";
-    QTest::newRow("brutal") << int(VoiceMode::brutal) << "Brutal" << "Properly rude insults. No swearing to speak of.";
-    QTest::newRow("off") << int(VoiceMode::off) << "Off" << "No voice. Just the usual sounds.";
+    QTest::newRow("clean") << int(VoiceMode::clean) << "Clean"
+                           << "Work-safe. Cheeky, never rude.";
+    QTest::newRow("brutal") << int(VoiceMode::brutal) << "Brutal"
+                            << "Properly rude insults. No swearing to speak of.";
+    QTest::newRow("off") << int(VoiceMode::off) << "Off"
+                         << "No voice. Just the usual sounds.";
 }
 
 void TestVoicePane::segmentsWriteTheModeAndCaption()
@@ -302,7 +313,8 @@ void TestVoicePane::offDisablesVolumeAndSwitch()
     m_settings->setVoiceMode(VoiceMode::clean);
     QVERIFY(pane->volume()->isEnabled());
     QVERIFY(pane->quietSwitch()->isEnabled());
-    QTest::mouseClick(pane->quietSwitch()->box(), Qt::LeftButton, {}, QPoint(4, pane->quietSwitch()->box()->height() / 2));
+    QTest::mouseClick(
+        pane->quietSwitch()->box(), Qt::LeftButton, {}, QPoint(4, pane->quietSwitch()->box()->height() / 2));
     QCOMPARE(storedSettings(*m_rig).value(QStringLiteral("quietDuringCalls")).toBool(), false);
 }
 
@@ -438,12 +450,11 @@ void TestVoicePane::tryItContents_data()
     const QString locked = "Switch the mode above to Filthy to preview these. They are exactly as bad as advertised.";
     QTest::newRow("filthy locked, even for grandpa")
         << int(VoiceMode::brutal) << int(Personality::grandpa) << "filthy" << locked << QStringList();
-    QTest::newRow("filthy locked without lines") << int(VoiceMode::clean) << int(Personality::deadpan) << "filthy"
-                                                 << locked << QStringList();
-    QTest::newRow("grandpa filthy in filthy") << int(VoiceMode::filthy) << int(Personality::grandpa) << "filthy"
-                                              << QString()
-                                              << QStringList { "grandpa-filthy-4", "grandpa-filthy-5",
-                                                     "grandpa-filthy-6" };
+    QTest::newRow("filthy locked without lines")
+        << int(VoiceMode::clean) << int(Personality::deadpan) << "filthy" << locked << QStringList();
+    QTest::newRow("grandpa filthy in filthy")
+        << int(VoiceMode::filthy) << int(Personality::grandpa) << "filthy" << QString()
+        << QStringList { "grandpa-filthy-4", "grandpa-filthy-5", "grandpa-filthy-6" };
     QTest::newRow("any mode lists clean") << int(VoiceMode::off) << int(Personality::grandpa) << "clean" << QString()
                                           << QStringList { "grandpa-clean-1", "grandpa-clean-2" };
     QTest::newRow("no lines") << int(VoiceMode::clean) << int(Personality::deadpan) << "clean"
@@ -617,6 +628,31 @@ void TestVoicePane::leavingSilences()
     m_model->speak(m_model->voices().lines(Personality::grandpa, QStringLiteral("brutal")).first());
     QVERIFY(m_rig->audioOut.recording);
     pane.reset();
+    QVERIFY(!m_rig->audioOut.recording);
+}
+
+void TestVoicePane::leavingInTheWindowSilences()
+{
+    build();
+    m_model->setSettingsPane(SettingsPane::voice);
+    SettingsView view(*m_model);
+    view.show();
+    auto *pane = qobject_cast<VoicePane *>(view.form());
+    QVERIFY(pane);
+    QVERIFY(pane->isVisible());
+    const VoiceLine line = m_model->voices().lines(Personality::grandpa, QStringLiteral("clean")).first();
+
+    // Another pane chosen in the sidebar.
+    m_model->speak(line);
+    QVERIFY(m_rig->audioOut.recording);
+    m_model->setSettingsPane(SettingsPane::personality);
+    QVERIFY(!m_rig->audioOut.recording);
+
+    // The window closed while the pane shows.
+    m_model->setSettingsPane(SettingsPane::voice);
+    m_model->speak(line);
+    QVERIFY(m_rig->audioOut.recording);
+    view.close();
     QVERIFY(!m_rig->audioOut.recording);
 }
 
