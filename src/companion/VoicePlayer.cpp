@@ -20,6 +20,12 @@ bool VoicePlayer::play(const QString &file, double volume, std::function<void(bo
     return m_output && m_output->playRecording(file, clampedVolume(volume), std::move(started));
 }
 
+void VoicePlayer::stop()
+{
+    if (m_output)
+        m_output->stopRecording();
+}
+
 bool VoicePlayer::isPlaying() const
 {
     return m_output && m_output->recordingPlaying();

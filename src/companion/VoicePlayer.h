@@ -19,6 +19,9 @@ public:
     // whether playback really began (AudioOut::playRecording).
     bool play(const QString &file, double volume, std::function<void(bool started)> started = {});
 
+    // Silences the line playing, if any.
+    void stop();
+
     // Whether a line started here is still sounding.
     bool isPlaying() const;
 

@@ -6,8 +6,10 @@
 #include "settings/ExtrasPane.h"
 #include "settings/FocusPane.h"
 #include "settings/GeneralPane.h"
+#include "settings/PersonalityPane.h"
 #include "settings/PrivacyPane.h"
 #include "settings/StartingPane.h"
+#include "settings/VoicePane.h"
 #include "settings/WorkdayPane.h"
 
 #include <QWidget>
@@ -31,6 +33,10 @@ QWidget *make(SettingsPane pane, AppModel &model, QWidget *parent)
         return new CoachingPane(model.settings(), parent);
     case SettingsPane::privacy:
         return new PrivacyPane(model, parent);
+    case SettingsPane::personality:
+        return new PersonalityPane(model, parent);
+    case SettingsPane::voice:
+        return new VoicePane(model, parent);
     case SettingsPane::about:
         return new AboutPane(parent);
     default:
