@@ -34,7 +34,7 @@ PersonalityPane::PersonalityPane(AppModel &model, QWidget *parent)
     QWidget *box = nullptr;
 
     // Who it is, and what it sounds like.
-    QVBoxLayout *rows = FormStyle::plainSection(column, QString(), this, &box);
+    QVBoxLayout *rows = FormStyle::groupedSection(column, QString(), this, &box);
     // The picker's title beside its radio buttons, as a form row.
     auto *picker = new QHBoxLayout;
     picker->setSpacing(16);
@@ -72,7 +72,7 @@ PersonalityPane::PersonalityPane(AppModel &model, QWidget *parent)
     rows->addLayout(preview);
 
     // How hard it nags.
-    rows = FormStyle::plainSection(column, QStringLiteral("Nag intensity"), this, &box);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Nag intensity"), this, &box);
     auto *sliderRow = new QHBoxLayout;
     sliderRow->setSpacing(10);
     m_nagLabel = new QLabel(box);
@@ -102,7 +102,7 @@ PersonalityPane::PersonalityPane(AppModel &model, QWidget *parent)
     });
 
     // Sounds, language and the last resort.
-    rows = FormStyle::plainSection(column, QString(), this, &box);
+    rows = FormStyle::groupedSection(column, QString(), this, &box);
     m_sounds = SettingSwitch::bind(store, &SettingsStore::soundsEnabled, &SettingsStore::setSoundsEnabled,
         &SettingsStore::soundsEnabledChanged, QStringLiteral("Intervention sounds"), QString(), box);
     m_sounds->description()->hide();
@@ -117,7 +117,7 @@ PersonalityPane::PersonalityPane(AppModel &model, QWidget *parent)
     rows->addWidget(m_firm);
 
     // The voice mode is chosen in the voice pane; here it is only told.
-    rows = FormStyle::plainSection(column, QStringLiteral("Voice"), this, &box);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Voice"), this, &box);
     auto *spokenRow = new QHBoxLayout;
     auto *spokenTitle = new QLabel(QStringLiteral("Spoken lines"), box);
     spokenTitle->setTextFormat(Qt::PlainText);
@@ -132,7 +132,7 @@ PersonalityPane::PersonalityPane(AppModel &model, QWidget *parent)
         QStringLiteral("Choose Off, Clean, Brutal or Filthy and audition every line in the Voice tab."), box));
 
     // The real cards, with the settings as they stand.
-    rows = FormStyle::plainSection(column, QStringLiteral("Try it"), this, &box);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Try it"), this, &box);
     auto *tryRow = new QHBoxLayout;
     tryRow->setSpacing(8);
     const auto tryButton = [&](const QString &title, std::function<void()> action) {

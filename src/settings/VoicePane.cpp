@@ -224,15 +224,17 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
     column->setSpacing(18);
     QWidget *box = nullptr;
 
-    QVBoxLayout *rows = FormStyle::plainSection(column, QString(), this, &box);
-    rows->addWidget(new PaneHeader(QStringLiteral("Voice"),
+    // No recordings come with the program on this platform: they are installed beside it, so the
+    // intro says where they are rather than that they ship inside.
+    column->addWidget(new PaneHeader(QStringLiteral("Voice"),
         QStringLiteral("When ZU! catches you drifting, your personality can say something out loud instead of "
-                       "beeping. Every line is a recording that ships inside the app, so nothing is generated or "
+                       "beeping. Every line is a recording on this computer, so nothing is generated or "
                        "sent anywhere while you work."),
-        box));
+        this));
+    QVBoxLayout *rows = nullptr;
 
     // Mode.
-    rows = FormStyle::plainSection(column, QStringLiteral("Mode"), this, &box);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Mode"), this, &box);
     auto *strip = new QWidget(box);
     strip->setAccessibleName(QStringLiteral("Voice"));
     auto *segments = new QHBoxLayout(strip);
@@ -309,7 +311,7 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
     rows->addLayout(nowLine);
 
     // How it works.
-    rows = FormStyle::plainSection(column, QStringLiteral("How it works"), this, &box);
+    rows = FormStyle::groupedSection(column, QStringLiteral("How it works"), this, &box);
     const QStringList steps {
         QStringLiteral("It only speaks when you get caught: the “REDDIT?” card, “Explain yourself”, and Firm mode. "
                        "Never while you're focused."),
@@ -330,7 +332,7 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
     }
 
     // Try it.
-    rows = FormStyle::plainSection(column, QStringLiteral("Try it"), this, &box);
+    rows = FormStyle::groupedSection(column, QStringLiteral("Try it"), this, &box);
     auto *characterLine = new QHBoxLayout;
     characterLine->setSpacing(10);
     characterLine->addWidget(plain(QStringLiteral("Character"), box));
