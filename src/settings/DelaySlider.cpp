@@ -45,10 +45,10 @@ DelaySlider::DelaySlider(SettingsStore &store, StoreBinding::Getter<double> get,
         if ((store.*get)() != double(onGrid))
             (store.*set)(onGrid);
         else
-            show((store.*get)());
+            display((store.*get)());
     });
-    connect(&store, changed, this, &DelaySlider::show);
-    show((store.*get)());
+    connect(&store, changed, this, &DelaySlider::display);
+    display((store.*get)());
 }
 
 int DelaySlider::position(double seconds, Range range)
@@ -66,7 +66,7 @@ QString DelaySlider::text(double seconds)
     return QString::number(std::isfinite(seconds) ? qint64(seconds) : 0) + QStringLiteral(" s");
 }
 
-void DelaySlider::show(double seconds)
+void DelaySlider::display(double seconds)
 {
     {
         const QSignalBlocker quiet(m_slider);

@@ -40,7 +40,7 @@ public:
     static QString text(double seconds);
 
 private:
-    void show(double seconds);
+    void display(double seconds);
 
     Range m_range;
     QSlider *m_slider = nullptr;
