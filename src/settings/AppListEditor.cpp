@@ -8,6 +8,7 @@
 #include "settings/FormGroup.h"
 #include "settings/FormStyle.h"
 #include "settings/ListEdits.h"
+#include "settings/RuleOrder.h"
 #include "settings/SettingsFacilities.h"
 
 #include <QDir>
@@ -162,7 +163,9 @@ void AppListEditor::redraw()
         }
         delete item;
     }
-    for (const AppRule &rule : std::as_const(m_rules)) {
+    // Shown by name; the list handed back keeps its own order.
+    const AppRuleList shown = RuleOrder::sorted(m_rules);
+    for (const AppRule &rule : shown) {
         auto *row = new QWidget(m_rows->parentWidget());
         row->setObjectName(QStringLiteral("appRow"));
         auto *layout = new QHBoxLayout(row);

@@ -3,6 +3,7 @@
 #include "engine/AppModel.h"
 #include "engine/Panels.h"
 #include "settings/AppListEditor.h"
+#include "settings/DelaySlider.h"
 #include "settings/DomainListEditor.h"
 #include "settings/FormGroup.h"
 #include "settings/FormStyle.h"
@@ -11,15 +12,12 @@
 #include "settings/StoreBinding.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 
@@ -37,36 +35,6 @@ QWidget *labelled(const QString &title, QWidget *control, QWidget *parent)
     control->setParent(row);
     layout->addWidget(control);
     return row;
-}
-
-// A slider over whole seconds with its value beside it, in a fixed-width box.
-QWidget *secondsRow(const QString &title, QSlider *slider, QLabel *value, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(title, row);
-    label->setTextFormat(Qt::PlainText);
-    label->setBuddy(slider);
-    layout->addWidget(label);
-    slider->setParent(row);
-    layout->addWidget(slider, 1);
-    value->setParent(row);
-    value->setTextFormat(Qt::PlainText);
-    // Digits of one width, so the number does not jiggle while the slider moves.
-    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    digits.setPointSizeF(value->font().pointSizeF());
-    value->setFont(digits);
-    value->setMinimumWidth(40);
-    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(value);
-    return row;
-}
-
-// The slider's position for a stored delay on a grid of `step` from `minimum`.
-int snapped(int value, int minimum, int step)
-{
-    return minimum + int(std::lround(double(value - minimum) / step)) * step;
 }
 
 } // namespace
@@ -112,36 +80,14 @@ FocusPane::FocusPane(AppModel &model, QWidget *parent)
     });
     connect(&store, &SettingsStore::defaultMinutesChanged, this, &FocusPane::showDuration);
 
-    m_suspicious = new QSlider(Qt::Horizontal);
+    m_suspicious = new DelaySlider(store, &SettingsStore::suspiciousDelay, &SettingsStore::setSuspiciousDelay,
+        &SettingsStore::suspiciousDelayChanged, QStringLiteral("Suspicious after"), DelaySlider::suspicious, this);
     m_suspicious->setObjectName(QStringLiteral("suspiciousAfter"));
-    m_suspicious->setRange(5, 60);
-    m_suspicious->setSingleStep(1);
-    m_suspicious->setPageStep(5);
-    m_suspiciousValue = new QLabel;
-    rows->addWidget(secondsRow(QStringLiteral("Suspicious after"), m_suspicious, m_suspiciousValue, this));
-    m_intervention = new QSlider(Qt::Horizontal);
+    rows->addWidget(m_suspicious);
+    m_intervention = new DelaySlider(store, &SettingsStore::interventionDelay, &SettingsStore::setInterventionDelay,
+        &SettingsStore::interventionDelayChanged, QStringLiteral("Intervene after"), DelaySlider::intervention, this);
     m_intervention->setObjectName(QStringLiteral("interveneAfter"));
-    m_intervention->setRange(15, 180);
-    m_intervention->setSingleStep(5);
-    m_intervention->setPageStep(5);
-    m_interventionValue = new QLabel;
-    rows->addWidget(secondsRow(QStringLiteral("Intervene after"), m_intervention, m_interventionValue, this));
-    connect(m_suspicious, &QSlider::valueChanged, this, [&store](int seconds) {
-        if (store.suspiciousDelay() != double(seconds))
-            store.setSuspiciousDelay(seconds);
-    });
-    connect(m_intervention, &QSlider::valueChanged, this, [this, &store](int seconds) {
-        // Dragging passes every position; the delay moves in steps of five from 15.
-        const int onGrid = snapped(seconds, 15, 5);
-        if (onGrid != seconds) {
-            const QSignalBlocker quiet(m_intervention);
-            m_intervention->setValue(onGrid);
-        }
-        if (store.interventionDelay() != double(onGrid))
-            store.setInterventionDelay(onGrid);
-    });
-    connect(&store, &SettingsStore::suspiciousDelayChanged, this, &FocusPane::showDelays);
-    connect(&store, &SettingsStore::interventionDelayChanged, this, &FocusPane::showDelays);
+    rows->addWidget(m_intervention);
 
     m_breakAfter = new LabelledStepper(QStringLiteral("Break reminder after %1 min"), 15, 120, 5, this);
     m_breakAfter->setObjectName(QStringLiteral("breakAfter"));
@@ -254,7 +200,6 @@ FocusPane::FocusPane(AppModel &model, QWidget *parent)
     connect(m_restore, &QPushButton::clicked, &store, &SettingsStore::resetLists);
 
     showDuration();
-    showDelays();
 }
 
 void FocusPane::showDuration()
@@ -269,18 +214,22 @@ void FocusPane::showDuration()
     m_custom->setVisible(ListEdits::durationChoice(minutes) == ListEdits::customChoice);
 }
 
-void FocusPane::showDelays()
+QSlider *FocusPane::suspiciousSlider() const
 {
-    const SettingsStore &store = m_model.settings();
-    {
-        const QSignalBlocker quiet(m_suspicious);
-        m_suspicious->setValue(int(store.suspiciousDelay()));
-    }
-    {
-        const QSignalBlocker quiet(m_intervention);
-        m_intervention->setValue(snapped(int(store.interventionDelay()), 15, 5));
-    }
-    // Whole seconds, the fraction dropped.
-    m_suspiciousValue->setText(QStringLiteral("%1 s").arg(qint64(store.suspiciousDelay())));
-    m_interventionValue->setText(QStringLiteral("%1 s").arg(qint64(store.interventionDelay())));
+    return m_suspicious->slider();
+}
+
+QLabel *FocusPane::suspiciousValue() const
+{
+    return m_suspicious->valueLabel();
+}
+
+QSlider *FocusPane::interventionSlider() const
+{
+    return m_intervention->slider();
+}
+
+QLabel *FocusPane::interventionValue() const
+{
+    return m_intervention->valueLabel();
 }

@@ -4,6 +4,7 @@
 
 class AppListEditor;
 class AppModel;
+class DelaySlider;
 class DomainListEditor;
 class LabelledStepper;
 class QComboBox;
@@ -24,10 +25,10 @@ public:
 
     QComboBox *durationPicker() const { return m_duration; }
     LabelledStepper *customLength() const { return m_custom; }
-    QSlider *suspiciousSlider() const { return m_suspicious; }
-    QLabel *suspiciousValue() const { return m_suspiciousValue; }
-    QSlider *interventionSlider() const { return m_intervention; }
-    QLabel *interventionValue() const { return m_interventionValue; }
+    QSlider *suspiciousSlider() const;
+    QLabel *suspiciousValue() const;
+    QSlider *interventionSlider() const;
+    QLabel *interventionValue() const;
     LabelledStepper *breakAfter() const { return m_breakAfter; }
     LabelledStepper *breakLength() const { return m_breakLength; }
     QComboBox *hintPicker() const { return m_hint; }
@@ -41,15 +42,12 @@ public:
 
 private:
     void showDuration();
-    void showDelays();
 
     AppModel &m_model;
     QComboBox *m_duration = nullptr;
     LabelledStepper *m_custom = nullptr;
-    QSlider *m_suspicious = nullptr;
-    QLabel *m_suspiciousValue = nullptr;
-    QSlider *m_intervention = nullptr;
-    QLabel *m_interventionValue = nullptr;
+    DelaySlider *m_suspicious = nullptr;
+    DelaySlider *m_intervention = nullptr;
     LabelledStepper *m_breakAfter = nullptr;
     LabelledStepper *m_breakLength = nullptr;
     QComboBox *m_hint = nullptr;

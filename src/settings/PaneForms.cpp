@@ -2,6 +2,7 @@
 
 #include "engine/AppModel.h"
 #include "settings/AboutPane.h"
+#include "settings/AdvancedPane.h"
 #include "settings/CoachingPane.h"
 #include "settings/ExtrasPane.h"
 #include "settings/FocusPane.h"
@@ -37,6 +38,8 @@ QWidget *make(SettingsPane pane, AppModel &model, QWidget *parent)
         return new PersonalityPane(model, parent);
     case SettingsPane::voice:
         return new VoicePane(model, parent);
+    case SettingsPane::advanced:
+        return new AdvancedPane(model, parent);
     case SettingsPane::about:
         return new AboutPane(parent);
     default:

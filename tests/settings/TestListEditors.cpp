@@ -232,13 +232,14 @@ void TestListEditors::appRowsAndIcons()
         "[Desktop Entry]\nType=Application\nName=Painted\nIcon=" + iconFile.toUtf8() + "\n");
     AppListEditor editor;
     editor.setRules({ { "painted", "Painted" }, { "not.installed", "Old & gone" } });
+    // Rows are shown by name: "Old & gone" first.
     const auto rows = editor.findChildren<QWidget *>("appRow");
     QCOMPARE(rows.size(), 2);
-    QVERIFY(!rows.at(0)->findChild<QLabel *>("appIcon")->property("placeholder").toBool());
-    QVERIFY(rows.at(1)->findChild<QLabel *>("appIcon")->property("placeholder").toBool());
+    QVERIFY(!rows.at(1)->findChild<QLabel *>("appIcon")->property("placeholder").toBool());
+    QVERIFY(rows.at(0)->findChild<QLabel *>("appIcon")->property("placeholder").toBool());
     // The stored name, as it is.
-    QCOMPARE(rows.at(1)->findChild<QLabel *>("name")->text(), QStringLiteral("Old & gone"));
-    QCOMPARE(rows.at(1)->findChild<QToolButton *>("remove")->accessibleName(), QStringLiteral("Remove Old & gone"));
+    QCOMPARE(rows.at(0)->findChild<QLabel *>("name")->text(), QStringLiteral("Old & gone"));
+    QCOMPARE(rows.at(0)->findChild<QToolButton *>("remove")->accessibleName(), QStringLiteral("Remove Old & gone"));
     QVERIFY(!AppIcon::forApp(QStringLiteral("painted")).isNull());
     QVERIFY(AppIcon::forApp(QStringLiteral("not.installed")).isNull());
 }

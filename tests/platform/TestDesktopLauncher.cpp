@@ -1,0 +1,132 @@
+#include "platform/DesktopLauncher.h"
+#include "platform/linux/DesktopLauncherLinux.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<DesktopLauncher::Command>)
+
+namespace {
+
+struct Started
+{
+    QString program;
+    QStringList arguments;
+};
+
+} // namespace
+
+// Which program shows the desktop's accessibility page, and how programs are started.
+class TestDesktopLauncher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandPerDesktop_data()
+    {
+        using Command = DesktopLauncher::Command;
+        QTest::addColumn<QString>("currentDesktop");
+        QTest::addColumn<std::optional<Command>>("command");
+        const std::optional<Command> gnome = Command { "gnome-control-center", { "universal-access" } };
+        const std::optional<Command> kde = Command { "systemsettings", { "kcm_access" } };
+        const std::optional<Command> xfce = Command { "xfce4-accessibility-settings", {} };
+        const std::optional<Command> none;
+        QTest::newRow("GNOME") << "GNOME" << gnome;
+        QTest::newRow("Ubuntu's GNOME") << "ubuntu:GNOME" << gnome;
+        QTest::newRow("GNOME Classic") << "GNOME-Classic:GNOME" << gnome;
+        QTest::newRow("Plasma") << "KDE" << kde;
+        QTest::newRow("Xfce") << "XFCE" << xfce;
+        QTest::newRow("any case") << "xfce" << xfce;
+        QTest::newRow("first known wins") << "KDE:GNOME" << kde;
+        QTest::newRow("empty parts") << "::GNOME:" << gnome;
+        QTest::newRow("unknown") << "LXQt" << none;
+        QTest::newRow("a window manager alone") << "i3" << none;
+        QTest::newRow("a known name inside another") << "GNOMEISH" << none;
+        QTest::newRow("unset") << "" << none;
+    }
+
+    void commandPerDesktop()
+    {
+        QFETCH(QString, currentDesktop);
+        QFETCH(std::optional<DesktopLauncher::Command>, command);
+        QVERIFY(DesktopLauncher::command(DesktopLauncher::Page::accessibility, currentDesktop) == command);
+
+        // The page's button shows only where there is a page and its program is installed.
+        QList<Started> started;
+        DesktopLauncherLinux installed(currentDesktop, processes(started),
+            [](const QString &program) { return QStringLiteral("/usr/bin/") + program; });
+        QCOMPARE(installed.canOpen(DesktopLauncher::Page::accessibility), command.has_value());
+        QCOMPARE(installed.open(DesktopLauncher::Page::accessibility), command.has_value());
+        if (command) {
+            QCOMPARE(started.size(), 1);
+            QCOMPARE(started.first().program, QStringLiteral("/usr/bin/") + command->program);
+            QCOMPARE(started.first().arguments, command->arguments);
+        } else {
+            QVERIFY(started.isEmpty());
+        }
+
+        DesktopLauncherLinux missing(currentDesktop, processes(started), [](const QString &) { return QString(); });
+        QVERIFY(!missing.canOpen(DesktopLauncher::Page::accessibility));
+        QVERIFY(!missing.open(DesktopLauncher::Page::accessibility));
+        QCOMPARE(started.size(), command ? 1 : 0);
+    }
+
+    // A browser's desktop entry is started by GLib's launcher where it is installed, else by
+    // the entry's program alone; nothing is run through a shell, and an unusable entry starts
+    // nothing.
+    void startingAnApplication()
+    {
+        QTemporaryDir dir;
+        const QString entry = dir.filePath(QStringLiteral("chromium.desktop"));
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Chromium\nExec=/usr/bin/chromium %U; touch /tmp/no\n");
+        file.close();
+        const QString broken = dir.filePath(QStringLiteral("broken.desktop"));
+        QFile other(broken);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("not an entry");
+        other.close();
+
+        QList<Started> started;
+        DesktopLauncherLinux withGio(QStringLiteral("GNOME"), processes(started),
+            [](const QString &program) { return QStringLiteral("/usr/bin/") + program; });
+        QVERIFY(withGio.startApplication(entry));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.first().program, QStringLiteral("/usr/bin/gio"));
+        QCOMPARE(started.first().arguments, (QStringList { "launch", entry }));
+
+        started.clear();
+        DesktopLauncherLinux withoutGio(QStringLiteral("GNOME"), processes(started), [](const QString &program) {
+            return program == QLatin1String("gio") ? QString() : QStringLiteral("/usr/bin/") + program;
+        });
+        QVERIFY(withoutGio.startApplication(entry));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.first().program, QStringLiteral("/usr/bin/chromium"));
+        QVERIFY(started.first().arguments.isEmpty());
+
+        started.clear();
+        QVERIFY(!withGio.startApplication(broken));
+        QVERIFY(!withGio.startApplication(dir.filePath(QStringLiteral("missing.desktop"))));
+        QVERIFY(!withGio.startApplication(QStringLiteral("chromium.desktop")));
+        QVERIFY(started.isEmpty());
+    }
+
+private:
+    static Processes processes(QList<Started> &started)
+    {
+        Processes processes;
+        processes.startDetached = [&started](const QString &program, const QStringList &arguments) {
+            started.append({ program, arguments });
+            return true;
+        };
+        return processes;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopLauncher)
+#include "TestDesktopLauncher.moc"
