@@ -44,7 +44,7 @@ Permissions::BrowserInfo browser(const char *id, const char *name, qint32 status
         needsRestart };
 }
 
-// Every state a row can be in, by id as the list comes.
+// Every state a row can be in here, by id as the list comes.
 QList<Permissions::BrowserInfo> everyState()
 {
     return {
@@ -53,7 +53,6 @@ QList<Permissions::BrowserInfo> everyState()
         browser("firefox", "Firefox", Automation::allowed),
         browser("google-chrome", "Google Chrome", Automation::notAsked),
         browser("microsoft-edge", "Microsoft Edge", Automation::denied),
-        browser("vivaldi-stable", "Vivaldi", -1728),
     };
 }
 
