@@ -126,7 +126,8 @@ private slots:
         Home home;
         // Not there yet: the run makes it.
         const QString folder = home.path(QStringLiteral("shots/new"));
-        const Ended ended = runToEnd(home, { QStringLiteral("--snapshot"), folder });
+        // Every picture waits a fifth of a second: give a sanitizer build on a small machine time.
+        const Ended ended = runToEnd(home, { QStringLiteral("--snapshot"), folder }, 360000);
         QVERIFY(ended.finished);
         QCOMPARE(ended.status, QProcess::NormalExit);
         QVERIFY2(ended.code == 0, qPrintable(ended.errors));
@@ -161,7 +162,8 @@ private slots:
         file.close();
         const QString folder = home.path(QStringLiteral("file/sub"));
 
-        const Ended ended = runToEnd(home, { QStringLiteral("--snapshot"), folder });
+        // Every picture waits a fifth of a second: give a sanitizer build on a small machine time.
+        const Ended ended = runToEnd(home, { QStringLiteral("--snapshot"), folder }, 360000);
         QVERIFY(ended.finished);
         QCOMPARE(ended.status, QProcess::NormalExit);
         QCOMPARE(ended.code, 1);
