@@ -6,6 +6,7 @@
 #include "settings/ExtrasPane.h"
 #include "settings/FocusPane.h"
 #include "settings/GeneralPane.h"
+#include "settings/ShortcutsPane.h"
 #include "settings/StartingPane.h"
 #include "settings/WorkdayPane.h"
 
@@ -28,6 +29,8 @@ QWidget *make(SettingsPane pane, AppModel &model, QWidget *parent)
         return new StartingPane(model.settings(), parent);
     case SettingsPane::coaching:
         return new CoachingPane(model.settings(), parent);
+    case SettingsPane::shortcuts:
+        return new ShortcutsPane(model, parent);
     case SettingsPane::about:
         return new AboutPane(parent);
     default:
