@@ -18,12 +18,13 @@ namespace {
 const QColor orange(0xd9, 0x73, 0x0d);
 const QColor red(0xd7, 0x26, 0x1e);
 
-// The label's palette with its text in one colour, or as it is when none is given.
-QPalette tinted(QPalette palette, const std::optional<QColor> &colour)
+// The label's palette with its text in one colour. Both text roles: inside a section's box the
+// label draws with Text, on the window's ground with WindowText.
+QPalette tinted(QPalette palette, const QColor &colour)
 {
-    if (colour) {
-        for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
-            palette.setColor(group, QPalette::WindowText, *colour);
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+        palette.setColor(group, QPalette::WindowText, colour);
+        palette.setColor(group, QPalette::Text, colour);
     }
     return palette;
 }

@@ -40,7 +40,8 @@ private:
     ShortcutRow *row(ShortcutAction action) const { return m_pane->row(action); }
     // A key press as the window system hands it over: the override, then the press.
     void press(ShortcutRow *target, int key, quint32 xKey, Qt::KeyboardModifiers modifiers = {});
-    static QColor colour(const QLabel *label) { return label->palette().color(QPalette::WindowText); }
+    // The colour the line is drawn in, in the role it draws with where it sits.
+    static QColor colour(const QLabel *label) { return label->palette().color(label->foregroundRole()); }
 
     std::unique_ptr<ModelRig> m_rig;
     AppModel *m_model = nullptr;
@@ -224,14 +225,19 @@ void TestShortcutsPane::hotKeyFailuresShowInRedUnlessThereIsANote()
     ShortcutRow *jar = row(ShortcutAction::jar);
     jar->record(ctrlAltJ);
     QVERIFY(!jar->note().has_value());
+    const QColor plain = colour(jar->subtitle());
     m_model->setHotKeyFailures({ShortcutAction::jar});
     QCOMPARE(jar->subtitle()->text(), QString::fromUtf8(ShortcutRow::failureText));
+    const QColor failure = colour(jar->subtitle());
+    QVERIFY(failure != plain);
     QCOMPARE(row(ShortcutAction::capture)->subtitle()->text(), QStringLiteral("Quick capture from any app."));
 
     // A note takes the line's place, and the red line comes back without it.
     jar->recorder()->start();
     press(jar, Qt::Key_J, xJ);
     QCOMPARE(jar->subtitle()->text(), QStringLiteral("Add Ctrl, Alt or Super so ordinary typing still works."));
+    QVERIFY(colour(jar->subtitle()) != plain);
+    QVERIFY(colour(jar->subtitle()) != failure);
     press(jar, Qt::Key_Escape, xEscape);
     jar->recorder()->start();
     QCOMPARE(jar->subtitle()->text(), QString::fromUtf8(ShortcutRow::failureText));
@@ -239,6 +245,7 @@ void TestShortcutsPane::hotKeyFailuresShowInRedUnlessThereIsANote()
 
     m_model->setHotKeyFailures({});
     QCOMPARE(jar->subtitle()->text(), QStringLiteral("Everything you threw in the jar."));
+    QCOMPARE(colour(jar->subtitle()), plain);
 }
 
 void TestShortcutsPane::restoreIsEnabledOnlyAwayFromTheDefaults_data()
