@@ -14,8 +14,8 @@ namespace {
 // The one recorder recording now, so that starting another ends it first.
 QPointer<ShortcutRecorder> s_recording;
 
-constexpr Qt::KeyboardModifiers fourModifiers =
-    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+constexpr Qt::KeyboardModifiers fourModifiers
+    = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 // Whether the key only changes the modifiers, and which modifier it is.
 bool isModifierKey(int key, Qt::KeyboardModifiers *modifier)
@@ -249,8 +249,8 @@ void ShortcutRecorder::refresh()
 {
     setText(label());
     setAccessibleName(m_recording ? QStringLiteral("Recording. Press the new shortcut.")
-                                  : QStringLiteral("Shortcut %1. Click to change.")
-                                        .arg(m_combo ? m_combo->display() : QStringLiteral("none")));
+                                  : QStringLiteral("Shortcut ")
+                + (m_combo ? m_combo->display() : QStringLiteral("none")) + QStringLiteral(". Click to change."));
     updateGeometry();
     update();
 }
@@ -285,8 +285,8 @@ void ShortcutRecorder::paintEvent(QPaintEvent *)
     painter.setFont(labelFont(strong));
     // The placeholder is drawn in the secondary style: the text halfway toward the ground.
     const QColor ground = colours.color(QPalette::Window);
-    const QColor quiet((ink.red() + ground.red()) / 2, (ink.green() + ground.green()) / 2,
-        (ink.blue() + ground.blue()) / 2);
+    const QColor quiet(
+        (ink.red() + ground.red()) / 2, (ink.green() + ground.green()) / 2, (ink.blue() + ground.blue()) / 2);
     painter.setPen(strong ? ink : quiet);
     painter.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter, label());
 }

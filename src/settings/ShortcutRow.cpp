@@ -97,9 +97,8 @@ ShortcutRow::ShortcutRow(ShortcutAction action, AppModel &model, QWidget *parent
     m_recorder = new ShortcutRecorder(model, this);
     row->addWidget(m_recorder, 0, Qt::AlignVCenter);
     connect(m_recorder, &ShortcutRecorder::recorded, this, &ShortcutRow::record);
-    connect(m_recorder, &ShortcutRecorder::problem, this, [this](const QString &text) {
-        setNote(text.isEmpty() ? std::nullopt : std::optional(text));
-    });
+    connect(m_recorder, &ShortcutRecorder::problem, this,
+        [this](const QString &text) { setNote(text.isEmpty() ? std::nullopt : std::optional(text)); });
 
     m_clear = new QToolButton(this);
     m_clear->setObjectName(QStringLiteral("clear"));
@@ -110,8 +109,8 @@ ShortcutRow::ShortcutRow(ShortcutAction action, AppModel &model, QWidget *parent
     const QPalette colours = palette();
     const QColor ink = colours.color(QPalette::WindowText);
     const QColor ground = colours.color(QPalette::Window);
-    const QColor quiet((ink.red() + ground.red()) / 2, (ink.green() + ground.green()) / 2,
-        (ink.blue() + ground.blue()) / 2);
+    const QColor quiet(
+        (ink.red() + ground.red()) / 2, (ink.green() + ground.green()) / 2, (ink.blue() + ground.blue()) / 2);
     const QPixmap symbol = Symbol::pixmap(QStringLiteral("xmark.circle.fill"), 14, quiet, devicePixelRatioF());
     if (symbol.isNull())
         m_clear->setText(QStringLiteral("×"));
@@ -148,8 +147,8 @@ void ShortcutRow::follow()
 {
     const ShortcutMap shortcuts = m_model.settings().shortcuts();
     const auto bound = shortcuts.constFind(m_action);
-    const std::optional<KeyCombo> combo =
-        bound == shortcuts.constEnd() ? std::nullopt : std::optional<KeyCombo>(bound.value());
+    const std::optional<KeyCombo> combo
+        = bound == shortcuts.constEnd() ? std::nullopt : std::optional<KeyCombo>(bound.value());
     m_recorder->setCombo(combo);
     m_clear->setVisible(combo.has_value());
     m_clear->setEnabled(combo.has_value());

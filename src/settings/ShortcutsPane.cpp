@@ -86,9 +86,10 @@ ShortcutsPane::ShortcutsPane(AppModel &model, QWidget *parent)
     m_automation = new QLabel;
     m_automation->setObjectName(QStringLiteral("automationStatus"));
     others->addWidget(labelledRow(QStringLiteral("Shortcuts and zy:// links"), m_automation, others->parentWidget()));
-    others->addWidget(FormStyle::caption(QStringLiteral("Scripts, launchers or a Stream Deck can start sessions, breaks "
-                                                        "and jar notes. Switch it on under Starting."),
-        others->parentWidget()));
+    others->addWidget(
+        FormStyle::caption(QStringLiteral("Scripts, launchers or a Stream Deck can start sessions, breaks "
+                                          "and jar notes. Switch it on under Starting."),
+            others->parentWidget()));
 
     QVBoxLayout *last = FormGroup::section(column, QString());
     m_restore = new QPushButton(QStringLiteral("Restore default shortcuts"), last->parentWidget());

@@ -27,8 +27,8 @@ bool freeForOthers(quint8 key, quint16 state)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_generic_error_t *error = xcb_request_check(
-        c, xcb_grab_key_checked(c, 1, root, state, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    xcb_generic_error_t *error
+        = xcb_request_check(c, xcb_grab_key_checked(c, 1, root, state, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     std::free(error);
     xcb_disconnect(c);
     return error == nullptr;
@@ -86,14 +86,14 @@ private slots:
         QVERIFY(recorder->isRecording());
         QVERIFY(freeForOthers(xSpace, controlAlt));
         // Ctrl+W would close the window if it got past the recorder: refused here, recording goes on.
-        QVERIFY(X11Test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+w")}));
+        QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+w") }));
         QTRY_COMPARE(pane->row(ShortcutAction::capture)->subtitle()->text(),
             QStringLiteral("Ctrl+W belongs to other apps. Add Alt, Super or Shift."));
         QVERIFY(window->isVisible());
         QVERIFY(recorder->isRecording());
-        QVERIFY(X11Test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")}));
+        QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+j") }));
         QTRY_VERIFY(!recorder->isRecording());
-        QVERIFY(model.settings().captureShortcut() == std::optional(KeyCombo{38, 0x900}));
+        QVERIFY(model.settings().captureShortcut() == std::optional(KeyCombo { 38, 0x900 }));
         QCOMPARE(recorder->label(), QStringLiteral("Ctrl+Alt+J"));
         QVERIFY(!model.recordingShortcut());
         QVERIFY(model.hotKeyFailures().isEmpty());
@@ -103,10 +103,10 @@ private slots:
         QVERIFY(editor.open(QStringLiteral("Editor"), QStringLiteral("zytest-editor"), QStringLiteral("Editor")));
         QVERIFY(X11Test::activate(editor.id));
         QVERIFY(freeForOthers(xSpace, controlAlt));
-        QVERIFY(X11Test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}));
+        QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+space") }));
         QTest::qWait(500);
         QVERIFY(!captureShowing());
-        QVERIFY(X11Test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")}));
+        QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+j") }));
         QTRY_VERIFY(captureShowing());
         window->close();
         KeyCombo::setLayout(nullptr);

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -56,7 +56,7 @@ constexpr quint32 xEscape = 9, xBackspace = 22, xW = 25, xJ = 44, xSpace = 65, x
 std::shared_ptr<FakeKeyboardLayout> usLetters()
 {
     auto layout = std::make_shared<FakeKeyboardLayout>();
-    layout->characters = {{25, "w"}, {44, "j"}};
+    layout->characters = { { 25, "w" }, { 44, "j" } };
     return layout;
 }
 
@@ -111,7 +111,7 @@ void TestShortcutRecorder::labels()
 {
     QCOMPARE(m_recorder->label(), QStringLiteral("Record shortcut"));
     QCOMPARE(m_recorder->accessibleName(), QStringLiteral("Shortcut none. Click to change."));
-    m_recorder->setCombo(KeyCombo{49, 0x900});
+    m_recorder->setCombo(KeyCombo { 49, 0x900 });
     QCOMPARE(m_recorder->label(), QStringLiteral("Ctrl+Alt+Space"));
     QCOMPARE(m_recorder->accessibleName(), QStringLiteral("Shortcut Ctrl+Alt+Space. Click to change."));
     m_recorder->start();
@@ -134,28 +134,27 @@ void TestShortcutRecorder::onePress_data()
     const auto none = std::optional<KeyCombo>();
     const Qt::KeyboardModifiers plain;
     QTest::newRow("Ctrl+Alt+Space") << int(Qt::Key_Space) << xSpace << (Qt::ControlModifier | Qt::AltModifier)
-                                    << "recorded" << std::optional(KeyCombo{49, 0x900}) << QString();
-    QTest::newRow("F5 alone") << int(Qt::Key_F5) << xF5 << plain << "recorded" << std::optional(KeyCombo{96, 0})
+                                    << "recorded" << std::optional(KeyCombo { 49, 0x900 }) << QString();
+    QTest::newRow("F5 alone") << int(Qt::Key_F5) << xF5 << plain << "recorded" << std::optional(KeyCombo { 96, 0 })
                               << QString();
     QTest::newRow("Super+Shift+J") << int(Qt::Key_J) << xJ << (Qt::MetaModifier | Qt::ShiftModifier) << "recorded"
-                                   << std::optional(KeyCombo{38, 0x1200}) << QString();
+                                   << std::optional(KeyCombo { 38, 0x1200 }) << QString();
     QTest::newRow("Backspace clears") << int(Qt::Key_Backspace) << xBackspace << plain << "recorded" << none
                                       << QString();
     QTest::newRow("Delete clears") << int(Qt::Key_Delete) << xDelete << plain << "recorded" << none << QString();
     QTest::newRow("keypad Delete clears") << int(Qt::Key_Delete) << xDelete << Qt::KeyboardModifiers(Qt::KeypadModifier)
                                           << "recorded" << none << QString();
-    QTest::newRow("Alt+Backspace is a combo") << int(Qt::Key_Backspace) << xBackspace
-                                              << Qt::KeyboardModifiers(Qt::AltModifier) << "recorded"
-                                              << std::optional(KeyCombo{51, 0x800}) << QString();
+    QTest::newRow("Alt+Backspace is a combo")
+        << int(Qt::Key_Backspace) << xBackspace << Qt::KeyboardModifiers(Qt::AltModifier) << "recorded"
+        << std::optional(KeyCombo { 51, 0x800 }) << QString();
     QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << xEscape << plain << "cancelled" << none << QString();
     QTest::newRow("Shift+Esc is no cancel")
         << int(Qt::Key_Escape) << xEscape << Qt::KeyboardModifiers(Qt::ShiftModifier) << "refused" << none
         << "Add Ctrl, Alt or Super so ordinary typing still works.";
     QTest::newRow("a letter alone") << int(Qt::Key_J) << xJ << plain << "refused" << none
                                     << "Add Ctrl, Alt or Super so ordinary typing still works.";
-    QTest::newRow("Shift and a letter") << int(Qt::Key_J) << xJ << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                                        << "refused" << none
-                                        << "Add Ctrl, Alt or Super so ordinary typing still works.";
+    QTest::newRow("Shift and a letter") << int(Qt::Key_J) << xJ << Qt::KeyboardModifiers(Qt::ShiftModifier) << "refused"
+                                        << none << "Add Ctrl, Alt or Super so ordinary typing still works.";
     QTest::newRow("Ctrl alone") << int(Qt::Key_W) << xW << Qt::KeyboardModifiers(Qt::ControlModifier) << "refused"
                                 << none << "Ctrl+W belongs to other apps. Add Alt, Super or Shift.";
     QTest::newRow("held by the desktop") << int(Qt::Key_Space) << xSpace << Qt::KeyboardModifiers(Qt::AltModifier)
@@ -172,12 +171,11 @@ void TestShortcutRecorder::onePress()
     QFETCH(std::optional<KeyCombo>, combo);
     QFETCH(QString, problem);
 
-    m_recorder->setCombo(KeyCombo{49, 0x900});
+    m_recorder->setCombo(KeyCombo { 49, 0x900 });
     QSignalSpy recorded(m_recorder, &ShortcutRecorder::recorded);
     QSignalSpy problems(m_recorder, &ShortcutRecorder::problem);
     QList<bool> flagWhenRecorded;
-    connect(m_recorder, &ShortcutRecorder::recorded, this,
-        [&] { flagWhenRecorded << m_model->recordingShortcut(); });
+    connect(m_recorder, &ShortcutRecorder::recorded, this, [&] { flagWhenRecorded << m_model->recordingShortcut(); });
 
     m_recorder->start();
     QVERIFY(m_model->recordingShortcut());
@@ -190,7 +188,7 @@ void TestShortcutRecorder::onePress()
     if (outcome == QLatin1String("recorded")) {
         QCOMPARE(recorded.size(), 1);
         QVERIFY(recorded.at(0).at(0).value<std::optional<KeyCombo>>() == combo);
-        QCOMPARE(flagWhenRecorded, QList<bool>{false});
+        QCOMPARE(flagWhenRecorded, QList<bool> { false });
         QCOMPARE(problems.size(), 1);
     } else if (outcome == QLatin1String("cancelled")) {
         QCOMPARE(recorded.size(), 0);
@@ -252,7 +250,7 @@ void TestShortcutRecorder::aRefusedComboKeepsRecordingAndReportsEachPress()
     // Then a good one.
     press(Qt::Key_J, xJ, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(recorded.size(), 1);
-    QVERIFY(recorded.at(0).at(0).value<std::optional<KeyCombo>>() == std::optional(KeyCombo{38, 0x900}));
+    QVERIFY(recorded.at(0).at(0).value<std::optional<KeyCombo>>() == std::optional(KeyCombo { 38, 0x900 }));
     // Esc after a refusal says nothing, so the row keeps showing the refusal.
     m_recorder->start();
     press(Qt::Key_J, xJ);
@@ -283,7 +281,8 @@ void TestShortcutRecorder::windowShortcutsDoNotRunWhileRecording()
     // With its key code, Ctrl+W is refused like any Ctrl-only combo.
     QVERIFY(press(Qt::Key_W, xW, Qt::ControlModifier));
     QCOMPARE(closes, 1);
-    QCOMPARE(problems.last().at(0).toString(), QStringLiteral("Ctrl+W belongs to other apps. Add Alt, Super or Shift."));
+    QCOMPARE(
+        problems.last().at(0).toString(), QStringLiteral("Ctrl+W belongs to other apps. Add Alt, Super or Shift."));
     m_recorder->stop();
     QTest::keyClick(m_field, Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(closes, 2);

@@ -51,15 +51,15 @@ private:
 namespace {
 
 constexpr quint32 xEscape = 9, xBackspace = 22, xQ = 24, xJ = 44, xSpace = 65;
-const KeyCombo ctrlAltSpace{49, 0x900};
-const KeyCombo ctrlAltJ{38, 0x900};
+const KeyCombo ctrlAltSpace { 49, 0x900 };
+const KeyCombo ctrlAltJ { 38, 0x900 };
 
 } // namespace
 
 void TestShortcutsPane::initTestCase()
 {
     auto layout = std::make_shared<FakeKeyboardLayout>();
-    layout->characters = {{24, "q"}, {44, "j"}};
+    layout->characters = { { 24, "q" }, { 44, "j" } };
     KeyCombo::setLayout(layout);
 }
 
@@ -94,8 +94,8 @@ void TestShortcutsPane::theSevenRowsInCaseOrder()
         subtitles << each->subtitle()->text();
     }
     QCOMPARE(titles,
-        (QStringList{"Throw it in the jar", "Open ZU!", "Show the jar", "Today's crimes", "Just go", "Take a break",
-            "End session or break"}));
+        (QStringList { "Throw it in the jar", "Open ZU!", "Show the jar", "Today's crimes", "Just go", "Take a break",
+            "End session or break" }));
     QCOMPARE(subtitles.first(), QStringLiteral("Quick capture from any app."));
     QCOMPARE(subtitles.last(), QStringLiteral("Whichever one is running."));
 
@@ -118,8 +118,8 @@ void TestShortcutsPane::theInsideAndOtherAppsSections()
     for (const ShortcutsPane::FixedShortcut &fixed : ShortcutsPane::fixedShortcuts())
         keys << fixed.title + QLatin1Char('=') + fixed.keys;
     QCOMPARE(keys,
-        (QStringList{"Settings=Ctrl+,", "Back, or close the menu-bar window=Esc", "Start / save / confirm=Enter",
-            "Cancel quick capture=Esc", "Close window=Ctrl+W", "Quit ZU!=Ctrl+Q"}));
+        (QStringList { "Settings=Ctrl+,", "Back, or close the menu-bar window=Esc", "Start / save / confirm=Enter",
+            "Cancel quick capture=Esc", "Close window=Ctrl+W", "Quit ZU!=Ctrl+Q" }));
 
     // The status follows the Starting pane's switch; the pane itself changes nothing.
     QCOMPARE(m_pane->automationStatus()->text(), QStringLiteral("Off"));
@@ -138,9 +138,9 @@ void TestShortcutsPane::aComboTakenFromAnotherActionSaysWhereFrom()
     press(go, Qt::Key_Space, xSpace, Qt::ControlModifier | Qt::AltModifier);
     QVERIFY(!m_model->recordingShortcut());
 
-    QVERIFY(m_model->settings().shortcuts() == (ShortcutMap{{ShortcutAction::justGo, ctrlAltSpace}}));
+    QVERIFY(m_model->settings().shortcuts() == (ShortcutMap { { ShortcutAction::justGo, ctrlAltSpace } }));
     QCOMPARE(storedSettings(*m_rig).value("shortcuts").toObject(),
-        (QJsonObject{{"justGo", QJsonObject{{"keyCode", 49}, {"modifiers", 0x900}}}}));
+        (QJsonObject { { "justGo", QJsonObject { { "keyCode", 49 }, { "modifiers", 0x900 } } } }));
     QCOMPARE(go->subtitle()->text(), QStringLiteral("Moved here from “Throw it in the jar”."));
     QVERIFY(colour(go->subtitle()) != plain);
     QCOMPARE(go->recorder()->label(), QStringLiteral("Ctrl+Alt+Space"));
@@ -226,7 +226,7 @@ void TestShortcutsPane::hotKeyFailuresShowInRedUnlessThereIsANote()
     jar->record(ctrlAltJ);
     QVERIFY(!jar->note().has_value());
     const QColor plain = colour(jar->subtitle());
-    m_model->setHotKeyFailures({ShortcutAction::jar});
+    m_model->setHotKeyFailures({ ShortcutAction::jar });
     QCOMPARE(jar->subtitle()->text(), QString::fromUtf8(ShortcutRow::failureText));
     const QColor failure = colour(jar->subtitle());
     QVERIFY(failure != plain);
