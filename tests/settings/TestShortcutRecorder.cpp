@@ -336,6 +336,13 @@ void TestShortcutRecorder::startingAnotherRecorderEndsTheFirst()
     QCOMPARE(recorded.size(), 1);
     QCOMPARE(firstRecorded.size(), 0);
     QVERIFY(!m_model->recordingShortcut());
+
+    // A click on the other recorder ends this one first, then starts that one.
+    m_recorder->start();
+    QTest::mouseClick(second, Qt::LeftButton, {}, second->rect().center());
+    QVERIFY(!m_recorder->isRecording());
+    QVERIFY(second->isRecording());
+    QVERIFY(m_model->recordingShortcut());
 }
 
 // The hot keys come back however the recorder leaves the screen.
