@@ -42,20 +42,6 @@ QLabel *sectionHeader(const QString &text, QWidget *parent)
     return label;
 }
 
-QVBoxLayout *plainSection(QVBoxLayout *column, const QString &title, QWidget *parent, QWidget **box)
-{
-    auto *section = new QWidget(parent);
-    auto *rows = new QVBoxLayout(section);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(6);
-    if (!title.isEmpty())
-        rows->addWidget(sectionHeader(title, section));
-    column->addWidget(section);
-    if (box)
-        *box = section;
-    return rows;
-}
-
 QWidget *sectionFrame(QWidget *parent, QVBoxLayout **rows)
 {
     auto *frame = new QFrame(parent);

@@ -21,11 +21,6 @@ QLabel *caption(const QString &text, QWidget *parent);
 // A section header above a group of rows: plain text, semibold.
 QLabel *sectionHeader(const QString &text, QWidget *parent);
 
-// A section without a frame, added to `column`: its header (when given) over its rows. The rows
-// go into the returned layout; `box`, when given, receives the section's widget, to hide or dim
-// the section whole.
-QVBoxLayout *plainSection(QVBoxLayout *column, const QString &title, QWidget *parent, QWidget **box = nullptr);
-
 // A grouped section added to `column`: its header (when given) over a framed box on the
 // palette's base colour, which holds the rows; the rows go into the returned layout. `box`,
 // when given, receives the whole section (header and frame), to hide or dim it at once.

@@ -9,6 +9,7 @@
 #include "settings/GeneralPane.h"
 #include "settings/PersonalityPane.h"
 #include "settings/PrivacyPane.h"
+#include "settings/ShortcutsPane.h"
 #include "settings/StartingPane.h"
 #include "settings/VoicePane.h"
 #include "settings/WorkdayPane.h"
@@ -40,6 +41,8 @@ QWidget *make(SettingsPane pane, AppModel &model, QWidget *parent)
         return new VoicePane(model, parent);
     case SettingsPane::advanced:
         return new AdvancedPane(model, parent);
+    case SettingsPane::shortcuts:
+        return new ShortcutsPane(model, parent);
     case SettingsPane::about:
         return new AboutPane(parent);
     default:

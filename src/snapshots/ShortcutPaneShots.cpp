@@ -1,10 +1,103 @@
 #include "snapshots/Shots.h"
 
-namespace ShortcutPaneShots {
+#include "app/Environment.h"
+#include "app/WindowManager.h"
+#include "settings/SettingsView.h"
+#include "settings/ShortcutRecorder.h"
+#include "settings/ShortcutRow.h"
+#include "settings/ShortcutsPane.h"
+#include "snapshots/StagedModel.h"
+#include "storage/SettingsStore.h"
 
-QList<Shot> shots()
+#include <QApplication>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+// The settings window on the Shortcuts pane, at the size it opens at.
+std::unique_ptr<QWidget> window(StagedModel &staged)
 {
-    return {};
+    AppModel &model = staged.model();
+    model.setSettingsPane(SettingsPane::shortcuts);
+    auto frame = std::make_unique<QWidget>();
+    frame->setAutoFillBackground(true);
+    frame->setFixedSize(WindowManager::settingsSize);
+    auto *layout = new QVBoxLayout(frame.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new SettingsView(model, frame.get());
+    layout->addWidget(view);
+    zyEnvironment(view, model);
+    return frame;
 }
 
-} // namespace ShortcutPaneShots
+// The whole pane at the width the window gives it, with `stage` run on it once it is built.
+std::unique_ptr<QWidget> wholePane(StagedModel &staged, const std::function<void(ShortcutsPane &)> &stage)
+{
+    auto frame = std::make_unique<QWidget>();
+    frame->setAutoFillBackground(true);
+    frame->setFixedWidth(WindowManager::settingsSize.width() - 200);
+    auto *layout = new QVBoxLayout(frame.get());
+    layout->setContentsMargins(28, 22, 28, 22);
+    auto *pane = new ShortcutsPane(staged.model(), frame.get());
+    layout->addWidget(pane);
+    zyEnvironment(frame.get(), staged.model());
+    frame->ensurePolished();
+    layout->activate();
+    const int height = frame->heightForWidth(frame->width());
+    if (height > 0)
+        frame->setFixedHeight(height);
+    stage(*pane);
+    return frame;
+}
+
+// One key press as the window system hands it over, X key code included.
+void press(QWidget *target, int key, quint32 xKey, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent override(QEvent::ShortcutOverride, key, modifiers, xKey, 0, 0);
+    QApplication::sendEvent(target, &override);
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, xKey, 0, 0);
+    QApplication::sendEvent(target, &down);
+}
+
+} // namespace
+
+// The pane in the window, a row recording with two modifiers held, a refused combo with its
+// reason, and a combo moved from another action beside a hot key the desktop refused.
+QList<Shot> ShortcutPaneShots::shots()
+{
+    return {
+        { QStringLiteral("settings-shortcuts"), [](StagedModel &staged) { return window(staged); } },
+        { QStringLiteral("settings-shortcuts-recording"),
+            [](StagedModel &staged) {
+                return wholePane(staged, [](ShortcutsPane &pane) {
+                    ShortcutRecorder *recorder = pane.row(ShortcutAction::justGo)->recorder();
+                    recorder->start();
+                    // Ctrl and Alt held down so far.
+                    QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, {}, 37, 0, 0);
+                    QApplication::sendEvent(recorder, &control);
+                    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier, 64, 0, 0);
+                    QApplication::sendEvent(recorder, &alt);
+                });
+            } },
+        { QStringLiteral("settings-shortcuts-refused"),
+            [](StagedModel &staged) {
+                return wholePane(staged, [](ShortcutsPane &pane) {
+                    ShortcutRecorder *recorder = pane.row(ShortcutAction::open)->recorder();
+                    recorder->start();
+                    // Ctrl+Space: Ctrl alone belongs to other programs.
+                    press(recorder, Qt::Key_Space, 65, Qt::ControlModifier);
+                });
+            } },
+        { QStringLiteral("settings-shortcuts-moved"),
+            [](StagedModel &staged) {
+                // Ctrl+Alt+F8 for the jar, which the desktop would not give.
+                staged.settings().setShortcut(KeyCombo { 100, 0x900 }, ShortcutAction::jar);
+                staged.model().setHotKeyFailures({ ShortcutAction::jar });
+                return wholePane(staged, [](ShortcutsPane &pane) {
+                    // The capture combo taken over by "Just go".
+                    pane.row(ShortcutAction::justGo)->record(KeyCombo { 49, 0x900 });
+                });
+            } },
+    };
+}

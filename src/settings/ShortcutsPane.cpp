@@ -1,0 +1,123 @@
+#include "settings/ShortcutsPane.h"
+
+#include "companion/views/Fonts.h"
+#include "engine/AppModel.h"
+#include "settings/FormGroup.h"
+#include "settings/FormStyle.h"
+#include "settings/ShortcutRow.h"
+#include "storage/SettingsStore.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A caption under a section's box, before the form's closing stretch.
+void footer(QVBoxLayout *column, const QString &text)
+{
+    QLabel *line = FormStyle::caption(text, column->parentWidget());
+    line->setContentsMargins(4, 2, 4, 0);
+    column->insertWidget(column->count() - 1, line);
+}
+
+// A label on the left and a quiet value on the right.
+QWidget *labelledRow(const QString &label, QLabel *value, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *name = new QLabel(label, row);
+    name->setTextFormat(Qt::PlainText);
+    layout->addWidget(name, 1);
+    value->setParent(row);
+    value->setTextFormat(Qt::PlainText);
+    FormStyle::makeSecondary(value);
+    layout->addWidget(value);
+    return row;
+}
+
+} // namespace
+
+const QList<ShortcutsPane::FixedShortcut> &ShortcutsPane::fixedShortcuts()
+{
+    static const QList<FixedShortcut> table {
+        { QStringLiteral("Settings"), QStringLiteral("Ctrl+,") },
+        { QStringLiteral("Back, or close the menu-bar window"), QStringLiteral("Esc") },
+        { QStringLiteral("Start / save / confirm"), QStringLiteral("Enter") },
+        { QStringLiteral("Cancel quick capture"), QStringLiteral("Esc") },
+        { QStringLiteral("Close window"), QStringLiteral("Ctrl+W") },
+        { QStringLiteral("Quit ZU!"), QStringLiteral("Ctrl+Q") },
+    };
+    return table;
+}
+
+ShortcutsPane::ShortcutsPane(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    SettingsStore &store = model.settings();
+    QVBoxLayout *column = nullptr;
+    QWidget *form = FormGroup::form(this, &column);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(form);
+
+    QVBoxLayout *global = FormGroup::section(column, QStringLiteral("From any app"));
+    for (const ShortcutAction action : allCases<ShortcutAction>()) {
+        auto *row = new ShortcutRow(action, model, global->parentWidget());
+        global->addWidget(row);
+        m_rows.append(row);
+    }
+    footer(column,
+        QStringLiteral("Click a shortcut and press the new keys. Backspace clears it, Esc cancels. Keep Ctrl, Alt or "
+                       "Super in there so ordinary typing still works."));
+
+    QVBoxLayout *inside = FormGroup::section(column, QStringLiteral("Inside ZU!"));
+    QFont keysFont = Fonts::ui(13, QFont::Medium);
+    for (const FixedShortcut &fixed : fixedShortcuts()) {
+        auto *keys = new QLabel(fixed.keys);
+        keys->setFont(keysFont);
+        inside->addWidget(labelledRow(fixed.title, keys, inside->parentWidget()));
+    }
+
+    QVBoxLayout *others = FormGroup::section(column, QStringLiteral("From other apps"));
+    m_automation = new QLabel;
+    m_automation->setObjectName(QStringLiteral("automationStatus"));
+    others->addWidget(labelledRow(QStringLiteral("Shortcuts and zy:// links"), m_automation, others->parentWidget()));
+    others->addWidget(
+        FormStyle::caption(QStringLiteral("Scripts, launchers or a Stream Deck can start sessions, breaks "
+                                          "and jar notes. Switch it on under Starting."),
+            others->parentWidget()));
+
+    QVBoxLayout *last = FormGroup::section(column, QString());
+    m_restore = new QPushButton(QStringLiteral("Restore default shortcuts"), last->parentWidget());
+    m_restore->setObjectName(QStringLiteral("restoreDefaults"));
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_restore);
+    buttonRow->addStretch(1);
+    last->addLayout(buttonRow);
+    // One whole map, so the shell registers once.
+    connect(m_restore, &QPushButton::clicked, this, [this] { m_model.settings().setShortcuts(defaultShortcuts()); });
+
+    connect(&store, &SettingsStore::shortcutsChanged, this, &ShortcutsPane::follow);
+    connect(&store, &SettingsStore::storedAllowAutomationChanged, this, &ShortcutsPane::follow);
+    follow();
+}
+
+ShortcutRow *ShortcutsPane::row(ShortcutAction action) const
+{
+    for (ShortcutRow *row : m_rows) {
+        if (row->action() == action)
+            return row;
+    }
+    return nullptr;
+}
+
+void ShortcutsPane::follow()
+{
+    const SettingsStore &store = m_model.settings();
+    m_automation->setText(store.allowAutomation() ? QStringLiteral("On") : QStringLiteral("Off"));
+    m_restore->setEnabled(store.shortcuts() != defaultShortcuts());
+}

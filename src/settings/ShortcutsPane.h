@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/KeyCombo.h"
+
+#include <QList>
+#include <QWidget>
+
+class AppModel;
+class QLabel;
+class QPushButton;
+class ShortcutRow;
+
+// The Shortcuts pane: one recorder row per global action, the keys that work inside the
+// program, whether other programs may drive it, and the way back to the factory shortcuts.
+// Everything it shows lives in the settings store; the rows' notes last as long as the pane.
+class ShortcutsPane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ShortcutsPane(AppModel &model, QWidget *parent = nullptr);
+
+    struct FixedShortcut
+    {
+        QString title;
+        QString keys;
+    };
+    // The keys inside the program, in the order the pane lists them.
+    static const QList<FixedShortcut> &fixedShortcuts();
+
+    // The rows in case order.
+    const QList<ShortcutRow *> &rows() const { return m_rows; }
+    ShortcutRow *row(ShortcutAction action) const;
+    QLabel *automationStatus() const { return m_automation; }
+    QPushButton *restoreButton() const { return m_restore; }
+
+private:
+    void follow();
+
+    AppModel &m_model;
+    QList<ShortcutRow *> m_rows;
+    QLabel *m_automation = nullptr;
+    QPushButton *m_restore = nullptr;
+};

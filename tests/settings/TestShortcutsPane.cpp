@@ -1,0 +1,315 @@
+#include "settings/ShortcutsPane.h"
+
+#include "platform/fake/FakeKeyboardLayout.h"
+#include "settings/SettingsView.h"
+#include "settings/ShortcutRecorder.h"
+#include "settings/ShortcutRow.h"
+#include "settings/StoredSettings.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+// The Shortcuts pane and its rows on a model with its own settings file: what recording, clearing
+// and restoring store, and what each row then says.
+class TestShortcutsPane : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void theSevenRowsInCaseOrder();
+    void theInsideAndOtherAppsSections();
+    void aComboTakenFromAnotherActionSaysWhereFrom();
+    void recordingTheComboItAlreadyHasMovesNothing();
+    void clearing_data();
+    void clearing();
+    void aRefusedComboStaysUntilTheNextRecording();
+    void hotKeyFailuresShowInRedUnlessThereIsANote();
+    void restoreIsEnabledOnlyAwayFromTheDefaults_data();
+    void restoreIsEnabledOnlyAwayFromTheDefaults();
+    void anotherPaneEndsRecording();
+
+private:
+    ShortcutRow *row(ShortcutAction action) const { return m_pane->row(action); }
+    // A key press as the window system hands it over: the override, then the press.
+    void press(ShortcutRow *target, int key, quint32 xKey, Qt::KeyboardModifiers modifiers = {});
+    // The colour the line is drawn in, in the role it draws with where it sits.
+    static QColor colour(const QLabel *label) { return label->palette().color(label->foregroundRole()); }
+
+    std::unique_ptr<ModelRig> m_rig;
+    AppModel *m_model = nullptr;
+    std::unique_ptr<ShortcutsPane> m_pane;
+};
+
+namespace {
+
+constexpr quint32 xEscape = 9, xBackspace = 22, xQ = 24, xJ = 44, xSpace = 65;
+const KeyCombo ctrlAltSpace { 49, 0x900 };
+const KeyCombo ctrlAltJ { 38, 0x900 };
+
+} // namespace
+
+void TestShortcutsPane::initTestCase()
+{
+    auto layout = std::make_shared<FakeKeyboardLayout>();
+    layout->characters = { { 24, "q" }, { 44, "j" } };
+    KeyCombo::setLayout(layout);
+}
+
+void TestShortcutsPane::init()
+{
+    m_rig = std::make_unique<ModelRig>();
+    m_model = &m_rig->build();
+    m_pane = std::make_unique<ShortcutsPane>(*m_model);
+    m_pane->show();
+}
+
+void TestShortcutsPane::cleanup()
+{
+    m_pane.reset();
+    m_rig.reset();
+}
+
+void TestShortcutsPane::press(ShortcutRow *target, int key, quint32 xKey, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent override(QEvent::ShortcutOverride, key, modifiers, xKey, 0, 0);
+    QApplication::sendEvent(target, &override);
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, xKey, 0, 0);
+    QApplication::sendEvent(target, &down);
+}
+
+void TestShortcutsPane::theSevenRowsInCaseOrder()
+{
+    QStringList titles;
+    QStringList subtitles;
+    for (ShortcutRow *each : m_pane->rows()) {
+        titles << ShortcutRow::title(each->action());
+        subtitles << each->subtitle()->text();
+    }
+    QCOMPARE(titles,
+        (QStringList { "Throw it in the jar", "Open ZU!", "Show the jar", "Today's crimes", "Just go", "Take a break",
+            "End session or break" }));
+    QCOMPARE(subtitles.first(), QStringLiteral("Quick capture from any app."));
+    QCOMPARE(subtitles.last(), QStringLiteral("Whichever one is running."));
+
+    // Out of the box only capture is bound.
+    QCOMPARE(row(ShortcutAction::capture)->recorder()->label(), QStringLiteral("Ctrl+Alt+Space"));
+    QVERIFY(row(ShortcutAction::capture)->clearButton()->isVisible());
+    QCOMPARE(row(ShortcutAction::capture)->clearButton()->accessibleName(),
+        QStringLiteral("Clear shortcut for Throw it in the jar"));
+    for (ShortcutRow *each : m_pane->rows().mid(1)) {
+        QCOMPARE(each->recorder()->label(), QStringLiteral("Record shortcut"));
+        // Neither seen nor clickable.
+        QVERIFY(!each->clearButton()->isVisible());
+        QVERIFY(!each->clearButton()->isEnabled());
+    }
+}
+
+void TestShortcutsPane::theInsideAndOtherAppsSections()
+{
+    QStringList keys;
+    for (const ShortcutsPane::FixedShortcut &fixed : ShortcutsPane::fixedShortcuts())
+        keys << fixed.title + QLatin1Char('=') + fixed.keys;
+    QCOMPARE(keys,
+        (QStringList { "Settings=Ctrl+,", "Back, or close the menu-bar window=Esc", "Start / save / confirm=Enter",
+            "Cancel quick capture=Esc", "Close window=Ctrl+W", "Quit ZU!=Ctrl+Q" }));
+
+    // The status follows the Starting pane's switch; the pane itself changes nothing.
+    QCOMPARE(m_pane->automationStatus()->text(), QStringLiteral("Off"));
+    m_model->settings().setStoredAllowAutomation(true);
+    QCOMPARE(m_pane->automationStatus()->text(), QStringLiteral("On"));
+}
+
+// Ctrl+Alt+Space recorded for "Just go" leaves capture unbound and says so under "Just go".
+void TestShortcutsPane::aComboTakenFromAnotherActionSaysWhereFrom()
+{
+    ShortcutRow *go = row(ShortcutAction::justGo);
+    ShortcutRow *capture = row(ShortcutAction::capture);
+    const QColor plain = colour(capture->subtitle());
+    go->recorder()->start();
+    QVERIFY(m_model->recordingShortcut());
+    press(go, Qt::Key_Space, xSpace, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(!m_model->recordingShortcut());
+
+    QVERIFY(m_model->settings().shortcuts() == (ShortcutMap { { ShortcutAction::justGo, ctrlAltSpace } }));
+    QCOMPARE(storedSettings(*m_rig).value("shortcuts").toObject(),
+        (QJsonObject { { "justGo", QJsonObject { { "keyCode", 49 }, { "modifiers", 0x900 } } } }));
+    QCOMPARE(go->subtitle()->text(), QStringLiteral("Moved here from “Throw it in the jar”."));
+    QVERIFY(colour(go->subtitle()) != plain);
+    QCOMPARE(go->recorder()->label(), QStringLiteral("Ctrl+Alt+Space"));
+    QVERIFY(go->clearButton()->isVisible());
+    QCOMPARE(capture->subtitle()->text(), QStringLiteral("Quick capture from any app."));
+    QCOMPARE(capture->recorder()->label(), QStringLiteral("Record shortcut"));
+    QVERIFY(!capture->clearButton()->isVisible());
+    QVERIFY(m_pane->restoreButton()->isEnabled());
+
+    // Restoring puts it back on capture; the note stays, as the row's own.
+    QTest::mouseClick(m_pane->restoreButton(), Qt::LeftButton);
+    QVERIFY(m_model->settings().shortcuts() == defaultShortcuts());
+    QCOMPARE(capture->recorder()->label(), QStringLiteral("Ctrl+Alt+Space"));
+    QCOMPARE(go->recorder()->label(), QStringLiteral("Record shortcut"));
+    QVERIFY(!m_pane->restoreButton()->isEnabled());
+    QVERIFY(go->note().has_value());
+}
+
+void TestShortcutsPane::recordingTheComboItAlreadyHasMovesNothing()
+{
+    ShortcutRow *capture = row(ShortcutAction::capture);
+    capture->recorder()->start();
+    press(capture, Qt::Key_J, xJ); // refused first, so there is a note to clear
+    QVERIFY(capture->note().has_value());
+    press(capture, Qt::Key_Space, xSpace, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(m_model->settings().shortcuts() == defaultShortcuts());
+    QVERIFY(!capture->note().has_value());
+    QCOMPARE(capture->subtitle()->text(), QStringLiteral("Quick capture from any app."));
+}
+
+void TestShortcutsPane::clearing_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Backspace in the recorder") << true;
+    QTest::newRow("the clear button") << false;
+}
+
+void TestShortcutsPane::clearing()
+{
+    QFETCH(bool, byKey);
+    ShortcutRow *jar = row(ShortcutAction::jar);
+    jar->record(ctrlAltSpace);
+    QVERIFY(jar->note().has_value());
+    QVERIFY(jar->clearButton()->isVisible());
+
+    if (byKey) {
+        jar->recorder()->start();
+        press(jar, Qt::Key_Backspace, xBackspace);
+        QVERIFY(!jar->recorder()->isRecording());
+    } else {
+        QTest::mouseClick(jar->clearButton(), Qt::LeftButton);
+    }
+    QVERIFY(m_model->settings().shortcuts().isEmpty());
+    QVERIFY(!jar->note().has_value());
+    QCOMPARE(jar->subtitle()->text(), QStringLiteral("Everything you threw in the jar."));
+    QCOMPARE(jar->recorder()->label(), QStringLiteral("Record shortcut"));
+    QVERIFY(!jar->clearButton()->isVisible());
+    QVERIFY(!storedSettings(*m_rig).value("shortcuts").toObject().contains("jar"));
+}
+
+void TestShortcutsPane::aRefusedComboStaysUntilTheNextRecording()
+{
+    ShortcutRow *open = row(ShortcutAction::open);
+    const QByteArray before = storedBytes(*m_rig);
+    open->recorder()->start();
+    press(open, Qt::Key_Q, xQ, Qt::ControlModifier);
+    const QString refusal = QStringLiteral("Ctrl+Q belongs to other apps. Add Alt, Super or Shift.");
+    QCOMPARE(open->subtitle()->text(), refusal);
+    QVERIFY(open->recorder()->isRecording());
+    press(open, Qt::Key_Escape, xEscape);
+    QVERIFY(!open->recorder()->isRecording());
+    QCOMPARE(open->subtitle()->text(), refusal);
+    QCOMPARE(storedBytes(*m_rig), before);
+
+    open->recorder()->start();
+    QCOMPARE(open->subtitle()->text(), QStringLiteral("The menu-bar window. Press again to close it."));
+    open->recorder()->stop();
+}
+
+void TestShortcutsPane::hotKeyFailuresShowInRedUnlessThereIsANote()
+{
+    ShortcutRow *jar = row(ShortcutAction::jar);
+    jar->record(ctrlAltJ);
+    QVERIFY(!jar->note().has_value());
+    const QColor plain = colour(jar->subtitle());
+    m_model->setHotKeyFailures({ ShortcutAction::jar });
+    QCOMPARE(jar->subtitle()->text(), QString::fromUtf8(ShortcutRow::failureText));
+    const QColor failure = colour(jar->subtitle());
+    QVERIFY(failure != plain);
+    QCOMPARE(row(ShortcutAction::capture)->subtitle()->text(), QStringLiteral("Quick capture from any app."));
+
+    // A note takes the line's place, and the red line comes back without it.
+    jar->recorder()->start();
+    press(jar, Qt::Key_J, xJ);
+    QCOMPARE(jar->subtitle()->text(), QStringLiteral("Add Ctrl, Alt or Super so ordinary typing still works."));
+    QVERIFY(colour(jar->subtitle()) != plain);
+    QVERIFY(colour(jar->subtitle()) != failure);
+    press(jar, Qt::Key_Escape, xEscape);
+    jar->recorder()->start();
+    QCOMPARE(jar->subtitle()->text(), QString::fromUtf8(ShortcutRow::failureText));
+    jar->recorder()->stop();
+
+    m_model->setHotKeyFailures({});
+    QCOMPARE(jar->subtitle()->text(), QStringLiteral("Everything you threw in the jar."));
+    QCOMPARE(colour(jar->subtitle()), plain);
+}
+
+void TestShortcutsPane::restoreIsEnabledOnlyAwayFromTheDefaults_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("capture cleared") << 0;
+    QTest::newRow("another action bound") << 1;
+    QTest::newRow("capture on another combo") << 2;
+    QTest::newRow("the default combo moved to Just go") << 3;
+}
+
+void TestShortcutsPane::restoreIsEnabledOnlyAwayFromTheDefaults()
+{
+    QFETCH(int, change);
+    SettingsStore &store = m_model->settings();
+    QVERIFY(!m_pane->restoreButton()->isEnabled());
+    switch (change) {
+    case 0:
+        store.setShortcut(std::nullopt, ShortcutAction::capture);
+        break;
+    case 1:
+        store.setShortcut(ctrlAltJ, ShortcutAction::today);
+        break;
+    case 2:
+        store.setShortcut(ctrlAltJ, ShortcutAction::capture);
+        break;
+    case 3:
+        store.setShortcut(ctrlAltSpace, ShortcutAction::justGo);
+        break;
+    }
+    QVERIFY(m_pane->restoreButton()->isEnabled());
+    QSignalSpy changes(&store, &SettingsStore::shortcutsChanged);
+    QTest::mouseClick(m_pane->restoreButton(), Qt::LeftButton);
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(store.shortcuts() == defaultShortcuts());
+    QCOMPARE(storedSettings(*m_rig).value("shortcuts").toObject(), shortcutsToJson(defaultShortcuts()));
+    QVERIFY(!m_pane->restoreButton()->isEnabled());
+}
+
+// Leaving the pane while a row records gives the hot keys back.
+void TestShortcutsPane::anotherPaneEndsRecording()
+{
+    m_pane.reset();
+    m_model->setSettingsPane(SettingsPane::shortcuts);
+    SettingsView view(*m_model);
+    view.show();
+    auto *pane = qobject_cast<ShortcutsPane *>(view.form());
+    QVERIFY(pane);
+    QCOMPARE(view.page(SettingsPane::shortcuts)->findChildren<ShortcutsPane *>().size(), 1);
+    pane->row(ShortcutAction::capture)->recorder()->start();
+    QVERIFY(m_model->recordingShortcut());
+    m_model->setSettingsPane(SettingsPane::general);
+    QVERIFY(!m_model->recordingShortcut());
+    QVERIFY(!qobject_cast<ShortcutsPane *>(view.form()));
+
+    // And closing the window does too.
+    m_model->setSettingsPane(SettingsPane::shortcuts);
+    pane = qobject_cast<ShortcutsPane *>(view.form());
+    QVERIFY(pane);
+    pane->row(ShortcutAction::stop)->recorder()->start();
+    QVERIFY(m_model->recordingShortcut());
+    view.close();
+    QVERIFY(!m_model->recordingShortcut());
+}
+
+QTEST_MAIN(TestShortcutsPane)
+#include "TestShortcutsPane.moc"
