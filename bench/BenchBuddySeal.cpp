@@ -11,7 +11,8 @@ namespace {
 
 const BuddyKeys &keys()
 {
-    static const BuddyKeys derived = BuddyKeys::derive(BuddyKeys::newBuddyKey(), BuddyKeys::nonce(), BuddyKeys::nonce(), true);
+    static const BuddyKeys derived
+        = BuddyKeys::derive(BuddyKeys::newBuddyKey(), BuddyKeys::nonce(), BuddyKeys::nonce(), true);
     return derived;
 }
 
@@ -45,7 +46,8 @@ void statusThroughTheWire(benchmark::State &state)
     const BuddyMessage message = BuddyMessage::Status { status };
     quint64 seq = 0;
     for (auto _ : state) {
-        QByteArray buffer = BuddyWire::frame(BuddyWire::Kind::sealed, *BuddySeal::seal(message.toJson(), keys().send, ++seq));
+        QByteArray buffer
+            = BuddyWire::frame(BuddyWire::Kind::sealed, *BuddySeal::seal(message.toJson(), keys().send, ++seq));
         const auto frame = std::get<BuddyWire::Frame>(BuddyWire::nextFrame(buffer));
         auto decoded = BuddyMessage::fromJson(BuddySeal::open(frame.payload, keys().send)->plaintext);
         benchmark::DoNotOptimize(decoded);

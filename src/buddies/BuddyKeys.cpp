@@ -27,8 +27,8 @@ QByteArray random(int count)
 
 } // namespace
 
-BuddyKeys BuddyKeys::derive(const QByteArray &secret, const QByteArray &clientNonce, const QByteArray &serverNonce,
-    bool isClient)
+BuddyKeys BuddyKeys::derive(
+    const QByteArray &secret, const QByteArray &clientNonce, const QByteArray &serverNonce, bool isClient)
 {
     const QByteArray salt = clientNonce + serverNonce;
     QByteArray hostBound = directionKey(secret, salt, BuddyConstants::hostBoundWord);

@@ -16,8 +16,8 @@ struct BuddyKeys
     // HKDF-SHA256 over the secret, salted with the guest's nonce then the host's (in that order
     // on both ends), once per direction word. The guest sends with the host-bound key, the host
     // with the guest-bound one, so each end's send is the other's receive.
-    static BuddyKeys derive(const QByteArray &secret, const QByteArray &clientNonce, const QByteArray &serverNonce,
-        bool isClient);
+    static BuddyKeys derive(
+        const QByteArray &secret, const QByteArray &clientNonce, const QByteArray &serverNonce, bool isClient);
 
     // The pairing prefix followed by the code as typed: no trimming, no padding, no checks.
     static QByteArray secret(const QString &code);

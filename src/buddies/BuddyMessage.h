@@ -13,8 +13,7 @@
 
 // Why a host refuses a guest; sent as the case name.
 enum class BuddyDenial { wrongCode, unknownBuddy, full, closed };
-template<>
-struct EnumNames<BuddyDenial>
+template <> struct EnumNames<BuddyDenial>
 {
     static constexpr std::array names { "wrongCode", "unknownBuddy", "full", "closed" };
 };
@@ -89,19 +88,15 @@ struct BuddyMessage
 
     BuddyMessage() = default;
     // Any one case converts to a message.
-    template<class T>
-        requires(!std::is_same_v<std::decay_t<T>, BuddyMessage> && std::is_constructible_v<Payload, T &&>)
-    BuddyMessage(T &&value)
+    template <class T>
+    requires(!std::is_same_v<std::decay_t<T>, BuddyMessage> && std::is_constructible_v<Payload, T &&>)
+        BuddyMessage(T &&value)
         : payload(std::forward<T>(value))
     { }
     bool operator==(const BuddyMessage &) const = default;
 
     Kind kind() const { return Kind(payload.index()); }
-    template<class T>
-    const T *as() const
-    {
-        return std::get_if<T>(&payload);
-    }
+    template <class T> const T *as() const { return std::get_if<T>(&payload); }
 
     // hello, challenge and denied go before the keys exist; everything else only sealed.
     bool mayTravelPlain() const;
@@ -116,8 +111,7 @@ struct BuddyMessage
     static std::optional<BuddyMessage> fromJson(const QByteArray &json, QString *error = nullptr);
 };
 
-template<>
-struct EnumNames<BuddyMessage::Kind>
+template <> struct EnumNames<BuddyMessage::Kind>
 {
     static constexpr std::array names { "hello", "challenge", "denied", "auth", "welcome", "roster", "status", "left",
         "poke", "bye" };

@@ -26,8 +26,7 @@ std::optional<BuddySeal::Opened> BuddySeal::open(const QByteArray &data, const Q
         return std::nullopt;
     const QByteArray header = data.first(8);
     const QByteArray nonce = data.sliced(8, Crypto::aeadNonceBytes);
-    std::optional<QByteArray> plaintext
-        = Crypto::aeadOpen(key, nonce, header, data.sliced(8 + Crypto::aeadNonceBytes));
+    std::optional<QByteArray> plaintext = Crypto::aeadOpen(key, nonce, header, data.sliced(8 + Crypto::aeadNonceBytes));
     if (!plaintext)
         return std::nullopt;
     return Opened { qFromBigEndian<quint64>(header.constData()), std::move(*plaintext) };

@@ -48,8 +48,10 @@ void TestBuddyKeys::goldenDerivation()
     QCOMPARE(BuddyConstants::hostBoundWord.toByteArray(), QByteArray("to-host"));
     QCOMPARE(BuddyConstants::guestBoundWord.toByteArray(), QByteArray("to-guest"));
 
-    const QByteArray hostBound = QByteArray::fromHex("dc03fb7b69dd6f9c2ca7e45d64fe5fd4536b3caf3950bec90ea28e645c382bc6");
-    const QByteArray guestBound = QByteArray::fromHex("3abc68adedd3de1a93161e4f7d4f5e0619325db8633095291534a8886d424a65");
+    const QByteArray hostBound
+        = QByteArray::fromHex("dc03fb7b69dd6f9c2ca7e45d64fe5fd4536b3caf3950bec90ea28e645c382bc6");
+    const QByteArray guestBound
+        = QByteArray::fromHex("3abc68adedd3de1a93161e4f7d4f5e0619325db8633095291534a8886d424a65");
     const QByteArray secret = BuddyKeys::secret(QStringLiteral("0427"));
     QCOMPARE(secret, QByteArray("zy-pair:0427"));
 
@@ -99,7 +101,8 @@ void TestBuddyKeys::nonceOrderAndFreshnessMatter()
     const BuddyKeys again = BuddyKeys::derive(secret, BuddyKeys::nonce(), BuddyKeys::nonce(), true);
     QVERIFY(keys.send != again.send);
     // A wrong code derives keys that do not match.
-    const BuddyKeys wrong = BuddyKeys::derive(BuddyKeys::secret(QStringLiteral("1235")), clientNonce, serverNonce, false);
+    const BuddyKeys wrong
+        = BuddyKeys::derive(BuddyKeys::secret(QStringLiteral("1235")), clientNonce, serverNonce, false);
     QVERIFY(keys.send != wrong.receive);
 }
 

@@ -83,7 +83,8 @@ KeyPair keyPair()
     const QByteArray secret = BuddyKeys::secret(QStringLiteral("2468"));
     const QByteArray guestNonce = BuddyKeys::nonce();
     const QByteArray hostNonce = BuddyKeys::nonce();
-    return { BuddyKeys::derive(secret, guestNonce, hostNonce, true), BuddyKeys::derive(secret, guestNonce, hostNonce, false) };
+    return { BuddyKeys::derive(secret, guestNonce, hostNonce, true),
+        BuddyKeys::derive(secret, guestNonce, hostNonce, false) };
 }
 
 QByteArray plainFrame(const M &message)
@@ -210,7 +211,8 @@ void TestBuddyLink::unreadableLeavesTheRestForLater()
     rig.link->setKeys(keys.host);
     const QByteArray replayed = sealedFrame(left(1), keys.guest.send, 1);
     // Sealed under the wrong direction's key, then a good frame behind it.
-    rig.connection->arrive(replayed + sealedFrame(left(2), keys.host.send, 2) + sealedFrame(left(3), keys.guest.send, 3));
+    rig.connection->arrive(
+        replayed + sealedFrame(left(2), keys.host.send, 2) + sealedFrame(left(3), keys.guest.send, 3));
     QCOMPARE(rig.messages.size(), 1);
     QCOMPARE(rig.unreadable, 1);
     // The next read looks at the frame that waited, then at the new one: a replay.
@@ -408,7 +410,9 @@ struct Loopback
     {
         QObject::connect(listener.get(), &BuddyListener::incoming, listener.get(), [this](BuddyConnection *connection) {
             host = new BuddyLink(connection, start);
-            host->onMessage = [this](BuddyLink *, const M &message, bool sealed) { atHost.append({ message, sealed }); };
+            host->onMessage = [this](BuddyLink *, const M &message, bool sealed) {
+                atHost.append({ message, sealed });
+            };
             host->onClose = [this](BuddyLink *link) {
                 ++hostClosed;
                 link->deleteLater();

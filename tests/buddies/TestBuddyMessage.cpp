@@ -61,8 +61,8 @@ void TestBuddyMessage::roundTrip_data()
     for (const BuddyDenial reason : allCases<BuddyDenial>())
         QTest::newRow(qPrintable(QStringLiteral("denied ") + toString(reason))) << M(M::Denied { reason });
     QTest::newRow("auth") << M(M::Auth { QStringLiteral("g"), QStringLiteral("Guest") });
-    QTest::newRow("welcome with key")
-        << M(M::Welcome { QStringLiteral("h"), QStringLiteral("Host"), QByteArray(32, '\xfe') });
+    QTest::newRow("welcome with key") << M(
+        M::Welcome { QStringLiteral("h"), QStringLiteral("Host"), QByteArray(32, '\xfe') });
     QTest::newRow("welcome without key") << M(M::Welcome { QStringLiteral("h"), QStringLiteral("Host"), {} });
     QTest::newRow("roster") << M(M::Roster { { fullStatus(), bareStatus() } });
     QTest::newRow("empty roster") << M(M::Roster {});
@@ -94,38 +94,39 @@ void TestBuddyMessage::accepted_data()
         << QByteArray(R"({"poke":{"from":"a","to":"b"},"extra":1})") << M(M::Poke { "a", "b" });
     QTest::newRow("unknown payload key ignored")
         << QByteArray(R"({"left":{"id":"x","why":null}})") << M(M::Left { "x" });
-    QTest::newRow("keys in any order")
-        << QByteArray(R"({"hello":{"version":1,"trusted":false,"nonce":"ABEiM0RVZneImaq7zN3u/w==","name":"G","id":"g"}})")
-        << M(M::Hello { "g", "G", nonce, false, 1 });
-    QTest::newRow("any version")
-        << QByteArray(R"({"hello":{"id":"g","name":"G","nonce":"","trusted":true,"version":-7}})")
-        << M(M::Hello { "g", "G", {}, true, -7 });
+    QTest::newRow("keys in any order") << QByteArray(
+        R"({"hello":{"version":1,"trusted":false,"nonce":"ABEiM0RVZneImaq7zN3u/w==","name":"G","id":"g"}})")
+                                       << M(M::Hello { "g", "G", nonce, false, 1 });
+    QTest::newRow("any version") << QByteArray(
+        R"({"hello":{"id":"g","name":"G","nonce":"","trusted":true,"version":-7}})")
+                                 << M(M::Hello { "g", "G", {}, true, -7 });
     QTest::newRow("welcome without key") << QByteArray(R"({"welcome":{"hostID":"h","hostName":"H"}})")
                                          << M(M::Welcome { "h", "H", {} });
-    QTest::newRow("welcome with null key") << QByteArray(R"({"welcome":{"hostID":"h","hostName":"H","buddyKey":null}})")
-                                           << M(M::Welcome { "h", "H", {} });
-    QTest::newRow("denied") << QByteArray(R"({"denied":{"_0":"wrongCode"}})") << M(M::Denied { BuddyDenial::wrongCode });
-    QTest::newRow("status without optionals")
-        << QByteArray(R"({"status":{"_0":{"id":"C3","name":"Kim","mood":"whatever-new-mood","phase":"idle","caught":0}}})")
-        << M(M::Status { bareStatus() });
+    QTest::newRow("welcome with null key")
+        << QByteArray(R"({"welcome":{"hostID":"h","hostName":"H","buddyKey":null}})") << M(M::Welcome { "h", "H", {} });
+    QTest::newRow("denied") << QByteArray(R"({"denied":{"_0":"wrongCode"}})")
+                            << M(M::Denied { BuddyDenial::wrongCode });
+    QTest::newRow("status without optionals") << QByteArray(
+        R"({"status":{"_0":{"id":"C3","name":"Kim","mood":"whatever-new-mood","phase":"idle","caught":0}}})")
+                                              << M(M::Status { bareStatus() });
     QTest::newRow("status with null optionals")
         << QByteArray(R"({"status":{"_0":{"id":"C3","name":"Kim","mood":"whatever-new-mood","phase":"idle","caught":0,)"
                       R"("minutesLeft":null,"task":null,"costume":null}}})")
         << M(M::Status { bareStatus() });
     BuddyStatus whole = bareStatus();
     whole.catches = 1000;
-    QTest::newRow("whole number with a fraction part")
-        << QByteArray(R"({"status":{"_0":{"id":"C3","name":"Kim","mood":"whatever-new-mood","phase":"idle","caught":1e3}}})")
-        << M(M::Status { whole });
+    QTest::newRow("whole number with a fraction part") << QByteArray(
+        R"({"status":{"_0":{"id":"C3","name":"Kim","mood":"whatever-new-mood","phase":"idle","caught":1e3}}})")
+                                                       << M(M::Status { whole });
     // Numbers beyond what a status can show are kept at the edge of the range; cleaning clamps
     // them further.
     BuddyStatus huge = bareStatus();
     huge.catches = std::numeric_limits<int>::max();
     huge.minutesLeft = std::numeric_limits<int>::min();
-    QTest::newRow("64-bit numbers")
-        << QByteArray(R"({"status":{"_0":{"id":"C3","name":"Kim","mood":"whatever-new-mood","phase":"idle",)"
-                      R"("caught":9223372036854775807,"minutesLeft":-9223372036854775808}}})")
-        << M(M::Status { huge });
+    QTest::newRow("64-bit numbers") << QByteArray(
+        R"({"status":{"_0":{"id":"C3","name":"Kim","mood":"whatever-new-mood","phase":"idle",)"
+        R"("caught":9223372036854775807,"minutesLeft":-9223372036854775808}}})")
+                                    << M(M::Status { huge });
 }
 
 void TestBuddyMessage::accepted()
@@ -166,8 +167,9 @@ void TestBuddyMessage::refused_data()
                                   << QString();
     QTest::newRow("version with fraction")
         << QByteArray(R"({"hello":{"id":"g","name":"G","nonce":"","trusted":true,"version":1.5}})") << QString();
-    QTest::newRow("version as text")
-        << QByteArray(R"({"hello":{"id":"g","name":"G","nonce":"","trusted":true,"version":"1"}})") << QString();
+    QTest::newRow("version as text") << QByteArray(
+        R"({"hello":{"id":"g","name":"G","nonce":"","trusted":true,"version":"1"}})")
+                                     << QString();
     QTest::newRow("version missing") << QByteArray(R"({"hello":{"id":"g","name":"G","nonce":"","trusted":true}})")
                                      << QString();
     QTest::newRow("id as number") << QByteArray(R"({"left":{"id":5}})") << QString();
@@ -190,8 +192,9 @@ void TestBuddyMessage::refused_data()
     QTest::newRow("minutesLeft with fraction") << withFields(R"("caught":1,"minutesLeft":0.5)") << QString();
     QTest::newRow("task as number") << withFields(R"("caught":1,"task":7)") << QString();
     QTest::newRow("costume as bool") << withFields(R"("caught":1,"costume":true)") << QString();
-    QTest::newRow("status missing mood")
-        << QByteArray(R"({"status":{"_0":{"id":"C3","name":"Kim","phase":"idle","caught":0}}})") << QString();
+    QTest::newRow("status missing mood") << QByteArray(
+        R"({"status":{"_0":{"id":"C3","name":"Kim","phase":"idle","caught":0}}})")
+                                         << QString();
     QTest::newRow("status not an object") << QByteArray(R"({"status":{"_0":"x"}})") << QString();
     QTest::newRow("roster not an array") << QByteArray(R"({"roster":{"_0":{}}})") << QString();
     QTest::newRow("roster with one bad member")

@@ -35,8 +35,8 @@ void TestBuddySeal::layout()
     const auto sealed = BuddySeal::seal(message, key, 42);
     QVERIFY(sealed);
     QCOMPARE(sealed->size(), message.size() + 36);
-    QCOMPARE(Crypto::aeadOpen(key, sealed->mid(8, 12), sealed->left(8), sealed->mid(20)).value_or(QByteArray()),
-        message);
+    QCOMPARE(
+        Crypto::aeadOpen(key, sealed->mid(8, 12), sealed->left(8), sealed->mid(20)).value_or(QByteArray()), message);
 
     const auto opened = BuddySeal::open(*sealed, key);
     QVERIFY(opened);

@@ -115,25 +115,29 @@ void TestBuddyStatus::sanitized_data()
     add("minutes below 0", with([](BuddyStatus &in, BuddyStatus &out) { in.minutesLeft = -5, out.minutesLeft = 0; }));
     add("minutes above a day",
         with([](BuddyStatus &in, BuddyStatus &out) { in.minutesLeft = 5000, out.minutesLeft = 1440; }));
-    add("minutes at a day", with([](BuddyStatus &in, BuddyStatus &out) { in.minutesLeft = 1440, out.minutesLeft = 1440; }));
-    add("minutes absent stay absent", with([](BuddyStatus &in, BuddyStatus &out) { in.minutesLeft.reset(), out.minutesLeft.reset(); }));
+    add("minutes at a day",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.minutesLeft = 1440, out.minutesLeft = 1440; }));
+    add("minutes absent stay absent",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.minutesLeft.reset(), out.minutesLeft.reset(); }));
     add("catches below 0", with([](BuddyStatus &in, BuddyStatus &out) { in.catches = -1, out.catches = 0; }));
     add("catches above 999", with([](BuddyStatus &in, BuddyStatus &out) { in.catches = 12345, out.catches = 999; }));
-    add("task of spaces", with([](BuddyStatus &in, BuddyStatus &out) { in.task = QStringLiteral("   "), out.task.reset(); }));
+    add("task of spaces",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.task = QStringLiteral("   "), out.task.reset(); }));
     add("task trimmed", with([](BuddyStatus &in, BuddyStatus &out) {
         in.task = QStringLiteral("\n Plan Q3 \t"), out.task = QStringLiteral("Plan Q3");
     }));
-    add("task cut to 80", with([](BuddyStatus &in, BuddyStatus &out) {
-        in.task = QString(100, u'x'), out.task = QString(80, u'x');
-    }));
+    add("task cut to 80",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.task = QString(100, u'x'), out.task = QString(80, u'x'); }));
     const QString flag = QString::fromUtf8("\U0001F1E9\U0001F1EA");
-    add("task cut by characters", with([&](BuddyStatus &in, BuddyStatus &out) {
-        in.task = repeated(flag, 81), out.task = repeated(flag, 80);
-    }));
+    add("task cut by characters",
+        with([&](BuddyStatus &in, BuddyStatus &out) { in.task = repeated(flag, 81), out.task = repeated(flag, 80); }));
     add("task absent stays absent", with([](BuddyStatus &in, BuddyStatus &out) { in.task.reset(), out.task.reset(); }));
-    add("unknown costume", with([](BuddyStatus &in, BuddyStatus &out) { in.costume = QStringLiteral("crown"), out.costume.reset(); }));
-    add("costume in other case", with([](BuddyStatus &in, BuddyStatus &out) { in.costume = QStringLiteral("SantaHat"), out.costume.reset(); }));
-    add("empty name", with([](BuddyStatus &in, BuddyStatus &out) { in.name = QString(), out.name = QStringLiteral("Buddy"); }));
+    add("unknown costume",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.costume = QStringLiteral("crown"), out.costume.reset(); }));
+    add("costume in other case",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.costume = QStringLiteral("SantaHat"), out.costume.reset(); }));
+    add("empty name",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.name = QString(), out.name = QStringLiteral("Buddy"); }));
 }
 
 void TestBuddyStatus::sanitized()

@@ -38,8 +38,8 @@ void TestBuddyWire::frame_data()
 
     QTest::newRow("sealed, 3 bytes") << BuddyWire::Kind::sealed << hex("a1b2c3") << hex("0000000401a1b2c3");
     QTest::newRow("plain, empty") << BuddyWire::Kind::plain << QByteArray() << hex("0000000100");
-    QTest::newRow("length is big-endian") << BuddyWire::Kind::plain << QByteArray(0x1ff, 'x')
-                                          << hex("0000020000") + QByteArray(0x1ff, 'x');
+    QTest::newRow("length is big-endian")
+        << BuddyWire::Kind::plain << QByteArray(0x1ff, 'x') << hex("0000020000") + QByteArray(0x1ff, 'x');
 }
 
 void TestBuddyWire::frame()
@@ -66,18 +66,18 @@ void TestBuddyWire::nextFrame_data()
     QTest::newRow("length 0") << hex("00000000") << Outcome::bad << plain << QByteArray() << hex("00000000");
     QTest::newRow("length 65537 before any payload")
         << hex("00010001") << Outcome::bad << plain << QByteArray() << hex("00010001");
-    QTest::newRow("length at the limit, waiting")
-        << hex("00010000") + QByteArray(100, 'x') << Outcome::nothing << plain << QByteArray()
-        << hex("00010000") + QByteArray(100, 'x');
-    QTest::newRow("plain, empty payload") << hex("0000000100") << Outcome::frame << plain << QByteArray() << QByteArray();
+    QTest::newRow("length at the limit, waiting") << hex("00010000") + QByteArray(100, 'x') << Outcome::nothing << plain
+                                                  << QByteArray() << hex("00010000") + QByteArray(100, 'x');
+    QTest::newRow("plain, empty payload")
+        << hex("0000000100") << Outcome::frame << plain << QByteArray() << QByteArray();
     QTest::newRow("only the first frame consumed")
         << hex("0000000100ff") << Outcome::frame << plain << QByteArray() << hex("ff");
     QTest::newRow("sealed") << hex("0000000301abcd") << Outcome::frame << sealed << hex("abcd") << QByteArray();
     // The kind is judged only once the whole frame is there.
     QTest::newRow("bad kind, incomplete")
         << hex("0000000507") << Outcome::nothing << plain << QByteArray() << hex("0000000507");
-    QTest::newRow("bad kind, complete")
-        << hex("000000050701020304") << Outcome::bad << plain << QByteArray() << hex("000000050701020304");
+    QTest::newRow("bad kind, complete") << hex("000000050701020304") << Outcome::bad << plain << QByteArray()
+                                        << hex("000000050701020304");
     QTest::newRow("kind 2") << hex("0000000102") << Outcome::bad << plain << QByteArray() << hex("0000000102");
     QTest::newRow("kind 255") << hex("00000001ff") << Outcome::bad << plain << QByteArray() << hex("00000001ff");
     QTest::newRow("top length byte") << hex("8000000100") << Outcome::bad << plain << QByteArray() << hex("8000000100");

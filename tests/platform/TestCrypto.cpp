@@ -41,8 +41,8 @@ const QByteArray rfcSealed = QByteArray::fromHex(
 
 void TestCrypto::aeadMatchesRfc8439()
 {
-    QCOMPARE(Crypto::aeadSeal(rfcKey, rfcNonce, rfcAad, rfcPlaintext).value_or(QByteArray()).toHex(),
-        rfcSealed.toHex());
+    QCOMPARE(
+        Crypto::aeadSeal(rfcKey, rfcNonce, rfcAad, rfcPlaintext).value_or(QByteArray()).toHex(), rfcSealed.toHex());
     QCOMPARE(Crypto::aeadOpen(rfcKey, rfcNonce, rfcAad, rfcSealed).value_or(QByteArray()), rfcPlaintext);
     // An empty message is a bare tag that still authenticates the associated data.
     const auto tagOnly = Crypto::aeadSeal(rfcKey, rfcNonce, rfcAad, {});

@@ -21,7 +21,8 @@ BuddyListenerTcp::BuddyListenerTcp(QObject *parent)
 bool BuddyListenerTcp::listen(quint16 port, bool loopbackOnly)
 {
     m_server.close();
-    return m_server.listen(loopbackOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any), port);
+    return m_server.listen(
+        loopbackOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any), port);
 }
 
 quint16 BuddyListenerTcp::port() const

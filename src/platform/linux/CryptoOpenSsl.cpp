@@ -52,7 +52,8 @@ CipherContext begin(bool encrypt, const QByteArray &key, const QByteArray &nonce
     if (key.size() != Crypto::aeadKeyBytes || nonce.size() != Crypto::aeadNonceBytes || !chachaPoly())
         return {};
     CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context || EVP_CipherInit_ex2(context.get(), chachaPoly(), bytes(key), bytes(nonce), encrypt ? 1 : 0, nullptr) != 1)
+    if (!context
+        || EVP_CipherInit_ex2(context.get(), chachaPoly(), bytes(key), bytes(nonce), encrypt ? 1 : 0, nullptr) != 1)
         return {};
     int written = 0;
     if (!aad.isEmpty() && EVP_CipherUpdate(context.get(), nullptr, &written, bytes(aad), int(aad.size())) != 1)
@@ -70,8 +71,8 @@ std::optional<QByteArray> Crypto::randomBytes(int count)
     return random;
 }
 
-std::optional<QByteArray> Crypto::aeadSeal(const QByteArray &key, const QByteArray &nonce, const QByteArray &aad,
-    const QByteArray &plaintext)
+std::optional<QByteArray> Crypto::aeadSeal(
+    const QByteArray &key, const QByteArray &nonce, const QByteArray &aad, const QByteArray &plaintext)
 {
     const CipherContext context = begin(true, key, nonce, aad);
     if (!context)
@@ -81,15 +82,15 @@ std::optional<QByteArray> Crypto::aeadSeal(const QByteArray &key, const QByteArr
     int last = 0;
     if ((!plaintext.isEmpty()
             && EVP_CipherUpdate(context.get(), bytes(sealed), &written, bytes(plaintext), int(plaintext.size())) != 1)
-        || EVP_CipherFinal_ex(context.get(), bytes(sealed) + written, &last) != 1
-        || written + last != plaintext.size()
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, aeadTagBytes, bytes(sealed) + plaintext.size()) != 1)
+        || EVP_CipherFinal_ex(context.get(), bytes(sealed) + written, &last) != 1 || written + last != plaintext.size()
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, aeadTagBytes, bytes(sealed) + plaintext.size())
+            != 1)
         return std::nullopt;
     return sealed;
 }
 
-std::optional<QByteArray> Crypto::aeadOpen(const QByteArray &key, const QByteArray &nonce, const QByteArray &aad,
-    const QByteArray &sealed)
+std::optional<QByteArray> Crypto::aeadOpen(
+    const QByteArray &key, const QByteArray &nonce, const QByteArray &aad, const QByteArray &sealed)
 {
     if (sealed.size() < aeadTagBytes)
         return std::nullopt;
@@ -101,8 +102,8 @@ std::optional<QByteArray> Crypto::aeadOpen(const QByteArray &key, const QByteArr
     QByteArray plaintext(length, Qt::Uninitialized);
     int written = 0;
     int last = 0;
-    const bool opened = (length == 0
-                            || EVP_CipherUpdate(context.get(), bytes(plaintext), &written, bytes(sealed), int(length)) == 1)
+    const bool opened
+        = (length == 0 || EVP_CipherUpdate(context.get(), bytes(plaintext), &written, bytes(sealed), int(length)) == 1)
         && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_TAG, aeadTagBytes, bytes(tag)) == 1
         && EVP_CipherFinal_ex(context.get(), bytes(plaintext) + written, &last) == 1 && written + last == length;
     if (!opened) {
