@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the fuzzer of the link and quick-start parsers with clang (libFuzzer, address and
-# undefined-behaviour checks) and runs it for a bounded time.
+# Builds one fuzzer with clang (libFuzzer, address and undefined-behaviour checks) and runs it for
+# a bounded time: FuzzLinks (the link and quick-start parsers) or FuzzBuddyWire (the buddy wire).
 #
 #   scripts/run-fuzz.sh [build folder]      (default: build-fuzz at the top of the tree)
 #
-# ZY_FUZZ_SECONDS sets the time (default 20); ZY_FUZZ_CXX the compiler (default clang++).
+# ZY_FUZZ_TARGET picks the fuzzer (default FuzzLinks); ZY_FUZZ_SECONDS sets the time (default
+# 20); ZY_FUZZ_CXX the compiler (default clang++).
 # Exits non-zero when the build fails or the fuzzer finds a crash, a hang or broken invariant;
 # the input that did it is left in the build folder as crash-*, timeout-* or leak-*.
 set -euo pipefail
@@ -13,6 +14,15 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-fuzz}"
 seconds="${ZY_FUZZ_SECONDS:-20}"
 cxx="${ZY_FUZZ_CXX:-clang++}"
+target="${ZY_FUZZ_TARGET:-FuzzLinks}"
+case "$target" in
+    FuzzLinks) seeds="$root/fuzz/corpus" dict="$root/fuzz/links.dict" corpus="$build/corpus" ;;
+    FuzzBuddyWire) seeds="$root/fuzz/corpus-buddy" dict="$root/fuzz/buddy.dict" corpus="$build/corpus-buddy" ;;
+    *)
+        echo "run-fuzz: no fuzzer named $target" >&2
+        exit 1
+        ;;
+esac
 
 if ! command -v "$cxx" >/dev/null 2>&1; then
     echo "run-fuzz: $cxx not found (Debian: clang and libclang-rt-14-dev)" >&2
@@ -25,14 +35,13 @@ if [[ ! -f "$build/CMakeCache.txt" ]] && command -v ninja >/dev/null 2>&1; then
     configure+=(-G Ninja)
 fi
 cmake "${configure[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build "$build" --target "$target" -j "$(nproc 2>/dev/null || echo 2)"
 
 # One seed file per line of the seed lists; the fuzzer adds what it finds next to them, so the
 # source tree is never written to.
-corpus="$build/corpus"
 mkdir -p "$corpus"
 n=0
-for list in "$root"/fuzz/corpus/*; do
+for list in "$seeds"/*; do
     while IFS= read -r line || [[ -n "$line" ]]; do
         printf '%s' "$line" >"$corpus/seed-$n"
         n=$((n + 1))
@@ -40,10 +49,10 @@ for list in "$root"/fuzz/corpus/*; do
 done
 
 # -timeout: one input that takes longer than this counts as a hang.
-exec "$build/FuzzLinks" \
+exec "$build/$target" \
     -max_total_time="$seconds" \
     -timeout=10 \
-    -dict="$root/fuzz/links.dict" \
+    -dict="$dict" \
     -artifact_prefix="$build/" \
     -print_final_stats=1 \
     "$corpus"

@@ -1,10 +1,15 @@
 #include "buddies/BuddyStatus.h"
 
+#include "companion/Costume.h"
+
 #include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace {
 
 constexpr qsizetype nameLength = 24;
+constexpr qsizetype taskLength = 80;
 
 // Unicode separators (category Z), tab, line feed to carriage return, and next line. All of
 // them lie in the basic plane, so one UTF-16 unit is one character here.
@@ -56,4 +61,22 @@ QString BuddyStatus::cleanName(const QString &name)
 {
     const QString cleaned = firstCharacters(trimmed(name), nameLength);
     return cleaned.isEmpty() ? QStringLiteral("Buddy") : cleaned;
+}
+
+BuddyStatus BuddyStatus::sanitized(const std::optional<QString> &id) const
+{
+    BuddyStatus clean = *this;
+    if (id)
+        clean.id = *id;
+    clean.name = cleanName(name);
+    if (minutesLeft)
+        clean.minutesLeft = std::clamp(*minutesLeft, 0, 1440);
+    clean.catches = std::clamp(catches, 0, 999);
+    if (task) {
+        const QString cut = firstCharacters(trimmed(*task), taskLength);
+        clean.task = cut.isEmpty() ? std::nullopt : std::optional<QString>(cut);
+    }
+    if (costume && !fromString<Costume>(*costume))
+        clean.costume.reset();
+    return clean;
 }

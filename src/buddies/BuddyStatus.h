@@ -12,7 +12,9 @@ struct BuddyStatus
     QString name;
     QString mood;
     QString phase;
-    int minutesLeft = 0;
+    // Minutes left in the member's focus session or break; absent when neither runs.
+    std::optional<int> minutesLeft;
+    // Sent as "caught".
     int catches = 0;
     // Only when the member shares it.
     std::optional<QString> task;
@@ -23,4 +25,11 @@ struct BuddyStatus
     // Trimmed of white space and line breaks at both ends, cut to its first 24 user-perceived
     // characters (not bytes, so an emoji is never split); an empty result becomes "Buddy".
     static QString cleanName(const QString &name);
+
+    // A copy fit to store, show or send, whoever wrote it: the id replaced by the given one (the
+    // id a member was admitted under, so no member speaks for another), the name cleaned,
+    // numbers clamped (minutes to 0…1440, catches to 0…999), the task trimmed and cut to 80
+    // characters (absent when nothing is left) and a costume Zy does not know dropped. Mood and
+    // phase pass unchanged: a newer copy may know more of them.
+    BuddyStatus sanitized(const std::optional<QString> &id = std::nullopt) const;
 };

@@ -9,6 +9,8 @@ class TestBuddyStatus : public QObject
 private slots:
     void cleanName_data();
     void cleanName();
+    void sanitized_data();
+    void sanitized();
 };
 
 namespace {
@@ -62,6 +64,96 @@ void TestBuddyStatus::cleanName()
     QFETCH(QString, name);
     QFETCH(QString, cleaned);
     QCOMPARE(BuddyStatus::cleanName(name), cleaned);
+}
+
+namespace {
+
+BuddyStatus sample()
+{
+    BuddyStatus status;
+    status.id = QStringLiteral("OWN-ID");
+    status.name = QStringLiteral("  Ada ");
+    status.mood = QStringLiteral("no such mood");
+    status.phase = QStringLiteral("focus");
+    status.minutesLeft = 12;
+    status.catches = 4;
+    status.task = QStringLiteral("Draft");
+    status.costume = QStringLiteral("santaHat");
+    return status;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BuddyStatus)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+void TestBuddyStatus::sanitized_data()
+{
+    QTest::addColumn<BuddyStatus>("status");
+    QTest::addColumn<std::optional<QString>>("id");
+    QTest::addColumn<BuddyStatus>("cleaned");
+
+    const BuddyStatus base = sample();
+    BuddyStatus clean = base;
+    clean.name = QStringLiteral("Ada");
+    const std::optional<QString> none;
+
+    QTest::newRow("own id kept, mood unexamined") << base << none << clean;
+    BuddyStatus replaced = clean;
+    replaced.id = QStringLiteral("ADMITTED");
+    QTest::newRow("given id replaces") << base << std::optional<QString>(QStringLiteral("ADMITTED")) << replaced;
+
+    const auto with = [&](auto change) {
+        BuddyStatus in = base;
+        BuddyStatus out = clean;
+        change(in, out);
+        return std::pair(in, out);
+    };
+    const auto add = [&](const char *name, std::pair<BuddyStatus, BuddyStatus> pair) {
+        QTest::newRow(name) << pair.first << none << pair.second;
+    };
+    add("minutes below 0", with([](BuddyStatus &in, BuddyStatus &out) { in.minutesLeft = -5, out.minutesLeft = 0; }));
+    add("minutes above a day",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.minutesLeft = 5000, out.minutesLeft = 1440; }));
+    add("minutes at a day",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.minutesLeft = 1440, out.minutesLeft = 1440; }));
+    add("minutes absent stay absent",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.minutesLeft.reset(), out.minutesLeft.reset(); }));
+    add("catches below 0", with([](BuddyStatus &in, BuddyStatus &out) { in.catches = -1, out.catches = 0; }));
+    add("catches above 999", with([](BuddyStatus &in, BuddyStatus &out) { in.catches = 12345, out.catches = 999; }));
+    add("task of spaces",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.task = QStringLiteral("   "), out.task.reset(); }));
+    add("task trimmed", with([](BuddyStatus &in, BuddyStatus &out) {
+        in.task = QStringLiteral("\n Plan Q3 \t"), out.task = QStringLiteral("Plan Q3");
+    }));
+    add("task cut to 80",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.task = QString(100, u'x'), out.task = QString(80, u'x'); }));
+    const QString flag = QString::fromUtf8("\U0001F1E9\U0001F1EA");
+    add("task cut by characters",
+        with([&](BuddyStatus &in, BuddyStatus &out) { in.task = repeated(flag, 81), out.task = repeated(flag, 80); }));
+    add("task absent stays absent", with([](BuddyStatus &in, BuddyStatus &out) { in.task.reset(), out.task.reset(); }));
+    add("unknown costume",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.costume = QStringLiteral("crown"), out.costume.reset(); }));
+    add("costume in other case",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.costume = QStringLiteral("SantaHat"), out.costume.reset(); }));
+    add("empty name",
+        with([](BuddyStatus &in, BuddyStatus &out) { in.name = QString(), out.name = QStringLiteral("Buddy"); }));
+}
+
+void TestBuddyStatus::sanitized()
+{
+    QFETCH(BuddyStatus, status);
+    QFETCH(std::optional<QString>, id);
+    QFETCH(BuddyStatus, cleaned);
+    const BuddyStatus result = status.sanitized(id);
+    QCOMPARE(result.id, cleaned.id);
+    QCOMPARE(result.name, cleaned.name);
+    QCOMPARE(result.mood, cleaned.mood);
+    QVERIFY(result.minutesLeft == cleaned.minutesLeft);
+    QCOMPARE(result.catches, cleaned.catches);
+    QVERIFY2(result.task == cleaned.task, qPrintable(result.task.value_or(QStringLiteral("(absent)"))));
+    QVERIFY(result.costume == cleaned.costume);
+    QVERIFY(result == cleaned);
 }
 
 QTEST_GUILESS_MAIN(TestBuddyStatus)

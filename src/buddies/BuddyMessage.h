@@ -1,0 +1,118 @@
+#pragma once
+
+#include "buddies/BuddyStatus.h"
+#include "storage/EnumNames.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+// Why a host refuses a guest; sent as the case name.
+enum class BuddyDenial { wrongCode, unknownBuddy, full, closed };
+template <> struct EnumNames<BuddyDenial>
+{
+    static constexpr std::array names { "wrongCode", "unknownBuddy", "full", "closed" };
+};
+
+// One message between two ends of a buddy connection, written as a JSON object with exactly one
+// member: the case name, holding the payload as an object ("_0" for an unlabelled value).
+struct BuddyMessage
+{
+    enum class Kind { hello, challenge, denied, auth, welcome, roster, status, left, poke, bye };
+
+    struct Hello
+    {
+        QString id;
+        QString name;
+        QByteArray nonce;
+        bool trusted = false; // true when the guest rejoins with a remembered buddy key
+        qint64 version = 1; // always written as 1; nobody reads it
+        bool operator==(const Hello &) const = default;
+    };
+    struct Challenge
+    {
+        QByteArray nonce;
+        bool operator==(const Challenge &) const = default;
+    };
+    struct Denied
+    {
+        BuddyDenial reason = BuddyDenial::wrongCode;
+        bool operator==(const Denied &) const = default;
+    };
+    struct Auth
+    {
+        QString id;
+        QString name;
+        bool operator==(const Auth &) const = default;
+    };
+    struct Welcome
+    {
+        QString hostID;
+        QString hostName;
+        std::optional<QByteArray> buddyKey; // only after a pairing by code
+        bool operator==(const Welcome &) const = default;
+    };
+    struct Roster
+    {
+        QList<BuddyStatus> members;
+        bool operator==(const Roster &) const = default;
+    };
+    struct Status
+    {
+        BuddyStatus status;
+        bool operator==(const Status &) const = default;
+    };
+    struct Left
+    {
+        QString id;
+        bool operator==(const Left &) const = default;
+    };
+    struct Poke
+    {
+        QString from;
+        QString to;
+        bool operator==(const Poke &) const = default;
+    };
+    struct Bye
+    {
+        bool operator==(const Bye &) const = default;
+    };
+
+    // In the order of Kind.
+    using Payload = std::variant<Hello, Challenge, Denied, Auth, Welcome, Roster, Status, Left, Poke, Bye>;
+    Payload payload = Bye {};
+
+    BuddyMessage() = default;
+    // Any one case converts to a message.
+    template <class T>
+    requires(!std::is_same_v<std::decay_t<T>, BuddyMessage> && std::is_constructible_v<Payload, T &&>)
+        BuddyMessage(T &&value)
+        : payload(std::forward<T>(value))
+    { }
+    bool operator==(const BuddyMessage &) const = default;
+
+    Kind kind() const { return Kind(payload.index()); }
+    template <class T> const T *as() const { return std::get_if<T>(&payload); }
+
+    // hello, challenge and denied go before the keys exist; everything else only sealed.
+    bool mayTravelPlain() const;
+
+    // Compact JSON; absent optionals are left out, bytes are standard Base64 with padding.
+    QByteArray toJson() const;
+
+    // The message, or nothing with the reason in `error`. Accepts keys in any order and ignores
+    // keys it does not know; refuses wrong types, null where a value is required, Base64 that is
+    // not standard and padded, numbers that are not whole or outside 64 bits, and anything but
+    // exactly one case name at the top.
+    static std::optional<BuddyMessage> fromJson(const QByteArray &json, QString *error = nullptr);
+};
+
+template <> struct EnumNames<BuddyMessage::Kind>
+{
+    static constexpr std::array names { "hello", "challenge", "denied", "auth", "welcome", "roster", "status", "left",
+        "poke", "bye" };
+};

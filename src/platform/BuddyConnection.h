@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// One TCP connection between two copies of Zy, as the buddy link sees it. Everything is
+// delivered on the main thread. After cancel() no signal is emitted any more.
+class BuddyConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // An outgoing connection to a host (an address, with "%scope" for a link-local IPv6 one)
+    // and port; it connects once started.
+    static BuddyConnection *create(const QString &host, quint16 port, QObject *parent = nullptr);
+
+    // Connects an outgoing connection; an accepted one reports ready right away (on the next
+    // turn of the event loop) and starts reading.
+    virtual void start() = 0;
+    // Queues one whole frame; written() follows once everything queued has left.
+    virtual void write(const QByteArray &bytes) = 0;
+    // Ends the connection at once, dropping what is still queued.
+    virtual void cancel() = 0;
+
+signals:
+    void ready();
+    void received(const QByteArray &bytes);
+    void written();
+    // The peer closed its side, the connection failed or could never be made. Whatever arrived
+    // before is delivered first.
+    void ended();
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/BuddyConnection.h"
+
+#include <QList>
+
+// A buddy connection driven by the test: it decides when the connection is ready, which bytes
+// arrive in which pieces, when queued writes have left and when the peer hangs up.
+class FakeBuddyConnection : public BuddyConnection
+{
+    Q_OBJECT
+
+public:
+    using BuddyConnection::BuddyConnection;
+
+    void start() override { ++starts; }
+    void write(const QByteArray &bytes) override
+    {
+        if (!cancelled)
+            writes.append(bytes);
+    }
+    void cancel() override { ++cancels, cancelled = true; }
+
+    void becomeReady()
+    {
+        if (!cancelled)
+            emit ready();
+    }
+    void arrive(const QByteArray &bytes)
+    {
+        if (!cancelled)
+            emit received(bytes);
+    }
+    void flush()
+    {
+        if (!cancelled)
+            emit written();
+    }
+    void hangUp()
+    {
+        if (!cancelled)
+            emit ended();
+    }
+
+    int starts = 0;
+    int cancels = 0;
+    bool cancelled = false;
+    QList<QByteArray> writes;
+};

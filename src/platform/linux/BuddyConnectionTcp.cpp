@@ -1,0 +1,107 @@
+#include "platform/linux/BuddyConnectionTcp.h"
+
+#include <QTimer>
+
+BuddyConnection *BuddyConnection::create(const QString &host, quint16 port, QObject *parent)
+{
+    return new BuddyConnectionTcp(host, port, parent);
+}
+
+BuddyConnectionTcp::BuddyConnectionTcp(const QString &host, quint16 port, QObject *parent)
+    : BuddyConnection(parent)
+    , m_socket(new QTcpSocket(this))
+    , m_host(host)
+    , m_port(port)
+{
+    wire();
+}
+
+BuddyConnectionTcp::BuddyConnectionTcp(QTcpSocket *accepted, QObject *parent)
+    : BuddyConnection(parent)
+    , m_socket(accepted)
+    , m_accepted(true)
+{
+    accepted->setParent(this);
+    wire();
+}
+
+BuddyConnectionTcp::~BuddyConnectionTcp()
+{
+    if (m_socket)
+        m_socket->disconnect(this);
+}
+
+void BuddyConnectionTcp::wire()
+{
+    // Small frames must not wait for Nagle's timer.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        emit ready();
+    });
+    connect(m_socket, &QTcpSocket::readyRead, this, &BuddyConnectionTcp::readAvailable);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (m_socket && m_socket->bytesToWrite() == 0)
+            emit written();
+    });
+    connect(m_socket, &QTcpSocket::disconnected, this, &BuddyConnectionTcp::end);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &BuddyConnectionTcp::end);
+}
+
+void BuddyConnectionTcp::start()
+{
+    if (m_started || !m_socket)
+        return;
+    m_started = true;
+    if (!m_accepted) {
+        m_socket->connectToHost(QHostAddress(m_host), m_port);
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (!m_socket || m_ended)
+            return;
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            end();
+            return;
+        }
+        emit ready();
+        // Bytes that came before anyone listened.
+        readAvailable();
+    });
+}
+
+void BuddyConnectionTcp::write(const QByteArray &bytes)
+{
+    if (m_socket && !m_ended)
+        m_socket->write(bytes);
+}
+
+void BuddyConnectionTcp::cancel()
+{
+    m_ended = true;
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    m_socket->abort();
+}
+
+void BuddyConnectionTcp::readAvailable()
+{
+    if (!m_socket || m_ended || !m_started)
+        return;
+    const QByteArray bytes = m_socket->readAll();
+    if (!bytes.isEmpty())
+        emit received(bytes);
+}
+
+void BuddyConnectionTcp::end()
+{
+    if (m_ended)
+        return;
+    // What the peer sent before it hung up comes first.
+    readAvailable();
+    if (m_ended)
+        return;
+    m_ended = true;
+    emit ended();
+}

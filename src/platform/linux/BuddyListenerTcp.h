@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/BuddyListener.h"
+
+#include <QTcpServer>
+
+class BuddyListenerTcp : public BuddyListener
+{
+    Q_OBJECT
+
+public:
+    explicit BuddyListenerTcp(QObject *parent = nullptr);
+
+    bool listen(quint16 port, bool loopbackOnly) override;
+    quint16 port() const override;
+    void close() override;
+
+private:
+    QTcpServer m_server;
+};
