@@ -329,14 +329,8 @@ private slots:
             QCOMPARE(txt, (QJsonObject{ { QStringLiteral("id"), QStringLiteral("id-a") },
                                         { QStringLiteral("name"), QStringLiteral("Ana Lopez") },
                                         { QStringLiteral("v"), QStringLiteral("1") } }));
+            // Reached first: the address as given must be enough for QTcpSocket.
             const QString address = found.value(QStringLiteral("address")).toString();
-            if (found.value(QStringLiteral("ipv6")).toBool()) {
-                sawIpv6 = true;
-                QCOMPARE(address, qEnvironmentVariable("ZY_NETNS_LINK_LOCAL_A") + QStringLiteral("%zy-b"));
-            } else {
-                sawIpv4 = true;
-                QCOMPARE(address, qEnvironmentVariable("ZY_NETNS_IPV4_A"));
-            }
             browser.mark();
             browser.send(QStringLiteral("connect ") + address + u' '
                          + QString::number(found.value(QStringLiteral("port")).toInt()));
@@ -345,6 +339,13 @@ private slots:
             });
             QVERIFY2(reply, qPrintable(browser.transcript()));
             QCOMPARE(*reply, QStringLiteral("reply hello from a"));
+            if (found.value(QStringLiteral("ipv6")).toBool()) {
+                sawIpv6 = true;
+                QCOMPARE(address, qEnvironmentVariable("ZY_NETNS_LINK_LOCAL_A") + QStringLiteral("%zy-b"));
+            } else {
+                sawIpv4 = true;
+                QCOMPARE(address, qEnvironmentVariable("ZY_NETNS_IPV4_A"));
+            }
         }
         QVERIFY(sawIpv4 && sawIpv6);
 
