@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -55,14 +56,14 @@ void say(const QString &line)
 // Calls back with each line typed on stdin; quits at its end.
 void onCommand(std::function<void(const QString &)> handle)
 {
-    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
-    auto *pending = new QByteArray;
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier, pending, handle] {
+    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
+    auto pending = std::make_shared<QByteArray>();
+    QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [notifier, pending, handle] {
         char buffer[512];
         const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (got <= 0) {
             notifier->setEnabled(false);
-            qApp->quit();
+            QCoreApplication::quit();
             return;
         }
         pending->append(buffer, got);
@@ -189,16 +190,21 @@ public:
         m_process.start(rig(), QStringList{ QStringLiteral("--in"), side, QCoreApplication::applicationFilePath() }
                                    + arguments);
     }
-    ~Helper()
+    ~Helper() { finish(); }
+
+    // Asks it to quit; true when it ended by itself with status 0 (under the sanitizers: no leak,
+    // no undefined behaviour on the way out).
+    bool finish()
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            send(QStringLiteral("quit"));
-            m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(5000)) {
-                m_process.kill();
-                m_process.waitForFinished(2000);
-            }
-        }
+        if (m_process.state() == QProcess::NotRunning)
+            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+        send(QStringLiteral("quit"));
+        m_process.closeWriteChannel();
+        if (m_process.waitForFinished(10000))
+            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+        m_process.kill();
+        m_process.waitForFinished(2000);
+        return false;
     }
 
     void send(const QString &command) { m_process.write(command.toUtf8() + '\n'); }
@@ -355,6 +361,8 @@ private slots:
         QVERIFY(publisher.waitForLine(QStringLiteral("withdrawn")));
         QVERIFY2(browser.waitForResults([](const QJsonArray &results) { return named(results, QStringLiteral("Ana Lopez")).isEmpty(); }),
                  qPrintable(browser.transcript()));
+        QVERIFY(publisher.finish());
+        QVERIFY(browser.finish());
     }
 
     // A name already held on the network: the later one is published as "NAME #2" and says so,
@@ -374,6 +382,9 @@ private slots:
         QVERIFY2(results, qPrintable(browser.transcript()));
         for (const QJsonObject &found : named(*results, QStringLiteral("Sam #2")))
             QCOMPARE(found.value(QStringLiteral("txt")).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("id-b"));
+        QVERIFY(first.finish());
+        QVERIFY(second.finish());
+        QVERIFY(browser.finish());
     }
 
     // The daemon stopped under a running browser and advertisement: both say so, the browser
@@ -406,6 +417,8 @@ private slots:
         QCOMPARE(rigCommand({ QStringLiteral("--avahi"), QStringLiteral("a"), QStringLiteral("start") }), 0);
         QVERIFY2(publisher.waitForLine(QStringLiteral("state ready")), qPrintable(publisher.transcript()));
         QVERIFY2(browser.waitForResults(listed), qPrintable(browser.transcript()));
+        QVERIFY(publisher.finish());
+        QVERIFY(browser.finish());
     }
 };
 

@@ -83,6 +83,7 @@ avahi() {
         nsenter $(enter "$side") -- env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$bus_socket" \
             avahi-daemon --file="$dir/avahi-daemon.conf" --no-drop-root --no-chroot --no-rlimits \
             >>"$dir/avahi.log" 2>&1 </dev/null &
+        disown
         wait_for avahi_on_bus "$side" || { tail -n 20 "$dir/avahi.log" >&2; fail "avahi-daemon of side $side did not come up"; }
         ;;
     stop)
@@ -230,6 +231,7 @@ for side in a b; do
     # shellcheck disable=SC2046
     nsenter $(enter "$side") -- dbus-daemon --config-file="$work/$side/bus.conf" --nofork --nopidfile \
         >>"$work/$side/bus.log" 2>&1 </dev/null &
+    disown
     # shellcheck disable=SC2046
     wait_for nsenter $(enter "$side") -- test -S "$bus_socket" || fail "the bus of side $side did not come up"
     avahi "$side" start
