@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -384,6 +385,30 @@ private slots:
             QCOMPARE(found.value(QStringLiteral("txt")).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("id-b"));
         QVERIFY(first.finish());
         QVERIFY(second.finish());
+        QVERIFY(browser.finish());
+    }
+
+    // Another program's record, as it is on the wire: keys without case, the first of a
+    // repeated key kept, a key without "=" present and empty.
+    void foreignRecordIsRead()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("avahi-publish")).isEmpty())
+            QSKIP("avahi-publish is not installed (package avahi-utils)");
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedChannels);
+        other.start(rig(), { QStringLiteral("--in"), QStringLiteral("a"), QStringLiteral("avahi-publish"), QStringLiteral("-s"),
+                             QStringLiteral("Odd"), serviceType, QStringLiteral("4242"), QStringLiteral("ID=first"),
+                             QStringLiteral("id=second"), QStringLiteral("Name"), QStringLiteral("=nokey") });
+        QVERIFY(other.waitForStarted());
+        Helper browser(QStringLiteral("b"), { QStringLiteral("--browse") });
+        const auto results = browser.waitForResults(
+            [](const QJsonArray &results) { return !named(results, QStringLiteral("Odd")).isEmpty(); });
+        other.kill();
+        other.waitForFinished(5000);
+        QVERIFY2(results, qPrintable(browser.transcript()));
+        for (const QJsonObject &found : named(*results, QStringLiteral("Odd")))
+            QCOMPARE(found.value(QStringLiteral("txt")).toObject(),
+                     (QJsonObject{ { QStringLiteral("id"), QStringLiteral("first") }, { QStringLiteral("name"), QString() } }));
         QVERIFY(browser.finish());
     }
 

@@ -155,6 +155,7 @@ QString scopedAddress(const AvahiAddress *address, AvahiIfIndex interface)
     return result;
 }
 
+// In the order of the record on the wire, so that the first of a repeated key is the one kept.
 QList<QByteArray> entriesOf(AvahiStringList *list)
 {
     QList<QByteArray> entries;
@@ -437,11 +438,12 @@ private:
         }
         if (!avahi_entry_group_is_empty(m_group))
             return;
-        // Built back to front: the list grows at its head.
+        // The list grows at its head, and Avahi sends it from its tail: built front to back, it
+        // goes out in the given order.
         AvahiStringList *list = nullptr;
-        for (auto it = m_txt.crbegin(); it != m_txt.crend(); ++it)
-            list = avahi_string_list_add_arbitrary(list, reinterpret_cast<const uint8_t *>(it->constData()),
-                                                   size_t(it->size()));
+        for (const QByteArray &entry : m_txt)
+            list = avahi_string_list_add_arbitrary(list, reinterpret_cast<const uint8_t *>(entry.constData()),
+                                                   size_t(entry.size()));
         int error = 0;
         // A name this daemon already publishes clashes at once; take the next one.
         for (int tries = 0; tries < 100; ++tries) {
