@@ -141,6 +141,11 @@ private:
 
 namespace {
 
+bool lostDaemon(int error)
+{
+    return error == AVAHI_ERR_DISCONNECTED || error == AVAHI_ERR_NO_DAEMON || error == AVAHI_ERR_DBUS_ERROR;
+}
+
 QString scopedAddress(const AvahiAddress *address, AvahiIfIndex interface)
 {
     char text[AVAHI_ADDRESS_STR_MAX] = {};
@@ -322,7 +327,7 @@ private:
             break;
         case AVAHI_BROWSER_FAILURE:
             // A lost daemon is the connection's to report.
-            if (self->m_connection->client())
+            if (self->m_connection->client() && !lostDaemon(avahi_client_errno(self->m_connection->client())))
                 self->setState(DiscoveryState::failed);
             break;
         }
@@ -477,10 +482,14 @@ private:
             self->m_group = group;
             self->publish();
             break;
-        case AVAHI_ENTRY_GROUP_FAILURE:
-            if (self->m_connection->client())
-                self->fail(avahi_client_errno(avahi_entry_group_get_client(group)));
+        case AVAHI_ENTRY_GROUP_FAILURE: {
+            // The daemon going away may reach the group before the client: that is no refusal,
+            // and the service is published again with the next daemon.
+            const int error = avahi_client_errno(avahi_entry_group_get_client(group));
+            if (self->m_connection->client() && !lostDaemon(error))
+                self->fail(error);
             break;
+        }
         case AVAHI_ENTRY_GROUP_UNCOMMITED:
         case AVAHI_ENTRY_GROUP_REGISTERING:
             break;
