@@ -241,7 +241,8 @@ export ZY_NETNS_RIG="$script"
 export ZY_NETNS_IF_A=zy-a ZY_NETNS_IF_B=zy-b
 export ZY_NETNS_IPV4_A="${address[a]}" ZY_NETNS_IPV4_B="${address[b]}"
 export ZY_NETNS_LINK_LOCAL_A="${link_local[a]}" ZY_NETNS_LINK_LOCAL_B="${link_local[b]}"
-"$@"
+# Told to end when this script is killed, like the sides.
+setpriv --pdeathsig TERM "$@"
 status=$?
 if [[ $status -ne 0 ]]; then
     for log in "$work"/*/avahi.log; do
