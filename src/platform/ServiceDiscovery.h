@@ -95,8 +95,8 @@ public:
 
     // The name is cut to what one DNS label holds, the TXT entries to 255 bytes each
     // (TxtRecord); keys are ASCII.
-    virtual std::unique_ptr<ServiceAdvertisement> advertise(const QString &name, const QString &type, quint16 port,
-                                                            const QList<QPair<QString, QString>> &txt)
+    virtual std::unique_ptr<ServiceAdvertisement> advertise(
+        const QString &name, const QString &type, quint16 port, const QList<QPair<QString, QString>> &txt)
         = 0;
 
     // Avahi through its client library, over the system bus.

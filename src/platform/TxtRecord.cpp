@@ -44,9 +44,8 @@ QList<QByteArray> encode(const QList<QPair<QString, QString>> &pairs)
     QList<QByteArray> entries;
     QSet<QString> seen;
     for (const auto &[key, value] : pairs) {
-        const bool printable = std::all_of(key.begin(), key.end(), [](QChar c) {
-            return c.unicode() >= 0x20 && c.unicode() <= 0x7e && c != u'=';
-        });
+        const bool printable = std::all_of(
+            key.begin(), key.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7e && c != u'='; });
         // Room for "=" after the key.
         if (key.isEmpty() || !printable || key.size() + 1 > maxEntryBytes)
             continue;

@@ -100,12 +100,12 @@ int publishMain(int argc, char **argv)
     std::unique_ptr<ServiceAdvertisement> advertisement;
     auto advertise = [&] {
         advertisement = discovery.advertise(name, serviceType, server.serverPort(),
-                                            { { QStringLiteral("id"), id }, { QStringLiteral("name"), name },
-                                              { QStringLiteral("v"), QStringLiteral("1") } });
+            { { QStringLiteral("id"), id }, { QStringLiteral("name"), name },
+                { QStringLiteral("v"), QStringLiteral("1") } });
         QObject::connect(advertisement.get(), &ServiceAdvertisement::stateChanged, &app,
-                         [](DiscoveryState state) { say(QStringLiteral("state ") + stateName(state)); });
+            [](DiscoveryState state) { say(QStringLiteral("state ") + stateName(state)); });
         QObject::connect(advertisement.get(), &ServiceAdvertisement::nameChanged, &app,
-                         [](const QString &now) { say(QStringLiteral("name ") + now); });
+            [](const QString &now) { say(QStringLiteral("name ") + now); });
         say(QStringLiteral("state ") + stateName(advertisement->state()));
     };
     advertise();
@@ -127,15 +127,12 @@ QString resultsLine(const QList<DiscoveredService> &results)
         QJsonObject txt;
         for (auto it = found.txt.cbegin(); it != found.txt.cend(); ++it)
             txt.insert(it.key(), it.value());
-        list.append(QJsonObject{ { QStringLiteral("name"), found.endpoint.name },
-                                 { QStringLiteral("type"), found.endpoint.type },
-                                 { QStringLiteral("domain"), found.endpoint.domain },
-                                 { QStringLiteral("interface"), found.endpoint.interfaceIndex },
-                                 { QStringLiteral("ipv6"), found.endpoint.ipv6 },
-                                 { QStringLiteral("host"), found.hostName },
-                                 { QStringLiteral("address"), found.address },
-                                 { QStringLiteral("port"), found.port },
-                                 { QStringLiteral("txt"), txt } });
+        list.append(QJsonObject { { QStringLiteral("name"), found.endpoint.name },
+            { QStringLiteral("type"), found.endpoint.type }, { QStringLiteral("domain"), found.endpoint.domain },
+            { QStringLiteral("interface"), found.endpoint.interfaceIndex },
+            { QStringLiteral("ipv6"), found.endpoint.ipv6 }, { QStringLiteral("host"), found.hostName },
+            { QStringLiteral("address"), found.address }, { QStringLiteral("port"), found.port },
+            { QStringLiteral("txt"), txt } });
     }
     return QStringLiteral("results ") + QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
@@ -148,9 +145,9 @@ int browseMain(int argc, char **argv)
     ServiceDiscoveryAvahi discovery;
     std::unique_ptr<ServiceBrowser> browser = discovery.browse(serviceType);
     QObject::connect(browser.get(), &ServiceBrowser::stateChanged, &app,
-                     [](DiscoveryState state) { say(QStringLiteral("state ") + stateName(state)); });
-    QObject::connect(browser.get(), &ServiceBrowser::resultsChanged, &app,
-                     [&browser] { say(resultsLine(browser->results())); });
+        [](DiscoveryState state) { say(QStringLiteral("state ") + stateName(state)); });
+    QObject::connect(
+        browser.get(), &ServiceBrowser::resultsChanged, &app, [&browser] { say(resultsLine(browser->results())); });
     say(QStringLiteral("state ") + stateName(browser->state()));
     onCommand([&](const QString &command) {
         const QStringList words = command.split(u' ');
@@ -188,8 +185,8 @@ public:
     Helper(const QString &side, const QStringList &arguments)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(rig(), QStringList{ QStringLiteral("--in"), side, QCoreApplication::applicationFilePath() }
-                                   + arguments);
+        m_process.start(
+            rig(), QStringList { QStringLiteral("--in"), side, QCoreApplication::applicationFilePath() } + arguments);
     }
     ~Helper() { finish(); }
 
@@ -238,8 +235,8 @@ public:
         return waitFor([&](const QString &l) { return l == line; }, timeoutMs);
     }
     // The first results line for which accept() holds.
-    std::optional<QJsonArray> waitForResults(const std::function<bool(const QJsonArray &)> &accept,
-                                             int timeoutMs = 20000)
+    std::optional<QJsonArray> waitForResults(
+        const std::function<bool(const QJsonArray &)> &accept, int timeoutMs = 20000)
     {
         std::optional<QJsonArray> found;
         waitFor(
@@ -294,17 +291,18 @@ private slots:
     {
         for (const QString &side : { QStringLiteral("a"), QStringLiteral("b") }) {
             QProcess links;
-            links.start(rig(), { QStringLiteral("--in"), side, QStringLiteral("ip"), QStringLiteral("-o"),
-                                 QStringLiteral("link") });
+            links.start(rig(),
+                { QStringLiteral("--in"), side, QStringLiteral("ip"), QStringLiteral("-o"), QStringLiteral("link") });
             QVERIFY(links.waitForFinished(10000));
             const QString out = QString::fromUtf8(links.readAllStandardOutput());
             QCOMPARE(out.count(u'\n'), 2);
             QVERIFY2(out.contains(QStringLiteral(": lo:")) && out.contains(QStringLiteral(": zy-") + side + u'@'),
-                     qPrintable(out));
+                qPrintable(out));
             for (const QString &family : { QStringLiteral("-4"), QStringLiteral("-6") }) {
                 QProcess routes;
-                routes.start(rig(), { QStringLiteral("--in"), side, QStringLiteral("ip"), family, QStringLiteral("route"),
-                                      QStringLiteral("show"), QStringLiteral("default") });
+                routes.start(rig(),
+                    { QStringLiteral("--in"), side, QStringLiteral("ip"), family, QStringLiteral("route"),
+                        QStringLiteral("show"), QStringLiteral("default") });
                 QVERIFY(routes.waitForFinished(10000));
                 QCOMPARE(routes.readAllStandardOutput(), QByteArray());
             }
@@ -315,7 +313,8 @@ private slots:
     // resolved address, the link-local one through its scope.
     void publishedServiceIsFoundResolvedAndReached()
     {
-        Helper publisher(QStringLiteral("a"), { QStringLiteral("--publish"), QStringLiteral("Ana Lopez"), QStringLiteral("id-a") });
+        Helper publisher(
+            QStringLiteral("a"), { QStringLiteral("--publish"), QStringLiteral("Ana Lopez"), QStringLiteral("id-a") });
         const auto port = publisher.waitFor([](const QString &l) { return l.startsWith(QLatin1String("port ")); });
         QVERIFY2(port, qPrintable(publisher.transcript()));
         QVERIFY2(publisher.waitForLine(QStringLiteral("state ready")), qPrintable(publisher.transcript()));
@@ -333,14 +332,15 @@ private slots:
             QCOMPARE(found.value(QStringLiteral("host")).toString(), QStringLiteral("zy-a.local"));
             QCOMPARE(QStringLiteral("port ") + QString::number(found.value(QStringLiteral("port")).toInt()), *port);
             const QJsonObject txt = found.value(QStringLiteral("txt")).toObject();
-            QCOMPARE(txt, (QJsonObject{ { QStringLiteral("id"), QStringLiteral("id-a") },
-                                        { QStringLiteral("name"), QStringLiteral("Ana Lopez") },
-                                        { QStringLiteral("v"), QStringLiteral("1") } }));
+            QCOMPARE(txt,
+                (QJsonObject { { QStringLiteral("id"), QStringLiteral("id-a") },
+                    { QStringLiteral("name"), QStringLiteral("Ana Lopez") },
+                    { QStringLiteral("v"), QStringLiteral("1") } }));
             // Reached first: the address as given must be enough for QTcpSocket.
             const QString address = found.value(QStringLiteral("address")).toString();
             browser.mark();
             browser.send(QStringLiteral("connect ") + address + u' '
-                         + QString::number(found.value(QStringLiteral("port")).toInt()));
+                + QString::number(found.value(QStringLiteral("port")).toInt()));
             const auto reply = browser.waitFor([](const QString &l) {
                 return l.startsWith(QLatin1String("reply ")) || l.startsWith(QLatin1String("error "));
             });
@@ -360,8 +360,9 @@ private slots:
         browser.mark();
         publisher.send(QStringLiteral("withdraw"));
         QVERIFY(publisher.waitForLine(QStringLiteral("withdrawn")));
-        QVERIFY2(browser.waitForResults([](const QJsonArray &results) { return named(results, QStringLiteral("Ana Lopez")).isEmpty(); }),
-                 qPrintable(browser.transcript()));
+        QVERIFY2(browser.waitForResults(
+                     [](const QJsonArray &results) { return named(results, QStringLiteral("Ana Lopez")).isEmpty(); }),
+            qPrintable(browser.transcript()));
         QVERIFY(publisher.finish());
         QVERIFY(browser.finish());
     }
@@ -370,19 +371,23 @@ private slots:
     // and both are found.
     void clashingNameIsRenamed()
     {
-        Helper first(QStringLiteral("a"), { QStringLiteral("--publish"), QStringLiteral("Sam"), QStringLiteral("id-a") });
+        Helper first(
+            QStringLiteral("a"), { QStringLiteral("--publish"), QStringLiteral("Sam"), QStringLiteral("id-a") });
         QVERIFY2(first.waitForLine(QStringLiteral("state ready")), qPrintable(first.transcript()));
-        Helper second(QStringLiteral("b"), { QStringLiteral("--publish"), QStringLiteral("Sam"), QStringLiteral("id-b") });
+        Helper second(
+            QStringLiteral("b"), { QStringLiteral("--publish"), QStringLiteral("Sam"), QStringLiteral("id-b") });
         QVERIFY2(second.waitForLine(QStringLiteral("name Sam #2")), qPrintable(second.transcript()));
         QVERIFY2(second.waitForLine(QStringLiteral("state ready")), qPrintable(second.transcript()));
 
         Helper browser(QStringLiteral("a"), { QStringLiteral("--browse") });
         const auto results = browser.waitForResults([](const QJsonArray &results) {
-            return !named(results, QStringLiteral("Sam")).isEmpty() && !named(results, QStringLiteral("Sam #2")).isEmpty();
+            return !named(results, QStringLiteral("Sam")).isEmpty()
+                && !named(results, QStringLiteral("Sam #2")).isEmpty();
         });
         QVERIFY2(results, qPrintable(browser.transcript()));
         for (const QJsonObject &found : named(*results, QStringLiteral("Sam #2")))
-            QCOMPARE(found.value(QStringLiteral("txt")).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("id-b"));
+            QCOMPARE(found.value(QStringLiteral("txt")).toObject().value(QStringLiteral("id")).toString(),
+                QStringLiteral("id-b"));
         QVERIFY(first.finish());
         QVERIFY(second.finish());
         QVERIFY(browser.finish());
@@ -396,9 +401,10 @@ private slots:
             QSKIP("avahi-publish is not installed (package avahi-utils)");
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedChannels);
-        other.start(rig(), { QStringLiteral("--in"), QStringLiteral("a"), QStringLiteral("avahi-publish"), QStringLiteral("-s"),
-                             QStringLiteral("Odd"), serviceType, QStringLiteral("4242"), QStringLiteral("ID=first"),
-                             QStringLiteral("id=second"), QStringLiteral("Name"), QStringLiteral("=nokey") });
+        other.start(rig(),
+            { QStringLiteral("--in"), QStringLiteral("a"), QStringLiteral("avahi-publish"), QStringLiteral("-s"),
+                QStringLiteral("Odd"), serviceType, QStringLiteral("4242"), QStringLiteral("ID=first"),
+                QStringLiteral("id=second"), QStringLiteral("Name"), QStringLiteral("=nokey") });
         QVERIFY(other.waitForStarted());
         Helper browser(QStringLiteral("b"), { QStringLiteral("--browse") });
         const auto results = browser.waitForResults(
@@ -408,7 +414,8 @@ private slots:
         QVERIFY2(results, qPrintable(browser.transcript()));
         for (const QJsonObject &found : named(*results, QStringLiteral("Odd")))
             QCOMPARE(found.value(QStringLiteral("txt")).toObject(),
-                     (QJsonObject{ { QStringLiteral("id"), QStringLiteral("first") }, { QStringLiteral("name"), QString() } }));
+                (QJsonObject {
+                    { QStringLiteral("id"), QStringLiteral("first") }, { QStringLiteral("name"), QString() } }));
         QVERIFY(browser.finish());
     }
 
@@ -416,7 +423,8 @@ private slots:
     // forgets what it found, and both come back by themselves with a new daemon.
     void daemonGoneAndBack()
     {
-        Helper publisher(QStringLiteral("a"), { QStringLiteral("--publish"), QStringLiteral("Kim"), QStringLiteral("id-a") });
+        Helper publisher(
+            QStringLiteral("a"), { QStringLiteral("--publish"), QStringLiteral("Kim"), QStringLiteral("id-a") });
         QVERIFY2(publisher.waitForLine(QStringLiteral("state ready")), qPrintable(publisher.transcript()));
         Helper browser(QStringLiteral("b"), { QStringLiteral("--browse") });
         auto listed = [](const QJsonArray &results) { return !named(results, QStringLiteral("Kim")).isEmpty(); };
@@ -426,7 +434,7 @@ private slots:
         QCOMPARE(rigCommand({ QStringLiteral("--avahi"), QStringLiteral("b"), QStringLiteral("stop") }), 0);
         QVERIFY2(browser.waitForLine(QStringLiteral("state noDaemon")), qPrintable(browser.transcript()));
         QVERIFY2(browser.waitForResults([](const QJsonArray &results) { return results.isEmpty(); }),
-                 qPrintable(browser.transcript()));
+            qPrintable(browser.transcript()));
         browser.mark();
         QCOMPARE(rigCommand({ QStringLiteral("--avahi"), QStringLiteral("b"), QStringLiteral("start") }), 0);
         QVERIFY2(browser.waitForResults(listed), qPrintable(browser.transcript()));
@@ -436,7 +444,7 @@ private slots:
         QCOMPARE(rigCommand({ QStringLiteral("--avahi"), QStringLiteral("a"), QStringLiteral("stop") }), 0);
         QVERIFY2(publisher.waitForLine(QStringLiteral("state noDaemon")), qPrintable(publisher.transcript()));
         QVERIFY2(browser.waitForResults([](const QJsonArray &results) { return results.isEmpty(); }),
-                 qPrintable(browser.transcript()));
+            qPrintable(browser.transcript()));
         browser.mark();
         publisher.mark();
         QCOMPARE(rigCommand({ QStringLiteral("--avahi"), QStringLiteral("a"), QStringLiteral("start") }), 0);
@@ -460,7 +468,7 @@ int main(int argc, char *argv[])
         char self[4096] = {};
         if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
             return 1;
-        std::vector<char *> arguments{ const_cast<char *>("bash"), const_cast<char *>(script.constData()), self };
+        std::vector<char *> arguments { const_cast<char *>("bash"), const_cast<char *>(script.constData()), self };
         for (int i = 1; i < argc; ++i)
             arguments.push_back(argv[i]);
         arguments.push_back(nullptr);

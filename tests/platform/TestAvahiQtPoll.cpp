@@ -51,8 +51,7 @@ struct WatchLog
 {
     explicit WatchLog(const AvahiPoll *api = nullptr)
         : api(api)
-    {
-    }
+    { }
     const AvahiPoll *api;
     QList<int> events;
     QList<int> eventsAskedInside;
@@ -67,8 +66,7 @@ struct WatchLog
         log->eventsAskedInside.append(log->api->watch_get_events(w));
         if (log->drain && (event & AVAHI_WATCH_IN)) {
             char buffer[64];
-            while (::read(fd, buffer, sizeof buffer) > 0) {
-            }
+            while (::read(fd, buffer, sizeof buffer) > 0) { }
         }
         if (log->stopWanting)
             log->api->watch_update(w, AvahiWatchEvent(0));
@@ -81,8 +79,7 @@ struct TimeoutLog
 {
     explicit TimeoutLog(const AvahiPoll *api = nullptr)
         : api(api)
-    {
-    }
+    { }
     const AvahiPoll *api;
     int fired = 0;
     QElapsedTimer since;
@@ -162,7 +159,8 @@ private slots:
         Pipe pipe;
         WatchLog writer(poll.api());
         writer.stopWanting = true;
-        AvahiWatch *w = poll.api()->watch_new(poll.api(), pipe.writeEnd(), AVAHI_WATCH_OUT, &WatchLog::callback, &writer);
+        AvahiWatch *w
+            = poll.api()->watch_new(poll.api(), pipe.writeEnd(), AVAHI_WATCH_OUT, &WatchLog::callback, &writer);
         QTRY_COMPARE(writer.events.size(), 1);
         QCOMPARE(writer.events.first(), int(AVAHI_WATCH_OUT));
         // The callback asked for nothing more: no further calls although the pipe stays writable.
@@ -217,8 +215,7 @@ private slots:
         log.rearmMs = rearmMs;
         log.since.start();
         const timeval tv = in(afterMs);
-        AvahiTimeout *t = poll.api()->timeout_new(poll.api(), enabled ? &tv : nullptr,
-                                                  &TimeoutLog::callback, &log);
+        AvahiTimeout *t = poll.api()->timeout_new(poll.api(), enabled ? &tv : nullptr, &TimeoutLog::callback, &log);
         spin(250);
         QCOMPARE(log.fired, expectedFired);
         if (expectedFired > 0)

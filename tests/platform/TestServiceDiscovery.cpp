@@ -11,9 +11,8 @@
 namespace {
 
 const QString type = QStringLiteral("_zy-buddy._tcp");
-const QList<QPair<QString, QString>> roomTxt{ { QStringLiteral("id"), QStringLiteral("id-1") },
-                                              { QStringLiteral("name"), QStringLiteral("Ana") },
-                                              { QStringLiteral("v"), QStringLiteral("1") } };
+const QList<QPair<QString, QString>> roomTxt { { QStringLiteral("id"), QStringLiteral("id-1") },
+    { QStringLiteral("name"), QStringLiteral("Ana") }, { QStringLiteral("v"), QStringLiteral("1") } };
 
 DiscoveredService room(const QString &name, const QString &id)
 {
@@ -43,7 +42,8 @@ private slots:
         ServiceDiscoveryAvahi discovery;
         QVERIFY(discovery.daemonState() == DiscoveryState::noDaemon);
         std::unique_ptr<ServiceBrowser> browser = discovery.browse(type);
-        std::unique_ptr<ServiceAdvertisement> advertisement = discovery.advertise(QStringLiteral("Ana"), type, 4242, roomTxt);
+        std::unique_ptr<ServiceAdvertisement> advertisement
+            = discovery.advertise(QStringLiteral("Ana"), type, 4242, roomTxt);
         QVERIFY(browser->state() == DiscoveryState::noDaemon);
         QVERIFY(advertisement->state() == DiscoveryState::noDaemon);
         QCOMPARE(advertisement->name(), QStringLiteral("Ana"));
@@ -62,7 +62,8 @@ private slots:
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().toUtf8());
         ServiceDiscoveryAvahi discovery;
         std::unique_ptr<ServiceBrowser> browser = discovery.browse(type);
-        std::unique_ptr<ServiceAdvertisement> advertisement = discovery.advertise(QStringLiteral("Ana"), type, 4242, roomTxt);
+        std::unique_ptr<ServiceAdvertisement> advertisement
+            = discovery.advertise(QStringLiteral("Ana"), type, 4242, roomTxt);
         QTRY_VERIFY(discovery.daemonState() == DiscoveryState::noDaemon);
         QTRY_VERIFY(browser->state() == DiscoveryState::noDaemon);
         QTRY_VERIFY(advertisement->state() == DiscoveryState::noDaemon);
@@ -76,7 +77,8 @@ private slots:
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(dir.filePath(QStringLiteral("none"))));
         auto discovery = std::make_unique<ServiceDiscoveryAvahi>();
         std::unique_ptr<ServiceBrowser> browser = discovery->browse(type);
-        std::unique_ptr<ServiceAdvertisement> advertisement = discovery->advertise(QStringLiteral("Ana"), type, 1, roomTxt);
+        std::unique_ptr<ServiceAdvertisement> advertisement
+            = discovery->advertise(QStringLiteral("Ana"), type, 1, roomTxt);
         discovery.reset();
         QVERIFY(browser->state() == DiscoveryState::noDaemon);
         browser.reset();
@@ -113,7 +115,8 @@ private slots:
     void fakeAdvertisementsRecordAndClash()
     {
         FakeServiceDiscovery discovery;
-        std::unique_ptr<ServiceAdvertisement> advertisement = discovery.advertise(QStringLiteral("Ana"), type, 4242, roomTxt);
+        std::unique_ptr<ServiceAdvertisement> advertisement
+            = discovery.advertise(QStringLiteral("Ana"), type, 4242, roomTxt);
         QCOMPARE(discovery.advertisements().size(), 1);
         FakeServiceAdvertisement *fake = discovery.advertisements().first();
         QCOMPARE(fake->type(), type);

@@ -16,19 +16,21 @@ private slots:
         QTest::addColumn<Entries>("entries");
         QTest::addColumn<Txt>("expected");
 
-        QTest::newRow("room") << Entries{ "id=abc", "name=Ana", "v=1" }
-                              << Txt{ { "id", "abc" }, { "name", "Ana" }, { "v", "1" } };
-        QTest::newRow("keys without case") << Entries{ "ID=abc", "Name=Ana" } << Txt{ { "id", "abc" }, { "name", "Ana" } };
-        QTest::newRow("first of a repeated key") << Entries{ "id=first", "ID=second", "id=third" } << Txt{ { "id", "first" } };
-        QTest::newRow("no '=': present, empty") << Entries{ "id" } << Txt{ { "id", "" } };
-        QTest::newRow("empty value") << Entries{ "id=" } << Txt{ { "id", "" } };
-        QTest::newRow("'=' inside the value") << Entries{ "name=a=b" } << Txt{ { "name", "a=b" } };
-        QTest::newRow("no key") << Entries{ "=x", "" } << Txt{};
-        QTest::newRow("UTF-8 value") << Entries{ "name=Zoë 🙂" } << Txt{ { "name", QStringLiteral("Zoë 🙂") } };
-        QTest::newRow("broken UTF-8 replaced") << Entries{ QByteArray("name=A\xff\xfe") }
-                                               << Txt{ { "name", QStringLiteral("A\uFFFD\uFFFD") } };
-        QTest::newRow("NUL inside a value kept") << Entries{ QByteArray("name=a\0b", 8) }
-                                                 << Txt{ { "name", QString::fromUtf8("a\0b", 3) } };
+        QTest::newRow("room") << Entries { "id=abc", "name=Ana", "v=1" }
+                              << Txt { { "id", "abc" }, { "name", "Ana" }, { "v", "1" } };
+        QTest::newRow("keys without case")
+            << Entries { "ID=abc", "Name=Ana" } << Txt { { "id", "abc" }, { "name", "Ana" } };
+        QTest::newRow("first of a repeated key")
+            << Entries { "id=first", "ID=second", "id=third" } << Txt { { "id", "first" } };
+        QTest::newRow("no '=': present, empty") << Entries { "id" } << Txt { { "id", "" } };
+        QTest::newRow("empty value") << Entries { "id=" } << Txt { { "id", "" } };
+        QTest::newRow("'=' inside the value") << Entries { "name=a=b" } << Txt { { "name", "a=b" } };
+        QTest::newRow("no key") << Entries { "=x", "" } << Txt {};
+        QTest::newRow("UTF-8 value") << Entries { "name=Zoë 🙂" } << Txt { { "name", QStringLiteral("Zoë 🙂") } };
+        QTest::newRow("broken UTF-8 replaced")
+            << Entries { QByteArray("name=A\xff\xfe") } << Txt { { "name", QStringLiteral("A\uFFFD\uFFFD") } };
+        QTest::newRow("NUL inside a value kept")
+            << Entries { QByteArray("name=a\0b", 8) } << Txt { { "name", QString::fromUtf8("a\0b", 3) } };
     }
 
     void parse()
@@ -43,13 +45,14 @@ private slots:
         QTest::addColumn<Pairs>("pairs");
         QTest::addColumn<Entries>("expected");
 
-        QTest::newRow("room, in order") << Pairs{ { "id", "abc" }, { "name", "Ana" }, { "v", "1" } }
-                                        << Entries{ "id=abc", "name=Ana", "v=1" };
-        QTest::newRow("repeated key, any case") << Pairs{ { "id", "a" }, { "ID", "b" } } << Entries{ "id=a" };
-        QTest::newRow("bad keys left out") << Pairs{ { "", "x" }, { "a=b", "x" }, { QStringLiteral("ké"), "x" }, { "t\tab", "x" }, { "ok", "" } }
-                                           << Entries{ "ok=" };
-        QTest::newRow("key too long for an entry") << Pairs{ { QString(255, u'k'), "" }, { QString(254, u'k'), "" } }
-                                                   << Entries{ QByteArray(254, 'k') + '=' };
+        QTest::newRow("room, in order") << Pairs { { "id", "abc" }, { "name", "Ana" }, { "v", "1" } }
+                                        << Entries { "id=abc", "name=Ana", "v=1" };
+        QTest::newRow("repeated key, any case") << Pairs { { "id", "a" }, { "ID", "b" } } << Entries { "id=a" };
+        QTest::newRow("bad keys left out")
+            << Pairs { { "", "x" }, { "a=b", "x" }, { QStringLiteral("ké"), "x" }, { "t\tab", "x" }, { "ok", "" } }
+            << Entries { "ok=" };
+        QTest::newRow("key too long for an entry") << Pairs { { QString(255, u'k'), "" }, { QString(254, u'k'), "" } }
+                                                   << Entries { QByteArray(254, 'k') + '=' };
     }
 
     void encode()
@@ -72,7 +75,8 @@ private slots:
         QTest::newRow("two-byte letter at the edge") << QString(249, u'a') + QStringLiteral("é") << QString(249, u'a');
         // A flag is two four-byte code points: one grapheme, kept or dropped whole.
         QTest::newRow("flag at the edge") << QString(244, u'a') + QStringLiteral("🇫🇷") << QString(244, u'a');
-        QTest::newRow("flag fits") << QString(242, u'a') + QStringLiteral("🇫🇷") << QString(242, u'a') + QStringLiteral("🇫🇷");
+        QTest::newRow("flag fits") << QString(242, u'a') + QStringLiteral("🇫🇷")
+                                   << QString(242, u'a') + QStringLiteral("🇫🇷");
         // e + combining acute: the accent never stays behind alone, nor goes without its letter.
         QTest::newRow("combining mark") << QString(248, u'a') + QStringLiteral("e\u0301") << QString(248, u'a');
     }

@@ -14,8 +14,7 @@ public:
         : m_type(std::move(type))
         , m_results(std::move(results))
         , m_state(state)
-    {
-    }
+    { }
 
     QList<DiscoveredService> results() const override { return m_results; }
     DiscoveryState state() const override { return m_state; }
@@ -47,15 +46,14 @@ class FakeServiceAdvertisement : public ServiceAdvertisement
     Q_OBJECT
 
 public:
-    FakeServiceAdvertisement(QString name, QString type, quint16 port, QList<QPair<QString, QString>> txt,
-                             DiscoveryState state)
+    FakeServiceAdvertisement(
+        QString name, QString type, quint16 port, QList<QPair<QString, QString>> txt, DiscoveryState state)
         : m_name(std::move(name))
         , m_type(std::move(type))
         , m_port(port)
         , m_txt(std::move(txt))
         , m_state(state)
-    {
-    }
+    { }
 
     QString name() const override { return m_name; }
     DiscoveryState state() const override { return m_state; }
@@ -91,8 +89,8 @@ public:
     using ServiceDiscovery::ServiceDiscovery;
 
     std::unique_ptr<ServiceBrowser> browse(const QString &type) override;
-    std::unique_ptr<ServiceAdvertisement> advertise(const QString &name, const QString &type, quint16 port,
-                                                    const QList<QPair<QString, QString>> &txt) override;
+    std::unique_ptr<ServiceAdvertisement> advertise(
+        const QString &name, const QString &type, quint16 port, const QList<QPair<QString, QString>> &txt) override;
 
     // What new browsers start with, and what the live ones are given.
     void setResults(const QList<DiscoveredService> &results);

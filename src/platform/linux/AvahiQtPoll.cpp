@@ -85,7 +85,7 @@ struct AvahiQtPollAccess
     // always told, as poll(2) does.
     static AvahiWatchEvent pending(AvahiWatch *w)
     {
-        pollfd p{ w->fd, short(w->wanted), 0 };
+        pollfd p { w->fd, short(w->wanted), 0 };
         if (::poll(&p, 1, 0) <= 0)
             return AvahiWatchEvent(0);
         return AvahiWatchEvent(p.revents & (w->wanted | AVAHI_WATCH_ERR | AVAHI_WATCH_HUP));
@@ -114,8 +114,8 @@ struct AvahiQtPollAccess
         w->write->setEnabled(w->wanted & AVAHI_WATCH_OUT);
     }
 
-    static AvahiWatch *watchNew(const AvahiPoll *api, int fd, AvahiWatchEvent event, AvahiWatchCallback callback,
-                                void *userdata)
+    static AvahiWatch *watchNew(
+        const AvahiPoll *api, int fd, AvahiWatchEvent event, AvahiWatchCallback callback, void *userdata)
     {
         auto *w = new AvahiWatch;
         w->poll = of(api);
@@ -164,8 +164,8 @@ struct AvahiQtPollAccess
         t->timer.start(int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
     }
 
-    static AvahiTimeout *timeoutNew(const AvahiPoll *api, const timeval *tv, AvahiTimeoutCallback callback,
-                                    void *userdata)
+    static AvahiTimeout *timeoutNew(
+        const AvahiPoll *api, const timeval *tv, AvahiTimeoutCallback callback, void *userdata)
     {
         auto *t = new AvahiTimeout;
         t->poll = of(api);

@@ -70,7 +70,8 @@ private:
         if (m_client)
             return;
         int error = 0;
-        AvahiClient *client = avahi_client_new(m_poll.api(), AVAHI_CLIENT_NO_FAIL, &AvahiConnection::changed, this, &error);
+        AvahiClient *client
+            = avahi_client_new(m_poll.api(), AVAHI_CLIENT_NO_FAIL, &AvahiConnection::changed, this, &error);
         if (!client) {
             // Without a system bus even NO_FAIL cannot wait; ask again later.
             qCInfo(lcDiscovery) << "no Avahi client:" << avahi_strerror(error);
@@ -165,8 +166,8 @@ QList<QByteArray> entriesOf(AvahiStringList *list)
 {
     QList<QByteArray> entries;
     for (AvahiStringList *l = list; l; l = avahi_string_list_get_next(l))
-        entries.append(QByteArray(reinterpret_cast<const char *>(avahi_string_list_get_text(l)),
-                                  qsizetype(avahi_string_list_get_size(l))));
+        entries.append(QByteArray(
+            reinterpret_cast<const char *>(avahi_string_list_get_text(l)), qsizetype(avahi_string_list_get_size(l))));
     return entries;
 }
 
@@ -237,7 +238,7 @@ private:
         if (!client || m_browser)
             return;
         m_browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, m_type.constData(), nullptr,
-                                              AvahiLookupFlags(0), &AvahiBrowser::browsed, this);
+            AvahiLookupFlags(0), &AvahiBrowser::browsed, this);
         if (!m_browser) {
             qCInfo(lcDiscovery) << "cannot browse:" << avahi_strerror(avahi_client_errno(client));
             setState(DiscoveryState::failed);
@@ -265,8 +266,8 @@ private:
             return;
         // Asked over the IP version it was heard on, so an IPv6 result gives an IPv6 address.
         item.resolver = avahi_service_resolver_new(client, item.interface, item.protocol, item.name.constData(),
-                                                   item.type.constData(), item.domain.constData(), item.protocol,
-                                                   AvahiLookupFlags(0), &AvahiBrowser::resolved, &item);
+            item.type.constData(), item.domain.constData(), item.protocol, AvahiLookupFlags(0), &AvahiBrowser::resolved,
+            &item);
         if (!item.resolver)
             retryLater(item);
     }
@@ -283,13 +284,13 @@ private:
     }
 
     static void browsed(AvahiServiceBrowser *, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
-                        const char *name, const char *type, const char *domain, AvahiLookupResultFlags, void *userdata)
+        const char *name, const char *type, const char *domain, AvahiLookupResultFlags, void *userdata)
     {
         auto *self = static_cast<AvahiBrowser *>(userdata);
         switch (event) {
         case AVAHI_BROWSER_NEW: {
-            ServiceEndpoint endpoint{ QString::fromUtf8(name), QString::fromUtf8(type), QString::fromUtf8(domain),
-                                      int(interface), protocol == AVAHI_PROTO_INET6 };
+            ServiceEndpoint endpoint { QString::fromUtf8(name), QString::fromUtf8(type), QString::fromUtf8(domain),
+                int(interface), protocol == AVAHI_PROTO_INET6 };
             for (const Item &item : self->m_items)
                 if (item.endpoint == endpoint)
                     return;
@@ -305,8 +306,8 @@ private:
             break;
         }
         case AVAHI_BROWSER_REMOVE: {
-            const ServiceEndpoint endpoint{ QString::fromUtf8(name), QString::fromUtf8(type), QString::fromUtf8(domain),
-                                            int(interface), protocol == AVAHI_PROTO_INET6 };
+            const ServiceEndpoint endpoint { QString::fromUtf8(name), QString::fromUtf8(type),
+                QString::fromUtf8(domain), int(interface), protocol == AVAHI_PROTO_INET6 };
             for (auto it = self->m_items.begin(); it != self->m_items.end(); ++it) {
                 if (it->endpoint != endpoint)
                     continue;
@@ -333,9 +334,9 @@ private:
         }
     }
 
-    static void resolved(AvahiServiceResolver *resolver, AvahiIfIndex interface, AvahiProtocol, AvahiResolverEvent event,
-                         const char *, const char *, const char *, const char *hostName, const AvahiAddress *address,
-                         uint16_t port, AvahiStringList *txt, AvahiLookupResultFlags, void *userdata)
+    static void resolved(AvahiServiceResolver *resolver, AvahiIfIndex interface, AvahiProtocol,
+        AvahiResolverEvent event, const char *, const char *, const char *, const char *hostName,
+        const AvahiAddress *address, uint16_t port, AvahiStringList *txt, AvahiLookupResultFlags, void *userdata)
     {
         auto *item = static_cast<Item *>(userdata);
         AvahiBrowser *self = item->browser;
@@ -372,7 +373,7 @@ class AvahiAdvertisement : public ServiceAdvertisement
 {
 public:
     AvahiAdvertisement(std::shared_ptr<AvahiConnection> connection, const QString &name, const QString &type,
-                       quint16 port, const QList<QPair<QString, QString>> &txt)
+        quint16 port, const QList<QPair<QString, QString>> &txt)
         : m_connection(std::move(connection))
         , m_name(TxtRecord::serviceName(name))
         , m_type(type.toUtf8())
@@ -447,14 +448,13 @@ private:
         // goes out in the given order.
         AvahiStringList *list = nullptr;
         for (const QByteArray &entry : m_txt)
-            list = avahi_string_list_add_arbitrary(list, reinterpret_cast<const uint8_t *>(entry.constData()),
-                                                   size_t(entry.size()));
+            list = avahi_string_list_add_arbitrary(
+                list, reinterpret_cast<const uint8_t *>(entry.constData()), size_t(entry.size()));
         int error = 0;
         // A name this daemon already publishes clashes at once; take the next one.
         for (int tries = 0; tries < 100; ++tries) {
             error = avahi_entry_group_add_service_strlst(m_group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                         AvahiPublishFlags(0), m_name.constData(), m_type.constData(),
-                                                         nullptr, nullptr, m_port, list);
+                AvahiPublishFlags(0), m_name.constData(), m_type.constData(), nullptr, nullptr, m_port, list);
             if (error != AVAHI_ERR_COLLISION)
                 break;
             rename();
@@ -510,8 +510,7 @@ private:
 ServiceDiscoveryAvahi::ServiceDiscoveryAvahi(QObject *parent)
     : ServiceDiscovery(parent)
     , m_connection(std::make_shared<AvahiConnection>())
-{
-}
+{ }
 
 ServiceDiscoveryAvahi::~ServiceDiscoveryAvahi() = default;
 
@@ -520,9 +519,8 @@ std::unique_ptr<ServiceBrowser> ServiceDiscoveryAvahi::browse(const QString &typ
     return std::make_unique<AvahiBrowser>(m_connection, type);
 }
 
-std::unique_ptr<ServiceAdvertisement> ServiceDiscoveryAvahi::advertise(const QString &name, const QString &type,
-                                                                       quint16 port,
-                                                                       const QList<QPair<QString, QString>> &txt)
+std::unique_ptr<ServiceAdvertisement> ServiceDiscoveryAvahi::advertise(
+    const QString &name, const QString &type, quint16 port, const QList<QPair<QString, QString>> &txt)
 {
     return std::make_unique<AvahiAdvertisement>(m_connection, name, type, port, txt);
 }
