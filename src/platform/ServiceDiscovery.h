@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+
+// Where an advertisement was seen: the service's instance name, type and domain, and the
+// interface and IP version it was heard on. The same service on two interfaces (or over IPv4 and
+// IPv6) is two endpoints.
+struct ServiceEndpoint
+{
+    QString name;
+    QString type;
+    QString domain;
+    int interfaceIndex = -1;
+    bool ipv6 = false;
+
+    bool operator==(const ServiceEndpoint &) const = default;
+};
+
+// One advertisement found by browsing, resolved. The TXT values are another machine's text:
+// keys in lower case, the first of a repeated key kept, a key without "=" present with "".
+struct DiscoveredService
+{
+    ServiceEndpoint endpoint;
+    QString hostName;
+    // Numeric, ready for QTcpSocket::connectToHost: an IPv6 link-local address carries its
+    // interface as scope ("fe80::1%eth0").
+    QString address;
+    quint16 port = 0;
+    QMap<QString, QString> txt;
+
+    bool operator==(const DiscoveredService &) const = default;
+};
+
+// How a browser or an advertisement stands.
+//   waiting: asked of the daemon, no answer yet (an advertisement still probing its name)
+//   ready: browsing (the first round of answers is in) or published
+//   noDaemon: no discovery daemon answers; kept and resumed when it comes back
+//   failed: the daemon refused (an invalid name or type); nothing more will happen
+enum class DiscoveryState { waiting, ready, noDaemon, failed };
+
+// Browsing one service type in the default domain. The whole current set is read through
+// results() on every resultsChanged; only resolved services are in it.
+class ServiceBrowser : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~ServiceBrowser() override = default;
+
+    virtual QList<DiscoveredService> results() const = 0;
+    virtual DiscoveryState state() const = 0;
+
+signals:
+    void resultsChanged();
+    void stateChanged(DiscoveryState state);
+};
+
+// One published service, withdrawn when deleted. When another machine holds the name, the
+// advertisement takes the next free one ("Ana #2") and says so through nameChanged.
+class ServiceAdvertisement : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~ServiceAdvertisement() override = default;
+
+    virtual QString name() const = 0;
+    virtual DiscoveryState state() const = 0;
+
+signals:
+    void nameChanged(const QString &name);
+    void stateChanged(DiscoveryState state);
+};
+
+// DNS-SD on the local network. Everything runs on the thread that made it, through its event
+// loop; browsers and advertisements must be deleted before this object.
+class ServiceDiscovery : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~ServiceDiscovery() override = default;
+
+    // type as "_name._tcp"; domain: the default one.
+    virtual std::unique_ptr<ServiceBrowser> browse(const QString &type) = 0;
+
+    // The name is cut to what one DNS label holds, the TXT entries to 255 bytes each
+    // (TxtRecord); keys are ASCII.
+    virtual std::unique_ptr<ServiceAdvertisement> advertise(
+        const QString &name, const QString &type, quint16 port, const QList<QPair<QString, QString>> &txt)
+        = 0;
+
+    // Avahi through its client library, over the system bus.
+    static std::unique_ptr<ServiceDiscovery> create();
+};

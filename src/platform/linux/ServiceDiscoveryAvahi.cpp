@@ -1,0 +1,538 @@
+#include "platform/linux/ServiceDiscoveryAvahi.h"
+
+#include "platform/TxtRecord.h"
+#include "platform/linux/AvahiQtPoll.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <avahi-client/client.h>
+#include <avahi-client/lookup.h>
+#include <avahi-client/publish.h>
+#include <avahi-common/alternative.h>
+#include <avahi-common/error.h>
+#include <avahi-common/malloc.h>
+
+#include <net/if.h>
+
+#include <list>
+#include <optional>
+
+namespace {
+Q_LOGGING_CATEGORY(lcDiscovery, "zy.discovery")
+
+// How long to wait before asking again when there is no system bus at all, or a resolve failed.
+constexpr int retryMs = 5000;
+} // namespace
+
+// The one client: made at once, made again after the daemon or the bus went away. Users learn of
+// a new running client through running(), and of the end of the old one through gone(), after
+// which every pointer they hold into it is dead (freeing the client frees its objects).
+class AvahiConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    AvahiConnection()
+    {
+        m_retry.setSingleShot(true);
+        connect(&m_retry, &QTimer::timeout, this, &AvahiConnection::restart);
+        start();
+    }
+
+    ~AvahiConnection() override
+    {
+        if (m_client)
+            avahi_client_free(m_client);
+    }
+
+    AvahiClient *client() const { return m_state == DiscoveryState::ready ? m_client : nullptr; }
+    DiscoveryState state() const { return m_state; }
+
+signals:
+    void running();
+    // The host name is being registered again (after a clash): entry groups must be reset.
+    void reregistering();
+    void gone();
+    void stateChanged(DiscoveryState state);
+
+private:
+    void setState(DiscoveryState state)
+    {
+        if (state == m_state)
+            return;
+        m_state = state;
+        emit stateChanged(state);
+    }
+
+    void start()
+    {
+        if (m_client)
+            return;
+        int error = 0;
+        AvahiClient *client
+            = avahi_client_new(m_poll.api(), AVAHI_CLIENT_NO_FAIL, &AvahiConnection::changed, this, &error);
+        if (!client) {
+            // Without a system bus even NO_FAIL cannot wait; ask again later.
+            qCInfo(lcDiscovery) << "no Avahi client:" << avahi_strerror(error);
+            m_pendingRunning = false;
+            setState(DiscoveryState::noDaemon);
+            m_retry.start(retryMs);
+            return;
+        }
+        m_client = client;
+        if (m_pendingRunning) {
+            m_pendingRunning = false;
+            emit running();
+        }
+    }
+
+    // A failed client is freed from the event loop, never inside its own callback, and the users
+    // drop their pointers into it first.
+    void restart()
+    {
+        emit gone();
+        if (m_client) {
+            avahi_client_free(m_client);
+            m_client = nullptr;
+        }
+        start();
+    }
+
+    static void changed(AvahiClient *client, AvahiClientState state, void *userdata)
+    {
+        auto *self = static_cast<AvahiConnection *>(userdata);
+        switch (state) {
+        case AVAHI_CLIENT_S_RUNNING:
+            self->setState(DiscoveryState::ready);
+            // Called from inside avahi_client_new the first time, before m_client is set.
+            if (self->m_client == client)
+                emit self->running();
+            else
+                self->m_pendingRunning = true;
+            break;
+        case AVAHI_CLIENT_S_COLLISION:
+        case AVAHI_CLIENT_S_REGISTERING:
+            if (self->m_state == DiscoveryState::ready)
+                emit self->reregistering();
+            self->setState(DiscoveryState::waiting);
+            break;
+        case AVAHI_CLIENT_CONNECTING:
+            self->setState(DiscoveryState::noDaemon);
+            break;
+        case AVAHI_CLIENT_FAILURE: {
+            const int error = avahi_client_errno(client);
+            qCInfo(lcDiscovery) << "Avahi client failed:" << avahi_strerror(error);
+            self->setState(DiscoveryState::noDaemon);
+            // A daemon that went away is waited for by a new client at once; anything else
+            // (the bus refused us) is asked again later, not in a loop.
+            self->m_retry.start(error == AVAHI_ERR_DISCONNECTED ? 0 : retryMs);
+            break;
+        }
+        }
+    }
+
+    // Declared first: freed last, after the client whose watches it carries.
+    AvahiQtPoll m_poll;
+    AvahiClient *m_client = nullptr;
+    DiscoveryState m_state = DiscoveryState::waiting;
+    bool m_pendingRunning = false;
+    QTimer m_retry;
+};
+
+namespace {
+
+bool lostDaemon(int error)
+{
+    return error == AVAHI_ERR_DISCONNECTED || error == AVAHI_ERR_NO_DAEMON || error == AVAHI_ERR_DBUS_ERROR;
+}
+
+QString scopedAddress(const AvahiAddress *address, AvahiIfIndex interface)
+{
+    char text[AVAHI_ADDRESS_STR_MAX] = {};
+    avahi_address_snprint(text, sizeof text, address);
+    QString result = QString::fromLatin1(text);
+    const uint8_t *bytes = address->data.ipv6.address;
+    if (address->proto == AVAHI_PROTO_INET6 && bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80) {
+        char name[IF_NAMESIZE] = {};
+        result += u'%';
+        result += if_indextoname(unsigned(interface), name) ? QString::fromLatin1(name) : QString::number(interface);
+    }
+    return result;
+}
+
+// In the order of the record on the wire, so that the first of a repeated key is the one kept.
+QList<QByteArray> entriesOf(AvahiStringList *list)
+{
+    QList<QByteArray> entries;
+    for (AvahiStringList *l = list; l; l = avahi_string_list_get_next(l))
+        entries.append(QByteArray(
+            reinterpret_cast<const char *>(avahi_string_list_get_text(l)), qsizetype(avahi_string_list_get_size(l))));
+    return entries;
+}
+
+class AvahiBrowser : public ServiceBrowser
+{
+public:
+    AvahiBrowser(std::shared_ptr<AvahiConnection> connection, const QString &type)
+        : m_connection(std::move(connection))
+        , m_type(type.toUtf8())
+    {
+        connect(m_connection.get(), &AvahiConnection::running, this, &AvahiBrowser::begin);
+        connect(m_connection.get(), &AvahiConnection::gone, this, &AvahiBrowser::forget);
+        connect(m_connection.get(), &AvahiConnection::stateChanged, this, [this](DiscoveryState state) {
+            if (state == DiscoveryState::noDaemon)
+                setState(state);
+        });
+        if (m_connection->state() == DiscoveryState::noDaemon)
+            m_state = DiscoveryState::noDaemon;
+        begin();
+    }
+
+    // Pointers into a client are dropped when it goes (freeing it frees them), so any left are
+    // ours to free.
+    ~AvahiBrowser() override
+    {
+        for (Item &item : m_items)
+            if (item.resolver)
+                avahi_service_resolver_free(item.resolver);
+        if (m_browser)
+            avahi_service_browser_free(m_browser);
+    }
+
+    QList<DiscoveredService> results() const override
+    {
+        QList<DiscoveredService> found;
+        for (const Item &item : m_items)
+            if (item.result)
+                found.append(*item.result);
+        return found;
+    }
+
+    DiscoveryState state() const override { return m_state; }
+
+private:
+    struct Item
+    {
+        AvahiBrowser *browser = nullptr;
+        ServiceEndpoint endpoint;
+        AvahiIfIndex interface = AVAHI_IF_UNSPEC;
+        AvahiProtocol protocol = AVAHI_PROTO_UNSPEC;
+        QByteArray name, type, domain;
+        AvahiServiceResolver *resolver = nullptr;
+        std::optional<DiscoveredService> result;
+        std::unique_ptr<QTimer> retry;
+    };
+
+    void setState(DiscoveryState state)
+    {
+        if (state == m_state)
+            return;
+        m_state = state;
+        emit stateChanged(state);
+    }
+
+    void begin()
+    {
+        AvahiClient *client = m_connection->client();
+        if (!client || m_browser)
+            return;
+        m_browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, m_type.constData(), nullptr,
+            AvahiLookupFlags(0), &AvahiBrowser::browsed, this);
+        if (!m_browser) {
+            qCInfo(lcDiscovery) << "cannot browse:" << avahi_strerror(avahi_client_errno(client));
+            setState(DiscoveryState::failed);
+            return;
+        }
+        setState(DiscoveryState::waiting);
+    }
+
+    void forget()
+    {
+        m_browser = nullptr;
+        for (Item &item : m_items)
+            item.resolver = nullptr;
+        const bool hadResults = !results().isEmpty();
+        m_items.clear();
+        setState(DiscoveryState::noDaemon);
+        if (hadResults)
+            emit resultsChanged();
+    }
+
+    void resolve(Item &item)
+    {
+        AvahiClient *client = m_connection->client();
+        if (!client)
+            return;
+        // Asked over the IP version it was heard on, so an IPv6 result gives an IPv6 address.
+        item.resolver = avahi_service_resolver_new(client, item.interface, item.protocol, item.name.constData(),
+            item.type.constData(), item.domain.constData(), item.protocol, AvahiLookupFlags(0), &AvahiBrowser::resolved,
+            &item);
+        if (!item.resolver)
+            retryLater(item);
+    }
+
+    void retryLater(Item &item)
+    {
+        if (!item.retry) {
+            item.retry = std::make_unique<QTimer>();
+            item.retry->setSingleShot(true);
+            Item *itemPointer = &item;
+            connect(item.retry.get(), &QTimer::timeout, this, [this, itemPointer] { resolve(*itemPointer); });
+        }
+        item.retry->start(retryMs);
+    }
+
+    static void browsed(AvahiServiceBrowser *, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
+        const char *name, const char *type, const char *domain, AvahiLookupResultFlags, void *userdata)
+    {
+        auto *self = static_cast<AvahiBrowser *>(userdata);
+        switch (event) {
+        case AVAHI_BROWSER_NEW: {
+            ServiceEndpoint endpoint { QString::fromUtf8(name), QString::fromUtf8(type), QString::fromUtf8(domain),
+                int(interface), protocol == AVAHI_PROTO_INET6 };
+            for (const Item &item : self->m_items)
+                if (item.endpoint == endpoint)
+                    return;
+            Item &item = self->m_items.emplace_back();
+            item.browser = self;
+            item.endpoint = endpoint;
+            item.interface = interface;
+            item.protocol = protocol;
+            item.name = name;
+            item.type = type;
+            item.domain = domain;
+            self->resolve(item);
+            break;
+        }
+        case AVAHI_BROWSER_REMOVE: {
+            const ServiceEndpoint endpoint { QString::fromUtf8(name), QString::fromUtf8(type),
+                QString::fromUtf8(domain), int(interface), protocol == AVAHI_PROTO_INET6 };
+            for (auto it = self->m_items.begin(); it != self->m_items.end(); ++it) {
+                if (it->endpoint != endpoint)
+                    continue;
+                if (it->resolver)
+                    avahi_service_resolver_free(it->resolver);
+                const bool wasListed = it->result.has_value();
+                self->m_items.erase(it);
+                if (wasListed)
+                    emit self->resultsChanged();
+                break;
+            }
+            break;
+        }
+        case AVAHI_BROWSER_ALL_FOR_NOW:
+            self->setState(DiscoveryState::ready);
+            break;
+        case AVAHI_BROWSER_CACHE_EXHAUSTED:
+            break;
+        case AVAHI_BROWSER_FAILURE:
+            // A lost daemon is the connection's to report.
+            if (self->m_connection->client() && !lostDaemon(avahi_client_errno(self->m_connection->client())))
+                self->setState(DiscoveryState::failed);
+            break;
+        }
+    }
+
+    static void resolved(AvahiServiceResolver *resolver, AvahiIfIndex interface, AvahiProtocol,
+        AvahiResolverEvent event, const char *, const char *, const char *, const char *hostName,
+        const AvahiAddress *address, uint16_t port, AvahiStringList *txt, AvahiLookupResultFlags, void *userdata)
+    {
+        auto *item = static_cast<Item *>(userdata);
+        AvahiBrowser *self = item->browser;
+        if (event == AVAHI_RESOLVER_FAILURE) {
+            // Once found, a later failure changes nothing: the browser tells when it is gone.
+            if (!item->result) {
+                avahi_service_resolver_free(resolver);
+                item->resolver = nullptr;
+                self->retryLater(*item);
+            }
+            return;
+        }
+        DiscoveredService found;
+        found.endpoint = item->endpoint;
+        found.hostName = QString::fromUtf8(hostName);
+        found.address = scopedAddress(address, interface);
+        found.port = port;
+        found.txt = TxtRecord::parse(entriesOf(txt));
+        if (item->result == found)
+            return;
+        item->result = found;
+        emit self->resultsChanged();
+    }
+
+    std::shared_ptr<AvahiConnection> m_connection;
+    QByteArray m_type;
+    AvahiServiceBrowser *m_browser = nullptr;
+    // A list, so that an item stays where its resolver's userdata points.
+    std::list<Item> m_items;
+    DiscoveryState m_state = DiscoveryState::waiting;
+};
+
+class AvahiAdvertisement : public ServiceAdvertisement
+{
+public:
+    AvahiAdvertisement(std::shared_ptr<AvahiConnection> connection, const QString &name, const QString &type,
+        quint16 port, const QList<QPair<QString, QString>> &txt)
+        : m_connection(std::move(connection))
+        , m_name(TxtRecord::serviceName(name))
+        , m_type(type.toUtf8())
+        , m_port(port)
+        , m_txt(TxtRecord::encode(txt))
+    {
+        connect(m_connection.get(), &AvahiConnection::running, this, &AvahiAdvertisement::publish);
+        connect(m_connection.get(), &AvahiConnection::reregistering, this, [this] {
+            if (m_group)
+                avahi_entry_group_reset(m_group);
+            setState(DiscoveryState::waiting);
+        });
+        connect(m_connection.get(), &AvahiConnection::gone, this, [this] {
+            m_group = nullptr;
+            setState(DiscoveryState::noDaemon);
+        });
+        connect(m_connection.get(), &AvahiConnection::stateChanged, this, [this](DiscoveryState state) {
+            if (state == DiscoveryState::noDaemon)
+                setState(state);
+        });
+        if (m_connection->state() == DiscoveryState::noDaemon)
+            m_state = DiscoveryState::noDaemon;
+        publish();
+    }
+
+    ~AvahiAdvertisement() override
+    {
+        // Freeing the group withdraws the service.
+        if (m_group)
+            avahi_entry_group_free(m_group);
+    }
+
+    QString name() const override { return QString::fromUtf8(m_name); }
+    DiscoveryState state() const override { return m_state; }
+
+private:
+    void setState(DiscoveryState state)
+    {
+        if (state == m_state || m_state == DiscoveryState::failed)
+            return;
+        m_state = state;
+        emit stateChanged(state);
+    }
+
+    void fail(int error)
+    {
+        qCInfo(lcDiscovery) << "cannot publish:" << avahi_strerror(error);
+        setState(DiscoveryState::failed);
+    }
+
+    void rename()
+    {
+        char *next = avahi_alternative_service_name(m_name.constData());
+        m_name = next;
+        avahi_free(next);
+        emit nameChanged(name());
+    }
+
+    void publish()
+    {
+        AvahiClient *client = m_connection->client();
+        if (!client || m_state == DiscoveryState::failed)
+            return;
+        if (!m_group) {
+            m_group = avahi_entry_group_new(client, &AvahiAdvertisement::groupChanged, this);
+            if (!m_group)
+                return fail(avahi_client_errno(client));
+        }
+        if (!avahi_entry_group_is_empty(m_group))
+            return;
+        // The list grows at its head, and Avahi sends it from its tail: built front to back, it
+        // goes out in the given order.
+        AvahiStringList *list = nullptr;
+        for (const QByteArray &entry : m_txt)
+            list = avahi_string_list_add_arbitrary(
+                list, reinterpret_cast<const uint8_t *>(entry.constData()), size_t(entry.size()));
+        int error = 0;
+        // A name this daemon already publishes clashes at once; take the next one.
+        for (int tries = 0; tries < 100; ++tries) {
+            error = avahi_entry_group_add_service_strlst(m_group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
+                AvahiPublishFlags(0), m_name.constData(), m_type.constData(), nullptr, nullptr, m_port, list);
+            if (error != AVAHI_ERR_COLLISION)
+                break;
+            rename();
+        }
+        avahi_string_list_free(list);
+        if (error < 0)
+            return fail(error);
+        error = avahi_entry_group_commit(m_group);
+        if (error < 0)
+            return fail(error);
+        setState(DiscoveryState::waiting);
+    }
+
+    static void groupChanged(AvahiEntryGroup *group, AvahiEntryGroupState state, void *userdata)
+    {
+        auto *self = static_cast<AvahiAdvertisement *>(userdata);
+        switch (state) {
+        case AVAHI_ENTRY_GROUP_ESTABLISHED:
+            self->setState(DiscoveryState::ready);
+            break;
+        case AVAHI_ENTRY_GROUP_COLLISION:
+            // Another machine holds the name: withdraw and publish under the next one.
+            self->rename();
+            avahi_entry_group_reset(group);
+            self->m_group = group;
+            self->publish();
+            break;
+        case AVAHI_ENTRY_GROUP_FAILURE: {
+            // The daemon going away may reach the group before the client: that is no refusal,
+            // and the service is published again with the next daemon.
+            const int error = avahi_client_errno(avahi_entry_group_get_client(group));
+            if (self->m_connection->client() && !lostDaemon(error))
+                self->fail(error);
+            break;
+        }
+        case AVAHI_ENTRY_GROUP_UNCOMMITED:
+        case AVAHI_ENTRY_GROUP_REGISTERING:
+            break;
+        }
+    }
+
+    std::shared_ptr<AvahiConnection> m_connection;
+    QByteArray m_name;
+    QByteArray m_type;
+    quint16 m_port;
+    QList<QByteArray> m_txt;
+    AvahiEntryGroup *m_group = nullptr;
+    DiscoveryState m_state = DiscoveryState::waiting;
+};
+
+} // namespace
+
+ServiceDiscoveryAvahi::ServiceDiscoveryAvahi(QObject *parent)
+    : ServiceDiscovery(parent)
+    , m_connection(std::make_shared<AvahiConnection>())
+{ }
+
+ServiceDiscoveryAvahi::~ServiceDiscoveryAvahi() = default;
+
+std::unique_ptr<ServiceBrowser> ServiceDiscoveryAvahi::browse(const QString &type)
+{
+    return std::make_unique<AvahiBrowser>(m_connection, type);
+}
+
+std::unique_ptr<ServiceAdvertisement> ServiceDiscoveryAvahi::advertise(
+    const QString &name, const QString &type, quint16 port, const QList<QPair<QString, QString>> &txt)
+{
+    return std::make_unique<AvahiAdvertisement>(m_connection, name, type, port, txt);
+}
+
+DiscoveryState ServiceDiscoveryAvahi::daemonState() const
+{
+    return m_connection->state();
+}
+
+std::unique_ptr<ServiceDiscovery> ServiceDiscovery::create()
+{
+    return std::make_unique<ServiceDiscoveryAvahi>();
+}
+
+#include "ServiceDiscoveryAvahi.moc"

@@ -1,0 +1,484 @@
+// Discovery between two machines for real: run-netns.sh makes two network namespaces on one veth
+// pair, each with its own bus and avahi-daemon, and this binary plays both ends. Started by
+// CTest, it runs itself again through the rig; the rig then starts it in a side with --publish
+// or --browse, where it is a small program driven by lines on stdin that tells what happens on
+// stdout. Exits with 77 (a skip) where the machine cannot make namespaces.
+
+#include "platform/ServiceDiscovery.h"
+#include "platform/linux/ServiceDiscoveryAvahi.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+const QString serviceType = QStringLiteral("_zy-buddy._tcp");
+
+QString stateName(DiscoveryState state)
+{
+    switch (state) {
+    case DiscoveryState::waiting:
+        return QStringLiteral("waiting");
+    case DiscoveryState::ready:
+        return QStringLiteral("ready");
+    case DiscoveryState::noDaemon:
+        return QStringLiteral("noDaemon");
+    case DiscoveryState::failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
+
+void say(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (::write(STDOUT_FILENO, bytes.constData(), size_t(bytes.size())) < 0)
+        ::_exit(3);
+}
+
+// Calls back with each line typed on stdin; quits at its end.
+void onCommand(std::function<void(const QString &)> handle)
+{
+    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
+    auto pending = std::make_shared<QByteArray>();
+    QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [notifier, pending, handle] {
+        char buffer[512];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            notifier->setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pending->append(buffer, got);
+        for (qsizetype end = pending->indexOf('\n'); end >= 0; end = pending->indexOf('\n')) {
+            const QString line = QString::fromUtf8(pending->left(end));
+            pending->remove(0, end + 1);
+            handle(line);
+        }
+    });
+}
+
+// --publish NAME ID: listens on a port of the system's choosing, advertises it, and greets every
+// connection with "hello from SIDE".
+int publishMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString name = args.value(2);
+    const QString id = args.value(3);
+    QTcpServer server;
+    if (!server.listen(QHostAddress::Any, 0))
+        return 2;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            socket->write("hello from " + qgetenv("ZY_NETNS_SIDE") + '\n');
+            socket->disconnectFromHost();
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    say(QStringLiteral("port ") + QString::number(server.serverPort()));
+
+    ServiceDiscoveryAvahi discovery;
+    std::unique_ptr<ServiceAdvertisement> advertisement;
+    auto advertise = [&] {
+        advertisement = discovery.advertise(name, serviceType, server.serverPort(),
+            { { QStringLiteral("id"), id }, { QStringLiteral("name"), name },
+                { QStringLiteral("v"), QStringLiteral("1") } });
+        QObject::connect(advertisement.get(), &ServiceAdvertisement::stateChanged, &app,
+            [](DiscoveryState state) { say(QStringLiteral("state ") + stateName(state)); });
+        QObject::connect(advertisement.get(), &ServiceAdvertisement::nameChanged, &app,
+            [](const QString &now) { say(QStringLiteral("name ") + now); });
+        say(QStringLiteral("state ") + stateName(advertisement->state()));
+    };
+    advertise();
+    onCommand([&](const QString &command) {
+        if (command == QLatin1String("withdraw")) {
+            advertisement.reset();
+            say(QStringLiteral("withdrawn"));
+        } else if (command == QLatin1String("quit")) {
+            app.quit();
+        }
+    });
+    return app.exec();
+}
+
+QString resultsLine(const QList<DiscoveredService> &results)
+{
+    QJsonArray list;
+    for (const DiscoveredService &found : results) {
+        QJsonObject txt;
+        for (auto it = found.txt.cbegin(); it != found.txt.cend(); ++it)
+            txt.insert(it.key(), it.value());
+        list.append(QJsonObject { { QStringLiteral("name"), found.endpoint.name },
+            { QStringLiteral("type"), found.endpoint.type }, { QStringLiteral("domain"), found.endpoint.domain },
+            { QStringLiteral("interface"), found.endpoint.interfaceIndex },
+            { QStringLiteral("ipv6"), found.endpoint.ipv6 }, { QStringLiteral("host"), found.hostName },
+            { QStringLiteral("address"), found.address }, { QStringLiteral("port"), found.port },
+            { QStringLiteral("txt"), txt } });
+    }
+    return QStringLiteral("results ") + QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+// --browse: tells every change of the results and the state; "connect ADDRESS PORT" connects with
+// QTcpSocket and tells the first line it reads.
+int browseMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ServiceDiscoveryAvahi discovery;
+    std::unique_ptr<ServiceBrowser> browser = discovery.browse(serviceType);
+    QObject::connect(browser.get(), &ServiceBrowser::stateChanged, &app,
+        [](DiscoveryState state) { say(QStringLiteral("state ") + stateName(state)); });
+    QObject::connect(
+        browser.get(), &ServiceBrowser::resultsChanged, &app, [&browser] { say(resultsLine(browser->results())); });
+    say(QStringLiteral("state ") + stateName(browser->state()));
+    onCommand([&](const QString &command) {
+        const QStringList words = command.split(u' ');
+        if (words.value(0) == QLatin1String("connect") && words.size() == 3) {
+            auto *socket = new QTcpSocket(&app);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                if (!socket->canReadLine())
+                    return;
+                say(QStringLiteral("reply ") + QString::fromUtf8(socket->readLine()).trimmed());
+                socket->deleteLater();
+            });
+            QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [socket] {
+                if (socket->error() == QAbstractSocket::RemoteHostClosedError)
+                    return;
+                say(QStringLiteral("error ") + socket->errorString());
+                socket->deleteLater();
+            });
+            socket->connectToHost(words.at(1), quint16(words.at(2).toUInt()));
+        } else if (command == QLatin1String("quit")) {
+            app.quit();
+        }
+    });
+    return app.exec();
+}
+
+QString rig()
+{
+    return qEnvironmentVariable("ZY_NETNS_RIG");
+}
+
+// One helper in one side, its lines kept as they come.
+class Helper
+{
+public:
+    Helper(const QString &side, const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(
+            rig(), QStringList { QStringLiteral("--in"), side, QCoreApplication::applicationFilePath() } + arguments);
+    }
+    ~Helper() { finish(); }
+
+    // Asks it to quit; true when it ended by itself with status 0 (under the sanitizers: no leak,
+    // no undefined behaviour on the way out).
+    bool finish()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+        send(QStringLiteral("quit"));
+        m_process.closeWriteChannel();
+        if (m_process.waitForFinished(10000))
+            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+        m_process.kill();
+        m_process.waitForFinished(2000);
+        return false;
+    }
+
+    void send(const QString &command) { m_process.write(command.toUtf8() + '\n'); }
+
+    // From here on, waits only look at lines that come later: call it before an action.
+    void mark()
+    {
+        readLines();
+        m_mark = m_lines.size();
+    }
+
+    // Waits up to timeoutMs for a line since the mark that matches; lines are not used up, so two
+    // things an action brings about can be waited for in either order.
+    std::optional<QString> waitFor(const std::function<bool(const QString &)> &matches, int timeoutMs = 20000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (true) {
+            readLines();
+            for (qsizetype i = m_mark; i < m_lines.size(); ++i)
+                if (matches(m_lines.at(i)))
+                    return m_lines.at(i);
+            if (waited.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
+                return std::nullopt;
+            m_process.waitForReadyRead(100);
+        }
+    }
+    std::optional<QString> waitForLine(const QString &line, int timeoutMs = 20000)
+    {
+        return waitFor([&](const QString &l) { return l == line; }, timeoutMs);
+    }
+    // The first results line for which accept() holds.
+    std::optional<QJsonArray> waitForResults(
+        const std::function<bool(const QJsonArray &)> &accept, int timeoutMs = 20000)
+    {
+        std::optional<QJsonArray> found;
+        waitFor(
+            [&](const QString &line) {
+                if (!line.startsWith(QLatin1String("results ")))
+                    return false;
+                const QJsonArray results = QJsonDocument::fromJson(line.mid(8).toUtf8()).array();
+                if (!accept(results))
+                    return false;
+                found = results;
+                return true;
+            },
+            timeoutMs);
+        return found;
+    }
+    QString transcript() const { return m_lines.join(u'\n'); }
+
+private:
+    void readLines()
+    {
+        while (m_process.canReadLine())
+            m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
+    }
+
+    QProcess m_process;
+    QStringList m_lines;
+    qsizetype m_mark = 0;
+};
+
+QList<QJsonObject> named(const QJsonArray &results, const QString &name)
+{
+    QList<QJsonObject> found;
+    for (const QJsonValue &value : results)
+        if (value.toObject().value(QStringLiteral("name")).toString() == name)
+            found.append(value.toObject());
+    return found;
+}
+
+int rigCommand(const QStringList &arguments)
+{
+    return QProcess::execute(rig(), arguments);
+}
+
+} // namespace
+
+class TestAvahiNamespaces : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sidesAreClosedOff()
+    {
+        for (const QString &side : { QStringLiteral("a"), QStringLiteral("b") }) {
+            QProcess links;
+            links.start(rig(),
+                { QStringLiteral("--in"), side, QStringLiteral("ip"), QStringLiteral("-o"), QStringLiteral("link") });
+            QVERIFY(links.waitForFinished(10000));
+            const QString out = QString::fromUtf8(links.readAllStandardOutput());
+            QCOMPARE(out.count(u'\n'), 2);
+            QVERIFY2(out.contains(QStringLiteral(": lo:")) && out.contains(QStringLiteral(": zy-") + side + u'@'),
+                qPrintable(out));
+            for (const QString &family : { QStringLiteral("-4"), QStringLiteral("-6") }) {
+                QProcess routes;
+                routes.start(rig(),
+                    { QStringLiteral("--in"), side, QStringLiteral("ip"), family, QStringLiteral("route"),
+                        QStringLiteral("show"), QStringLiteral("default") });
+                QVERIFY(routes.waitForFinished(10000));
+                QCOMPARE(routes.readAllStandardOutput(), QByteArray());
+            }
+        }
+    }
+
+    // Published in a, found in b over IPv4 and IPv6 with its TXT record, and reached at each
+    // resolved address, the link-local one through its scope.
+    void publishedServiceIsFoundResolvedAndReached()
+    {
+        Helper publisher(
+            QStringLiteral("a"), { QStringLiteral("--publish"), QStringLiteral("Ana Lopez"), QStringLiteral("id-a") });
+        const auto port = publisher.waitFor([](const QString &l) { return l.startsWith(QLatin1String("port ")); });
+        QVERIFY2(port, qPrintable(publisher.transcript()));
+        QVERIFY2(publisher.waitForLine(QStringLiteral("state ready")), qPrintable(publisher.transcript()));
+
+        Helper browser(QStringLiteral("b"), { QStringLiteral("--browse") });
+        const auto results = browser.waitForResults(
+            [](const QJsonArray &results) { return named(results, QStringLiteral("Ana Lopez")).size() == 2; });
+        QVERIFY2(results, qPrintable(browser.transcript()));
+        QVERIFY2(browser.waitForLine(QStringLiteral("state ready")), qPrintable(browser.transcript()));
+
+        bool sawIpv4 = false, sawIpv6 = false;
+        for (const QJsonObject &found : named(*results, QStringLiteral("Ana Lopez"))) {
+            QCOMPARE(found.value(QStringLiteral("type")).toString(), serviceType);
+            QCOMPARE(found.value(QStringLiteral("domain")).toString(), QStringLiteral("local"));
+            QCOMPARE(found.value(QStringLiteral("host")).toString(), QStringLiteral("zy-a.local"));
+            QCOMPARE(QStringLiteral("port ") + QString::number(found.value(QStringLiteral("port")).toInt()), *port);
+            const QJsonObject txt = found.value(QStringLiteral("txt")).toObject();
+            QCOMPARE(txt,
+                (QJsonObject { { QStringLiteral("id"), QStringLiteral("id-a") },
+                    { QStringLiteral("name"), QStringLiteral("Ana Lopez") },
+                    { QStringLiteral("v"), QStringLiteral("1") } }));
+            // Reached first: the address as given must be enough for QTcpSocket.
+            const QString address = found.value(QStringLiteral("address")).toString();
+            browser.mark();
+            browser.send(QStringLiteral("connect ") + address + u' '
+                + QString::number(found.value(QStringLiteral("port")).toInt()));
+            const auto reply = browser.waitFor([](const QString &l) {
+                return l.startsWith(QLatin1String("reply ")) || l.startsWith(QLatin1String("error "));
+            });
+            QVERIFY2(reply, qPrintable(browser.transcript()));
+            QCOMPARE(*reply, QStringLiteral("reply hello from a"));
+            if (found.value(QStringLiteral("ipv6")).toBool()) {
+                sawIpv6 = true;
+                QCOMPARE(address, qEnvironmentVariable("ZY_NETNS_LINK_LOCAL_A") + QStringLiteral("%zy-b"));
+            } else {
+                sawIpv4 = true;
+                QCOMPARE(address, qEnvironmentVariable("ZY_NETNS_IPV4_A"));
+            }
+        }
+        QVERIFY(sawIpv4 && sawIpv6);
+
+        // Withdrawn: gone from the other side's list.
+        browser.mark();
+        publisher.send(QStringLiteral("withdraw"));
+        QVERIFY(publisher.waitForLine(QStringLiteral("withdrawn")));
+        QVERIFY2(browser.waitForResults(
+                     [](const QJsonArray &results) { return named(results, QStringLiteral("Ana Lopez")).isEmpty(); }),
+            qPrintable(browser.transcript()));
+        QVERIFY(publisher.finish());
+        QVERIFY(browser.finish());
+    }
+
+    // A name already held on the network: the later one is published as "NAME #2" and says so,
+    // and both are found.
+    void clashingNameIsRenamed()
+    {
+        Helper first(
+            QStringLiteral("a"), { QStringLiteral("--publish"), QStringLiteral("Sam"), QStringLiteral("id-a") });
+        QVERIFY2(first.waitForLine(QStringLiteral("state ready")), qPrintable(first.transcript()));
+        Helper second(
+            QStringLiteral("b"), { QStringLiteral("--publish"), QStringLiteral("Sam"), QStringLiteral("id-b") });
+        QVERIFY2(second.waitForLine(QStringLiteral("name Sam #2")), qPrintable(second.transcript()));
+        QVERIFY2(second.waitForLine(QStringLiteral("state ready")), qPrintable(second.transcript()));
+
+        Helper browser(QStringLiteral("a"), { QStringLiteral("--browse") });
+        const auto results = browser.waitForResults([](const QJsonArray &results) {
+            return !named(results, QStringLiteral("Sam")).isEmpty()
+                && !named(results, QStringLiteral("Sam #2")).isEmpty();
+        });
+        QVERIFY2(results, qPrintable(browser.transcript()));
+        for (const QJsonObject &found : named(*results, QStringLiteral("Sam #2")))
+            QCOMPARE(found.value(QStringLiteral("txt")).toObject().value(QStringLiteral("id")).toString(),
+                QStringLiteral("id-b"));
+        QVERIFY(first.finish());
+        QVERIFY(second.finish());
+        QVERIFY(browser.finish());
+    }
+
+    // Another program's record, as it is on the wire: keys without case, the first of a
+    // repeated key kept, a key without "=" present and empty.
+    void foreignRecordIsRead()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("avahi-publish")).isEmpty())
+            QSKIP("avahi-publish is not installed (package avahi-utils)");
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedChannels);
+        other.start(rig(),
+            { QStringLiteral("--in"), QStringLiteral("a"), QStringLiteral("avahi-publish"), QStringLiteral("-s"),
+                QStringLiteral("Odd"), serviceType, QStringLiteral("4242"), QStringLiteral("ID=first"),
+                QStringLiteral("id=second"), QStringLiteral("Name"), QStringLiteral("=nokey") });
+        QVERIFY(other.waitForStarted());
+        Helper browser(QStringLiteral("b"), { QStringLiteral("--browse") });
+        const auto results = browser.waitForResults(
+            [](const QJsonArray &results) { return !named(results, QStringLiteral("Odd")).isEmpty(); });
+        other.kill();
+        other.waitForFinished(5000);
+        QVERIFY2(results, qPrintable(browser.transcript()));
+        for (const QJsonObject &found : named(*results, QStringLiteral("Odd")))
+            QCOMPARE(found.value(QStringLiteral("txt")).toObject(),
+                (QJsonObject {
+                    { QStringLiteral("id"), QStringLiteral("first") }, { QStringLiteral("name"), QString() } }));
+        QVERIFY(browser.finish());
+    }
+
+    // The daemon stopped under a running browser and advertisement: both say so, the browser
+    // forgets what it found, and both come back by themselves with a new daemon.
+    void daemonGoneAndBack()
+    {
+        Helper publisher(
+            QStringLiteral("a"), { QStringLiteral("--publish"), QStringLiteral("Kim"), QStringLiteral("id-a") });
+        QVERIFY2(publisher.waitForLine(QStringLiteral("state ready")), qPrintable(publisher.transcript()));
+        Helper browser(QStringLiteral("b"), { QStringLiteral("--browse") });
+        auto listed = [](const QJsonArray &results) { return !named(results, QStringLiteral("Kim")).isEmpty(); };
+        QVERIFY2(browser.waitForResults(listed), qPrintable(browser.transcript()));
+
+        browser.mark();
+        QCOMPARE(rigCommand({ QStringLiteral("--avahi"), QStringLiteral("b"), QStringLiteral("stop") }), 0);
+        QVERIFY2(browser.waitForLine(QStringLiteral("state noDaemon")), qPrintable(browser.transcript()));
+        QVERIFY2(browser.waitForResults([](const QJsonArray &results) { return results.isEmpty(); }),
+            qPrintable(browser.transcript()));
+        browser.mark();
+        QCOMPARE(rigCommand({ QStringLiteral("--avahi"), QStringLiteral("b"), QStringLiteral("start") }), 0);
+        QVERIFY2(browser.waitForResults(listed), qPrintable(browser.transcript()));
+
+        browser.mark();
+        publisher.mark();
+        QCOMPARE(rigCommand({ QStringLiteral("--avahi"), QStringLiteral("a"), QStringLiteral("stop") }), 0);
+        QVERIFY2(publisher.waitForLine(QStringLiteral("state noDaemon")), qPrintable(publisher.transcript()));
+        QVERIFY2(browser.waitForResults([](const QJsonArray &results) { return results.isEmpty(); }),
+            qPrintable(browser.transcript()));
+        browser.mark();
+        publisher.mark();
+        QCOMPARE(rigCommand({ QStringLiteral("--avahi"), QStringLiteral("a"), QStringLiteral("start") }), 0);
+        QVERIFY2(publisher.waitForLine(QStringLiteral("state ready")), qPrintable(publisher.transcript()));
+        QVERIFY2(browser.waitForResults(listed), qPrintable(browser.transcript()));
+        QVERIFY(publisher.finish());
+        QVERIFY(browser.finish());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (mode == "--publish")
+        return publishMain(argc, argv);
+    if (mode == "--browse")
+        return browseMain(argc, argv);
+    if (qEnvironmentVariableIsEmpty("ZY_NETNS_RIG")) {
+        // Again, inside the rig.
+        const QByteArray script = ZY_TEST_SOURCE_DIR "/e2e/run-netns.sh";
+        char self[4096] = {};
+        if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+            return 1;
+        std::vector<char *> arguments { const_cast<char *>("bash"), const_cast<char *>(script.constData()), self };
+        for (int i = 1; i < argc; ++i)
+            arguments.push_back(argv[i]);
+        arguments.push_back(nullptr);
+        ::execvp("bash", arguments.data());
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestAvahiNamespaces test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestAvahiNamespaces.moc"
