@@ -12,7 +12,8 @@ struct BuddyStatus
     QString name;
     QString mood;
     QString phase;
-    int minutesLeft = 0;
+    // Only while a timed session or a break runs.
+    std::optional<int> minutesLeft;
     int catches = 0;
     // Only when the member shares it.
     std::optional<QString> task;

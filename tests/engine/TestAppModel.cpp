@@ -480,7 +480,7 @@ void TestAppModel::buddiesTickOnlyWhileEnabled()
     rig.run(60);
     const BuddyStatus own = *model.buddies().ownStatus();
     QCOMPARE(own.phase, QStringLiteral("focus"));
-    QCOMPARE(own.minutesLeft, 24);
+    QVERIFY(own.minutesLeft == 24);
     QCOMPARE(own.catches, 2);
     QVERIFY(!own.task); // not shared unless asked
 
