@@ -1,5 +1,6 @@
 #include "settings/PaneForms.h"
 
+#include "buddies/views/BuddiesPane.h"
 #include "engine/AppModel.h"
 #include "settings/AboutPane.h"
 #include "settings/CoachingPane.h"
@@ -28,6 +29,8 @@ QWidget *make(SettingsPane pane, AppModel &model, QWidget *parent)
         return new StartingPane(model.settings(), parent);
     case SettingsPane::coaching:
         return new CoachingPane(model.settings(), parent);
+    case SettingsPane::buddies:
+        return new BuddiesPane(model, parent);
     case SettingsPane::about:
         return new AboutPane(parent);
     default:

@@ -21,7 +21,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
+#include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,6 +85,39 @@ void clear(QWidget *widget)
         delete item;
     }
 }
+
+// The small indeterminate activity mark of a join under way: a three-quarter ring that turns
+// while it is on screen.
+class Spinner : public QWidget
+{
+public:
+    explicit Spinner(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(16, 16);
+        m_timer.setInterval(80);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_timer.start(); }
+    void hideEvent(QHideEvent *) override { m_timer.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(Palette::inkSoft(), 2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    int m_angle = 0;
+};
 
 // Adds to a box of an open page: shown at once rather than one event-loop turn later, so the
 // page never shows a box without its content.
@@ -261,11 +295,7 @@ QWidget *BuddiesView::build(Section section)
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 8, 0, 8);
         row->setSpacing(10);
-        auto *busy = new QProgressBar(widget);
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        busy->setFixedSize(16, 16);
-        row->addWidget(busy, 0, Qt::AlignVCenter);
+        row->addWidget(new Spinner(widget), 0, Qt::AlignVCenter);
         row->addWidget(BuddyText::label(QStringLiteral("Joining ") + room.role().hostName + QStringLiteral("'s room\u2026"),
                            Fonts::ui(13, QFont::Medium), Palette::ink(), widget),
             0, Qt::AlignVCenter);

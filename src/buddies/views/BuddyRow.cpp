@@ -2,6 +2,7 @@
 
 #include "companion/Costume.h"
 #include "companion/views/CostumeOverlay.h"
+#include "companion/views/EyeRenderer.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
@@ -10,7 +11,7 @@
 #include "engine/AppModel.h"
 #include "popover/SessionParts.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -18,6 +19,35 @@
 namespace {
 
 const QString dot = QStringLiteral(" \u00B7 ");
+
+// A member's eyes, faded while the member is quiet. Drawn with the painter's opacity: a graphics
+// effect would also work on screen, but widget renders (the pictures) misplace it.
+class MemberEyes : public Eyes
+{
+public:
+    using Eyes::Eyes;
+
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity)
+    {
+        if (m_opacity == opacity)
+            return;
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(m_opacity);
+        EyeRenderer::draw(painter, QRectF(rect()), currentPose(), currentBlink(), false);
+    }
+
+private:
+    qreal m_opacity = 1;
+};
 
 } // namespace
 
@@ -61,9 +91,8 @@ BuddyRow::BuddyRow(AppModel &model, const Buddy &buddy, QWidget *parent)
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(10);
 
-    m_eyes = new Eyes(this);
+    m_eyes = new MemberEyes(this);
     m_eyes->setFixedSize(36, 24);
-    m_eyes->setGraphicsEffect(new QGraphicsOpacityEffect(m_eyes));
     row->addWidget(m_eyes, 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
@@ -108,7 +137,7 @@ QString BuddyRow::summaryText() const
 
 qreal BuddyRow::eyesOpacity() const
 {
-    return static_cast<QGraphicsOpacityEffect *>(m_eyes->graphicsEffect())->opacity();
+    return static_cast<const MemberEyes *>(m_eyes)->opacity();
 }
 
 void BuddyRow::refresh()
@@ -117,7 +146,7 @@ void BuddyRow::refresh()
     const QString &name = m_buddy.status.name;
     const bool quiet = m_buddy.isQuiet(now);
     m_eyes->setMood(m_buddy.shownMood(now));
-    static_cast<QGraphicsOpacityEffect *>(m_eyes->graphicsEffect())->setOpacity(quiet ? 0.45 : 1.0);
+    static_cast<MemberEyes *>(m_eyes)->setOpacity(quiet ? 0.45 : 1.0);
 
     // A costume name no costume has draws none; quiet members keep theirs.
     const std::optional<Costume> costume
