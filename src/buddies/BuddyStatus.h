@@ -12,7 +12,7 @@ struct BuddyStatus
     QString name;
     QString mood;
     QString phase;
-    // Only while a timed session or a break runs.
+    // Minutes left in the member's focus session or break; absent when neither runs.
     std::optional<int> minutesLeft;
     int catches = 0;
     // Only when the member shares it.
