@@ -14,6 +14,7 @@ struct BuddyStatus
     QString phase;
     // Minutes left in the member's focus session or break; absent when neither runs.
     std::optional<int> minutesLeft;
+    // Sent as "caught".
     int catches = 0;
     // Only when the member shares it.
     std::optional<QString> task;
