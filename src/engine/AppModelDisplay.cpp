@@ -18,7 +18,6 @@ constexpr qint64 wornOutFocusSeconds = 21600;
 constexpr qint64 hotStreak = 3;
 // A clean half hour into a session.
 constexpr qint64 smugSessionSeconds = 1800;
-constexpr qint64 buddyQuietSeconds = 25;
 
 double secondsBetween(const QDateTime &from, const QDateTime &to)
 {
@@ -155,13 +154,10 @@ QList<Mood> AppModel::buddyMoods() const
 {
     QList<Mood> moods;
     const BuddyRole::Kind role = m_buddies->role().kind;
-    if (role != BuddyRole::Kind::hosting && role != BuddyRole::Kind::joined)
+    if (!m_buddies->isEnabled() || (role != BuddyRole::Kind::hosting && role != BuddyRole::Kind::joined))
         return moods;
-    for (const Buddy &buddy : m_buddies->buddies()) {
-        if (!buddy.lastHeard.isValid() || buddy.lastHeard.secsTo(m_now) > buddyQuietSeconds)
-            moods << Mood::tired;
-        else
-            moods << fromString<Mood>(buddy.status.mood).value_or(Mood::idle);
-    }
+    // The rows and the strip use the same rule, to the millisecond.
+    for (const Buddy &buddy : m_buddies->buddies())
+        moods << buddy.shownMood(m_now);
     return moods;
 }

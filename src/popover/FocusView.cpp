@@ -1,5 +1,6 @@
 #include "popover/FocusView.h"
 
+#include "buddies/views/BuddyStrip.h"
 #include "companion/Voice.h"
 #include "companion/views/CompanionEyes.h"
 #include "companion/views/Fonts.h"
@@ -122,7 +123,7 @@ FocusView::FocusView(AppModel &model, QWidget *parent)
     }
     stack->addWidget(m_consentHolder);
 
-    // The buddy strip goes here (10 above) once buddies have their views.
+    stack->addWidget(new BuddyStrip(m_model, 10, 0, this));
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);

@@ -1,6 +1,7 @@
 #include "popover/PopoverRoot.h"
 
 #include "app/Environment.h"
+#include "buddies/views/BuddiesView.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
@@ -174,6 +175,8 @@ QWidget *PopoverRoot::makeScreen(Screen screen)
         return new TodayView(model, m_chrome);
     case Screen::receipt:
         return new ReceiptView(model, m_chrome);
+    case Screen::buddies:
+        return new BuddiesView(model, m_chrome);
     default:
         return new PagePlaceholder(model, pageTitle(screen), m_chrome);
     }

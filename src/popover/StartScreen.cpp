@@ -1,5 +1,6 @@
 #include "popover/StartScreen.h"
 
+#include "buddies/views/BuddyStrip.h"
 #include "companion/Voice.h"
 // CompanionEyes.h needs both complete for its inline getters.
 #include "companion/views/AccessoryView.h"
@@ -156,7 +157,7 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
     m_gap->setFixedHeight(14);
     column->addWidget(m_gap);
 
-    // The buddy strip comes here (no padding above, 12 below) once buddies have their views.
+    column->addWidget(new BuddyStrip(model, 0, 12, this));
 
     m_permission = new PermissionNudge(model, this);
     m_permissionSlot = slotFor(m_permission, 0, 12, this);

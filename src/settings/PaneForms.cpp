@@ -1,5 +1,6 @@
 #include "settings/PaneForms.h"
 
+#include "buddies/views/BuddiesPane.h"
 #include "engine/AppModel.h"
 #include "settings/AboutPane.h"
 #include "settings/AdvancedPane.h"
@@ -43,6 +44,8 @@ QWidget *make(SettingsPane pane, AppModel &model, QWidget *parent)
         return new AdvancedPane(model, parent);
     case SettingsPane::shortcuts:
         return new ShortcutsPane(model, parent);
+    case SettingsPane::buddies:
+        return new BuddiesPane(model, parent);
     case SettingsPane::about:
         return new AboutPane(parent);
     default:

@@ -36,6 +36,8 @@ private slots:
     void equippedAccessory_data();
     void equippedAccessory();
     void noBuddyMoodsOutsideARoom();
+    void buddyMoods_data();
+    void buddyMoods();
 };
 
 void TestAppModelDisplay::thresholds_data()
@@ -417,6 +419,45 @@ void TestAppModelDisplay::noBuddyMoodsOutsideARoom()
     model.start();
     rig.run(3);
     QVERIFY(model.buddyMoods().isEmpty());
+}
+
+void TestAppModelDisplay::buddyMoods_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<qint64>("silentMs");
+    QTest::addColumn<QString>("mood");
+    QTest::addColumn<int>("shown"); // -1: no moods at all
+
+    QTest::newRow("heard now") << true << qint64(0) << "happy" << int(Mood::happy);
+    QTest::newRow("exactly 25 s") << true << qint64(25000) << "happy" << int(Mood::happy);
+    QTest::newRow("25.5 s") << true << qint64(25500) << "happy" << int(Mood::tired);
+    QTest::newRow("unknown mood") << true << qint64(0) << "sulky" << int(Mood::idle);
+    QTest::newRow("buddies off") << false << qint64(0) << "happy" << -1;
+}
+
+void TestAppModelDisplay::buddyMoods()
+{
+    QFETCH(bool, enabled);
+    QFETCH(qint64, silentMs);
+    QFETCH(QString, mood);
+    QFETCH(int, shown);
+    ModelRig rig;
+    AppModel &model = rig.build();
+    BuddyRoom &room = model.buddies();
+    room.setEnabled(enabled);
+    room.setRole(BuddyRole::hosting());
+    BuddyStatus status;
+    status.id = QStringLiteral("a");
+    status.mood = mood;
+    room.setBuddies({ Buddy { status, rig.clock.now().addMSecs(-silentMs), false } });
+    model.setNow(rig.clock.now());
+    const QList<Mood> moods = model.buddyMoods();
+    if (shown < 0) {
+        QVERIFY(moods.isEmpty());
+        return;
+    }
+    QCOMPARE(moods.size(), 1);
+    QVERIFY(moods.first() == Mood(shown));
 }
 
 QTEST_GUILESS_MAIN(TestAppModelDisplay)

@@ -1,0 +1,440 @@
+#include "buddies/views/BuddiesView.h"
+
+#include "buddies/BuddyTrustStore.h"
+#include "buddies/views/BuddyCard.h"
+#include "buddies/views/BuddyRow.h"
+#include "buddies/views/CodeEntry.h"
+#include "buddies/views/NearbyRow.h"
+#include "companion/views/Fonts.h"
+#include "companion/views/InkButton.h"
+#include "companion/views/KeyCap.h"
+#include "companion/views/LinkButton.h"
+#include "companion/views/MicroLabel.h"
+#include "companion/views/Palette.h"
+#include "companion/views/SoftButton.h"
+#include "companion/views/StatusPill.h"
+#include "companion/views/WhileShown.h"
+#include "engine/AppModel.h"
+#include "popover/BackHeader.h"
+#include "popover/SessionParts.h"
+#include "storage/SettingsStore.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// "Wi‑Fi" with the non-breaking hyphen, so it never splits at a line end.
+const QString wifi = QStringLiteral("Wi\u2011Fi");
+
+QLabel *headline(const QString &text, QWidget *parent)
+{
+    QFont font = Fonts::ui(27, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
+    QLabel *label = BuddyText::label(text, font, Palette::ink(), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel *blurb(const QString &text, QWidget *parent)
+{
+    QLabel *label = BuddyText::label(text, Fonts::ui(12), Palette::inkSoft(), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Adds the widget to the column with `top` points of space above it.
+void add(QVBoxLayout *column, QWidget *widget, int top, Qt::Alignment alignment = {})
+{
+    if (top > 0 && column->count() > 0)
+        column->addSpacing(top);
+    column->addWidget(widget, 0, alignment);
+}
+
+QVBoxLayout *stack(QWidget *widget)
+{
+    auto *column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+// A box whose content is replaced as the room changes; hidden boxes take no space, so their
+// padding goes with them.
+QWidget *box(QWidget *parent, int top)
+{
+    auto *widget = new QWidget(parent);
+    auto *column = stack(widget);
+    column->setContentsMargins(0, top, 0, 0);
+    return widget;
+}
+
+// Empties a box. Its old content may hold the button whose click brought this about (a code
+// entry's "Cancel", a nearby row's "Join"): it goes once that click is done.
+void clear(QWidget *widget)
+{
+    QLayout *layout = widget->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+}
+
+// The small indeterminate activity mark of a join under way: a three-quarter ring that turns
+// while it is on screen.
+class Spinner : public QWidget
+{
+public:
+    explicit Spinner(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(16, 16);
+        m_timer.setInterval(80);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_timer.start(); }
+    void hideEvent(QHideEvent *) override { m_timer.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(Palette::inkSoft(), 2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    int m_angle = 0;
+};
+
+// Adds to a box of an open page: shown at once rather than one event-loop turn later, so the
+// page never shows a box without its content.
+void place(QWidget *box, QWidget *widget)
+{
+    box->layout()->addWidget(widget);
+    widget->show();
+}
+
+void collectTexts(const QWidget *widget, QStringList *texts)
+{
+    for (const QObject *child : widget->children()) {
+        const auto *w = qobject_cast<const QWidget *>(child);
+        if (!w || w->isHidden())
+            continue;
+        if (const auto *label = qobject_cast<const QLabel *>(w); label && !label->text().isEmpty())
+            *texts << label->text();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(w); button && !button->text().isEmpty())
+            *texts << button->text();
+        else if (const auto *pill = qobject_cast<const StatusPill *>(w))
+            *texts << pill->text();
+        collectTexts(w, texts);
+    }
+}
+
+} // namespace
+
+BuddiesView::Section BuddiesView::sectionFor(bool enabled, const BuddyRole &role)
+{
+    if (!enabled)
+        return Section::intro;
+    switch (role.kind) {
+    case BuddyRole::Kind::joining:
+        return Section::joining;
+    case BuddyRole::Kind::joined:
+        return Section::joined;
+    case BuddyRole::Kind::off:
+        return Section::lobby;
+    case BuddyRole::Kind::hosting:
+        return Section::hosting;
+    }
+    return Section::lobby;
+}
+
+QString BuddiesView::codeAccessibleName(const QString &code)
+{
+    QStringList characters;
+    for (const QChar c : code)
+        characters << QString(c);
+    return QStringLiteral("Join code ") + characters.join(QLatin1Char(' '));
+}
+
+BuddiesView::BuddiesView(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_room(model.buddies())
+{
+    m_column = stack(this);
+    m_column->setContentsMargins(18, 18, 18, 18);
+    m_column->addWidget(new BackHeader(model, QStringLiteral("Buddies"), nullptr, this));
+    m_column->addSpacing(16);
+
+    auto *whileShown = new WhileShown(this, [this] { refresh(); });
+    whileShown->follow(&m_model.settings(), &SettingsStore::buddiesEnabledChanged);
+    for (auto signal : { &BuddyRoom::roleChanged, &BuddyRoom::buddiesChanged, &BuddyRoom::nearbyChanged,
+             &BuddyRoom::joinCodeChanged, &BuddyRoom::problemChanged, &BuddyRoom::askingCodeChanged })
+        whileShown->follow(&m_room, signal);
+    refresh();
+}
+
+QList<BuddyRow *> BuddiesView::memberRows() const
+{
+    return m_membersBox ? m_rows : QList<BuddyRow *>();
+}
+
+QStringList BuddiesView::texts() const
+{
+    QStringList texts;
+    if (m_sectionWidget)
+        collectTexts(m_sectionWidget, &texts);
+    return texts;
+}
+
+void BuddiesView::refresh()
+{
+    const Section wanted = sectionFor(m_model.settings().buddiesEnabled(), m_room.role());
+    if (!m_sectionWidget || wanted != m_section) {
+        if (m_sectionWidget) {
+            // The button that brought the change about may be in the old section.
+            m_column->removeWidget(m_sectionWidget);
+            m_sectionWidget->hide();
+            m_sectionWidget->deleteLater();
+        }
+        m_nearbyBox = nullptr;
+        m_membersBox = nullptr;
+        m_codeCaps = nullptr;
+        m_codeEntryBox = nullptr;
+        m_codeEntry = nullptr;
+        m_problem = nullptr;
+        m_rows.clear();
+        m_shownNearby.reset();
+        m_shownCode.clear();
+        m_askedFor.reset();
+        m_section = wanted;
+        m_sectionWidget = build(wanted);
+        m_column->addWidget(m_sectionWidget);
+        m_sectionWidget->show();
+    }
+    refreshLobby();
+    refreshCodeEntry();
+    refreshCode();
+    refreshMembers();
+    refreshProblem();
+    updateGeometry();
+}
+
+QWidget *BuddiesView::build(Section section)
+{
+    auto *widget = new QWidget(this);
+    QVBoxLayout *column = stack(widget);
+    SettingsStore &settings = m_model.settings();
+    BuddyRoom &room = m_room;
+    const auto inkButton = [widget](const QString &text) {
+        return new InkButton(text, Palette::ink(), Qt::white, 38, widget);
+    };
+    // Without a problem the line and the space above it are gone.
+    const auto problemLine = [this, widget, column] {
+        QWidget *line = box(widget, 10);
+        m_problem = new InfoRow(line);
+        line->layout()->addWidget(m_problem);
+        column->addWidget(line);
+    };
+    const auto members = [this, widget, column](const QString &empty, int top) {
+        auto *list = box(widget, top);
+        list->layout()->addWidget(new MicroLabel(QStringLiteral("In the room"), Palette::inkSoft(), list));
+        m_membersBox = box(list, 0);
+        list->layout()->addWidget(m_membersBox);
+        m_emptyMembers = empty;
+        column->addWidget(list);
+    };
+
+    switch (section) {
+    case Section::intro: {
+        add(column, headline(QStringLiteral("Work next to\nsomeone."), widget), 0);
+        add(column,
+            blurb(QStringLiteral("Friends on the same ") + wifi
+                    + QStringLiteral(" see your eye and you see theirs. When one of you wanders, the other can "
+                                     "poke. Only your mood and timer are shared, never apps or sites."),
+                widget),
+            10);
+        InkButton *on = inkButton(QStringLiteral("Turn on buddies"));
+        connect(on, &QAbstractButton::clicked, this, [&settings] { settings.setBuddiesEnabled(true); });
+        add(column, on, 16);
+        break;
+    }
+    case Section::lobby: {
+        add(column, headline(QStringLiteral("Who's around?"), widget), 0);
+        InkButton *open = inkButton(QStringLiteral("Open a room"));
+        connect(open, &QAbstractButton::clicked, this, [&room] { room.openRoom(true); });
+        add(column, open, 14);
+        add(column,
+            blurb(QStringLiteral("Friends on this ") + wifi
+                    + QStringLiteral(" join with a 4-digit code from your screen."),
+                widget),
+            8);
+        add(column, new MicroLabel(QStringLiteral("Nearby"), Palette::inkSoft(), widget), 18);
+        m_nearbyBox = box(widget, 0);
+        column->addWidget(m_nearbyBox);
+        m_codeEntryBox = box(widget, 10);
+        column->addWidget(m_codeEntryBox);
+        problemLine();
+        break;
+    }
+    case Section::joining: {
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 8, 0, 8);
+        row->setSpacing(10);
+        row->addWidget(new Spinner(widget), 0, Qt::AlignVCenter);
+        row->addWidget(BuddyText::label(QStringLiteral("Joining ") + room.role().hostName + QStringLiteral("'s room\u2026"),
+                           Fonts::ui(13, QFont::Medium), Palette::ink(), widget),
+            0, Qt::AlignVCenter);
+        row->addStretch(1);
+        auto *cancel = new LinkButton(QStringLiteral("Cancel"), 12, widget);
+        connect(cancel, &QAbstractButton::clicked, this, [&room] { room.leave(); });
+        row->addWidget(cancel, 0, Qt::AlignVCenter);
+        column->addLayout(row);
+        break;
+    }
+    case Section::hosting: {
+        add(column, new StatusPill(QStringLiteral("Your room is open"), Palette::lime(), false, widget), 0,
+            Qt::AlignLeft);
+        add(column, new MicroLabel(QStringLiteral("Join code"), Palette::inkSoft(), widget), 16);
+        m_codeCaps = new QWidget(widget);
+        auto *caps = new QHBoxLayout(m_codeCaps);
+        caps->setContentsMargins(0, 0, 0, 0);
+        caps->setSpacing(7);
+        add(column, m_codeCaps, 8, Qt::AlignLeft);
+        add(column,
+            blurb(QStringLiteral("Friends on this ") + wifi + QStringLiteral(" open Buddies in ZU! and type this."),
+                widget),
+            10);
+        members(QStringLiteral("Waiting for someone to join\u2026"), 16);
+        problemLine();
+        auto *close = new SoftButton(QStringLiteral("Close room"), 34, Palette::card(), widget);
+        connect(close, &QAbstractButton::clicked, this, [&room] { room.leave(); });
+        add(column, close, 14);
+        break;
+    }
+    case Section::joined: {
+        const QString host = room.role().hostName;
+        add(column,
+            new StatusPill(QStringLiteral("In ") + host + QStringLiteral("'s room"), Palette::lime(), false, widget), 0,
+            Qt::AlignLeft);
+        members(QStringLiteral("Just you and ") + host + QStringLiteral(". Say hi."), 16);
+        auto *leave = new SoftButton(QStringLiteral("Leave"), 34, Palette::card(), widget);
+        connect(leave, &QAbstractButton::clicked, this, [&room] { room.leave(); });
+        add(column, leave, 14);
+        break;
+    }
+    }
+    return widget;
+}
+
+void BuddiesView::refreshLobby()
+{
+    if (!m_nearbyBox || m_shownNearby == m_room.nearby())
+        return;
+    m_shownNearby = m_room.nearby();
+    clear(m_nearbyBox);
+    auto *column = static_cast<QVBoxLayout *>(m_nearbyBox->layout());
+    if (m_shownNearby->isEmpty()) {
+        column->setContentsMargins(0, 6, 0, 0);
+        column->setSpacing(0);
+        place(m_nearbyBox,
+            blurb(QStringLiteral("Nobody yet. A room shows up here when a friend on this network opens one."),
+                m_nearbyBox));
+        return;
+    }
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(6);
+    for (const NearbyRoom &nearby : std::as_const(*m_shownNearby))
+        place(m_nearbyBox, new NearbyRow(m_model, nearby, m_nearbyBox));
+}
+
+void BuddiesView::refreshCodeEntry()
+{
+    if (!m_codeEntryBox)
+        return;
+    const std::optional<NearbyRoom> &asking = m_room.askingCode();
+    // Asked again (a wrong code): a fresh, empty entry.
+    if (asking == m_askedFor && m_codeEntry)
+        return;
+    m_askedFor = asking;
+    clear(m_codeEntryBox);
+    m_codeEntry = nullptr;
+    m_codeEntryBox->setVisible(asking.has_value());
+    if (!asking)
+        return;
+    m_codeEntry = new CodeEntry(m_model, *asking, m_codeEntryBox);
+    place(m_codeEntryBox, m_codeEntry);
+}
+
+void BuddiesView::refreshCode()
+{
+    if (!m_codeCaps || m_shownCode == m_room.joinCode())
+        return;
+    m_shownCode = m_room.joinCode();
+    clear(m_codeCaps);
+    // One cap per character, leading zeros included.
+    for (const QChar c : std::as_const(m_shownCode)) {
+        auto *cap = new KeyCap(QString(c), 20, m_codeCaps);
+        cap->setAccessibleName(QString());
+        place(m_codeCaps, cap);
+    }
+    m_codeCaps->setAccessibleName(codeAccessibleName(m_shownCode));
+}
+
+void BuddiesView::refreshMembers()
+{
+    if (!m_membersBox)
+        return;
+    const QList<Buddy> &buddies = m_room.buddies();
+    QStringList shownIds;
+    for (const BuddyRow *row : std::as_const(m_rows))
+        shownIds << row->buddy().status.id;
+    QStringList ids;
+    for (const Buddy &buddy : buddies)
+        ids << buddy.status.id;
+    auto *column = static_cast<QVBoxLayout *>(m_membersBox->layout());
+    if (ids == shownIds && !(buddies.isEmpty() && column->count() == 0)) {
+        for (qsizetype i = 0; i < buddies.size(); ++i)
+            m_rows.at(i)->setBuddy(buddies.at(i));
+        return;
+    }
+    clear(m_membersBox);
+    m_rows.clear();
+    if (buddies.isEmpty()) {
+        column->setContentsMargins(0, 6, 0, 0);
+        column->setSpacing(0);
+        place(m_membersBox, blurb(m_emptyMembers, m_membersBox));
+        return;
+    }
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(6);
+    for (const Buddy &buddy : buddies) {
+        auto *row = new BuddyRow(m_model, buddy, m_membersBox);
+        place(m_membersBox, row);
+        m_rows << row;
+    }
+}
+
+void BuddiesView::refreshProblem()
+{
+    if (!m_problem)
+        return;
+    const std::optional<QString> &problem = m_room.problem();
+    if (problem)
+        m_problem->set(QStringLiteral("exclamationmark.circle"), *problem);
+    m_problem->parentWidget()->setVisible(problem.has_value());
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "buddies/BuddyRoom.h"
+#include "buddies/views/CodeEntry.h"
+#include "popover/SessionParts.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class AppModel;
+class BackHeader;
+class BuddyRow;
+class QLabel;
+class QVBoxLayout;
+
+// The popover's buddies page: under its header one of five sections, chosen by the buddies
+// setting and the room's role. It keeps no state of its own; its buttons write the setting or
+// call the room.
+class BuddiesView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Section { intro, lobby, joining, hosting, joined };
+
+    BuddiesView(AppModel &model, QWidget *parent = nullptr);
+
+    // First match wins: buddies off shows the intro whatever the room does.
+    static Section sectionFor(bool enabled, const BuddyRole &role);
+    // "Join code 0 4 2 7": what screen readers hear for the code's key caps.
+    static QString codeAccessibleName(const QString &code);
+
+    Section section() const { return m_section; }
+    QWidget *sectionWidget() const { return m_sectionWidget; }
+    // The parts of the current section, null where the section has none.
+    CodeEntry *codeEntry() const { return m_codeEntry; }
+    InfoRow *problemLine() const { return m_problem; }
+    QList<BuddyRow *> memberRows() const;
+    QWidget *codeCaps() const { return m_codeCaps; }
+    // The texts the section shows, top to bottom (for tests and pictures).
+    QStringList texts() const;
+
+    void refresh();
+
+private:
+    QWidget *build(Section section);
+    void refreshLobby();
+    void refreshMembers();
+    void refreshCode();
+    void refreshProblem();
+    void refreshCodeEntry();
+
+    AppModel &m_model;
+    BuddyRoom &m_room;
+    QVBoxLayout *m_column = nullptr;
+    Section m_section = Section::intro;
+    QWidget *m_sectionWidget = nullptr;
+    // Parts of the current section that follow the room.
+    QPointer<QWidget> m_nearbyBox;
+    QPointer<QWidget> m_membersBox;
+    QPointer<QWidget> m_codeCaps;
+    QPointer<QWidget> m_codeEntryBox;
+    QPointer<CodeEntry> m_codeEntry;
+    QPointer<InfoRow> m_problem;
+    QString m_emptyMembers;
+    QString m_shownCode;
+    std::optional<NearbyRoom> m_askedFor;
+    // Nothing until the lobby's list was first drawn.
+    std::optional<QList<NearbyRoom>> m_shownNearby;
+    QList<BuddyRow *> m_rows;
+};

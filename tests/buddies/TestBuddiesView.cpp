@@ -1,0 +1,214 @@
+#include "buddies/views/BuddiesView.h"
+
+#include "BuddyFixtures.h"
+#include "buddies/views/BuddyRow.h"
+#include "buddies/views/CodeEntry.h"
+#include "buddies/views/NearbyRow.h"
+#include "companion/views/Fonts.h"
+#include "companion/views/InkButton.h"
+#include "companion/views/KeyCap.h"
+#include "companion/views/LinkButton.h"
+#include "companion/views/SoftButton.h"
+#include "popover/SessionParts.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+using namespace BuddyFixtures;
+
+Q_DECLARE_METATYPE(BuddyRole)
+
+class TestBuddiesView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Fonts::load(); }
+
+    void sectionFor_data();
+    void sectionFor();
+    void introTurnsBuddiesOn();
+    void lobbyListsRoomsThenTheCodeEntryThenTheProblem();
+    void hostingShowsTheCodeAsCaps();
+    void joinedAndJoiningNameTheHostVerbatim();
+    void everyEndingButtonLeaves();
+};
+
+namespace {
+
+template<class Button>
+Button *button(const QWidget &page, const QString &text)
+{
+    for (Button *candidate : page.findChildren<Button *>()) {
+        if (candidate->text() == text && candidate->isVisibleTo(&page))
+            return candidate;
+    }
+    return nullptr;
+}
+
+struct Page
+{
+    explicit Page(bool enabled = true) : rig(enabled)
+    {
+        view = std::make_unique<BuddiesView>(rig.app());
+        view->resize(340, 600);
+        view->show();
+    }
+    Rig rig;
+    std::unique_ptr<BuddiesView> view;
+};
+
+const QString wifi = QStringLiteral("Wi\u2011Fi");
+
+} // namespace
+
+void TestBuddiesView::sectionFor_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<BuddyRole>("role");
+    QTest::addColumn<int>("section");
+    using S = BuddiesView::Section;
+    const BuddyRole joined = BuddyRole::joined(QStringLiteral("h"), QStringLiteral("Lab"));
+    QTest::newRow("off while joined") << false << joined << int(S::intro);
+    QTest::newRow("off while hosting") << false << BuddyRole::hosting() << int(S::intro);
+    QTest::newRow("lobby") << true << BuddyRole::off() << int(S::lobby);
+    QTest::newRow("joining") << true << BuddyRole::joining(QStringLiteral("Lab")) << int(S::joining);
+    QTest::newRow("joined") << true << joined << int(S::joined);
+    QTest::newRow("hosting") << true << BuddyRole::hosting() << int(S::hosting);
+}
+
+void TestBuddiesView::sectionFor()
+{
+    QFETCH(bool, enabled);
+    QFETCH(BuddyRole, role);
+    QFETCH(int, section);
+    QVERIFY(BuddiesView::sectionFor(enabled, role) == BuddiesView::Section(section));
+}
+
+void TestBuddiesView::introTurnsBuddiesOn()
+{
+    Page page(false);
+    QVERIFY(page.view->section() == BuddiesView::Section::intro);
+    QCOMPARE(page.view->texts(),
+        (QStringList { "Work next to\nsomeone.",
+            QStringLiteral("Friends on the same ") + wifi
+                + " see your eye and you see theirs. When one of you wanders, the other can poke. Only your mood and "
+                  "timer are shared, never apps or sites.",
+            "Turn on buddies" }));
+    QTest::mouseClick(button<InkButton>(*page.view, QStringLiteral("Turn on buddies")), Qt::LeftButton);
+    QVERIFY(page.rig.settings().buddiesEnabled());
+    QVERIFY(page.view->section() == BuddiesView::Section::lobby);
+}
+
+void TestBuddiesView::lobbyListsRoomsThenTheCodeEntryThenTheProblem()
+{
+    Page page;
+    BuddiesView &view = *page.view;
+    QVERIFY(view.texts().contains(
+        QStringLiteral("Nobody yet. A room shows up here when a friend on this network opens one.")));
+    QVERIFY(!view.problemLine()->isVisibleTo(&view));
+    QVERIFY(!view.codeEntry());
+
+    const NearbyRoom lab { QStringLiteral("lab"), QStringLiteral("Lab"), QString() };
+    const NearbyRoom kim { QStringLiteral("kim"), QStringLiteral("Kim"), QString() };
+    page.rig.room().setNearby({ kim, lab });
+    QList<NearbyRow *> rows = view.findChildren<NearbyRow *>();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0)->nearby(), kim);
+    QCOMPARE(rows.at(1)->nearby(), lab);
+    QVERIFY(!view.texts().contains(
+        QStringLiteral("Nobody yet. A room shows up here when a friend on this network opens one.")));
+
+    QTest::mouseClick(rows.at(1)->joinButton(), Qt::LeftButton);
+    QVERIFY(view.codeEntry());
+    QCOMPARE(view.codeEntry()->nearby(), lab);
+    QTest::keyClicks(view.codeEntry()->field(), QStringLiteral("12"));
+    // A new nearby list keeps what is typed.
+    page.rig.room().setNearby({ lab });
+    QCOMPARE(view.codeEntry()->field()->text(), QStringLiteral("12"));
+
+    page.rig.room().setProblem(QStringLiteral("That code didn't work."));
+    QVERIFY(view.problemLine()->isVisibleTo(&view));
+    QCOMPARE(view.problemLine()->text(), QStringLiteral("That code didn't work."));
+    QVERIFY(view.problemLine()->mapTo(&view, QPoint()).y() > view.codeEntry()->mapTo(&view, QPoint()).y());
+
+    // Asked again after a wrong code: a fresh entry.
+    CodeEntry *first = view.codeEntry();
+    page.rig.room().setAskingCode(std::nullopt);
+    QVERIFY(!view.codeEntry());
+    page.rig.room().setAskingCode(lab);
+    QVERIFY(view.codeEntry());
+    QVERIFY(view.codeEntry() != first);
+    QCOMPARE(view.codeEntry()->field()->text(), QString());
+}
+
+void TestBuddiesView::hostingShowsTheCodeAsCaps()
+{
+    Page page;
+    page.rig.room().setRole(BuddyRole::hosting());
+    page.rig.room().setJoinCode(QStringLiteral("0007"));
+    BuddiesView &view = *page.view;
+    QVERIFY(view.section() == BuddiesView::Section::hosting);
+    QStringList caps;
+    for (const KeyCap *cap : view.codeCaps()->findChildren<KeyCap *>())
+        caps << cap->text();
+    QCOMPARE(caps, (QStringList { "0", "0", "0", "7" }));
+    QCOMPARE(view.codeCaps()->accessibleName(), QStringLiteral("Join code 0 0 0 7"));
+    QCOMPARE(BuddiesView::codeAccessibleName(QStringLiteral("0427")), QStringLiteral("Join code 0 4 2 7"));
+    QVERIFY(view.texts().contains(QStringLiteral("Waiting for someone to join\u2026")));
+    QVERIFY(view.texts().contains(QStringLiteral("Friends on this ") + wifi + " open Buddies in ZU! and type this."));
+
+    page.rig.room().setBuddies({ member(QStringLiteral("a"), QStringLiteral("Ana"), page.rig.now()) });
+    QVERIFY(!view.texts().contains(QStringLiteral("Waiting for someone to join\u2026")));
+    QCOMPARE(view.memberRows().size(), 1);
+    BuddyRow *row = view.memberRows().first();
+    // A new status of the same member updates its row in place.
+    page.rig.room().setBuddies(
+        { member(QStringLiteral("a"), QStringLiteral("Ana"), page.rig.now(), QStringLiteral("glare")) });
+    QCOMPARE(view.memberRows().first(), row);
+    QCOMPARE(row->summaryText(), QStringLiteral("Caught wandering"));
+
+    // With no problem the close button sits right under the members; a problem comes between.
+    QVERIFY(!view.problemLine()->isVisibleTo(&view));
+    page.rig.room().setProblem(QStringLiteral("Couldn't open a room."));
+    QVERIFY(view.problemLine()->isVisibleTo(&view));
+}
+
+void TestBuddiesView::joinedAndJoiningNameTheHostVerbatim()
+{
+    Page page;
+    const QString host = QStringLiteral(" <b>Lab</b> ");
+    page.rig.room().setRole(BuddyRole::joining(host));
+    QVERIFY(page.view->texts().contains(QStringLiteral("Joining ") + host + QStringLiteral("'s room\u2026")));
+    page.rig.room().setProblem(QStringLiteral("x"));
+    QVERIFY(!page.view->texts().contains(QStringLiteral("x")));
+
+    page.rig.room().setRole(BuddyRole::joined(QStringLiteral("h"), host));
+    QVERIFY(page.view->texts().contains(QStringLiteral("In ") + host + QStringLiteral("'s room")));
+    QVERIFY(page.view->texts().contains(QStringLiteral("Just you and ") + host + QStringLiteral(". Say hi.")));
+    QVERIFY(!page.view->texts().contains(QStringLiteral("x")));
+}
+
+void TestBuddiesView::everyEndingButtonLeaves()
+{
+    Page page;
+    BuddyRoom &room = page.rig.room();
+    room.setRole(BuddyRole::joining(QStringLiteral("Lab")));
+    QTest::mouseClick(button<LinkButton>(*page.view, QStringLiteral("Cancel")), Qt::LeftButton);
+    QVERIFY(room.role() == BuddyRole::off());
+    QVERIFY(page.view->section() == BuddiesView::Section::lobby);
+
+    room.setRole(BuddyRole::joined(QStringLiteral("h"), QStringLiteral("Lab")));
+    QTest::mouseClick(button<SoftButton>(*page.view, QStringLiteral("Leave")), Qt::LeftButton);
+    QVERIFY(room.role() == BuddyRole::off());
+
+    room.setRole(BuddyRole::hosting());
+    room.setJoinCode(QStringLiteral("1234"));
+    QTest::mouseClick(button<SoftButton>(*page.view, QStringLiteral("Close room")), Qt::LeftButton);
+    QVERIFY(room.role() == BuddyRole::off());
+    QCOMPARE(room.joinCode(), QString());
+    QVERIFY(page.view->section() == BuddiesView::Section::lobby);
+}
+
+QTEST_MAIN(TestBuddiesView)
+#include "TestBuddiesView.moc"

@@ -1,0 +1,222 @@
+#include "buddies/BuddyTrustStore.h"
+
+#include "TestSupport.h"
+#include "storage/Json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/stat.h>
+
+class TestBuddyTrustStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void roundTripKeepsEverythingPrivate();
+    void startsEmptyAndWritesOnlyOnChange();
+    void rememberReplacesAndMovesToTheEnd();
+    void handEditedDuplicates();
+    void unusableFileIsKeptAside_data();
+    void unusableFileIsKeptAside();
+    void memoryOnlyAndDisabledStoresTouchNoFile();
+
+private:
+    std::unique_ptr<ScopedStorage> m_storage;
+    ManualClock m_clock { QDateTime(QDate(2026, 12, 15), QTime(8, 30, 12, 640), Qt::UTC) };
+    mode_t m_umask = 0;
+};
+
+namespace {
+
+const QString fileName = QStringLiteral("buddies.json");
+
+QByteArray keyOf(char fill)
+{
+    return QByteArray(32, fill);
+}
+
+QStringList ids(const BuddyTrustStore &store)
+{
+    QStringList list;
+    for (const TrustedBuddy &buddy : store.buddies())
+        list << buddy.id;
+    return list;
+}
+
+} // namespace
+
+void TestBuddyTrustStore::init()
+{
+    m_storage = std::make_unique<ScopedStorage>();
+    // The file must end private whatever the creation mask says.
+    m_umask = ::umask(0);
+}
+
+void TestBuddyTrustStore::cleanup()
+{
+    ::umask(m_umask);
+    m_storage.reset();
+}
+
+void TestBuddyTrustStore::roundTripKeepsEverythingPrivate()
+{
+    {
+        BuddyTrustStore store(fileName, m_clock);
+        store.remember(QStringLiteral("A1"), QStringLiteral("Ana"), keyOf('a'));
+        m_clock.advance(5);
+        store.remember(QStringLiteral("B2"), QStringLiteral("Bo \"the\" <b>"), keyOf('b'));
+    }
+    QCOMPARE(ScopedStorage::mode(m_storage->path(fileName)), 0600);
+    QCOMPARE(ScopedStorage::mode(m_storage->supportFolder()), 0700);
+    // Only the file itself is left: no temporary copy lies about.
+    QCOMPARE(QDir(m_storage->supportFolder()).entryList(QDir::Files | QDir::Hidden), QStringList { fileName });
+
+    const QJsonArray array = QJsonDocument::fromJson(m_storage->read(fileName)).array();
+    QCOMPARE(array.size(), 2);
+    const QJsonObject first = array.at(0).toObject();
+    QCOMPARE(first.keys(), (QStringList { "added", "id", "key", "name" }));
+    QCOMPARE(first.value("added").toString(), QStringLiteral("2026-12-15T08:30:12Z"));
+    QCOMPARE(first.value("key").toString().size(), 44);
+    QVERIFY(m_storage->read(fileName).contains("\n    {\n        \"added\""));
+
+    BuddyTrustStore again(fileName, m_clock);
+    QCOMPARE(ids(again), (QStringList { "A1", "B2" }));
+    QCOMPARE(again.buddies().at(1).name, QStringLiteral("Bo \"the\" <b>"));
+    QCOMPARE(again.buddies().at(1).key, keyOf('b'));
+    QCOMPARE(again.buddies().at(0).added, QDateTime(QDate(2026, 12, 15), QTime(8, 30, 12), Qt::UTC));
+    QCOMPARE(again.key(QStringLiteral("B2")), std::optional<QByteArray>(keyOf('b')));
+    QVERIFY(!again.key(QStringLiteral("C3")));
+
+    // A file made loose by someone else is private again after the next change.
+    QFile::setPermissions(m_storage->path(fileName), QFileDevice::Permissions(0x7777));
+    again.forget(QStringLiteral("nobody"));
+    QCOMPARE(ScopedStorage::mode(m_storage->path(fileName)), 0600);
+}
+
+void TestBuddyTrustStore::startsEmptyAndWritesOnlyOnChange()
+{
+    BuddyTrustStore store(fileName, m_clock);
+    QVERIFY(store.buddies().isEmpty());
+    QVERIFY(!m_storage->exists(fileName));
+
+    QSignalSpy changed(&store, &BuddyTrustStore::buddiesChanged);
+    store.forget(QStringLiteral("nobody"));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(m_storage->exists(fileName));
+    QCOMPARE(QJsonDocument::fromJson(m_storage->read(fileName)).array().size(), 0);
+    QCOMPARE(ScopedStorage::mode(m_storage->path(fileName)), 0600);
+}
+
+void TestBuddyTrustStore::rememberReplacesAndMovesToTheEnd()
+{
+    BuddyTrustStore store(fileName, m_clock);
+    store.remember(QStringLiteral("A1"), QStringLiteral("Ana"), keyOf('a'));
+    store.remember(QStringLiteral("B2"), QStringLiteral("Bo"), keyOf('b'));
+    store.remember(QStringLiteral("C3"), QStringLiteral("Cy"), keyOf('c'));
+    m_clock.advance(60);
+
+    QSignalSpy changed(&store, &BuddyTrustStore::buddiesChanged);
+    store.remember(QStringLiteral("A1"), QStringLiteral("Ana B"), keyOf('z'));
+    // The removal and the append are two changes.
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(ids(store), (QStringList { "B2", "C3", "A1" }));
+    QCOMPARE(store.buddies().last().name, QStringLiteral("Ana B"));
+    QCOMPARE(store.buddies().last().key, keyOf('z'));
+    QCOMPARE(store.buddies().last().added, Json::wholeSeconds(m_clock.now()));
+
+    store.forget(QStringLiteral("C3"));
+    QCOMPARE(ids(store), (QStringList { "B2", "A1" }));
+    QCOMPARE(ids(BuddyTrustStore(fileName, m_clock)), (QStringList { "B2", "A1" }));
+}
+
+void TestBuddyTrustStore::handEditedDuplicates()
+{
+    const QByteArray a = keyOf('a').toBase64();
+    const QByteArray b = keyOf('b').toBase64();
+    m_storage->write(fileName,
+        "[{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"X\",\"key\":\"" + a + "\",\"name\":\"One\",\"extra\":1},"
+        "{\"name\":\"Mid\",\"key\":\"" + a + "\",\"id\":\"M\",\"added\":\"2026-01-02T03:04:05Z\"},"
+        "{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"X\",\"key\":\"" + b + "\",\"name\":\"Two\"}]");
+    {
+        BuddyTrustStore store(fileName, m_clock);
+        QCOMPARE(ids(store), (QStringList { "X", "M", "X" }));
+        QCOMPARE(store.key(QStringLiteral("X")), std::optional<QByteArray>(keyOf('a')));
+        store.forget(QStringLiteral("X"));
+        QCOMPARE(ids(store), QStringList { "M" });
+    }
+    m_storage->write(fileName,
+        "[{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"X\",\"key\":\"" + a + "\",\"name\":\"One\"},"
+        "{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"X\",\"key\":\"" + b + "\",\"name\":\"Two\"}]");
+    BuddyTrustStore store(fileName, m_clock);
+    store.remember(QStringLiteral("X"), QStringLiteral("Three"), keyOf('c'));
+    QCOMPARE(ids(store), QStringList { "X" });
+    QCOMPARE(store.buddies().first().name, QStringLiteral("Three"));
+}
+
+void TestBuddyTrustStore::unusableFileIsKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray key = keyOf('k').toBase64();
+    const auto entry = [&key](const QByteArray &added, const QByteArray &keyText) {
+        return "[{\"added\":\"" + added + "\",\"id\":\"A\",\"key\":\"" + keyText + "\",\"name\":\"Ana\"}]";
+    };
+    QTest::newRow("not json") << QByteArray("{{{");
+    QTest::newRow("object, not array") << QByteArray("{}");
+    QTest::newRow("no added") << QByteArray("[{\"id\":\"A\",\"key\":\"" + key + "\",\"name\":\"Ana\"}]");
+    QTest::newRow("no name") << QByteArray("[{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"A\",\"key\":\"" + key + "\"}]");
+    QTest::newRow("id a number") << QByteArray("[{\"added\":\"2026-01-02T03:04:05Z\",\"id\":7,\"key\":\"" + key + "\",\"name\":\"Ana\"}]");
+    QTest::newRow("key not base64") << entry("2026-01-02T03:04:05Z", "not*base64!");
+    QTest::newRow("key unpadded") << entry("2026-01-02T03:04:05Z", key.left(43));
+    QTest::newRow("date with fraction") << entry("2026-01-02T03:04:05.250Z", key);
+    QTest::newRow("date without zone") << entry("2026-01-02T03:04:05", key);
+    QTest::newRow("date only") << entry("2026-01-02", key);
+}
+
+void TestBuddyTrustStore::unusableFileIsKeptAside()
+{
+    QFETCH(QByteArray, content);
+    const QByteArray good = "[{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"G\",\"key\":\"" + keyOf('g').toBase64()
+        + "\",\"name\":\"Good\"},";
+    // A good entry before the bad one: the whole file still counts as unreadable.
+    const QByteArray bytes = content.startsWith("[{") ? good + content.mid(1) : content;
+    m_storage->write(fileName, bytes);
+
+    BuddyTrustStore store(fileName, m_clock);
+    QVERIFY(store.buddies().isEmpty());
+    store.remember(QStringLiteral("N"), QStringLiteral("New"), keyOf('n'));
+
+    const QStringList aside = m_storage->setAside(fileName);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(m_storage->read(aside.first()), bytes);
+    QCOMPARE(ids(BuddyTrustStore(fileName, m_clock)), QStringList { "N" });
+}
+
+void TestBuddyTrustStore::memoryOnlyAndDisabledStoresTouchNoFile()
+{
+    BuddyTrustStore memory(std::nullopt, m_clock);
+    memory.remember(QStringLiteral("A"), QStringLiteral("Ana"), keyOf('a'));
+    memory.forget(QStringLiteral("B"));
+    QCOMPARE(ids(memory), QStringList { "A" });
+    QVERIFY(!m_storage->exists(fileName));
+
+    const QByteArray kept = "[{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"K\",\"key\":\"" + keyOf('k').toBase64()
+        + "\",\"name\":\"Kept\"}]";
+    m_storage->write(fileName, kept);
+    QFile::setPermissions(m_storage->path(fileName), QFileDevice::Permissions(0x6644));
+    Storage::setDisabled(true);
+    BuddyTrustStore disabled(fileName, m_clock);
+    QVERIFY(disabled.buddies().isEmpty());
+    disabled.remember(QStringLiteral("A"), QStringLiteral("Ana"), keyOf('a'));
+    QCOMPARE(ids(disabled), QStringList { "A" });
+    QCOMPARE(m_storage->read(fileName), kept);
+    QCOMPARE(ScopedStorage::mode(m_storage->path(fileName)), 0644);
+}
+
+QTEST_GUILESS_MAIN(TestBuddyTrustStore)
+#include "TestBuddyTrustStore.moc"
