@@ -58,6 +58,15 @@ struct Buddy
 // A room found on the local network.
 struct NearbyRoom
 {
+    // Pictures and tests that never connect leave out where the room lies.
+    NearbyRoom(QString hostID = {}, QString hostName = {}, QString endpoint = {}, QString address = {}, quint16 port = 0)
+        : hostID(std::move(hostID))
+        , hostName(std::move(hostName))
+        , endpoint(std::move(endpoint))
+        , address(std::move(address))
+        , port(port)
+    { }
+
     QString hostID;
     QString hostName;
     // The advertised service the room was found as.

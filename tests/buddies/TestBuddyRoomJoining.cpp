@@ -4,7 +4,9 @@
 #include "buddies/BuddyKeys.h"
 #include "buddies/BuddyLink.h"
 #include "buddies/BuddyRoom.h"
+#include "buddies/BuddySeal.h"
 #include "buddies/BuddyTrustStore.h"
+#include "buddies/BuddyWire.h"
 #include "platform/fake/FakeBuddyConnection.h"
 #include "platform/fake/FakeServiceDiscovery.h"
 #include "storage/Clock.h"
@@ -197,6 +199,7 @@ private slots:
     void denials_data();
     void denials();
     void plainRefusalKeepsTheKeyUntilANewPairing();
+    void sealedRefusalForgetsTheKey();
     void badHandshakeEndsTheJoin_data();
     void badHandshakeEndsTheJoin();
     void joinGivesUpAfterTenSeconds();
@@ -465,6 +468,26 @@ void TestBuddyRoomJoining::plainRefusalKeepsTheKeyUntilANewPairing()
     QVERIFY(guest.room.role().kind == BuddyRole::Kind::joined);
     QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(newKey));
     QCOMPARE(guest.trust.buddies().size(), 1);
+}
+
+void TestBuddyRoomJoining::sealedRefusalForgetsTheKey()
+{
+    Guest guest;
+    guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
+    const NearbyRoom lab = guest.list();
+    guest.room.join(lab);
+    HostEnd &host = guest.host();
+    host.challenge(host.open(), rememberedKey);
+    // Only the host that holds our key can seal this refusal.
+    const auto sealed = BuddySeal::seal(
+        BuddyMessage(BuddyMessage::Denied { BuddyDenial::unknownBuddy }).toJson(), host.link->keys()->send, 1);
+    QVERIFY(sealed);
+    guest.connections.constFirst()->arrive(BuddyWire::frame(BuddyWire::Kind::sealed, *sealed));
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(),
+        std::optional<QString>(QStringLiteral("Lab doesn't remember you. Type the code on their screen.")));
+    QCOMPARE(guest.room.askingCode(), std::optional<NearbyRoom>(lab));
+    QCOMPARE(guest.trust.key(hostID), std::nullopt);
 }
 
 void TestBuddyRoomJoining::badHandshakeEndsTheJoin_data()
