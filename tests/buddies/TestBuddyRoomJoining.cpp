@@ -7,6 +7,7 @@
 #include "buddies/BuddySeal.h"
 #include "buddies/BuddyTrustStore.h"
 #include "buddies/BuddyWire.h"
+#include "platform/BuddyListener.h"
 #include "platform/fake/FakeBuddyConnection.h"
 #include "platform/fake/FakeServiceDiscovery.h"
 #include "storage/Clock.h"
@@ -209,6 +210,7 @@ private slots:
     void byeAndLeave();
     void pokes();
     void receivedPokesAreShownOncePerFifteenSeconds();
+    void overLoopback();
 };
 
 void TestBuddyRoomJoining::nearbyList_data()
@@ -739,6 +741,49 @@ void TestBuddyRoomJoining::receivedPokesAreShownOncePerFifteenSeconds()
     poke(QStringLiteral("kim"));
     QCOMPARE(poked.size(), 3);
     QCOMPARE(poked.constLast().constFirst().toString(), QStringLiteral("Kimberly"));
+}
+
+void TestBuddyRoomJoining::overLoopback()
+{
+    // A host of a few lines on a real socket: challenge, welcome with a new key, roster, then
+    // it drops the connection.
+    std::unique_ptr<BuddyListener> listener(BuddyListener::create());
+    QVERIFY(listener->listen(0, true));
+    QPointer<BuddyLink> hostSide;
+    QByteArray guestNonce;
+    const QByteArray hostNonce(16, '\x5a');
+    const QByteArray newKey(32, '\x33');
+    QObject::connect(listener.get(), &BuddyListener::incoming, listener.get(), [&](BuddyConnection *connection) {
+        auto *link = new BuddyLink(connection, start, listener.get());
+        hostSide = link;
+        link->onMessage = [&](BuddyLink *from, const BuddyMessage &message, bool) {
+            if (const auto *hello = message.as<BuddyMessage::Hello>()) {
+                guestNonce = hello->nonce;
+                from->send(BuddyMessage::Challenge { hostNonce });
+                from->setKeys(BuddyKeys::derive(BuddyKeys::secret(QStringLiteral("2468")), guestNonce, hostNonce, false));
+            } else if (message.as<BuddyMessage::Auth>()) {
+                from->send(BuddyMessage::Welcome { hostID, QStringLiteral("Loop"), newKey });
+                from->send(BuddyMessage::Roster { { status(hostID, QStringLiteral("Loop")) } });
+            }
+        };
+        link->start();
+    });
+
+    BuddyTrustStore trust(std::nullopt);
+    BuddyRoom room(QStringLiteral("me"), QStringLiteral("Mia"), false, &trust);
+    room.setEnabled(true);
+    room.join(NearbyRoom(hostID, QStringLiteral("Loop"), QStringLiteral("Loop"), QStringLiteral("127.0.0.1"),
+                  listener->port()),
+        QStringLiteral("2468"));
+    QTRY_VERIFY(room.role().kind == BuddyRole::Kind::joined);
+    QCOMPARE(trust.key(hostID), std::optional<QByteArray>(newKey));
+    QTRY_COMPARE(room.buddies().size(), 1);
+    QVERIFY(room.buddies().constFirst().isHost);
+
+    QVERIFY(hostSide);
+    hostSide->close();
+    QTRY_VERIFY(room.role() == BuddyRole::off());
+    QCOMPARE(room.problem(), std::optional<QString>(QStringLiteral("Lost Loop's room. I'll rejoin when it's back.")));
 }
 
 QTEST_GUILESS_MAIN(TestBuddyRoomJoining)
