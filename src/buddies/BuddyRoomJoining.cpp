@@ -405,7 +405,8 @@ void BuddyRoom::leaveAsGuest()
         // Our hold on it is gone already, so its close is not taken for a lost room.
         if (joined)
             link->send(BuddyMessage::Bye {}, true);
-        else
+        // Not joined yet, or the goodbye could not go: nothing more to wait for.
+        if (!link->isClosing())
             link->close();
         if (link->isClosed())
             link->deleteLater();
