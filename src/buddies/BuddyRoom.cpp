@@ -6,12 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr qint64 pokeCooldownMs = 30 * 1000;
-
-} // namespace
-
 bool Buddy::isQuiet(const QDateTime &now) const
 {
     return !lastHeard.isValid() || lastHeard.msecsTo(now) > quietAfterMs;
@@ -52,6 +46,7 @@ void BuddyRoom::tick(const BuddyStatus &own, const QDateTime &now)
 {
     m_own = own;
     m_lastTick = now;
+    tickJoining(now);
 }
 
 void BuddyRoom::setRole(const BuddyRole &role)
@@ -109,6 +104,7 @@ void BuddyRoom::openRoom(bool advertise)
 
 void BuddyRoom::leave()
 {
+    m_rejoin.reset();
     switch (m_role.kind) {
     case BuddyRole::Kind::off:
         return;
@@ -120,41 +116,7 @@ void BuddyRoom::leave()
         return;
     case BuddyRole::Kind::joining:
     case BuddyRole::Kind::joined:
-        setBuddies({});
-        setRole(BuddyRole::off());
+        leaveAsGuest();
         return;
     }
-}
-
-void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
-{
-    if (!m_enabled || m_role.kind != BuddyRole::Kind::off)
-        return;
-    if (!m_trust->key(room.hostID) && !code) {
-        setAskingCode(room);
-        return;
-    }
-    setAskingCode(std::nullopt);
-    setProblem(std::nullopt);
-}
-
-bool BuddyRoom::canPoke(const QString &id, const QDateTime &now) const
-{
-    if (m_role.kind != BuddyRole::Kind::joined && m_role.kind != BuddyRole::Kind::hosting)
-        return false;
-    const bool member
-        = std::any_of(m_buddies.cbegin(), m_buddies.cend(), [&id](const Buddy &buddy) { return buddy.status.id == id; });
-    if (!member)
-        return false;
-    const auto last = m_pokesSent.constFind(id);
-    return last == m_pokesSent.cend() || last->msecsTo(now) >= pokeCooldownMs;
-}
-
-void BuddyRoom::poke(const QString &id)
-{
-    const QDateTime now = m_clock->now();
-    if (!canPoke(id, now))
-        return;
-    m_pokesSent.insert(id, now);
-    emit pokesSentChanged();
 }

@@ -1,17 +1,23 @@
 #pragma once
 
+#include "buddies/BuddyLink.h"
 #include "buddies/BuddyStatus.h"
 #include "companion/Mood.h"
+#include "platform/ServiceDiscovery.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class BuddyConnection;
 class BuddyTrustStore;
 class Clock;
 
@@ -52,10 +58,23 @@ struct Buddy
 // A room found on the local network.
 struct NearbyRoom
 {
+    // Pictures and tests that never connect leave out where the room lies.
+    NearbyRoom(QString hostID = {}, QString hostName = {}, QString endpoint = {}, QString address = {}, quint16 port = 0)
+        : hostID(std::move(hostID))
+        , hostName(std::move(hostName))
+        , endpoint(std::move(endpoint))
+        , address(std::move(address))
+        , port(port)
+    { }
+
     QString hostID;
     QString hostName;
-    // The advertised service the room was found as; the join resolves it for an address.
+    // The advertised service the room was found as.
     QString endpoint;
+    // Where the join connects: the numeric address the service resolved to (an IPv6 link-local
+    // one with its "%scope") and its port.
+    QString address;
+    quint16 port = 0;
 
     bool operator==(const NearbyRoom &) const = default;
 };
@@ -127,8 +146,18 @@ public:
     // Whether the member with that id may be poked now: only in a room, only a member, at most
     // once every 30 seconds.
     bool canPoke(const QString &id, const QDateTime &now) const;
-    // Records the poke when allowed. Sending it comes with the network side.
+    // Records the poke when allowed and sends it: to the host as a guest.
     void poke(const QString &id);
+
+    // Where the network comes from; tests hand in fakes. Without a discovery the room makes the
+    // system's on first use; the given one must outlive the room.
+    using ConnectionMaker = std::function<BuddyConnection *(const QString &address, quint16 port)>;
+    void setConnectionMaker(ConnectionMaker maker) { m_connect = std::move(maker); }
+    void setServiceDiscovery(ServiceDiscovery *discovery) { m_discovery = discovery; }
+    // Browses for nearby rooms exactly while in no room or joining one, enabled and discovering.
+    // The model calls it after switching buddies on or off; the room after its role changes.
+    void updateBrowsing();
+    bool isBrowsing() const { return m_browser != nullptr; }
 
 signals:
     void enabledChanged(bool enabled);
@@ -139,6 +168,8 @@ signals:
     void problemChanged();
     void askingCodeChanged();
     void pokesSentChanged();
+    // A poke from a member was accepted: show it, with the poker's name as its row holds it.
+    void poked(const QString &name);
 
 private:
     QString m_id;
@@ -157,4 +188,58 @@ private:
     std::optional<QString> m_problem;
     std::optional<NearbyRoom> m_askingCode;
     QHash<QString, QDateTime> m_pokesSent;
+
+    // --- joining and pokes ---
+    // The join in progress, from join() to the host's welcome.
+    struct ClientHandshake
+    {
+        NearbyRoom room;
+        QByteArray nonce;
+        // The remembered buddy key, or the pairing secret of the typed code.
+        QByteArray secret;
+        bool pairing = false;
+        QDateTime startedAt;
+        // Set by a denial or by giving up, so that the end of the link adds no line of its own.
+        bool denied = false;
+    };
+    // A lost host to rejoin by itself while its window lasts.
+    struct Rejoin
+    {
+        QString hostID;
+        QDateTime until;
+    };
+
+    ServiceDiscovery *discovery();
+    void startBrowsing();
+    void updateNearby();
+    void browsingStateChanged(DiscoveryState state);
+    void clientReceived(BuddyLink *link, const BuddyMessage &message, bool sealed);
+    void clientLinkClosed(BuddyLink *link);
+    void denied(BuddyDenial reason, bool sealed);
+    void welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome);
+    void hostSaidBye(BuddyLink *link);
+    // The guest's part of the heartbeat: gives up a slow join, drops a silent host and sends the
+    // own status to the host. Called by tick().
+    void tickJoining(const QDateTime &now);
+    // leave() while joining or joined.
+    void leaveAsGuest();
+    void receivePoke(const QString &from);
+    // Whether the status has to go out: changed, or unchanged for 15 seconds.
+    bool shouldSend(const BuddyStatus &status, const QDateTime &now) const;
+
+    ConnectionMaker m_connect;
+    ServiceDiscovery *m_discovery = nullptr;
+    // Declared before the browser, so the browser goes first.
+    std::unique_ptr<ServiceDiscovery> m_ownDiscovery;
+    std::unique_ptr<ServiceBrowser> m_browser;
+    QPointer<BuddyLink> m_hostLink;
+    std::optional<ClientHandshake> m_client;
+    std::optional<Rejoin> m_rejoin;
+    // Hosts that refused our remembered key in a plain frame: the key stays until a new pairing
+    // replaces it, but is not offered again.
+    QSet<QString> m_keyRefused;
+    QHash<QString, QDateTime> m_pokesReceived;
+    // The status last sent to the room and when: shared with the host's heartbeat.
+    std::optional<BuddyStatus> m_lastSent;
+    QDateTime m_lastSentAt;
 };

@@ -191,6 +191,8 @@ void TestBuddyRow::nearbyRowFollowsTheTrustStore()
     // With a key the join starts without asking.
     QTest::mouseClick(row.joinButton(), Qt::LeftButton);
     QVERIFY(!rig.room().askingCode());
+    QVERIFY(rig.room().role().kind == BuddyRole::Kind::joining);
+    rig.room().leave();
 
     rig.room().trust().forget(lab.hostID);
     QCOMPARE(row.subtitle(), QStringLiteral("Needs their code"));

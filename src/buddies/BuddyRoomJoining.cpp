@@ -1,0 +1,419 @@
+// The guest's side of a room: finding rooms nearby, joining one, and what the host sends while
+// joined.
+
+#include "buddies/BuddyRoom.h"
+
+#include "buddies/BuddyKeys.h"
+#include "buddies/BuddyLink.h"
+#include "buddies/BuddyTrustStore.h"
+#include "platform/BuddyConnection.h"
+#include "storage/Clock.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QSet>
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcGuest, "zy.buddies")
+
+const QString serviceType = QStringLiteral("_zy-buddy._tcp");
+
+// Shown while no discovery daemon answers; the host side shows the same line.
+const QString localNetworkProblem = QStringLiteral(
+    "ZU! can't reach the local network: the avahi-daemon service isn't running. Start it with "
+    "\u201Csystemctl enable --now avahi-daemon\u201D.");
+
+constexpr qint64 joinLimitMs = 10 * 1000;
+constexpr qint64 hostSilenceMs = 45 * 1000;
+constexpr qint64 resendAfterMs = 15 * 1000;
+constexpr qint64 rejoinWindowSecs = 600;
+// A host nonce shorter than this is refused; longer ones are used whole.
+constexpr qsizetype shortestHostNonce = 16;
+
+QString unreachable(const QString &host) { return QStringLiteral("Couldn't reach ") + host + QStringLiteral("'s room."); }
+
+QString forgotten(const QString &host)
+{
+    return host + QStringLiteral(" doesn't remember you. Type the code on their screen.");
+}
+
+} // namespace
+
+ServiceDiscovery *BuddyRoom::discovery()
+{
+    if (!m_discovery) {
+        m_ownDiscovery = ServiceDiscovery::create();
+        m_discovery = m_ownDiscovery.get();
+    }
+    return m_discovery;
+}
+
+void BuddyRoom::updateBrowsing()
+{
+    const bool wanted = (m_role.kind == BuddyRole::Kind::off || m_role.kind == BuddyRole::Kind::joining) && m_enabled
+        && m_discovers;
+    if (wanted) {
+        if (!m_browser)
+            startBrowsing();
+        return;
+    }
+    if (m_browser) {
+        // Deleting the browser stops it: nothing it would still report reaches the room.
+        m_browser.reset();
+        setNearby({});
+    }
+}
+
+void BuddyRoom::startBrowsing()
+{
+    m_browser = discovery()->browse(serviceType);
+    ServiceBrowser *browser = m_browser.get();
+    // The browser belongs to the room, so these connections end with it.
+    connect(browser, &ServiceBrowser::resultsChanged, this, [this, browser] {
+        if (m_browser.get() == browser)
+            updateNearby();
+    });
+    connect(browser, &ServiceBrowser::stateChanged, this, [this, browser](DiscoveryState state) {
+        if (m_browser.get() == browser)
+            browsingStateChanged(state);
+    });
+    // A browser may know its state and first results before it has reported anything.
+    if (browser->state() != DiscoveryState::waiting)
+        browsingStateChanged(browser->state());
+    if (!browser->results().isEmpty())
+        updateNearby();
+}
+
+void BuddyRoom::browsingStateChanged(DiscoveryState state)
+{
+    switch (state) {
+    case DiscoveryState::noDaemon:
+        setProblem(localNetworkProblem);
+        return;
+    case DiscoveryState::ready:
+        if (m_problem == localNetworkProblem)
+            setProblem(std::nullopt);
+        return;
+    case DiscoveryState::waiting:
+    case DiscoveryState::failed:
+        // Any other trouble shows nothing and keeps the list as it is.
+        return;
+    }
+}
+
+void BuddyRoom::updateNearby()
+{
+    QHash<QString, NearbyRoom> rooms;
+    for (const DiscoveredService &found : m_browser->results()) {
+        const auto id = found.txt.constFind(QStringLiteral("id"));
+        if (id == found.txt.cend() || *id == m_id || rooms.contains(*id))
+            continue;
+        QString name = found.txt.value(QStringLiteral("name"));
+        // Only a name with no characters at all falls back; one of spaces cleans to "Buddy".
+        if (name.isEmpty())
+            name = found.endpoint.name;
+        rooms.insert(*id,
+            NearbyRoom { *id, BuddyStatus::cleanName(name), found.endpoint.name, found.address, found.port });
+    }
+    QList<NearbyRoom> nearby = rooms.values();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(nearby.begin(), nearby.end(),
+        [&collator](const NearbyRoom &a, const NearbyRoom &b) { return collator.compare(a.hostName, b.hostName) < 0; });
+    setNearby(nearby);
+
+    // A host lost a short while ago is back: join it again with its remembered key, once.
+    if (m_role.kind != BuddyRole::Kind::off || !m_rejoin || m_rejoin->until <= m_clock->now())
+        return;
+    const auto back = std::find_if(
+        m_nearby.cbegin(), m_nearby.cend(), [this](const NearbyRoom &room) { return room.hostID == m_rejoin->hostID; });
+    if (back == m_nearby.cend() || !m_trust->key(back->hostID) || m_keyRefused.contains(back->hostID))
+        return;
+    const NearbyRoom room = *back;
+    join(room);
+}
+
+void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
+{
+    if (!m_enabled || m_role.kind != BuddyRole::Kind::off)
+        return;
+    // A key the host refused is not tried again; the typed code pairs anew.
+    const std::optional<QByteArray> key
+        = m_keyRefused.contains(room.hostID) ? std::nullopt : m_trust->key(room.hostID);
+    if (!key && !code) {
+        setAskingCode(room);
+        return;
+    }
+    setAskingCode(std::nullopt);
+    setProblem(std::nullopt);
+    m_rejoin.reset();
+
+    const QDateTime now = m_clock->now();
+    // A remembered key wins over a typed code.
+    ClientHandshake client { room, BuddyKeys::nonce(), key ? *key : BuddyKeys::secret(*code), !key, now, false };
+    const BuddyMessage hello
+        = BuddyMessage::Hello { m_id, m_name, client.nonce, !client.pairing, 1 };
+    m_client = std::move(client);
+
+    BuddyConnection *connection
+        = m_connect ? m_connect(room.address, room.port) : BuddyConnection::create(room.address, room.port);
+    auto *link = new BuddyLink(connection, now, this);
+    link->onReady = [hello](BuddyLink *ready) { ready->send(hello); };
+    const QPointer<BuddyRoom> self(this);
+    link->onMessage = [self](BuddyLink *from, const BuddyMessage &message, bool sealed) {
+        if (self)
+            self->clientReceived(from, message, sealed);
+    };
+    link->onClose = [self](BuddyLink *closed) {
+        if (self)
+            self->clientLinkClosed(closed);
+    };
+    m_hostLink = link;
+    setRole(BuddyRole::joining(room.hostName));
+    link->start();
+}
+
+void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, bool sealed)
+{
+    if (!m_hostLink || m_hostLink != link)
+        return;
+    const QDateTime now = m_clock->now();
+    link->setLastHeard(now);
+
+    switch (message.kind()) {
+    case BuddyMessage::Kind::hello:
+    case BuddyMessage::Kind::auth:
+        return;
+    case BuddyMessage::Kind::challenge: {
+        const QByteArray &hostNonce = message.as<BuddyMessage::Challenge>()->nonce;
+        if (!m_client || link->keys() || hostNonce.size() < shortestHostNonce) {
+            link->close();
+            return;
+        }
+        link->setKeys(BuddyKeys::derive(m_client->secret, m_client->nonce, hostNonce, true));
+        link->send(BuddyMessage::Auth { m_id, m_name });
+        return;
+    }
+    case BuddyMessage::Kind::denied:
+        denied(message.as<BuddyMessage::Denied>()->reason, sealed);
+        link->close();
+        return;
+    case BuddyMessage::Kind::welcome:
+        if (sealed)
+            welcomed(link, *message.as<BuddyMessage::Welcome>());
+        return;
+    case BuddyMessage::Kind::roster: {
+        if (!sealed)
+            return;
+        QList<Buddy> buddies;
+        for (const BuddyStatus &status : message.as<BuddyMessage::Roster>()->members) {
+            const BuddyStatus member = status.sanitized();
+            if (member.id == m_id)
+                continue;
+            buddies.append(Buddy { member, now, link->peerID() == member.id });
+        }
+        setBuddies(buddies);
+        return;
+    }
+    case BuddyMessage::Kind::status: {
+        if (!sealed)
+            return;
+        const BuddyStatus status = message.as<BuddyMessage::Status>()->status.sanitized();
+        if (status.id == m_id)
+            return;
+        QList<Buddy> buddies = m_buddies;
+        const auto row = std::find_if(
+            buddies.begin(), buddies.end(), [&status](const Buddy &buddy) { return buddy.status.id == status.id; });
+        if (row != buddies.end()) {
+            row->status = status;
+            row->lastHeard = now;
+        } else {
+            buddies.append(Buddy { status, now, link->peerID() == status.id });
+        }
+        setBuddies(buddies);
+        return;
+    }
+    case BuddyMessage::Kind::left: {
+        if (!sealed)
+            return;
+        const QString &id = message.as<BuddyMessage::Left>()->id;
+        QList<Buddy> buddies = m_buddies;
+        buddies.removeIf([&id](const Buddy &buddy) { return buddy.status.id == id; });
+        setBuddies(buddies);
+        return;
+    }
+    case BuddyMessage::Kind::poke: {
+        const auto *poke = message.as<BuddyMessage::Poke>();
+        if (sealed && poke->to == m_id)
+            receivePoke(poke->from);
+        return;
+    }
+    case BuddyMessage::Kind::bye:
+        if (sealed)
+            hostSaidBye(link);
+        return;
+    }
+}
+
+void BuddyRoom::welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome)
+{
+    if (!m_client || welcome.hostID != m_client->room.hostID) {
+        link->close();
+        return;
+    }
+    const QString name = BuddyStatus::cleanName(welcome.hostName);
+    // The host hands out a key only on a pairing by code; a trusted join keeps the old one.
+    if (welcome.buddyKey)
+        m_trust->remember(welcome.hostID, name, *welcome.buddyKey);
+    m_keyRefused.remove(welcome.hostID);
+    link->setPeerID(welcome.hostID);
+    m_client.reset();
+    setRole(BuddyRole::joined(welcome.hostID, name));
+    updateBrowsing();
+    // Announce ourselves now rather than at the next heartbeat.
+    m_lastSent.reset();
+    if (m_own)
+        tick(*m_own, m_clock->now());
+    qCInfo(lcGuest, "joined a room");
+}
+
+void BuddyRoom::hostSaidBye(BuddyLink *link)
+{
+    if (m_role.kind == BuddyRole::Kind::joined)
+        setProblem(m_role.hostName + QStringLiteral(" closed the room."));
+    // A room its host closed is not rejoined.
+    m_rejoin.reset();
+    m_client.reset();
+    m_hostLink = nullptr;
+    link->close();
+    link->deleteLater();
+    setBuddies({});
+    setRole(BuddyRole::off());
+    updateBrowsing();
+}
+
+void BuddyRoom::denied(BuddyDenial reason, bool sealed)
+{
+    if (!m_client)
+        return;
+    m_client->denied = true;
+    const NearbyRoom room = m_client->room;
+    const QString &host = room.hostName;
+    switch (reason) {
+    case BuddyDenial::wrongCode:
+        if (m_client->pairing) {
+            setProblem(QStringLiteral("That's not the code. Try again."));
+            setAskingCode(room);
+            break;
+        }
+        [[fallthrough]];
+    case BuddyDenial::unknownBuddy:
+        // The host no longer knows our key. A refusal sealed under the key proves the host said
+        // so; a plain one could come from anybody on the network, so the key is kept and only set
+        // aside: the code is asked for, and the pairing it starts replaces the key.
+        if (sealed)
+            m_trust->forget(room.hostID);
+        else
+            m_keyRefused.insert(room.hostID);
+        setProblem(forgotten(host));
+        setAskingCode(room);
+        break;
+    case BuddyDenial::full:
+        setProblem(host + QStringLiteral("'s room is full."));
+        break;
+    case BuddyDenial::closed:
+        setProblem(host + QStringLiteral("'s room just closed."));
+        break;
+    }
+    qCInfo(lcGuest, "join denied: %s", qUtf8Printable(toString(reason)));
+}
+
+void BuddyRoom::clientLinkClosed(BuddyLink *link)
+{
+    if (!m_hostLink || m_hostLink != link)
+        return;
+    m_hostLink = nullptr;
+    link->deleteLater();
+    switch (m_role.kind) {
+    case BuddyRole::Kind::joined:
+        setProblem(QStringLiteral("Lost ") + m_role.hostName + QStringLiteral("'s room. I'll rejoin when it's back."));
+        m_rejoin = Rejoin { m_role.hostID, m_clock->now().addSecs(rejoinWindowSecs) };
+        qCInfo(lcGuest, "lost the room");
+        break;
+    case BuddyRole::Kind::joining:
+        if (!m_client || !m_client->denied)
+            setProblem(unreachable(m_role.hostName));
+        break;
+    case BuddyRole::Kind::off:
+    case BuddyRole::Kind::hosting:
+        break;
+    }
+    m_client.reset();
+    setBuddies({});
+    setRole(BuddyRole::off());
+    updateBrowsing();
+}
+
+void BuddyRoom::tickJoining(const QDateTime &now)
+{
+    switch (m_role.kind) {
+    case BuddyRole::Kind::joining:
+        if (m_client && m_client->startedAt.msecsTo(now) > joinLimitMs) {
+            setProblem(unreachable(m_client->room.hostName));
+            m_client->denied = true;
+            if (m_hostLink && !m_hostLink->isClosed())
+                m_hostLink->close();
+        }
+        return;
+    case BuddyRole::Kind::joined:
+        if (m_hostLink && m_hostLink->lastHeard().msecsTo(now) > hostSilenceMs) {
+            if (!m_hostLink->isClosed())
+                m_hostLink->close();
+            return;
+        }
+        if (m_own && shouldSend(*m_own, now)) {
+            if (m_hostLink)
+                m_hostLink->send(BuddyMessage::Status { *m_own });
+            m_lastSent = m_own;
+            m_lastSentAt = now;
+        }
+        return;
+    case BuddyRole::Kind::off:
+    case BuddyRole::Kind::hosting:
+        return;
+    }
+}
+
+bool BuddyRoom::shouldSend(const BuddyStatus &status, const QDateTime &now) const
+{
+    if (!m_lastSent || *m_lastSent != status)
+        return true;
+    return !m_lastSentAt.isValid() || m_lastSentAt.msecsTo(now) >= resendAfterMs;
+}
+
+void BuddyRoom::leaveAsGuest()
+{
+    BuddyLink *link = m_hostLink;
+    m_hostLink = nullptr;
+    const bool joined = m_role.kind == BuddyRole::Kind::joined;
+    m_client.reset();
+    if (link) {
+        // Our hold on it is gone already, so its close is not taken for a lost room.
+        if (joined)
+            link->send(BuddyMessage::Bye {}, true);
+        // Not joined yet, or the goodbye could not go: nothing more to wait for.
+        if (!link->isClosing())
+            link->close();
+        if (link->isClosed())
+            link->deleteLater();
+        else
+            link->onClose = [](BuddyLink *closed) { closed->deleteLater(); };
+    }
+    setBuddies({});
+    setRole(BuddyRole::off());
+    updateBrowsing();
+}

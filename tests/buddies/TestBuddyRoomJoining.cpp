@@ -1,0 +1,790 @@
+// The guest's side of a room against a scripted host: browsing, joining, denials, losing and
+// rejoining the host, pokes.
+
+#include "buddies/BuddyKeys.h"
+#include "buddies/BuddyLink.h"
+#include "buddies/BuddyRoom.h"
+#include "buddies/BuddySeal.h"
+#include "buddies/BuddyTrustStore.h"
+#include "buddies/BuddyWire.h"
+#include "platform/BuddyListener.h"
+#include "platform/fake/FakeBuddyConnection.h"
+#include "platform/fake/FakeServiceDiscovery.h"
+#include "storage/Clock.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QDateTime start(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+const QString hostID = QStringLiteral("host-id");
+const QString hostKeyless = QStringLiteral("Lab");
+const QByteArray rememberedKey(32, '\x07');
+
+DiscoveredService service(const std::optional<QString> &id, const std::optional<QString> &name,
+    const QString &serviceName, int interfaceIndex = 2)
+{
+    DiscoveredService found;
+    found.endpoint = ServiceEndpoint { serviceName, QStringLiteral("_zy-buddy._tcp"), QStringLiteral("local"),
+        interfaceIndex, false };
+    found.address = QStringLiteral("fe80::23:a%zy-b");
+    found.port = 4242;
+    if (id)
+        found.txt.insert(QStringLiteral("id"), *id);
+    if (name)
+        found.txt.insert(QStringLiteral("name"), *name);
+    found.txt.insert(QStringLiteral("v"), QStringLiteral("1"));
+    return found;
+}
+
+BuddyStatus status(const QString &id, const QString &name)
+{
+    BuddyStatus status;
+    status.id = id;
+    status.name = name;
+    status.mood = QStringLiteral("focused");
+    status.phase = QStringLiteral("focus");
+    return status;
+}
+
+// The host's end of one connection the guest made: a link of its own over a fake connection, and
+// a pump that carries what each side wrote to the other.
+struct HostEnd
+{
+    explicit HostEnd(FakeBuddyConnection *guestSide)
+        : guest(guestSide)
+        , connection(new FakeBuddyConnection)
+        , link(std::make_unique<BuddyLink>(connection, start))
+    {
+        link->onMessage
+            = [this](BuddyLink *, const BuddyMessage &message, bool sealed) { heard.append({ message, sealed }); };
+        // An auth under another secret: the host answers that in its own way.
+        link->onUnreadable = [this](BuddyLink *) { ++unreadable; };
+        link->start();
+    }
+
+    void pump()
+    {
+        bool moved = true;
+        while (moved) {
+            moved = false;
+            while (guest && guestRead < guest->writes.size()) {
+                connection->arrive(guest->writes.at(guestRead++));
+                moved = true;
+            }
+            while (guest && hostRead < connection->writes.size()) {
+                guest->arrive(connection->writes.at(hostRead++));
+                moved = true;
+            }
+        }
+    }
+
+    // The guest's connection opens; its hello arrives.
+    BuddyMessage::Hello open()
+    {
+        guest->becomeReady();
+        pump();
+        return heard.isEmpty() || !heard.constLast().first.as<BuddyMessage::Hello>()
+            ? BuddyMessage::Hello {}
+            : *heard.constLast().first.as<BuddyMessage::Hello>();
+    }
+
+    // Answers the hello with a challenge and sets the keys both ends derive from `secret`.
+    void challenge(const BuddyMessage::Hello &hello, const QByteArray &secret, qsizetype nonceSize = 16)
+    {
+        const QByteArray hostNonce(nonceSize, '\x42');
+        link->send(BuddyMessage::Challenge { hostNonce });
+        link->setKeys(BuddyKeys::derive(secret, hello.nonce, hostNonce, false));
+        pump();
+    }
+
+    void send(const BuddyMessage &message, bool thenClose = false)
+    {
+        link->send(message, thenClose);
+        pump();
+    }
+
+    // Received, in order, how it came.
+    QList<QPair<BuddyMessage, bool>> heard;
+    QPointer<FakeBuddyConnection> guest;
+    FakeBuddyConnection *connection;
+    std::unique_ptr<BuddyLink> link;
+    qsizetype guestRead = 0;
+    qsizetype hostRead = 0;
+    int unreadable = 0;
+};
+
+// A guest room on fakes, browsing from the start.
+struct Guest
+{
+    Guest()
+        : clock(start)
+        , trust(std::nullopt, clock)
+        , room(QStringLiteral("me"), QStringLiteral("Mia"), true, &trust)
+    {
+        room.setClock(clock);
+        room.setServiceDiscovery(&discovery);
+        room.setConnectionMaker([this](const QString &address, quint16 port) {
+            auto *connection = new FakeBuddyConnection;
+            dialled.append({ address, port });
+            connections.append(connection);
+            return connection;
+        });
+        room.setEnabled(true);
+        room.updateBrowsing();
+    }
+
+    NearbyRoom list(const QString &id = hostID, const QString &name = hostKeyless)
+    {
+        discovery.setResults({ service(id, name, name) });
+        return room.nearby().value(0);
+    }
+
+    // The host's end of the latest connection.
+    HostEnd &host()
+    {
+        if (!end || end->guest != connections.constLast())
+            end = std::make_unique<HostEnd>(connections.constLast());
+        return *end;
+    }
+
+    // A join by code or key that goes through, with an empty roster.
+    void joined(const std::optional<QString> &code = QStringLiteral("1234"),
+        const std::optional<QByteArray> &newKey = rememberedKey)
+    {
+        room.join(list(), code);
+        HostEnd &end = host();
+        const BuddyMessage::Hello hello = end.open();
+        end.challenge(hello, hello.trusted ? *trust.key(hostID) : BuddyKeys::secret(*code));
+        end.send(BuddyMessage::Welcome { hostID, hostKeyless, hello.trusted ? std::nullopt : newKey });
+        end.send(BuddyMessage::Roster { { status(hostID, hostKeyless), status(QStringLiteral("kim"), QStringLiteral("Kim")) } });
+    }
+
+    void advance(qint64 ms) { clock.set(clock.now().addMSecs(ms)); }
+    void tick() { room.tick(status(QStringLiteral("me"), QStringLiteral("Mia")), clock.now()); }
+
+    ManualClock clock;
+    BuddyTrustStore trust;
+    FakeServiceDiscovery discovery;
+    BuddyRoom room;
+    QList<QPair<QString, quint16>> dialled;
+    QList<QPointer<FakeBuddyConnection>> connections;
+    std::unique_ptr<HostEnd> end;
+};
+
+QStringList listed(const QList<NearbyRoom> &nearby)
+{
+    QStringList rooms;
+    for (const NearbyRoom &room : nearby)
+        rooms.append(room.hostID + QLatin1Char(':') + room.hostName);
+    return rooms;
+}
+
+} // namespace
+
+class TestBuddyRoomJoining : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nearbyList_data();
+    void nearbyList();
+    void browsingFollowsRoleAndProblemLine();
+    void joinByCode();
+    void trustedJoinUsesTheKey();
+    void joinChecksTheRoleAndAsksForTheCode();
+    void denials_data();
+    void denials();
+    void plainRefusalKeepsTheKeyUntilANewPairing();
+    void sealedRefusalForgetsTheKey();
+    void badHandshakeEndsTheJoin_data();
+    void badHandshakeEndsTheJoin();
+    void joinGivesUpAfterTenSeconds();
+    void whileJoined();
+    void lostHostIsRejoinedWithinTheWindow_data();
+    void lostHostIsRejoinedWithinTheWindow();
+    void byeAndLeave();
+    void pokes();
+    void receivedPokesAreShownOncePerFifteenSeconds();
+    void overLoopback();
+};
+
+void TestBuddyRoomJoining::nearbyList_data()
+{
+    QTest::addColumn<QList<DiscoveredService>>("results");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto none = std::nullopt;
+    QTest::newRow("sorted by name, case-insensitive")
+        << QList { service(QStringLiteral("z"), QStringLiteral("zeta"), QStringLiteral("z")),
+               service(QStringLiteral("a"), QStringLiteral("Alpha"), QStringLiteral("a")),
+               service(QStringLiteral("b"), QStringLiteral("beta"), QStringLiteral("b")) }
+        << QStringList { "a:Alpha", "b:beta", "z:zeta" };
+    QTest::newRow("one host on two interfaces is one room")
+        << QList { service(QStringLiteral("h"), QStringLiteral("Lab"), QStringLiteral("Lab"), 2),
+               service(QStringLiteral("h"), QStringLiteral("Lab"), QStringLiteral("Lab"), 3) }
+        << QStringList { "h:Lab" };
+    QTest::newRow("name missing: the service name")
+        << QList { service(QStringLiteral("h"), none, QStringLiteral("Lab on desk")) }
+        << QStringList { "h:Lab on desk" };
+    QTest::newRow("name empty: the service name")
+        << QList { service(QStringLiteral("h"), QString(), QStringLiteral("Lab on desk")) }
+        << QStringList { "h:Lab on desk" };
+    QTest::newRow("name of spaces: Buddy")
+        << QList { service(QStringLiteral("h"), QStringLiteral("   "), QStringLiteral("Lab")) }
+        << QStringList { "h:Buddy" };
+    QTest::newRow("long name cut to 24, trimmed first")
+        << QList { service(QStringLiteral("h"), QStringLiteral("  abcdefghijklmnopqrstuvwxyz1234"), QStringLiteral("x")) }
+        << QStringList { "h:abcdefghijklmnopqrstuvwx" };
+    QTest::newRow("no id, own id: not listed; empty id: listed")
+        << QList { service(none, QStringLiteral("Anon"), QStringLiteral("Anon")),
+               service(QStringLiteral("me"), QStringLiteral("Mia"), QStringLiteral("Mia")),
+               service(QString(), QStringLiteral("Blank"), QStringLiteral("Blank")) }
+        << QStringList { ":Blank" };
+    QTest::newRow("markup stays text") << QList { service(QStringLiteral("h"), QStringLiteral("<b>Lab</b>"), QStringLiteral("x")) }
+                                       << QStringList { "h:<b>Lab</b>" };
+}
+
+void TestBuddyRoomJoining::nearbyList()
+{
+    QFETCH(QList<DiscoveredService>, results);
+    QFETCH(QStringList, expected);
+
+    Guest guest;
+    QCOMPARE(guest.discovery.browsers().size(), 1);
+    QCOMPARE(guest.discovery.browsers().constFirst()->type(), QStringLiteral("_zy-buddy._tcp"));
+    guest.discovery.setResults(results);
+    QCOMPARE(listed(guest.room.nearby()), expected);
+    // The join connects where the service resolved to.
+    if (!guest.room.nearby().isEmpty()) {
+        QCOMPARE(guest.room.nearby().constFirst().address, QStringLiteral("fe80::23:a%zy-b"));
+        QCOMPARE(guest.room.nearby().constFirst().port, quint16(4242));
+    }
+    // A room that goes away leaves the list.
+    guest.discovery.setResults({});
+    QVERIFY(guest.room.nearby().isEmpty());
+}
+
+void TestBuddyRoomJoining::browsingFollowsRoleAndProblemLine()
+{
+    Guest guest;
+    const QString blocked = QStringLiteral("ZU! can't reach the local network: the avahi-daemon service isn't running. "
+                                           "Start it with \u201Csystemctl enable --now avahi-daemon\u201D.");
+    guest.discovery.setDaemonState(DiscoveryState::noDaemon);
+    QCOMPARE(guest.room.problem(), std::optional<QString>(blocked));
+    guest.discovery.setDaemonState(DiscoveryState::ready);
+    QCOMPARE(guest.room.problem(), std::nullopt);
+    // Another line is not the browser's to clear.
+    guest.discovery.setDaemonState(DiscoveryState::noDaemon);
+    guest.room.setProblem(QStringLiteral("Something else."));
+    guest.discovery.setDaemonState(DiscoveryState::ready);
+    QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Something else.")));
+
+    // Switched off: the browser goes and the list empties; a replaced browser's reports are
+    // ignored.
+    guest.list();
+    QPointer<FakeServiceBrowser> old = guest.discovery.browsers().constFirst();
+    guest.room.setEnabled(false);
+    guest.room.updateBrowsing();
+    QVERIFY(old.isNull());
+    QVERIFY(guest.room.nearby().isEmpty());
+    QVERIFY(!guest.room.isBrowsing());
+    guest.room.setEnabled(true);
+    guest.room.updateBrowsing();
+    QCOMPARE(guest.discovery.browseCount(), 2);
+    QCOMPARE(listed(guest.room.nearby()), QStringList { "host-id:Lab" });
+
+    // A room that does not discover never browses.
+    BuddyTrustStore trust(std::nullopt);
+    BuddyRoom quiet(QStringLiteral("q"), QStringLiteral("Q"), false, &trust);
+    quiet.setServiceDiscovery(&guest.discovery);
+    quiet.setEnabled(true);
+    quiet.updateBrowsing();
+    QVERIFY(!quiet.isBrowsing());
+}
+
+void TestBuddyRoomJoining::joinByCode()
+{
+    Guest guest;
+    guest.tick(); // the own status is known before the join
+    const NearbyRoom lab = guest.list();
+    guest.room.join(lab);
+    // No key, no code: only the code is asked for.
+    QCOMPARE(guest.room.askingCode(), std::optional<NearbyRoom>(lab));
+    QVERIFY(guest.connections.isEmpty());
+
+    guest.room.setProblem(QStringLiteral("old line"));
+    guest.room.join(lab, QStringLiteral("0042"));
+    QCOMPARE(guest.dialled, (QList<QPair<QString, quint16>> { { QStringLiteral("fe80::23:a%zy-b"), 4242 } }));
+    QVERIFY(guest.room.role() == BuddyRole::joining(QStringLiteral("Lab")));
+    QCOMPARE(guest.room.askingCode(), std::nullopt);
+    QCOMPARE(guest.room.problem(), std::nullopt);
+    QVERIFY(guest.room.isBrowsing()); // the lobby's list stays current while joining
+
+    HostEnd &host = guest.host();
+    const BuddyMessage::Hello hello = host.open();
+    QCOMPARE(host.heard.size(), 1);
+    QVERIFY(!host.heard.at(0).second);
+    QCOMPARE(hello.id, QStringLiteral("me"));
+    QCOMPARE(hello.name, QStringLiteral("Mia"));
+    QCOMPARE(hello.nonce.size(), 16);
+    QVERIFY(!hello.trusted);
+
+    host.challenge(hello, BuddyKeys::secret(QStringLiteral("0042")));
+    QCOMPARE(host.heard.size(), 2);
+    QVERIFY(host.heard.at(1).second);
+    QVERIFY(host.heard.at(1).first == BuddyMessage(BuddyMessage::Auth { QStringLiteral("me"), QStringLiteral("Mia") }));
+
+    const QByteArray newKey(32, '\x11');
+    host.send(BuddyMessage::Welcome { hostID, QStringLiteral("  Lab\n"), newKey });
+    QVERIFY(guest.room.role() == BuddyRole::joined(hostID, QStringLiteral("Lab")));
+    QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(newKey));
+    QVERIFY(!guest.room.isBrowsing());
+    QVERIFY(guest.room.nearby().isEmpty());
+    // The own status went out at once, sealed.
+    QCOMPARE(host.heard.size(), 3);
+    QVERIFY(host.heard.at(2).second);
+    QCOMPARE(host.heard.at(2).first.as<BuddyMessage::Status>()->status.id, QStringLiteral("me"));
+
+    // The roster without ourselves, the host first and marked.
+    host.send(BuddyMessage::Roster { { status(hostID, QStringLiteral("Lab")), status(QStringLiteral("me"), QStringLiteral("Mia")),
+        status(QStringLiteral("kim"), QStringLiteral("  Kim  ")) } });
+    const QList<Buddy> &buddies = guest.room.buddies();
+    QCOMPARE(buddies.size(), 2);
+    QCOMPARE(buddies.at(0).status.id, hostID);
+    QVERIFY(buddies.at(0).isHost);
+    QCOMPARE(buddies.at(1).status.name, QStringLiteral("Kim"));
+    QVERIFY(!buddies.at(1).isHost);
+}
+
+void TestBuddyRoomJoining::trustedJoinUsesTheKey()
+{
+    Guest guest;
+    guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
+    // A code typed while a key is remembered is not used.
+    guest.room.join(guest.list(), QStringLiteral("9999"));
+    HostEnd &host = guest.host();
+    const BuddyMessage::Hello hello = host.open();
+    QVERIFY(hello.trusted);
+    host.challenge(hello, rememberedKey);
+    QCOMPARE(host.heard.size(), 2); // the auth opened under the remembered key
+    QSignalSpy remembered(&guest.trust, &BuddyTrustStore::buddiesChanged);
+    host.send(BuddyMessage::Welcome { hostID, QStringLiteral("Lab"), std::nullopt });
+    QVERIFY(guest.room.role().kind == BuddyRole::Kind::joined);
+    QCOMPARE(remembered.size(), 0);
+    QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(rememberedKey));
+}
+
+void TestBuddyRoomJoining::joinChecksTheRoleAndAsksForTheCode()
+{
+    Guest guest;
+    const NearbyRoom lab = guest.list();
+    guest.room.setEnabled(false);
+    guest.room.join(lab, QStringLiteral("1234"));
+    QVERIFY(guest.connections.isEmpty());
+    QCOMPARE(guest.room.askingCode(), std::nullopt);
+    guest.room.setEnabled(true);
+
+    guest.room.join(lab, QStringLiteral("1234"));
+    QCOMPARE(guest.connections.size(), 1);
+    // While joining (and so joined), another join does nothing at all.
+    guest.room.join(lab, QStringLiteral("1234"));
+    guest.room.join(lab);
+    QCOMPARE(guest.connections.size(), 1);
+    QCOMPARE(guest.room.askingCode(), std::nullopt);
+}
+
+void TestBuddyRoomJoining::denials_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("asksCode");
+
+    const QString forgotten = QStringLiteral("Lab doesn't remember you. Type the code on their screen.");
+    QTest::newRow("wrong code") << false << int(BuddyDenial::wrongCode) << "That's not the code. Try again." << true;
+    QTest::newRow("wrong code on a key") << true << int(BuddyDenial::wrongCode) << forgotten << true;
+    QTest::newRow("unknown buddy") << true << int(BuddyDenial::unknownBuddy) << forgotten << true;
+    QTest::newRow("full") << false << int(BuddyDenial::full) << "Lab's room is full." << false;
+    QTest::newRow("full, trusted") << true << int(BuddyDenial::full) << "Lab's room is full." << false;
+    QTest::newRow("closed") << false << int(BuddyDenial::closed) << "Lab's room just closed." << false;
+}
+
+void TestBuddyRoomJoining::denials()
+{
+    QFETCH(bool, trusted);
+    QFETCH(int, reason);
+    QFETCH(QString, problem);
+    QFETCH(bool, asksCode);
+
+    Guest guest;
+    if (trusted)
+        guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
+    const NearbyRoom lab = guest.list();
+    guest.room.join(lab, QStringLiteral("1234"));
+    HostEnd &host = guest.host();
+    const BuddyMessage::Hello hello = host.open();
+    if (BuddyDenial(reason) == BuddyDenial::wrongCode) { // found out at the auth
+        host.challenge(hello, QByteArray("whatever the host thinks"));
+        QCOMPARE(host.unreadable, 1);
+    }
+    host.send(BuddyMessage::Denied { BuddyDenial(reason) }, true);
+
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(), std::optional<QString>(problem));
+    QCOMPARE(guest.room.askingCode(), asksCode ? std::optional<NearbyRoom>(lab) : std::nullopt);
+    QVERIFY(guest.connections.constFirst()->cancelled);
+    // A refusal in a plain frame removes no remembered key.
+    QCOMPARE(guest.trust.key(hostID).has_value(), trusted);
+    QVERIFY(guest.room.isBrowsing());
+}
+
+void TestBuddyRoomJoining::plainRefusalKeepsTheKeyUntilANewPairing()
+{
+    Guest guest;
+    guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
+    const NearbyRoom lab = guest.list();
+    guest.room.join(lab);
+    guest.host().open();
+    guest.host().send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+    QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(rememberedKey));
+
+    // The row now asks for the code rather than offering the refused key again.
+    guest.room.setAskingCode(std::nullopt);
+    guest.room.join(lab);
+    QCOMPARE(guest.room.askingCode(), std::optional<NearbyRoom>(lab));
+    QCOMPARE(guest.connections.size(), 1);
+
+    // The typed code pairs, and the new key replaces the old one.
+    guest.room.join(lab, QStringLiteral("7777"));
+    HostEnd &host = guest.host();
+    const BuddyMessage::Hello hello = host.open();
+    QVERIFY(!hello.trusted);
+    host.challenge(hello, BuddyKeys::secret(QStringLiteral("7777")));
+    const QByteArray newKey(32, '\x22');
+    host.send(BuddyMessage::Welcome { hostID, QStringLiteral("Lab"), newKey });
+    QVERIFY(guest.room.role().kind == BuddyRole::Kind::joined);
+    QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(newKey));
+    QCOMPARE(guest.trust.buddies().size(), 1);
+}
+
+void TestBuddyRoomJoining::sealedRefusalForgetsTheKey()
+{
+    Guest guest;
+    guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
+    const NearbyRoom lab = guest.list();
+    guest.room.join(lab);
+    HostEnd &host = guest.host();
+    host.challenge(host.open(), rememberedKey);
+    // Only the host that holds our key can seal this refusal.
+    const auto sealed = BuddySeal::seal(
+        BuddyMessage(BuddyMessage::Denied { BuddyDenial::unknownBuddy }).toJson(), host.link->keys()->send, 1);
+    QVERIFY(sealed);
+    guest.connections.constFirst()->arrive(BuddyWire::frame(BuddyWire::Kind::sealed, *sealed));
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(),
+        std::optional<QString>(QStringLiteral("Lab doesn't remember you. Type the code on their screen.")));
+    QCOMPARE(guest.room.askingCode(), std::optional<NearbyRoom>(lab));
+    QCOMPARE(guest.trust.key(hostID), std::nullopt);
+}
+
+void TestBuddyRoomJoining::badHandshakeEndsTheJoin_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("short host nonce") << 0;
+    QTest::newRow("second challenge") << 1;
+    QTest::newRow("welcome from another host") << 2;
+    QTest::newRow("host hangs up") << 3;
+    QTest::newRow("plain welcome is ignored, then the host hangs up") << 4;
+}
+
+void TestBuddyRoomJoining::badHandshakeEndsTheJoin()
+{
+    QFETCH(int, fault);
+    Guest guest;
+    guest.room.join(guest.list(), QStringLiteral("1234"));
+    HostEnd &host = guest.host();
+    const BuddyMessage::Hello hello = host.open();
+    const QByteArray secret = BuddyKeys::secret(QStringLiteral("1234"));
+    switch (fault) {
+    case 0:
+        host.challenge(hello, secret, 15);
+        break;
+    case 1:
+        host.challenge(hello, secret);
+        host.send(BuddyMessage::Challenge { QByteArray(16, 'x') });
+        break;
+    case 2:
+        host.challenge(hello, secret);
+        host.send(BuddyMessage::Welcome { QStringLiteral("impostor"), QStringLiteral("Lab"), QByteArray(32, 'k') });
+        QVERIFY(!guest.trust.key(QStringLiteral("impostor")));
+        break;
+    case 3:
+        guest.connections.constFirst()->hangUp();
+        break;
+    case 4:
+        // Only a welcome in a sealed frame counts; the link itself already drops a plain one.
+        QVERIFY(guest.room.role().kind == BuddyRole::Kind::joining);
+        guest.connections.constFirst()->hangUp();
+        break;
+    }
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Couldn't reach Lab's room.")));
+    QVERIFY(guest.connections.constFirst()->cancelled);
+}
+
+void TestBuddyRoomJoining::joinGivesUpAfterTenSeconds()
+{
+    Guest guest;
+    guest.room.join(guest.list(), QStringLiteral("1234"));
+    guest.advance(10000);
+    guest.tick();
+    QVERIFY(guest.room.role().kind == BuddyRole::Kind::joining);
+    guest.advance(1);
+    guest.tick();
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Couldn't reach Lab's room.")));
+    QVERIFY(guest.connections.constFirst()->cancelled);
+}
+
+void TestBuddyRoomJoining::whileJoined()
+{
+    Guest guest;
+    guest.joined();
+    HostEnd &host = guest.host();
+    guest.tick();
+    host.pump();
+    const qsizetype sent = host.heard.size();
+
+    // Statuses update a row or add one; the host's new row is marked.
+    BuddyStatus kim = status(QStringLiteral("kim"), QStringLiteral("Kim"));
+    kim.mood = QStringLiteral("happy");
+    host.send(BuddyMessage::Status { kim });
+    host.send(BuddyMessage::Status { status(QStringLiteral("ola"), QStringLiteral("Ola")) });
+    host.send(BuddyMessage::Status { status(QStringLiteral("me"), QStringLiteral("Not me")) });
+    QCOMPARE(guest.room.buddies().size(), 3);
+    QCOMPARE(guest.room.buddies().at(1).status.mood, QStringLiteral("happy"));
+    QVERIFY(!guest.room.buddies().at(2).isHost);
+    host.send(BuddyMessage::Left { hostID });
+    host.send(BuddyMessage::Status { status(hostID, QStringLiteral("Lab")) });
+    QVERIFY(guest.room.buddies().constLast().isHost);
+    host.send(BuddyMessage::Left { QStringLiteral("kim") });
+    QCOMPARE(guest.room.buddies().size(), 2);
+
+    // The heartbeat resends an unchanged status after 15 s, not before.
+    guest.advance(14900);
+    guest.tick();
+    host.pump();
+    QCOMPARE(host.heard.size(), sent);
+    guest.advance(100);
+    guest.tick();
+    host.pump();
+    QCOMPARE(host.heard.size(), sent + 1);
+    QVERIFY(host.heard.constLast().first.kind() == BuddyMessage::Kind::status);
+
+    // The host was last heard at the start: 45 s of silence are borne, more drop it. (Its room
+    // is no longer listed, else it would be rejoined at once.)
+    guest.discovery.setResults({});
+    guest.clock.set(start.addSecs(45));
+    guest.tick();
+    QVERIFY(guest.room.role().kind == BuddyRole::Kind::joined);
+    guest.advance(1);
+    guest.tick();
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Lost Lab's room. I'll rejoin when it's back.")));
+    QVERIFY(guest.room.buddies().isEmpty());
+}
+
+void TestBuddyRoomJoining::lostHostIsRejoinedWithinTheWindow_data()
+{
+    QTest::addColumn<qint64>("afterMs");
+    QTest::addColumn<bool>("keyKept");
+    QTest::addColumn<bool>("rejoins");
+
+    QTest::newRow("back after 5 min") << qint64(300000) << true << true;
+    QTest::newRow("back just inside 600 s") << qint64(599999) << true << true;
+    QTest::newRow("back at 600 s") << qint64(600000) << true << false;
+    QTest::newRow("key forgotten") << qint64(1000) << false << false;
+}
+
+void TestBuddyRoomJoining::lostHostIsRejoinedWithinTheWindow()
+{
+    QFETCH(qint64, afterMs);
+    QFETCH(bool, keyKept);
+    QFETCH(bool, rejoins);
+
+    Guest guest;
+    guest.joined();
+    guest.discovery.setResults({});
+    guest.connections.constLast()->hangUp();
+    QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Lost Lab's room. I'll rejoin when it's back.")));
+    QVERIFY(guest.room.isBrowsing());
+    if (!keyKept)
+        guest.trust.forget(hostID);
+
+    guest.advance(afterMs);
+    guest.list();
+    QCOMPARE(guest.connections.size(), rejoins ? 2 : 1);
+    QVERIFY(guest.room.role() == (rejoins ? BuddyRole::joining(QStringLiteral("Lab")) : BuddyRole::off()));
+    if (!rejoins)
+        return;
+    QCOMPARE(guest.room.problem(), std::nullopt);
+    QVERIFY(guest.host().open().trusted);
+    // That attempt fails; later reports do not try again.
+    guest.connections.constLast()->hangUp();
+    guest.list();
+    QCOMPARE(guest.connections.size(), 2);
+}
+
+void TestBuddyRoomJoining::byeAndLeave()
+{
+    {
+        Guest guest;
+        guest.joined();
+        guest.host().send(BuddyMessage::Bye {});
+        QVERIFY(guest.room.role() == BuddyRole::off());
+        QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Lab closed the room.")));
+        QVERIFY(guest.room.buddies().isEmpty());
+        guest.list();
+        QCOMPARE(guest.connections.size(), 1); // no rejoin after a goodbye
+    }
+    {
+        Guest guest;
+        guest.joined();
+        HostEnd &host = guest.host();
+        const qsizetype heard = host.heard.size();
+        guest.room.leave();
+        host.pump();
+        QCOMPARE(host.heard.size(), heard + 1);
+        QVERIFY(host.heard.constLast().first.kind() == BuddyMessage::Kind::bye);
+        QVERIFY(guest.room.role() == BuddyRole::off());
+        QCOMPARE(guest.room.problem(), std::nullopt);
+        // What the old link still carries changes nothing.
+        guest.connections.constFirst()->flush();
+        host.send(BuddyMessage::Status { status(QStringLiteral("kim"), QStringLiteral("Kim")) });
+        QVERIFY(guest.room.buddies().isEmpty());
+        guest.connections.constFirst()->hangUp();
+        QCOMPARE(guest.room.problem(), std::nullopt);
+        guest.list();
+        QCOMPARE(guest.connections.size(), 1); // leaving forgets the rejoin
+    }
+    {
+        Guest guest;
+        guest.room.join(guest.list(), QStringLiteral("1234"));
+        guest.host().open();
+        guest.room.leave();
+        QVERIFY(guest.connections.constFirst()->cancelled);
+        QCOMPARE(guest.host().heard.size(), 1); // only the hello: nothing is sent on leaving a join
+        QCOMPARE(guest.room.problem(), std::nullopt);
+    }
+}
+
+void TestBuddyRoomJoining::pokes()
+{
+    Guest guest;
+    QVERIFY(!guest.room.canPoke(QStringLiteral("kim"), guest.clock.now()));
+    guest.joined();
+    HostEnd &host = guest.host();
+    const qsizetype heard = host.heard.size();
+    QVERIFY(!guest.room.canPoke(QStringLiteral("me"), guest.clock.now()));
+    guest.room.poke(QStringLiteral("kim"));
+    host.pump();
+    QCOMPARE(host.heard.size(), heard + 1);
+    QVERIFY(host.heard.constLast().second);
+    QVERIFY(host.heard.constLast().first == BuddyMessage(BuddyMessage::Poke { QStringLiteral("me"), QStringLiteral("kim") }));
+    guest.advance(29900);
+    QVERIFY(!guest.room.canPoke(QStringLiteral("kim"), guest.clock.now()));
+    guest.room.poke(QStringLiteral("kim"));
+    host.pump();
+    QCOMPARE(host.heard.size(), heard + 1);
+    QCOMPARE(guest.room.pokesSent().value(QStringLiteral("kim")), start);
+    guest.advance(100);
+    QVERIFY(guest.room.canPoke(QStringLiteral("kim"), guest.clock.now()));
+    guest.room.poke(QStringLiteral("kim"));
+    host.pump();
+    QCOMPARE(host.heard.size(), heard + 2);
+}
+
+void TestBuddyRoomJoining::receivedPokesAreShownOncePerFifteenSeconds()
+{
+    Guest guest;
+    guest.joined();
+    HostEnd &host = guest.host();
+    QSignalSpy poked(&guest.room, &BuddyRoom::poked);
+    const auto poke = [&](const QString &from, const QString &to = QStringLiteral("me")) {
+        host.send(BuddyMessage::Poke { from, to });
+    };
+
+    poke(QStringLiteral("kim"), QStringLiteral("ola")); // for someone else
+    poke(QStringLiteral("stranger")); // no row: nothing shown, nothing recorded
+    QCOMPARE(poked.size(), 0);
+    host.send(BuddyMessage::Status { status(QStringLiteral("stranger"), QStringLiteral("Stranger")) });
+    poke(QStringLiteral("stranger"));
+    QCOMPARE(poked.size(), 1);
+
+    poke(QStringLiteral("kim"));
+    QCOMPARE(poked.size(), 2);
+    QCOMPARE(poked.constLast().constFirst().toString(), QStringLiteral("Kim"));
+    guest.advance(10000);
+    poke(QStringLiteral("kim"));
+    QCOMPARE(poked.size(), 2);
+    guest.advance(4999);
+    poke(QStringLiteral("kim"));
+    QCOMPARE(poked.size(), 2);
+    // The row's name at that moment.
+    host.send(BuddyMessage::Status { status(QStringLiteral("kim"), QStringLiteral("Kimberly")) });
+    guest.advance(1);
+    poke(QStringLiteral("kim"));
+    QCOMPARE(poked.size(), 3);
+    QCOMPARE(poked.constLast().constFirst().toString(), QStringLiteral("Kimberly"));
+}
+
+void TestBuddyRoomJoining::overLoopback()
+{
+    // A host of a few lines on a real socket: challenge, welcome with a new key, roster, then
+    // it drops the connection.
+    std::unique_ptr<BuddyListener> listener(BuddyListener::create());
+    QVERIFY(listener->listen(0, true));
+    QPointer<BuddyLink> hostSide;
+    QByteArray guestNonce;
+    const QByteArray hostNonce(16, '\x5a');
+    const QByteArray newKey(32, '\x33');
+    QObject::connect(listener.get(), &BuddyListener::incoming, listener.get(), [&](BuddyConnection *connection) {
+        auto *link = new BuddyLink(connection, start, listener.get());
+        hostSide = link;
+        link->onMessage = [&](BuddyLink *from, const BuddyMessage &message, bool) {
+            if (const auto *hello = message.as<BuddyMessage::Hello>()) {
+                guestNonce = hello->nonce;
+                from->send(BuddyMessage::Challenge { hostNonce });
+                from->setKeys(BuddyKeys::derive(BuddyKeys::secret(QStringLiteral("2468")), guestNonce, hostNonce, false));
+            } else if (message.as<BuddyMessage::Auth>()) {
+                from->send(BuddyMessage::Welcome { hostID, QStringLiteral("Loop"), newKey });
+                from->send(BuddyMessage::Roster { { status(hostID, QStringLiteral("Loop")) } });
+            }
+        };
+        link->start();
+    });
+
+    BuddyTrustStore trust(std::nullopt);
+    BuddyRoom room(QStringLiteral("me"), QStringLiteral("Mia"), false, &trust);
+    room.setEnabled(true);
+    room.join(NearbyRoom(hostID, QStringLiteral("Loop"), QStringLiteral("Loop"), QStringLiteral("127.0.0.1"),
+                  listener->port()),
+        QStringLiteral("2468"));
+    QTRY_VERIFY(room.role().kind == BuddyRole::Kind::joined);
+    QCOMPARE(trust.key(hostID), std::optional<QByteArray>(newKey));
+    QTRY_COMPARE(room.buddies().size(), 1);
+    QVERIFY(room.buddies().constFirst().isHost);
+
+    QVERIFY(hostSide);
+    hostSide->close();
+    QTRY_VERIFY(room.role() == BuddyRole::off());
+    QCOMPARE(room.problem(), std::optional<QString>(QStringLiteral("Lost Loop's room. I'll rejoin when it's back.")));
+}
+
+QTEST_GUILESS_MAIN(TestBuddyRoomJoining)
+#include "TestBuddyRoomJoining.moc"
