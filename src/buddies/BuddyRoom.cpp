@@ -94,11 +94,15 @@ void BuddyRoom::tick(const BuddyStatus &own, const QDateTime &now)
 
 void BuddyRoom::broadcast(const BuddyMessage &message, const std::optional<QString> &except)
 {
+    // Encoded once for every member; each link seals it under its own keys.
+    QByteArray json;
     for (auto it = m_members.cbegin(); it != m_members.cend(); ++it) {
         if (except && *except == it.key())
             continue;
+        if (json.isEmpty())
+            json = message.toJson();
         // A closing or closed link drops it by itself.
-        it.value()->send(message);
+        it.value()->sendJson(message, json);
     }
 }
 

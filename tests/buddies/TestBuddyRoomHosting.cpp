@@ -42,6 +42,7 @@ private slots:
     void lastWordsRetire();
     void closeRoomSaysByeToMembersOnly();
     void pendingHandshakesAreCapped();
+    void logsTheRoomsEvents();
     void loopbackPairing();
 };
 
@@ -766,6 +767,19 @@ void TestBuddyRoomHosting::pendingHandshakesAreCapped()
     QVERIFY(crowd.front()->cut());
     Guest next(host, QStringLiteral("next"), QStringLiteral("N"));
     QVERIFY(next.joinByCode(host.room.joinCode()));
+}
+
+void TestBuddyRoomHosting::logsTheRoomsEvents()
+{
+    Host host;
+    QTest::ignoreMessage(QtInfoMsg, "room opened");
+    QVERIFY(host.open());
+    QTest::ignoreMessage(QtInfoMsg, "buddy joined");
+    auto a = admitted(host, QStringLiteral("a"), QStringLiteral("Ana"));
+    QTest::ignoreMessage(QtInfoMsg, "buddy left");
+    a->send(BuddyMessage::Bye {});
+    QTest::ignoreMessage(QtInfoMsg, "room closed");
+    host.room.leave();
 }
 
 void TestBuddyRoomHosting::loopbackPairing()
