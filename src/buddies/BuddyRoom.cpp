@@ -58,6 +58,8 @@ BuddyRoom::~BuddyRoom()
     m_pending.clear();
     m_retiring.clear();
     qDeleteAll(links);
+    // Withdrawn advertisements waiting for their deletion go before the discovery they use.
+    qDeleteAll(findChildren<ServiceAdvertisement *>(Qt::FindDirectChildrenOnly));
 }
 
 QDateTime BuddyRoom::now() const

@@ -104,7 +104,14 @@ void BuddyRoom::closeRoom()
         link->close();
     m_members.clear();
     m_pending.clear();
-    m_advertisement.reset();
+    if (m_advertisement) {
+        // We may be inside the advertisement's own signal: it goes on the next turn, withdrawn
+        // then. Until then it is the room's child, deleted before the discovery it came from.
+        m_advertisement->disconnect(this);
+        ServiceAdvertisement *advertisement = m_advertisement.release();
+        advertisement->setParent(this);
+        advertisement->deleteLater();
+    }
     if (m_listener) {
         m_listener->disconnect(this);
         m_listener->close();

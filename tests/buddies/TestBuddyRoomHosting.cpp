@@ -4,6 +4,8 @@
 #include "platform/BuddyListener.h"
 #include "buddies/RoomRig.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -96,6 +98,7 @@ void TestBuddyRoomHosting::openAdvertisesAndCloseWithdraws()
     QVERIFY(host.room.role() == BuddyRole::off());
     QCOMPARE(host.room.joinCode(), QString());
     QVERIFY(!host.room.listenerPort());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(host.discovery.advertisements().isEmpty());
     // A guest that arrives now is turned away.
     QVERIFY(!host.listener || host.listener->closes == 1);
@@ -159,6 +162,7 @@ void TestBuddyRoomHosting::openTrouble()
     QCOMPARE(host.room.problem(), std::optional<QString>(problem));
     if (!hosting) {
         QCOMPARE(host.room.joinCode(), QString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(host.discovery.advertisements().isEmpty());
     }
 
@@ -167,12 +171,18 @@ void TestBuddyRoomHosting::openTrouble()
         return;
     Host later;
     QVERIFY(later.open());
-    later.discovery.advertisements().first()->setState(DiscoveryState(daemon));
+    QPointer<FakeServiceAdvertisement> ad = later.discovery.advertisements().first();
+    ad->setState(DiscoveryState(daemon));
     QCOMPARE(later.room.role() == BuddyRole::hosting(), hosting);
     QCOMPARE(later.room.problem(), std::optional<QString>(problem));
+    // A failed advertisement closes the room from inside its own signal: it is withdrawn on the
+    // next turn, not deleted under its feet.
+    QVERIFY(ad);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(bool(ad), hosting);
     // A daemon back again does not take the line away; it stays until the next room.
     if (hosting) {
-        later.discovery.advertisements().first()->setState(DiscoveryState::ready);
+        ad->setState(DiscoveryState::ready);
         QCOMPARE(later.room.problem(), std::optional<QString>(problem));
     }
 }
