@@ -5,6 +5,7 @@
 #include "buddies/RoomRig.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -781,6 +782,7 @@ void TestBuddyRoomHosting::pendingHandshakesAreCapped()
 
 void TestBuddyRoomHosting::logsTheRoomsEvents()
 {
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=true"));
     Host host;
     QTest::ignoreMessage(QtInfoMsg, "room opened");
     QVERIFY(host.open());
