@@ -4,6 +4,7 @@
 #include "buddies/BuddyLink.h"
 #include "buddies/BuddyRoom.h"
 #include "buddies/BuddyTrustStore.h"
+#include "platform/BuddyListener.h"
 #include "platform/fake/FakeBuddyConnection.h"
 #include "platform/fake/FakeBuddyListener.h"
 #include "platform/fake/FakeServiceDiscovery.h"
@@ -197,6 +198,32 @@ struct Guest
     QList<bool> receivedSealed;
     int unreadable = 0;
     bool holdHostWrites = false;
+};
+
+// A room that listens for real on 127.0.0.1 (advertised through a fake discovery), for
+// conversations over sockets: guests connect to 127.0.0.1 at port().
+struct LoopbackHost
+{
+    explicit LoopbackHost(const QString &id = QStringLiteral("host-id"), const QString &name = QStringLiteral("Hosty"))
+        : room(id, name, true, &trust)
+    {
+        room.setClock(clock);
+        room.setListenerMaker([] { return BuddyListener::create(); }, true);
+        room.setServiceDiscovery(&discovery);
+        room.setEnabled(true);
+    }
+
+    bool open()
+    {
+        room.openRoom(true);
+        return room.role() == BuddyRole::hosting() && room.listenerPort();
+    }
+    quint16 port() const { return room.listenerPort().value_or(0); }
+
+    ManualClock clock;
+    BuddyTrustStore trust { std::nullopt, clock };
+    FakeServiceDiscovery discovery;
+    BuddyRoom room;
 };
 
 inline void Host::pumpAll()

@@ -797,17 +797,10 @@ void TestBuddyRoomHosting::logsTheRoomsEvents()
 void TestBuddyRoomHosting::loopbackPairing()
 {
     // The real listener and sockets on 127.0.0.1.
-    ManualClock clock;
-    BuddyTrustStore trust(std::nullopt, clock);
-    FakeServiceDiscovery discovery;
-    BuddyRoom room(QStringLiteral("host-id"), QStringLiteral("Hosty"), true, &trust);
-    room.setClock(clock);
-    room.setListenerMaker([] { return BuddyListener::create(); }, true);
-    room.setServiceDiscovery(&discovery);
-    room.setEnabled(true);
-    room.openRoom(true);
-    QVERIFY(room.role() == BuddyRole::hosting());
-    QVERIFY(room.listenerPort());
+    LoopbackHost host;
+    QVERIFY(host.open());
+    BuddyRoom &room = host.room;
+    ManualClock &clock = host.clock;
 
     BuddyLink guest(BuddyConnection::create(QStringLiteral("127.0.0.1"), *room.listenerPort()), clock.now());
     QList<BuddyMessage> received;
