@@ -43,10 +43,16 @@ void BuddyLink::start()
 
 void BuddyLink::send(const BuddyMessage &message, bool thenClose)
 {
+    if (m_closed || m_closing || !m_connection)
+        return;
+    sendJson(message, message.toJson(), thenClose);
+}
+
+void BuddyLink::sendJson(const BuddyMessage &message, QByteArray json, bool thenClose)
+{
     Q_ASSERT(QThread::currentThread() == thread());
     if (m_closed || m_closing || !m_connection)
         return;
-    QByteArray json = message.toJson();
     QByteArray frame;
     if (message.mayTravelPlain()) {
         frame = BuddyWire::frame(BuddyWire::Kind::plain, json);

@@ -45,6 +45,8 @@ public:
     // thenClose nothing more is sent and the link closes once this frame has left. Nothing is
     // reported: a message that cannot go is dropped.
     void send(const BuddyMessage &message, bool thenClose = false);
+    // The same with the message's JSON made by the caller, who sends one message on many links.
+    void sendJson(const BuddyMessage &message, QByteArray json, bool thenClose = false);
     // Ends the link at once; a second call does nothing.
     void close();
 

@@ -1,10 +1,22 @@
 #include "buddies/BuddyRoom.h"
 
+#include "buddies/BuddyLink.h"
+#include "buddies/BuddyLog.h"
 #include "buddies/BuddyTrustStore.h"
+#include "platform/BuddyListener.h"
+#include "platform/ServiceDiscovery.h"
 #include "storage/Clock.h"
 #include "storage/EnumNames.h"
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcBuddies, "zy.buddies")
+
+QString BuddyRoom::localNetworkProblem()
+{
+    return QStringLiteral("ZU! can't reach the local network: the avahi-daemon service isn't running. Start it with "
+                          "\u201Csystemctl enable --now avahi-daemon\u201D.");
+}
 
 bool Buddy::isQuiet(const QDateTime &now) const
 {
@@ -32,7 +44,28 @@ BuddyRoom::BuddyRoom(QString id, QString name, bool discovers, BuddyTrustStore *
     m_trust = trust;
 }
 
-BuddyRoom::~BuddyRoom() = default;
+BuddyRoom::~BuddyRoom()
+{
+    // Releasing the room sends nothing, and no link may call back into a room half gone.
+    const QList<BuddyLink *> links = findChildren<BuddyLink *>(Qt::FindDirectChildrenOnly);
+    for (BuddyLink *link : links) {
+        link->onReady = nullptr;
+        link->onMessage = nullptr;
+        link->onUnreadable = nullptr;
+        link->onClose = nullptr;
+    }
+    m_members.clear();
+    m_pending.clear();
+    m_retiring.clear();
+    qDeleteAll(links);
+    // Withdrawn advertisements waiting for their deletion go before the discovery they use.
+    qDeleteAll(findChildren<ServiceAdvertisement *>(Qt::FindDirectChildrenOnly));
+}
+
+QDateTime BuddyRoom::now() const
+{
+    return m_clock->now();
+}
 
 void BuddyRoom::setEnabled(bool enabled)
 {
@@ -46,7 +79,91 @@ void BuddyRoom::tick(const BuddyStatus &own, const QDateTime &now)
 {
     m_own = own;
     m_lastTick = now;
-    tickJoining(now);
+    // Last words are waited for in every role: closing a room leaves its byes behind.
+    tickRetiring(now);
+    switch (m_role.kind) {
+    case BuddyRole::Kind::off:
+        return;
+    case BuddyRole::Kind::hosting:
+        tickHosting(now);
+        return;
+    case BuddyRole::Kind::joining:
+    case BuddyRole::Kind::joined:
+        tickJoining(now);
+        return;
+    }
+}
+
+void BuddyRoom::broadcast(const BuddyMessage &message, const std::optional<QString> &except)
+{
+    // Encoded once for every member; each link seals it under its own keys.
+    QByteArray json;
+    for (auto it = m_members.cbegin(); it != m_members.cend(); ++it) {
+        if (except && *except == it.key())
+            continue;
+        if (json.isEmpty())
+            json = message.toJson();
+        // A closing or closed link drops it by itself.
+        it.value()->sendJson(message, json);
+    }
+}
+
+void BuddyRoom::upsert(const BuddyStatus &status, bool isHost)
+{
+    if (status.id == m_id)
+        return;
+    QList<Buddy> buddies = m_buddies;
+    const auto row = std::find_if(
+        buddies.begin(), buddies.end(), [&status](const Buddy &buddy) { return buddy.status.id == status.id; });
+    if (row != buddies.end()) {
+        row->status = status;
+        row->lastHeard = now();
+    } else {
+        buddies.append(Buddy { status, now(), isHost });
+    }
+    setBuddies(buddies);
+}
+
+QList<BuddyStatus> BuddyRoom::roster(const QString &excluding) const
+{
+    QList<BuddyStatus> statuses;
+    statuses.reserve(m_buddies.size() + 1);
+    if (m_own)
+        statuses.append(*m_own);
+    for (const Buddy &buddy : m_buddies) {
+        if (buddy.status.id != excluding)
+            statuses.append(buddy.status);
+    }
+    return statuses;
+}
+
+void BuddyRoom::lastWord(BuddyLink *link, const BuddyMessage &message)
+{
+    if (link->isClosed() || link->isClosing())
+        return;
+    link->send(message, true);
+    // The send may have failed and closed the link already.
+    if (!link->isClosed())
+        m_retiring.insert(link, now());
+}
+
+void BuddyRoom::tickRetiring(const QDateTime &now)
+{
+    if (m_retiring.isEmpty())
+        return;
+    // Closing runs onClose, which takes the link out of the set: loop over a snapshot.
+    const QHash<BuddyLink *, QDateTime> retiring = m_retiring;
+    for (auto it = retiring.cbegin(); it != retiring.cend(); ++it) {
+        if (m_retiring.contains(it.key()) && it.value().msecsTo(now) >= retireLimitMs)
+            it.key()->close();
+    }
+}
+
+void BuddyRoom::forgetLink(BuddyLink *link)
+{
+    m_retiring.remove(link);
+    // Never inside the link's own callback.
+    link->deleteLater();
 }
 
 void BuddyRoom::setRole(const BuddyRole &role)
@@ -97,11 +214,6 @@ void BuddyRoom::setAskingCode(const std::optional<NearbyRoom> &room)
     emit askingCodeChanged();
 }
 
-void BuddyRoom::openRoom(bool advertise)
-{
-    Q_UNUSED(advertise);
-}
-
 void BuddyRoom::leave()
 {
     m_rejoin.reset();
@@ -110,9 +222,7 @@ void BuddyRoom::leave()
         return;
     case BuddyRole::Kind::hosting:
         // Closing a room forgets its members and its code; the problem line stays.
-        setBuddies({});
-        setJoinCode(QString());
-        setRole(BuddyRole::off());
+        closeRoom();
         return;
     case BuddyRole::Kind::joining:
     case BuddyRole::Kind::joined:

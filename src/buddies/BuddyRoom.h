@@ -18,8 +18,13 @@
 #include <optional>
 
 class BuddyConnection;
+class BuddyLink;
+class BuddyListener;
 class BuddyTrustStore;
 class Clock;
+class ServiceAdvertisement;
+class ServiceDiscovery;
+struct BuddyMessage;
 
 // Where this installation stands towards a room.
 struct BuddyRole
@@ -100,8 +105,9 @@ public:
     bool discovers() const { return m_discovers; }
     BuddyTrustStore &trust() const { return *m_trust; }
 
-    // Where poke times come from; tests set their own clock.
+    // Where poke times and the times stamped on links come from; tests set their own clock.
     void setClock(const Clock &clock) { m_clock = &clock; }
+
 
     // Kept in step with the buddies setting by the model.
     bool isEnabled() const { return m_enabled; }
@@ -133,11 +139,13 @@ public:
 
     // Operations of the views.
 
-    // Opens a room with a fresh join code. The network side comes later: for now this does
-    // nothing.
+    // Opens a room with a fresh join code, listening on a port of the system's choice and, when
+    // asked, advertised on the local network. Only while enabled and in no room; trouble shows
+    // in the problem line.
     void openRoom(bool advertise);
-    // Leaves whatever room this instance is in and ends with the role off. The goodbye to the
-    // host and the closing of links come with the network side.
+    // Says goodbye to every member, drops the handshakes in progress and stops listening.
+    void closeRoom();
+    // Leaves whatever room this instance is in and ends with the role off.
     void leave();
     // Joins a nearby room with its remembered key or the typed code. Without either it asks for
     // the code. The connection itself comes with the network side: for now a join that could
@@ -154,6 +162,8 @@ public:
     using ConnectionMaker = std::function<BuddyConnection *(const QString &address, quint16 port)>;
     void setConnectionMaker(ConnectionMaker maker) { m_connect = std::move(maker); }
     void setServiceDiscovery(ServiceDiscovery *discovery) { m_discovery = discovery; }
+    // The problem line while no discovery daemon answers, hosting and browsing alike.
+    static QString localNetworkProblem();
     // Browses for nearby rooms exactly while in no room or joining one, enabled and discovering.
     // The model calls it after switching buddies on or off; the room after its role changes.
     void updateBrowsing();
@@ -239,6 +249,91 @@ private:
     // replaces it, but is not offered again.
     QSet<QString> m_keyRefused;
     QHash<QString, QDateTime> m_pokesReceived;
+
+    // --- hosting ---
+public:
+    // Limits of a hosted room.
+    static constexpr int roomSize = 7; // guests; the host is not counted
+    static constexpr int pendingLimit = 16; // handshakes in progress at once
+    static constexpr int wrongCodesPerCode = 5;
+    static constexpr qint64 handshakeLimitMs = 10 * 1000;
+    static constexpr qint64 silenceLimitMs = 45 * 1000;
+    static constexpr qint64 resendAfterMs = 15 * 1000;
+    static constexpr qint64 retireLimitMs = 5 * 1000;
+    // After each run of five wrong codes pairing hellos are refused for a while: 10 s after the
+    // first run, twice as long after each further one, at most 320 s.
+    static constexpr qint64 pairingPauseMs = 10 * 1000;
+    static constexpr qint64 pairingPauseMaxMs = 320 * 1000;
+
+    // Where a hosted room listens; tests hand in fakes, or listen on 127.0.0.1 only. Without a
+    // maker the room makes the system's listener.
+    using ListenerMaker = std::function<BuddyListener *()>;
+    void setListenerMaker(ListenerMaker maker, bool loopbackOnly = false)
+    {
+        m_makeListener = std::move(maker);
+        m_loopbackOnly = loopbackOnly;
+    }
+
+    // What tests and the benchmark look at.
+    std::optional<quint16> listenerPort() const { return m_listenerPort; }
+    int failedCodes() const { return m_failedCodes; }
+    const QDateTime &pairingPausedUntil() const { return m_pairingPausedUntil; }
+    int memberCount() const { return int(m_members.size()); }
+    int pendingCount() const { return int(m_pending.size()); }
+    int retiringCount() const { return int(m_retiring.size()); }
+    ServiceAdvertisement *advertisement() const { return m_advertisement.get(); }
+
+private:
+    struct HostPending
+    {
+        struct Auth
+        {
+            QString id;
+            QString name;
+            bool pairing = false;
+        };
+        BuddyLink *link = nullptr;
+        QDateTime startedAt;
+        // Unset: waiting for the hello; set: a challenge went out, waiting for the auth.
+        std::optional<Auth> auth;
+    };
+
+    QDateTime now() const;
+    void broadcast(const BuddyMessage &message, const std::optional<QString> &except);
+    void upsert(const BuddyStatus &status, bool isHost);
+    QList<BuddyStatus> roster(const QString &excluding) const;
+
+    void accept(BuddyConnection *connection);
+    void advertisementChanged(int state);
+    void tickHosting(const QDateTime &now);
+    void hostReceived(BuddyLink *link, const BuddyMessage &message, bool sealed);
+    void hostHello(BuddyLink *link, const BuddyMessage &message);
+    void hostAuth(BuddyLink *link, const HostPending::Auth &auth, const BuddyMessage &message);
+    void hostRelay(BuddyLink *link, const BuddyMessage &message, bool sealed);
+    void hostUnreadable(BuddyLink *link);
+    void hostLinkClosed(BuddyLink *link);
+    void drawJoinCode();
+
+    // A link's last word: sent, then the link waits in the retiring set until the word has left
+    // or retireLimitMs pass, and is aborted then.
+    void lastWord(BuddyLink *link, const BuddyMessage &message);
+    void tickRetiring(const QDateTime &now);
+    // Every link of the room ends here once closed: out of the retiring set, deleted later.
+    void forgetLink(BuddyLink *link);
+
+    ListenerMaker m_makeListener;
+    bool m_loopbackOnly = false;
+    std::unique_ptr<BuddyListener> m_listener;
+    std::unique_ptr<ServiceAdvertisement> m_advertisement;
+    std::optional<quint16> m_listenerPort;
+    QHash<QString, BuddyLink *> m_members;
+    QHash<BuddyLink *, HostPending> m_pending;
+    QHash<BuddyLink *, QDateTime> m_retiring;
+    int m_failedCodes = 0;
+    int m_wrongCodeRuns = 0;
+    QDateTime m_pairingPausedUntil;
+
+private:
     // The status last sent to the room and when: shared with the host's heartbeat.
     std::optional<BuddyStatus> m_lastSent;
     QDateTime m_lastSentAt;

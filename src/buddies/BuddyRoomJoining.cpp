@@ -1,6 +1,7 @@
 // The guest's side of a room: finding rooms nearby, joining one, and what the host sends while
 // joined.
 
+#include "buddies/BuddyLog.h"
 #include "buddies/BuddyRoom.h"
 
 #include "buddies/BuddyKeys.h"
@@ -12,20 +13,12 @@
 #include <QCollator>
 #include <QHash>
 #include <QSet>
-#include <QLoggingCategory>
 
 #include <algorithm>
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcGuest, "zy.buddies")
-
 const QString serviceType = QStringLiteral("_zy-buddy._tcp");
-
-// Shown while no discovery daemon answers; the host side shows the same line.
-const QString localNetworkProblem = QStringLiteral(
-    "ZU! can't reach the local network: the avahi-daemon service isn't running. Start it with "
-    "\u201Csystemctl enable --now avahi-daemon\u201D.");
 
 constexpr qint64 joinLimitMs = 10 * 1000;
 constexpr qint64 hostSilenceMs = 45 * 1000;
@@ -92,10 +85,10 @@ void BuddyRoom::browsingStateChanged(DiscoveryState state)
 {
     switch (state) {
     case DiscoveryState::noDaemon:
-        setProblem(localNetworkProblem);
+        setProblem(localNetworkProblem());
         return;
     case DiscoveryState::ready:
-        if (m_problem == localNetworkProblem)
+        if (m_problem == localNetworkProblem())
             setProblem(std::nullopt);
         return;
     case DiscoveryState::waiting:
@@ -278,7 +271,7 @@ void BuddyRoom::welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome)
     m_lastSent.reset();
     if (m_own)
         tick(*m_own, m_clock->now());
-    qCInfo(lcGuest, "joined a room");
+    qCInfo(lcBuddies, "joined a room");
 }
 
 void BuddyRoom::hostSaidBye(BuddyLink *link)
@@ -329,7 +322,7 @@ void BuddyRoom::denied(BuddyDenial reason, bool sealed)
         setProblem(host + QStringLiteral("'s room just closed."));
         break;
     }
-    qCInfo(lcGuest, "join denied: %s", qUtf8Printable(toString(reason)));
+    qCInfo(lcBuddies, "join denied: %s", qUtf8Printable(toString(reason)));
 }
 
 void BuddyRoom::clientLinkClosed(BuddyLink *link)
@@ -342,7 +335,7 @@ void BuddyRoom::clientLinkClosed(BuddyLink *link)
     case BuddyRole::Kind::joined:
         setProblem(QStringLiteral("Lost ") + m_role.hostName + QStringLiteral("'s room. I'll rejoin when it's back."));
         m_rejoin = Rejoin { m_role.hostID, m_clock->now().addSecs(rejoinWindowSecs) };
-        qCInfo(lcGuest, "lost the room");
+        qCInfo(lcBuddies, "lost the room");
         break;
     case BuddyRole::Kind::joining:
         if (!m_client || !m_client->denied)
@@ -402,16 +395,18 @@ void BuddyRoom::leaveAsGuest()
     const bool joined = m_role.kind == BuddyRole::Kind::joined;
     m_client.reset();
     if (link) {
-        // Our hold on it is gone already, so its close is not taken for a lost room.
-        if (joined)
-            link->send(BuddyMessage::Bye {}, true);
-        // Not joined yet, or the goodbye could not go: nothing more to wait for.
-        if (!link->isClosing())
-            link->close();
-        if (link->isClosed())
+        if (link->isClosed()) {
             link->deleteLater();
-        else
-            link->onClose = [](BuddyLink *closed) { closed->deleteLater(); };
+        } else {
+            // Our hold on it is gone already, so its close is not taken for a lost room. The
+            // goodbye waits in the retiring set until it has left, or is cut off after 5 s.
+            link->onClose = [this](BuddyLink *closed) { forgetLink(closed); };
+            if (joined)
+                lastWord(link, BuddyMessage::Bye {});
+            // Not joined yet, or the goodbye could not go: nothing more to wait for.
+            if (!link->isClosing() && !link->isClosed())
+                link->close();
+        }
     }
     setBuddies({});
     setRole(BuddyRole::off());

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "buddies/BuddyKeys.h"
+#include "buddies/BuddyLink.h"
+#include "buddies/BuddyRoom.h"
+#include "buddies/BuddyTrustStore.h"
+#include "platform/BuddyListener.h"
+#include "platform/fake/FakeBuddyConnection.h"
+#include "platform/fake/FakeBuddyListener.h"
+#include "platform/fake/FakeServiceDiscovery.h"
+#include "storage/Clock.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <memory>
+
+// Rooms on fakes for the room's tests: a hosting room whose listener, discovery and clock the
+// test drives, and guests that speak the protocol through their own BuddyLink over a pair of
+// fake connections. Nothing moves between the two ends until pump() is called.
+namespace RoomRig {
+
+inline BuddyStatus status(const QString &id, const QString &name, const QString &mood = QStringLiteral("focused"))
+{
+    BuddyStatus status;
+    status.id = id;
+    status.name = name;
+    status.mood = mood;
+    status.phase = QStringLiteral("focus");
+    return status;
+}
+
+struct Guest;
+
+// A room on fakes; its clock and the `now` given to tick agree.
+struct Host
+{
+    explicit Host(const QString &id = QStringLiteral("host-id"), const QString &name = QStringLiteral("Hosty"))
+        : room(id, name, true, &trust)
+    {
+        room.setClock(clock);
+        room.setListenerMaker([this] {
+            auto *made = new FakeBuddyListener;
+            made->refuse = refuseListening;
+            listener = made;
+            return made;
+        });
+        room.setServiceDiscovery(&discovery);
+        room.setEnabled(true);
+    }
+
+    QDateTime now() const { return clock.now(); }
+    void advanceMs(qint64 ms) { clock.set(clock.now().addMSecs(ms)); }
+    // One heartbeat at the clock's time with the host's own status.
+    void tick() { room.tick(own, clock.now()); }
+    bool open(bool advertise = true)
+    {
+        room.openRoom(advertise);
+        return room.role() == BuddyRole::hosting();
+    }
+
+    // Moves what every guest and the host wrote, until nothing is left to move.
+    void pumpAll();
+
+    ManualClock clock { QDateTime(QDate(2026, 12, 15), QTime(9, 0), QTimeZone::utc()) };
+    BuddyTrustStore trust { std::nullopt, clock };
+    FakeServiceDiscovery discovery;
+    QPointer<FakeBuddyListener> listener;
+    bool refuseListening = false;
+    BuddyStatus own = status(QStringLiteral("host-id"), QStringLiteral("Hosty"));
+    BuddyRoom room;
+    QList<Guest *> guests;
+};
+
+// One guest talking to a Host: the host end of its connection belongs to the host's link, the
+// guest end to the guest's own link.
+struct Guest
+{
+    Guest(Host &host, QString id, QString name)
+        : id(std::move(id))
+        , name(std::move(name))
+        , host(host)
+    {
+        atHost = host.listener->connect();
+        mine = new FakeBuddyConnection;
+        link = std::make_unique<BuddyLink>(mine, host.now());
+        link->onMessage = [this](BuddyLink *, const BuddyMessage &message, bool sealed) {
+            received.append(message);
+            receivedSealed.append(sealed);
+        };
+        link->onUnreadable = [this](BuddyLink *) { ++unreadable; };
+        link->start();
+        host.guests.append(this);
+    }
+    ~Guest() { host.guests.removeOne(this); }
+
+    // Moves what either end wrote to the other; the host's writes count as sent unless
+    // holdHostWrites is set (a last word then waits, as on a slow network).
+    void pump()
+    {
+        for (int round = 0; round < 8; ++round) {
+            bool moved = false;
+            if (atHost && !atHost->writes.isEmpty()) {
+                const QList<QByteArray> writes = std::exchange(atHost->writes, {});
+                for (const QByteArray &bytes : writes)
+                    mine->arrive(bytes);
+                if (!holdHostWrites && atHost)
+                    atHost->flush();
+                moved = true;
+            }
+            if (!mine->writes.isEmpty()) {
+                const QList<QByteArray> writes = std::exchange(mine->writes, {});
+                for (const QByteArray &bytes : writes) {
+                    if (atHost)
+                        atHost->arrive(bytes);
+                }
+                mine->flush();
+                moved = true;
+            }
+            if (!moved)
+                return;
+        }
+    }
+
+    // The host has cut the connection (or dropped it).
+    bool cut() const { return !atHost || atHost->cancelled; }
+
+    void sendHello(bool trusted, const QByteArray &nonceBytes = BuddyKeys::nonce())
+    {
+        nonce = nonceBytes;
+        link->send(BuddyMessage::Hello { id, name, nonce, trusted, 1 });
+        pump();
+    }
+
+    // Answers the host's challenge with keys made from this secret, and sends the auth.
+    bool answerChallenge(const QByteArray &secret)
+    {
+        const auto *challenge = last<BuddyMessage::Challenge>();
+        if (!challenge)
+            return false;
+        link->setKeys(BuddyKeys::derive(secret, nonce, challenge->nonce, true));
+        link->send(BuddyMessage::Auth { id, name });
+        pump();
+        return true;
+    }
+
+    // A whole join; true when a welcome came back.
+    bool joinByCode(const QString &code)
+    {
+        sendHello(false);
+        return answerChallenge(BuddyKeys::secret(code)) && last<BuddyMessage::Welcome>();
+    }
+    bool joinByKey(const QByteArray &key)
+    {
+        sendHello(true);
+        return answerChallenge(key) && last<BuddyMessage::Welcome>();
+    }
+
+    // Sends, and lets the host's relays reach every guest.
+    void send(const BuddyMessage &message)
+    {
+        link->send(message);
+        host.pumpAll();
+    }
+
+    template <class T> const T *last() const
+    {
+        for (qsizetype i = received.size() - 1; i >= 0; --i) {
+            if (const T *found = received.at(i).as<T>())
+                return found;
+        }
+        return nullptr;
+    }
+    void forget()
+    {
+        received.clear();
+        receivedSealed.clear();
+    }
+
+    // The case names of what arrived, in order.
+    QStringList kinds() const
+    {
+        QStringList kinds;
+        for (const BuddyMessage &message : received)
+            kinds.append(QString::fromLatin1(EnumNames<BuddyMessage::Kind>::names[std::size_t(message.kind())]));
+        return kinds;
+    }
+
+    QString id;
+    QString name;
+    Host &host;
+    QPointer<FakeBuddyConnection> atHost;
+    FakeBuddyConnection *mine = nullptr;
+    std::unique_ptr<BuddyLink> link;
+    QByteArray nonce;
+    QList<BuddyMessage> received;
+    QList<bool> receivedSealed;
+    int unreadable = 0;
+    bool holdHostWrites = false;
+};
+
+// A room that listens for real on 127.0.0.1 (advertised through a fake discovery), for
+// conversations over sockets: guests connect to 127.0.0.1 at port().
+struct LoopbackHost
+{
+    explicit LoopbackHost(const QString &id = QStringLiteral("host-id"), const QString &name = QStringLiteral("Hosty"))
+        : room(id, name, true, &trust)
+    {
+        room.setClock(clock);
+        room.setListenerMaker([] { return BuddyListener::create(); }, true);
+        room.setServiceDiscovery(&discovery);
+        room.setEnabled(true);
+    }
+
+    bool open()
+    {
+        room.openRoom(true);
+        return room.role() == BuddyRole::hosting() && room.listenerPort();
+    }
+    quint16 port() const { return room.listenerPort().value_or(0); }
+
+    ManualClock clock;
+    BuddyTrustStore trust { std::nullopt, clock };
+    FakeServiceDiscovery discovery;
+    BuddyRoom room;
+};
+
+inline void Host::pumpAll()
+{
+    for (int round = 0; round < 4; ++round) {
+        for (Guest *guest : QList<Guest *>(guests))
+            guest->pump();
+    }
+}
+
+} // namespace RoomRig
