@@ -208,6 +208,7 @@ private slots:
     void lostHostIsRejoinedWithinTheWindow_data();
     void lostHostIsRejoinedWithinTheWindow();
     void byeAndLeave();
+    void goodbyeWaitsFiveSecondsAtMost();
     void pokes();
     void receivedPokesAreShownOncePerFifteenSeconds();
     void overLoopback();
@@ -681,6 +682,23 @@ void TestBuddyRoomJoining::byeAndLeave()
         QCOMPARE(guest.host().heard.size(), 1); // only the hello: nothing is sent on leaving a join
         QCOMPARE(guest.room.problem(), std::nullopt);
     }
+}
+
+void TestBuddyRoomJoining::goodbyeWaitsFiveSecondsAtMost()
+{
+    // A host that never takes the goodbye does not keep the connection forever.
+    Guest guest;
+    guest.joined();
+    const QPointer<FakeBuddyConnection> connection = guest.connections.constFirst();
+    guest.room.leave();
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QVERIFY(connection && !connection->cancelled);
+    guest.advance(4999);
+    guest.tick();
+    QVERIFY(connection && !connection->cancelled);
+    guest.advance(1);
+    guest.tick();
+    QVERIFY(!connection || connection->cancelled);
 }
 
 void TestBuddyRoomJoining::pokes()
