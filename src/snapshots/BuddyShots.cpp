@@ -13,6 +13,7 @@
 #include "panels/PokeBubble.h"
 #include "popover/PopoverRoot.h"
 #include "settings/SettingsView.h"
+#include "snapshots/PaneShots.h"
 #include "snapshots/StagedModel.h"
 #include "storage/SettingsStore.h"
 
@@ -96,17 +97,7 @@ std::unique_ptr<QWidget> onPaper(StagedModel &staged, const std::function<void(Q
 
 std::unique_ptr<QWidget> settingsWindow(StagedModel &staged)
 {
-    AppModel &model = staged.model();
-    model.setSettingsPane(SettingsPane::buddies);
-    auto frame = std::make_unique<QWidget>();
-    frame->setAutoFillBackground(true);
-    frame->setFixedSize(WindowManager::settingsSize);
-    auto *layout = new QVBoxLayout(frame.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new SettingsView(model, frame.get());
-    layout->addWidget(view);
-    zyEnvironment(view, model);
-    return frame;
+    return PaneShots::window(staged, SettingsPane::buddies);
 }
 
 void rememberTwo(StagedModel &staged)

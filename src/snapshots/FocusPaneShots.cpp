@@ -9,6 +9,7 @@
 #include "settings/KeywordListEditor.h"
 #include "settings/SettingsFacilities.h"
 #include "settings/SettingsView.h"
+#include "snapshots/PaneShots.h"
 #include "snapshots/StagedModel.h"
 #include "storage/SettingsStore.h"
 
@@ -30,20 +31,8 @@ FakeLoginItem &pictureLogin()
 // The settings window's content on a pane, at the size the window opens at.
 std::unique_ptr<QWidget> window(StagedModel &staged, SettingsPane pane, SettingsView **shown = nullptr)
 {
-    AppModel &model = staged.model();
     SettingsFacilities::setLoginItem(&pictureLogin());
-    model.setSettingsPane(pane);
-    auto frame = std::make_unique<QWidget>();
-    frame->setAutoFillBackground(true);
-    frame->setFixedSize(WindowManager::settingsSize);
-    auto *layout = new QVBoxLayout(frame.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new SettingsView(model, frame.get());
-    layout->addWidget(view);
-    zyEnvironment(view, model);
-    if (shown)
-        *shown = view;
-    return frame;
+    return PaneShots::window(staged, pane, shown);
 }
 
 // Some of everything in the lists, with one application that is not installed.

@@ -9,6 +9,7 @@
 #include "settings/PersonalityPane.h"
 #include "settings/SettingsView.h"
 #include "settings/VoicePane.h"
+#include "snapshots/PaneShots.h"
 #include "snapshots/StagedModel.h"
 #include "storage/SettingsStore.h"
 
@@ -22,47 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The settings window on one pane, at the size it opens at.
-std::unique_ptr<QWidget> window(StagedModel &staged, SettingsPane pane)
-{
-    AppModel &model = staged.model();
-    model.setSettingsPane(pane);
-    auto frame = std::make_unique<QWidget>();
-    frame->setAutoFillBackground(true);
-    frame->setFixedSize(WindowManager::settingsSize);
-    auto *layout = new QVBoxLayout(frame.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new SettingsView(model, frame.get());
-    layout->addWidget(view);
-    zyEnvironment(view, model);
-    return frame;
-}
-
-// A whole pane form at the width the window gives it, every section visible at once.
-void wholeForm(QWidget *frame, AppModel &model, QWidget *form)
-{
-    frame->setAutoFillBackground(true);
-    frame->setFixedWidth(WindowManager::settingsSize.width() - 200);
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(28, 22, 28, 22);
-    form->setParent(frame);
-    layout->addWidget(form);
-    zyEnvironment(frame, model);
-    // Wrapped lines need the height for this width, which the plain size hint falls short of.
-    frame->ensurePolished();
-    layout->activate();
-    const int height = frame->heightForWidth(frame->width());
-    if (height > 0)
-        frame->setFixedHeight(height);
-}
-
-std::unique_ptr<QWidget> wholeForm(StagedModel &staged, QWidget *form)
-{
-    auto frame = std::make_unique<QWidget>();
-    wholeForm(frame.get(), staged.model(), form);
-    return frame;
-}
 
 // A sample voice pack, since none ships: a few lines of Grandpa in every tier and one each for
 // two others, with empty stand-ins for the recordings.
@@ -133,7 +93,7 @@ QList<Shot> PersonalityPaneShots::shots()
 {
     return {
         { QStringLiteral("settings-personality"),
-            [](StagedModel &staged) { return window(staged, SettingsPane::personality); } },
+            [](StagedModel &staged) { return PaneShots::window(staged, SettingsPane::personality); } },
         { QStringLiteral("settings-personality-grandpa-unbearable"),
             [](StagedModel &staged) {
                 SettingsStore &settings = staged.settings();
@@ -143,15 +103,15 @@ QList<Shot> PersonalityPaneShots::shots()
                 settings.setProfanity(true);
                 settings.setChaosMode(true);
                 settings.setVoiceMode(VoiceMode::filthy);
-                return wholeForm(staged, new PersonalityPane(staged.model()));
+                return PaneShots::wholeForm(staged, new PersonalityPane(staged.model()));
             } },
-        { QStringLiteral("settings-voice"), [](StagedModel &staged) { return window(staged, SettingsPane::voice); } },
+        { QStringLiteral("settings-voice"), [](StagedModel &staged) { return PaneShots::window(staged, SettingsPane::voice); } },
         // Nothing installed, as after a fresh install, with a mode chosen.
         { QStringLiteral("settings-voice-nothing-installed"),
             [](StagedModel &staged) {
                 staged.settings().setVoiceMode(VoiceMode::brutal);
                 staged.settings().setPersonality(Personality::grandpa);
-                return wholeForm(staged, new VoicePane(staged.model()));
+                return PaneShots::wholeForm(staged, new VoicePane(staged.model()));
             } },
         // The sample pack, Grandpa in Filthy, one line playing, a call going on.
         { QStringLiteral("settings-voice-installed"),
@@ -161,7 +121,7 @@ QList<Shot> PersonalityPaneShots::shots()
                 model.settings().setVoiceMode(VoiceMode::filthy);
                 model.settings().setPersonality(Personality::grandpa);
                 auto *pane = new VoicePane(model);
-                wholeForm(frame.get(), model, pane);
+                PaneShots::fitForm(frame.get(), model, pane);
                 // Once shown: coming on screen starts the audition over.
                 const QList<VoiceLine> lines = model.voices().lines(Personality::grandpa, QStringLiteral("filthy"));
                 if (lines.size() > 1)

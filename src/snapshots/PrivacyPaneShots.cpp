@@ -5,6 +5,7 @@
 #include "sensing/LearnedRules.h"
 #include "settings/PrivacyPane.h"
 #include "settings/SettingsView.h"
+#include "snapshots/PaneShots.h"
 #include "snapshots/StagedModel.h"
 #include "storage/HistoryStore.h"
 #include "storage/JarStore.h"
@@ -15,41 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The settings window's content on a pane, at the size the window opens at.
-std::unique_ptr<QWidget> window(StagedModel &staged, SettingsPane pane)
-{
-    AppModel &model = staged.model();
-    model.setSettingsPane(pane);
-    auto frame = std::make_unique<QWidget>();
-    frame->setAutoFillBackground(true);
-    frame->setFixedSize(WindowManager::settingsSize);
-    auto *layout = new QVBoxLayout(frame.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new SettingsView(model, frame.get());
-    layout->addWidget(view);
-    zyEnvironment(view, model);
-    return frame;
-}
-
-// A whole pane form at the width the window gives it.
-std::unique_ptr<QWidget> wholeForm(StagedModel &staged, QWidget *form)
-{
-    auto frame = std::make_unique<QWidget>();
-    frame->setAutoFillBackground(true);
-    frame->setFixedWidth(WindowManager::settingsSize.width() - 200);
-    auto *layout = new QVBoxLayout(frame.get());
-    layout->setContentsMargins(28, 22, 28, 22);
-    form->setParent(frame.get());
-    layout->addWidget(form);
-    zyEnvironment(frame.get(), staged.model());
-    frame->ensurePolished();
-    layout->activate();
-    const int height = frame->heightForWidth(frame->width());
-    if (height > 0)
-        frame->setFixedHeight(height);
-    return frame;
-}
 
 // A few weeks of use: days of statistics, thoughts in the jar, learned rules and a plan.
 void stageData(StagedModel &staged)
@@ -101,7 +67,7 @@ QList<Shot> PrivacyPaneShots::shots()
         { QStringLiteral("settings-privacy"),
             [](StagedModel &staged) {
                 stageData(staged);
-                return window(staged, SettingsPane::privacy);
+                return PaneShots::window(staged, SettingsPane::privacy);
             } },
         { QStringLiteral("settings-privacy-export-failed"),
             [](StagedModel &staged) {
@@ -115,7 +81,7 @@ QList<Shot> PrivacyPaneShots::shots()
                 PrivacyPane::setSaveChooser([missing](QWidget *, const QString &) { return missing; });
                 pane->exportData();
                 PrivacyPane::setSaveChooser({});
-                return wholeForm(staged, pane);
+                return PaneShots::wholeForm(staged, pane);
             } },
     };
 }

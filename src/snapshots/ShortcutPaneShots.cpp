@@ -6,6 +6,7 @@
 #include "settings/ShortcutRecorder.h"
 #include "settings/ShortcutRow.h"
 #include "settings/ShortcutsPane.h"
+#include "snapshots/PaneShots.h"
 #include "snapshots/StagedModel.h"
 #include "storage/SettingsStore.h"
 
@@ -18,35 +19,14 @@ namespace {
 // The settings window on the Shortcuts pane, at the size it opens at.
 std::unique_ptr<QWidget> window(StagedModel &staged)
 {
-    AppModel &model = staged.model();
-    model.setSettingsPane(SettingsPane::shortcuts);
-    auto frame = std::make_unique<QWidget>();
-    frame->setAutoFillBackground(true);
-    frame->setFixedSize(WindowManager::settingsSize);
-    auto *layout = new QVBoxLayout(frame.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new SettingsView(model, frame.get());
-    layout->addWidget(view);
-    zyEnvironment(view, model);
-    return frame;
+    return PaneShots::window(staged, SettingsPane::shortcuts);
 }
 
 // The whole pane at the width the window gives it, with `stage` run on it once it is built.
 std::unique_ptr<QWidget> wholePane(StagedModel &staged, const std::function<void(ShortcutsPane &)> &stage)
 {
-    auto frame = std::make_unique<QWidget>();
-    frame->setAutoFillBackground(true);
-    frame->setFixedWidth(WindowManager::settingsSize.width() - 200);
-    auto *layout = new QVBoxLayout(frame.get());
-    layout->setContentsMargins(28, 22, 28, 22);
-    auto *pane = new ShortcutsPane(staged.model(), frame.get());
-    layout->addWidget(pane);
-    zyEnvironment(frame.get(), staged.model());
-    frame->ensurePolished();
-    layout->activate();
-    const int height = frame->heightForWidth(frame->width());
-    if (height > 0)
-        frame->setFixedHeight(height);
+    auto *pane = new ShortcutsPane(staged.model());
+    std::unique_ptr<QWidget> frame = PaneShots::wholeForm(staged, pane);
     stage(*pane);
     return frame;
 }

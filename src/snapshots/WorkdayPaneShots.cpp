@@ -5,6 +5,7 @@
 #include "settings/ExtrasPane.h"
 #include "settings/SettingsView.h"
 #include "settings/WorkdayPane.h"
+#include "snapshots/PaneShots.h"
 #include "snapshots/StagedModel.h"
 #include "storage/ProgressStore.h"
 #include "storage/SettingsStore.h"
@@ -12,42 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The settings window on one pane, at the size it opens at.
-std::unique_ptr<QWidget> window(StagedModel &staged, SettingsPane pane)
-{
-    AppModel &model = staged.model();
-    model.setSettingsPane(pane);
-    auto frame = std::make_unique<QWidget>();
-    frame->setAutoFillBackground(true);
-    frame->setFixedSize(WindowManager::settingsSize);
-    auto *layout = new QVBoxLayout(frame.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new SettingsView(model, frame.get());
-    layout->addWidget(view);
-    zyEnvironment(view, model);
-    return frame;
-}
-
-// A whole pane form at the width the window gives it, every section visible at once.
-std::unique_ptr<QWidget> wholeForm(StagedModel &staged, QWidget *form)
-{
-    auto frame = std::make_unique<QWidget>();
-    frame->setAutoFillBackground(true);
-    frame->setFixedWidth(WindowManager::settingsSize.width() - 200);
-    auto *layout = new QVBoxLayout(frame.get());
-    layout->setContentsMargins(28, 22, 28, 22);
-    form->setParent(frame.get());
-    layout->addWidget(form);
-    zyEnvironment(frame.get(), staged.model());
-    // Wrapped lines need the height for this width, which the plain size hint falls short of.
-    frame->ensurePolished();
-    layout->activate();
-    const int height = frame->heightForWidth(frame->width());
-    if (height > 0)
-        frame->setFixedHeight(height);
-    return frame;
-}
 
 void workHoursOn(SettingsStore &settings)
 {
@@ -85,11 +50,11 @@ QList<Shot> WorkdayPaneShots::shots()
 {
     return {
         { QStringLiteral("settings-workday"),
-            [](StagedModel &staged) { return window(staged, SettingsPane::workday); } },
+            [](StagedModel &staged) { return PaneShots::window(staged, SettingsPane::workday); } },
         { QStringLiteral("settings-workday-hours"),
             [](StagedModel &staged) {
                 workHoursOn(staged.settings());
-                return wholeForm(staged, new WorkdayPane(staged.model()));
+                return PaneShots::wholeForm(staged, new WorkdayPane(staged.model()));
             } },
         { QStringLiteral("settings-workday-day-off"),
             [](StagedModel &staged) {
@@ -98,13 +63,13 @@ QList<Shot> WorkdayPaneShots::shots()
                 staged.settings().setStoredCalendarSync(false);
                 staged.model().takeDayOff();
                 staged.model().applyFocusFilter(false, true);
-                return wholeForm(staged, new WorkdayPane(staged.model()));
+                return PaneShots::wholeForm(staged, new WorkdayPane(staged.model()));
             } },
-        { QStringLiteral("settings-extras"), [](StagedModel &staged) { return window(staged, SettingsPane::extras); } },
+        { QStringLiteral("settings-extras"), [](StagedModel &staged) { return PaneShots::window(staged, SettingsPane::extras); } },
         { QStringLiteral("settings-extras-all-on"),
             [](StagedModel &staged) {
                 extrasOn(staged);
-                return wholeForm(staged, new ExtrasPane(staged.model()));
+                return PaneShots::wholeForm(staged, new ExtrasPane(staged.model()));
             } },
     };
 }
