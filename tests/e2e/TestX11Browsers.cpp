@@ -140,8 +140,8 @@ void TestX11Browsers::readsSwitchesAndClosesTheFrontTab()
     QCOMPARE(readUntil(bridge, appId, pid, hostB(), 3000), hostB());
     QVERIFY(rig.isRunning());
     QVERIFY2(rig.switchToTab(1), qPrintable(rig.failure()));
-    QTest::qWait(500);
-    QCOMPARE(bridge.frontTabHost(appId, pid).host, hostB());
+    // A loaded machine may take a moment to answer for the tab again after the switch.
+    QCOMPARE(readUntil(bridge, appId, pid, hostB(), 3000), hostB());
     QVERIFY(rig.title().contains(BrowserTest::titleB()));
 
     QVERIFY2(rig.stop(), qPrintable(rig.failure()));
