@@ -181,11 +181,7 @@ AdvancedPane::AdvancedPane(AppModel &model, QWidget *parent)
     , m_permissions(model.permissions())
     , m_learned(model.learned())
 {
-    QVBoxLayout *column = nullptr;
-    QWidget *form = FormGroup::form(this, &column);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(form);
+    QVBoxLayout *column = FormGroup::fill(this);
 
     // Whether other programs' windows can be read.
     QVBoxLayout *rows = FormGroup::section(column, QStringLiteral("Accessibility"));

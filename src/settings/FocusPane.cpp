@@ -44,11 +44,7 @@ FocusPane::FocusPane(AppModel &model, QWidget *parent)
     , m_model(model)
 {
     SettingsStore &store = model.settings();
-    QVBoxLayout *column = nullptr;
-    QWidget *form = FormGroup::form(this, &column);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(form);
+    QVBoxLayout *column = FormGroup::fill(this);
 
     // Sessions.
     QVBoxLayout *rows = FormGroup::section(column, QStringLiteral("Sessions"));

@@ -28,6 +28,18 @@ QWidget *form(QWidget *parent, QVBoxLayout **column)
     return widget;
 }
 
+QVBoxLayout *fill(QWidget *pane, QWidget **form)
+{
+    QVBoxLayout *column = nullptr;
+    QWidget *widget = FormGroup::form(pane, &column);
+    auto *outer = new QVBoxLayout(pane);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(widget);
+    if (form)
+        *form = widget;
+    return column;
+}
+
 QVBoxLayout *section(QVBoxLayout *column, const QString &header)
 {
     // Sections go before the closing stretch.

@@ -18,6 +18,9 @@ namespace FormGroup {
 
 // A form's outer column, to be put in the settings window's scroll area.
 QWidget *form(QWidget *parent, QVBoxLayout **column);
+// A form filling `pane` edge to edge; returns its column. `form`, when given, receives the
+// form's widget, to parent rows to.
+QVBoxLayout *fill(QWidget *pane, QWidget **form = nullptr);
 // Adds a section to the column and returns the layout its rows go into. An empty header
 // leaves the header out.
 QVBoxLayout *section(QVBoxLayout *column, const QString &header);

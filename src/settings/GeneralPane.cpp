@@ -17,11 +17,7 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent)
     : QWidget(parent)
 {
     SettingsStore &store = model.settings();
-    QVBoxLayout *column = nullptr;
-    QWidget *form = FormGroup::form(this, &column);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(form);
+    QVBoxLayout *column = FormGroup::fill(this);
 
     QVBoxLayout *rows = FormGroup::section(column, QString());
     m_launch = FormGroup::switchRow(rows, QStringLiteral("launchAtLogin"), QStringLiteral("Launch at login"));

@@ -167,11 +167,8 @@ PrivacyPane::PrivacyPane(AppModel &model, QWidget *parent)
 {
     setObjectName(QStringLiteral("privacyPane"));
     SettingsStore &store = model.settings();
-    QVBoxLayout *column = nullptr;
-    QWidget *form = FormGroup::form(this, &column);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(form);
+    QWidget *form = nullptr;
+    QVBoxLayout *column = FormGroup::fill(this, &form);
 
     m_header = new PaneHeader(QStringLiteral("Nosy. Not creepy."), QString(), form);
     // Before the form's closing stretch.

@@ -58,11 +58,7 @@ ShortcutsPane::ShortcutsPane(AppModel &model, QWidget *parent)
     , m_model(model)
 {
     SettingsStore &store = model.settings();
-    QVBoxLayout *column = nullptr;
-    QWidget *form = FormGroup::form(this, &column);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(form);
+    QVBoxLayout *column = FormGroup::fill(this);
 
     QVBoxLayout *global = FormGroup::section(column, QStringLiteral("From any app"));
     for (const ShortcutAction action : allCases<ShortcutAction>()) {

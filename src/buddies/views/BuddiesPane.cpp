@@ -57,11 +57,8 @@ BuddiesPane::BuddiesPane(AppModel &model, QWidget *parent)
     , m_model(model)
 {
     SettingsStore &store = model.settings();
-    QVBoxLayout *column = nullptr;
-    QWidget *form = FormGroup::form(this, &column);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(form);
+    QWidget *form = nullptr;
+    QVBoxLayout *column = FormGroup::fill(this, &form);
 
     QVBoxLayout *rows = FormGroup::section(column, QString());
     m_enabled = FormGroup::switchRow(rows, QStringLiteral("buddiesEnabled"), QStringLiteral("Buddies on this network"),
