@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -159,33 +158,6 @@ inline bool xdotool(const QStringList &arguments)
 inline bool activate(quint64 window)
 {
     return xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window) });
-}
-
-// Waits until some client holds the keyboard grab (a popup menu takes it a moment after it
-// maps); a key sent before then goes to the window under it. Probes with a grab of its own
-// on a separate connection, let go at once when it succeeds.
-inline bool waitForKeyboardGrab(int timeoutMs = 5000)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    const auto disconnect = qScopeGuard([c] { xcb_disconnect(c); });
-    if (xcb_connection_has_error(c))
-        return false;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(c,
-            xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-        const bool held = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
-            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-            xcb_flush(c);
-        }
-        std::free(reply);
-        if (held)
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
 }
 
 // Activates the window and waits until the front-window layer sees it in front.
