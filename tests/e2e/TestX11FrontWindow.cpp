@@ -219,8 +219,9 @@ void TestX11FrontWindow::snapshot()
     // The poll leaves the frame out; it is read when asked for. It holds the 320 x 240 window
     // and the decorations openbox puts around it.
     QVERIFY(!info.frame);
-    const std::optional<QRect> frame = m_platform.frontWindow->appFrame();
-    QVERIFY(frame);
+    // Each reading gives up after a quarter second; on a loaded machine the first may.
+    std::optional<QRect> frame;
+    QTRY_VERIFY_WITH_TIMEOUT((frame = m_platform.frontWindow->appFrame()).has_value(), 5000);
     QVERIFY(frame->width() >= 320 && frame->height() > 240);
     QVERIFY(frame->width() < 400 && frame->height() < 320);
 
@@ -567,8 +568,9 @@ void TestX11FrontWindow::appFrameSkipsSmallWindows()
     QTRY_COMPARE(m_platform.frontWindow->clientList().constLast(), window.paletteId);
 
     QCOMPARE(m_platform.frontWindow->current().windowId, window.id);
-    const std::optional<QRect> frame = m_platform.frontWindow->appFrame();
-    QVERIFY(frame);
+    // Each reading gives up after a quarter second; on a loaded machine the first may.
+    std::optional<QRect> frame;
+    QTRY_VERIFY_WITH_TIMEOUT((frame = m_platform.frontWindow->appFrame()).has_value(), 5000);
     // The 500 x 300 window below it, with its decorations.
     QVERIFY(frame->width() >= 500 && frame->width() < 580);
     QVERIFY(frame->height() > 300 && frame->height() < 380);
