@@ -8,6 +8,8 @@
 #include "storage/Clock.h"
 #include "storage/EnumNames.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcBuddies, "zy.buddies")
@@ -143,8 +145,11 @@ void BuddyRoom::lastWord(BuddyLink *link, const BuddyMessage &message)
         return;
     link->send(message, true);
     // The send may have failed and closed the link already.
-    if (!link->isClosed())
-        m_retiring.insert(link, now());
+    if (link->isClosed())
+        return;
+    m_retiring.insert(link, now());
+    // The heartbeat stops once buddies are switched off; the cut-off must not depend on it.
+    QTimer::singleShot(retireLimitMs + 100, this, [this] { tickRetiring(now()); });
 }
 
 void BuddyRoom::tickRetiring(const QDateTime &now)

@@ -84,11 +84,10 @@ struct NearbyRoom
     bool operator==(const NearbyRoom &) const = default;
 };
 
-// The local-network room of buddies. This holds what the views read (role, members, nearby
-// rooms, the join code, the one problem line, the room that asks for a code, the pokes sent)
-// and the operations they call. The network side (listening, handshakes, browsing, sending)
-// comes later: until then the operations only change the published state as far as it does not
-// depend on the network, and the setters let pictures and tests stage a room.
+// The local-network room of buddies: hosting (listening, handshakes, relaying), joining,
+// browsing for nearby rooms and pokes. It publishes what the views read (role, members, nearby
+// rooms, the join code, the one problem line, the room that asks for a code, the pokes sent);
+// the setters also let pictures and tests stage a room.
 class BuddyRoom : public QObject
 {
     Q_OBJECT
@@ -102,6 +101,8 @@ public:
 
     const QString &id() const { return m_id; }
     const QString &name() const { return m_name; }
+    // The name for later handshakes and advertisements; nobody is told at once.
+    void setName(const QString &name) { m_name = name; }
     bool discovers() const { return m_discovers; }
     BuddyTrustStore &trust() const { return *m_trust; }
 

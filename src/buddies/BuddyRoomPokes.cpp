@@ -3,6 +3,7 @@
 
 #include "buddies/BuddyRoom.h"
 
+#include "buddies/BuddyLink.h"
 #include "storage/Clock.h"
 
 #include <algorithm>
@@ -35,8 +36,13 @@ void BuddyRoom::poke(const QString &id)
     m_pokesSent.insert(id, now);
     emit pokesSentChanged();
     // The host puts our authenticated id in place of `from` before passing it on.
-    if (m_role.kind == BuddyRole::Kind::joined && m_hostLink)
+    if (m_role.kind == BuddyRole::Kind::joined && m_hostLink) {
         m_hostLink->send(BuddyMessage::Poke { m_id, id });
+    } else if (m_role.kind == BuddyRole::Kind::hosting) {
+        // The host's own poke goes straight to the guest's link.
+        if (BuddyLink *link = m_members.value(id))
+            link->send(BuddyMessage::Poke { m_id, id });
+    }
 }
 
 void BuddyRoom::receivePoke(const QString &from)

@@ -86,6 +86,8 @@ AppModel::AppModel(SettingsStore &settings, Facilities facilities, const Clock &
     m_plan = std::make_unique<PlanStore>(m_clock);
     m_progress = std::make_unique<ProgressStore>();
     m_buddies = std::make_unique<BuddyRoom>(m_settings.buddyID(), m_settings.buddyDisplayName(), true);
+    if (m_facilities.serviceDiscovery)
+        m_buddies->setServiceDiscovery(m_facilities.serviceDiscovery);
 
     m_draftMinutes = m_settings.defaultMinutes();
     m_history->setPersist(m_settings.keepHistory());
@@ -327,34 +329,3 @@ void AppModel::noteInstallDay()
         m_settings.setInstalledOn(*day);
 }
 
-BuddyStatus AppModel::buddyStatus() const
-{
-    BuddyStatus own;
-    own.id = m_settings.buddyID();
-    own.name = m_settings.buddyDisplayName();
-    own.mood = toString(mood());
-    own.phase = toString(m_phase);
-    if (m_phase == Phase::focus && m_session) {
-        if (m_session->minutes > 0) {
-            const double left = m_session->minutes * 60.0 - std::max<qint64>(0, m_session->startedAt.secsTo(m_now));
-            own.minutesLeft = std::max(0, int(std::ceil(left / 60.0)));
-        }
-        own.catches = m_session->caught;
-        if (m_settings.buddyShareTask() && !m_session->task.isEmpty())
-            own.task = m_session->task;
-    }
-    if (const auto today = occasion()) {
-        if (const auto worn = costume(*today))
-            own.costume = toString(*worn);
-    }
-    return own;
-}
-
-void AppModel::startBuddies()
-{
-    if (m_buddiesStarted)
-        return;
-    m_buddiesStarted = true;
-    m_buddies->setEnabled(m_settings.buddiesEnabled());
-    connect(&m_settings, &SettingsStore::buddiesEnabledChanged, m_buddies.get(), &BuddyRoom::setEnabled);
-}

@@ -193,6 +193,8 @@ public:
         AudioOut *audioOut = nullptr;
         NotificationSink *notifications = nullptr;
         MediaDevicesInUse *mediaInUse = nullptr;
+        // Null: the buddy room makes the system's discovery the first time it needs one.
+        ServiceDiscovery *serviceDiscovery = nullptr;
     };
 
     // Saves every this many ticks; re-reads the accessibility trust every that many.
@@ -355,8 +357,11 @@ public:
     // seconds, else the member's mood (idle when it names none).
     QList<Mood> buddyMoods() const;
 
-    // The own status shared with buddies.
+    // The own status shared with buddies, cleaned for sending: minutes left of a timed session
+    // or of a break, catches and (when shared) the task only in focus, the costume of the day.
     BuddyStatus buddyStatus() const;
+    // A buddy's poke, accepted by the room: the bubble with the name and the nudge cue.
+    void receivedPoke(const QString &name);
 
     // The steps of a tick that the session, break, routine and surprise parts fill in. Each runs
     // in the order tick() gives and sees what the earlier ones did.
@@ -641,7 +646,10 @@ signals:
     void notificationRequested(const QString &title, const QString &body);
 
 private:
+    // Follows the buddy settings and the room's pokes for the life of the model.
     void startBuddies();
+    // Switching buddies off leaves the room and clears the page; either way browsing follows.
+    void followBuddiesSetting(bool enabled);
     void refreshStatusItem();
 
     SettingsStore &m_settings;

@@ -27,11 +27,6 @@ constexpr qint64 screenBreakSeconds = 120;
 constexpr qint64 screenVerdictSeconds = 60;
 constexpr qint64 awayVerdictSeconds = 120;
 
-double secondsBetween(const QDateTime &from, const QDateTime &to)
-{
-    return from.msecsTo(to) / 1000.0;
-}
-
 } // namespace
 
 const QStringList &AppModel::breakSuggestions()

@@ -19,11 +19,6 @@ constexpr qint64 hotStreak = 3;
 // A clean half hour into a session.
 constexpr qint64 smugSessionSeconds = 1800;
 
-double secondsBetween(const QDateTime &from, const QDateTime &to)
-{
-    return from.msecsTo(to) / 1000.0;
-}
-
 } // namespace
 
 Mood AppModel::baseMood() const
@@ -150,14 +145,3 @@ std::optional<EyeAccessory> AppModel::equippedAccessory() const
     return m_progress->accessoryFor(m_settings.eyeAccessory());
 }
 
-QList<Mood> AppModel::buddyMoods() const
-{
-    QList<Mood> moods;
-    const BuddyRole::Kind role = m_buddies->role().kind;
-    if (!m_buddies->isEnabled() || (role != BuddyRole::Kind::hosting && role != BuddyRole::Kind::joined))
-        return moods;
-    // The rows and the strip use the same rule, to the millisecond.
-    for (const Buddy &buddy : m_buddies->buddies())
-        moods << buddy.shownMood(m_now);
-    return moods;
-}

@@ -16,6 +16,12 @@
 // the life of the process and start over at every launch. The model holds each in one published
 // property; a change to any field publishes the whole record again.
 
+// Seconds from one moment to another, to the millisecond; negative when `to` comes first.
+inline double secondsBetween(const QDateTime &from, const QDateTime &to)
+{
+    return from.msecsTo(to) / 1000.0;
+}
+
 // The running focus session.
 struct FocusSession
 {

@@ -23,6 +23,7 @@ StagedModel::StagedModel()
     facilities.appControl = &m_apps;
     facilities.browserBridge = &m_bridge;
     facilities.calendarSource = &m_calendar;
+    facilities.serviceDiscovery = &m_discovery;
     facilities.audio = std::make_unique<FakeAudioStream>();
     m_model = std::make_unique<AppModel>(*m_settings, std::move(facilities), m_clock);
 }

@@ -6,6 +6,7 @@
 #include "platform/fake/FakeCalendarSource.h"
 #include "platform/fake/FakeFrontWindow.h"
 #include "platform/fake/FakeIdleMonitor.h"
+#include "platform/fake/FakeServiceDiscovery.h"
 #include "platform/fake/FakeTrust.h"
 #include "storage/Clock.h"
 
@@ -46,5 +47,7 @@ private:
     FakeAppControl m_apps;
     FakeBrowserBridge m_bridge;
     FakeCalendarSource m_calendar;
+    // Pictures never reach the network.
+    FakeServiceDiscovery m_discovery;
     std::unique_ptr<AppModel> m_model;
 };

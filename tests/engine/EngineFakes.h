@@ -14,6 +14,7 @@
 #include "platform/fake/FakeIdleMonitor.h"
 #include "platform/fake/FakeMediaDevicesInUse.h"
 #include "platform/fake/FakeNotificationSink.h"
+#include "platform/fake/FakeServiceDiscovery.h"
 #include "platform/fake/FakeTrust.h"
 #include "sensing/ActivityWatcher.h"
 #include "storage/SettingsStore.h"
@@ -138,6 +139,7 @@ struct ModelRig
         facilities.audioOut = &audioOut;
         facilities.notifications = &notifications;
         facilities.mediaInUse = &media;
+        facilities.serviceDiscovery = &discovery;
         model = std::make_unique<AppModel>(*settings, std::move(facilities), clock);
         model->watcher().setOwnApp(QStringLiteral("zy"), 999999);
         return *model;
@@ -182,6 +184,7 @@ struct ModelRig
     FakeAudioOut audioOut;
     FakeNotificationSink notifications;
     FakeMediaDevicesInUse media;
+    FakeServiceDiscovery discovery;
     RecordingPanels panels;
     RecordingStatusItem statusItem;
     std::unique_ptr<AppModel> model;
