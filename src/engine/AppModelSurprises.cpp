@@ -39,8 +39,6 @@ constexpr double lookAroundInputSeconds = 60;
 constexpr double guestInputSeconds = 30;
 // A letter must stay in front this long before the paperclip offers help.
 constexpr qint64 letterSeconds = 10;
-// Buddies not heard from for longer are not counted as focusing with us.
-constexpr qint64 buddyHeardSeconds = 25;
 
 } // namespace
 
@@ -120,8 +118,8 @@ void AppModel::buddiesTogetherTick()
     const bool together = m_phase == Phase::focus && m_buddies->isEnabled()
         && (role == BuddyRole::Kind::hosting || role == BuddyRole::Kind::joined) && !members.isEmpty()
         && std::all_of(members.cbegin(), members.cend(), [this](const Buddy &buddy) {
-               return buddy.status.phase == u"focus" && buddy.lastHeard.isValid()
-                   && buddy.lastHeard.secsTo(m_now) <= buddyHeardSeconds;
+               // A buddy gone quiet is not counted as focusing with us.
+               return buddy.status.phase == u"focus" && buddy.lastHeard.isValid() && !buddy.isQuiet(m_now);
            });
     if (!together) {
         m_togetherSince.reset();

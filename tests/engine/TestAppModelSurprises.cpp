@@ -95,6 +95,9 @@ class TestAppModelSurprises : public QObject
 private slots:
     void initTestCase();
 
+    void buddiesBlinkTogether_data();
+    void buddiesBlinkTogether();
+
     void guestWaitsForACalmMoment_data();
     void guestWaitsForACalmMoment();
     void guestComesOncePerDay();
@@ -847,6 +850,70 @@ void TestAppModelSurprises::nextOccasion()
         QCOMPARE(named(std::optional(next->first)), named(occasion));
         QCOMPARE(next->second, QDateTime(on, QTime(0, 0), Qt::UTC));
     }
+}
+
+void TestAppModelSurprises::buddiesBlinkTogether_data()
+{
+    QTest::addColumn<QString>("phase"); // the member's
+    QTest::addColumn<qint64>("heardMs"); // before each second
+    QTest::addColumn<bool>("joined"); // else hosting; "joining" below
+    QTest::addColumn<bool>("joining");
+    QTest::addColumn<bool>("blinks");
+
+    QTest::newRow("host, all focused") << "focus" << qint64(0) << false << false << true;
+    QTest::newRow("guest, all focused") << "focus" << qint64(0) << true << false << true;
+    QTest::newRow("heard 25 s ago") << "focus" << qint64(25000) << false << false << true;
+    QTest::newRow("heard 25.5 s ago") << "focus" << qint64(25500) << false << false << false;
+    QTest::newRow("a member on a break") << "rest" << qint64(0) << false << false << false;
+    QTest::newRow("still joining") << "focus" << qint64(0) << true << true << false;
+}
+
+void TestAppModelSurprises::buddiesBlinkTogether()
+{
+    QFETCH(QString, phase);
+    QFETCH(qint64, heardMs);
+    QFETCH(bool, joined);
+    QFETCH(bool, joining);
+    QFETCH(bool, blinks);
+    ModelRig rig;
+    // Ten seconds past a minute: 25 minutes on, the blink waits for the next top of a minute.
+    AppModel &model = ready(rig, plainTuesday.addSecs(10));
+    BuddyRoom &room = model.buddies();
+    room.setEnabled(true);
+    room.setRole(joining ? BuddyRole::joining(QStringLiteral("Kim"))
+            : joined     ? BuddyRole::joined(QStringLiteral("kim-id"), QStringLiteral("Kim"))
+                         : BuddyRole::hosting());
+    model.startSession(QStringLiteral("Write"), 60, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+    const QString line = QStringLiteral("Everyone's been focused for 25 minutes. Look at you lot.");
+
+    QList<QDateTime> blinked;
+    for (int second = 0; second < 1700; ++second) {
+        rig.clock.advance(1);
+        BuddyStatus kim;
+        kim.id = QStringLiteral("kim-id");
+        kim.name = QStringLiteral("Kim");
+        kim.mood = QStringLiteral("focused");
+        kim.phase = phase;
+        room.setBuddies({ Buddy { kim, rig.clock.now().addMSecs(-heardMs), joined } });
+        const int flashes = eggFlashes(rig);
+        model.tick();
+        if (eggFlashes(rig) > flashes && model.eggLine() == line) {
+            blinked << rig.clock.now();
+            QVERIFY(model.buddiesBlinking());
+            QVERIFY(model.blinking());
+        }
+    }
+    if (!blinks) {
+        QVERIFY(blinked.isEmpty());
+        QVERIFY(model.eggLine() != line);
+        return;
+    }
+    // Once per stretch, at the first top of a minute 25 minutes in: the same moment on every
+    // machine in the room.
+    QCOMPARE(blinked.size(), 1);
+    QCOMPARE(blinked.first(), plainTuesday.addSecs(26 * 60));
+    QTRY_VERIFY(!model.buddiesBlinking());
+    QVERIFY(!model.blinking());
 }
 
 QTEST_GUILESS_MAIN(TestAppModelSurprises)
