@@ -14,6 +14,7 @@
 #include "storage/SettingsStore.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -127,7 +128,12 @@ int main(int argc, char *argv[])
 
     AppDelegate delegate(std::move(launch));
     switch (delegate.applicationDidFinishLaunching()) {
-    case AppDelegate::Outcome::snapshot:
+    case AppDelegate::Outcome::snapshot: {
+        const QString folder = AppDelegate::snapshotFolder(QApplication::arguments());
+        const QByteArray line = "Snapshots written to " + QFileInfo(folder).absoluteFilePath().toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        return 0;
+    }
     case AppDelegate::Outcome::forwarded:
         return 0;
     case AppDelegate::Outcome::snapshotFailed:

@@ -3,6 +3,7 @@
 #include "snapshots/CompanionShots.h"
 #include "snapshots/Shots.h"
 #include "snapshots/StagedModel.h"
+#include "snapshots/StagedRun.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QLayout>
 #include <QPainter>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -77,8 +79,16 @@ QString run(const QString &directory)
     if (!target.isDir() && !QDir().mkpath(directory))
         return QStringLiteral("Cannot make the folder \"") + directory + QStringLiteral("\" for the pictures.");
     const QDir folder(directory);
-    QString unwritten;
+    // The staged run comes first; the pictures after it add the variants it does not show.
+    QStringList staged;
+    const QString problem = stagedRun(directory, &staged);
+    if (!problem.isEmpty() && staged.isEmpty())
+        return problem;
+    QString unwritten = problem;
+    const QSet<QString> done(staged.cbegin(), staged.cend());
     for (const CompanionShots::Shot &shot : CompanionShots::shots()) {
+        if (done.contains(shot.name))
+            continue;
         std::unique_ptr<QWidget> view = shot.make();
         const QString file = folder.filePath(shot.name + QStringLiteral(".png"));
         if (!render(*view, file) && unwritten.isEmpty())
@@ -86,6 +96,8 @@ QString run(const QString &directory)
     }
     for (const QList<Shot> &area : areas()) {
         for (const Shot &shot : area) {
+            if (done.contains(shot.name))
+                continue;
             // A fresh model for every picture, gone once it is drawn.
             StagedModel staged;
             std::unique_ptr<QWidget> view = shot.make(staged);

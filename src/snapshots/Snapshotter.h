@@ -9,8 +9,8 @@ class QWidget;
 
 // The screenshot run: renders the program's screens into numbered PNG files in a folder and
 // returns; the caller then quits. It never shows a window and never touches the user's own
-// settings or stores. For now it renders the companion's drawings; the other screens join as
-// they are built.
+// settings or stores. The staged run (StagedRun.h) draws the main road on one model; the
+// companion's drawings and each area's variants follow, each on a fresh model.
 namespace Snapshotter {
 
 // Makes the folder when missing and writes every picture into it. The answer is what went wrong,

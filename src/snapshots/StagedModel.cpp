@@ -10,11 +10,17 @@
 #include <QTime>
 
 StagedModel::StagedModel()
+    : StagedModel(nullptr, QDateTime(QDate(2026, 3, 9), QTime(10, 0)).toUTC())
+{
+}
+
+StagedModel::StagedModel(std::unique_ptr<UserDefaults> defaults, const QDateTime &now)
     : m_storageWasDisabled(Storage::disabled())
-    , m_clock(QDateTime(QDate(2026, 3, 9), QTime(10, 0)).toUTC())
+    , m_clock(now)
 {
     Storage::setDisabled(true);
-    m_defaults = std::make_unique<UserDefaults>(m_folder.path() + QStringLiteral("/settings.json"));
+    m_defaults = defaults ? std::move(defaults)
+                          : std::make_unique<UserDefaults>(m_folder.path() + QStringLiteral("/settings.json"));
     m_settings = std::make_unique<SettingsStore>(*m_defaults);
     AppModel::Facilities facilities;
     facilities.frontWindow = &m_front;

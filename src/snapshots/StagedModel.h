@@ -25,6 +25,8 @@ class StagedModel
 {
 public:
     StagedModel();
+    // The same on the given settings domain, with the clock standing at `now`.
+    StagedModel(std::unique_ptr<UserDefaults> defaults, const QDateTime &now);
     ~StagedModel();
     StagedModel(const StagedModel &) = delete;
     StagedModel &operator=(const StagedModel &) = delete;
