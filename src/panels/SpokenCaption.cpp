@@ -66,7 +66,9 @@ QSizeF SpokenCaption::textSize(qreal room) const
 {
     const QFontMetricsF metrics(font());
     const QRectF box = metrics.boundingRect(QRectF(0, 0, std::max<qreal>(room, 1), 1e6), textFlags(), quoted(m_text));
-    return { std::min(std::ceil(box.width()), std::max<qreal>(room, 1)), std::ceil(box.height()) };
+    // A pixel to spare: drawn into a box exactly as wide as its longest line, the text may wrap
+    // once more than it was measured to, and its last line would be cut.
+    return { std::min(std::ceil(box.width()) + 1, std::max<qreal>(room, 1)), std::ceil(box.height()) };
 }
 
 QRectF SpokenCaption::symbolRect(int width) const

@@ -34,7 +34,11 @@ QSize fittingSize(QWidget &view)
     if (QLayout *layout = view.layout())
         layout->activate();
     view.adjustSize();
-    return view.sizeHint().isValid() ? view.sizeHint().expandedTo(view.minimumSize()) : view.size();
+    QSize size = view.sizeHint().isValid() ? view.sizeHint().expandedTo(view.minimumSize()) : view.size();
+    // Wrapped text needs the height for the width it gets, as the panels ask for it.
+    if (view.hasHeightForWidth() && view.heightForWidth(size.width()) > 0)
+        size.setHeight(std::max(view.heightForWidth(size.width()), view.minimumHeight()));
+    return size;
 }
 
 } // namespace

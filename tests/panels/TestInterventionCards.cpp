@@ -27,6 +27,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -763,6 +764,12 @@ void TestInterventionCards::panelFitsTheCard()
     QTRY_VERIFY(panel.height() > before);
     QTRY_COMPARE(panel.height(), root->card()->heightForWidth(300));
     QVERIFY(everyLineInFull(root->card()));
+    // A line long enough for three lines of caption is drawn whole.
+    model.setSpokenLine(QStringLiteral("Still scrolling? Congrats, you're officially the reason your goals are dead."));
+    QTRY_COMPARE(panel.height(), root->card()->heightForWidth(300));
+    const auto *caption = root->card()->findChild<SpokenCaption *>();
+    QVERIFY(caption);
+    QTRY_COMPARE(caption->height(), caption->heightForWidth(caption->width()));
 
     model.present(InterventionKind::chaos);
     QTRY_COMPARE(panel.width(), 480);
@@ -815,6 +822,20 @@ void TestInterventionCards::spokenCaption()
         QRectF(0, 0, box.width(), 1e6), Qt::TextWordWrap | Qt::AlignLeft, SpokenCaption::quoted(longText));
     QVERIFY(box.height() >= needed.height());
     QVERIFY(tall >= box.bottom() + 8);
+    // Drawn into its box, each line keeps to the box: none wraps again and falls off the end.
+    for (const QString &line : { QStringLiteral("Still scrolling? Congrats, you're officially the reason your goals are dead."),
+             longText, QStringLiteral("Back to it.") }) {
+        SpokenCaption drawn(line, false, QStringLiteral("speaker.wave.2.fill"));
+        for (int width = 200; width <= 320; width += 4) {
+            const QRectF room = drawn.textRect(width);
+            QImage image(width, drawn.heightForWidth(width), QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            painter.setFont(drawn.font());
+            QRectF used;
+            painter.drawText(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, SpokenCaption::quoted(line), &used);
+            QVERIFY2(used.height() <= room.height() + 0.5, qPrintable(QStringLiteral("%1 at %2").arg(line).arg(width)));
+        }
+    }
 
     wrapped.setText(QStringLiteral("Short."));
     QCOMPARE(wrapped.accessibleName(), QStringLiteral("ZU! says: Short."));
