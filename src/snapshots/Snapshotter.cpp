@@ -77,25 +77,27 @@ QList<QList<Shot>> areas()
         AdvancedPaneShots::shots(), PersonalityPaneShots::shots(), BuddyShots::shots() };
 }
 
-QString run(const QString &directory)
+QString run(const QString &directory, QStringList *written)
 {
     const QFileInfo target(directory);
     if (!target.isDir() && !QDir().mkpath(directory))
         return QStringLiteral("Cannot make the folder \"") + directory + QStringLiteral("\" for the pictures.");
     const QDir folder(directory);
     // The staged run comes first; the pictures after it add the variants it does not show.
-    QStringList staged;
-    const QString problem = stagedRun(directory, &staged);
-    if (!problem.isEmpty() && staged.isEmpty())
+    QStringList drawn;
+    const QString problem = stagedRun(directory, &drawn);
+    if (!problem.isEmpty() && drawn.isEmpty())
         return problem;
     QString unwritten = problem;
-    const QSet<QString> done(staged.cbegin(), staged.cend());
+    const QSet<QString> done(drawn.cbegin(), drawn.cend());
     for (const CompanionShots::Shot &shot : CompanionShots::shots()) {
         if (done.contains(shot.name))
             continue;
         std::unique_ptr<QWidget> view = shot.make();
         const QString file = folder.filePath(shot.name + QStringLiteral(".png"));
-        if (!render(*view, file) && unwritten.isEmpty())
+        if (render(*view, file))
+            drawn << shot.name;
+        else if (unwritten.isEmpty())
             unwritten = file;
     }
     for (const QList<Shot> &area : areas()) {
@@ -106,10 +108,16 @@ QString run(const QString &directory)
             StagedModel staged;
             std::unique_ptr<QWidget> view = shot.make(staged);
             const QString file = folder.filePath(shot.name + QStringLiteral(".png"));
-            if (view && !render(*view, file) && unwritten.isEmpty())
+            if (!view)
+                continue;
+            if (render(*view, file))
+                drawn << shot.name;
+            else if (unwritten.isEmpty())
                 unwritten = file;
         }
     }
+    if (written)
+        *written = drawn;
     if (unwritten.isEmpty())
         return {};
     return QStringLiteral("Cannot write the picture \"") + unwritten + QStringLiteral("\".");

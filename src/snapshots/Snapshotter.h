@@ -15,8 +15,9 @@ namespace Snapshotter {
 
 // Makes the folder when missing and writes every picture into it. The answer is what went wrong,
 // in one line (the folder cannot be made, a file cannot be written), or empty when every picture
-// was written. A file that cannot be written does not stop the others.
-QString run(const QString &directory);
+// was written. A file that cannot be written does not stop the others. `written`, when given,
+// receives every picture's name (without ".png") in the order they were drawn.
+QString run(const QString &directory, QStringList *written = nullptr);
 
 // The pictures of every area built on a staged model, in the run's order (the companion's own
 // drawings come before them and need no model).

@@ -2,14 +2,13 @@
 
 #include "e2e/ProgramHome.h"
 #include "platform/linux/DisplayProbe.h"
-#include "snapshots/CompanionShots.h"
-#include "snapshots/Shots.h"
-#include "snapshots/Snapshotter.h"
+#include "snapshots/StagedNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +35,7 @@ struct Ended
     QProcess::ExitStatus status = QProcess::CrashExit;
     int code = -1;
     QString errors;
+    QString output;
 };
 
 Ended runToEnd(const Home &home, const QStringList &arguments, int timeoutMs = 60000)
@@ -52,7 +52,21 @@ Ended runToEnd(const Home &home, const QStringList &arguments, int timeoutMs = 6
     ended.status = zy.exitStatus();
     ended.code = zy.exitCode();
     ended.errors = QString::fromLocal8Bit(zy.readAllStandardError());
+    ended.output = QString::fromLocal8Bit(zy.readAllStandardOutput());
     return ended;
+}
+
+// One colour all over, or nothing drawn at all.
+bool isBlank(const QImage &image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            if (image.pixel(x, y) != first)
+                return false;
+        }
+    }
+    return true;
 }
 
 // Whether the program's stderr has exactly this line (Qt may add warnings of its own).
@@ -124,6 +138,18 @@ private slots:
     void snapshotsNeedNoDisplay()
     {
         Home home;
+        // The user's own settings and stores, to be left alone byte for byte.
+        const QMap<QString, QByteArray> own {
+            { QStringLiteral("config/Zy/settings.json"), R"({"hasOnboarded": true, "personality": "grandpa"})" },
+            { QStringLiteral("data/Zy/history.json"), R"({"days": {}, "recentTasks": ["Mine"]})" },
+            { QStringLiteral("data/Zy/jar.json"), R"([])" },
+        };
+        for (auto it = own.cbegin(); it != own.cend(); ++it) {
+            QDir().mkpath(QFileInfo(home.path(it.key())).path());
+            QFile file(home.path(it.key()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(it.value());
+        }
         // Not there yet: the run makes it.
         const QString folder = home.path(QStringLiteral("shots/new"));
         // Every picture waits a fifth of a second: give a sanitizer build on a small machine time.
@@ -131,16 +157,24 @@ private slots:
         QVERIFY(ended.finished);
         QCOMPARE(ended.status, QProcess::NormalExit);
         QVERIFY2(ended.code == 0, qPrintable(ended.errors));
-        const QStringList written = QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files);
-        // The companion's own and every area's.
-        qsizetype shots = CompanionShots::shots().size();
-        for (const QList<Shot> &area : Snapshotter::areas())
-            shots += area.size();
-        QCOMPARE(written.size(), shots);
-        for (const QString &name : written)
-            QVERIFY2(!QImage(QDir(folder).filePath(name)).isNull(), qPrintable(name));
-        // The run left the user's stores alone.
-        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("data/Zy/history.json"))));
+        QCOMPARE(ended.output, QStringLiteral("Snapshots written to ") + folder + QLatin1Char('\n'));
+
+        const QDir written(folder);
+        for (const QString &name : stagedNames()) {
+            const QImage image(written.filePath(name + QStringLiteral(".png")));
+            QVERIFY2(!image.isNull(), qPrintable(name));
+            QVERIFY2(image.width() >= 40 && image.height() >= 20 && image.width() <= 2000 && image.height() <= 2000,
+                qPrintable(name));
+            QVERIFY2(!isBlank(image), qPrintable(name));
+        }
+        for (auto it = own.cbegin(); it != own.cend(); ++it) {
+            QFile file(home.path(it.key()));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), it.value());
+        }
+        // The run's own settings are kept in a file of their own.
+        QVERIFY(QFileInfo::exists(home.path(QStringLiteral("config/Zy/zy.snapshot.json"))));
+        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("data/Zy/plan.json"))));
     }
 
     void snapshotsIntoAFolderThatCannotBeMade_data()

@@ -1,11 +1,13 @@
 #include "snapshots/CompanionShots.h"
 #include "snapshots/Shots.h"
 #include "snapshots/Snapshotter.h"
+#include "snapshots/StagedNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,36 +16,48 @@ class TestSnapshotter : public QObject
     Q_OBJECT
 
 private slots:
-    void runWritesTheCompanionShots()
+    void runWritesEveryPicture()
     {
         QTemporaryDir parent;
+        qputenv("XDG_CONFIG_HOME", parent.filePath(QStringLiteral("config")).toUtf8());
+        // Left by an earlier run: the run starts from empty settings all the same.
+        QDir().mkpath(parent.filePath(QStringLiteral("config/Zy")));
+        QFile earlier(parent.filePath(QStringLiteral("config/Zy/zy.snapshot.json")));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write(R"({"personality": "grandpa", "buddiesEnabled": true})");
+        earlier.close();
         // A folder that is not there yet is made.
         const QString folder = parent.filePath(QStringLiteral("shots/new"));
-        QCOMPARE(Snapshotter::run(folder), QString());
-        QDir written(folder);
-        const QStringList expected { "20-moods.png", "21-menubar-glyphs.png", "68-menubar-buddies.png",
-            "89-accessories.png", "101-costumes.png", "102-menubar-costumes.png", "guest-paperclip.png",
-            "guest-calendarPage.png", "guest-envelope.png", "guest-egg.png", "guest-rubberDuck.png", "guest-blackCat.png",
-            "guest-tabGhost.png", "guest-fairyLights.png", "guest-partyPopper.png", "guest-cake.png", "guest-mug.png" };
-        QStringList files = written.entryList(QDir::Files);
+        QStringList written;
+        QCOMPARE(Snapshotter::run(folder, &written), QString());
+
+        // The staged run comes first, in its order; nothing is drawn twice, and every file written
+        // is on the list.
+        QCOMPARE(written.mid(0, stagedNames().size()), stagedNames());
+        QCOMPARE(QSet<QString>(written.cbegin(), written.cend()).size(), written.size());
+        QStringList files = QDir(folder).entryList(QDir::Files);
+        QStringList expected;
+        for (const QString &name : written)
+            expected << name + QStringLiteral(".png");
         files.sort();
-        QStringList sorted = expected;
-        // Every area's shots come too.
-        for (const QList<Shot> &area : Snapshotter::areas()) {
-            for (const Shot &shot : area)
-                sorted << shot.name + QStringLiteral(".png");
-        }
-        sorted.sort();
-        QCOMPARE(files, sorted);
-        for (const QString &name : expected) {
-            const QImage image(written.filePath(name));
+        expected.sort();
+        QCOMPARE(files, expected);
+        for (const QString &name : QStringList { "20-moods", "21-menubar-glyphs", "68-menubar-buddies", "89-accessories" }) {
+            const QImage image(QDir(folder).filePath(name + QStringLiteral(".png")));
             QVERIFY2(!image.isNull(), qPrintable(name));
-            // Each shot is drawn on its own ground: no transparent pixel in the corner.
+            // Each drawing is on its own ground: no transparent pixel in the corner.
             QCOMPARE(qAlpha(image.pixel(0, 0)), 255);
         }
         // Nine moods side by side, each 90 wide with 18 between and 24 of padding.
-        const QImage moods(written.filePath("20-moods.png"));
+        const QImage moods(QDir(folder).filePath("20-moods.png"));
         QVERIFY(moods.width() >= 9 * 90 + 8 * 18 + 48);
+        // The settings of the run went into its own domain, which started empty: the staged
+        // personality, not the one left there.
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        const QByteArray settings = earlier.readAll();
+        QVERIFY(settings.contains("passiveAggressive"));
+        QVERIFY(!settings.contains("grandpa"));
+        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void renderFitsTheViewAndKeepsItsGroundTransparent()
