@@ -66,7 +66,8 @@ QLabel *glyph(Mood mood, const QList<Mood> &buddies, std::optional<Costume> cost
     const qreal ratio = qApp->devicePixelRatio();
     auto *label = new QLabel;
     if (scale == 1) {
-        label->setPixmap(QPixmap::fromImage(MenuBarGlyph::image(mood, false, buddies, costume, false, ratio, Qt::black)));
+        label->setPixmap(
+            QPixmap::fromImage(MenuBarGlyph::image(mood, false, buddies, costume, false, ratio, Qt::black)));
     } else {
         // Every pixel of the tray picture shows as a block.
         const QImage small = MenuBarGlyph::image(mood, false, buddies, costume, false, 1, Qt::black);

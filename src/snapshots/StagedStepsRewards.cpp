@@ -139,11 +139,12 @@ std::unique_ptr<QWidget> menuBarBuddies()
     auto *stack = new QVBoxLayout;
     stack->setSpacing(8);
     stack->addWidget(glyph(Mood::focused, { Mood::glare }, std::nullopt), 0, Qt::AlignLeft);
-    stack->addWidget(glyph(Mood::suspicious, { Mood::focused, Mood::cool, Mood::tired }, std::nullopt), 0, Qt::AlignLeft);
+    stack->addWidget(
+        glyph(Mood::suspicious, { Mood::focused, Mood::cool, Mood::tired }, std::nullopt), 0, Qt::AlignLeft);
     return ground(Qt::white, stack, QMargins(12, 12, 12, 12));
 }
 
-template<typename View, typename... Args> std::unique_ptr<QWidget> panel(StagedRun &run, Args &&...args)
+template <typename View, typename... Args> std::unique_ptr<QWidget> panel(StagedRun &run, Args &&...args)
 {
     auto view = std::make_unique<View>(run.model(), std::forward<Args>(args)...);
     zyEnvironment(view.get(), run.model());
@@ -235,7 +236,8 @@ void StagedSteps::rewards(StagedRun &run)
     const Voice voice { model.activePersonality(), settings.profanity() };
     model.setMemoryLine(voice.memory(facts, reddit));
     model.history().updateToday([](DayStats &today) { today.caught = 2; });
-    run.shoot(QStringLiteral("82-caught-memory-stake"), ShotViews::intervention(run.staged(), InterventionKind::caught));
+    run.shoot(
+        QStringLiteral("82-caught-memory-stake"), ShotViews::intervention(run.staged(), InterventionKind::caught));
 
     model.setMemoryLine(std::nullopt);
     model.setSession(std::nullopt);
@@ -297,7 +299,8 @@ void StagedSteps::buddies(StagedRun &run)
     const QString focus = QStringLiteral("focus");
     const QString focused = QStringLiteral("focused");
     room.setBuddies({
-        member(start, hostingFirst, QStringLiteral("glare"), focus, 18, 2, false, 2, QStringLiteral("Pricing page copy")),
+        member(
+            start, hostingFirst, QStringLiteral("glare"), focus, 18, 2, false, 2, QStringLiteral("Pricing page copy")),
         member(start, QStringLiteral("Ana"), focused, focus, 31),
         member(start, QStringLiteral("Ravi"), QStringLiteral("cool"), QStringLiteral("rest"), 4),
         // Not heard from for 40 seconds: drawn as gone quiet.
@@ -378,7 +381,8 @@ void StagedSteps::surprises(StagedRun &run)
 
     model.setPreviewOccasion(Occasion::aprilFools);
     model.setRelevance(Relevance::distracting(reddit, StagedRun::siteKey));
-    run.shoot(QStringLiteral("112-caught-april-fools"), ShotViews::intervention(run.staged(), InterventionKind::caught));
+    run.shoot(
+        QStringLiteral("112-caught-april-fools"), ShotViews::intervention(run.staged(), InterventionKind::caught));
 
     model.setPreviewOccasion(std::nullopt);
     model.setPreviewUntil(std::nullopt);

@@ -47,8 +47,8 @@ void TestStagedRewards::theStepsWriteTheirPicturesInOrder()
 
     StagedSteps::buddies(run);
     const QStringList buddies { "60-buddies-intro", "61-buddies-lobby", "62-buddies-code", "63-buddies-hosting",
-        "64-buddies-joined", "65-focus-with-buddies", "66-idle-room-nearby", "67-poke-bubble",
-        "68-menubar-buddies", "69-settings-buddies" };
+        "64-buddies-joined", "65-focus-with-buddies", "66-idle-room-nearby", "67-poke-bubble", "68-menubar-buddies",
+        "69-settings-buddies" };
     QCOMPARE(run.written(), rewards + buddies);
     // Every room pictured lies where nothing answers.
     const BuddyRoom &room = run.model().buddies();

@@ -59,12 +59,12 @@ void TestSurpriseGallery::theListInOrder()
     StagedModel staged;
     const QStringList list = names(Snapshotter::surpriseShots(staged.model()));
     const QStringList expected { QStringLiteral("100-guests"), QStringLiteral("101-costumes"),
-        QStringLiteral("102-menubar-costumes"), QStringLiteral("103-guest-newYear"), QStringLiteral("103-guest-valentines"),
-        QStringLiteral("103-guest-aprilFools"), QStringLiteral("103-guest-easter"),
-        QStringLiteral("103-guest-programmersDay"), QStringLiteral("103-guest-friday13"),
-        QStringLiteral("103-guest-halloween"), QStringLiteral("103-guest-christmas"),
-        QStringLiteral("103-guest-newYearsEve"), QStringLiteral("103-guest-anniversary"),
-        QStringLiteral("104-guest-mug") };
+        QStringLiteral("102-menubar-costumes"), QStringLiteral("103-guest-newYear"),
+        QStringLiteral("103-guest-valentines"), QStringLiteral("103-guest-aprilFools"),
+        QStringLiteral("103-guest-easter"), QStringLiteral("103-guest-programmersDay"),
+        QStringLiteral("103-guest-friday13"), QStringLiteral("103-guest-halloween"),
+        QStringLiteral("103-guest-christmas"), QStringLiteral("103-guest-newYearsEve"),
+        QStringLiteral("103-guest-anniversary"), QStringLiteral("104-guest-mug") };
     QCOMPARE(list, expected);
     QCOMPARE(QSet<QString>(list.cbegin(), list.cend()).size(), list.size());
 }
