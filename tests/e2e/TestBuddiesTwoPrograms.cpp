@@ -67,8 +67,8 @@ QString atspiLauncher()
     const QString exec = service.value(QStringLiteral("D-BUS Service/Exec")).toString().section(u' ', 0, 0);
     if (!exec.isEmpty() && QFileInfo(exec).isExecutable())
         return exec;
-    for (const QString &path :
-        { QStringLiteral("/usr/libexec/at-spi-bus-launcher"), QStringLiteral("/usr/lib/at-spi2-core/at-spi-bus-launcher") })
+    for (const QString &path : { QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+             QStringLiteral("/usr/lib/at-spi2-core/at-spi-bus-launcher") })
         if (QFileInfo(path).isExecutable())
             return path;
     return {};
@@ -109,8 +109,8 @@ public:
     InSide &operator=(const InSide &) = delete;
     ~InSide() { stop(5000); }
 
-    bool start(const QString &side, const QProcessEnvironment &environment, const QStringList &command,
-        const QString &logFile)
+    bool start(
+        const QString &side, const QProcessEnvironment &environment, const QStringList &command, const QString &logFile)
     {
         QProcessEnvironment withRig = environment;
         const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
@@ -133,8 +133,9 @@ public:
             return 0;
         const QString outer = QString::number(m_process.processId());
         // Before its exec the rig's bash may have children of its own (command substitutions).
-        if (!QFileInfo(QStringLiteral("/proc/") + outer + QStringLiteral("/exe")).symLinkTarget().endsWith(
-                QLatin1String("/nsenter")))
+        if (!QFileInfo(QStringLiteral("/proc/") + outer + QStringLiteral("/exe"))
+                 .symLinkTarget()
+                 .endsWith(QLatin1String("/nsenter")))
             return 0;
         QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(outer));
         if (!children.open(QIODevice::ReadOnly))
@@ -200,9 +201,9 @@ public:
     bool connect(const QString &sessionAddress, QString *why)
     {
         QDBusConnection session = QDBusConnection::connectToBus(sessionAddress, m_name + QStringLiteral("-session"));
-        const QDBusMessage reply = session.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
-                                                    QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-                                                    QStringLiteral("GetAddress")),
+        const QDBusMessage reply = session.call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
             QDBus::Block, stepMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             *why = QStringLiteral("no accessibility bus: ") + reply.errorMessage();
@@ -275,7 +276,8 @@ public:
     }
 
 private:
-    QDBusMessage call(const Node &node, const QString &interface, const QString &method, const QVariantList &arguments = {})
+    QDBusMessage call(
+        const Node &node, const QString &interface, const QString &method, const QVariantList &arguments = {})
     {
         QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
         message.setArguments(arguments);
@@ -285,7 +287,8 @@ private:
     QList<Node> children(const Node &node)
     {
         QList<Node> found;
-        const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+        const QDBusMessage reply
+            = call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return found;
         const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
@@ -384,22 +387,22 @@ public:
         QFile config(m_home.path(QStringLiteral("session.conf")));
         if (!config.open(QIODevice::WriteOnly))
             return QStringLiteral("cannot write ") + config.fileName();
-        config.write(QStringLiteral(
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig>\n"
-            "  <type>session</type>\n"
-            "  <listen>%1</listen>\n"
-            "  <auth>EXTERNAL</auth>\n"
-            "  <servicedir>%2</servicedir>\n"
-            "  <policy context=\"default\">\n"
-            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-            "    <allow eavesdrop=\"true\"/>\n"
-            "    <allow own=\"*\"/>\n"
-            "  </policy>\n"
-            "</busconfig>\n")
-                         .arg(m_busAddress, m_home.path(QStringLiteral("services")))
-                         .toUtf8());
+        config.write(
+            QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                           "<busconfig>\n"
+                           "  <type>session</type>\n"
+                           "  <listen>%1</listen>\n"
+                           "  <auth>EXTERNAL</auth>\n"
+                           "  <servicedir>%2</servicedir>\n"
+                           "  <policy context=\"default\">\n"
+                           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                           "    <allow eavesdrop=\"true\"/>\n"
+                           "    <allow own=\"*\"/>\n"
+                           "  </policy>\n"
+                           "</busconfig>\n")
+                .arg(m_busAddress, m_home.path(QStringLiteral("services")))
+                .toUtf8());
         config.close();
 
         // In the side, so that what it starts (the accessibility bus and its registry) lives and
@@ -451,8 +454,8 @@ public:
             // The program asks whether a panel is there once, at its start, and gives the answer
             // a third of a second; a machine busy enough to miss that gets the X11 tray icon,
             // which no panel here takes. The next start asks again.
-            std::fprintf(stderr, "side %s: no tray item after %d s, starting zy again\n", qPrintable(m_side),
-                startMs / 1000);
+            std::fprintf(
+                stderr, "side %s: no tray item after %d s, starting zy again\n", qPrintable(m_side), startMs / 1000);
             m_program.stop(30000);
             if (!startProgram())
                 return QStringLiteral("zy did not start again");
@@ -486,8 +489,8 @@ public:
         const std::function<bool(const Accessibility::Node &)> &matches, int timeoutMs = stepMs)
     {
         std::optional<Accessibility::Node> found;
-        waitUntil([&] { return (found = m_accessibility.findIf(matches)).has_value() || !m_program.running(); },
-            timeoutMs);
+        waitUntil(
+            [&] { return (found = m_accessibility.findIf(matches)).has_value() || !m_program.running(); }, timeoutMs);
         return found;
     }
 
@@ -496,11 +499,14 @@ public:
     bool press(const QString &name)
     {
         return waitUntil(
-            [&] {
-                const std::optional<Accessibility::Node> button = m_accessibility.find(name);
-                return button && m_accessibility.press(*button);
-            },
-            stepMs);
+                   [&] {
+                       if (!m_program.running())
+                           return true;
+                       const std::optional<Accessibility::Node> button = m_accessibility.find(name);
+                       return button && m_accessibility.press(*button);
+                   },
+                   stepMs)
+            && m_program.running();
     }
 
     Accessibility &accessibility() { return m_accessibility; }
@@ -533,8 +539,9 @@ private:
     // get the home's, which the test reaches too.
     QStringList inRuntime(const QStringList &command) const
     {
-        return QStringList { QStringLiteral("env"), QStringLiteral("XDG_RUNTIME_DIR=") + m_home.path(QStringLiteral("run")) }
-            + command;
+        return QStringList { QStringLiteral("env"),
+            QStringLiteral("XDG_RUNTIME_DIR=") + m_home.path(QStringLiteral("run")) }
+        + command;
     }
 
     QString m_side;
@@ -585,8 +592,8 @@ private slots:
 
         // Ana opens a room; the code is on her screen only.
         QVERIFY(ana.press(QStringLiteral("Open a room")));
-        const auto codeCaps = ana.waitFor(
-            [](const Accessibility::Node &node) { return !codeFrom(node.name).isEmpty(); });
+        const auto codeCaps
+            = ana.waitFor([](const Accessibility::Node &node) { return !codeFrom(node.name).isEmpty(); });
         QVERIFY(codeCaps);
         const QString code = codeFrom(codeCaps->name);
 
@@ -604,8 +611,8 @@ private slots:
         QVERIFY(ben.waitFor(QStringLiteral("In Ana's room")));
         QVERIFY(ben.waitFor(
             [](const Accessibility::Node &node) { return node.name.startsWith(QLatin1String("Ana, host, ")); }));
-        QVERIFY(ana.waitFor(
-            [](const Accessibility::Node &node) { return node.name.startsWith(QLatin1String("Ben, ")); }));
+        QVERIFY(
+            ana.waitFor([](const Accessibility::Node &node) { return node.name.startsWith(QLatin1String("Ben, ")); }));
         // And the tray item tells of the buddy beside its own eyes.
         QVERIFY2(waitUntil([&] { return ben.toolTip().contains(QLatin1String(". Buddies: ")); }, stepMs),
             qPrintable(ben.toolTip()));
