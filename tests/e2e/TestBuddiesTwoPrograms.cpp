@@ -30,7 +30,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
@@ -63,10 +62,17 @@ constexpr int stepMs = 30000;
 // The program that starts the accessibility bus, as the session bus would start it.
 QString atspiLauncher()
 {
-    QSettings service(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service"), QSettings::IniFormat);
-    const QString exec = service.value(QStringLiteral("D-BUS Service/Exec")).toString().section(u' ', 0, 0);
-    if (!exec.isEmpty() && QFileInfo(exec).isExecutable())
-        return exec;
+    QFile service(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service"));
+    if (service.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : service.readAll().split('\n')) {
+            const QString exec = QString::fromUtf8(line.trimmed());
+            if (exec.startsWith(QLatin1String("Exec="))) {
+                const QString path = exec.mid(5).section(u' ', 0, 0);
+                if (QFileInfo(path).isExecutable())
+                    return path;
+            }
+        }
+    }
     for (const QString &path : { QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
              QStringLiteral("/usr/lib/at-spi2-core/at-spi-bus-launcher") })
         if (QFileInfo(path).isExecutable())
@@ -118,8 +124,9 @@ public:
         if (!withRig.contains(QStringLiteral("PATH")))
             withRig.insert(QStringLiteral("PATH"), outside.value(QStringLiteral("PATH")));
         m_process.setProcessEnvironment(withRig);
-        m_process.setStandardOutputFile(logFile);
-        m_process.setStandardErrorFile(logFile, QIODevice::Append);
+        // Both channels into one file; a program started again adds to it.
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardOutputFile(logFile, QIODevice::Append);
         m_process.start(qEnvironmentVariable("ZY_NETNS_RIG"), QStringList { QStringLiteral("--in"), side } + command);
         return m_process.waitForStarted(10000);
     }
@@ -269,7 +276,8 @@ public:
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QDBusMessage done = call(node, QStringLiteral("org.a11y.atspi.EditableText"),
                 QStringLiteral("InsertText"), { int(i), QString(text.at(i)), 1 });
-            if (done.type() != QDBusMessage::ReplyMessage)
+            if (done.type() != QDBusMessage::ReplyMessage || done.arguments().isEmpty()
+                || !done.arguments().constFirst().toBool())
                 return false;
         }
         return true;
@@ -352,7 +360,6 @@ public:
     Side(const QString &side, const QString &buddyName, const QString &display)
         : m_side(side)
         , m_buddyName(buddyName)
-        , m_display(display)
         , m_home(QString())
         , m_accessibility(QStringLiteral("zy-two-programs-atspi-") + side)
     {
@@ -517,6 +524,13 @@ public:
 
     bool stopProgram() { return m_program.stop(30000); }
 
+    // Everything the program wrote on its standard output and error.
+    QString output() const
+    {
+        QFile file(log());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
     bool startProgram() { return m_program.start(m_side, m_home.environment, inRuntime({ program }), log()); }
 
     QString diagnostics()
@@ -546,7 +560,6 @@ private:
 
     QString m_side;
     QString m_buddyName;
-    QString m_display;
     ProgramHome m_home;
     QString m_busAddress;
     InSide m_bus;
@@ -618,6 +631,11 @@ private slots:
             qPrintable(ben.toolTip()));
         QVERIFY2(waitUntil([&] { return ana.toolTip().contains(QLatin1String(". Buddies: ")); }, stepMs),
             qPrintable(ana.toolTip()));
+
+        // The code is a secret between the two screens: neither program wrote it anywhere.
+        const QRegularExpression codeAlone(QStringLiteral("\\b") + code + QStringLiteral("\\b"));
+        QVERIFY2(!ana.output().contains(codeAlone), qPrintable(ana.output()));
+        QVERIFY2(!ben.output().contains(codeAlone), qPrintable(ben.output()));
 
         // Both end cleanly while in the room.
         QVERIFY(ben.stopProgram());
