@@ -222,6 +222,9 @@ public:
         return m_bus.isConnected();
     }
 
+    // How long one call may wait for its answer.
+    void setCallTimeout(int timeoutMs) { m_callTimeoutMs = timeoutMs; }
+
     // Everything on screen in every application of the session, in tree order.
     QList<Node> shown()
     {
@@ -289,7 +292,7 @@ private:
     {
         QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
         message.setArguments(arguments);
-        return m_bus.call(message, QDBus::Block, stepMs);
+        return m_bus.call(message, QDBus::Block, m_callTimeoutMs);
     }
 
     QList<Node> children(const Node &node)
@@ -351,6 +354,7 @@ private:
 
     QString m_name;
     QDBusConnection m_bus { QString() };
+    int m_callTimeoutMs = stepMs;
 };
 
 // One side: a session bus, the panel on it, and a zy with its own home and display.
@@ -535,6 +539,8 @@ public:
 
     QString diagnostics()
     {
+        // A program that hangs answers nothing: a short wait for each call.
+        m_accessibility.setCallTimeout(2000);
         QStringList names;
         for (const Accessibility::Node &node : m_accessibility.shown())
             if (!node.name.isEmpty())
