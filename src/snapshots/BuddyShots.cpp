@@ -115,29 +115,9 @@ void rememberTwo(StagedModel &staged)
 QList<Shot> BuddyShots::shots()
 {
     return {
-        { QStringLiteral("130-buddies-intro"),
-            [](StagedModel &staged) {
-                room(staged);
-                staged.settings().setBuddiesEnabled(false);
-                return popoverAt(staged, Route::buddies);
-            } },
         { QStringLiteral("131-buddies-lobby-empty"),
             [](StagedModel &staged) {
                 room(staged);
-                return popoverAt(staged, Route::buddies);
-            } },
-        { QStringLiteral("132-buddies-lobby-nearby"),
-            [](StagedModel &staged) {
-                rememberTwo(staged);
-                room(staged).setNearby({ lab, desk });
-                return popoverAt(staged, Route::buddies);
-            } },
-        { QStringLiteral("133-buddies-lobby-code"),
-            [](StagedModel &staged) {
-                BuddyRoom &buddies = room(staged);
-                buddies.setNearby({ lab, desk });
-                buddies.setAskingCode(desk);
-                buddies.setProblem(QStringLiteral("That code didn't work. Check Tom's screen and try again."));
                 return popoverAt(staged, Route::buddies);
             } },
         { QStringLiteral("134-buddies-joining"),
@@ -152,28 +132,12 @@ QList<Shot> BuddyShots::shots()
                 buddies.setJoinCode(QStringLiteral("0427"));
                 return popoverAt(staged, Route::buddies);
             } },
-        { QStringLiteral("136-buddies-hosting-members"),
-            [](StagedModel &staged) {
-                BuddyRoom &buddies = room(staged);
-                buddies.setRole(BuddyRole::hosting());
-                buddies.setJoinCode(QStringLiteral("0427"));
-                buddies.setBuddies(members(staged).mid(0, 3));
-                buddies.poke(QStringLiteral("jonas"));
-                return popoverAt(staged, Route::buddies);
-            } },
         { QStringLiteral("137-buddies-hosting-problem"),
             [](StagedModel &staged) {
                 BuddyRoom &buddies = room(staged);
                 buddies.setRole(BuddyRole::hosting());
                 buddies.setJoinCode(QStringLiteral("9051"));
                 buddies.setProblem(QStringLiteral("Couldn't open a room."));
-                return popoverAt(staged, Route::buddies);
-            } },
-        { QStringLiteral("138-buddies-joined"),
-            [](StagedModel &staged) {
-                BuddyRoom &buddies = room(staged);
-                buddies.setRole(BuddyRole::joined(QStringLiteral("mia"), QStringLiteral("Mia")));
-                buddies.setBuddies(members(staged, true));
                 return popoverAt(staged, Route::buddies);
             } },
         { QStringLiteral("139-buddies-joined-alone"),
@@ -224,13 +188,6 @@ QList<Shot> BuddyShots::shots()
                 buddies.setRole(BuddyRole::hosting());
                 buddies.setJoinCode(QStringLiteral("0427"));
                 return popoverAt(staged, Route::main);
-            } },
-        { QStringLiteral("145-poke-bubble"),
-            [](StagedModel &staged) {
-                staged.model().setPokedBy(QStringLiteral("Jonas"));
-                auto bubble = std::make_unique<PokeBubble>(staged.model());
-                zyEnvironment(bubble.get(), staged.model());
-                return std::unique_ptr<QWidget>(std::move(bubble));
             } },
         { QStringLiteral("146-poke-bubble-long"),
             [](StagedModel &staged) {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-// The screenshot run's pictures of the companion's own drawings: the eyes in every mood, the
-// tray glyphs, the accessories, the costumes and the guests. Each shot builds its widget when asked.
+// Two strips of the companion's own drawings for the screenshot run; the accessories, costumes
+// and guests are drawn by the rewards and surprise steps. Each shot builds its widget when asked.
 namespace CompanionShots {
 
 struct Shot
@@ -20,9 +20,7 @@ struct Shot
     std::function<std::unique_ptr<QWidget>()> make;
 };
 
-// "20-moods", "21-menubar-glyphs", "68-menubar-buddies", "89-accessories", "101-costumes" and
-// "102-menubar-costumes", in that order, then each guest as "guest-<case>" (e.g. "guest-rubberDuck")
-// in the order of its cases.
+// "20-moods" (the eyes in every mood) and "21-menubar-glyphs" (the tray glyph in every mood).
 QList<Shot> shots();
 
 // The label of a costume in the gallery, e.g. "Party hat".

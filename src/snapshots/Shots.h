@@ -19,18 +19,6 @@ struct Shot
 };
 
 // The shots of each area, each list in its own file.
-namespace PanelShots {
-QList<Shot> shots(); // quick capture and the bubbles
-}
-namespace InterventionShots {
-QList<Shot> shots(); // the caught, firm, restore and chaos cards
-}
-namespace BreakShots {
-QList<Shot> shots(); // the break reminder, break-over and session-done cards
-}
-namespace NudgeShots {
-QList<Shot> shots(); // the nudge cards
-}
 namespace PopoverShots {
 QList<Shot> shots(); // the popover's root, pages and menus
 }

@@ -1,6 +1,5 @@
 #include "snapshots/Snapshotter.h"
 
-#include "snapshots/CompanionShots.h"
 #include "snapshots/Shots.h"
 #include "snapshots/StagedModel.h"
 #include "snapshots/StagedRun.h"
@@ -69,8 +68,7 @@ bool render(QWidget &view, const QString &file)
 
 QList<QList<Shot>> areas()
 {
-    return { PanelShots::shots(), InterventionShots::shots(), BreakShots::shots(),
-        NudgeShots::shots(), PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
+    return { PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
         WindowShots::shots(), JarShots::shots(), ReceiptShots::shots(), PatternShots::shots(),
         FocusPaneShots::shots(), HabitPaneShots::shots(), WorkdayPaneShots::shots(), OnboardingShots::shots(),
         SurpriseShots::shots(), ShortcutPaneShots::shots(), PrivacyPaneShots::shots(),
@@ -90,16 +88,6 @@ QString run(const QString &directory, QStringList *written)
         return problem;
     QString unwritten = problem;
     const QSet<QString> done(drawn.cbegin(), drawn.cend());
-    for (const CompanionShots::Shot &shot : CompanionShots::shots()) {
-        if (done.contains(shot.name))
-            continue;
-        std::unique_ptr<QWidget> view = shot.make();
-        const QString file = folder.filePath(shot.name + QStringLiteral(".png"));
-        if (render(*view, file))
-            drawn << shot.name;
-        else if (unwritten.isEmpty())
-            unwritten = file;
-    }
     for (const QList<Shot> &area : areas()) {
         for (const Shot &shot : area) {
             if (done.contains(shot.name))

@@ -31,23 +31,6 @@ QList<Shot> StartShots::shots()
 {
     return {
         { QStringLiteral("30-idle-plain"), [](StagedModel &staged) { return onCard(staged); } },
-        { QStringLiteral("30-idle-everything"),
-            [](StagedModel &staged) {
-                SettingsStore &settings = staged.settings();
-                AppModel &model = staged.model();
-                settings.apply(UsagePreset::coach);
-                settings.setStoredAllowedWindowsOn(true);
-                settings.setAllowedWindows({ AllowedWindow { QUuid::createUuidV5(QUuid(), QStringLiteral("news")),
-                    QStringLiteral("news.ycombinator.com"), QStringLiteral("Hacker News"), 12 * 60, 12 * 60 + 30 } });
-                settings.setWorkDays({ 1, 2, 3, 4, 5, 6, 7 });
-                settings.setWorkStart(0);
-                settings.setWorkEnd(23 * 60 + 59);
-                model.setGuess(TaskGuess { QStringLiteral("ZY in Xcode"), false, std::nullopt });
-                model.setDraftKind(TaskKind::deep);
-                model.plan().add(QStringLiteral("Write the quarterly report"), 45, TaskKind::deep);
-                model.plan().add(QStringLiteral("Answer the support queue"), 25, TaskKind::shallow);
-                return onCard(staged);
-            } },
         { QStringLiteral("30-idle-recent"),
             [](StagedModel &staged) {
                 for (const QString &task : { QStringLiteral("Reply to the landlord"),

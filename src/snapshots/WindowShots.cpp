@@ -33,16 +33,7 @@ std::unique_ptr<QWidget> settingsWindow(StagedModel &staged, SettingsPane pane)
 QList<Shot> WindowShots::shots()
 {
     return {
-        { QStringLiteral("settings-window"),
-            [](StagedModel &staged) { return settingsWindow(staged, SettingsPane::general); } },
         { QStringLiteral("settings-about"),
             [](StagedModel &staged) { return settingsWindow(staged, SettingsPane::about); } },
-        { QStringLiteral("onboarding-window"),
-            [](StagedModel &staged) -> std::unique_ptr<QWidget> {
-                auto view = std::make_unique<OnboardingView>(
-                    staged.model(), [] {});
-                zyEnvironment(view.get(), staged.model());
-                return view;
-            } },
     };
 }

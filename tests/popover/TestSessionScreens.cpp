@@ -1159,10 +1159,7 @@ void TestSessionScreens::pictures()
         QVERIFY2(view->height() > 300, qPrintable(shot.name));
         QVERIFY(!view->grab().isNull());
     }
-    QCOMPARE(names,
-        QStringList({ QStringLiteral("31-focus-step-allowed"), QStringLiteral("31b-focus-browser-consent"),
-            QStringLiteral("31c-focus-browser-restart"), QStringLiteral("32-done-wrapup-unnamed"),
-            QStringLiteral("33-done-wrapup-breadcrumb"), QStringLiteral("35-break-coach") }));
+    QCOMPARE(names, QStringList({ QStringLiteral("31b-focus-browser-consent"), QStringLiteral("31c-focus-browser-restart") }));
 }
 
 QTEST_MAIN(TestSessionScreens)

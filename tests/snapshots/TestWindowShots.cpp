@@ -1,3 +1,4 @@
+#include "snapshots/ShotViews.h"
 #include "snapshots/Shots.h"
 #include "snapshots/Snapshotter.h"
 #include "snapshots/StagedModel.h"
@@ -21,9 +22,9 @@ void TestWindowShots::drawn_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QColor>("ground");
     // The settings window on the desktop's own ground; onboarding on paper.
-    QTest::newRow("settings") << QStringLiteral("settings-window") << QSize(780, 580) << QColor();
-    QTest::newRow("onboarding") << QStringLiteral("onboarding-window") << QSize(560, 660)
-                                << QColor(0xF4, 0xF1, 0xEA);
+    QTest::newRow("settings") << QStringLiteral("22-settings") << QSize(780, 580) << QColor();
+    QTest::newRow("about") << QStringLiteral("settings-about") << QSize(780, 580) << QColor();
+    QTest::newRow("onboarding") << QStringLiteral("19-onboarding") << QSize(560, 660) << QColor(0xF4, 0xF1, 0xEA);
 }
 
 // Each window's picture at the size the window opens at, filled to its corners.
@@ -33,7 +34,11 @@ void TestWindowShots::drawn()
     QFETCH(QSize, size);
     QFETCH(QColor, ground);
 
-    const QList<Shot> shots = WindowShots::shots();
+    // The staged run's window pictures come from the same builders as the area's.
+    QList<Shot> shots = WindowShots::shots();
+    shots.append({ QStringLiteral("22-settings"),
+        [](StagedModel &staged) { return ShotViews::settingsWindow(staged, SettingsPane::general); } });
+    shots.append({ QStringLiteral("19-onboarding"), [](StagedModel &staged) { return ShotViews::onboarding(staged, 0); } });
     const auto shot = std::find_if(shots.begin(), shots.end(), [&](const Shot &s) { return s.name == name; });
     QVERIFY(shot != shots.end());
     QTemporaryDir folder;
