@@ -1,7 +1,6 @@
 #include "snapshots/ShotViews.h"
 
 #include "app/Environment.h"
-#include "app/WindowManager.h"
 #include "panels/BreakOverCard.h"
 #include "panels/BreakReminderCard.h"
 #include "panels/CaptureModel.h"
@@ -12,7 +11,7 @@
 #include "panels/SessionDoneCard.h"
 #include "popover/PopoverRoot.h"
 #include "settings/OnboardingView.h"
-#include "settings/SettingsView.h"
+#include "snapshots/PaneShots.h"
 #include "snapshots/StagedModel.h"
 
 #include <QVBoxLayout>
@@ -111,17 +110,7 @@ std::unique_ptr<QWidget> onboarding(StagedModel &staged, int step)
 
 std::unique_ptr<QWidget> settingsWindow(StagedModel &staged, SettingsPane pane)
 {
-    AppModel &model = staged.model();
-    model.setSettingsPane(pane);
-    auto window = std::make_unique<QWidget>();
-    window->setAutoFillBackground(true);
-    window->setFixedSize(WindowManager::settingsSize);
-    auto *layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new SettingsView(model, window.get());
-    layout->addWidget(view);
-    zyEnvironment(view, model);
-    return window;
+    return PaneShots::window(staged, pane);
 }
 
 std::unique_ptr<QWidget> paneForm(StagedModel &staged, QWidget *form, const QSize &frame)
