@@ -100,6 +100,24 @@ private slots:
             QStringLiteral("Cannot make the folder \"%1\" for the pictures.").arg(file.fileName()));
     }
 
+    void runStopsWithoutItsOwnSettings()
+    {
+        // The settings folder is a plain file: the run's own settings cannot be written, so it
+        // draws nothing rather than keep its settings anywhere else.
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath(QStringLiteral("config")));
+        QFile blocker(dir.filePath(QStringLiteral("config/Zy")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+        const QString folder = dir.filePath(QStringLiteral("shots"));
+        const QString problem = Snapshotter::run(folder);
+        qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(problem,
+            QStringLiteral("Cannot write the screenshot settings \"%1\".").arg(dir.filePath(QStringLiteral("config/Zy/zy.snapshot.json"))));
+        QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
+
     void costumeLabels()
     {
         QCOMPARE(CompanionShots::costumeLabel(Costume::partyHat), QStringLiteral("Party hat"));
