@@ -253,6 +253,8 @@ OnboardingModeStep::OnboardingModeStep(SettingsStore &settings, std::function<vo
             m_settings.setWorkEnd(minutesOf(time));
     });
 
+    // The button never touches the work hours, however little room the window leaves.
+    column->addSpacing(16);
     column->addStretch(1);
     m_cta = new CTA(QString(), [this, next = std::move(next)] {
         m_settings.apply(m_choice);

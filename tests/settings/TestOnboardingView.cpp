@@ -32,6 +32,7 @@ private slots:
     void aStepComesBackFromTheSettings();
     void theIntroBlinksWithTheModel();
     void fixedSizeOnPaper();
+    void workHoursKeepClearOfTheButton();
 
 private:
     std::unique_ptr<ModelRig> m_rig;
@@ -235,6 +236,21 @@ void TestOnboardingView::fixedSizeOnPaper()
     QVERIFY(flow.autoFillBackground());
     QCOMPARE(flow.palette().color(QPalette::Window), QColor(0xF4, 0xF1, 0xEA));
     QCOMPARE(flow.palette().color(QPalette::WindowText), QColor(0x13, 0x13, 0x13));
+}
+
+void TestOnboardingView::workHoursKeepClearOfTheButton()
+{
+    // The fullest page: a preset with work hours, in the window's fixed size.
+    m_rig->settings->apply(UsagePreset::coach);
+    OnboardingView flow(*m_model, [] {}, 3);
+    flow.show();
+    auto *mode = qobject_cast<OnboardingModeStep *>(flow.currentStep());
+    QVERIFY(mode);
+    QVERIFY(mode->workHours()->isVisible());
+    QTRY_VERIFY(mode->callToAction()->geometry().top() > 0);
+    const int hoursBottom = mode->workHours()->geometry().bottom();
+    QVERIFY2(mode->callToAction()->geometry().top() - hoursBottom >= 12,
+        qPrintable(QStringLiteral("%1 below the hours").arg(mode->callToAction()->geometry().top() - hoursBottom)));
 }
 
 QTEST_MAIN(TestOnboardingView)
