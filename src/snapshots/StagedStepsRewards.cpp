@@ -53,7 +53,7 @@ Unlock unlock(const QString &id, const QDateTime &at, const std::optional<QStrin
     return Unlock { id, at, detail };
 }
 
-// A staged trophy shelf: six earned over the last days, the research one an hour ago, and one
+// A staged trophy shelf: seven earned over the last days, the research one an hour ago, and one
 // forfeit owed today.
 ProgressFile rewardsProgress(const QDateTime &start)
 {
@@ -62,6 +62,8 @@ ProgressFile rewardsProgress(const QDateTime &start)
         QStringLiteral("cleanTen"), QStringLiteral("boomerang"), QStringLiteral("spotless") };
     for (qsizetype i = 0; i < earned.size(); ++i)
         file.unlocked << unlock(earned[i], start.addSecs(-(10 - i) * day));
+    // The crown the focus picture wears is only worn once its trophy is earned.
+    file.unlocked << unlock(QStringLiteral("days7"), start.addSecs(-4 * day));
     file.unlocked << unlock(QStringLiteral("research"), start.addSecs(-3600), researchDetail);
     file.streak = 4;
     file.bestStreak = 6;
@@ -221,7 +223,8 @@ void StagedSteps::rewards(StagedRun &run)
     run.shoot(QStringLiteral("80-idle-smug-hat-debt"), ShotViews::popover(run.staged()));
 
     settings.setEyeAccessory(QStringLiteral("crown"));
-    model.setSession(StagedRun::session(researchTask, 45, start.addSecs(-900), 890));
+    // Fifteen minutes in by the clock the picture shows, whatever time of day the run is made.
+    model.setSession(StagedRun::session(researchTask, 45, run.staged().clock().now().addSecs(-900), 890));
     model.setPhase(Phase::focus);
     model.setDriftLevel(DriftLevel::focused);
     model.setRelevance(Relevance::relevant());
