@@ -27,23 +27,30 @@ const char *const moduleFile = "libzy_network.so";
 using EntriesFunction = const NetworkEntries *(*)();
 
 // Loaded once and kept for the life of the process: the objects it made live in it.
-const NetworkEntries *entries()
+QLibrary *module()
 {
-    static const NetworkEntries *const table = []() -> const NetworkEntries * {
+    static QLibrary *const library = []() -> QLibrary * {
         for (const QString &path : NetworkModule::candidates()) {
             // Only files that are there: QLibrary would otherwise try variations of each name.
             if (!QFileInfo(path).isFile())
                 continue;
-            auto *library = new QLibrary(path);
-            if (library->load()) {
-                if (const auto function = reinterpret_cast<EntriesFunction>(library->resolve(networkEntriesSymbol)))
-                    return function();
-                library->unload();
-            }
-            delete library;
+            auto *candidate = new QLibrary(path);
+            if (candidate->load() && candidate->resolve(networkEntriesSymbol))
+                return candidate;
+            candidate->unload();
+            delete candidate;
         }
         qCWarning(networkLog, "no network module found; buddies cannot reach the network");
         return nullptr;
+    }();
+    return library;
+}
+
+const NetworkEntries *entries()
+{
+    static const NetworkEntries *const table = [] {
+        QLibrary *library = module();
+        return library ? reinterpret_cast<EntriesFunction>(library->resolve(networkEntriesSymbol))() : nullptr;
     }();
     return table;
 }
