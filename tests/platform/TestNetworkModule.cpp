@@ -187,7 +187,7 @@ private slots:
         room.join(nearby, QStringLiteral("123456"));
         QVERIFY(room.role() == BuddyRole::joining(QStringLiteral("Bo")));
         QTRY_VERIFY(room.role() == BuddyRole::off());
-        QVERIFY(room.problem().has_value());
+        QVERIFY(room.problem() == QStringLiteral("Couldn't reach Bo's room."));
     }
 
 private:
