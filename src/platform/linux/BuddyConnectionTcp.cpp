@@ -2,11 +2,6 @@
 
 #include <QTimer>
 
-BuddyConnection *BuddyConnection::create(const QString &host, quint16 port, QObject *parent)
-{
-    return new BuddyConnectionTcp(host, port, parent);
-}
-
 BuddyConnectionTcp::BuddyConnectionTcp(const QString &host, quint16 port, QObject *parent)
     : BuddyConnection(parent)
     , m_socket(new QTcpSocket(this))

@@ -4,11 +4,6 @@
 
 #include <QTcpSocket>
 
-BuddyListener *BuddyListener::create(QObject *parent)
-{
-    return new BuddyListenerTcp(parent);
-}
-
 BuddyListenerTcp::BuddyListenerTcp(QObject *parent)
     : BuddyListener(parent)
 {

@@ -1,7 +1,8 @@
+#include "platform/linux/CryptoOpenSsl.h"
+
 #include "platform/Crypto.h"
 
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/params.h>
@@ -63,7 +64,7 @@ CipherContext begin(bool encrypt, const QByteArray &key, const QByteArray &nonce
 
 } // namespace
 
-std::optional<QByteArray> Crypto::randomBytes(int count)
+std::optional<QByteArray> CryptoOpenSsl::randomBytes(int count)
 {
     QByteArray random(count, Qt::Uninitialized);
     if (count > 0 && RAND_bytes(bytes(random), count) != 1)
@@ -71,49 +72,49 @@ std::optional<QByteArray> Crypto::randomBytes(int count)
     return random;
 }
 
-std::optional<QByteArray> Crypto::aeadSeal(
+std::optional<QByteArray> CryptoOpenSsl::aeadSeal(
     const QByteArray &key, const QByteArray &nonce, const QByteArray &aad, const QByteArray &plaintext)
 {
     const CipherContext context = begin(true, key, nonce, aad);
     if (!context)
         return std::nullopt;
-    QByteArray sealed(plaintext.size() + aeadTagBytes, Qt::Uninitialized);
+    QByteArray sealed(plaintext.size() + Crypto::aeadTagBytes, Qt::Uninitialized);
     int written = 0;
     int last = 0;
     if ((!plaintext.isEmpty()
             && EVP_CipherUpdate(context.get(), bytes(sealed), &written, bytes(plaintext), int(plaintext.size())) != 1)
         || EVP_CipherFinal_ex(context.get(), bytes(sealed) + written, &last) != 1 || written + last != plaintext.size()
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, aeadTagBytes, bytes(sealed) + plaintext.size())
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, Crypto::aeadTagBytes, bytes(sealed) + plaintext.size())
             != 1)
         return std::nullopt;
     return sealed;
 }
 
-std::optional<QByteArray> Crypto::aeadOpen(
+std::optional<QByteArray> CryptoOpenSsl::aeadOpen(
     const QByteArray &key, const QByteArray &nonce, const QByteArray &aad, const QByteArray &sealed)
 {
-    if (sealed.size() < aeadTagBytes)
+    if (sealed.size() < Crypto::aeadTagBytes)
         return std::nullopt;
     const CipherContext context = begin(false, key, nonce, aad);
     if (!context)
         return std::nullopt;
-    const qsizetype length = sealed.size() - aeadTagBytes;
-    QByteArray tag = sealed.right(aeadTagBytes);
+    const qsizetype length = sealed.size() - Crypto::aeadTagBytes;
+    QByteArray tag = sealed.right(Crypto::aeadTagBytes);
     QByteArray plaintext(length, Qt::Uninitialized);
     int written = 0;
     int last = 0;
     const bool opened
         = (length == 0 || EVP_CipherUpdate(context.get(), bytes(plaintext), &written, bytes(sealed), int(length)) == 1)
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_TAG, aeadTagBytes, bytes(tag)) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_TAG, Crypto::aeadTagBytes, bytes(tag)) == 1
         && EVP_CipherFinal_ex(context.get(), bytes(plaintext) + written, &last) == 1 && written + last == length;
     if (!opened) {
-        wipe(plaintext);
+        Crypto::wipe(plaintext);
         return std::nullopt;
     }
     return plaintext;
 }
 
-QByteArray Crypto::hkdfSha256(const QByteArray &ikm, const QByteArray &salt, const QByteArray &info, int length)
+QByteArray CryptoOpenSsl::hkdfSha256(const QByteArray &ikm, const QByteArray &salt, const QByteArray &info, int length)
 {
     if (!hkdf() || length <= 0)
         return {};
@@ -132,15 +133,8 @@ QByteArray Crypto::hkdfSha256(const QByteArray &ikm, const QByteArray &salt, con
     };
     QByteArray output(length, Qt::Uninitialized);
     const bool derived = EVP_KDF_derive(context.get(), bytes(output), size_t(length), parameters) == 1;
-    wipe(key);
+    Crypto::wipe(key);
     if (!derived)
         return {};
     return output;
-}
-
-void Crypto::wipe(QByteArray &bytes)
-{
-    if (!bytes.isEmpty())
-        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
-    bytes.clear();
 }

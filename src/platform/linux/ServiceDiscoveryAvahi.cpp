@@ -530,9 +530,4 @@ DiscoveryState ServiceDiscoveryAvahi::daemonState() const
     return m_connection->state();
 }
 
-std::unique_ptr<ServiceDiscovery> ServiceDiscovery::create()
-{
-    return std::make_unique<ServiceDiscoveryAvahi>();
-}
-
 #include "ServiceDiscoveryAvahi.moc"
