@@ -216,18 +216,7 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
         if (!sealed)
             return;
         const BuddyStatus status = message.as<BuddyMessage::Status>()->status.sanitized();
-        if (status.id == m_id)
-            return;
-        QList<Buddy> buddies = m_buddies;
-        const auto row = std::find_if(
-            buddies.begin(), buddies.end(), [&status](const Buddy &buddy) { return buddy.status.id == status.id; });
-        if (row != buddies.end()) {
-            row->status = status;
-            row->lastHeard = now;
-        } else {
-            buddies.append(Buddy { status, now, link->peerID() == status.id });
-        }
-        setBuddies(buddies);
+        upsert(status, link->peerID() == status.id);
         return;
     }
     case BuddyMessage::Kind::left: {
