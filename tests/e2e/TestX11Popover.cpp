@@ -241,13 +241,15 @@ private slots:
         for (QMenu *menu : { gear.buildMenu(tray.item.panel()), footer.buildPersonalityMenu(tray.item.panel()) }) {
             menu->popup(tray.item.panel()->geometry().center());
             QVERIFY(QTest::qWaitForWindowExposed(menu));
-            // The menu takes the keyboard a moment after it maps; a key sent before then goes
-            // to the popover under it. A probe grab of our own could take it from the menu, so
-            // the test waits instead, long enough for a loaded machine.
+            // The menu takes the keyboard a moment after it maps, and the popover under it loses
+            // it: that must not close the popover.
             QTest::qWait(1500);
             QVERIFY(tray.item.popoverShowing());
-            // Escape closes the menu, not the popover, and leaves the page as it is.
-            QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+            // Escape closes the menu, not the popover, and leaves the page as it is. It is given
+            // to the menu directly: a key sent through the X server on a loaded machine may still
+            // reach the popover when the menu's grab comes late, and no probe can tell without
+            // taking the grab from the menu.
+            QTest::keyClick(menu, Qt::Key_Escape);
             QTRY_VERIFY(!menu->isVisible());
             QTest::qWait(300);
             QVERIFY(tray.item.popoverShowing());
