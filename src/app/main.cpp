@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/AppIcon.h"
 #include "app/CommandLine.h"
 #include "app/DataSafety.h"
 #include "engine/AppModel.h"
@@ -104,6 +105,9 @@ int main(int argc, char *argv[])
 #ifdef ZY_VERSION
     QApplication::setApplicationVersion(QStringLiteral(ZY_VERSION));
 #endif
+    // Every window carries Zy's icon, and desktops match the windows to zy.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zy"));
+    QGuiApplication::setWindowIcon(AppIcon::windowIcon());
     // A tray program: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -67,6 +67,8 @@ void TestAutostartEntry::onAndOff()
     QVERIFY(text.startsWith("[Desktop Entry]\n"));
     QVERIFY(text.contains("\nType=Application\n"));
     QVERIFY(text.contains("\nExec=\"/opt/Zy Build/zy\"\n"));
+    // Named like the desktop entry, so the login screen and session lists show Zy's icon.
+    QVERIFY(text.contains("\nIcon=zy\n"));
     file.close();
 
     // Off removes the entry; off again is no failure.

@@ -74,7 +74,7 @@ QString AutostartEntry::execValue(const QStringList &program)
 QByteArray AutostartEntry::contents(const QStringList &program)
 {
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=ZU!\nExec=") + execValue(program)
-        + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
+        + QStringLiteral("\nIcon=zy\nX-GNOME-Autostart-enabled=true\n");
     return text.toUtf8();
 }
 
