@@ -9,22 +9,45 @@
 #include "engine/AppModel.h"
 #include "panels/FloatingPanel.h"
 #include "panels/PanelCoordinator.h"
-#include "platform/PanelWindows.h"
 #include "platform/AppInstance.h"
 #include "platform/DesktopQuiet.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/MotionPreference.h"
+#include "platform/PanelWindows.h"
 #include "platform/SessionEnd.h"
 #include "platform/StatusIcon.h"
 #include "snapshots/Snapshotter.h"
 #include "storage/SettingsStore.h"
 
-#include <QTimer>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLoggingCategory>
 #include <QMenu>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
+
+Q_LOGGING_CATEGORY(lcLinks, "zy.links")
+
+namespace {
+
+// A refusal is said once a minute at most for each reason: a script repeating a bad call must
+// not flood the log. Nothing of the link itself is written.
+void sayRefused(qsizetype count, const QString &why)
+{
+    static QHash<QString, QElapsedTimer> said;
+    if (count == 0)
+        return;
+    QElapsedTimer &since = said[why];
+    if (since.isValid() && !since.hasExpired(60000))
+        return;
+    since.start();
+    qCWarning(lcLinks).noquote() << "zy:// links refused:" << count << "(" + why + ")";
+}
+
+} // namespace
 
 AppDelegate::Launch AppDelegate::Launch::live(const QStringList &arguments)
 {
@@ -247,8 +270,33 @@ void AppDelegate::openURLs(const QStringList &links)
 {
     if (!m_model)
         return;
-    for (const QString &link : links)
-        m_model->handle(QUrl(link));
+    // The same bounds as a script's call: a few links at a time, each of a size that can carry
+    // a task or thought the command line would take.
+    qsizetype refused = 0;
+    QString why;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        if (i == ExternalCommand::mostLinksAtOnce) {
+            refused += links.size() - i;
+            why = QStringLiteral("more than ") + QString::number(ExternalCommand::mostLinksAtOnce)
+                + QStringLiteral(" at once");
+            break;
+        }
+        const QString &link = links.at(i);
+        if (link.size() > ExternalCommand::longestLink) {
+            ++refused;
+            why = QStringLiteral("longer than ") + QString::number(ExternalCommand::longestLink)
+                + QStringLiteral(" characters");
+            continue;
+        }
+        const QUrl url(link);
+        QString refusal;
+        if (!ExternalCommand::fromUrl(url, &refusal) && !refusal.isEmpty()) {
+            ++refused;
+            why = refusal;
+        }
+        m_model->handle(url);
+    }
+    sayRefused(refused, why);
 }
 
 void AppDelegate::reopen()

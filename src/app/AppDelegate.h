@@ -85,7 +85,9 @@ public:
     const QString &failure() const { return m_failure; }
     // Saves what is unsaved; nothing without a model.
     void applicationWillTerminate();
-    // zy:// links, each handed to the model in the given order; dropped without a model.
+    // zy:// links, each handed to the model in the given order; dropped without a model. Only
+    // the first ExternalCommand::mostLinksAtOnce are taken, none longer than longestLink; what
+    // is refused (also for its task or thought) is logged.
     void openURLs(const QStringList &links);
     // The user opened Zy again: the popover on its main page.
     void reopen();

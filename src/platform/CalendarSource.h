@@ -26,4 +26,9 @@ public:
     // Every event, each occurrence of a repeating event on its own, that overlaps [from, to),
     // all-day, free and cancelled ones included. Empty without full access.
     virtual QList<CalendarEvent> events(const QDateTime &from, const QDateTime &to) = 0;
+
+signals:
+    // A source that reads in the background answers with what it knows so far; this says that
+    // it knows more (or something changed), so an earlier answer is worth asking again.
+    void eventsChanged();
 };

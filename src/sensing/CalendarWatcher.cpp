@@ -4,7 +4,10 @@ CalendarWatcher::CalendarWatcher(CalendarSource &source, QObject *parent)
     : QObject(parent)
     , m_source(source)
     , m_status(source.authorizationStatus())
-{ }
+{
+    // A source that reads in the background has more to say than its last answer.
+    connect(&source, &CalendarSource::eventsChanged, this, [this] { m_cache.reset(); });
+}
 
 void CalendarWatcher::refreshStatus()
 {

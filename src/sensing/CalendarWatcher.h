@@ -43,7 +43,8 @@ public:
     void requestAccess();
 
     // The blocks going on at the moment, in the order the calendar gave their events; none
-    // without full access. Keywords mark focus blocks.
+    // without full access. Keywords mark focus blocks. The cache is also dropped when the
+    // source says its events changed, so a read it finished in the background shows at once.
     QList<CalendarBlock> current(const QDateTime &at, const QStringList &keywords);
 
     // There is no system privacy page for calendars on Linux. The settings window will route

@@ -1,5 +1,6 @@
 #include "sensing/ExternalCommand.h"
 
+#include "platform/AppInstance.h"
 #include "storage/SettingRanges.h"
 
 #include <QByteArray>
@@ -176,6 +177,21 @@ QString commandWord(const QUrl &url)
     return url.host(QUrl::FullyDecoded).toLower();
 }
 
+// A link's task or thought, held to what the command line and scripts may send.
+std::optional<QString> accepted(const QString &raw, const char *what, QString *refusal)
+{
+    const std::optional<QString> text = AppInstance::cleanText(raw);
+    if (!text || text->isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("The ") + QLatin1String(what)
+                + (text ? QStringLiteral(" is empty.")
+                        : QStringLiteral(" is longer than ") + QString::number(AppInstance::longestText)
+                            + QStringLiteral(" characters."));
+        return std::nullopt;
+    }
+    return text;
+}
+
 } // namespace
 
 ExternalCommand ExternalCommand::start(const QString &task, std::optional<int> minutes)
@@ -188,7 +204,7 @@ ExternalCommand ExternalCommand::jar(const QString &text)
     return { Kind::jar, {}, {}, text };
 }
 
-std::optional<ExternalCommand> ExternalCommand::fromUrl(const QUrl &url)
+std::optional<ExternalCommand> ExternalCommand::fromUrl(const QUrl &url, QString *refusal)
 {
     if (!url.isValid() || lowerScheme(url) != u"zy")
         return std::nullopt;
@@ -196,8 +212,8 @@ std::optional<ExternalCommand> ExternalCommand::fromUrl(const QUrl &url)
     const QString word = commandWord(url);
     if (word == u"start") {
         const auto items = queryItems(url);
-        const QString task = parameter(items, u"task").value_or(pathText(url));
-        if (task.isEmpty())
+        const auto task = accepted(parameter(items, u"task").value_or(pathText(url)), "task", refusal);
+        if (!task)
             return std::nullopt;
         std::optional<int> minutes;
         if (const auto given = parameter(items, u"minutes")) {
@@ -205,7 +221,7 @@ std::optional<ExternalCommand> ExternalCommand::fromUrl(const QUrl &url)
                 minutes = int(
                     std::clamp<qint64>(*number, SettingRanges::sessionMinutes.low, SettingRanges::sessionMinutes.high));
         }
-        return start(task, minutes);
+        return start(*task, minutes);
     }
     if (word == u"go")
         return go();
@@ -214,10 +230,10 @@ std::optional<ExternalCommand> ExternalCommand::fromUrl(const QUrl &url)
     if (word == u"stop" || word == u"end")
         return stop();
     if (word == u"jar") {
-        const QString text = parameter(queryItems(url), u"text").value_or(pathText(url));
-        if (text.isEmpty())
+        const auto text = accepted(parameter(queryItems(url), u"text").value_or(pathText(url)), "thought", refusal);
+        if (!text)
             return std::nullopt;
-        return jar(text);
+        return jar(*text);
     }
     if (word == u"open" || word.isEmpty())
         return open();

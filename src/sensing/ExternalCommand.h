@@ -32,10 +32,19 @@ struct ExternalCommand
     //   zy://break   zy://stop (or end)   zy://jar?text=call%20back   zy://jar/call%20back
     //   zy://open (or zy://)
     // Scheme and host are read in any case; parameter names are case-sensitive; the first
-    // parameter of a name wins; minutes are clamped to 0...600.
-    static std::optional<ExternalCommand> fromUrl(const QUrl &url);
+    // parameter of a name wins; minutes are clamped to 0...600. A task or thought obeys the
+    // command line's limits: longer than AppInstance::longestText is refused (not cut), and it
+    // is cleaned as AppInstance::cleanText does; one empty after cleaning gives nothing too.
+    // `refusal`, when given, says why a link that names a command gives nothing.
+    static std::optional<ExternalCommand> fromUrl(const QUrl &url, QString *refusal = nullptr);
     // The same for a link as text (leniently parsed, as QUrl does by default).
     static std::optional<ExternalCommand> fromString(const QString &link);
+
+    // Links handed over at once (by a later launch or a script) beyond this many are refused:
+    // each one may rewrite a store.
+    static constexpr int mostLinksAtOnce = 10;
+    // No link longer than this can carry an acceptable task or thought, even encoded twice.
+    static constexpr qsizetype longestLink = 32 * 1024;
 
     // "zy://paperclip" in any case. Not a command: it summons a guest, and the model lets it
     // through on its own terms, so it is told apart here with the same reading of scheme and host.

@@ -1,12 +1,15 @@
 #include "app/AppDelegate.h"
 
+#include "Launcher.h"
 #include "app/MainMenu.h"
 #include "app/StatusItemController.h"
 #include "app/WindowManager.h"
-#include "Launcher.h"
 #include "panels/FloatingPanel.h"
 #include "storage/HistoryStore.h"
 
+#include "storage/JarStore.h"
+
+#include <QRegularExpression>
 #include <QTest>
 
 Q_DECLARE_METATYPE(AppInstance::Claim)
@@ -26,6 +29,7 @@ private slots:
     void launchesThatDoNotRunSayWhy();
     void buildsAndLinksEverything();
     void reopenOpensTheMainPage();
+    void linksComeAFewAtATime();
     void savesWhenTheSessionEnds();
     void reduceMotionFollowsTheDesktop();
     void hotKeysFollowTheMapButNotWhileRecording();
@@ -167,6 +171,30 @@ void TestAppDelegate::reopenOpensTheMainPage()
     launcher.instance->receive({});
     QVERIFY(delegate.status()->popoverShowing());
     QVERIFY(delegate.model()->route() == Route::main);
+}
+
+void TestAppDelegate::linksComeAFewAtATime()
+{
+    Launcher launcher;
+    AppDelegate &delegate = launcher.delegate();
+    QVERIFY(delegate.applicationDidFinishLaunching() == AppDelegate::Outcome::running);
+    launcher.rig.settings->setStoredAllowAutomation(true);
+    JarStore &jar = delegate.model()->jar();
+    const qsizetype before = jar.items().size();
+
+    // Each thrown thought rewrites the jar: a hand-over takes the first ten, the rest is said.
+    QStringList links;
+    for (int i = 0; i < 12; ++i)
+        links << QStringLiteral("zy://jar?text=thought%20") + QString::number(i);
+    QTest::ignoreMessage(QtWarningMsg, "zy:// links refused: 2 (more than 10 at once)");
+    launcher.instance->receive(links);
+    QCOMPARE(jar.items().size(), before + 10);
+
+    // A thought over the command line's limit is refused too, not cut, and the log holds no text.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("y{20}")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^zy:// links refused")));
+    delegate.openURLs({ QStringLiteral("zy://jar?text=") + QString(1001, u'y') });
+    QCOMPARE(jar.items().size(), before + 10);
 }
 
 void TestAppDelegate::savesWhenTheSessionEnds()

@@ -98,8 +98,9 @@ void TestAppModelCommands::links_data()
     row("stop on the completion screen", complete, "zy://stop", complete, 0, 0, QString(), 0, QString(), 0, false);
     row("jar", idle, "zy://jar?text=call%20back", idle, 0, 0, QString(), 0, QString(), 1, true);
     row("jar during a session", focus, "zy://jar/call%20back", focus, 0, 0, QString(), 0, QString(), 1, true);
-    // A line break survives the link's trimming but not the jar's: nothing kept, still answered.
-    row("jar with a blank thought", idle, "zy://jar?text=%0A", idle, 0, 0, QString(), 0, QString(), 0, true);
+    // A link's thought is cleaned as the command line's: one of only a line break is empty, and
+    // an empty thought is no command at all (no cue).
+    row("jar with a blank thought", idle, "zy://jar?text=%0A", idle, 0, 0, QString(), 0, QString(), 0, false);
     row("not a command", idle, "zy://pause", idle, 0, 0, QString(), 0, QString(), 0, false);
     row("another scheme", idle, "https://start?task=Write", idle, 0, 0, QString(), 0, QString(), 0, false);
 }

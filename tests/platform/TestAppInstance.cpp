@@ -1,8 +1,8 @@
 #include "PrivateBus.h"
 
 #include "platform/AppInstance.h"
-#include "platform/linux/AppInstanceDBus.h"
 #include "platform/fake/FakeStuckInstance.h"
+#include "platform/linux/AppInstanceDBus.h"
 #include "platform/linux/InstanceLock.h"
 
 #include <QElapsedTimer>
@@ -11,12 +11,14 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCall>
 
 using Claim = AppInstance::Claim;
 
 Q_DECLARE_METATYPE(AppInstance::Claim)
 Q_DECLARE_METATYPE(FakeStuckInstance::Kind)
-
 
 class TestAppInstance : public QObject
 {
@@ -27,6 +29,8 @@ private slots:
     void laterLaunchHandsItsLinksOver_data();
     void laterLaunchHandsItsLinksOver();
     void callersOutsideZyReachTheInterface();
+    void openTakesABoundedNumberOfLinks_data();
+    void openTakesABoundedNumberOfLinks();
     void primaryStaysPrimary();
     void nameIsFreeAgainWhenThePrimaryGoes();
     void sessionBusIsUsedByDefault();
@@ -129,6 +133,78 @@ void TestAppInstance::callersOutsideZyReachTheInterface()
     QTRY_COMPARE(reopened.size(), 1);
     QTRY_COMPARE(activate->state(), QProcess::NotRunning);
     QCOMPARE(activate->exitCode(), 0);
+}
+
+void TestAppInstance::openTakesABoundedNumberOfLinks_data()
+{
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("error");
+
+    QStringList hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred << QStringLiteral("zy://jar?text=") + QString::number(i);
+    const QString huge = QStringLiteral("zy://jar?text=") + QString(2'000'000, u'x');
+    QTest::newRow("ten") << hundred.first(10) << hundred.first(10) << QString();
+    QTest::newRow("eleven") << hundred.first(11) << hundred.first(10) << "1 link was not opened.";
+    QTest::newRow("a hundred") << hundred << hundred.first(10) << "90 links were not opened.";
+    QTest::newRow("a huge link among others")
+        << QStringList { QStringLiteral("zy://open"), huge, QStringLiteral("zy://stop") }
+        << QStringList { QStringLiteral("zy://open"), QStringLiteral("zy://stop") } << "1 link was not opened.";
+    QTest::newRow("only a huge link") << QStringList { huge } << QStringList() << "1 link was not opened.";
+}
+
+void TestAppInstance::openTakesABoundedNumberOfLinks()
+{
+    requireBus();
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, error);
+
+    AppInstanceDBus running(m_bus.address());
+    QCOMPARE(running.claim({}), Claim::primary);
+    QSignalSpy received(&running, &AppInstance::linksReceived);
+    QSignalSpy reopened(&running, &AppInstance::reopenRequested);
+
+    const QString name = QStringLiteral("bounded-caller");
+    QDBusConnection caller = QDBusConnection::connectToBus(m_bus.address(), name);
+    QDBusMessage call = QDBusMessage::createMethodCall(AppInstanceDBus::serviceName, AppInstanceDBus::objectPath,
+        AppInstanceDBus::interfaceName, QStringLiteral("Open"));
+    call << links;
+    const QDBusPendingCall pending = caller.asyncCall(call, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 20000);
+    const QDBusMessage answer = pending.reply();
+    QDBusConnection::disconnectFromBus(name);
+
+    if (error.isEmpty()) {
+        QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
+    } else {
+        QCOMPARE(answer.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(answer.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+        QVERIFY2(answer.errorMessage().endsWith(error), qPrintable(answer.errorMessage()));
+        QVERIFY(answer.errorMessage().contains(QStringLiteral("at most 10 links")));
+    }
+    if (taken.isEmpty()) {
+        QTest::qWait(100);
+        QCOMPARE(received.size(), 0);
+    } else {
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received[0][0].toStringList(), taken);
+    }
+    // Refused links never count as a plain reopen.
+    QCOMPARE(reopened.size(), 0);
+
+    // A later launch hands over only what the running one takes, and is not refused.
+    received.clear();
+    AppInstanceDBus later(m_bus.address());
+    QCOMPARE(later.claim(links), Claim::forwarded);
+    if (taken.isEmpty()) {
+        // Nothing left to hand over: the launch is a plain reopen.
+        QTRY_COMPARE(reopened.size(), 1);
+    } else {
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received[0][0].toStringList(), taken);
+    }
 }
 
 void TestAppInstance::primaryStaysPrimary()

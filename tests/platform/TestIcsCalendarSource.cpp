@@ -1,15 +1,19 @@
 #include "platform/linux/IcsCalendarSource.h"
 
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +97,14 @@ private slots:
     void zoneNamesNeverReachOtherFiles();
     void longSeriesReachesToday();
     void changedFileIsReadAgain();
+    void specialFilesNeverBlock_data();
+    void specialFilesNeverBlock();
+    void capsOnEventsRulesAndOccurrences_data();
+    void capsOnEventsRulesAndOccurrences();
+    void readOnlyWhenAFileChanges();
+    void zonesAfterTheirEvents();
+    void readsInTheBackground();
+    void goesWhileReading();
 
 private:
     void write(const QString &name, const QByteArray &bytes);
@@ -116,6 +128,7 @@ void TestIcsCalendarSource::init()
     m_folder = m_storage->root() + QStringLiteral("/calendars");
     QVERIFY(QDir().mkpath(m_folder));
     m_source = std::make_unique<IcsCalendarSource>(m_folder);
+    m_source->setReadInBackground(false);
 }
 
 void TestIcsCalendarSource::cleanup()
@@ -557,6 +570,256 @@ void TestIcsCalendarSource::changedFileIsReadAgain()
 
     QVERIFY(QFile::remove(m_folder + QStringLiteral("/cal.ics")));
     QVERIFY(around(utc(2024, 3, 4, 9)).isEmpty());
+}
+
+namespace {
+
+// `count` events of an hour, one line each but the ones the format needs, starting at `start`.
+QByteArray manyEvents(int count, const QByteArray &start, const QByteArray &prefix = "e")
+{
+    QByteArray body;
+    body.reserve(qsizetype(count) * 64);
+    for (int i = 0; i < count; ++i)
+        body += "BEGIN:VEVENT\nUID:" + prefix + QByteArray::number(i) + "\nDTSTART:" + start
+            + "\nDURATION:PT1H\nEND:VEVENT\n";
+    return body;
+}
+
+QByteArray ruledEvent(int rules)
+{
+    QByteArray body = "BEGIN:VEVENT\nUID:ruled\nDTSTART:20240301T000000Z\nDURATION:PT1M\nSUMMARY:Ruled\n";
+    for (int i = 0; i < rules; ++i)
+        body += "RRULE:FREQ=DAILY;BYHOUR=" + QByteArray::number(1 + i % 20)
+            + ";BYMINUTE=" + QByteArray::number(i / 20 % 60) + "\n";
+    return body + "END:VEVENT\n";
+}
+
+} // namespace
+
+void TestIcsCalendarSource::specialFilesNeverBlock_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("link to a pipe") << "link to a pipe";
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("dangling link") << "dangling link";
+    QTest::newRow("oversized file") << "oversized file";
+}
+
+void TestIcsCalendarSource::specialFilesNeverBlock()
+{
+    QFETCH(QString, kind);
+    const QString pipe = m_storage->root() + QStringLiteral("/pipe");
+    QVERIFY(SpecialFiles::makePipe(pipe));
+    const QString bad = m_folder + QStringLiteral("/bad.ics");
+    const QByteArray badName = QFile::encodeName(bad);
+    QString unblock = pipe;
+    if (kind == u"pipe") {
+        QVERIFY(SpecialFiles::makePipe(bad));
+        unblock = bad;
+    } else if (kind == u"link to a pipe") {
+        QCOMPARE(::symlink(QFile::encodeName(pipe).constData(), badName.constData()), 0);
+    } else if (kind == u"link to /dev/zero") {
+        QCOMPARE(::symlink("/dev/zero", badName.constData()), 0);
+    } else if (kind == u"directory") {
+        QVERIFY(QDir().mkpath(bad));
+    } else if (kind == u"dangling link") {
+        QCOMPARE(::symlink("/nonexistent/calendar.ics", badName.constData()), 0);
+    } else {
+        write(QStringLiteral("bad.ics"),
+            calendar("BEGIN:VEVENT\nUID:big\nDTSTART:20240304T090000Z\nSUMMARY:Big\nEND:VEVENT\n")
+                + QByteArray(IcsCalendarSource::maxFileBytes, ' '));
+    }
+    write(QStringLiteral("good.ics"),
+        calendar("BEGIN:VEVENT\nUID:g\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Good\nEND:VEVENT\n"));
+
+    QList<CalendarEvent> events;
+    const QString folder = m_folder;
+    const bool finished = SpecialFiles::finishesWithoutWriter(unblock, [&events, folder] {
+        IcsCalendarSource source(folder);
+        source.setReadInBackground(false);
+        events = source.events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0));
+    });
+    QVERIFY2(finished, "reading the calendar folder waited on a special file");
+    QCOMPARE(titles(events), QStringList { "Good" });
+}
+
+void TestIcsCalendarSource::capsOnEventsRulesAndOccurrences_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("warning");
+
+    const int occurrences = IcsCalendarSource::maxOccurrences;
+    const int events = IcsCalendarSource::maxEvents;
+    QTest::newRow("occurrences at the cap") << manyEvents(occurrences, "20240304T090000Z") << occurrences << QString();
+    QTest::newRow("occurrences over the cap")
+        << manyEvents(occurrences + 50, "20240304T090000Z") << occurrences << "more than 2000 calendar events fall";
+    // A series every minute fills the cap within the read's range; the earliest are kept.
+    QTest::newRow("one series over the cap")
+        << QByteArray("BEGIN:VEVENT\nUID:m\nDTSTART:20240304T000000Z\nDURATION:PT1M\nRRULE:FREQ=MINUTELY\nEND:VEVENT\n")
+        << 1440 << "more than 2000 calendar events fall";
+    QTest::newRow("events at the cap") << manyEvents(events - 1, "20200101T090000Z")
+            + manyEvents(1, "20240304T090000Z", "late")
+                                       << 1 << QString();
+    QTest::newRow("events over the cap") << manyEvents(events, "20200101T090000Z")
+            + manyEvents(1, "20240304T090000Z", "late")
+                                         << 0 << "holds more than 50000 events";
+    QTest::newRow("rules at the cap") << ruledEvent(IcsCalendarSource::maxRulesPerEvent)
+                                      << IcsCalendarSource::maxRulesPerEvent << QString();
+    QTest::newRow("rules over the cap") << ruledEvent(10) << IcsCalendarSource::maxRulesPerEvent
+                                        << "repeats too often to follow";
+    QTest::newRow("a hundred thousand rules")
+        << ruledEvent(100000) << IcsCalendarSource::maxRulesPerEvent << "repeats too often to follow";
+    QTest::newRow("an event too long to read") << QByteArray(
+        "BEGIN:VEVENT\nUID:x\nDTSTART:20240304T090000Z\nDURATION:PT1H\nEXDATE:" + QByteArray(100 * 1024, '1')
+        + "\nEND:VEVENT\n") << 1 << "parts of calendar events too long";
+}
+
+void TestIcsCalendarSource::capsOnEventsRulesAndOccurrences()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, expected);
+    QFETCH(QString, warning);
+    write(QStringLiteral("cal.ics"), calendar(body));
+
+    if (warning.isEmpty())
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+    const QDateTime from = utc(2024, 3, 4, 0);
+    const QDateTime to = utc(2024, 3, 5, 0);
+    QCOMPARE(m_source->events(from, to).size(), expected);
+
+    // Said once: asking again without a change reads nothing and says nothing.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QCOMPARE(m_source->events(from, to).size(), expected);
+    QCOMPARE(m_source->reads(), 1);
+}
+
+void TestIcsCalendarSource::readOnlyWhenAFileChanges()
+{
+    const QByteArray first
+        = calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Alpha\nEND:VEVENT\n");
+    const QByteArray second
+        = calendar("BEGIN:VEVENT\nUID:b\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Bravo\nEND:VEVENT\n");
+    write(QStringLiteral("cal.ics"), first);
+    const QDateTime nine = utc(2024, 3, 4, 9);
+    QCOMPARE(titles(around(nine)), QStringList { "Alpha" });
+    QCOMPARE(titles(around(nine)), QStringList { "Alpha" });
+    QCOMPARE(m_source->reads(), 1);
+
+    // A range that moves within what was read is answered from it; one beyond is read anew.
+    QVERIFY(around(nine.addDays(1)).isEmpty());
+    QCOMPARE(m_source->reads(), 1);
+    QVERIFY(around(nine.addDays(3)).isEmpty());
+    QCOMPARE(m_source->reads(), 2);
+    QCOMPARE(titles(around(nine)), QStringList { "Alpha" });
+    QCOMPARE(m_source->reads(), 3);
+
+    const QString path = m_folder + QStringLiteral("/cal.ics");
+    const auto setTime = [](const QString &file, time_t seconds) {
+        const struct timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
+        return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
+    };
+    // Another time on the same file.
+    QVERIFY(setTime(path, 1700000000));
+    QCOMPARE(titles(around(nine)), QStringList { "Alpha" });
+    QCOMPARE(m_source->reads(), 4);
+
+    // A file of the same size and time put in its place: only the inode tells.
+    write(QStringLiteral("next.tmp"), second);
+    QVERIFY(setTime(m_folder + QStringLiteral("/next.tmp"), 1700000000));
+    QCOMPARE(::rename(QFile::encodeName(m_folder + QStringLiteral("/next.tmp")).constData(),
+                 QFile::encodeName(path).constData()),
+        0);
+    QCOMPARE(titles(around(nine)), QStringList { "Bravo" });
+    QCOMPARE(m_source->reads(), 5);
+
+    write(QStringLiteral("more.ics"), first);
+    QCOMPARE(titles(around(nine)).size(), 2);
+    QCOMPARE(m_source->reads(), 6);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(titles(around(nine)), QStringList { "Alpha" });
+    QCOMPARE(m_source->reads(), 7);
+}
+
+void TestIcsCalendarSource::zonesAfterTheirEvents()
+{
+    // Each event is read on its own: a zone defined after it, a folded title and an alarm inside
+    // it must read as they did in one piece.
+    write(QStringLiteral("late-zone.ics"), calendar(R"(BEGIN:VEVENT
+UID:z
+DTSTART;TZID=Custom Five:20240304T090000
+DTEND;TZID=Custom Five:20240304T100000
+SUMMARY:Folded
+  title
+DESCRIPTION:Ignored
+BEGIN:VALARM
+ACTION:DISPLAY
+DTSTART:19990101T000000Z
+SUMMARY:Alarm
+END:VALARM
+END:VEVENT
+BEGIN:VTIMEZONE
+TZID:Custom Five
+BEGIN:STANDARD
+DTSTART:19700101T000000
+TZOFFSETFROM:+0500
+TZOFFSETTO:+0500
+END:STANDARD
+END:VTIMEZONE
+)"));
+    const QList<CalendarEvent> events = around(utc(2024, 3, 4, 4));
+    QCOMPARE(titles(events), QStringList { "Folded title" });
+    QCOMPARE(events[0].start, utc(2024, 3, 4, 4));
+    QCOMPARE(events[0].end, utc(2024, 3, 4, 5));
+}
+
+void TestIcsCalendarSource::readsInTheBackground()
+{
+    write(QStringLiteral("cal.ics"),
+        calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Meeting\nEND:VEVENT\n"));
+    IcsCalendarSource source(m_folder);
+    QSignalSpy changed(&source, &CalendarSource::eventsChanged);
+    const QDateTime from = utc(2024, 3, 4, 0);
+    const QDateTime to = utc(2024, 3, 5, 0);
+    // The first answer comes before the read is in; the news comes by signal.
+    source.events(from, to);
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 10000);
+    QCOMPARE(titles(source.events(from, to)), QStringList { "Meeting" });
+
+    // Asking again only checks: nothing changed, so nothing new is said.
+    QTRY_COMPARE_WITH_TIMEOUT(source.reads(), 1, 10000);
+    QTest::qWait(100);
+    QCOMPARE(changed.size(), 1);
+}
+
+void TestIcsCalendarSource::goesWhileReading()
+{
+    // A folder that takes a while to read, left while it is read and then dropped.
+    write(QStringLiteral("big.ics"), calendar(manyEvents(40000, "20240304T090000Z")));
+    const QString other = m_storage->root() + QStringLiteral("/other");
+    QVERIFY(QDir().mkpath(other));
+    QFile small(other + QStringLiteral("/small.ics"));
+    QVERIFY(small.open(QIODevice::WriteOnly));
+    small.write(calendar("BEGIN:VEVENT\nUID:s\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Other\nEND:VEVENT\n"));
+    small.close();
+
+    const QDateTime from = utc(2024, 3, 4, 0);
+    const QDateTime to = utc(2024, 3, 5, 0);
+    {
+        IcsCalendarSource source(m_folder);
+        source.events(from, to);
+        source.setFolder(other);
+        // What the old folder held never shows under the new one.
+        QTRY_COMPARE_WITH_TIMEOUT(titles(source.events(from, to)), QStringList { "Other" }, 10000);
+        source.setFolder(m_folder);
+        source.events(from, to);
+    }
+    // Gone while reading: nothing arrives for it later.
+    QTest::qWait(50);
 }
 
 QTEST_GUILESS_MAIN(TestIcsCalendarSource)

@@ -1,7 +1,10 @@
 #include "platform/fake/FakeCalendarSource.h"
+#include "platform/linux/IcsCalendarSource.h"
 #include "sensing/CalendarWatcher.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -51,6 +54,8 @@ private slots:
     void withoutFullAccessNothing();
     void statusChangeDropsTheCache();
     void pickingAFolderFetchesAtOnce();
+    void newsFromTheSourceShowsAtOnce();
+    void backgroundReadReachesTheWatcher();
 };
 
 void TestCalendarWatcher::startsWithTheSourceStatus()
@@ -249,6 +254,38 @@ void TestCalendarWatcher::pickingAFolderFetchesAtOnce()
     QVERIFY(!watcher.cache());
     QVERIFY(watcher.current(at(10, 0, 1), keywords).isEmpty());
     QCOMPARE(source.fetches.size(), 2);
+}
+
+void TestCalendarWatcher::newsFromTheSourceShowsAtOnce()
+{
+    FakeCalendarSource source;
+    CalendarWatcher watcher(source);
+    QVERIFY(watcher.current(at(10), keywords).isEmpty());
+    QCOMPARE(source.fetches.size(), 1);
+
+    // A read the source finished later is asked for at the next call, not 30 seconds on.
+    source.calendar = { makeEvent(QStringLiteral("m"), QStringLiteral("Meeting"), at(9), at(11)) };
+    emit source.eventsChanged();
+    QVERIFY(!watcher.cache());
+    QCOMPARE(titles(watcher.current(at(10, 0, 1), keywords)), QStringList { "Meeting" });
+    QCOMPARE(source.fetches.size(), 2);
+}
+
+void TestCalendarWatcher::backgroundReadReachesTheWatcher()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile file(folder.path() + QStringLiteral("/cal.ics"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20240304T090000Z\r\n"
+               "DTEND:20240304T110000Z\r\nSUMMARY:Deep work\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    file.close();
+
+    IcsCalendarSource source(folder.path());
+    CalendarWatcher watcher(source);
+    // The tick is answered at once, before the folder is read, and then as soon as it is.
+    QTRY_COMPARE_WITH_TIMEOUT(titles(watcher.current(at(10), keywords)), QStringList { "Deep work" }, 10000);
+    QVERIFY(watcher.current(at(10), keywords).constFirst().isFocus);
 }
 
 QTEST_GUILESS_MAIN(TestCalendarWatcher)

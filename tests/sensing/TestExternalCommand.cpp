@@ -15,6 +15,8 @@ private slots:
     void linkBuiltWithQueryItemsReadsBack();
     void hostileLinksGiveAQuietOutcome_data();
     void hostileLinksGiveAQuietOutcome();
+    void refusalSaysWhy_data();
+    void refusalSaysWhy();
 };
 
 namespace {
@@ -102,7 +104,8 @@ void TestExternalCommand::readsLinks_data()
     row("UTF-8 task", "zy://start?task=Caf%C3%A9%20%E2%98%95", "start task=[Café ☕] minutes=default");
     row("unencoded non-ASCII task", "zy://start?task=Café", "start task=[Café] minutes=default");
     row("spaces and tabs trimmed", "zy://start?task=%20%09Write%C2%A0", "start task=[Write] minutes=default");
-    row("line breaks kept", "zy://start?task=Write%0Aintro%0A", "start task=[Write\nintro\n] minutes=default");
+    row("line breaks become one space", "zy://start?task=Write%0D%0A%0Aintro%0A",
+        "start task=[Write intro] minutes=default");
     row("task that is not UTF-8", "zy://start?task=%FF%FE", "nothing");
     row("fragment is not the query", "zy://start?task=Write#minutes=5", "start task=[Write] minutes=default");
     row("path decoded twice", "zy://start//Write%2520intro//", "start task=[Write intro] minutes=default");
@@ -118,7 +121,7 @@ void TestExternalCommand::readsLinks_data()
     row("end", "zy://End", "stop");
     row("jar text", "zy://jar?text=call%20back", "jar text=[call back]");
     row("jar text from the path", "zy://jar/call%20back", "jar text=[call back]");
-    row("jar path keeps its spaces", "zy://jar/%20call%20", "jar text=[ call ]");
+    row("jar path is trimmed", "zy://jar/%20call%20", "jar text=[call]");
     row("blank jar text", "zy://jar?text=%20%20", "nothing");
     row("jar path that does not decode twice", "zy://jar/100%25%20done", "nothing");
     row("jar without text", "zy://jar", "nothing");
@@ -189,17 +192,37 @@ void TestExternalCommand::hostileLinksGiveAQuietOutcome_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("expected");
 
+    // A link's task or thought obeys the command line's limits: over 1,000 characters is
+    // refused, not cut.
     const QString longTask(1'000'000, u'x');
-    const QString longStart = QStringLiteral("zy://start?task=") + longTask;
     QTest::newRow("a million-character task")
-        << longStart << QStringLiteral("start task=[") + longTask + QStringLiteral("] minutes=default");
+        << QStringLiteral("zy://start?task=") + longTask << QStringLiteral("nothing");
     const QString escapes = QStringLiteral("zy://jar?text=") + QStringLiteral("%41").repeated(300'000);
-    QTest::newRow("a long run of escapes")
-        << escapes << QStringLiteral("jar text=[") + QString(300'000, u'A') + QStringLiteral("]");
+    QTest::newRow("a long run of escapes") << escapes << QStringLiteral("nothing");
+    QTest::newRow("1,000 characters") << QStringLiteral("zy://jar?text=") + QString(1000, u'y')
+                                      << QStringLiteral("jar text=[") + QString(1000, u'y') + QStringLiteral("]");
+    QTest::newRow("1,001 characters") << QStringLiteral("zy://jar?text=") + QString(1001, u'y')
+                                      << QStringLiteral("nothing");
+    QTest::newRow("1,001 characters as escapes")
+        << QStringLiteral("zy://start?task=") + QStringLiteral("%C3%A9").repeated(1001) << QStringLiteral("nothing");
+    QTest::newRow("1,001 characters in the path")
+        << QStringLiteral("zy://jar/") + QString(1001, u'y') << QStringLiteral("nothing");
+    // Counted before cleaning, as the command line counts.
+    QTest::newRow("1,001 with a line break")
+        << QStringLiteral("zy://jar?text=") + QString(1000, u'y') + QStringLiteral("%0A") << QStringLiteral("nothing");
+    // Cleaned as the command line cleans: no direction overrides, no terminal escapes.
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("zy://jar?text=invoice%E2%80%AEfdp.exe") << QStringLiteral("jar text=[invoicefdp.exe]");
+    QTest::newRow("raw right-to-left override in a task") << QStringLiteral("zy://start?task=a") + QChar(0x202E)
+            + QStringLiteral("b") + QChar(0x2066) << QStringLiteral("start task=[ab] minutes=default");
+    QTest::newRow("escape sequence") << QStringLiteral("zy://jar?text=%1B%5B2J%1B%5D0;pwned%07done")
+                                     << QStringLiteral("jar text=[[2J]0;pwneddone]");
+    QTest::newRow("only control characters")
+        << QStringLiteral("zy://jar?text=%1B%07%E2%80%AE") << QStringLiteral("nothing");
     QTest::newRow("encoded NUL") << QStringLiteral("zy://start?task=a%00b")
-                                 << QStringLiteral("start task=[a") + QChar(0) + QStringLiteral("b] minutes=default");
+                                 << QStringLiteral("start task=[ab] minutes=default");
     QTest::newRow("raw NUL") << QStringLiteral("zy://start?task=a") + QChar(0) + QStringLiteral("b")
-                             << QStringLiteral("start task=[a") + QChar(0) + QStringLiteral("b] minutes=default");
+                             << QStringLiteral("start task=[ab] minutes=default");
     QTest::newRow("NUL in the host") << QStringLiteral("zy://st") + QChar(0) + QStringLiteral("op")
                                      << QStringLiteral("nothing");
     // A lone surrogate is not text: the parameter or path holding it does not decode.
@@ -227,6 +250,34 @@ void TestExternalCommand::hostileLinksGiveAQuietOutcome()
     QCOMPARE(describe(command), expected);
     // The same bytes as an encoded URL take the other way in.
     checkShape(ExternalCommand::fromUrl(QUrl::fromEncoded(link.toUtf8())));
+}
+
+void TestExternalCommand::refusalSaysWhy_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("long thought") << QStringLiteral("zy://jar?text=") + QString(1001, u'y')
+                                  << QStringLiteral("The thought is longer than 1000 characters.");
+    QTest::newRow("long task") << QStringLiteral("zy://start/") + QString(1001, u'y')
+                               << QStringLiteral("The task is longer than 1000 characters.");
+    QTest::newRow("empty thought") << QStringLiteral("zy://jar?text=%1B") << QStringLiteral("The thought is empty.");
+    QTest::newRow("empty task") << QStringLiteral("zy://start") << QStringLiteral("The task is empty.");
+    // Links that are not a command with text have nothing to explain.
+    QTest::newRow("taken") << QStringLiteral("zy://jar?text=fine") << QString();
+    QTest::newRow("not a command") << QStringLiteral("zy://pause?text=") + QString(1001, u'y') << QString();
+    QTest::newRow("not ours") << QStringLiteral("https://jar?text=") + QString(1001, u'y') << QString();
+}
+
+void TestExternalCommand::refusalSaysWhy()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, refusal);
+
+    QString said;
+    const auto command = ExternalCommand::fromUrl(QUrl(link), &said);
+    QCOMPARE(said, refusal);
+    QCOMPARE(command.has_value(), refusal.isEmpty() && link.contains(QLatin1String("fine")));
 }
 
 QTEST_GUILESS_MAIN(TestExternalCommand)

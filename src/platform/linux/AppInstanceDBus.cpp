@@ -13,6 +13,8 @@
 #include <QDBusReply>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 const QString AppInstanceDBus::serviceName = QStringLiteral("app.zy.Zy");
@@ -36,8 +38,20 @@ public:
 public slots:
     Q_SCRIPTABLE void Open(const QStringList &links)
     {
-        if (fromOurUser())
-            m_instance->receive(links);
+        if (!fromOurUser())
+            return;
+        // Each link may rewrite a store: a call carries a few, each of a size that can hold a
+        // task or thought the command line would take. The rest is refused, and said so.
+        const QStringList taken = AppInstanceDBus::boundedLinks(links);
+        if (taken.size() == links.size() || !taken.isEmpty())
+            m_instance->receive(taken);
+        if (const qsizetype refused = links.size() - taken.size(); refused > 0)
+            sendErrorReply(QDBusError::InvalidArgs,
+                QStringLiteral("Zy opens at most ") + QString::number(ExternalCommand::mostLinksAtOnce)
+                    + QStringLiteral(" links at a time, each at most ") + QString::number(ExternalCommand::longestLink)
+                    + QStringLiteral(" characters long: ") + QString::number(refused)
+                    + (refused == 1 ? QStringLiteral(" link was not opened.")
+                                    : QStringLiteral(" links were not opened.")));
     }
     Q_SCRIPTABLE void Activate()
     {
@@ -159,10 +173,12 @@ AppInstance::Claim AppInstanceDBus::claim(const QStringList &links)
         if (!owned.isValid())
             return claimByLock();
 
+        // Only what the running one takes, so that a long list is not answered with a refusal.
+        const QStringList forwarded = boundedLinks(links);
         QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
-            links.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
-        if (!links.isEmpty())
-            call << links;
+            forwarded.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+        if (!forwarded.isEmpty())
+            call << forwarded;
         // With the event loop running, so that an owner in this very process (tests) can answer.
         const QDBusMessage answer = bus.call(call, QDBus::BlockWithGui, m_forwardTimeoutMs);
         if (answer.type() == QDBusMessage::ReplyMessage)
@@ -251,6 +267,16 @@ AppInstance::Sent AppInstanceDBus::send(const QString &connectionName, const Ext
         || QDBusError(answer).type() == QDBusError::TimedOut)
         return { Sent::Result::failed, QStringLiteral("Zy is running but does not answer.") };
     return { Sent::Result::failed, said.isEmpty() ? QStringLiteral("Zy could not be reached.") : said };
+}
+
+QStringList AppInstanceDBus::boundedLinks(const QStringList &links)
+{
+    QStringList taken;
+    for (const QString &link : links.first(std::min<qsizetype>(links.size(), ExternalCommand::mostLinksAtOnce))) {
+        if (link.size() <= ExternalCommand::longestLink)
+            taken << link;
+    }
+    return taken;
 }
 
 void AppInstanceDBus::receive(const QStringList &links)

@@ -13,8 +13,8 @@ class InstanceLock;
 // "/app/zy/Zy" (interface "app.zy.Zy": Open(as) and Activate()); a later launch calls one of
 // them on the owner and leaves. Scripts call the actions on the same object: Start(s, i),
 // JustGo(), TakeBreak(), EndSession(), AddToJar(s) and SetFocusFilter(b, b); bad arguments are
-// answered with InvalidArgs, an action the app refuses with notAllowedError. The bus is the user's own, so only the user's processes reach
-// it; a call from another user is refused all the same.
+// answered with InvalidArgs, an action the app refuses with notAllowedError. The bus is the user's own, so only the
+// user's processes reach it; a call from another user is refused all the same.
 //
 // The one that runs also holds a lock file (InstanceLock), which is all a launch without a bus
 // can go by: such a launch finds it held and leaves, and a launch with a bus that finds it held
@@ -49,6 +49,10 @@ public:
     // How long a later launch waits by default for the running one to take its links. A running
     // instance that has not answered by then is stuck: the launch says so rather than pretend.
     static constexpr int forwardTimeoutMs = 5000;
+
+    // The links an Open call takes: the first ExternalCommand::mostLinksAtOnce, without those
+    // longer than ExternalCommand::longestLink. The call answers InvalidArgs for the rest.
+    static QStringList boundedLinks(const QStringList &links);
 
 private:
     friend class AppInstanceAdaptor;

@@ -1,7 +1,9 @@
 #include "platform/linux/IcsCalendarSource.h"
 
+#include "platform/RegularFile.h"
+
+#include <QByteArrayView>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -13,8 +15,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <vector>
+
+#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcCalendar, "zy.calendar")
 
@@ -29,6 +32,15 @@ constexpr qsizetype maxIdentifierLength = 1000;
 // Repeating events are expanded from this long before the range, so an occurrence that began
 // earlier and still runs is found, whatever the zone of its times.
 constexpr qint64 jumpMarginDays = 2;
+// A changed occurrence is looked at when the start it replaces lies this close before the range;
+// an occurrence of a series longer than that which began earlier keeps its old form.
+constexpr qint64 replacedDays = 31;
+// Lines of an event longer than this are not read; a title or identifier is cut instead.
+constexpr qsizetype maxLineBytes = 64 * 1024;
+constexpr qsizetype maxNameBytes = 4096;
+// Zone definitions kept from one file, and the size of each.
+constexpr int maxZones = 64;
+constexpr qsizetype maxZoneBytes = 64 * 1024;
 
 struct ComponentFree
 {
@@ -39,14 +51,6 @@ struct ComponentFree
     }
 };
 using Component = std::unique_ptr<icalcomponent, ComponentFree>;
-
-struct CachedFile
-{
-    qint64 modified = 0;
-    qint64 size = 0;
-    // Null when the file does not parse.
-    Component root;
-};
 
 // How the wall times of one property become moments.
 struct WallClock
@@ -156,35 +160,67 @@ public:
         , m_to(to)
     { }
 
-    void addFile(icalcomponent *root, const QString &fileName)
+    void beginFile(const QString &fileName)
     {
         m_fileName = fileName;
         m_index = 0;
-        switch (icalcomponent_isa(root)) {
-        case ICAL_VCALENDAR_COMPONENT:
-            addCalendar(root);
-            break;
-        case ICAL_XROOT_COMPONENT:
-            for (icalcomponent *calendar : componentsOf(root, ICAL_VCALENDAR_COMPONENT))
-                addCalendar(calendar);
-            break;
-        case ICAL_VEVENT_COMPONENT:
-            addEvents({ root }, nullptr);
-            break;
-        default:
-            break;
+        m_fileStart = m_events.size();
+        m_replaced.clear();
+    }
+
+    // One event of the file; `calendar` holds the file's zone definitions.
+    void addEvent(icalcomponent *event, icalcomponent *calendar)
+    {
+        ++m_index;
+        const std::optional<Pattern> pattern = patternOf(event, calendar);
+        if (!pattern)
+            return;
+        if (icalproperty *recurrenceId = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
+            // A changed occurrence of a repeating event comes as its own event with the start it
+            // replaces; the series leaves that start out. Only starts near the range matter.
+            const QDateTime at = momentOf(icalproperty_get_recurrenceid(recurrenceId), clockOf(recurrenceId, calendar));
+            if (icalcomponent_get_uid(event) && at.isValid() && at < m_to && at >= m_from.addDays(-replacedDays))
+                m_replaced[pattern->base.identifier].insert(at.toMSecsSinceEpoch());
+            add(*pattern, pattern->start, pattern->startAt, false);
+        } else {
+            expand(event, calendar, *pattern);
         }
+    }
+
+    // Drops the occurrences of the file's series that a changed occurrence replaced.
+    void endFile()
+    {
+        if (m_replaced.isEmpty())
+            return;
+        qsizetype kept = m_fileStart;
+        for (qsizetype i = m_fileStart; i < m_events.size(); ++i) {
+            const auto replaced = m_replaced.constFind(m_events[i].identifier);
+            if (m_fromSeries[i] && replaced != m_replaced.cend()
+                && replaced->contains(m_events[i].start.toMSecsSinceEpoch()))
+                continue;
+            if (kept != i) {
+                m_events[kept] = std::move(m_events[i]);
+                m_fromSeries[kept] = m_fromSeries[i];
+            }
+            ++kept;
+        }
+        m_events.resize(kept);
+        m_fromSeries.resize(kept);
     }
 
     QList<CalendarEvent> take()
     {
         std::stable_sort(m_events.begin(), m_events.end(),
             [](const CalendarEvent &a, const CalendarEvent &b) { return a.start < b.start; });
+        m_fromSeries.clear();
         return std::move(m_events);
     }
 
     // Whether a repeating event was not followed to the end of the range.
     bool cutShort() const { return m_cutShort; }
+    void setCutShort() { m_cutShort = true; }
+    // Whether occurrences in the range were dropped for the cap.
+    bool tooMany() const { return m_tooMany; }
 
 private:
     // One event's fixed parts, and how long each occurrence lasts.
@@ -197,35 +233,6 @@ private:
         qint64 seconds = 0;
         qint64 days = 0;
     };
-
-    void addCalendar(icalcomponent *calendar) { addEvents(componentsOf(calendar, ICAL_VEVENT_COMPONENT), calendar); }
-
-    void addEvents(const std::vector<icalcomponent *> &events, icalcomponent *calendar)
-    {
-        // A changed occurrence of a repeating event comes as its own event with the start it
-        // replaces; the series leaves that start out.
-        QHash<QString, QSet<qint64>> replaced;
-        for (icalcomponent *event : events) {
-            const char *uid = icalcomponent_get_uid(event);
-            icalproperty *recurrenceId = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
-            if (!uid || !recurrenceId)
-                continue;
-            const QDateTime at = momentOf(icalproperty_get_recurrenceid(recurrenceId), clockOf(recurrenceId, calendar));
-            if (at.isValid())
-                replaced[cleanText(uid, maxIdentifierLength)].insert(at.toMSecsSinceEpoch());
-        }
-
-        for (icalcomponent *event : events) {
-            ++m_index;
-            const std::optional<Pattern> pattern = patternOf(event, calendar);
-            if (!pattern)
-                continue;
-            if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY))
-                add(*pattern, pattern->start, pattern->startAt);
-            else
-                expand(event, calendar, *pattern, replaced.value(pattern->base.identifier));
-        }
-    }
 
     WallClock clockOf(icalproperty *property, icalcomponent *calendar)
     {
@@ -323,7 +330,7 @@ private:
     }
 
     // Hands out one occurrence when it overlaps the range.
-    void add(const Pattern &pattern, const icaltimetype &wall, const QDateTime &startAt)
+    void add(const Pattern &pattern, const icaltimetype &wall, const QDateTime &startAt, bool fromSeries)
     {
         CalendarEvent event = pattern.base;
         event.start = startAt;
@@ -332,11 +339,17 @@ private:
             : startAt.addSecs(pattern.seconds);
         const bool overlaps
             = event.start < m_to && (event.end > m_from || (event.end == event.start && event.start >= m_from));
-        if (overlaps)
-            m_events.append(event);
+        if (!overlaps)
+            return;
+        if (m_events.size() >= IcsCalendarSource::maxOccurrences) {
+            m_tooMany = true;
+            return;
+        }
+        m_events.append(std::move(event));
+        m_fromSeries.push_back(fromSeries);
     }
 
-    void expand(icalcomponent *event, icalcomponent *calendar, const Pattern &pattern, const QSet<qint64> &replaced)
+    void expand(icalcomponent *event, icalcomponent *calendar, const Pattern &pattern)
     {
         const std::vector<icalproperty *> rules = propertiesOf(event, ICAL_RRULE_PROPERTY);
         const std::vector<icalproperty *> extraDates = propertiesOf(event, ICAL_RDATE_PROPERTY);
@@ -355,11 +368,10 @@ private:
         QSet<qint64> handedOut;
         const auto consider = [&](const icaltimetype &wall, const QDateTime &at) {
             const qint64 key = at.toMSecsSinceEpoch();
-            if (exceptedMoments.contains(key) || exceptedDates.contains(dateOf(wall)) || replaced.contains(key)
-                || handedOut.contains(key))
+            if (exceptedMoments.contains(key) || exceptedDates.contains(dateOf(wall)) || handedOut.contains(key))
                 return;
             handedOut.insert(key);
-            add(pattern, wall, at);
+            add(pattern, wall, at, true);
         };
 
         // The start itself is always the first occurrence.
@@ -435,8 +447,13 @@ private:
     int m_index = 0;
     int m_steps = fetchSteps;
     bool m_cutShort = false;
+    bool m_tooMany = false;
     QHash<QByteArray, std::optional<QTimeZone>> m_namedZones;
     QList<CalendarEvent> m_events;
+    // Whether each occurrence came from a series (and may have been replaced).
+    std::vector<bool> m_fromSeries;
+    qsizetype m_fileStart = 0;
+    QHash<QString, QSet<qint64>> m_replaced;
 };
 
 // libical looks a zone name it does not find in the file up as a file under the system's zone
@@ -456,46 +473,393 @@ void defuseZoneNames(icalcomponent *component, int depth = 0)
         defuseZoneNames(child, depth + 1);
 }
 
-Component parse(const QString &path)
+// The logical lines of a calendar file: a line that starts with a space or tab continues the one
+// before it. A line is kept up to `limit` bytes; `cut` says whether more followed.
+class Lines
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    // Read no more than the cap even when the file grew since it was listed.
-    const QByteArray bytes = file.read(IcsCalendarSource::maxFileBytes + 1);
-    if (bytes.isEmpty() || bytes.size() > IcsCalendarSource::maxFileBytes)
-        return nullptr;
-    Component root(icalparser_parse_string(bytes.constData()));
-    if (root)
-        defuseZoneNames(root.get());
-    return root;
+public:
+    explicit Lines(QByteArrayView data)
+        : m_data(data)
+    { }
+
+    bool next(QByteArray &line, bool &cut, qsizetype limit)
+    {
+        // Keeps its allocation: most lines are short and there may be millions.
+        line.resize(0);
+        cut = false;
+        if (m_pos >= m_data.size())
+            return false;
+        appendPhysical(line, cut, limit, 0);
+        while (m_pos < m_data.size() && (m_data[m_pos] == ' ' || m_data[m_pos] == '\t'))
+            appendPhysical(line, cut, limit, 1);
+        return true;
+    }
+
+private:
+    void appendPhysical(QByteArray &line, bool &cut, qsizetype limit, qsizetype skip)
+    {
+        qsizetype end = m_data.indexOf('\n', m_pos);
+        const qsizetype next = end < 0 ? m_data.size() : end + 1;
+        if (end < 0)
+            end = m_data.size();
+        if (end > m_pos && m_data[end - 1] == '\r')
+            --end;
+        const qsizetype begin = std::min(m_pos + skip, end);
+        const qsizetype room = std::max<qsizetype>(0, limit - line.size());
+        const qsizetype length = end - begin;
+        line.append(m_data.sliced(begin, std::min(length, room)));
+        if (length > room)
+            cut = true;
+        m_pos = next;
+    }
+
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+};
+
+// The property name of a line: what comes before the first ";" or ":", in upper case.
+QByteArray nameOf(const QByteArray &line)
+{
+    qsizetype end = 0;
+    while (end < line.size() && line[end] != ';' && line[end] != ':')
+        ++end;
+    return line.first(end).toUpper();
+}
+
+// The value of a BEGIN or END line, in upper case.
+QByteArray componentOf(const QByteArray &line)
+{
+    const qsizetype colon = line.indexOf(':');
+    return colon < 0 ? QByteArray() : line.sliced(colon + 1).trimmed().toUpper();
+}
+
+// A cut line must not end inside a character or an escape.
+void trimCut(QByteArray &line)
+{
+    while (!line.isEmpty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+        line.chop(1);
+    if (!line.isEmpty() && (static_cast<unsigned char>(line.back()) & 0x80))
+        line.chop(1);
+    if (line.endsWith('\\'))
+        line.chop(1);
+}
+
+// The properties the calendar rules read; everything else (descriptions, attendees, alarms,
+// attachments) is dropped before the parser sees the event.
+enum class Wanted { no, once, name, rule, many };
+
+Wanted wanted(const QByteArray &name)
+{
+    if (name == "SUMMARY" || name == "UID")
+        return Wanted::name;
+    if (name == "RRULE")
+        return Wanted::rule;
+    if (name == "RDATE" || name == "EXDATE")
+        return Wanted::many;
+    if (name == "DTSTART" || name == "DTEND" || name == "DURATION" || name == "STATUS" || name == "TRANSP"
+        || name == "RECURRENCE-ID")
+        return Wanted::once;
+    return Wanted::no;
+}
+
+struct FileReport
+{
+    bool partsLeftOut = false;
+    bool eventsLeftOut = false;
+};
+
+Component parseText(const QByteArray &text)
+{
+    Component component(icalparser_parse_string(text.constData()));
+    if (component)
+        defuseZoneNames(component.get());
+    return component;
+}
+
+// The file's zone definitions in a calendar of their own, for the events to look their zones
+// up in. Wherever they stand in the file.
+Component zonesOf(QByteArrayView data)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    Lines lines(data);
+    QByteArray line;
+    QByteArray zone;
+    bool cut = false;
+    int depth = 0;
+    int zones = 0;
+    bool inZone = false;
+    bool zoneTooLong = false;
+    while (zones < maxZones && lines.next(line, cut, maxLineBytes)) {
+        const QByteArray name = nameOf(line);
+        if (!inZone) {
+            if (name == "BEGIN" && componentOf(line) == "VTIMEZONE") {
+                inZone = true;
+                depth = 0;
+                zone = line + "\r\n";
+                zoneTooLong = cut;
+            }
+            continue;
+        }
+        zoneTooLong = zoneTooLong || cut || zone.size() + line.size() > maxZoneBytes;
+        if (!zoneTooLong)
+            zone += line + "\r\n";
+        if (name == "BEGIN") {
+            ++depth;
+        } else if (name == "END" && depth > 0) {
+            --depth;
+        } else if (name == "END") {
+            inZone = false;
+            if (!zoneTooLong) {
+                text += zone;
+                ++zones;
+            }
+        }
+    }
+    text += "END:VCALENDAR\r\n";
+    return parseText(text);
+}
+
+// Reads the events of one file into the expander, each on its own, so that what is held at a
+// time is one event and not the whole file. Counts the events read against `budget`.
+FileReport readEvents(QByteArrayView data, Expander &expander, int &budget, const std::atomic_bool &cancel)
+{
+    FileReport report;
+    const Component zones = zonesOf(data);
+    Lines lines(data);
+    QByteArray line;
+    QByteArray event;
+    bool cut = false;
+    bool inEvent = false;
+    int nested = 0;
+    int rules = 0;
+    QSet<QByteArray> seen;
+    while (lines.next(line, cut, maxLineBytes)) {
+        const QByteArray name = nameOf(line);
+        if (!inEvent) {
+            if (name == "BEGIN" && componentOf(line) == "VEVENT") {
+                if (budget <= 0) {
+                    report.eventsLeftOut = true;
+                    break;
+                }
+                if (cancel.load(std::memory_order_relaxed))
+                    break;
+                --budget;
+                inEvent = true;
+                nested = 0;
+                rules = 0;
+                seen.clear();
+                event = "BEGIN:VEVENT\r\n";
+            }
+            continue;
+        }
+        // Alarms and other parts inside the event are passed over whole.
+        if (name == "BEGIN") {
+            ++nested;
+            continue;
+        }
+        if (name == "END") {
+            if (nested > 0) {
+                --nested;
+                continue;
+            }
+            inEvent = false;
+            event += "END:VEVENT\r\n";
+            if (const Component parsed = parseText(event);
+                parsed && icalcomponent_isa(parsed.get()) == ICAL_VEVENT_COMPONENT)
+                expander.addEvent(parsed.get(), zones.get());
+            continue;
+        }
+        if (nested > 0)
+            continue;
+        const Wanted kind = wanted(name);
+        if (kind == Wanted::no)
+            continue;
+        if (kind == Wanted::once || kind == Wanted::name) {
+            // The first one counts, as the parser would take it.
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+        }
+        if (kind == Wanted::rule && ++rules > IcsCalendarSource::maxRulesPerEvent) {
+            expander.setCutShort();
+            continue;
+        }
+        if (cut || (kind == Wanted::name && line.size() > maxNameBytes)) {
+            if (kind != Wanted::name) {
+                report.partsLeftOut = true;
+                continue;
+            }
+            line.truncate(maxNameBytes);
+            trimCut(line);
+        }
+        if (event.size() + line.size() > IcsCalendarSource::maxEventBytes) {
+            report.partsLeftOut = true;
+            continue;
+        }
+        event += line + "\r\n";
+    }
+    return report;
+}
+
+// What stands at one name in the folder; any change makes the folder be read again.
+struct FileStamp
+{
+    QString name;
+    bool regular = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    bool operator==(const FileStamp &) const = default;
+};
+
+std::vector<FileStamp> stampsOf(const QString &folder)
+{
+    // Hidden files are left out; special files are listed so that they are counted as skipped.
+    const QStringList names = QDir(folder).entryList(
+        { QStringLiteral("*.ics") }, QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    std::vector<FileStamp> stamps;
+    stamps.reserve(size_t(std::min<qsizetype>(names.size(), IcsCalendarSource::maxFiles + 1)));
+    for (const QString &name : names) {
+        FileStamp stamp;
+        stamp.name = name;
+        // The count past the cap is all that matters of the rest.
+        if (stamps.size() < size_t(IcsCalendarSource::maxFiles)) {
+            struct stat info = {};
+            // Following a link is safe here: stat never opens what it leads to.
+            if (::stat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &info) == 0) {
+                stamp.regular = S_ISREG(info.st_mode);
+                stamp.device = info.st_dev;
+                stamp.inode = info.st_ino;
+                stamp.size = info.st_size;
+                stamp.modifiedSeconds = info.st_mtim.tv_sec;
+                stamp.modifiedNanoseconds = info.st_mtim.tv_nsec;
+            }
+        }
+        stamps.push_back(std::move(stamp));
+    }
+    return stamps;
 }
 
 } // namespace
 
-struct IcsCalendarSource::Files
+struct IcsCalendarSource::Read
 {
-    std::map<QString, CachedFile> byPath;
-    QElapsedTimer sinceWarning;
+    QString folder;
+    std::vector<FileStamp> stamps;
+    // The range read: every occurrence overlapping it, at most maxOccurrences, by start.
+    QDateTime from;
+    QDateTime to;
+    QList<CalendarEvent> events;
+
+    int skippedFiles = 0;
+    bool eventsLeftOut = false;
+    bool occurrencesLeftOut = false;
+    bool partsLeftOut = false;
+    bool cutShort = false;
+
+    bool covers(const QDateTime &rangeFrom, const QDateTime &rangeTo) const
+    {
+        return from <= rangeFrom && rangeTo <= to;
+    }
+
+    QList<CalendarEvent> within(const QDateTime &rangeFrom, const QDateTime &rangeTo) const
+    {
+        QList<CalendarEvent> found;
+        for (const CalendarEvent &event : events) {
+            if (event.start >= rangeTo)
+                break;
+            if (event.end > rangeFrom || (event.end == event.start && event.start >= rangeFrom))
+                found.append(event);
+        }
+        return found;
+    }
 };
+
+namespace {
+
+// Runs on the reading thread: touches nothing but its arguments.
+std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder, const QDateTime &from,
+    const QDateTime &to, const std::shared_ptr<const IcsCalendarSource::Read> &previous, const std::atomic_bool &cancel)
+{
+    std::vector<FileStamp> stamps = stampsOf(folder);
+    if (previous && previous->folder == folder && previous->stamps == stamps && previous->covers(from, to))
+        return previous;
+
+    auto read = std::make_shared<IcsCalendarSource::Read>();
+    read->folder = folder;
+    read->from = from;
+    read->to = to.addSecs(IcsCalendarSource::readAhead);
+    Expander expander(read->from, read->to);
+    int budget = IcsCalendarSource::maxEvents;
+    qint64 total = 0;
+    int listed = 0;
+    for (const FileStamp &stamp : stamps) {
+        if (cancel.load(std::memory_order_relaxed))
+            return nullptr;
+        if (++listed > IcsCalendarSource::maxFiles || !stamp.regular || stamp.size > IcsCalendarSource::maxFileBytes
+            || total + stamp.size > IcsCalendarSource::maxTotalBytes) {
+            ++read->skippedFiles;
+            continue;
+        }
+        QByteArray bytes;
+        // The file may have been swapped for a pipe since it was listed: never wait on one.
+        if (RegularFile::read(folder + QLatin1Char('/') + stamp.name, &bytes, IcsCalendarSource::maxFileBytes)
+                != RegularFile::Read::read
+            || total + bytes.size() > IcsCalendarSource::maxTotalBytes) {
+            ++read->skippedFiles;
+            continue;
+        }
+        total += bytes.size();
+        expander.beginFile(stamp.name);
+        const FileReport report = readEvents(bytes, expander, budget, cancel);
+        expander.endFile();
+        read->partsLeftOut = read->partsLeftOut || report.partsLeftOut;
+        if (report.eventsLeftOut) {
+            read->eventsLeftOut = true;
+            break;
+        }
+    }
+    if (cancel.load(std::memory_order_relaxed))
+        return nullptr;
+    read->stamps = std::move(stamps);
+    read->cutShort = expander.cutShort();
+    read->occurrencesLeftOut = expander.tooMany();
+    read->events = expander.take();
+    return read;
+}
+
+} // namespace
 
 IcsCalendarSource::IcsCalendarSource(const QString &folder, QObject *parent)
     : CalendarSource(parent)
     , m_folder(folder)
-    , m_files(std::make_unique<Files>())
+    , m_cancel(std::make_shared<std::atomic_bool>(false))
 {
     // A malformed file must never end the program.
     icalerror_set_errors_are_fatal(0);
+    // One read at a time: libical's zone tables are shared.
+    m_pool.setMaxThreadCount(1);
 }
 
-IcsCalendarSource::~IcsCalendarSource() = default;
+IcsCalendarSource::~IcsCalendarSource()
+{
+    m_cancel->store(true);
+    m_pool.waitForDone();
+}
 
 void IcsCalendarSource::setFolder(const QString &folder)
 {
     if (folder == m_folder)
         return;
     m_folder = folder;
-    m_files->byPath.clear();
+    m_read.reset();
+    // A read of the old folder stops early and its answer is not taken.
+    m_cancel->store(true);
+    m_cancel = std::make_shared<std::atomic_bool>(false);
+    m_busy = false;
 }
 
 CalendarAuthorization IcsCalendarSource::authorizationStatus()
@@ -512,47 +876,61 @@ QList<CalendarEvent> IcsCalendarSource::events(const QDateTime &from, const QDat
 {
     if (authorizationStatus() != CalendarAuthorization::fullAccess || !from.isValid() || !to.isValid() || from >= to)
         return {};
+    const QDateTime rangeFrom = from.toUTC();
+    const QDateTime rangeTo = to.toUTC();
+    // Every question also checks the folder for changes, which costs a listing when nothing changed.
+    if (!m_busy)
+        startRead(rangeFrom, rangeTo);
+    if (!m_read || m_read->folder != m_folder)
+        return {};
+    return m_read->within(rangeFrom, rangeTo);
+}
 
-    const QFileInfoList entries = QDir(m_folder).entryInfoList(
-        { QStringLiteral("*.ics") }, QDir::Files | QDir::Readable | QDir::NoDotAndDotDot, QDir::Name);
-    Expander expander(from.toUTC(), to.toUTC());
-    std::map<QString, CachedFile> kept;
-    qint64 total = 0;
-    int skipped = 0;
-    int listed = 0;
-    for (const QFileInfo &info : entries) {
-        const qint64 size = info.size();
-        if (++listed > maxFiles || !info.isFile() || size > maxFileBytes || total + size > maxTotalBytes) {
-            ++skipped;
-            continue;
-        }
-        total += size;
-        const QString path = info.absoluteFilePath();
-        const qint64 modified = info.lastModified().toMSecsSinceEpoch();
-        CachedFile file;
-        const auto cached = m_files->byPath.find(path);
-        if (cached != m_files->byPath.end() && cached->second.modified == modified && cached->second.size == size)
-            file = std::move(cached->second);
-        else
-            file = CachedFile { modified, size, parse(path) };
-        if (file.root)
-            expander.addFile(file.root.get(), info.fileName());
-        else
-            ++skipped;
-        kept.emplace(path, std::move(file));
+void IcsCalendarSource::startRead(const QDateTime &from, const QDateTime &to)
+{
+    m_busy = true;
+    const QString folder = m_folder;
+    const std::shared_ptr<const Read> previous = m_read;
+    const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
+    if (!m_background) {
+        take(readFolder(folder, from, to, previous, *cancel));
+        return;
     }
-    m_files->byPath = std::move(kept);
+    m_pool.start([this, folder, from, to, previous, cancel] {
+        std::shared_ptr<const Read> read = readFolder(folder, from, to, previous, *cancel);
+        if (cancel->load())
+            return;
+        // The source waits for this thread before it goes, so it is still there to post to.
+        QMetaObject::invokeMethod(
+            this,
+            [this, read, cancel] {
+                if (!cancel->load())
+                    take(read);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
-    // Nothing personal goes to the log: no file names, no titles.
-    if ((skipped > 0 || expander.cutShort())
-        && (!m_files->sinceWarning.isValid() || m_files->sinceWarning.hasExpired(60000))) {
-        m_files->sinceWarning.start();
-        if (skipped > 0)
-            qCWarning(lcCalendar) << "calendar files skipped (unreadable, not a calendar, too large or too many):"
-                                  << skipped;
-        if (expander.cutShort())
-            qCWarning(lcCalendar)
-                << "a repeating calendar event repeats too often to follow; later occurrences left out";
-    }
-    return expander.take();
+void IcsCalendarSource::take(const std::shared_ptr<const Read> &read)
+{
+    m_busy = false;
+    if (!read || read == m_read || read->folder != m_folder)
+        return;
+    m_read = read;
+    ++m_reads;
+
+    // Once per read, and nothing personal: no file names, no titles.
+    if (read->skippedFiles > 0)
+        qCWarning(lcCalendar) << "calendar files skipped (unreadable, not a calendar file, too large or too many):"
+                              << read->skippedFiles;
+    if (read->eventsLeftOut)
+        qCWarning(lcCalendar) << "the calendar folder holds more than" << maxEvents << "events; the rest are left out";
+    if (read->occurrencesLeftOut)
+        qCWarning(lcCalendar) << "more than" << maxOccurrences
+                              << "calendar events fall within two days; the rest are left out";
+    if (read->cutShort)
+        qCWarning(lcCalendar) << "a repeating calendar event repeats too often to follow; later occurrences left out";
+    if (read->partsLeftOut)
+        qCWarning(lcCalendar) << "parts of calendar events too long to read are left out";
+    emit eventsChanged();
 }

@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 // The user's calendars as .ics files in one folder the user picked: every calendar program
@@ -12,8 +14,16 @@
 // the calendar counts as never asked, and a folder that is gone or unreadable as refused.
 //
 // The files come from elsewhere and are read as untrusted: only regular *.ics files directly
-// in the folder, each at most maxFileBytes, at most maxFiles of them; a file that does not
-// parse is skipped without stopping the others. Parsed files are kept until they change.
+// in the folder (a pipe, a device or a link to one is skipped without waiting on it), each at
+// most maxFileBytes, maxTotalBytes and maxFiles in all; a file that does not parse is skipped
+// without stopping the others. Each event is read on its own and only what the calendar rules
+// need is kept: at most maxEvents events are read and maxOccurrences occurrences kept per read,
+// only those near the range asked about. The folder is read again only when a file changed
+// (name, inode, size or time) or the range leaves what was read; whatever is left out is
+// logged once per read.
+//
+// Reading happens on a thread of its own: events() answers at once with what the last read
+// found and starts a new one when needed; eventsChanged() says when it is in.
 class IcsCalendarSource : public CalendarSource
 {
     Q_OBJECT
@@ -22,6 +32,16 @@ public:
     static constexpr qint64 maxFileBytes = 5 * 1024 * 1024;
     static constexpr qint64 maxTotalBytes = 64 * 1024 * 1024;
     static constexpr int maxFiles = 300;
+    // A working calendar holds hundreds of events, and a day a few dozen occurrences.
+    static constexpr int maxEvents = 50000;
+    static constexpr int maxOccurrences = 2000;
+    // Rules of one event that are followed; a real one has one, rarely two.
+    static constexpr int maxRulesPerEvent = 4;
+    // The text of one event that is handed to the parser, once what is not needed is dropped.
+    static constexpr qint64 maxEventBytes = 256 * 1024;
+    // A read covers the range asked for and this much more after it, in seconds, so a moving
+    // range is read again only every other day.
+    static constexpr qint64 readAhead = 2 * 86400;
 
     explicit IcsCalendarSource(const QString &folder = QString(), QObject *parent = nullptr);
     ~IcsCalendarSource() override;
@@ -34,12 +54,26 @@ public:
     CalendarAuthorization authorizationStatus() override;
 
     // Repeating events are expanded within the range; all-day events start and end at local
-    // midnight; times without a zone are local time.
+    // midnight; times without a zone are local time. Never waits for a read in the
+    // background: what the last read found, and nothing before the first one is in.
     QList<CalendarEvent> events(const QDateTime &from, const QDateTime &to) override;
 
+    // Reads on the calling thread instead, so that each answer is up to date (tests).
+    void setReadInBackground(bool background) { m_background = background; }
+    // How many times the folder was read in full (not merely checked for changes).
+    int reads() const { return m_reads; }
+
+    struct Read;
+
 private:
-    struct Files;
+    void startRead(const QDateTime &from, const QDateTime &to);
+    void take(const std::shared_ptr<const Read> &read);
 
     QString m_folder;
-    std::unique_ptr<Files> m_files;
+    std::shared_ptr<const Read> m_read;
+    std::shared_ptr<std::atomic_bool> m_cancel;
+    QThreadPool m_pool;
+    bool m_background = true;
+    bool m_busy = false;
+    int m_reads = 0;
 };
