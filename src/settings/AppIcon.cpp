@@ -1,9 +1,15 @@
 #include "settings/AppIcon.h"
 
 #include "platform/DesktopEntries.h"
+#include "platform/RegularFile.h"
 
-#include <QFileInfo>
+#include <QBuffer>
+#include <QDir>
 #include <QHash>
+#include <QImageReader>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
 
 #include <memory>
 
@@ -21,16 +27,109 @@ Cache &cache()
     return instance;
 }
 
+// The sizes a drawing is rendered at; lists and cards ask for 16 to 64 pixels, at up to twice
+// that on a dense screen.
+constexpr int drawnSides[] = { 16, 24, 32, 48, 64, 128 };
+// A picture larger than this is scaled down while it is decoded.
+constexpr int largestSide = 256;
+
+bool isDrawing(const QString &path, const QByteArray &bytes)
+{
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)
+        || path.endsWith(QLatin1String(".svgz"), Qt::CaseInsensitive))
+        return true;
+    return bytes.left(1024).contains("<svg");
+}
+
+// The SVG renderer opens the file an <image> names by path, and a pipe there would stop it for
+// good; only pictures carried inside the drawing itself are allowed. Entities could bring an
+// element in unseen, so a drawing that declares any is refused too.
+bool refersToOtherFiles(const QByteArray &bytes)
+{
+    if (bytes.contains("<!ENTITY"))
+        return true;
+    static const QRegularExpression image(
+        QStringLiteral("<(?:[A-Za-z_][\\w.-]*:)?image(?=[\\s/>])([^>]*)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression href(QStringLiteral("href\\s*=\\s*(\"([^\"]*)\"|'([^']*)')"));
+    const QString text = QString::fromUtf8(bytes);
+    for (auto it = image.globalMatch(text); it.hasNext();) {
+        const QString attributes = it.next().captured(1);
+        for (auto link = href.globalMatch(attributes); link.hasNext();) {
+            const QRegularExpressionMatch found = link.next();
+            const QString value = found.captured(2) + found.captured(3);
+            if (!value.trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
+}
+
+QIcon drawnIcon(const QByteArray &bytes)
+{
+    // A compressed drawing's real size is only known once inflated.
+    if (bytes.startsWith("\x1f\x8b") || refersToOtherFiles(bytes))
+        return {};
+    QSvgRenderer renderer(bytes);
+    if (!renderer.isValid())
+        return {};
+    const QSizeF natural = renderer.viewBoxF().size();
+    QIcon icon;
+    for (const int side : drawnSides) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QSizeF fitted(side, side);
+        if (natural.isValid() && !natural.isEmpty())
+            fitted = natural.scaled(side, side, Qt::KeepAspectRatio);
+        QPainter painter(&image);
+        renderer.render(&painter, QRectF(QPointF((side - fitted.width()) / 2, (side - fitted.height()) / 2), fitted));
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+QIcon pictureIcon(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    // Drawings take the path above, where what they refer to is checked first.
+    if (reader.format().startsWith("svg"))
+        return {};
+    const QSize size = reader.size();
+    if (size.width() > largestSide || size.height() > largestSide)
+        reader.setScaledSize(size.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    return QIcon(QPixmap::fromImage(image));
+}
+
 } // namespace
 
 namespace AppIcon {
+
+QIcon fromFile(const QString &path)
+{
+    // Read here rather than handed to Qt by path: a path checked first could still be swapped
+    // for a pipe before Qt opens it.
+    QByteArray bytes;
+    if (RegularFile::read(path, &bytes, maxFileBytes) != RegularFile::Read::read || bytes.isEmpty())
+        return {};
+    return isDrawing(path, bytes) ? drawnIcon(bytes) : pictureIcon(std::move(bytes));
+}
 
 QIcon fromIconKey(const QString &key)
 {
     if (key.isEmpty())
         return QIcon();
-    if (QFileInfo(key).isAbsolute())
-        return QFileInfo::exists(key) ? QIcon(key) : QIcon();
+    if (QDir::isAbsolutePath(key))
+        return fromFile(key);
+    // A theme name is a name, not a place: one with a slash in it is not looked for.
+    if (key.contains(QLatin1Char('/')))
+        return QIcon();
     return QIcon::fromTheme(key);
 }
 
