@@ -162,7 +162,7 @@ QString RestoreCard::desktopIconKey(const QByteArray &desktopFile)
 
 QIcon RestoreCard::fallbackIcon()
 {
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    const QIcon themed = AppIcon::fromIconKey(QStringLiteral("application-x-executable"));
     if (!themed.isNull())
         return themed;
     return QIcon(Symbol::pixmap(QStringLiteral("app.dashed"), iconSize * 0.8, Palette::inkSoft(), 2));

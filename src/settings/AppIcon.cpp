@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
@@ -107,6 +108,82 @@ QIcon pictureIcon(QByteArray bytes)
     return QIcon(QPixmap::fromImage(image));
 }
 
+// A theme's index names a few hundred folders at most.
+constexpr qint64 maxIndexBytes = 1024 * 1024;
+constexpr int maxThemes = 16;
+const char *const themedSuffixes[] = { ".png", ".svg", ".svgz", ".xpm" };
+
+// True when nothing stands at the path, or a regular file of at most `limit` bytes. Looks
+// without opening.
+bool absentOrFile(const QString &path, qint64 limit)
+{
+    const QFileInfo info(path);
+    return !info.exists() || (info.isFile() && info.size() <= limit);
+}
+
+// Qt's theme lookup opens the themes' index files and the icon it settles on by path, and a
+// pipe at any of them would stop it for good. Every place it may look for the name is looked at
+// first, without opening any icon; the indexes are read here, safely, to learn the folders.
+bool themeIsSafeFor(const QString &name)
+{
+    QStringList themes { QIcon::themeName(), QIcon::fallbackThemeName() };
+    for (qsizetype i = 0; i < themes.size() && i < maxThemes; ++i) {
+        const QString theme = themes.at(i);
+        for (const QString &root : QIcon::themeSearchPaths()) {
+            // Qt's own resources are no file anyone else writes.
+            if (theme.isEmpty() || root.startsWith(QLatin1Char(':')))
+                continue;
+            const QString folder = root + QLatin1Char('/') + theme;
+            const QString index = folder + QStringLiteral("/index.theme");
+            QByteArray bytes;
+            const RegularFile::Read read = RegularFile::read(index, &bytes, maxIndexBytes);
+            if (read == RegularFile::Read::refused)
+                return false;
+            if (read == RegularFile::Read::missing)
+                continue;
+            bool themeGroup = false;
+            for (const QByteArray &raw : bytes.split('\n')) {
+                const QByteArray line = raw.trimmed();
+                if (line.startsWith('[')) {
+                    themeGroup = line == "[Icon Theme]";
+                    continue;
+                }
+                const qsizetype equals = line.indexOf('=');
+                if (!themeGroup || equals <= 0)
+                    continue;
+                const QByteArray key = line.left(equals).trimmed();
+                const QStringList values
+                    = QString::fromUtf8(line.mid(equals + 1)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+                if (key == "Inherits") {
+                    for (const QString &parent : values) {
+                        if (!themes.contains(parent.trimmed()))
+                            themes << parent.trimmed();
+                    }
+                } else if (key == "Directories" || key == "ScaledDirectories") {
+                    for (const QString &directory : values) {
+                        for (const char *suffix : themedSuffixes) {
+                            const QString file = folder + QLatin1Char('/') + directory.trimmed() + QLatin1Char('/')
+                                + name + QLatin1String(suffix);
+                            if (!absentOrFile(file, AppIcon::maxFileBytes))
+                                return false;
+                        }
+                    }
+                }
+            }
+        }
+        if (i + 1 == themes.size() && !themes.contains(QStringLiteral("hicolor")))
+            themes << QStringLiteral("hicolor");
+    }
+    for (const QString &root : QIcon::fallbackSearchPaths()) {
+        for (const char *suffix : themedSuffixes) {
+            if (!root.startsWith(QLatin1Char(':'))
+                && !absentOrFile(root + QLatin1Char('/') + name + QLatin1String(suffix), AppIcon::maxFileBytes))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace AppIcon {
@@ -130,7 +207,7 @@ QIcon fromIconKey(const QString &key)
     // A theme name is a name, not a place: one with a slash in it is not looked for.
     if (key.contains(QLatin1Char('/')))
         return QIcon();
-    return QIcon::fromTheme(key);
+    return themeIsSafeFor(key) ? QIcon::fromTheme(key) : QIcon();
 }
 
 QIcon forApp(const QString &appId)

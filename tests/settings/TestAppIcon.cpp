@@ -27,16 +27,22 @@ private slots:
     void drawingsThatReferToOtherFiles();
     void picturesAreShown_data();
     void picturesAreShown();
+    void themeFilesThatAreNoPictures_data();
+    void themeFilesThatAreNoPictures();
+    void themedPicturesAreShown();
     void keysThatAreNeitherPathNorName_data();
     void keysThatAreNeitherPathNorName();
 
 private:
     QString applications() const { return m_storage->root() + QStringLiteral("/data/applications"); }
     QString writeEntry(const QString &id, const QByteArray &iconLine);
+    QString useTheme();
     static QByteArray redPng(int side);
 
     std::unique_ptr<ScopedStorage> m_storage;
     QByteArray m_savedDirs;
+    QStringList m_savedSearchPaths;
+    QString m_savedTheme;
 };
 
 namespace {
@@ -58,6 +64,8 @@ void TestAppIcon::init()
     m_savedDirs = qgetenv("XDG_DATA_DIRS");
     qputenv("XDG_DATA_DIRS", (m_storage->root() + QStringLiteral("/system")).toUtf8());
     QVERIFY(QDir().mkpath(applications()));
+    m_savedSearchPaths = QIcon::themeSearchPaths();
+    m_savedTheme = QIcon::themeName();
     AppIcon::forget();
     AppIcons::reset();
 }
@@ -66,6 +74,8 @@ void TestAppIcon::cleanup()
 {
     AppIcon::forget();
     AppIcons::reset();
+    QIcon::setThemeSearchPaths(m_savedSearchPaths);
+    QIcon::setThemeName(m_savedTheme);
     qputenv("XDG_DATA_DIRS", m_savedDirs);
     m_storage.reset();
 }
@@ -78,6 +88,20 @@ QString TestAppIcon::writeEntry(const QString &id, const QByteArray &iconLine)
         return {};
     file.write("[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=app\n" + iconLine);
     return path;
+}
+
+// A theme of its own, "zytest", with one folder of application icons; answers that folder.
+QString TestAppIcon::useTheme()
+{
+    const QString icons = m_storage->root() + QStringLiteral("/icons");
+    const QString folder = icons + QStringLiteral("/zytest/48x48/apps");
+    QDir().mkpath(folder);
+    QFile index(icons + QStringLiteral("/zytest/index.theme"));
+    if (index.open(QIODevice::WriteOnly))
+        index.write("[Icon Theme]\nName=Test\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+    QIcon::setThemeSearchPaths({ icons });
+    QIcon::setThemeName(QStringLiteral("zytest"));
+    return folder;
 }
 
 QByteArray TestAppIcon::redPng(int side)
@@ -236,6 +260,72 @@ void TestAppIcon::picturesAreShown()
     QVERIFY(isRed(AppIcon::fromIconKey(path)));
     QVERIFY(isRed(AppIcon::forApp(QStringLiteral("org.example.App"))));
     QVERIFY(isRed(AppIcons::forId(QStringLiteral("org.example.App"))));
+    QVERIFY(isRed(RestoreCard::appIcon(entry)));
+}
+
+void TestAppIcon::themeFilesThatAreNoPictures_data()
+{
+    QTest::addColumn<bool>("index");
+    QTest::addColumn<SpecialFiles::Kind>("kind");
+    for (const auto &[row, kind] : SpecialFiles::kinds()) {
+        QTest::newRow("icon: " + row) << false << kind;
+        QTest::newRow("theme index: " + row) << true << kind;
+    }
+}
+
+// Icon themes live in folders other programs write too (sandboxes export their icons there); the
+// theme lookup opens its index and the icon it picks by path, so either may stop it.
+void TestAppIcon::themeFilesThatAreNoPictures()
+{
+    QFETCH(bool, index);
+    QFETCH(SpecialFiles::Kind, kind);
+    const QString folder = useTheme();
+    const QString path = index ? m_storage->root() + QStringLiteral("/icons/zytest/index.theme")
+                               : folder + QStringLiteral("/odd-app.png");
+    if (index) {
+        // Red, were the index not in the way.
+        QFile picture(folder + QStringLiteral("/odd-app.png"));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(redPng(48));
+        QVERIFY(QFile::remove(path));
+    }
+    QString pipe;
+    QVERIFY(SpecialFiles::place(kind, path, index ? 1024 * 1024 : AppIcon::maxFileBytes, &pipe,
+        index ? QByteArray("[Icon Theme]\nDirectories=48x48/apps\n[48x48/apps]\nSize=48\n") : redPng(48)));
+    const QString entry = writeEntry(QStringLiteral("org.example.Odd"), "Icon=odd-app\n");
+
+    QIcon byKey;
+    QIcon byApp;
+    QIcon byId;
+    QIcon onCard;
+    QVERIFY2(SpecialFiles::finishesHere(pipe,
+                 [&] {
+                     byKey = AppIcon::fromIconKey(QStringLiteral("odd-app"));
+                     byApp = AppIcon::forApp(QStringLiteral("org.example.Odd"));
+                     byId = AppIcons::forId(QStringLiteral("org.example.Odd"));
+                     onCard = RestoreCard::appIcon(entry);
+                     for (const QIcon &icon : { byKey, byApp, byId, onCard })
+                         icon.pixmap(32, 32);
+                 }),
+        "looking up the themed icon waited on a file");
+    QVERIFY(!isRed(byKey));
+    QVERIFY(!isRed(byApp));
+    QVERIFY(!isRed(byId));
+    QVERIFY(!isRed(onCard));
+}
+
+void TestAppIcon::themedPicturesAreShown()
+{
+    const QString folder = useTheme();
+    QFile picture(folder + QStringLiteral("/good-app.png"));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write(redPng(48));
+    picture.close();
+    const QString entry = writeEntry(QStringLiteral("org.example.Good"), "Icon=good-app\n");
+
+    QVERIFY(isRed(AppIcon::fromIconKey(QStringLiteral("good-app"))));
+    QVERIFY(isRed(AppIcon::forApp(QStringLiteral("org.example.Good"))));
+    QVERIFY(isRed(AppIcons::forId(QStringLiteral("org.example.Good"))));
     QVERIFY(isRed(RestoreCard::appIcon(entry)));
 }
 
