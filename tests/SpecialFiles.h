@@ -1,12 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QTest>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,4 +48,90 @@ inline bool finishesWithoutWriter(const QString &pipe, const std::function<void(
     return false;
 }
 
+// Like finishesWithoutWriter, but `work` runs on the calling thread, as pictures and widgets
+// must; the watchdog is the other thread. An empty `pipe` is for work that has no pipe to wait
+// on: the answer still says whether it finished in time.
+inline bool finishesHere(const QString &pipe, const std::function<void()> &work, int ms = 5000)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::atomic<bool> late = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; }))
+            return;
+        late = true;
+        const QByteArray name = QFile::encodeName(pipe);
+        while (!changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; })) {
+            if (name.isEmpty())
+                continue;
+            lock.unlock();
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+            lock.lock();
+        }
+    });
+    work();
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
+    watchdog.join();
+    return !late;
+}
+
+// Makes `path` a sparse file one byte larger than `limit`: too large, at no cost on the disk.
+inline bool makeOversized(const QString &path, qint64 limit, const QByteArray &start = {})
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(start) != start.size())
+        return false;
+    return file.resize(limit + 1);
+}
+
+// What another program may leave where Zy expects a file it reads.
+enum class Kind { pipe, linkToPipe, device, folder, oversized };
+
+// Every kind with the name of its table row.
+inline QList<QPair<QByteArray, Kind>> kinds()
+{
+    return { { "named pipe", Kind::pipe }, { "link to a named pipe", Kind::linkToPipe },
+        { "link to /dev/zero", Kind::device }, { "folder", Kind::folder }, { "one byte too large", Kind::oversized } };
+}
+
+// One row per kind, in a column "kind" of the current table.
+inline void addKindRows()
+{
+    QTest::addColumn<Kind>("kind");
+    for (const auto &[name, kind] : kinds())
+        QTest::newRow(name.constData()) << kind;
+}
+
+// Puts a thing of that kind at `path`. `*pipe` is the pipe a reader could wait on (for
+// finishesHere), empty for the other kinds; an oversized file starts with `start`.
+inline bool place(Kind kind, const QString &path, qint64 limit, QString *pipe, const QByteArray &start = {})
+{
+    pipe->clear();
+    switch (kind) {
+    case Kind::pipe:
+        *pipe = path;
+        return makePipe(path);
+    case Kind::linkToPipe:
+        *pipe = path + QStringLiteral(".pipe");
+        return makePipe(*pipe) && QFile::link(*pipe, path);
+    case Kind::device:
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    case Kind::folder:
+        return QDir().mkpath(path);
+    case Kind::oversized:
+        return makeOversized(path, limit, start);
+    }
+    return false;
+}
+
 } // namespace SpecialFiles
+
+Q_DECLARE_METATYPE(SpecialFiles::Kind)

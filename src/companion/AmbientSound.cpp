@@ -14,7 +14,7 @@ QString cafeLoopFile(const QStringList &folders)
 {
     for (const QString &folder : folders) {
         const QFileInfo file(QDir(folder).filePath(QStringLiteral("ambient-cafe.mp3")));
-        if (file.isFile() && file.isReadable())
+        if (ResourceBundle::isUsableFile(file.filePath(), maxCafeLoopBytes))
             return file.absoluteFilePath();
     }
     return {};

@@ -15,7 +15,11 @@ template <> struct EnumNames<AmbientSound>
 // The folders the program's own resources are looked up in (ResourceBundle::resourceFolders).
 QStringList ambientResourceFolders();
 
-// The café loop "ambient-cafe.mp3" in the first folder that has it; empty when none does.
+// A loop of a few minutes is a few megabytes; a larger file is not the café.
+constexpr qint64 maxCafeLoopBytes = 64 * 1024 * 1024;
+
+// The café loop "ambient-cafe.mp3" in the first folder that has it as a regular file of at most
+// maxCafeLoopBytes; empty when none does.
 QString cafeLoopFile(const QStringList &folders = ambientResourceFolders());
 
 // Whether the sound can be played at all. The noises are made on the fly; the café needs its

@@ -18,14 +18,19 @@ ResourceBundle::ResourceBundle(const QString &folder)
     : m_folder(folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath())
 { }
 
-QString ResourceBundle::path(const QString &name, const QString &extension) const
+bool ResourceBundle::isUsableFile(const QString &path, qint64 limit)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isReadable() && info.size() <= limit;
+}
+
+QString ResourceBundle::path(const QString &name, const QString &extension, qint64 limit) const
 {
     if (m_folder.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
         || name.contains(u'/') || name.contains(QChar(0)) || extension.contains(u'/') || extension.contains(QChar(0)))
         return {};
     const QString file = m_folder + u'/' + name + u'.' + extension;
-    const QFileInfo info(file);
-    return info.isFile() && info.isReadable() ? file : QString();
+    return isUsableFile(file, limit) ? file : QString();
 }
 
 ResourceBundle ResourceBundle::voice()

@@ -15,9 +15,18 @@ public:
     QString folder() const { return m_folder; }
     bool isEmpty() const { return m_folder.isEmpty(); }
 
-    // The absolute path of "<name>.<extension>" in the folder when that is a readable file;
-    // empty otherwise. A name that would leave the folder ("..", a "/") is never looked up.
-    QString path(const QString &name, const QString &extension) const;
+    // Well above any of the program's own resources; a larger file is not one of them.
+    static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+
+    // The absolute path of "<name>.<extension>" in the folder when that is a readable regular
+    // file of at most `limit` bytes; empty otherwise. A name that would leave the folder ("..",
+    // a "/") is never looked up.
+    QString path(const QString &name, const QString &extension, qint64 limit = maxFileBytes) const;
+
+    // Whether the path leads (through links too) to a readable regular file of at most `limit`
+    // bytes. Packages and users put these files; a pipe or a device there would stop whatever
+    // opens it, and is never handed on. Looks without opening.
+    static bool isUsableFile(const QString &path, qint64 limit = maxFileBytes);
 
     // Where the program's own resources are looked for, in order: "share/zy" beside the
     // program's "bin" folder, "zy" in each of $XDG_DATA_DIRS, then "resources" of the source tree

@@ -1,8 +1,8 @@
 #include "companion/VoiceLibrary.h"
 
+#include "platform/RegularFile.h"
 #include "storage/Json.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -57,10 +57,12 @@ std::optional<VoiceLibrary::Script> VoiceLibrary::Script::fromJson(const QByteAr
 VoiceLibrary::VoiceLibrary(const ResourceBundle &bundle)
     : m_bundle(bundle)
 {
-    QFile file(m_bundle.path(QStringLiteral("script"), QStringLiteral("json")));
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > maxScriptBytes)
+    const QString path = m_bundle.path(QStringLiteral("script"), QStringLiteral("json"), maxScriptBytes);
+    // Read without blocking: the script may have become a pipe since the bundle was found.
+    QByteArray bytes;
+    if (path.isEmpty() || RegularFile::read(path, &bytes, maxScriptBytes) != RegularFile::Read::read)
         return;
-    const std::optional<Script> script = Script::fromJson(file.read(maxScriptBytes));
+    const std::optional<Script> script = Script::fromJson(bytes);
     if (!script)
         return;
     for (const VoiceLine &line : script->lines) {
@@ -143,5 +145,5 @@ std::optional<VoiceLine> VoiceLibrary::choose(Personality personality, const QSt
 
 QString VoiceLibrary::recordingPath(const VoiceLine &line) const
 {
-    return m_bundle.path(line.id, QStringLiteral("mp3"));
+    return m_bundle.path(line.id, QStringLiteral("mp3"), maxRecordingBytes);
 }

@@ -74,6 +74,8 @@ public:
     static QStringList tiersTried(VoiceMode mode);
 
     static constexpr qint64 maxScriptBytes = 16 * 1024 * 1024;
+    // A line lasts seconds; a recording larger than this is not one.
+    static constexpr qint64 maxRecordingBytes = 16 * 1024 * 1024;
 
 private:
     std::optional<VoiceLine> choose(Personality personality, const QString &tier, int keep);

@@ -2,9 +2,8 @@
 
 #include "panels/RestoreCard.h"
 #include "platform/DesktopEntries.h"
+#include "settings/AppIcon.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include <memory>
@@ -31,19 +30,10 @@ QIcon lookUp(const QString &id)
     const std::optional<DesktopEntry> entry = k.entries->entry(id);
     if (!entry || entry->path.isEmpty())
         return {};
-    QFile file(entry->path);
-    if (file.size() > DesktopEntries::maxFileBytes || !file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = DesktopEntries::readFile(entry->path);
+    if (!bytes)
         return {};
-    const QString key = RestoreCard::desktopIconKey(file.read(DesktopEntries::maxFileBytes));
-    if (key.isEmpty())
-        return {};
-    const QFileInfo info(key);
-    if (info.isAbsolute())
-        return info.isFile() ? QIcon(key) : QIcon();
-    // A theme name is a name, not a place: one with a slash in it is not looked for.
-    if (key.contains(QLatin1Char('/')))
-        return {};
-    return QIcon::fromTheme(key);
+    return AppIcon::fromIconKey(RestoreCard::desktopIconKey(*bytes));
 }
 
 } // namespace

@@ -13,10 +13,9 @@
 #include "panels/CardParts.h"
 #include "platform/DesktopEntries.h"
 #include "sensing/Domains.h"
+#include "settings/AppIcon.h"
 #include "storage/SettingsStore.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -163,7 +162,7 @@ QString RestoreCard::desktopIconKey(const QByteArray &desktopFile)
 
 QIcon RestoreCard::fallbackIcon()
 {
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    const QIcon themed = AppIcon::fromIconKey(QStringLiteral("application-x-executable"));
     if (!themed.isNull())
         return themed;
     return QIcon(Symbol::pixmap(QStringLiteral("app.dashed"), iconSize * 0.8, Palette::inkSoft(), 2));
@@ -172,17 +171,10 @@ QIcon RestoreCard::fallbackIcon()
 QIcon RestoreCard::appIcon(const QString &appPath)
 {
     if (appPath.endsWith(QLatin1String(".desktop"))) {
-        QFile file(appPath);
-        if (file.size() <= DesktopEntries::maxFileBytes && file.open(QIODevice::ReadOnly)) {
-            const QString key = desktopIconKey(file.read(DesktopEntries::maxFileBytes));
-            if (QFileInfo(key).isAbsolute()) {
-                if (QFileInfo(key).isFile())
-                    return QIcon(key);
-            } else if (!key.isEmpty()) {
-                const QIcon themed = QIcon::fromTheme(key);
-                if (!themed.isNull())
-                    return themed;
-            }
+        if (const std::optional<QByteArray> bytes = DesktopEntries::readFile(appPath)) {
+            const QIcon named = AppIcon::fromIconKey(desktopIconKey(*bytes));
+            if (!named.isNull())
+                return named;
         }
     }
     return fallbackIcon();

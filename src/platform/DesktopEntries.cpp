@@ -1,5 +1,6 @@
 #include "platform/DesktopEntries.h"
 
+#include "platform/RegularFile.h"
 #include "platform/UntrustedText.h"
 
 #include <QDir>
@@ -257,6 +258,14 @@ std::optional<DesktopEntry> DesktopEntries::parse(const QByteArray &bytes, const
     return entry;
 }
 
+std::optional<QByteArray> DesktopEntries::readFile(const QString &path)
+{
+    QByteArray bytes;
+    if (RegularFile::read(path, &bytes, maxFileBytes) != RegularFile::Read::read)
+        return std::nullopt;
+    return bytes;
+}
+
 QHash<QString, qint64> DesktopEntries::folderStamps() const
 {
     QHash<QString, qint64> stamps;
@@ -301,13 +310,13 @@ void DesktopEntries::rescan()
                 const QString relative = QDir(folder).relativeFilePath(item.filePath());
                 QString id = relative.left(relative.size() - 8);
                 id.replace(QLatin1Char('/'), QLatin1Char('-'));
-                if (seen.contains(id) || item.size() > maxFileBytes)
+                if (seen.contains(id))
                     continue;
-                QFile file(item.filePath());
-                if (!file.open(QIODevice::ReadOnly))
+                const std::optional<QByteArray> bytes = readFile(item.filePath());
+                if (!bytes)
                     continue;
                 ++filesRead;
-                auto entry = parse(file.read(maxFileBytes + 1), id, m_locale);
+                auto entry = parse(*bytes, id, m_locale);
                 if (!entry)
                     continue;
                 seen.insert(id);

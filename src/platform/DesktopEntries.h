@@ -64,6 +64,10 @@ public:
     // Parses one desktop file's bytes; absent unless it is a usable application entry.
     // `locale` is the user's language ("de_DE", "pt_BR@latin"; empty for none).
     static std::optional<DesktopEntry> parse(const QByteArray &bytes, const QString &id, const QString &locale);
+    // A desktop file's bytes, when the path leads to a regular file of at most maxFileBytes.
+    // Other programs write these folders: a pipe, a device, a folder or a link to one is absent
+    // rather than opened in a way that could wait for ever.
+    static std::optional<QByteArray> readFile(const QString &path);
     // A valid desktop-file id from a window hint ("org.kde.dolphin.desktop", a path), or empty.
     static QString cleanId(const QString &hint);
     // The user's language for localized names, from LC_ALL, LC_MESSAGES or LANG.

@@ -1,6 +1,7 @@
 #include "companion/AmbientPlayer.h"
 #include "platform/fake/FakeAudioStream.h"
 
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -372,6 +373,29 @@ private slots:
         QVERIFY(rig.player->playing() == AmbientSound::cafe);
         QCOMPARE(rig.stream->loopFile, QFileInfo(loop).absoluteFilePath());
         QCOMPARE(rig.player->fade()->target, 0.5f);
+    }
+
+    void theCafeLoopMustBeAFile_data() { SpecialFiles::addKindRows(); }
+    // Anything else in the loop's place is no café, and the player is never handed it.
+    void theCafeLoopMustBeAFile()
+    {
+        QFETCH(SpecialFiles::Kind, kind);
+        ScopedStorage storage;
+        const QString folder = storage.root() + QStringLiteral("/resources");
+        QVERIFY(QDir().mkpath(folder));
+        const QString loop = folder + QStringLiteral("/ambient-cafe.mp3");
+        QString pipe;
+        QVERIFY(SpecialFiles::place(kind, loop, maxCafeLoopBytes, &pipe, "ID3"));
+        QString found = QStringLiteral("unset");
+        bool available = true;
+        QVERIFY2(SpecialFiles::finishesHere(pipe,
+                     [&] {
+                         found = cafeLoopFile({ folder });
+                         available = isAvailable(AmbientSound::cafe, { folder });
+                     }),
+            "looking for the loop waited on the file");
+        QVERIFY(found.isEmpty());
+        QVERIFY(!available);
     }
 
     void theNoiseReachesTheOutput()

@@ -1,3 +1,4 @@
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 
 #include "companion/ResourceBundle.h"
@@ -117,6 +118,8 @@ private slots:
     void playerVolume();
     void unplayableLineKeepsTheOneBefore();
     void playingMeansTheOutputSaidItStarted();
+    void onlyRegularFilesAreTaken_data();
+    void onlyRegularFilesAreTaken();
 
 private:
     std::unique_ptr<ScopedStorage> m_storage;
@@ -520,6 +523,53 @@ void TestVoiceLibrary::playingMeansTheOutputSaidItStarted()
     out.answer(true);
     QCOMPARE(told, (QList<bool> { false, true, true }));
     QCOMPARE(out.recording->file, QStringLiteral("/voice/d.mp3"));
+}
+
+void TestVoiceLibrary::onlyRegularFilesAreTaken_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<SpecialFiles::Kind>("kind");
+    QTest::addColumn<QStringList>("ids");
+    for (const auto &[row, kind] : SpecialFiles::kinds()) {
+        QTest::newRow("script: " + row) << QStringLiteral("script.json") << kind << QStringList();
+        QTest::newRow("recording: " + row) << QStringLiteral("a1.mp3") << kind << QStringList { "a2" };
+    }
+}
+
+// Voice packs are installed by packages or by hand: a script or a recording that is not a
+// regular file of a sensible size is passed over without waiting on it, the rest still speaks.
+void TestVoiceLibrary::onlyRegularFilesAreTaken()
+{
+    QFETCH(QString, name);
+    QFETCH(SpecialFiles::Kind, kind);
+    QFETCH(QStringList, ids);
+    const QJsonArray lines { lineObject(QStringLiteral("a1"), QStringLiteral("gremlin"), QStringLiteral("clean")),
+        lineObject(QStringLiteral("a2"), QStringLiteral("gremlin"), QStringLiteral("clean")) };
+    const Bundle bundle(lines);
+    const QString path = bundle.folder() + u'/' + name;
+    const bool script = name == QLatin1String("script.json");
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray start = original.readAll();
+    original.close();
+    QVERIFY(QFile::remove(path));
+    QString pipe;
+    QVERIFY(SpecialFiles::place(kind, path, script ? VoiceLibrary::maxScriptBytes : VoiceLibrary::maxRecordingBytes,
+        &pipe, start + (script ? QByteArray(" ") : QByteArray())));
+
+    QStringList found;
+    QString recording;
+    QVERIFY2(SpecialFiles::finishesHere(pipe,
+                 [&] {
+                     const VoiceLibrary library(bundle.bundle());
+                     for (const VoiceLine &line : library.lines())
+                         found << line.id;
+                     recording = library.recordingPath(VoiceLine { QStringLiteral("a1"), {}, {}, {} });
+                 }),
+        "loading the voice waited on the file");
+    QCOMPARE(found, ids);
+    // Without its script the bundle says nothing, though its recordings are fine files.
+    QCOMPARE(recording.isEmpty(), !script);
 }
 
 QTEST_GUILESS_MAIN(TestVoiceLibrary)

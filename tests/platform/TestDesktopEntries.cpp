@@ -1,3 +1,4 @@
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 #include "platform/DesktopEntries.h"
 
@@ -21,6 +22,8 @@ private slots:
     void cleanIdFromHints_data();
     void cleanIdFromHints();
     void newEntriesAreSeenAfterARescan();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
 
 private:
     void write(const QString &folder, const QString &relativePath, const QByteArray &body);
@@ -364,6 +367,41 @@ void TestDesktopEntries::newEntriesAreSeenAfterARescan()
     QCOMPARE(entries.resolve({ {}, {}, QStringLiteral("obsidian"), QStringLiteral("obsidian"), {} }),
         (ResolvedApp { QStringLiteral("md.obsidian.Obsidian"), QStringLiteral("Obsidian") }));
     QVERIFY(!entries.rescanIfChanged());
+}
+
+void TestDesktopEntries::onlyRegularFilesAreRead_data()
+{
+    SpecialFiles::addKindRows();
+}
+
+// Installers and sandboxes write these folders; whatever they leave, a rescan finishes, skips
+// the thing and still reads the entries beside it.
+void TestDesktopEntries::onlyRegularFilesAreRead()
+{
+    QFETCH(SpecialFiles::Kind, kind);
+    const QByteArray app = "[Desktop Entry]\nType=Application\n";
+    write(userFolder(), QStringLiteral("beside.desktop"), app + "Name=Beside\n");
+    const QString path = userFolder() + QStringLiteral("/x.desktop");
+    QString pipe;
+    QVERIFY(SpecialFiles::place(kind, path, DesktopEntries::maxFileBytes, &pipe, app + "Name=Huge\n"));
+
+    DesktopEntries entries;
+    std::optional<DesktopEntry> skipped;
+    std::optional<DesktopEntry> beside;
+    std::optional<QByteArray> bytes;
+    QVERIFY2(SpecialFiles::finishesHere(pipe,
+                 [&] {
+                     entries.rescan();
+                     skipped = entries.entry(QStringLiteral("x"));
+                     beside = entries.entry(QStringLiteral("beside"));
+                     bytes = DesktopEntries::readFile(path);
+                 }),
+        "reading the applications folder waited on the file");
+    QVERIFY(!skipped);
+    QVERIFY(beside);
+    QCOMPARE(beside->name, QStringLiteral("Beside"));
+    QVERIFY(!bytes);
+    QVERIFY(DesktopEntries::readFile(userFolder() + QStringLiteral("/beside.desktop")));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopEntries)

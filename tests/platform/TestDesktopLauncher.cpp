@@ -1,3 +1,5 @@
+#include "SpecialFiles.h"
+#include "platform/DesktopEntries.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/linux/DesktopLauncherLinux.h"
 
@@ -113,6 +115,26 @@ private slots:
         QVERIFY(!withGio.startApplication(broken));
         QVERIFY(!withGio.startApplication(dir.filePath(QStringLiteral("missing.desktop"))));
         QVERIFY(!withGio.startApplication(QStringLiteral("chromium.desktop")));
+        QVERIFY(started.isEmpty());
+    }
+
+    void startingWhatIsNoEntry_data() { SpecialFiles::addKindRows(); }
+    // A desktop file that is not a regular file of a sensible size starts nothing, at once.
+    void startingWhatIsNoEntry()
+    {
+        QFETCH(SpecialFiles::Kind, kind);
+        QTemporaryDir dir;
+        const QString entry = dir.filePath(QStringLiteral("chromium.desktop"));
+        QString pipe;
+        QVERIFY(SpecialFiles::place(kind, entry, DesktopEntries::maxFileBytes, &pipe,
+            "[Desktop Entry]\nType=Application\nName=Chromium\nExec=chromium\n"));
+        QList<Started> started;
+        DesktopLauncherLinux launcher(QStringLiteral("GNOME"), processes(started),
+            [](const QString &program) { return QStringLiteral("/usr/bin/") + program; });
+        bool answer = true;
+        QVERIFY2(SpecialFiles::finishesHere(pipe, [&] { answer = launcher.startApplication(entry); }),
+            "starting the application waited on its desktop file");
+        QVERIFY(!answer);
         QVERIFY(started.isEmpty());
     }
 

@@ -2,7 +2,6 @@
 
 #include "platform/DesktopEntries.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -33,14 +32,11 @@ bool DesktopLauncherLinux::startApplication(const QString &desktopFile)
 {
     if (!QFileInfo(desktopFile).isAbsolute())
         return false;
-    QFile file(desktopFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.read(DesktopEntries::maxFileBytes + 1);
-    if (bytes.size() > DesktopEntries::maxFileBytes)
+    const std::optional<QByteArray> bytes = DesktopEntries::readFile(desktopFile);
+    if (!bytes)
         return false;
     const auto entry
-        = DesktopEntries::parse(bytes, QFileInfo(desktopFile).completeBaseName(), DesktopEntries::messagesLocale());
+        = DesktopEntries::parse(*bytes, QFileInfo(desktopFile).completeBaseName(), DesktopEntries::messagesLocale());
     if (!entry)
         return false;
     // GLib's launcher runs the entry's Exec line by the desktop-entry rules (a Flatpak's

@@ -1,0 +1,348 @@
+#include "SpecialFiles.h"
+#include "TestSupport.h"
+
+#include "dayviews/AppIcons.h"
+#include "panels/RestoreCard.h"
+#include "platform/DesktopEntries.h"
+#include "settings/AppIcon.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+
+// Application icons come from files other programs write: desktop entries and the pictures
+// their Icon= names. Whatever stands there, looking an icon up finishes.
+class TestAppIcon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void iconFilesThatAreNoPictures_data();
+    void iconFilesThatAreNoPictures();
+    void desktopFilesThatAreNoEntries_data();
+    void desktopFilesThatAreNoEntries();
+    void drawingsThatReferToOtherFiles_data();
+    void drawingsThatReferToOtherFiles();
+    void picturesAreShown_data();
+    void picturesAreShown();
+    void themeFilesThatAreNoPictures_data();
+    void themeFilesThatAreNoPictures();
+    void themedPicturesAreShown();
+    void keysThatAreNeitherPathNorName_data();
+    void keysThatAreNeitherPathNorName();
+
+private:
+    QString applications() const { return m_storage->root() + QStringLiteral("/data/applications"); }
+    QString writeEntry(const QString &id, const QByteArray &iconLine);
+    QString useTheme();
+    static QByteArray redPng(int side);
+
+    std::unique_ptr<ScopedStorage> m_storage;
+    QByteArray m_savedDirs;
+    QStringList m_savedSearchPaths;
+    QString m_savedTheme;
+};
+
+namespace {
+
+const QByteArray redDrawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
+                              "<rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>\n";
+
+bool isRed(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(32, 32).toImage();
+    return !image.isNull() && image.pixelColor(image.width() / 2, image.height() / 2) == QColor(Qt::red);
+}
+
+} // namespace
+
+void TestAppIcon::init()
+{
+    m_storage = std::make_unique<ScopedStorage>();
+    m_savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", (m_storage->root() + QStringLiteral("/system")).toUtf8());
+    QVERIFY(QDir().mkpath(applications()));
+    m_savedSearchPaths = QIcon::themeSearchPaths();
+    m_savedTheme = QIcon::themeName();
+    AppIcon::forget();
+    AppIcons::reset();
+}
+
+void TestAppIcon::cleanup()
+{
+    AppIcon::forget();
+    AppIcons::reset();
+    QIcon::setThemeSearchPaths(m_savedSearchPaths);
+    QIcon::setThemeName(m_savedTheme);
+    qputenv("XDG_DATA_DIRS", m_savedDirs);
+    m_storage.reset();
+}
+
+QString TestAppIcon::writeEntry(const QString &id, const QByteArray &iconLine)
+{
+    const QString path = applications() + QLatin1Char('/') + id + QStringLiteral(".desktop");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write("[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=app\n" + iconLine);
+    return path;
+}
+
+// A theme of its own, "zytest", with one folder of application icons; answers that folder.
+QString TestAppIcon::useTheme()
+{
+    const QString icons = m_storage->root() + QStringLiteral("/icons");
+    const QString folder = icons + QStringLiteral("/zytest/48x48/apps");
+    QDir().mkpath(folder);
+    QFile index(icons + QStringLiteral("/zytest/index.theme"));
+    if (index.open(QIODevice::WriteOnly))
+        index.write("[Icon Theme]\nName=Test\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+    QIcon::setThemeSearchPaths({ icons });
+    QIcon::setThemeName(QStringLiteral("zytest"));
+    return folder;
+}
+
+QByteArray TestAppIcon::redPng(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void TestAppIcon::iconFilesThatAreNoPictures_data()
+{
+    SpecialFiles::addKindRows();
+}
+
+// Every reader of Icon= paths: the settings lists, the day views and the restore card.
+void TestAppIcon::iconFilesThatAreNoPictures()
+{
+    QFETCH(SpecialFiles::Kind, kind);
+    const QString picture = m_storage->root() + QStringLiteral("/odd.png");
+    QString pipe;
+    QVERIFY(SpecialFiles::place(kind, picture, AppIcon::maxFileBytes, &pipe, redPng(16)));
+    const QString entry = writeEntry(QStringLiteral("org.example.Odd"), "Icon=" + picture.toUtf8() + "\n");
+    QVERIFY(!entry.isEmpty());
+
+    QIcon byKey;
+    QIcon byApp;
+    QIcon byId;
+    QIcon onCard;
+    QVERIFY2(SpecialFiles::finishesHere(pipe,
+                 [&] {
+                     byKey = AppIcon::fromIconKey(picture);
+                     byApp = AppIcon::forApp(QStringLiteral("org.example.Odd"));
+                     byId = AppIcons::forId(QStringLiteral("org.example.Odd"));
+                     onCard = RestoreCard::appIcon(entry);
+                     // An icon that reads its file only when drawn would wait here.
+                     for (const QIcon &icon : { byKey, byApp, byId, onCard })
+                         icon.pixmap(32, 32);
+                 }),
+        "looking up the icon waited on the file");
+    QVERIFY(byKey.isNull());
+    QVERIFY(byApp.isNull());
+    QVERIFY(byId.isNull());
+    // The card always shows something: the placeholder, not the file.
+    QVERIFY(!onCard.isNull());
+    QVERIFY(!isRed(onCard));
+}
+
+void TestAppIcon::desktopFilesThatAreNoEntries_data()
+{
+    SpecialFiles::addKindRows();
+}
+
+// The restore card is handed a desktop file's path, not an id.
+void TestAppIcon::desktopFilesThatAreNoEntries()
+{
+    QFETCH(SpecialFiles::Kind, kind);
+    const QString picture = m_storage->root() + QStringLiteral("/red.png");
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(redPng(16));
+    file.close();
+    const QString entry = applications() + QStringLiteral("/odd.desktop");
+    QString pipe;
+    QVERIFY(SpecialFiles::place(kind, entry, DesktopEntries::maxFileBytes, &pipe,
+        "[Desktop Entry]\nType=Application\nName=Odd\nIcon=" + picture.toUtf8() + "\n"));
+
+    QIcon onCard;
+    QVERIFY2(SpecialFiles::finishesHere(pipe, [&] { onCard = RestoreCard::appIcon(entry); }),
+        "reading the desktop file waited on it");
+    QVERIFY(!onCard.isNull());
+    QVERIFY(!isRed(onCard));
+}
+
+void TestAppIcon::drawingsThatReferToOtherFiles_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    const QByteArray head = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                            "viewBox=\"0 0 10 10\">";
+    QTest::newRow("xlink:href") << head + "<image xlink:href=\"PIPE\" width=\"10\" height=\"10\"/></svg>";
+    QTest::newRow("href in single quotes") << head + "<image href='PIPE' width='10' height='10'/></svg>";
+    QTest::newRow("spread over lines") << head + "<image\n  width=\"10\"\n  xlink:href = \"PIPE\"\n/></svg>";
+    QTest::newRow("relative to the drawing") << head + "<image xlink:href=\"pipe\" width=\"10\" height=\"10\"/></svg>";
+    QTest::newRow("prefixed element") << QByteArray(
+        "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "viewBox=\"0 0 10 10\"><s:image xlink:href=\"PIPE\" width=\"10\" height=\"10\"/></s:svg>");
+    QTest::newRow("through an entity") << "<!DOCTYPE svg [<!ENTITY picture \"<image xlink:href='PIPE' width='10' "
+                                          "height='10'/>\">]>\n"
+            + head + "&picture;</svg>";
+    QTest::newRow("compressed") << QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8) + head;
+}
+
+// The drawing engine opens what an <image> names by itself; such a drawing is not drawn.
+void TestAppIcon::drawingsThatReferToOtherFiles()
+{
+    QFETCH(QByteArray, drawing);
+    const QString pipe = m_storage->root() + QStringLiteral("/pipe");
+    QVERIFY(SpecialFiles::makePipe(pipe));
+    drawing.replace("PIPE", QFile::encodeName(pipe));
+    const QString path = m_storage->root() + QStringLiteral("/app.svg");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(drawing);
+    file.close();
+
+    QIcon icon;
+    QVERIFY2(SpecialFiles::finishesHere(pipe,
+                 [&] {
+                     icon = AppIcon::fromIconKey(path);
+                     icon.pixmap(32, 32);
+                 }),
+        "drawing the icon waited on the file it refers to");
+    QVERIFY(icon.isNull());
+}
+
+void TestAppIcon::picturesAreShown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("png") << "app.png" << redPng(48) << false;
+    QTest::newRow("large png, scaled down") << "app.png" << redPng(1024) << false;
+    QTest::newRow("png through a link") << "app.png" << redPng(48) << true;
+    QTest::newRow("png without its suffix") << "app" << redPng(48) << false;
+    QTest::newRow("drawing") << "app.svg" << redDrawing << false;
+    QTest::newRow("drawing without its suffix") << "app"
+                                                << "<?xml version=\"1.0\"?>\n" + redDrawing << false;
+    QTest::newRow("drawing with a picture inside it")
+        << "app.svg"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+           "viewBox=\"0 0 10 10\"><image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64,"
+            + redPng(4).toBase64() + "\"/></svg>"
+        << false;
+}
+
+void TestAppIcon::picturesAreShown()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, throughLink);
+    const QString stored = m_storage->root() + QLatin1Char('/') + name;
+    QFile file(stored);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QString path = stored;
+    if (throughLink) {
+        path = m_storage->root() + QStringLiteral("/link-") + name;
+        QVERIFY(QFile::link(stored, path));
+    }
+    const QString entry = writeEntry(QStringLiteral("org.example.App"), "Icon=" + path.toUtf8() + "\n");
+
+    QVERIFY(isRed(AppIcon::fromIconKey(path)));
+    QVERIFY(isRed(AppIcon::forApp(QStringLiteral("org.example.App"))));
+    QVERIFY(isRed(AppIcons::forId(QStringLiteral("org.example.App"))));
+    QVERIFY(isRed(RestoreCard::appIcon(entry)));
+}
+
+void TestAppIcon::themeFilesThatAreNoPictures_data()
+{
+    QTest::addColumn<bool>("index");
+    QTest::addColumn<SpecialFiles::Kind>("kind");
+    for (const auto &[row, kind] : SpecialFiles::kinds()) {
+        QTest::newRow("icon: " + row) << false << kind;
+        QTest::newRow("theme index: " + row) << true << kind;
+    }
+}
+
+// Icon themes live in folders other programs write too (sandboxes export their icons there); the
+// theme lookup opens its index and the icon it picks by path, so either may stop it.
+void TestAppIcon::themeFilesThatAreNoPictures()
+{
+    QFETCH(bool, index);
+    QFETCH(SpecialFiles::Kind, kind);
+    const QString folder = useTheme();
+    const QString path = index ? m_storage->root() + QStringLiteral("/icons/zytest/index.theme")
+                               : folder + QStringLiteral("/odd-app.png");
+    if (index) {
+        // Red, were the index not in the way.
+        QFile picture(folder + QStringLiteral("/odd-app.png"));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(redPng(48));
+        QVERIFY(QFile::remove(path));
+    }
+    QString pipe;
+    QVERIFY(SpecialFiles::place(kind, path, index ? 1024 * 1024 : AppIcon::maxFileBytes, &pipe,
+        index ? QByteArray("[Icon Theme]\nDirectories=48x48/apps\n[48x48/apps]\nSize=48\n") : redPng(48)));
+    const QString entry = writeEntry(QStringLiteral("org.example.Odd"), "Icon=odd-app\n");
+
+    QIcon byKey;
+    QIcon byApp;
+    QIcon byId;
+    QIcon onCard;
+    QVERIFY2(SpecialFiles::finishesHere(pipe,
+                 [&] {
+                     byKey = AppIcon::fromIconKey(QStringLiteral("odd-app"));
+                     byApp = AppIcon::forApp(QStringLiteral("org.example.Odd"));
+                     byId = AppIcons::forId(QStringLiteral("org.example.Odd"));
+                     onCard = RestoreCard::appIcon(entry);
+                     for (const QIcon &icon : { byKey, byApp, byId, onCard })
+                         icon.pixmap(32, 32);
+                 }),
+        "looking up the themed icon waited on a file");
+    QVERIFY(!isRed(byKey));
+    QVERIFY(!isRed(byApp));
+    QVERIFY(!isRed(byId));
+    QVERIFY(!isRed(onCard));
+}
+
+void TestAppIcon::themedPicturesAreShown()
+{
+    const QString folder = useTheme();
+    QFile picture(folder + QStringLiteral("/good-app.png"));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write(redPng(48));
+    picture.close();
+    const QString entry = writeEntry(QStringLiteral("org.example.Good"), "Icon=good-app\n");
+
+    QVERIFY(isRed(AppIcon::fromIconKey(QStringLiteral("good-app"))));
+    QVERIFY(isRed(AppIcon::forApp(QStringLiteral("org.example.Good"))));
+    QVERIFY(isRed(AppIcons::forId(QStringLiteral("org.example.Good"))));
+    QVERIFY(isRed(RestoreCard::appIcon(entry)));
+}
+
+void TestAppIcon::keysThatAreNeitherPathNorName_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("relative path") << QStringLiteral("icons/app.png");
+    QTest::newRow("climbing out of the theme") << QStringLiteral("../../../app");
+    QTest::newRow("missing file") << QStringLiteral("/nowhere/app.png");
+}
+
+void TestAppIcon::keysThatAreNeitherPathNorName()
+{
+    QFETCH(QString, key);
+    QVERIFY(AppIcon::fromIconKey(key).isNull());
+}
+
+QTEST_MAIN(TestAppIcon)
+#include "TestAppIcon.moc"
