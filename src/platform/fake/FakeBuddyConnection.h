@@ -16,10 +16,14 @@ public:
     void start() override { ++starts; }
     void write(const QByteArray &bytes) override
     {
-        if (!cancelled)
-            writes.append(bytes);
+        if (cancelled)
+            return;
+        writes.append(bytes);
+        queued += bytes.size();
     }
     void cancel() override { ++cancels, cancelled = true; }
+    QString peerAddress() const override { return peer; }
+    qint64 unsent() const override { return queued; }
 
     void becomeReady()
     {
@@ -31,10 +35,13 @@ public:
         if (!cancelled)
             emit received(bytes);
     }
+    // Everything queued has left.
     void flush()
     {
-        if (!cancelled)
-            emit written();
+        if (cancelled)
+            return;
+        queued = 0;
+        emit written();
     }
     void hangUp()
     {
@@ -46,4 +53,7 @@ public:
     int cancels = 0;
     bool cancelled = false;
     QList<QByteArray> writes;
+    // Written but not flushed yet.
+    qint64 queued = 0;
+    QString peer;
 };
