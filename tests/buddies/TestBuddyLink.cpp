@@ -459,13 +459,15 @@ void TestBuddyLink::peerThatDoesNotReadIsCut()
     // A peer that reads: any amount goes out.
     Rig reader;
     reader.link->setKeys(fixedKeys().host);
+    int read = 0;
     for (int i = 0; i < 4000; ++i) {
         reader.link->send(status);
+        read += int(std::exchange(reader.connection->writes, {}).size());
         reader.connection->flush();
     }
     QCoreApplication::processEvents();
     QCOMPARE(reader.closed, 0);
-    QCOMPARE(reader.connection->writes.size(), 4000);
+    QCOMPARE(read, 4000);
 
     // One that does not: the frame that would pass the cap is not queued, nothing more is sent,
     // and the link closes on the next turn of the event loop, not inside the send.

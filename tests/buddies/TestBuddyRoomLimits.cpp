@@ -156,6 +156,8 @@ void TestBuddyRoomLimits::idleConnectionsDoNotKeepAnHonestJoinOut()
     // guest's answer goes out, and again after.
     Guest honest(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
     QVERIFY(!honest.cut());
+    // Room was made: the table did not grow past its size.
+    QVERIFY(host.room.pendingCount() <= BuddyRoom::pendingLimit);
     honest.sendHello(oneClick);
     QVERIFY(honest.last<BuddyMessage::Challenge>());
     renew();

@@ -16,14 +16,19 @@ public:
     void start() override { ++starts; }
     void write(const QByteArray &bytes) override
     {
-        if (cancelled)
-            return;
-        writes.append(bytes);
-        queued += bytes.size();
+        if (!cancelled)
+            writes.append(bytes);
     }
     void cancel() override { ++cancels, cancelled = true; }
     QString peerAddress() const override { return peer; }
-    qint64 unsent() const override { return queued; }
+    // What the test has not taken out of `writes` yet.
+    qint64 unsent() const override
+    {
+        qint64 bytes = 0;
+        for (const QByteArray &write : writes)
+            bytes += write.size();
+        return bytes;
+    }
 
     void becomeReady()
     {
@@ -35,13 +40,10 @@ public:
         if (!cancelled)
             emit received(bytes);
     }
-    // Everything queued has left.
     void flush()
     {
-        if (cancelled)
-            return;
-        queued = 0;
-        emit written();
+        if (!cancelled)
+            emit written();
     }
     void hangUp()
     {
@@ -53,7 +55,5 @@ public:
     int cancels = 0;
     bool cancelled = false;
     QList<QByteArray> writes;
-    // Written but not flushed yet.
-    qint64 queued = 0;
     QString peer;
 };
