@@ -5,7 +5,9 @@
 #include "platform/BuddyConnection.h"
 #include "platform/Crypto.h"
 
+#include <QMetaObject>
 #include <QThread>
+#include <QtEndian>
 
 BuddyLink::BuddyLink(BuddyConnection *connection, const QDateTime &now, QObject *parent)
     : QObject(parent)
@@ -67,11 +69,24 @@ void BuddyLink::sendJson(const BuddyMessage &message, QByteArray json, bool then
             return;
         frame = BuddyWire::frame(BuddyWire::Kind::sealed, *sealed);
     }
+    if (m_connection->unsent() + frame.size() > unsentLimit) {
+        // The peer is not reading: what waits for it must not grow without end. Closed from the
+        // event loop, since the caller may be walking a table that the close edits.
+        m_closing = true;
+        m_buffer.clear();
+        QMetaObject::invokeMethod(this, &BuddyLink::close, Qt::QueuedConnection);
+        return;
+    }
     if (thenClose) {
         m_closing = true;
         m_closeWhenWritten = true;
     }
     m_connection->write(frame);
+}
+
+QString BuddyLink::peerAddress() const
+{
+    return m_connection ? m_connection->peerAddress() : QString();
 }
 
 void BuddyLink::close()
@@ -105,6 +120,10 @@ void BuddyLink::receive(const QByteArray &bytes)
 void BuddyLink::drain()
 {
     while (!m_closing) {
+        if (oversizedPlain()) {
+            close();
+            return;
+        }
         const BuddyWire::Next next = BuddyWire::nextFrame(m_buffer);
         if (std::holds_alternative<BuddyError>(next)) {
             close();
@@ -142,6 +161,17 @@ void BuddyLink::drain()
         if (!deliver(*message, true))
             return;
     }
+}
+
+bool BuddyLink::oversizedPlain() const
+{
+    // The length (kind byte and payload) and the kind byte lead every frame.
+    constexpr qsizetype header = 5;
+    if (m_buffer.size() < header)
+        return false;
+    const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
+    const auto kind = BuddyWire::Kind(quint8(m_buffer.at(4)));
+    return kind == BuddyWire::Kind::plain && length > quint32(plainLimit) + 1;
 }
 
 bool BuddyLink::deliver(const BuddyMessage &message, bool sealed)

@@ -28,6 +28,13 @@ public:
     BuddyLink(BuddyConnection *connection, const QDateTime &now, QObject *parent = nullptr);
     ~BuddyLink() override;
 
+    // The most a plain frame (hello, challenge, denied) may carry. A longer one is refused from
+    // its header, before its payload is buffered or parsed.
+    static constexpr qsizetype plainLimit = 4 * 1024;
+    // A peer that does not read: once a frame would take what waits to be sent past this, the
+    // frame is dropped, nothing more is sent and the link closes on the next turn of the loop.
+    static constexpr qint64 unsentLimit = 256 * 1024;
+
     // Set these before start().
     std::function<void(BuddyLink *)> onReady;
     // Once per accepted message, in arrival order; `sealed` says how it came.
@@ -43,7 +50,8 @@ public:
     // Writes one message. hello, challenge and denied go plain; everything else is sealed under
     // the send key with the next sequence number, and dropped while there are no keys. With
     // thenClose nothing more is sent and the link closes once this frame has left. Nothing is
-    // reported: a message that cannot go is dropped.
+    // reported: a message that cannot go is dropped. Never closes the link synchronously, so a
+    // caller may send while walking its own table of links.
     void send(const BuddyMessage &message, bool thenClose = false);
     // The same with the message's JSON made by the caller, who sends one message on many links.
     void sendJson(const BuddyMessage &message, QByteArray json, bool thenClose = false);
@@ -65,6 +73,8 @@ public:
     quint64 receiveSeq() const { return m_receiveSeq; }
     // Received bytes not yet cut into frames.
     qsizetype buffered() const { return m_buffer.size(); }
+    // Where the other end is, for the host's limits per address; "" when unknown.
+    QString peerAddress() const;
 
 private:
     void receive(const QByteArray &bytes);
@@ -72,6 +82,8 @@ private:
     // False when the link was deleted by the callback.
     bool deliver(const BuddyMessage &message, bool sealed);
     void unreadable();
+    // The first frame in the buffer declares a plain payload above plainLimit.
+    bool oversizedPlain() const;
 
     QPointer<BuddyConnection> m_connection;
     std::optional<BuddyKeys> m_keys;

@@ -12,10 +12,11 @@
 #include <variant>
 
 // Why a host refuses a guest; sent as the case name.
-enum class BuddyDenial { wrongCode, unknownBuddy, full, closed };
+// tryLater: pairing from the guest's address is paused after wrong codes.
+enum class BuddyDenial { wrongCode, unknownBuddy, full, closed, tryLater };
 template <> struct EnumNames<BuddyDenial>
 {
-    static constexpr std::array names { "wrongCode", "unknownBuddy", "full", "closed" };
+    static constexpr std::array names { "wrongCode", "unknownBuddy", "full", "closed", "tryLater" };
 };
 
 // One message between two ends of a buddy connection, written as a JSON object with exactly one

@@ -120,8 +120,11 @@ void BuddyRoom::upsert(const BuddyStatus &status, bool isHost)
     if (row != buddies.end()) {
         row->status = status;
         row->lastHeard = now();
-    } else {
+    } else if (buddies.size() < rowsLimit) {
         buddies.append(Buddy { status, now(), isHost });
+    } else {
+        // No room holds more: ids beyond that are somebody's invention, not members.
+        return;
     }
     setBuddies(buddies);
 }

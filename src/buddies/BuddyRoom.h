@@ -255,16 +255,30 @@ private:
 public:
     // Limits of a hosted room.
     static constexpr int roomSize = 7; // guests; the host is not counted
-    static constexpr int pendingLimit = 16; // handshakes in progress at once
+    // The most rows a member list holds: the host and seven guests.
+    static constexpr int rowsLimit = roomSize + 1;
+    // Handshakes in progress at once, in all and from one address. When the table is full the
+    // oldest one still waiting for its first frame makes room for the newcomer; one address over
+    // its share makes room from its own oldest.
+    static constexpr int pendingLimit = 16;
+    static constexpr int pendingPerAddress = 4;
     static constexpr int wrongCodesPerCode = 5;
     static constexpr qint64 handshakeLimitMs = 10 * 1000;
+    // A new connection must bring a whole first frame within this time.
+    static constexpr qint64 firstFrameLimitMs = 3 * 1000;
     static constexpr qint64 silenceLimitMs = 45 * 1000;
     static constexpr qint64 resendAfterMs = 15 * 1000;
     static constexpr qint64 retireLimitMs = 5 * 1000;
-    // After each run of five wrong codes pairing hellos are refused for a while: 10 s after the
-    // first run, twice as long after each further one, at most 320 s.
+    // After each run of five wrong codes from one address, pairing hellos from that address are
+    // refused for a while: 10 s after the first run, twice as long after each further one, at
+    // most 320 s. Other addresses are not held up.
     static constexpr qint64 pairingPauseMs = 10 * 1000;
     static constexpr qint64 pairingPauseMaxMs = 320 * 1000;
+    // Addresses whose wrong codes are remembered; past this the stalest is forgotten.
+    static constexpr int pauseTableLimit = 1024;
+    // A member's statuses and pokes are passed on at most once per this interval; a status that
+    // comes sooner waits for the next heartbeat, the latest one winning, and a poke is dropped.
+    static constexpr qint64 relayIntervalMs = 250;
 
     // Where a hosted room listens; tests hand in fakes, or listen on 127.0.0.1 only. Without a
     // maker the room makes the system's listener.
@@ -278,7 +292,9 @@ public:
     // What tests and the benchmark look at.
     std::optional<quint16> listenerPort() const { return m_listenerPort; }
     int failedCodes() const { return m_failedCodes; }
-    const QDateTime &pairingPausedUntil() const { return m_pairingPausedUntil; }
+    // Until when pairing is refused to that address; invalid when it is not.
+    QDateTime pairingPausedUntil(const QString &address) const;
+    int pausedAddressCount() const { return int(m_pauses.size()); }
     int memberCount() const { return int(m_members.size()); }
     int pendingCount() const { return int(m_pending.size()); }
     int retiringCount() const { return int(m_retiring.size()); }
@@ -295,6 +311,11 @@ private:
         };
         BuddyLink *link = nullptr;
         QDateTime startedAt;
+        QString address;
+        // Order of arrival, oldest first.
+        quint64 order = 0;
+        // A whole frame came.
+        bool heard = false;
         // Unset: waiting for the hello; set: a challenge went out, waiting for the auth.
         std::optional<Auth> auth;
     };
@@ -315,6 +336,21 @@ private:
     void hostLinkClosed(BuddyLink *link);
     void drawJoinCode();
 
+    // The pending table's limits, applied before a new connection is recorded.
+    void makeRoomFor(const QString &address);
+    // Whether pairing is refused to the link's address now.
+    bool pairingPaused(const BuddyLink *link) const;
+    // A wrong code came on this link: counts it for its address and for the room, pausing the
+    // address or drawing a new code after every fifth; handshakes on the old code then end.
+    void countWrongCode(BuddyLink *link);
+    // Ends the pairing handshakes (except one) whose keys came from a code no longer valid, or
+    // from an address now paused: they may not be judged.
+    void endPairings(BuddyLink *except, const std::optional<QString> &address, BuddyDenial reason);
+    void prunePauses(const QDateTime &now);
+    // A member's status, passed on now or held for the heartbeat.
+    void relayStatus(const QString &from, const BuddyStatus &status);
+    void releaseHeldStatuses(const QDateTime &now);
+
     // A link's last word: sent, then the link waits in the retiring set until the word has left
     // or retireLimitMs pass, and is aborted then.
     void lastWord(BuddyLink *link, const BuddyMessage &message);
@@ -330,9 +366,25 @@ private:
     QHash<QString, BuddyLink *> m_members;
     QHash<BuddyLink *, HostPending> m_pending;
     QHash<BuddyLink *, QDateTime> m_retiring;
+    quint64 m_accepted = 0;
+    // Room-wide count towards a new code.
     int m_failedCodes = 0;
-    int m_wrongCodeRuns = 0;
-    QDateTime m_pairingPausedUntil;
+    struct AddressPause
+    {
+        int failed = 0;
+        int runs = 0;
+        QDateTime lastFailed;
+        QDateTime until;
+    };
+    QHash<QString, AddressPause> m_pauses;
+    // Per member id: when its last status or poke was passed on, and a status held back.
+    struct Relay
+    {
+        QDateTime statusAt;
+        QDateTime pokeAt;
+        std::optional<BuddyStatus> held;
+    };
+    QHash<QString, Relay> m_relays;
 
 private:
     // The status last sent to the room and when: shared with the host's heartbeat.

@@ -21,6 +21,11 @@ QString cannotOpen()
     return QStringLiteral("Couldn't open a room.");
 }
 
+QString codesGuessed()
+{
+    return QStringLiteral("Someone is guessing your code. Their next tries have to wait.");
+}
+
 } // namespace
 
 void BuddyRoom::openRoom(bool advertise)
@@ -31,8 +36,8 @@ void BuddyRoom::openRoom(bool advertise)
     setAskingCode(std::nullopt);
     drawJoinCode();
     m_failedCodes = 0;
-    m_wrongCodeRuns = 0;
-    m_pairingPausedUntil = QDateTime();
+    m_pauses.clear();
+    m_relays.clear();
     // A room of our own ends any wait to rejoin someone else's.
     m_rejoin.reset();
 
@@ -100,6 +105,7 @@ void BuddyRoom::closeRoom()
         link->close();
     m_members.clear();
     m_pending.clear();
+    m_relays.clear();
     if (m_advertisement) {
         // We may be inside the advertisement's own signal: it goes on the next turn, withdrawn
         // then. Until then it is the room's child, deleted before the discovery it came from.
@@ -128,12 +134,13 @@ void BuddyRoom::drawJoinCode()
 
 void BuddyRoom::accept(BuddyConnection *connection)
 {
-    // Too many half-open handshakes: a flood of connections must not cost unbounded memory.
-    if (m_role.kind != BuddyRole::Kind::hosting || m_pending.size() >= pendingLimit) {
+    if (m_role.kind != BuddyRole::Kind::hosting) {
         connection->cancel();
         connection->deleteLater();
         return;
     }
+    const QString address = connection->peerAddress();
+    makeRoomFor(address);
     auto *link = new BuddyLink(connection, now(), this);
     link->onMessage = [this](BuddyLink *from, const BuddyMessage &message, bool sealed) {
         hostReceived(from, message, sealed);
@@ -143,8 +150,42 @@ void BuddyRoom::accept(BuddyConnection *connection)
         hostLinkClosed(from);
         forgetLink(from);
     };
-    m_pending.insert(link, HostPending { link, now(), std::nullopt });
+    HostPending record;
+    record.link = link;
+    record.startedAt = now();
+    record.address = address;
+    record.order = ++m_accepted;
+    m_pending.insert(link, record);
     link->start();
+}
+
+void BuddyRoom::makeRoomFor(const QString &address)
+{
+    // A full table must not keep honest guests out: idle connections cost their holder a seat,
+    // never the newcomer's. Within one address its own oldest goes, so one machine cannot crowd
+    // out the rest; in the whole table the oldest that has sent nothing yet goes, or else the
+    // oldest of all (every handshake is short for an honest guest).
+    const auto oldest = [this](auto &&eligible) {
+        const HostPending *found = nullptr;
+        for (const HostPending &record : std::as_const(m_pending)) {
+            if (eligible(record) && (!found || record.order < found->order))
+                found = &record;
+        }
+        return found ? found->link : nullptr;
+    };
+    const auto fromAddress = [&address](const HostPending &record) { return record.address == address; };
+    const qsizetype sameAddress = std::count_if(m_pending.cbegin(), m_pending.cend(), fromAddress);
+    BuddyLink *evict = nullptr;
+    if (sameAddress >= pendingPerAddress)
+        evict = oldest(fromAddress);
+    else if (m_pending.size() >= pendingLimit) {
+        evict = oldest([](const HostPending &record) { return !record.heard; });
+        if (!evict)
+            evict = oldest([](const HostPending &) { return true; });
+    }
+    // Its onClose takes it out of the table.
+    if (evict)
+        evict->close();
 }
 
 void BuddyRoom::tickHosting(const QDateTime &now)
@@ -153,7 +194,10 @@ void BuddyRoom::tickHosting(const QDateTime &now)
     if (!m_pending.isEmpty()) {
         const QList<HostPending> pending = m_pending.values();
         for (const HostPending &record : pending) {
-            if (record.startedAt.msecsTo(now) > handshakeLimitMs && !record.link->isClosed())
+            const qint64 age = record.startedAt.msecsTo(now);
+            // A connection that sends nothing whole soon only holds a seat.
+            const bool stale = age > handshakeLimitMs || (!record.heard && age > firstFrameLimitMs);
+            if (stale && !record.link->isClosed())
                 record.link->close();
         }
     }
@@ -164,6 +208,8 @@ void BuddyRoom::tickHosting(const QDateTime &now)
                 link->close();
         }
     }
+    releaseHeldStatuses(now);
+    prunePauses(now);
     if (m_own && shouldSend(*m_own, now)) {
         broadcast(BuddyMessage::Status { *m_own }, std::nullopt);
         m_lastSent = m_own;
@@ -174,11 +220,12 @@ void BuddyRoom::tickHosting(const QDateTime &now)
 void BuddyRoom::hostReceived(BuddyLink *link, const BuddyMessage &message, bool sealed)
 {
     link->setLastHeard(now());
-    const auto record = m_pending.constFind(link);
-    if (record == m_pending.cend()) {
+    const auto record = m_pending.find(link);
+    if (record == m_pending.end()) {
         hostRelay(link, message, sealed);
         return;
     }
+    record->heard = true;
     if (!record->auth) {
         hostHello(link, message);
         return;
@@ -211,10 +258,11 @@ void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
         }
         secret = *key;
     } else {
-        // After runs of wrong codes pairing waits a while, so the 10,000 codes cannot be tried
-        // at the speed of the network. The guest hears what a wrong code would tell it.
-        if (m_pairingPausedUntil.isValid() && now() < m_pairingPausedUntil) {
-            lastWord(link, BuddyMessage::Denied { BuddyDenial::wrongCode });
+        // After runs of wrong codes from this address it waits a while, so the 10,000 codes
+        // cannot be tried at the speed of the network; other addresses pair as usual. The guest
+        // is asked to try again in a moment, not told its code is wrong.
+        if (pairingPaused(link)) {
+            lastWord(link, BuddyMessage::Denied { BuddyDenial::tryLater });
             return;
         }
         secret = BuddyKeys::secret(m_joinCode);
@@ -270,20 +318,23 @@ void BuddyRoom::hostRelay(BuddyLink *link, const BuddyMessage &message, bool sea
     }
     const QString from = *peer;
     switch (message.kind()) {
-    case BuddyMessage::Kind::status: {
+    case BuddyMessage::Kind::status:
         // Stored and passed on under the sender's own id, whatever it claims.
-        const BuddyStatus status = message.as<BuddyMessage::Status>()->status.sanitized(from);
-        upsert(status, false);
-        broadcast(BuddyMessage::Status { status }, from);
+        relayStatus(from, message.as<BuddyMessage::Status>()->status.sanitized(from));
         return;
-    }
     case BuddyMessage::Kind::poke: {
         const QString to = message.as<BuddyMessage::Poke>()->to;
         if (to == m_id) {
             receivePoke(from);
-        } else if (BuddyLink *target = m_members.value(to)) {
-            target->send(BuddyMessage::Poke { from, to });
+            return;
         }
+        BuddyLink *target = m_members.value(to);
+        Relay &relay = m_relays[from];
+        const QDateTime at = now();
+        if (!target || (relay.pokeAt.isValid() && relay.pokeAt.msecsTo(at) < relayIntervalMs))
+            return;
+        relay.pokeAt = at;
+        target->send(BuddyMessage::Poke { from, to });
         return;
     }
     case BuddyMessage::Kind::bye:
@@ -310,14 +361,7 @@ void BuddyRoom::hostUnreadable(BuddyLink *link)
     BuddyDenial reason = BuddyDenial::unknownBuddy;
     if (record->auth->pairing) {
         reason = BuddyDenial::wrongCode;
-        if (++m_failedCodes >= wrongCodesPerCode) {
-            drawJoinCode();
-            m_failedCodes = 0;
-            ++m_wrongCodeRuns;
-            const qint64 pause
-                = std::min(pairingPauseMaxMs, pairingPauseMs << std::min(m_wrongCodeRuns - 1, 16));
-            m_pairingPausedUntil = now().addMSecs(pause);
-        }
+        countWrongCode(link);
     }
     // The record stays until the link's close removes it.
     lastWord(link, BuddyMessage::Denied { reason });
@@ -331,9 +375,116 @@ void BuddyRoom::hostLinkClosed(BuddyLink *link)
         return;
     const QString id = *peer;
     m_members.remove(id);
+    m_relays.remove(id);
     QList<Buddy> buddies = m_buddies;
     buddies.removeIf([&id](const Buddy &buddy) { return buddy.status.id == id; });
     setBuddies(buddies);
     broadcast(BuddyMessage::Left { id }, std::nullopt);
     qCInfo(lcBuddies, "buddy left");
+}
+
+QDateTime BuddyRoom::pairingPausedUntil(const QString &address) const
+{
+    const auto pause = m_pauses.constFind(address);
+    if (pause == m_pauses.cend() || !pause->until.isValid() || pause->until <= now())
+        return {};
+    return pause->until;
+}
+
+bool BuddyRoom::pairingPaused(const BuddyLink *link) const
+{
+    const auto record = m_pending.constFind(const_cast<BuddyLink *>(link));
+    return record != m_pending.cend() && pairingPausedUntil(record->address).isValid();
+}
+
+void BuddyRoom::countWrongCode(BuddyLink *link)
+{
+    const auto record = m_pending.constFind(link);
+    if (record == m_pending.cend())
+        return;
+    const QString address = record->address;
+    const QDateTime at = now();
+
+    if (!m_pauses.contains(address) && m_pauses.size() >= pauseTableLimit) {
+        // Many addresses guessing: forget the one that guessed longest ago.
+        auto stalest = m_pauses.begin();
+        for (auto it = m_pauses.begin(); it != m_pauses.end(); ++it) {
+            if (it->lastFailed < stalest->lastFailed)
+                stalest = it;
+        }
+        m_pauses.erase(stalest);
+    }
+    AddressPause &pause = m_pauses[address];
+    pause.lastFailed = at;
+    if (++pause.failed >= wrongCodesPerCode) {
+        pause.failed = 0;
+        ++pause.runs;
+        pause.until = at.addMSecs(std::min(pairingPauseMaxMs, pairingPauseMs << std::min(pause.runs - 1, 16)));
+        setProblem(codesGuessed());
+        qCInfo(lcBuddies, "codes are being guessed: pairing from one address paused for %lld s",
+            pause.until.toSecsSinceEpoch() - at.toSecsSinceEpoch());
+        // Guesses that address already has in flight are not judged either.
+        endPairings(link, address, BuddyDenial::tryLater);
+    }
+    if (++m_failedCodes >= wrongCodesPerCode) {
+        drawJoinCode();
+        m_failedCodes = 0;
+        // Their keys came from the old code: a right guess of it must not admit anyone now.
+        endPairings(link, std::nullopt, BuddyDenial::wrongCode);
+    }
+}
+
+void BuddyRoom::endPairings(BuddyLink *except, const std::optional<QString> &address, BuddyDenial reason)
+{
+    const QList<HostPending> pending = m_pending.values();
+    for (const HostPending &record : pending) {
+        if (record.link == except || !record.auth || !record.auth->pairing)
+            continue;
+        if (address && record.address != *address)
+            continue;
+        lastWord(record.link, BuddyMessage::Denied { reason });
+    }
+}
+
+void BuddyRoom::prunePauses(const QDateTime &now)
+{
+    // An address is forgotten once its pause is over and it has not guessed for as long as the
+    // longest pause.
+    m_pauses.removeIf([&now](const QHash<QString, AddressPause>::iterator &it) {
+        const AddressPause &pause = it.value();
+        return (!pause.until.isValid() || pause.until <= now) && pause.lastFailed.msecsTo(now) > pairingPauseMaxMs;
+    });
+}
+
+void BuddyRoom::relayStatus(const QString &from, const BuddyStatus &status)
+{
+    Relay &relay = m_relays[from];
+    const QDateTime at = now();
+    if (relay.statusAt.isValid() && relay.statusAt.msecsTo(at) < relayIntervalMs) {
+        // Too soon: the latest one waits for the heartbeat.
+        relay.held = status;
+        return;
+    }
+    relay.statusAt = at;
+    relay.held.reset();
+    upsert(status, false);
+    broadcast(BuddyMessage::Status { status }, from);
+}
+
+void BuddyRoom::releaseHeldStatuses(const QDateTime &now)
+{
+    if (m_relays.isEmpty())
+        return;
+    QList<std::pair<QString, BuddyStatus>> due;
+    for (auto it = m_relays.begin(); it != m_relays.end(); ++it) {
+        if (it->held && m_members.contains(it.key())) {
+            due.append({ it.key(), *it->held });
+            it->held.reset();
+            it->statusAt = now;
+        }
+    }
+    for (const auto &[from, status] : std::as_const(due)) {
+        upsert(status, false);
+        broadcast(BuddyMessage::Status { status }, from);
+    }
 }

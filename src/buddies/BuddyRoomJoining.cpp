@@ -207,6 +207,9 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
             const BuddyStatus member = status.sanitized();
             if (member.id == m_id)
                 continue;
+            // A room holds the host and seven guests; a longer roster is cut, not grown into.
+            if (buddies.size() >= rowsLimit)
+                break;
             buddies.append(Buddy { member, now, link->peerID() == member.id });
         }
         setBuddies(buddies);
@@ -309,6 +312,12 @@ void BuddyRoom::denied(BuddyDenial reason, bool sealed)
         break;
     case BuddyDenial::closed:
         setProblem(host + QStringLiteral("'s room just closed."));
+        break;
+    case BuddyDenial::tryLater:
+        // Pairing from here is paused after wrong codes; the code itself was never judged.
+        setProblem(QStringLiteral("Too many tries. Try again in a moment."));
+        if (m_client->pairing)
+            setAskingCode(room);
         break;
     }
     qCInfo(lcBuddies, "join denied: %s", qUtf8Printable(toString(reason)));

@@ -24,6 +24,10 @@ public:
     virtual void write(const QByteArray &bytes) = 0;
     // Ends the connection at once, dropping what is still queued.
     virtual void cancel() = 0;
+    // The other end's numeric address, the unit the host's limits are kept by; "" when unknown.
+    virtual QString peerAddress() const { return {}; }
+    // Bytes queued by write() that have not reached the system yet.
+    virtual qint64 unsent() const { return 0; }
 
 signals:
     void ready();

@@ -33,6 +33,9 @@ inline BuddyStatus status(const QString &id, const QString &name, const QString 
 
 struct Guest;
 
+// Where guests connect from unless a test says otherwise.
+inline const QString defaultAddress = QStringLiteral("192.0.2.10");
+
 // A room on fakes; its clock and the `now` given to tick agree.
 struct Host
 {
@@ -77,12 +80,13 @@ struct Host
 // guest end to the guest's own link.
 struct Guest
 {
-    Guest(Host &host, QString id, QString name)
+    // `from`: the address the host sees the connection come from.
+    Guest(Host &host, QString id, QString name, const QString &from = defaultAddress)
         : id(std::move(id))
         , name(std::move(name))
         , host(host)
     {
-        atHost = host.listener->connect();
+        atHost = host.listener->connect(from);
         mine = new FakeBuddyConnection;
         link = std::make_unique<BuddyLink>(mine, host.now());
         link->onMessage = [this](BuddyLink *, const BuddyMessage &message, bool sealed) {
@@ -111,6 +115,7 @@ struct Guest
             }
             if (!mine->writes.isEmpty()) {
                 const QList<QByteArray> writes = std::exchange(mine->writes, {});
+                sent.append(writes);
                 for (const QByteArray &bytes : writes) {
                     if (atHost)
                         atHost->arrive(bytes);
@@ -196,6 +201,8 @@ struct Guest
     QByteArray nonce;
     QList<BuddyMessage> received;
     QList<bool> receivedSealed;
+    // Every write of this guest's end, as the network carried it (a recording to replay).
+    QList<QByteArray> sent;
     int unreadable = 0;
     bool holdHostWrites = false;
 };

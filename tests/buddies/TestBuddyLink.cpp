@@ -34,6 +34,9 @@ private slots:
     void closingLinkDropsWhatItReads();
     void handlerClosingStopsTheDrain();
     void peerHangsUpAfterItsLastFrame();
+    void plainFramesAreSmall_data();
+    void plainFramesAreSmall();
+    void peerThatDoesNotReadIsCut();
 
     // Over real TCP on 127.0.0.1.
     void loopbackConversation();
@@ -390,6 +393,103 @@ void TestBuddyLink::peerHangsUpAfterItsLastFrame()
     rig.connection->arrive(plainFrame(hello));
     rig.connection->hangUp();
     QCOMPARE(rig.closed, 1);
+}
+
+namespace {
+
+// Keys both ends of a test connection agree on, the same in a table's rows and its test.
+KeyPair fixedKeys()
+{
+    const QByteArray secret = BuddyKeys::secret(QStringLiteral("1357"));
+    return { BuddyKeys::derive(secret, QByteArray(16, 'g'), QByteArray(16, 'h'), true),
+        BuddyKeys::derive(secret, QByteArray(16, 'g'), QByteArray(16, 'h'), false) };
+}
+
+// A plain hello frame whose payload is exactly `size` bytes, padded with a member the reader
+// passes over.
+QByteArray helloOfSize(qsizetype size)
+{
+    const QByteArray json = hello.toJson();
+    return BuddyWire::frame(
+        BuddyWire::Kind::plain, json.chopped(1) + ",\"pad\":\"" + QByteArray(size - json.size() - 9, 'x') + "\"}");
+}
+
+} // namespace
+
+void TestBuddyLink::plainFramesAreSmall_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<bool>("closes");
+
+    QCOMPARE(helloOfSize(BuddyLink::plainLimit).size(), 5 + BuddyLink::plainLimit);
+    QTest::newRow("hello of 4,096 bytes") << helloOfSize(BuddyLink::plainLimit) << 1 << false;
+    QTest::newRow("hello of 4,097 bytes") << helloOfSize(BuddyLink::plainLimit + 1) << 0 << true;
+    QTest::newRow("hello of 65,535 bytes") << helloOfSize(BuddyWire::maxPayload) << 0 << true;
+    // Refused from its first five bytes: nothing of the rest is waited for.
+    QTest::newRow("header of a hello of 65,535 bytes") << helloOfSize(BuddyWire::maxPayload).left(5) << 0 << true;
+    QTest::newRow("header of a plain frame, length only") << helloOfSize(BuddyWire::maxPayload).left(4) << 0 << false;
+    // Sealed frames may be long: they are judged when whole.
+    const M longLeft = M::Left { QString(60000, QLatin1Char('i')) };
+    QTest::newRow("sealed frame of 60 KB") << sealedFrame(longLeft, fixedKeys().guest.send, 1) << 1 << false;
+    QTest::newRow("header of a sealed frame of 65,535 bytes") << QByteArray::fromHex("0001000001") << 0 << false;
+}
+
+void TestBuddyLink::plainFramesAreSmall()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, messages);
+    QFETCH(bool, closes);
+
+    Rig rig;
+    rig.link->setKeys(fixedKeys().host);
+    rig.connection->arrive(bytes);
+    QCOMPARE(rig.messages.size(), messages);
+    QCOMPARE(rig.closed, closes ? 1 : 0);
+    QCOMPARE(rig.connection->cancelled, closes);
+    if (closes)
+        QCOMPARE(rig.link->buffered(), 0);
+}
+
+void TestBuddyLink::peerThatDoesNotReadIsCut()
+{
+    const M status
+        = M::Status { BuddyStatus { "g", "Guest", "happy", "focus", 20, 1, QString(80, QLatin1Char('t')), {} } };
+
+    // A peer that reads: any amount goes out.
+    Rig reader;
+    reader.link->setKeys(fixedKeys().host);
+    int read = 0;
+    for (int i = 0; i < 4000; ++i) {
+        reader.link->send(status);
+        read += int(std::exchange(reader.connection->writes, {}).size());
+        reader.connection->flush();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(reader.closed, 0);
+    QCOMPARE(read, 4000);
+
+    // One that does not: the frame that would pass the cap is not queued, nothing more is sent,
+    // and the link closes on the next turn of the event loop, not inside the send.
+    Rig stuck;
+    stuck.link->setKeys(fixedKeys().host);
+    int sends = 0;
+    while (!stuck.link->isClosing() && sends < 4000) {
+        stuck.link->send(status);
+        ++sends;
+        QVERIFY(stuck.connection->unsent() <= BuddyLink::unsentLimit);
+    }
+    QVERIFY(stuck.link->isClosing());
+    QVERIFY(stuck.connection->unsent() > BuddyLink::unsentLimit - 1024);
+    QCOMPARE(stuck.closed, 0);
+    const qsizetype queued = stuck.connection->writes.size();
+    QCOMPARE(queued, sends - 1);
+    stuck.link->send(status);
+    QCOMPARE(stuck.connection->writes.size(), queued);
+    const QPointer<FakeBuddyConnection> connection = stuck.connection;
+    QCoreApplication::processEvents();
+    QCOMPARE(stuck.closed, 1);
+    QVERIFY(!connection || connection->cancelled);
 }
 
 namespace {

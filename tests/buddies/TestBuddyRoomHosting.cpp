@@ -406,12 +406,13 @@ void TestBuddyRoomHosting::wrongCodesDrawANewCodeAndSlowPairing()
     const QString second = host.room.joinCode();
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{4}$")).match(second).hasMatch());
 
-    // Pairing now pauses for 10 s: even the right code gets no challenge.
-    QCOMPARE(host.room.pairingPausedUntil(), host.now().addSecs(10));
+    // Pairing from that address now pauses for 10 s: even the right code gets no challenge,
+    // and the guest is asked to try again later rather than told its code is wrong.
+    QCOMPARE(host.room.pairingPausedUntil(defaultAddress), host.now().addSecs(10));
     Guest early(host, QStringLiteral("early"), QStringLiteral("E"));
     early.sendHello(false);
     QCOMPARE(early.kinds(), QStringList { QStringLiteral("denied") });
-    QVERIFY(deniedWith(early, BuddyDenial::wrongCode));
+    QVERIFY(deniedWith(early, BuddyDenial::tryLater));
     QCOMPARE(host.room.failedCodes(), 0);
     // A remembered buddy is not held up.
     Guest trusted(host, QStringLiteral("ok"), QStringLiteral("Ok"));
@@ -420,8 +421,9 @@ void TestBuddyRoomHosting::wrongCodesDrawANewCodeAndSlowPairing()
     host.advanceMs(9999);
     Guest stillEarly(host, QStringLiteral("e2"), QStringLiteral("E"));
     stillEarly.sendHello(false);
-    QVERIFY(deniedWith(stillEarly, BuddyDenial::wrongCode));
+    QVERIFY(deniedWith(stillEarly, BuddyDenial::tryLater));
     host.advanceMs(1);
+    QVERIFY(!host.room.pairingPausedUntil(defaultAddress).isValid());
     Guest onTime(host, QStringLiteral("right"), QStringLiteral("R"));
     QVERIFY(onTime.joinByCode(second));
 
@@ -429,7 +431,7 @@ void TestBuddyRoomHosting::wrongCodesDrawANewCodeAndSlowPairing()
     for (int i = 0; i < 5; ++i)
         QVERIFY(!tryCode(QStringLiteral("x%1").arg(i), second == wrong ? first : wrong));
     QCOMPARE(codes.count(), 2);
-    QCOMPARE(host.room.pairingPausedUntil(), host.now().addSecs(20));
+    QCOMPARE(host.room.pairingPausedUntil(defaultAddress), host.now().addSecs(20));
 
     // A new room starts afresh.
     host.room.leave();
@@ -497,7 +499,9 @@ void TestBuddyRoomHosting::rejoinReplacesTheOldLinkQuietly()
     QVERIFY(!members[1]->last<BuddyMessage::Left>());
     QCOMPARE(host.room.buddies().size(), 1);
 
-    // The new link is the member now: its status is taken, the old link is gone.
+    // The new link is the member now: its status is taken, the old link is gone. (The relay's
+    // pace is the member's, whichever link it uses.)
+    host.advanceMs(BuddyRoom::relayIntervalMs);
     again.send(BuddyMessage::Status { status(QStringLiteral("m0"), QStringLiteral("M"), QStringLiteral("happy")) });
     QCOMPARE(host.room.buddies().first().status.mood, QStringLiteral("happy"));
     QVERIFY(members[1]->last<BuddyMessage::Status>());
@@ -611,6 +615,8 @@ void TestBuddyRoomHosting::silentMembersAndStaleHandshakes()
     auto talker = admitted(host, QStringLiteral("talker"), QStringLiteral("T"));
     Guest staleA(host, QStringLiteral("sa"), QStringLiteral("S"));
     Guest staleB(host, QStringLiteral("sb"), QStringLiteral("S"));
+    staleA.sendHello(false);
+    staleA.forget();
     staleB.sendHello(false);
     QCOMPARE(host.room.pendingCount(), 2);
 
@@ -766,18 +772,18 @@ void TestBuddyRoomHosting::pendingHandshakesAreCapped()
     Host host;
     QVERIFY(host.open());
     std::vector<std::unique_ptr<Guest>> crowd;
-    for (int i = 0; i < BuddyRoom::pendingLimit; ++i)
-        crowd.push_back(std::make_unique<Guest>(host, QStringLiteral("c%1").arg(i), QStringLiteral("C")));
+    for (int i = 0; i < BuddyRoom::pendingLimit; ++i) {
+        crowd.push_back(std::make_unique<Guest>(
+            host, QStringLiteral("c%1").arg(i), QStringLiteral("C"), QStringLiteral("198.51.100.%1").arg(i + 1)));
+    }
     QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit);
+    // One more: the table stays at its size, and the oldest makes way, not the newcomer.
     Guest extra(host, QStringLiteral("extra"), QStringLiteral("E"));
-    QVERIFY(extra.cut());
-    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit);
-
-    // A seat frees once a handshake ends.
-    crowd.front()->send(BuddyMessage::Challenge { BuddyKeys::nonce() });
+    QVERIFY(!extra.cut());
     QVERIFY(crowd.front()->cut());
-    Guest next(host, QStringLiteral("next"), QStringLiteral("N"));
-    QVERIFY(next.joinByCode(host.room.joinCode()));
+    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit);
+    QVERIFY(extra.joinByCode(host.room.joinCode()));
+    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit - 1);
 }
 
 void TestBuddyRoomHosting::logsTheRoomsEvents()

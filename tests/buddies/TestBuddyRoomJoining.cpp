@@ -205,6 +205,8 @@ private slots:
     void badHandshakeEndsTheJoin();
     void joinGivesUpAfterTenSeconds();
     void whileJoined();
+    void memberListHoldsARoomAtMost_data();
+    void memberListHoldsARoomAtMost();
     void lostHostIsRejoinedWithinTheWindow_data();
     void lostHostIsRejoinedWithinTheWindow();
     void byeAndLeave();
@@ -413,6 +415,11 @@ void TestBuddyRoomJoining::denials_data()
     QTest::newRow("full") << false << int(BuddyDenial::full) << "Lab's room is full." << false;
     QTest::newRow("full, trusted") << true << int(BuddyDenial::full) << "Lab's room is full." << false;
     QTest::newRow("closed") << false << int(BuddyDenial::closed) << "Lab's room just closed." << false;
+    // Pairing from this address is paused at the host: the code was not judged, so the guest is
+    // asked to wait, never told the code is wrong, and the entry stays for the next try.
+    QTest::newRow("paused") << false << int(BuddyDenial::tryLater) << "Too many tries. Try again in a moment." << true;
+    QTest::newRow("paused, trusted") << true << int(BuddyDenial::tryLater) << "Too many tries. Try again in a moment."
+                                     << false;
 }
 
 void TestBuddyRoomJoining::denials()
@@ -598,6 +605,48 @@ void TestBuddyRoomJoining::whileJoined()
     QVERIFY(guest.room.role() == BuddyRole::off());
     QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Lost Lab's room. I'll rejoin when it's back.")));
     QVERIFY(guest.room.buddies().isEmpty());
+}
+
+void TestBuddyRoomJoining::memberListHoldsARoomAtMost_data()
+{
+    QTest::addColumn<int>("rosterSize");
+    QTest::addColumn<int>("newStatuses");
+    QTest::newRow("a roster of 100 ids") << 100 << 0;
+    QTest::newRow("statuses of 100 new ids") << 0 << 100;
+    QTest::newRow("a full roster, then more ids") << 8 << 20;
+}
+
+void TestBuddyRoomJoining::memberListHoldsARoomAtMost()
+{
+    QFETCH(int, rosterSize);
+    QFETCH(int, newStatuses);
+
+    Guest guest;
+    guest.joined();
+    HostEnd &host = guest.host();
+    QList<BuddyStatus> roster { status(hostID, hostKeyless) };
+    for (int i = 1; i < rosterSize; ++i)
+        roster.append(status(QStringLiteral("r%1").arg(i), QStringLiteral("R")));
+    if (rosterSize > 0)
+        host.send(BuddyMessage::Roster { roster });
+    for (int i = 0; i < newStatuses; ++i)
+        host.send(BuddyMessage::Status { status(QStringLiteral("s%1").arg(i), QStringLiteral("S")) });
+
+    const QList<Buddy> &rows = guest.room.buddies();
+    QCOMPARE(rows.size(), BuddyRoom::rowsLimit);
+    QCOMPARE(rows.size(), 8);
+    QCOMPARE(rows.constFirst().status.id, hostID);
+    QVERIFY(rows.constFirst().isHost);
+    // Known rows still take their updates.
+    BuddyStatus host2 = status(hostID, hostKeyless);
+    host2.mood = QStringLiteral("happy");
+    host.send(BuddyMessage::Status { host2 });
+    QCOMPARE(guest.room.buddies().constFirst().status.mood, QStringLiteral("happy"));
+    // A seat that frees takes the next new id.
+    host.send(BuddyMessage::Left { rows.constLast().status.id });
+    host.send(BuddyMessage::Status { status(QStringLiteral("late"), QStringLiteral("Late")) });
+    QCOMPARE(guest.room.buddies().size(), 8);
+    QCOMPARE(guest.room.buddies().constLast().status.id, QStringLiteral("late"));
 }
 
 void TestBuddyRoomJoining::lostHostIsRejoinedWithinTheWindow_data()

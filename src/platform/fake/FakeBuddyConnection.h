@@ -20,6 +20,15 @@ public:
             writes.append(bytes);
     }
     void cancel() override { ++cancels, cancelled = true; }
+    QString peerAddress() const override { return peer; }
+    // What the test has not taken out of `writes` yet.
+    qint64 unsent() const override
+    {
+        qint64 bytes = 0;
+        for (const QByteArray &write : writes)
+            bytes += write.size();
+        return bytes;
+    }
 
     void becomeReady()
     {
@@ -46,4 +55,5 @@ public:
     int cancels = 0;
     bool cancelled = false;
     QList<QByteArray> writes;
+    QString peer;
 };

@@ -23,9 +23,10 @@ public:
     void close() override { m_port = 0, ++closes; }
 
     // A guest connects: the new connection goes to whoever listens, which takes it over.
-    FakeBuddyConnection *connect()
+    FakeBuddyConnection *connect(const QString &from = QStringLiteral("192.0.2.10"))
     {
         auto *connection = new FakeBuddyConnection;
+        connection->peer = from;
         emit incoming(connection);
         return connection;
     }

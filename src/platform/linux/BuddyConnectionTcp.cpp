@@ -80,6 +80,26 @@ void BuddyConnectionTcp::cancel()
     m_socket->abort();
 }
 
+QString BuddyConnectionTcp::peerAddress() const
+{
+    if (!m_socket)
+        return {};
+    QHostAddress address = m_socket->peerAddress();
+    // A dual-stack listener sees IPv4 peers as ::ffff:a.b.c.d; one peer, one key.
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4)
+        address = QHostAddress(v4);
+    // The scope says which interface, not who: fe80::1 on two interfaces may well be one machine.
+    address.setScopeId(QString());
+    return address.toString();
+}
+
+qint64 BuddyConnectionTcp::unsent() const
+{
+    return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
 void BuddyConnectionTcp::readAvailable()
 {
     if (!m_socket || m_ended || !m_started)

@@ -21,6 +21,8 @@ public:
     void start() override;
     void write(const QByteArray &bytes) override;
     void cancel() override;
+    QString peerAddress() const override;
+    qint64 unsent() const override;
 
 private:
     void wire();

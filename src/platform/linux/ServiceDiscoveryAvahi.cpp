@@ -21,8 +21,8 @@
 namespace {
 Q_LOGGING_CATEGORY(lcDiscovery, "zy.discovery")
 
-// How long to wait before asking again when there is no system bus at all, or a resolve failed.
-constexpr int retryMs = 5000;
+// How long to wait before resolving again after a resolve failed.
+constexpr int resolveRetryMs = 5000;
 } // namespace
 
 // The one client: made at once, made again after the daemon or the bus went away. Users learn of
@@ -33,7 +33,8 @@ class AvahiConnection : public QObject
     Q_OBJECT
 
 public:
-    AvahiConnection()
+    explicit AvahiConnection(int retryMs)
+        : m_retryMs(retryMs)
     {
         m_retry.setSingleShot(true);
         connect(&m_retry, &QTimer::timeout, this, &AvahiConnection::restart);
@@ -62,7 +63,22 @@ private:
         if (state == m_state)
             return;
         m_state = state;
+        // A problem that comes back after a good spell is news again.
+        if (state == DiscoveryState::ready)
+            m_loggedProblem.clear();
         emit stateChanged(state);
+    }
+
+    // Once per problem, not once per retry: without a system bus the same failure repeats every
+    // few seconds for as long as the program runs.
+    void logProblem(const char *what, int error)
+    {
+        const QString problem
+            = QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromUtf8(avahi_strerror(error));
+        if (problem == m_loggedProblem)
+            return;
+        m_loggedProblem = problem;
+        qCInfo(lcDiscovery).noquote() << problem;
     }
 
     void start()
@@ -74,10 +90,10 @@ private:
             = avahi_client_new(m_poll.api(), AVAHI_CLIENT_NO_FAIL, &AvahiConnection::changed, this, &error);
         if (!client) {
             // Without a system bus even NO_FAIL cannot wait; ask again later.
-            qCInfo(lcDiscovery) << "no Avahi client:" << avahi_strerror(error);
+            logProblem("no Avahi client", error);
             m_pendingRunning = false;
             setState(DiscoveryState::noDaemon);
-            m_retry.start(retryMs);
+            m_retry.start(m_retryMs);
             return;
         }
         m_client = client;
@@ -122,11 +138,11 @@ private:
             break;
         case AVAHI_CLIENT_FAILURE: {
             const int error = avahi_client_errno(client);
-            qCInfo(lcDiscovery) << "Avahi client failed:" << avahi_strerror(error);
+            self->logProblem("Avahi client failed", error);
             self->setState(DiscoveryState::noDaemon);
             // A daemon that went away is waited for by a new client at once; anything else
             // (the bus refused us) is asked again later, not in a loop.
-            self->m_retry.start(error == AVAHI_ERR_DISCONNECTED ? 0 : retryMs);
+            self->m_retry.start(error == AVAHI_ERR_DISCONNECTED ? 0 : self->m_retryMs);
             break;
         }
         }
@@ -137,7 +153,9 @@ private:
     AvahiClient *m_client = nullptr;
     DiscoveryState m_state = DiscoveryState::waiting;
     bool m_pendingRunning = false;
+    int m_retryMs;
     QTimer m_retry;
+    QString m_loggedProblem;
 };
 
 namespace {
@@ -280,7 +298,7 @@ private:
             Item *itemPointer = &item;
             connect(item.retry.get(), &QTimer::timeout, this, [this, itemPointer] { resolve(*itemPointer); });
         }
-        item.retry->start(retryMs);
+        item.retry->start(resolveRetryMs);
     }
 
     static void browsed(AvahiServiceBrowser *, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
@@ -507,9 +525,9 @@ private:
 
 } // namespace
 
-ServiceDiscoveryAvahi::ServiceDiscoveryAvahi(QObject *parent)
+ServiceDiscoveryAvahi::ServiceDiscoveryAvahi(QObject *parent, std::chrono::milliseconds retry)
     : ServiceDiscovery(parent)
-    , m_connection(std::make_shared<AvahiConnection>())
+    , m_connection(std::make_shared<AvahiConnection>(int(retry.count())))
 { }
 
 ServiceDiscoveryAvahi::~ServiceDiscoveryAvahi() = default;

@@ -2,6 +2,7 @@
 
 #include "platform/ServiceDiscovery.h"
 
+#include <chrono>
 #include <memory>
 
 class AvahiConnection;
@@ -15,7 +16,9 @@ class ServiceDiscoveryAvahi : public ServiceDiscovery
     Q_OBJECT
 
 public:
-    explicit ServiceDiscoveryAvahi(QObject *parent = nullptr);
+    // `retry`: how long to wait before asking for a client again when there is no system bus.
+    explicit ServiceDiscoveryAvahi(
+        QObject *parent = nullptr, std::chrono::milliseconds retry = std::chrono::seconds(5));
     ~ServiceDiscoveryAvahi() override;
 
     std::unique_ptr<ServiceBrowser> browse(const QString &type) override;

@@ -1,0 +1,479 @@
+// A hosted room against a stranger on the same network: idle connections, guesses and replays
+// from one address, a code drawn anew under handshakes in flight, floods of statuses and pokes,
+// a member that does not read, oversized plain frames. Every test plays the attacker's side.
+
+#include "buddies/BuddyLink.h"
+#include "buddies/BuddyRoom.h"
+#include "buddies/BuddyWire.h"
+#include "buddies/RoomRig.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace RoomRig;
+
+class TestBuddyRoomLimits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void idleConnectionsDoNotKeepAnHonestJoinOut_data();
+    void idleConnectionsDoNotKeepAnHonestJoinOut();
+    void oneAddressHoldsAFewSeatsAtMost();
+    void firstFrameMustComeSoon_data();
+    void firstFrameMustComeSoon();
+    void oversizedHelloIsCutAtItsHeader();
+
+    void wrongCodesPauseOnlyTheirAddress_data();
+    void wrongCodesPauseOnlyTheirAddress();
+    void guessesInFlightAreBounded();
+    void newCodeEndsHandshakesOnTheOldOne();
+
+    void statusesAndPokesAreRelayedAFewTimesASecond();
+    void floodToAMemberThatDoesNotReadIsCut();
+};
+
+namespace {
+
+QString attackerAddress(int i)
+{
+    return QStringLiteral("198.51.100.%1").arg(i + 1);
+}
+
+const QString honestAddress = QStringLiteral("203.0.113.7");
+
+std::unique_ptr<Guest> admitted(Host &host, const QString &id, const QString &from = defaultAddress)
+{
+    auto guest = std::make_unique<Guest>(host, id, id, from);
+    if (!guest->joinByCode(host.room.joinCode()))
+        return nullptr;
+    guest->forget();
+    return guest;
+}
+
+QString otherCode(const QString &code)
+{
+    return code == QStringLiteral("0000") ? QStringLiteral("0001") : QStringLiteral("0000");
+}
+
+const BuddyMessage::Denied *denial(const Guest &guest)
+{
+    return guest.last<BuddyMessage::Denied>();
+}
+
+bool deniedWith(const Guest &guest, BuddyDenial reason)
+{
+    const auto *denied = denial(guest);
+    return denied && denied->reason == reason;
+}
+
+QByteArray helloFrame(const QString &id, qsizetype payloadSize = 0)
+{
+    QByteArray json = BuddyMessage(BuddyMessage::Hello { id, id, QByteArray(16, 'n'), false, 1 }).toJson();
+    if (payloadSize > 0) {
+        // Padded with a member the reader passes over, to exactly the size asked for.
+        const qsizetype fill = payloadSize - json.size() - 9;
+        json = json.chopped(1) + ",\"pad\":\"" + QByteArray(fill, 'x') + "\"}";
+    }
+    return BuddyWire::frame(BuddyWire::Kind::plain, json);
+}
+
+int statusesFrom(const Guest &guest, const QString &id)
+{
+    return int(std::count_if(guest.received.cbegin(), guest.received.cend(), [&id](const BuddyMessage &message) {
+        const auto *status = message.as<BuddyMessage::Status>();
+        return status && status->status.id == id;
+    }));
+}
+
+} // namespace
+
+void TestBuddyRoomLimits::cleanup()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestBuddyRoomLimits::idleConnectionsDoNotKeepAnHonestJoinOut_data()
+{
+    QTest::addColumn<int>("crowd");
+    QTest::addColumn<bool>("oneAddress");
+    QTest::addColumn<bool>("crowdSaysHello");
+    QTest::addColumn<bool>("oneClick");
+
+    for (const bool oneClick : { false, true }) {
+        const char *how = oneClick ? ", one click" : ", by code";
+        QTest::addRow("16 idle, 16 addresses%s", how) << 16 << false << false << oneClick;
+        QTest::addRow("24 idle, 24 addresses%s", how) << 24 << false << false << oneClick;
+        QTest::addRow("20 idle, one address%s", how) << 20 << true << false << oneClick;
+        QTest::addRow("16 stalled after hello%s", how) << 16 << false << true << oneClick;
+    }
+}
+
+void TestBuddyRoomLimits::idleConnectionsDoNotKeepAnHonestJoinOut()
+{
+    QFETCH(int, crowd);
+    QFETCH(bool, oneAddress);
+    QFETCH(bool, crowdSaysHello);
+    QFETCH(bool, oneClick);
+
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    if (oneClick)
+        host.trust.remember(QStringLiteral("honest"), QStringLiteral("Honest"), key);
+
+    // The attacker keeps `crowd` connections open, and each time it looks, opens a new one for
+    // each it finds cut.
+    std::vector<std::unique_ptr<Guest>> attackers(crowd);
+    int made = 0;
+    const auto open = [&](int i) {
+        attackers[i] = std::make_unique<Guest>(host, QStringLiteral("mal-%1").arg(made++), QStringLiteral("Mal"),
+            oneAddress ? attackerAddress(0) : attackerAddress(i));
+        if (crowdSaysHello)
+            attackers[i]->sendHello(false);
+    };
+    const auto renew = [&] {
+        QList<int> cut;
+        for (int i = 0; i < crowd; ++i) {
+            if (attackers[i]->cut())
+                cut.append(i);
+        }
+        for (const int i : std::as_const(cut))
+            open(i);
+    };
+    for (int i = 0; i < crowd; ++i)
+        open(i);
+    QCOMPARE(host.room.pendingCount(), oneAddress ? BuddyRoom::pendingPerAddress : BuddyRoom::pendingLimit);
+
+    // The honest guest connects and says hello; the attacker renews what it lost before the
+    // guest's answer goes out, and again after.
+    Guest honest(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
+    QVERIFY(!honest.cut());
+    // Room was made: the table did not grow past its size.
+    QVERIFY(host.room.pendingCount() <= BuddyRoom::pendingLimit);
+    honest.sendHello(oneClick);
+    QVERIFY(honest.last<BuddyMessage::Challenge>());
+    renew();
+    QVERIFY(honest.answerChallenge(oneClick ? key : BuddyKeys::secret(host.room.joinCode())));
+    QVERIFY(honest.last<BuddyMessage::Welcome>());
+    QCOMPARE(host.room.memberCount(), 1);
+    renew();
+    QVERIFY(host.room.pendingCount() <= BuddyRoom::pendingLimit);
+    QVERIFY(!honest.cut());
+
+    // Idle connections go soon by themselves; the member stays.
+    host.advanceMs(BuddyRoom::firstFrameLimitMs + 1);
+    host.tick();
+    if (!crowdSaysHello)
+        QCOMPARE(host.room.pendingCount(), 0);
+    QCOMPARE(host.room.memberCount(), 1);
+}
+
+void TestBuddyRoomLimits::oneAddressHoldsAFewSeatsAtMost()
+{
+    Host host;
+    QVERIFY(host.open());
+    std::vector<std::unique_ptr<Guest>> many;
+    for (int i = 0; i < 10; ++i)
+        many.push_back(
+            std::make_unique<Guest>(host, QStringLiteral("m%1").arg(i), QStringLiteral("M"), attackerAddress(0)));
+    // Its own oldest made way each time: the newest few are left.
+    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingPerAddress);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(many[i]->cut(), i < 10 - BuddyRoom::pendingPerAddress);
+    // Another address is not touched by that.
+    Guest other(host, QStringLiteral("o"), QStringLiteral("O"), honestAddress);
+    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingPerAddress + 1);
+    QVERIFY(!many.back()->cut());
+    QVERIFY(other.joinByCode(host.room.joinCode()));
+}
+
+void TestBuddyRoomLimits::firstFrameMustComeSoon_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("cutSoon");
+
+    const QByteArray hello = helloFrame(QStringLiteral("g"));
+    QTest::newRow("nothing") << QByteArray() << true;
+    QTest::newRow("a length only") << hello.left(4) << true;
+    QTest::newRow("all but the last byte of a hello") << hello.chopped(1) << true;
+    QTest::newRow("a whole hello") << hello << false;
+}
+
+void TestBuddyRoomLimits::firstFrameMustComeSoon()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, cutSoon);
+
+    Host host;
+    QVERIFY(host.open());
+    Guest guest(host, QStringLiteral("g"), QStringLiteral("G"));
+    if (!bytes.isEmpty())
+        guest.atHost->arrive(bytes);
+    QVERIFY(!guest.cut());
+
+    host.advanceMs(BuddyRoom::firstFrameLimitMs);
+    host.tick();
+    QVERIFY(!guest.cut());
+    host.advanceMs(1);
+    host.tick();
+    QCOMPARE(guest.cut(), cutSoon);
+    // A handshake that did start still has the whole handshake's time, and no more.
+    host.advanceMs(BuddyRoom::handshakeLimitMs - BuddyRoom::firstFrameLimitMs);
+    host.tick();
+    QVERIFY(guest.cut());
+    QCOMPARE(host.room.pendingCount(), 0);
+}
+
+void TestBuddyRoomLimits::oversizedHelloIsCutAtItsHeader()
+{
+    Host host;
+    QVERIFY(host.open());
+    // A 65,540-byte frame holding a valid hello: the first five bytes are enough to refuse it.
+    const QByteArray frame = helloFrame(QStringLiteral("big"), BuddyWire::maxPayload);
+    QCOMPARE(frame.size(), 65540);
+    Guest guest(host, QStringLiteral("big"), QStringLiteral("B"));
+    guest.atHost->arrive(frame.left(5));
+    QVERIFY(guest.cut());
+    QCOMPARE(host.room.pendingCount(), 0);
+
+    // Whole, in one piece: the same.
+    Guest whole(host, QStringLiteral("big"), QStringLiteral("B"));
+    whole.atHost->arrive(frame);
+    QVERIFY(whole.cut());
+    QVERIFY(whole.received.isEmpty());
+    QCOMPARE(host.room.pendingCount(), 0);
+}
+
+void TestBuddyRoomLimits::wrongCodesPauseOnlyTheirAddress_data()
+{
+    QTest::addColumn<bool>("replay");
+    QTest::newRow("wrong codes") << false;
+    QTest::newRow("a recorded pairing replayed") << true;
+}
+
+void TestBuddyRoomLimits::wrongCodesPauseOnlyTheirAddress()
+{
+    QFETCH(bool, replay);
+
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=true"));
+    Host host;
+    QVERIFY(host.open());
+
+    // A pairing on the network, recorded by the attacker.
+    auto recorded = admitted(host, QStringLiteral("ana"), honestAddress);
+    QVERIFY(recorded);
+    const QList<QByteArray> recording = recorded->sent;
+    QVERIFY(!recording.isEmpty());
+
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^codes are being guessed")));
+    std::vector<std::unique_ptr<Guest>> tries;
+    for (int i = 0; i < BuddyRoom::wrongCodesPerCode; ++i) {
+        tries.push_back(
+            std::make_unique<Guest>(host, QStringLiteral("ana"), QStringLiteral("Ana"), attackerAddress(0)));
+        Guest &attacker = *tries.back();
+        if (replay) {
+            for (const QByteArray &bytes : recording) {
+                if (attacker.atHost)
+                    attacker.atHost->arrive(bytes);
+                attacker.pump();
+            }
+        } else {
+            QVERIFY(!attacker.joinByCode(otherCode(host.room.joinCode())));
+        }
+        QVERIFY(attacker.cut());
+        QVERIFY(!attacker.last<BuddyMessage::Welcome>());
+    }
+    QCOMPARE(host.room.memberCount(), 1);
+
+    // That address waits; the host hears of it, and the guest there is asked to wait, never told
+    // the code is wrong.
+    QVERIFY(host.room.pairingPausedUntil(attackerAddress(0)).isValid());
+    QCOMPARE(host.room.problem(),
+        std::optional<QString>(QStringLiteral("Someone is guessing your code. Their next tries have to wait.")));
+    Guest paused(host, QStringLiteral("p"), QStringLiteral("P"), attackerAddress(0));
+    paused.sendHello(false);
+    QVERIFY(deniedWith(paused, BuddyDenial::tryLater));
+    QVERIFY(!paused.last<BuddyMessage::Challenge>());
+
+    // Anyone else pairs at once with the code on the screen.
+    QVERIFY(!host.room.pairingPausedUntil(honestAddress).isValid());
+    Guest bo(host, QStringLiteral("bo"), QStringLiteral("Bo"), attackerAddress(1));
+    QVERIFY(bo.joinByCode(host.room.joinCode()));
+    QCOMPARE(host.room.memberCount(), 2);
+}
+
+void TestBuddyRoomLimits::guessesInFlightAreBounded()
+{
+    Host host;
+    QVERIFY(host.open());
+    const QString wrong = otherCode(host.room.joinCode());
+
+    // One address opens sixteen pairings before answering any: only its few newest are kept.
+    std::vector<std::unique_ptr<Guest>> inFlight;
+    for (int i = 0; i < BuddyRoom::pendingLimit; ++i) {
+        inFlight.push_back(
+            std::make_unique<Guest>(host, QStringLiteral("m%1").arg(i), QStringLiteral("M"), attackerAddress(0)));
+        inFlight.back()->sendHello(false);
+    }
+    int judged = 0;
+    for (const auto &guest : inFlight) {
+        guest->answerChallenge(BuddyKeys::secret(wrong));
+        if (deniedWith(*guest, BuddyDenial::wrongCode))
+            ++judged;
+        QVERIFY(!guest->last<BuddyMessage::Welcome>());
+    }
+    QCOMPARE(judged, BuddyRoom::pendingPerAddress);
+
+    // The run's fifth wrong code pauses the address; its guesses still in flight are not judged.
+    std::vector<std::unique_ptr<Guest>> more;
+    for (int i = 0; i < 3; ++i) {
+        more.push_back(
+            std::make_unique<Guest>(host, QStringLiteral("n%1").arg(i), QStringLiteral("N"), attackerAddress(0)));
+        more.back()->sendHello(false);
+    }
+    QVERIFY(more[0]->answerChallenge(BuddyKeys::secret(wrong)));
+    QVERIFY(deniedWith(*more[0], BuddyDenial::wrongCode));
+    QVERIFY(host.room.pairingPausedUntil(attackerAddress(0)).isValid());
+    for (int i = 1; i < 3; ++i) {
+        more[i]->pump();
+        QVERIFY(deniedWith(*more[i], BuddyDenial::tryLater));
+        QVERIFY(more[i]->cut());
+        // Even the right code, sent now, admits nobody.
+        more[i]->answerChallenge(BuddyKeys::secret(host.room.joinCode()));
+        QVERIFY(!more[i]->last<BuddyMessage::Welcome>());
+    }
+    QCOMPARE(host.room.memberCount(), 0);
+}
+
+void TestBuddyRoomLimits::newCodeEndsHandshakesOnTheOldOne()
+{
+    Host host;
+    QVERIFY(host.open());
+    const QString first = host.room.joinCode();
+
+    // A handshake holds keys from the first code when five wrong codes from five addresses
+    // draw a new one.
+    Guest holder(host, QStringLiteral("h"), QStringLiteral("H"), honestAddress);
+    holder.sendHello(false);
+    QVERIFY(holder.last<BuddyMessage::Challenge>());
+    std::vector<std::unique_ptr<Guest>> wrongs;
+    for (int i = 0; i < BuddyRoom::wrongCodesPerCode; ++i) {
+        wrongs.push_back(
+            std::make_unique<Guest>(host, QStringLiteral("w%1").arg(i), QStringLiteral("W"), attackerAddress(i)));
+        QVERIFY(!wrongs.back()->joinByCode(otherCode(first)));
+    }
+    QVERIFY(host.room.joinCode() != first);
+    // No address guessed five times: nobody is paused.
+    for (int i = 0; i < BuddyRoom::wrongCodesPerCode; ++i)
+        QVERIFY(!host.room.pairingPausedUntil(attackerAddress(i)).isValid());
+
+    // The handshake on the old code ended: a right guess of a replaced code admits nobody.
+    holder.pump();
+    QVERIFY(deniedWith(holder, BuddyDenial::wrongCode));
+    QVERIFY(holder.cut());
+    holder.answerChallenge(BuddyKeys::secret(first));
+    QVERIFY(!holder.last<BuddyMessage::Welcome>());
+    QCOMPARE(host.room.memberCount(), 0);
+
+    // The new code pairs.
+    Guest next(host, QStringLiteral("n"), QStringLiteral("N"), honestAddress);
+    QVERIFY(next.joinByCode(host.room.joinCode()));
+}
+
+void TestBuddyRoomLimits::statusesAndPokesAreRelayedAFewTimesASecond()
+{
+    Host host;
+    QVERIFY(host.open());
+    auto ana = admitted(host, QStringLiteral("ana"));
+    auto bo = admitted(host, QStringLiteral("bo"));
+    QVERIFY(ana && bo);
+    bo->forget();
+
+    // A burst of ten: the first goes on at once, the others wait and only the last of them
+    // follows, with the next heartbeat.
+    for (int minutes = 1; minutes <= 10; ++minutes) {
+        BuddyStatus mine = status(QStringLiteral("ana"), QStringLiteral("Ana"));
+        mine.minutesLeft = minutes;
+        ana->send(BuddyMessage::Status { mine });
+    }
+    QCOMPARE(statusesFrom(*bo, QStringLiteral("ana")), 1);
+    QCOMPARE(host.room.buddies().value(0).status.minutesLeft, std::optional<int>(1));
+    host.advanceMs(1000);
+    host.tick();
+    host.pumpAll();
+    QCOMPARE(statusesFrom(*bo, QStringLiteral("ana")), 2);
+    const auto lastFromAna = [&bo] {
+        for (qsizetype i = bo->received.size() - 1; i >= 0; --i) {
+            const auto *status = bo->received.at(i).as<BuddyMessage::Status>();
+            if (status && status->status.id == QStringLiteral("ana"))
+                return status->status.minutesLeft;
+        }
+        return std::optional<int>();
+    };
+    QCOMPARE(lastFromAna(), std::optional<int>(10));
+    QCOMPARE(host.room.buddies().value(0).status.minutesLeft, std::optional<int>(10));
+    // Nothing held back any more.
+    host.advanceMs(1000);
+    host.tick();
+    host.pumpAll();
+    QCOMPARE(statusesFrom(*bo, QStringLiteral("ana")), 2);
+    // One a second, as an honest member sends them, goes on at once.
+    BuddyStatus later = status(QStringLiteral("ana"), QStringLiteral("Ana"));
+    later.minutesLeft = 11;
+    ana->send(BuddyMessage::Status { later });
+    QCOMPARE(statusesFrom(*bo, QStringLiteral("ana")), 3);
+
+    // Pokes in a burst: one goes on, the rest are dropped; after the interval the next one passes.
+    bo->forget();
+    for (int i = 0; i < 5; ++i)
+        ana->send(BuddyMessage::Poke { QStringLiteral("ana"), QStringLiteral("bo") });
+    QCOMPARE(bo->kinds(), QStringList { QStringLiteral("poke") });
+    host.advanceMs(BuddyRoom::relayIntervalMs);
+    ana->send(BuddyMessage::Poke { QStringLiteral("ana"), QStringLiteral("bo") });
+    QCOMPARE(bo->kinds(), QStringList({ QStringLiteral("poke"), QStringLiteral("poke") }));
+}
+
+void TestBuddyRoomLimits::floodToAMemberThatDoesNotReadIsCut()
+{
+    Host host;
+    QVERIFY(host.open());
+    auto ana = admitted(host, QStringLiteral("ana"));
+    auto bo = admitted(host, QStringLiteral("bo"));
+    QVERIFY(ana && bo);
+    // Bo stops reading: nothing the host writes to it leaves any more.
+    host.guests.removeOne(bo.get());
+
+    qint64 most = 0;
+    int sent = 0;
+    // Far more than the cap, at a pace the relay lets through.
+    while (sent < 4000 && !bo->cut()) {
+        host.advanceMs(BuddyRoom::relayIntervalMs);
+        BuddyStatus flood = status(QStringLiteral("ana"), QStringLiteral("Ana"));
+        flood.minutesLeft = sent % 1000;
+        flood.task = QString(80, QLatin1Char('t'));
+        ana->send(BuddyMessage::Status { flood });
+        ++sent;
+        QCoreApplication::processEvents();
+        if (bo->atHost)
+            most = std::max(most, bo->atHost->unsent());
+    }
+    QVERIFY2(bo->cut(), qPrintable(QStringLiteral("%1 bytes wait for a member that does not read").arg(most)));
+    QVERIFY(most <= BuddyLink::unsentLimit);
+    QVERIFY(most > BuddyLink::unsentLimit / 2);
+    // The host lets it go as any member that left; the one that reads stays.
+    QCOMPARE(host.room.memberCount(), 1);
+    host.pumpAll();
+    QCOMPARE(ana->last<BuddyMessage::Left>() ? ana->last<BuddyMessage::Left>()->id : QString(), QStringLiteral("bo"));
+    QVERIFY(!ana->cut());
+}
+
+QTEST_GUILESS_MAIN(TestBuddyRoomLimits)
+#include "TestBuddyRoomLimits.moc"
