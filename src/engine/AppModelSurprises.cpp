@@ -234,7 +234,9 @@ void AppModel::surprisesAtStart(const FocusSession &session)
             egg(QStringLiteral("It's ") + Fmt::time(m_now) + QStringLiteral(". Go to bed."));
     }
 
-    if (m_intervention)
+    // Nothing while a guest is only being previewed from the settings: the day's real visit
+    // (or the Monday mug) waits for a start after the preview.
+    if (m_intervention || m_previewUntil)
         return;
     if (const auto visit = pendingVisit()) {
         logSurprise(guestId);

@@ -48,7 +48,9 @@ void AppModel::showNudge(const NudgeKind &kind)
         return;
     setNudge(kind);
     setShownNudge(kind);
-    m_nudgeShownAt = m_clock.now();
+    // The tick's own time, the one the time-out and the cards' countdowns compare with; the
+    // clock read now would already be a little later when the card is raised inside a tick.
+    m_nudgeShownAt = m_now;
     // Only the morning card comes with a line filled in: what was left for today.
     QString text;
     if (kind.kind == NudgeKind::Kind::morning) {

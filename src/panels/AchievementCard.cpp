@@ -100,6 +100,8 @@ AchievementCard::AchievementCard(
     m_description = plainLabel(Fonts::ui(12.5), Palette::inkSoft(), this);
     m_description->setWordWrap(true);
     m_description->setText(descriptionFor(id, detail));
+    // An empty wrapping label measures no height at all, and with it the whole card.
+    m_description->setVisible(!m_description->text().isEmpty());
     texts->addWidget(m_description);
     row->addLayout(texts, 1);
 
@@ -116,8 +118,11 @@ AchievementCard::AchievementCard(
 
 QSize AchievementCard::sizeHint() const
 {
-    // The description wraps: the height is the one it takes at the card's width.
-    return QSize(cardWidth, layout()->totalHeightForWidth(cardWidth));
+    // The description wraps: the height is the one it takes at the card's width. Without one,
+    // the badge and the title decide.
+    QLayout *row = layout();
+    const int height = row->hasHeightForWidth() ? row->totalHeightForWidth(cardWidth) : row->totalSizeHint().height();
+    return QSize(cardWidth, height);
 }
 
 QSize AchievementCard::minimumSizeHint() const

@@ -4,9 +4,11 @@
 #include "companion/views/Fonts.h"
 #include "companion/views/InkButton.h"
 #include "companion/views/Palette.h"
+#include "dayviews/SessionRewards.h"
 #include "engine/AppModel.h"
 #include "engine/StatusItemView.h"
 #include "panels/LinkRow.h"
+#include "popover/SessionParts.h"
 #include "popover/WrapUpForm.h"
 #include "storage/SettingsStore.h"
 
@@ -43,20 +45,12 @@ SessionDoneCard::SessionDoneCard(AppModel &model, QWidget *parent)
     auto *group = new QVBoxLayout(m_group);
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(0);
-    m_summary = new QLabel(m_group);
-    m_summary->setTextFormat(Qt::PlainText);
-    m_summary->setWordWrap(true);
-    m_summary->setFont(Fonts::ui(13));
-    QPalette soft = m_summary->palette();
-    soft.setColor(QPalette::WindowText, Palette::inkSoft());
-    m_summary->setPalette(soft);
+    // The task is the user's own text, of any length: the card keeps to a few lines of it.
+    m_summary = new ClampedLabel(summaryLines, Fonts::ui(13), Palette::inkSoft(), m_group);
     group->addWidget(m_summary);
-    // The session's rewards (streak, new trophies, praise) go in this slot, 8 below the summary,
-    // once their view exists; until then it stays hidden and takes no room.
-    m_rewards = new QWidget(m_group);
-    auto *rewards = new QVBoxLayout(m_rewards);
-    rewards->setContentsMargins(0, 8, 0, 0);
-    m_rewards->hide();
+    // The session's praise, clean streak and new trophies, 8 below the summary; it hides itself,
+    // gap and all, when the session earned none of them.
+    m_rewards = new SessionRewards(m_model, QMargins(0, 8, 0, 0), m_group);
     group->addWidget(m_rewards);
     m_wrapUpSlot = new QWidget(m_group);
     auto *wrapUp = new QVBoxLayout(m_wrapUpSlot);
@@ -94,7 +88,7 @@ void SessionDoneCard::refresh()
         dropWrapUp();
         return;
     }
-    m_summary->setText(summary(last->minutes, last->task, last->caught));
+    m_summary->setFullText(summary(last->minutes, last->task, last->caught));
 
     // The form is made when it is first wanted, so it starts empty, and kept while it is, so
     // what is typed in it survives the redraws.

@@ -5,9 +5,11 @@
 #include <QPointer>
 
 class AppModel;
+class ClampedLabel;
 class InkButton;
 class LinkRow;
 class QLabel;
+class SessionRewards;
 class WrapUpForm;
 
 // The card after a timed session ran out: "DONE.", what the session was, the rewards, the
@@ -20,13 +22,16 @@ class SessionDoneCard : public CardFrame
 public:
     // "25 minutes on “Write report”. Caught 2×." An unnamed session is "something".
     static QString summary(int minutes, const QString &task, int caught);
+    // However long the task, the summary keeps to this many lines, the last one cut.
+    static constexpr int summaryLines = 4;
 
     explicit SessionDoneCard(AppModel &model, QWidget *parent = nullptr);
 
     QLabel *done() const { return m_done; }
     // The summary, the rewards and the form; hidden without a completed session.
     QWidget *sessionGroup() const { return m_group; }
-    QLabel *summaryLabel() const { return m_summary; }
+    ClampedLabel *summaryLabel() const { return m_summary; }
+    SessionRewards *rewards() const { return m_rewards; }
     // Null while no form is wanted.
     WrapUpForm *wrapUpForm() const;
     InkButton *takeBreak() const { return m_takeBreak; }
@@ -45,8 +50,8 @@ private:
     AppModel &m_model;
     QLabel *m_done = nullptr;
     QWidget *m_group = nullptr;
-    QLabel *m_summary = nullptr;
-    QWidget *m_rewards = nullptr;
+    ClampedLabel *m_summary = nullptr;
+    SessionRewards *m_rewards = nullptr;
     QWidget *m_wrapUpSlot = nullptr;
     QPointer<WrapUpForm> m_wrapUp;
     InkButton *m_takeBreak = nullptr;

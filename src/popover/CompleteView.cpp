@@ -54,8 +54,8 @@ CompleteView::CompleteView(AppModel &model, QWidget *parent)
         auto *group = new QVBoxLayout(m_group);
         group->setContentsMargins(0, 0, 0, 0);
         group->setSpacing(0);
-        m_minutes = label(Fonts::ui(14, QFont::DemiBold), Palette::ink(), m_group);
-        m_minutes->setWordWrap(true);
+        // A task may be as long as the user made it: three lines at most, the last one cut.
+        m_minutes = new ClampedLabel(minutesLines, Fonts::ui(14, QFont::DemiBold), Palette::ink(), m_group);
         add(group, m_minutes, 14);
         m_numbers = label(Fonts::ui(12), Palette::inkSoft(), m_group);
         add(group, m_numbers, 3);
@@ -118,7 +118,7 @@ void CompleteView::refresh()
 
     setShown(m_group, session.has_value());
     if (session) {
-        setText(m_minutes, SessionText::minutesLine(*session));
+        m_minutes->setFullText(SessionText::minutesLine(*session));
         setText(m_numbers, SessionText::numbersLine(*session));
     }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 class AppModel;
+class ClampedLabel;
 class HandNote;
 class InkButton;
 class QLabel;
@@ -22,13 +23,16 @@ class CompleteView : public QWidget
     Q_OBJECT
 
 public:
+    // The minutes line keeps to this many lines, however long the task.
+    static constexpr int minutesLines = 3;
+
     explicit CompleteView(AppModel &model, QWidget *parent = nullptr);
 
     void refresh();
 
     StatusPill *pill() const { return m_pill; }
     StackedHeadline *headline() const { return m_headline; }
-    QLabel *minutesLine() const { return m_minutes; }
+    ClampedLabel *minutesLine() const { return m_minutes; }
     QLabel *numbersLine() const { return m_numbers; }
     WrapUpForm *wrapUp() const { return m_form; }
     InkButton *breakButton() const { return m_break; }
@@ -49,7 +53,7 @@ private:
     StackedHeadline *m_headline = nullptr;
     HandNote *m_note = nullptr;
     QWidget *m_group = nullptr;
-    QLabel *m_minutes = nullptr;
+    ClampedLabel *m_minutes = nullptr;
     QLabel *m_numbers = nullptr;
     QWidget *m_formHolder = nullptr;
     WrapUpForm *m_form = nullptr;

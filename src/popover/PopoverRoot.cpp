@@ -200,6 +200,11 @@ void PopoverRoot::refresh()
         m_column->addWidget(m_screenWidget);
         // Shows at once on an open card; on a closed one when the card opens.
         m_screenWidget->show();
+        // The keyboard goes with the screen, whatever brought it: its Return is the default
+        // action. A screen that placed the caret itself as it showed keeps it there.
+        const QWidget *focus = window()->focusWidget();
+        if (!focus || !m_screenWidget->isAncestorOf(focus))
+            m_screenWidget->setFocus(Qt::OtherFocusReason);
         updateGeometry();
     }
     m_chrome->setFill(fillFor(route, phase));

@@ -153,6 +153,19 @@ QSize ClampedLabel::minimumSizeHint() const
     return QSize(0, QLabel::minimumSizeHint().height());
 }
 
+int ClampedLabel::heightForWidth(int width) const
+{
+    if (!wordWrap())
+        return QLabel::heightForWidth(width);
+    const QMargins around = contentsMargins();
+    const int inner = std::max(1, width - around.left() - around.right() - 2 * margin());
+    const QString shown = clamp(m_full, font(), inner, m_maxLines, m_mode);
+    if (shown.isEmpty())
+        return QLabel::heightForWidth(width);
+    const QRect lines = fontMetrics().boundingRect(QRect(0, 0, inner, QWIDGETSIZE_MAX), Qt::TextWordWrap, shown);
+    return lines.height() + around.top() + around.bottom() + 2 * margin();
+}
+
 void ClampedLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);

@@ -76,6 +76,9 @@ public:
     static QString clamp(const QString &text, const QFont &font, int width, int maxLines, Qt::TextElideMode mode);
 
     QSize minimumSizeHint() const override;
+    // The height of the clamped lines at that width, not of the whole text: a layout asks before
+    // the label has its width.
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

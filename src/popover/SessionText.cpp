@@ -81,7 +81,6 @@ QString todayLine(const DayStats &day)
         + QString::number(day.caught) + QStringLiteral("× · Breaks ") + QString::number(day.breaks);
 }
 
-
 QString meetingNote(const CalendarBlock &meeting)
 {
     return QStringLiteral("“") + meeting.title + QStringLiteral("” until ") + Fmt::time(meeting.end)
@@ -229,7 +228,9 @@ QString namePlaceholder(const CompletedSession &session)
 
 QString trimSpacesTabs(const QString &text)
 {
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    // Every space separator (the no-break and ideographic spaces too) and the tab; never a line
+    // break.
+    auto blank = [](QChar c) { return c.category() == QChar::Separator_Space || c == QLatin1Char('\t'); };
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && blank(text.at(start)))

@@ -79,7 +79,8 @@ QString outcomeLabel(Personality personality);
 QString nextPlaceholder(Personality personality);
 // "Mostly " and where the time went, else "Name it".
 QString namePlaceholder(const CompletedSession &session);
-// Trims spaces and tabs only (line breaks are not typed into a one-line field anyway).
+// Trims space separators (no-break and ideographic spaces too) and tabs; line breaks are not
+// typed into a one-line field anyway.
 QString trimSpacesTabs(const QString &text);
 bool unnamed(const std::optional<CompletedSession> &session);
 bool canSave(const std::optional<CompletedSession> &session, const QString &name, bool breadcrumbs,

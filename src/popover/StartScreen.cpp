@@ -23,6 +23,7 @@
 #include "popover/KindPicker.h"
 #include "popover/PermissionNudge.h"
 #include "popover/PlanPicker.h"
+#include "popover/SessionParts.h"
 #include "popover/SuggestionChip.h"
 #include "popover/WorkdayLine.h"
 #include "sensing/Permissions.h"
@@ -107,10 +108,23 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
 
     m_task = new PaperField(QStringLiteral("e.g. Fix the budget calculation bug"), 38, 13, this);
     m_task->setAccessibleName(QStringLiteral("What are we doing?"));
-    connect(m_task, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.setDraftTask(text); });
+    m_task->setMaxLength(StartText::taskLimit);
+    connect(m_task, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text.size() < StartText::taskLimit)
+            m_taskLimit->hide();
+        m_model.setDraftTask(text);
+    });
+    // The field cuts a paste at its limit; saying so keeps the cut from going unnoticed.
+    connect(m_task, &QLineEdit::inputRejected, this, [this] { m_taskLimit->show(); });
     connect(m_task, &PaperField::submitted, this, &StartScreen::submit);
     column->addSpacing(14);
     column->addWidget(m_task);
+    m_taskLimit = SessionParts::label(Fonts::ui(11.5), Palette::inkSoft(), this);
+    m_taskLimit->setWordWrap(true);
+    m_taskLimit->setText(StartText::taskLimitLine());
+    m_taskLimit->setContentsMargins(0, 4, 0, 0);
+    m_taskLimit->hide();
+    column->addWidget(m_taskLimit);
 
     m_step = new PaperField(QStringLiteral("First tiny step (optional)"), 32, 12.5, this);
     connect(m_step, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.setDraftStep(text); });
@@ -233,8 +247,15 @@ void StartScreen::refresh()
         m_planPicker->setItems(shown.planShown, shown.more);
     m_planSlot->setVisible(shown.planPicker);
 
-    if (m_task->text() != m_model.draftTask())
+    if (m_task->text() != m_model.draftTask()) {
+        // A draft from elsewhere (a plan item, a link) is cut by the field just the same, and
+        // says so; the draft keeps what the field shows.
+        const bool tooLong = m_model.draftTask().size() > StartText::taskLimit;
         m_task->setText(m_model.draftTask());
+        m_taskLimit->setVisible(tooLong);
+        if (tooLong)
+            m_model.setDraftTask(m_task->text());
+    }
     if (m_step->text() != m_model.draftStep())
         m_step->setText(m_model.draftStep());
     m_stepSlot->setVisible(settings.askFirstStep());

@@ -42,6 +42,8 @@ public:
 
     PaperField *taskField() const { return m_task; }
     PaperField *stepField() const { return m_step; }
+    // Under the task field while a paste or key went beyond the longest task.
+    QLabel *taskLimitLine() const { return m_taskLimit; }
     InkButton *startButton() const { return m_start; }
     SoftButton *justGoButton() const { return m_justGo; }
     SuggestionChip *guessChip() const { return m_guessChip; }
@@ -81,6 +83,7 @@ private:
     QWidget *m_planSlot = nullptr;
     PlanPicker *m_planPicker = nullptr;
     PaperField *m_task = nullptr;
+    QLabel *m_taskLimit = nullptr;
     QWidget *m_stepSlot = nullptr;
     PaperField *m_step = nullptr;
     QWidget *m_recentSlot = nullptr;

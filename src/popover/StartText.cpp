@@ -19,6 +19,12 @@ bool isBlank(QChar c)
 
 } // namespace
 
+QString taskLimitLine()
+{
+    return QStringLiteral("A task keeps to ") + QString::number(taskLimit)
+        + QStringLiteral(" characters; the rest was left out.");
+}
+
 bool canStart(const QString &draft)
 {
     return !std::all_of(draft.cbegin(), draft.cend(), isBlank);
@@ -133,7 +139,6 @@ QString endsLabel(const QDateTime &now, int minutes)
 {
     return QStringLiteral("Ends around ") + Fmt::time(now.addSecs(qint64(minutes) * 60)) + endsSuffix(minutes);
 }
-
 
 QString estimateText(qint64 minutes)
 {

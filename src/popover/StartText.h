@@ -21,6 +21,10 @@ namespace StartText {
 // A task can start when it holds more than spaces and tabs; line breaks count as text.
 bool canStart(const QString &draft);
 
+// The longest task the field takes; what goes beyond it is refused, with this line under it.
+constexpr int taskLimit = 500;
+QString taskLimitLine();
+
 // What the settings, the plan and the history have to offer around the task field.
 struct Sources
 {
@@ -88,7 +92,6 @@ int fromSlider(int position);
 QString endsSuffix(int minutes);
 // "Ends around <time> …" for a session of `minutes` from `now`.
 QString endsLabel(const QDateTime &now, int minutes);
-
 
 // The plan picker's row end and count line.
 QString estimateText(qint64 minutes);

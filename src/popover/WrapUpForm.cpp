@@ -9,6 +9,7 @@
 #include "engine/AppModel.h"
 #include "panels/PaperField.h"
 #include "popover/SessionText.h"
+#include "popover/StartText.h"
 #include "storage/PlanStore.h"
 #include "storage/SettingsStore.h"
 
@@ -79,7 +80,20 @@ WrapUpForm::WrapUpForm(AppModel &model, bool compact, QWidget *parent)
         m_nameLabel = new MicroLabel(QString(), Palette::inkSoft(), m_nameSection);
         box->addWidget(m_nameLabel);
         m_name = new PaperField(QString(), 32, 13, m_nameSection);
+        // The name becomes the session's task: the same limit as the start screen's field,
+        // and the same line when a paste goes beyond it.
+        m_name->setMaxLength(StartText::taskLimit);
         box->addWidget(m_name);
+        m_nameLimit = SessionParts::label(Fonts::ui(11.5), Palette::inkSoft(), m_nameSection);
+        m_nameLimit->setWordWrap(true);
+        m_nameLimit->setText(StartText::taskLimitLine());
+        m_nameLimit->hide();
+        box->addWidget(m_nameLimit);
+        connect(m_name, &QLineEdit::inputRejected, m_nameLimit, &QWidget::show);
+        connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
+            if (text.size() < StartText::taskLimit)
+                m_nameLimit->hide();
+        });
         connect(m_name, &QLineEdit::textChanged, this, &WrapUpForm::refresh);
         connect(m_name, &PaperField::submitted, this, &WrapUpForm::save);
     }

@@ -53,6 +53,8 @@ public:
     QString savedLine() const;
 
     PaperField *nameField() const { return m_name; }
+    // Under the name field while a paste went beyond the longest task.
+    QLabel *nameLimitLine() const { return m_nameLimit; }
     PaperField *nextField() const { return m_next; }
     OutcomeChip *chip(Outcome outcome) const;
     SoftButton *planButton() const { return m_plan; }
@@ -77,6 +79,7 @@ private:
     QWidget *m_nameSection = nullptr;
     MicroLabel *m_nameLabel = nullptr;
     PaperField *m_name = nullptr;
+    QLabel *m_nameLimit = nullptr;
     QWidget *m_outcomeSection = nullptr;
     MicroLabel *m_outcomeLabel = nullptr;
     QList<OutcomeChip *> m_chips;

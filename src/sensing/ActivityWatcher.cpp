@@ -60,9 +60,29 @@ bool ActivityWatcher::isOwnApp(const QString &appId, qint32 pid) const
 void ActivityWatcher::applicationActivated(const QString &appId, qint32 pid)
 {
     // Opening Zy's own popover or settings is not the user wandering off.
-    if (isOwnApp(appId, pid))
+    if (isOwnApp(appId, pid)) {
+        m_inOwnWindow = true;
         return;
-    m_switchTimes.append(m_clock.now());
+    }
+    const App app { appId, pid };
+    const QDateTime now = m_clock.now();
+    // Closing Zy's window hands the keyboard back to where the user was.
+    const bool backFromOwn = m_inOwnWindow && m_lastOutside == app;
+    // Zy brought it forward itself (back to work, a restore point).
+    const bool byZy = m_expected && ((pid > 0 && pid == m_expected->pid) || appId == m_expected->appId)
+        && m_expectedAt.secsTo(now) <= ownActivationSeconds;
+    m_inOwnWindow = false;
+    m_expected.reset();
+    m_lastOutside = app;
+    if (backFromOwn || byZy)
+        return;
+    m_switchTimes.append(now);
+}
+
+void ActivityWatcher::expectActivation(const App &app)
+{
+    m_expected = app;
+    m_expectedAt = m_clock.now();
 }
 
 void ActivityWatcher::poll()
@@ -125,10 +145,15 @@ void ActivityWatcher::restore(const RestorePoint &point)
     const qint32 pid = point.snapshot.pid;
     // The window must still belong to that process: a closed window's id may name another
     // program's window by now.
-    if (m_trust.isTrusted() && point.window && !point.window->isNull() && m_front.raise(point.window->id, pid))
+    const App app { point.snapshot.bundleID, pid };
+    if (m_trust.isTrusted() && point.window && !point.window->isNull() && m_front.raise(point.window->id, pid)) {
+        expectActivation(app);
         return;
-    if (m_front.activateApp(point.snapshot.bundleID, pid))
+    }
+    if (m_front.activateApp(point.snapshot.bundleID, pid)) {
+        expectActivation(app);
         return;
+    }
     // Nothing of the application is left on screen.
     if (point.appPath)
         launch(*point.appPath, pid);

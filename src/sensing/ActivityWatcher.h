@@ -80,8 +80,19 @@ public:
     // Whether a front window belongs to Zy itself.
     bool isOwnApp(const QString &appId, qint32 pid) const;
 
+    // A window Zy itself brings to the front within this many seconds is no switch of the user's.
+    static constexpr qint64 ownActivationSeconds = 5;
+
 private:
+    struct App
+    {
+        QString appId;
+        qint32 pid = 0;
+        bool operator==(const App &) const = default;
+    };
+
     void applicationActivated(const QString &appId, qint32 pid);
+    void expectActivation(const App &app);
     void launch(const QString &appPath, qint32 pid);
 
     FrontWindow &m_front;
@@ -95,4 +106,11 @@ private:
     std::optional<ActivitySnapshot> m_current;
     std::optional<WindowRef> m_currentWindow;
     QList<QDateTime> m_switchTimes;
+    // The last application of the user's that became active, and whether one of Zy's own windows
+    // has been in front since: going back to it from there is no switch.
+    std::optional<App> m_lastOutside;
+    bool m_inOwnWindow = false;
+    // An application Zy brought to the front itself, and when.
+    std::optional<App> m_expected;
+    QDateTime m_expectedAt;
 };

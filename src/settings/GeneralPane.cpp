@@ -30,8 +30,7 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent)
     rows->addWidget(m_error);
     connect(m_launch, &QCheckBox::toggled, this, &GeneralPane::launchChanged);
 
-    StoreBinding::toggle(FormGroup::switchRow(rows, QStringLiteral("showDockIcon"), QStringLiteral("Show taskbar icon")),
-        store, &SettingsStore::showDockIcon, &SettingsStore::setShowDockIcon, &SettingsStore::showDockIconChanged);
+    // No taskbar switch: Zy lives in the tray, and its windows stay out of the taskbar either way.
     StoreBinding::toggle(
         FormGroup::switchRow(rows, QStringLiteral("showTimerInMenuBar"), QStringLiteral("Show timer in menu bar")),
         store, &SettingsStore::showTimerInMenuBar, &SettingsStore::setShowTimerInMenuBar,

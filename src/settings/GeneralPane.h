@@ -7,7 +7,7 @@ class QCheckBox;
 class QLabel;
 
 // The switches about the program as a whole: launch at login (held by the desktop's autostart,
-// not the settings), the taskbar icon, the timer next to the eyes, notifications and the
+// not the settings), the timer next to the eyes, notifications and the
 // session sounds. A failed login change shows the system's message in red under its switch and
 // puts the switch back to what the system really has, without asking the system again. The
 // message lasts as long as this form: the window builds a new one each time the pane is shown.

@@ -38,7 +38,10 @@ struct RoutineRig : ModelRig
         link();
         return *model;
     }
-    void show(quint64 id, const QString &appId, const QString &name) { front.activate(frontWindowInfo(id, appId, name)); }
+    void show(quint64 id, const QString &appId, const QString &name)
+    {
+        front.activate(frontWindowInfo(id, appId, name));
+    }
     // Puts the clock `seconds` before `moment` such that the tick landing on it is an even one,
     // when the workday rules run.
     void approachEvenTick(const QDateTime &moment, int seconds = 10)
@@ -215,7 +218,13 @@ void TestAppModelRoutine::timeOuts()
     // Time-outs run whatever the workday mode says: here the rules are held back by quiet.
     rig.makeSettings().setStoredWorkHours(false);
     model.setFocusFilterQuiet(true);
+    rig.run(1);
+    // Raised the way a step raises it: a moment after its tick read the clock. The time-out
+    // counts whole ticks from that tick, not from the later moment.
+    const QDateTime tickStart = rig.clock.now();
+    rig.clock.set(tickStart.addMSecs(400));
     model.showNudge(kind);
+    rig.clock.set(tickStart);
     rig.run(seconds - 1);
     QCOMPARE(model.nudge(), std::optional(kind));
     rig.panels.calls.clear();

@@ -312,29 +312,36 @@ void TestAppModelSurprises::startVisit_data()
 {
     QTest::addColumn<QDateTime>("at");
     QTest::addColumn<bool>("interventionOpen");
+    QTest::addColumn<bool>("previewing");
     QTest::addColumn<QStringList>("logged");
     QTest::addColumn<std::optional<GuestVisit>>("expected");
 
     const GuestVisit mug { Guest::mug, QStringLiteral("MONDAY."), QStringLiteral("I know. Me too.") };
     // 2026-03-09 is a plain Monday; 2026-12-28 is a Monday between the holidays.
     const QDateTime monday { QDate(2026, 3, 9), QTime(9, 0), Qt::UTC };
-    QTest::newRow("occasion guest") << halloweenMorning << false << QStringList() << visit(Occasion::halloween, 1);
-    QTest::newRow("monday mug") << monday << false << QStringList() << std::optional(mug);
-    QTest::newRow("mug once") << monday << false << QStringList { QStringLiteral("mug") }
+    QTest::newRow("occasion guest") << halloweenMorning << false << false << QStringList()
+                                    << visit(Occasion::halloween, 1);
+    QTest::newRow("monday mug") << monday << false << false << QStringList() << std::optional(mug);
+    QTest::newRow("mug once") << monday << false << false << QStringList { QStringLiteral("mug") }
                               << std::optional<GuestVisit>();
     QTest::newRow("guest logged keeps the mug away")
-        << monday << false << QStringList { QStringLiteral("guest") } << std::optional<GuestVisit>();
+        << monday << false << false << QStringList { QStringLiteral("guest") } << std::optional<GuestVisit>();
     // Christmas 2028 is a Monday.
-    QTest::newRow("occasion on a monday wins over the mug") << QDateTime(QDate(2028, 12, 25), QTime(9, 0), Qt::UTC)
-                                                            << false << QStringList() << visit(Occasion::christmas, 1);
-    QTest::newRow("not over a card") << halloweenMorning << true << QStringList() << std::optional<GuestVisit>();
-    QTest::newRow("plain tuesday") << plainTuesday << false << QStringList() << std::optional<GuestVisit>();
+    QTest::newRow("occasion on a monday wins over the mug") << QDateTime(QDate(2028, 12, 25), QTime(9, 0),
+        Qt::UTC) << false << false << QStringList() << visit(Occasion::christmas, 1);
+    QTest::newRow("not over a card") << halloweenMorning << true << false << QStringList()
+                                     << std::optional<GuestVisit>();
+    // A guest previewed from the settings moments before is no visit: the Monday mug comes at the
+    // first start after the preview.
+    QTest::newRow("monday, after a preview") << monday << false << true << QStringList() << std::optional(mug);
+    QTest::newRow("plain tuesday") << plainTuesday << false << false << QStringList() << std::optional<GuestVisit>();
 }
 
 void TestAppModelSurprises::startVisit()
 {
     QFETCH(QDateTime, at);
     QFETCH(bool, interventionOpen);
+    QFETCH(bool, previewing);
     QFETCH(QStringList, logged);
     QFETCH(std::optional<GuestVisit>, expected);
     QCOMPARE(QDate(2028, 12, 25).dayOfWeek(), int(Qt::Monday));
@@ -344,6 +351,11 @@ void TestAppModelSurprises::startVisit()
         log.insert(id, HistoryStore::dayKey(at));
     rig.makeSettings().setSurpriseLog(log);
     AppModel &model = ready(rig, at);
+    if (previewing) {
+        model.previewSurprise(Occasion::halloween);
+        model.dismissNudge();
+        rig.run(5);
+    }
     if (interventionOpen) {
         // A start itself takes the cards down; a card that came up meanwhile keeps the guest away.
         model.startSession(
@@ -353,6 +365,16 @@ void TestAppModelSurprises::startVisit()
         model.setIntervention(InterventionKind::caught);
         model.surprisesAtStart(*model.session());
     } else {
+        model.startSession(
+            QStringLiteral("Report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+    }
+    if (previewing) {
+        // Started within the preview's 20 s: neither the previewed guest nor the day's own.
+        QVERIFY(!showsGuest(model));
+        QCOMPARE(model.settings().surpriseLog(), log);
+        model.endSession(false);
+        rig.run(15);
+        QCOMPARE(model.previewUntil(), std::nullopt);
         model.startSession(
             QStringLiteral("Report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
     }

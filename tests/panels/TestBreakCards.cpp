@@ -3,6 +3,7 @@
 #include "companion/views/InkButton.h"
 #include "companion/views/LinkButton.h"
 #include "companion/views/Palette.h"
+#include "dayviews/SessionRewards.h"
 #include "engine/EngineFakes.h"
 #include "panels/BreakOverCard.h"
 #include "panels/BreakPromptRoot.h"
@@ -10,9 +11,13 @@
 #include "panels/LinkRow.h"
 #include "panels/NudgeFrame.h"
 #include "panels/SessionDoneCard.h"
+#include "panels/SpokenCaption.h"
+#include "popover/SessionParts.h"
 #include "popover/WrapUpForm.h"
+#include "storage/ProgressStore.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QShortcut>
 #include <QTest>
@@ -27,8 +32,7 @@ class PhaseAtHide : public RecordingPanels
 public:
     explicit PhaseAtHide(AppModel *&model)
         : m_model(model)
-    {
-    }
+    { }
     void hideBreakPrompt() override
     {
         RecordingPanels::hideBreakPrompt();
@@ -126,6 +130,8 @@ private slots:
     void summary();
     void sessionDoneWithoutASession();
     void sessionDoneFollowsTheSessionLive();
+    void sessionDoneShowsTheRewards();
+    void sessionDoneKeepsALongTaskShort();
     void wrapUpFormWhenWanted_data();
     void wrapUpFormWhenWanted();
     void finishGoesIdleBeforeTheCardGoes();
@@ -448,6 +454,60 @@ void TestBreakCards::sessionDoneFollowsTheSessionLive()
 
     rig.m().setLastCompleted(std::nullopt);
     QVERIFY(!card.sessionGroup()->isVisible());
+}
+
+void TestBreakCards::sessionDoneShowsTheRewards()
+{
+    Rig rig;
+    AppModel &model = rig.m();
+    model.settings().setStoredAchievements(true);
+    rig.completed(task);
+    SessionDoneCard card(model);
+    show(card);
+    // Nothing earned: no rewards and no gap for them.
+    QVERIFY(!card.rewards()->isVisible());
+    const int plain = card.sizeHint().height();
+
+    // The session earned praise, a clean streak of three and a trophy.
+    ProgressFile file;
+    file.streak = 3;
+    model.progress().setFile(file);
+    model.setPraiseSpoken(false);
+    model.setPraiseLine(QStringLiteral("Not bad."));
+    model.setNewUnlocks({ Unlock { QStringLiteral("hatTrick"), rig.clock.now(), std::nullopt } });
+    QVERIFY(card.rewards()->isVisible());
+    QCOMPARE(card.rewards()->praise()->text(), QStringLiteral("Not bad."));
+    QCOMPARE(card.rewards()->streak()->text(), QStringLiteral("Clean streak: 3 in a row."));
+    QCOMPARE(card.rewards()->shownRows().size(), 1);
+    QCOMPARE(card.rewards()->shownRows().constFirst().text, QStringLiteral("Unlocked: Hat trick"));
+    // The card grows to hold them, 8 under the summary.
+    QVERIFY(card.sizeHint().height() > plain);
+    card.resize(card.sizeHint());
+    QTRY_COMPARE(card.rewards()->geometry().top() - card.summaryLabel()->geometry().bottom() - 1, 0);
+    QCOMPARE(card.rewards()->layout()->contentsMargins().top(), 8);
+    const int rewardsBottom = card.rewards()->mapTo(&card, QPoint(0, card.rewards()->height())).y();
+    QVERIFY(rewardsBottom <= card.takeBreak()->geometry().top());
+}
+
+void TestBreakCards::sessionDoneKeepsALongTaskShort()
+{
+    QString longTask;
+    while (longTask.size() < 2000)
+        longTask += QStringLiteral("budget calculation ");
+    Rig rig;
+    rig.completed(QStringLiteral("Write"));
+    SessionDoneCard card(rig.m());
+    const int shortHeight = card.sizeHint().height();
+    rig.completed(longTask);
+    const int longHeight = card.sizeHint().height();
+    const int line = QFontMetrics(card.summaryLabel()->font()).lineSpacing();
+    QVERIFY2(longHeight <= shortHeight + (SessionDoneCard::summaryLines - 1) * line + 2,
+        qPrintable(QStringLiteral("%1 against %2").arg(longHeight).arg(shortHeight)));
+    show(card);
+    QVERIFY(card.summaryLabel()->text().endsWith(QStringLiteral("…")));
+    QCOMPARE(card.summaryLabel()->text().count(QLatin1Char('\n')), SessionDoneCard::summaryLines - 1);
+    // Screen readers still get all of it.
+    QCOMPARE(card.summaryLabel()->accessibleName(), SessionDoneCard::summary(25, longTask, 2));
 }
 
 void TestBreakCards::wrapUpFormWhenWanted_data()

@@ -897,6 +897,47 @@ private slots:
         QVERIFY(!n.model.nudge());
     }
 
+    // Every card is tall enough for its badge and title, with or without a line below, and
+    // a trophy the table does not know shows the star and its id.
+    void achievementCardHeight_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<std::optional<QString>>("detail");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("line");
+        const std::optional<QString> none;
+        QTest::newRow("known") << "research" << none << "Actually research" << true;
+        QTest::newRow("known, with a detail")
+            << "research" << std::optional(QStringLiteral("3 in a row")) << "Actually research" << true;
+        QTest::newRow("unknown, with a detail")
+            << "mystery" << std::optional(QStringLiteral("From a newer version")) << "mystery" << true;
+        QTest::newRow("unknown, nothing below") << "mystery" << none << "mystery" << false;
+    }
+
+    void achievementCardHeight()
+    {
+        QFETCH(QString, id);
+        QFETCH(std::optional<QString>, detail);
+        QFETCH(QString, title);
+        QFETCH(bool, line);
+        Nudged n;
+        AchievementCard card(n.model, id, detail);
+        card.resize(card.sizeHint());
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QCOMPARE(card.title()->text(), title);
+        QCOMPARE(card.description()->isVisible(), line);
+        // 16 above and below the 42 badge at least; the badge and the title lie inside the card.
+        QVERIFY2(card.height() >= 16 + 42 + 16, qPrintable(QString::number(card.height())));
+        QVERIFY(card.rect().contains(card.badge()->geometry()));
+        QVERIFY(card.rect().contains(card.title()->geometry()));
+        QVERIFY(card.title()->height() >= card.title()->sizeHint().height());
+        // The badge is drawn: its lime disc shows at its centre's left.
+        const QImage picture = card.grab().toImage();
+        const QPoint disc = card.badge()->geometry().center() - QPoint(14, 0);
+        QCOMPARE(picture.pixelColor(disc * picture.devicePixelRatio()), Palette::lime());
+    }
+
     // The root draws the nudge shown last: a new one swaps the card in place, a dismissed one
     // stays drawn.
     void rootSwapsAndKeeps()

@@ -85,12 +85,19 @@ void TestAutostartEntry::hiddenCountsAsOff_data()
     QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nType=Application\nExec=zy\nHidden=true\n") << false;
     QTest::newRow("hidden with spaces") << QByteArray("[Desktop Entry]\nHidden = true\n") << false;
     QTest::newRow("hidden false") << QByteArray("[Desktop Entry]\nHidden=false\n") << true;
-    QTest::newRow("hidden in another group") << QByteArray("[Desktop Entry]\nExec=zy\n[Desktop Action x]\nHidden=true\n")
-                                             << true;
+    QTest::newRow("hidden in another group")
+        << QByteArray("[Desktop Entry]\nExec=zy\n[Desktop Action x]\nHidden=true\n") << true;
+    QTest::newRow("switched off by GNOME")
+        << QByteArray("[Desktop Entry]\nType=Application\nExec=zy\nX-GNOME-Autostart-enabled=false\n") << false;
+    QTest::newRow("GNOME's switch with spaces")
+        << QByteArray("[Desktop Entry]\nX-GNOME-Autostart-enabled = false\n") << false;
+    QTest::newRow("GNOME's switch on") << QByteArray("[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n") << true;
+    QTest::newRow("GNOME's switch in another group")
+        << QByteArray("[Desktop Entry]\nExec=zy\n[Desktop Action x]\nX-GNOME-Autostart-enabled=false\n") << true;
     QTest::newRow("empty file") << QByteArray() << true;
 }
 
-// A desktop that switches the entry off marks it hidden instead of removing it.
+// A desktop that switches the entry off marks it instead of removing it.
 void TestAutostartEntry::hiddenCountsAsOff()
 {
     QFETCH(QByteArray, contents);
@@ -102,9 +109,13 @@ void TestAutostartEntry::hiddenCountsAsOff()
     file.close();
     AutostartEntry entry({ QStringLiteral("/usr/bin/zy") });
     QCOMPARE(entry.isEnabled(), on);
-    // Turning it on writes a fresh entry, which is on.
+    // Turning it on writes a fresh entry, which is on, for the desktop too.
     QCOMPARE(entry.setEnabled(true), std::nullopt);
     QVERIFY(entry.isEnabled());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(!written.contains("Hidden"));
+    QVERIFY(!written.contains("X-GNOME-Autostart-enabled=false"));
 }
 
 void TestAutostartEntry::aFailureIsReported()

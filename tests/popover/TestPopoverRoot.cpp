@@ -2,6 +2,7 @@
 
 #include "app/Environment.h"
 #include "app/StatusItemController.h"
+#include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
 #include "companion/views/Wordmark.h"
@@ -159,9 +160,13 @@ private slots:
     void theMainScreenFollowsThePhaseBehindAPage();
     void suspicionSwapsTheFocusScreen();
     void coolGroundOnlyForTheBreakScreen();
+    void longTasksKeepThePopoverShort_data();
+    void longTasksKeepThePopoverShort();
     void aClosedPopoverDoesNoWork_data();
     void aClosedPopoverDoesNoWork();
     void escapeGoesBackThenCloses();
+    void returnBelongsToTheScreenShown_data();
+    void returnBelongsToTheScreenShown();
     void builtAheadOfTheFirstClick();
 
     void backHeader();
@@ -376,6 +381,62 @@ void TestPopoverRoot::coolGroundOnlyForTheBreakScreen()
     QCOMPARE(popover.ground(), Palette::coolPaper());
 }
 
+void TestPopoverRoot::longTasksKeepThePopoverShort_data()
+{
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<bool>("breadcrumbs");
+    QTest::addColumn<int>("lines"); // how many lines the task may take
+
+    QTest::newRow("completion") << Phase::complete << false << 3;
+    QTest::newRow("completion with the wrap-up form") << Phase::complete << true << 3;
+    QTest::newRow("focus") << Phase::focus << false << 2;
+}
+
+// A task of any length takes a few lines: the popover stays as tall as for a short one, give
+// or take those lines, and far from the height of a screen.
+void TestPopoverRoot::longTasksKeepThePopoverShort()
+{
+    QFETCH(Phase, phase);
+    QFETCH(bool, breadcrumbs);
+    QFETCH(int, lines);
+    QStringList outside;
+    const auto heightFor = [&](const QString &task) {
+        Popover popover;
+        popover.model.settings().setStoredBreadcrumbs(breadcrumbs);
+        if (phase == Phase::focus) {
+            popover.model.startSession(task, 25, {}, {}, SessionOrigin::typed, {});
+        } else {
+            CompletedSession done;
+            done.task = task;
+            done.minutes = 25;
+            done.focusedSeconds = 1500;
+            popover.model.setLastCompleted(done);
+            popover.model.setPhase(Phase::complete);
+        }
+        popover.root.catchUp();
+        const int height = popover.root.sizeHint().height();
+        // Laid out at that height, the buttons at the bottom are inside.
+        popover.root.resize(PopoverRoot::fixedWidth, height);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QAbstractButton *button : popover.root.findChildren<QAbstractButton *>()) {
+            const QRect area(button->mapTo(&popover.root, QPoint()), button->size());
+            if (button->isVisible() && !popover.root.rect().contains(area))
+                outside << button->text();
+        }
+        return height;
+    };
+    const int shortHeight = heightFor(QStringLiteral("Write the report"));
+    QString longTask;
+    while (longTask.size() < 2000)
+        longTask += QStringLiteral("budget calculation ");
+    const int longHeight = heightFor(longTask);
+    const int line = QFontMetrics(Fonts::ui(15, QFont::DemiBold)).lineSpacing();
+    QVERIFY2(longHeight <= shortHeight + (lines - 1) * line + 2,
+        qPrintable(QStringLiteral("%1 against %2").arg(longHeight).arg(shortHeight)));
+    QVERIFY(longHeight < 900);
+    QCOMPARE(outside, QStringList());
+}
+
 void TestPopoverRoot::aClosedPopoverDoesNoWork_data()
 {
     QTest::addColumn<QString>("phase");
@@ -445,6 +506,66 @@ void TestPopoverRoot::escapeGoesBackThenCloses()
     tray.icon.click();
     QTRY_VERIFY(tray.item.popoverShowing());
     QCOMPARE(tray.root()->screen(), PopoverRoot::Screen::start);
+}
+
+void TestPopoverRoot::returnBelongsToTheScreenShown_data()
+{
+    // What brings the new screen while the popover is open, the screen, and what its Return
+    // does: the break screen's "I'M BACK" starts the next round, the completion screen's
+    // "TAKE A BREAK" the break, the suspicious screen's "Get back to it" closes the popover.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<PopoverRoot::Screen>("screen");
+    QTest::addColumn<Phase>("after");
+
+    QTest::newRow("Take a break, clicked") << "click Take a break" << PopoverRoot::Screen::rest << Phase::focus;
+    QTest::newRow("End session, clicked") << "click End session" << PopoverRoot::Screen::complete << Phase::rest;
+    QTest::newRow("the session runs out") << "time" << PopoverRoot::Screen::complete << Phase::rest;
+    QTest::newRow("a break from a command") << "command" << PopoverRoot::Screen::rest << Phase::focus;
+    QTest::newRow("suspicion") << "drift" << PopoverRoot::Screen::suspicious << Phase::focus;
+}
+
+void TestPopoverRoot::returnBelongsToTheScreenShown()
+{
+    QFETCH(QString, change);
+    QFETCH(PopoverRoot::Screen, screen);
+    QFETCH(Phase, after);
+    Tray tray;
+    // With breadcrumbs a stopped session ends on the completion screen.
+    tray.model.settings().setStoredBreadcrumbs(true);
+    tray.model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
+    tray.item.open(Route::main);
+    QCOMPARE(tray.root()->screen(), PopoverRoot::Screen::focus);
+    FloatingPanel *panel = tray.item.panel();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+
+    if (change.startsWith(QLatin1String("click "))) {
+        QAbstractButton *button = nullptr;
+        for (QAbstractButton *candidate : tray.root()->screenWidget()->findChildren<QAbstractButton *>()) {
+            if (candidate->text() == change.mid(6))
+                button = candidate;
+        }
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    } else if (change == u"time") {
+        tray.rig.clock.advance(25 * 60 + 1);
+        tray.model.tick();
+    } else if (change == u"command") {
+        tray.model.startBreak();
+    } else if (change == u"drift") {
+        tray.model.setDriftLevel(DriftLevel::suspicious);
+    }
+    QCOMPARE(tray.root()->screen(), screen);
+    QVERIFY(tray.item.popoverShowing());
+
+    // Return as the keyboard sends it: to the popover's window, which hands it to its focus.
+    QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
+    QCOMPARE(toString(tray.model.phase()), toString(after));
+    if (screen == PopoverRoot::Screen::suspicious) {
+        QVERIFY(tray.model.driftLevel() == DriftLevel::focused);
+        QVERIFY(!tray.item.popoverShowing());
+    } else {
+        QVERIFY(tray.root()->screen() != screen);
+    }
 }
 
 void TestPopoverRoot::builtAheadOfTheFirstClick()

@@ -4,6 +4,7 @@
 #include "popover/FocusView.h"
 #include "popover/SessionParts.h"
 #include "popover/SessionText.h"
+#include "popover/StartText.h"
 #include "popover/SuspiciousView.h"
 #include "popover/WrapUpForm.h"
 
@@ -172,6 +173,7 @@ private slots:
     void imBackReturnsToTheLastTask();
     void completionScreenOfAStoppedSession();
     void wrapUpNamesTheSession();
+    void wrapUpNameKeepsToTheTaskLimit();
     void wrapUpLeavesABreadcrumb();
     void wrapUpCompactNextStep();
     void wrapUpCaretGoesToTheNextStep_data();
@@ -548,7 +550,12 @@ void TestSessionScreens::canSave_data()
 
     QTest::newRow("unnamed, nothing typed") << 2 << QString() << false << -1 << false;
     QTest::newRow("unnamed, spaces and tabs") << 2 << QStringLiteral(" \t ") << false << -1 << false;
+    QTest::newRow("unnamed, ideographic and no-break spaces")
+        << 2 << QStringLiteral("\u3000\u00A0\u2003 \u3000") << false << -1 << false;
     QTest::newRow("unnamed, a name") << 2 << QStringLiteral("Budget") << false << -1 << true;
+    QTest::newRow("unnamed, a name in wide spaces") << 2 << QStringLiteral("\u3000Budget\u00A0") << false << -1 << true;
+    QTest::newRow("unnamed, where it went, wide spaces typed")
+        << 3 << QStringLiteral("\u3000\u00A0") << false << -1 << true;
     QTest::newRow("unnamed, where it went") << 3 << QString() << false << -1 << true;
     QTest::newRow("named") << 1 << QString() << false << -1 << true;
     QTest::newRow("no session") << 0 << QString() << false << -1 << true;
@@ -577,6 +584,8 @@ void TestSessionScreens::canSave()
     QCOMPARE(SessionText::canSave(s, name, breadcrumbs, chosen), canSave);
     if (canSave && session == 3)
         QCOMPARE(SessionText::nameToSave(*s, name), QStringLiteral("Xcode + GitHub"));
+    if (canSave && session == 2)
+        QCOMPARE(SessionText::nameToSave(*s, name), QStringLiteral("Budget"));
 }
 
 void TestSessionScreens::savedLine_data()
@@ -991,6 +1000,25 @@ void TestSessionScreens::wrapUpNamesTheSession()
     QCOMPARE(view.nextButton()->text(), QStringLiteral("Another round"));
 }
 
+void TestSessionScreens::wrapUpNameKeepsToTheTaskLimit()
+{
+    Screen<CompleteView> screen([](ModelRig &rig, AppModel &model) {
+        model.startSession(QString(), 25, {}, {}, SessionOrigin::justGo, {});
+        rig.run(120);
+        model.endSession(true);
+    });
+    WrapUpForm *form = screen.view->wrapUp();
+    QVERIFY(form);
+    QVERIFY(!form->nameLimitLine()->isVisibleTo(form));
+    form->nameField()->setFocus();
+    QTest::keyClicks(form->nameField(), QString(StartText::taskLimit + 3, QLatin1Char('n')));
+    QCOMPARE(form->nameField()->text().size(), StartText::taskLimit);
+    QVERIFY(form->nameLimitLine()->isVisibleTo(form));
+    QCOMPARE(form->nameLimitLine()->text(), StartText::taskLimitLine());
+    QTest::keyClick(form->nameField(), Qt::Key_Backspace);
+    QVERIFY(!form->nameLimitLine()->isVisibleTo(form));
+}
+
 void TestSessionScreens::wrapUpLeavesABreadcrumb()
 {
     Screen<CompleteView> screen([](ModelRig &rig, AppModel &model) {
@@ -1159,7 +1187,8 @@ void TestSessionScreens::pictures()
         QVERIFY2(view->height() > 300, qPrintable(shot.name));
         QVERIFY(!view->grab().isNull());
     }
-    QCOMPARE(names, QStringList({ QStringLiteral("31b-focus-browser-consent"), QStringLiteral("31c-focus-browser-restart") }));
+    QCOMPARE(names,
+        QStringList({ QStringLiteral("31b-focus-browser-consent"), QStringLiteral("31c-focus-browser-restart") }));
 }
 
 QTEST_MAIN(TestSessionScreens)

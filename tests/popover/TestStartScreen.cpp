@@ -1,12 +1,12 @@
 #include "popover/StartScreen.h"
 
 #include "companion/Voice.h"
-#include "engine/Fmt.h"
 #include "companion/views/HandNote.h"
 #include "companion/views/InkButton.h"
 #include "companion/views/LinkButton.h"
 #include "companion/views/SoftButton.h"
 #include "engine/EngineFakes.h"
+#include "engine/Fmt.h"
 #include "panels/PaperField.h"
 #include "popover/ChoiceChip.h"
 #include "popover/DurationPicker.h"
@@ -23,6 +23,9 @@
 #include "storage/PlanStore.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSlider>
@@ -113,6 +116,7 @@ private slots:
     void returnStartsTheDraftOnce();
     void returnAwayFromTheFields();
     void blankDraftsStartNothing();
+    void aTaskKeepsToItsLimit();
     void justGoIgnoresTheDraft();
     void chipsFillOrStart();
     void recentTaskFillsTheField();
@@ -486,6 +490,43 @@ void TestStartScreen::returnAwayFromTheFields()
     QTest::keyClick(s.screen->kindPicker()->deepButton(), Qt::Key_Return);
     QVERIFY(s.model().phase() == Phase::focus);
     QCOMPARE(s.model().session()->task, QStringLiteral("Write"));
+}
+
+// Typed or pasted beyond the limit, the rest is refused and a line under the field says so;
+// a draft from elsewhere is held to it alike.
+void TestStartScreen::aTaskKeepsToItsLimit()
+{
+    Screen s;
+    QLabel *line = s.screen->taskLimitLine();
+    QVERIFY(!s.shows(line));
+    const QString full(StartText::taskLimit, QLatin1Char('a'));
+    s.typeTask(full.left(StartText::taskLimit - 1));
+    QVERIFY(!s.shows(line));
+    s.typeTask(QStringLiteral("bcd"));
+    QCOMPARE(s.screen->taskField()->text().size(), StartText::taskLimit);
+    QVERIFY(s.screen->taskField()->text().endsWith(QLatin1Char('b')));
+    QCOMPARE(s.model().draftTask(), s.screen->taskField()->text());
+    QVERIFY(s.shows(line));
+    QCOMPARE(line->text(), QStringLiteral("A task keeps to 500 characters; the rest was left out."));
+
+    // Room again: the line goes.
+    QTest::keyClick(s.screen->taskField(), Qt::Key_Backspace);
+    QVERIFY(!s.shows(line));
+
+    // A paste of 2000 characters.
+    s.screen->taskField()->clear();
+    QGuiApplication::clipboard()->setText(QString(2000, QLatin1Char('x')));
+    s.screen->taskField()->paste();
+    QCOMPARE(s.screen->taskField()->text().size(), StartText::taskLimit);
+    QVERIFY(s.shows(line));
+
+    // A draft set from elsewhere.
+    s.model().setDraftTask(QString(800, QLatin1Char('y')));
+    QCOMPARE(s.screen->taskField()->text(), QString(StartText::taskLimit, QLatin1Char('y')));
+    QCOMPARE(s.model().draftTask(), s.screen->taskField()->text());
+    QVERIFY(s.shows(line));
+    s.model().setDraftTask(QStringLiteral("Write"));
+    QVERIFY(!s.shows(line));
 }
 
 void TestStartScreen::blankDraftsStartNothing()

@@ -66,6 +66,8 @@ private slots:
 
     void switchesOverTheLastMinute();
     void switchExactlyAMinuteOldStays();
+    void zysOwnWindowsMakeNoSwitch_data();
+    void zysOwnWindowsMakeNoSwitch();
     void ownAppIsNeverCounted_data();
     void ownAppIsNeverCounted();
 
@@ -188,6 +190,54 @@ void TestActivityWatcher::switchExactlyAMinuteOldStays()
     m_clock->set(start.addMSecs(60'501));
     m_watcher->poll();
     QVERIFY(m_watcher->switchTimes().isEmpty());
+}
+
+void TestActivityWatcher::zysOwnWindowsMakeNoSwitch_data()
+{
+    // Each step puts a window in front, a second apart: "code", "slack" (the user's), "zy" and
+    // "zy-settings" (Zy's popover and settings); "restore code" is Zy taking the user back to
+    // the editor's window, which then comes to the front.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("switches");
+
+    QTest::newRow("popover opened and closed over the editor") << QStringList { "code", "zy", "code" } << 1;
+    QTest::newRow("nine times in ten seconds") << QStringList { "code", "zy", "code", "zy", "code", "zy", "code", "zy",
+        "code", "zy", "code", "zy", "code", "zy", "code", "zy", "code", "zy", "code" }
+                                               << 1;
+    QTest::newRow("from the popover to the settings and back")
+        << QStringList { "code", "zy", "zy-settings", "code" } << 1;
+    QTest::newRow("from Zy to another application") << QStringList { "code", "zy", "slack" } << 2;
+    QTest::newRow("away and back through Zy") << QStringList { "code", "zy", "slack", "zy", "code" } << 3;
+    QTest::newRow("an ordinary switch back") << QStringList { "code", "slack", "code" } << 3;
+    QTest::newRow("Zy takes the user back") << QStringList { "code", "slack", "restore code" } << 2;
+    QTest::newRow("the user goes back after Zy did") << QStringList { "code", "slack", "restore code", "slack" } << 3;
+}
+
+void TestActivityWatcher::zysOwnWindowsMakeNoSwitch()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, switches);
+    m_front->raiseSucceeds = true;
+    m_trust->trusted = true;
+    const QHash<QString, FrontWindowInfo> windows { { "code", window(1, QStringLiteral("code"), 10) },
+        { "slack", window(2, QStringLiteral("slack"), 11) }, { "zy", window(50, QStringLiteral("zy"), ownPid) },
+        { "zy-settings", window(51, QStringLiteral("zy"), ownPid) } };
+    std::optional<RestorePoint> codePoint;
+    for (const QString &step : std::as_const(steps)) {
+        m_clock->advance(1);
+        if (step.startsWith(QLatin1String("restore "))) {
+            const QString app = step.mid(8);
+            QVERIFY(codePoint);
+            m_watcher->restore(*codePoint);
+            front(windows.value(app));
+        } else {
+            front(windows.value(step));
+        }
+        m_watcher->poll();
+        if (step == u"code" && !codePoint)
+            codePoint = m_watcher->makeRestorePoint();
+    }
+    QCOMPARE(m_watcher->switchTimes().size(), switches);
 }
 
 void TestActivityWatcher::ownAppIsNeverCounted_data()

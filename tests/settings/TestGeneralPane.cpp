@@ -63,7 +63,9 @@ void TestGeneralPane::freshInstallation()
 {
     GeneralPane pane(*m_model);
     QVERIFY(!pane.launchAtLogin()->isChecked());
-    QVERIFY(!pane.findChild<QCheckBox *>("showDockIcon")->isChecked());
+    // The taskbar switch would do nothing on Linux, so there is none.
+    QVERIFY(!pane.findChild<QCheckBox *>("showDockIcon"));
+    QCOMPARE(pane.findChildren<QCheckBox *>().size(), 4);
     QVERIFY(pane.findChild<QCheckBox *>("showTimerInMenuBar")->isChecked());
     QVERIFY(!pane.findChild<QCheckBox *>("notificationsEnabled")->isChecked());
     QVERIFY(pane.findChild<QCheckBox *>("sessionSounds")->isChecked());
@@ -84,7 +86,6 @@ void TestGeneralPane::switchesWriteTheFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("after");
-    QTest::newRow("dock icon") << "showDockIcon" << true;
     QTest::newRow("timer") << "showTimerInMenuBar" << false;
     QTest::newRow("notifications") << "notificationsEnabled" << true;
     QTest::newRow("sounds") << "sessionSounds" << false;
