@@ -4,14 +4,17 @@
 #include <QBitmap>
 #include <QCursor>
 #include <QEasingCurve>
-#include <QImage>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLayout>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,6 +50,36 @@ void tellWidgetsOnceActive(FloatingPanel *panel, int triesLeft)
         QApplication::setActiveWindow(panel);
         QT_WARNING_POP
     });
+}
+
+// Lays a widget out now rather than at the next turns of the loop: its children first, so that
+// each layout reads the bounds of the ones inside it. A fixed-size layout changes its widget's
+// minimum and maximum only when it activates, and the panel sizes itself from those.
+void settle(QWidget *widget)
+{
+    if (QLayout *layout = widget->layout()) {
+        // A widget added to a layout of a shown widget is shown at the next turn of the loop, and
+        // counts for nothing until then: it is shown now instead, as it will be.
+        QList<QLayout *> layouts { layout };
+        while (!layouts.isEmpty()) {
+            QLayout *current = layouts.takeLast();
+            for (int i = 0; i < current->count(); ++i) {
+                QLayoutItem *item = current->itemAt(i);
+                if (QWidget *child = item->widget(); child && child->isHidden()
+                    && !child->testAttribute(Qt::WA_WState_ExplicitShowHide) && !child->isWindow())
+                    child->show();
+                else if (QLayout *inner = item->layout())
+                    layouts.append(inner);
+            }
+        }
+    }
+    for (QObject *object : widget->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (child && !child->isWindow() && !child->isHidden())
+            settle(child);
+    }
+    if (QLayout *layout = widget->layout())
+        layout->activate();
 }
 
 } // namespace
@@ -86,6 +119,7 @@ FloatingPanel::FloatingPanel(QWidget *root, Placement placement, bool keyable, K
     , m_keyable(keyable)
     , m_kind(kind)
 {
+    // See-through until a present finds no compositor (matchWindow()).
     setAttribute(Qt::WA_TranslucentBackground);
     // Built once and reused: closing only hides it.
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -143,6 +177,23 @@ bool FloatingPanel::isSliding() const
 bool FloatingPanel::isRefitting() const
 {
     return m_refit->state() == QAbstractAnimation::Running;
+}
+
+QRect FloatingPanel::landing() const
+{
+    if (isSliding())
+        return m_slideFrame->endValue().toRect();
+    if (isRefitting())
+        return m_refit->endValue().toRect();
+    return geometry();
+}
+
+void FloatingPanel::settleRoot()
+{
+    if (!m_root)
+        return;
+    m_root->ensurePolished();
+    settle(m_root);
 }
 
 QSize FloatingPanel::contentSize() const
@@ -275,8 +326,8 @@ QRect FloatingPanel::targetFrame() const
     QList<QRect> areas;
     for (QScreen *screen : screens)
         areas << screen->geometry();
-    const int index = screenIndexFor(areas, int(screens.indexOf(QGuiApplication::primaryScreen())), m_placement,
-        anchor, QCursor::pos());
+    const int index = screenIndexFor(
+        areas, int(screens.indexOf(QGuiApplication::primaryScreen())), m_placement, anchor, QCursor::pos());
     // Without any screen the panel still needs a place: a common laptop's.
     const QRect visible = index >= 0 ? screens.at(index)->availableGeometry() : QRect(0, 0, 1280, 800);
     return frameFor(m_placement, contentSize(), visible, anchor);
@@ -307,18 +358,42 @@ void FloatingPanel::showDressed()
     }
 }
 
+void FloatingPanel::matchWindow(bool composited)
+{
+    // A shown window keeps what it was made with until it is hidden again.
+    if (isVisible() || testAttribute(Qt::WA_TranslucentBackground) == composited)
+        return;
+    // With no compositor a window with an alpha channel shows black wherever its alpha is 0:
+    // the window is made anew on the screen's own visual, painted opaque and cut to shape.
+    // Qt picks the visual when it makes the native window, so a window already made goes.
+    if (testAttribute(Qt::WA_WState_Created))
+        destroy();
+    setAttribute(Qt::WA_TranslucentBackground, composited);
+    // Turning translucency on also stopped Qt filling the window's ground; an opaque window
+    // gets it back, so a pixel the root leaves unpainted is never left undefined.
+    setAttribute(Qt::WA_NoSystemBackground, composited);
+}
+
 void FloatingPanel::cutToShape(bool composited)
 {
-    if (composited || !m_root) {
+    const bool opaque = !testAttribute(Qt::WA_TranslucentBackground);
+    if ((composited && !opaque) || !m_root) {
         if (!mask().isEmpty())
             clearMask();
         return;
     }
-    // Without a compositor the see-through parts would show black: the window keeps only what
-    // the root paints.
+    // The window keeps only what the root paints: the shape is the painted alpha, cut at one
+    // half, so the corners are whole pixels of the root's own curve.
     QImage image(m_root->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     m_root->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (opaque) {
+        // The pixels along the curve blend with the window's ground: the root's own paper,
+        // read just inside its left edge, keeps them from showing a rim of another colour.
+        const QPoint inside(std::min(3, image.width() / 2), image.height() / 2);
+        if (const QColor ground = image.pixelColor(inside); ground.alpha() == 255)
+            m_ground = ground;
+    }
     setMask(QRegion(QBitmap::fromImage(image.createAlphaMask())));
 }
 
@@ -326,11 +401,15 @@ void FloatingPanel::present(bool makeKey)
 {
     m_dismissing = false;
     m_fade->stop();
+    const bool withCompositor = composited();
+    matchWindow(withCompositor);
     ensurePolished();
+    // The root is laid out for what it shows now before the panel takes its size: a card
+    // brought in while the panel was away must not open in its predecessor's frame.
+    settleRoot();
     const QSize size = contentSize();
     layoutRoot(size);
     const QRect target = targetFrame();
-    const bool withCompositor = composited();
     const bool animate = !m_reduceMotion && withCompositor;
     cutToShape(withCompositor);
 
@@ -414,6 +493,14 @@ void FloatingPanel::finishFadeOut()
         g_windows->activate(before);
 }
 
+void FloatingPanel::paintEvent(QPaintEvent *)
+{
+    if (testAttribute(Qt::WA_TranslucentBackground) || !m_ground.isValid())
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), m_ground);
+}
+
 bool FloatingPanel::event(QEvent *event)
 {
     switch (event->type()) {
@@ -446,6 +533,7 @@ void FloatingPanel::fitNow()
 {
     if (!isVisible() || m_dismissing)
         return;
+    settleRoot();
     layoutRoot(contentSize());
     const QRect target = targetFrame();
     const bool withCompositor = composited();

@@ -2,6 +2,7 @@
 
 #include "platform/PanelWindows.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
@@ -22,8 +23,8 @@ class QScreen;
 // size. Built once and reused: dismissing only hides it.
 //
 // Where no compositor runs nothing can fade or be see-through: the panel then appears and goes
-// at once, and its window is cut to the shape its root paints (rounded corners become jagged
-// but nothing black shows around them).
+// at once, and its window is an opaque one cut to the shape its root paints (rounded corners
+// become jagged but nothing black shows around them).
 class FloatingPanel : public QWidget
 {
     Q_OBJECT
@@ -117,13 +118,14 @@ public:
     static QRect slideStart(const Placement &placement, const QRect &target);
     // The screen a placement belongs to, given the pointer and the anchor: the first screen
     // whose whole area holds the reference point, else the primary one, else the first.
-    static int screenIndexFor(
-        const QList<QRect> &screens, int primary, const Placement &placement, const std::optional<QRect> &anchor,
-        const QPoint &pointer);
+    static int screenIndexFor(const QList<QRect> &screens, int primary, const Placement &placement,
+        const std::optional<QRect> &anchor, const QPoint &pointer);
 
     // Where the panel should be now: its root's size on the screen of its anchor (or of the
     // pointer).
     QRect targetFrame() const;
+    // Where the panel comes to rest: the end of a slide or refit under way, else where it is.
+    QRect landing() const;
 
     // The placement maths, in screen coordinates with y down: the panel of the given size on the
     // usable area of a screen. The result keeps 8 pixels from the left, right and bottom edges
@@ -142,17 +144,24 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void scheduleFit();
+    // Lays the root out for what it shows now, innermost layouts first.
+    void settleRoot();
     QSize contentSize() const;
     void layoutRoot(const QSize &size);
     bool composited() const;
     void showDressed();
+    // Gives the window an alpha channel with a compositor and none without; only while hidden.
+    void matchWindow(bool composited);
     void cutToShape(bool composited);
     void finishFadeOut();
 
     QWidget *m_root = nullptr;
+    // An opaque window's ground under the root: the root's own paper.
+    QColor m_ground;
     Placement m_placement;
     bool m_keyable = false;
     Kind m_kind = Kind::card;

@@ -1,3 +1,4 @@
+#include "companion/views/PanelChrome.h"
 #include "panels/FloatingPanel.h"
 #include "platform/fake/FakePanelWindows.h"
 
@@ -6,6 +7,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using Placement = FloatingPanel::Placement;
 Q_DECLARE_METATYPE(Placement)
@@ -57,6 +59,8 @@ private slots:
     void refits();
     void refitsAreCoalesced();
     void withoutACompositorNothingFades();
+    void theWindowFollowsTheCompositor();
+    void aRootLaidOutAgainIsMeasuredAtOnce();
     void dressedBeforeEveryMap();
     void handsTheKeyboardBack();
     void aNonKeyablePanelNeverTakesTheKeyboard();
@@ -106,22 +110,20 @@ void TestFloatingPanel::frameFor_data()
 
     // The same cases on a visible frame (0, 0, 1440, 875), turned to y-down: a rectangle whose
     // bottom-left y is b and height h has its top at 875 - b - h.
-    QTest::newRow("top right, 320 x 120") << Placement::topRight() << QSize(320, 120) << full << none
-                                          << QRect(1106, 875 - 743 - 120, 320, 120);
-    QTest::newRow("near (700, 400) bottom-left = (700, 475)")
-        << Placement::nearCursorAt(QPoint(700, 475)) << QSize(120, 40) << full << none
-        << QRect(718, 875 - 414 - 40, 120, 40);
-    QTest::newRow("near (1400, 860) bottom-left: both flip")
-        << Placement::nearCursorAt(QPoint(1400, 15)) << QSize(120, 40) << full << none
-        << QRect(1262, 875 - 806 - 40, 120, 40);
+    QTest::newRow("top right, 320 x 120")
+        << Placement::topRight() << QSize(320, 120) << full << none << QRect(1106, 875 - 743 - 120, 320, 120);
+    QTest::newRow("near (700, 400) bottom-left = (700, 475)") << Placement::nearCursorAt(
+        QPoint(700, 475)) << QSize(120, 40) << full << none << QRect(718, 875 - 414 - 40, 120, 40);
+    QTest::newRow("near (1400, 860) bottom-left: both flip") << Placement::nearCursorAt(
+        QPoint(1400, 15)) << QSize(120, 40) << full << none << QRect(1262, 875 - 806 - 40, 120, 40);
     QTest::newRow("over a window (100, 100, 800, 900) bottom-left")
         << Placement::overWindowOf(QRect(100, 875 - 1000, 800, 900)) << QSize(320, 120) << full << none
         << QRect(340, 875 - 741 - 120, 320, 120);
     QTest::newRow("status item anchored at (1200, 875, 30, 22) bottom-left")
         << Placement::statusItem() << QSize(340, 500) << full << std::optional<QRect>(QRect(1200, -22, 30, 22))
         << QRect(1045, 875 - 369 - 500, 340, 500);
-    QTest::newRow("status item without an anchor") << Placement::statusItem() << QSize(340, 500) << full << none
-                                                   << QRect(1088, 875 - 367 - 500, 340, 500);
+    QTest::newRow("status item without an anchor")
+        << Placement::statusItem() << QSize(340, 500) << full << none << QRect(1088, 875 - 367 - 500, 340, 500);
     // Near the cursor, each axis flips on its own, only when the panel would cross the margin.
     QTest::newRow("near the right edge only x flips")
         << Placement::nearCursorAt(QPoint(1300, 400)) << QSize(120, 40) << full << none << QRect(1162, 346, 120, 40);
@@ -129,9 +131,8 @@ void TestFloatingPanel::frameFor_data()
         << Placement::nearCursorAt(QPoint(1294, 400)) << QSize(120, 40) << full << none << QRect(1312, 346, 120, 40);
     QTest::newRow("near the top only y flips")
         << Placement::nearCursorAt(QPoint(700, 50)) << QSize(120, 40) << full << none << QRect(718, 64, 120, 40);
-    QTest::newRow("a window below the screen's bottom is clamped 8 above it")
-        << Placement::overWindowOf(QRect(100, 860, 800, 600)) << QSize(320, 120) << full << none
-        << QRect(340, 875 - 8 - 120, 320, 120);
+    QTest::newRow("a window below the screen's bottom is clamped 8 above it") << Placement::overWindowOf(
+        QRect(100, 860, 800, 600)) << QSize(320, 120) << full << none << QRect(340, 875 - 8 - 120, 320, 120);
     QTest::newRow("a window off the left edge: 8 from it")
         << Placement::overWindowOf(QRect(-700, 100, 800, 600)) << QSize(320, 120) << full << none
         << QRect(8, 114, 320, 120);
@@ -412,7 +413,9 @@ void TestFloatingPanel::refitsAreCoalesced()
     struct Counter : QObject
     {
         int *moves;
-        explicit Counter(int *m) : moves(m) { }
+        explicit Counter(int *m)
+            : moves(m)
+        { }
         bool eventFilter(QObject *, QEvent *event) override
         {
             if (event->type() == QEvent::Resize)
@@ -451,6 +454,99 @@ void TestFloatingPanel::withoutACompositorNothingFades()
         QVERIFY(!panel.isDismissing());
         QCOMPARE(panel.windowOpacity(), 1.0);
     }
+}
+
+// With a compositor the window has an alpha channel and no shape; without one it is opaque and
+// cut to the rounded paper its root paints, whole pixels in and out. A shown panel keeps its
+// window until it is next presented after being hidden.
+void TestFloatingPanel::theWindowFollowsTheCompositor()
+{
+    FakePanelWindows windows;
+    windows.composited = false;
+    UsingWindows using_(&windows);
+    auto *paper = new PanelChrome(Qt::white, 16);
+    paper->setFixedSize(200, 100);
+    FloatingPanel panel(paper, Placement::topRight(), false);
+    const auto translucent = [&panel] {
+        return panel.testAttribute(Qt::WA_TranslucentBackground)
+            && panel.windowHandle()->requestedFormat().alphaBufferSize() == 8;
+    };
+
+    panel.present(false);
+    QVERIFY(!translucent());
+    QVERIFY(!panel.testAttribute(Qt::WA_NoSystemBackground));
+    const QRegion shape = panel.mask();
+    for (const QPoint &outside : { QPoint(0, 0), QPoint(199, 0), QPoint(0, 99), QPoint(199, 99), QPoint(2, 2) })
+        QVERIFY2(!shape.contains(outside), qPrintable(QStringLiteral("%1,%2").arg(outside.x()).arg(outside.y())));
+    for (const QPoint &inside :
+        { QPoint(100, 0), QPoint(0, 50), QPoint(199, 50), QPoint(100, 99), QPoint(100, 50), QPoint(8, 8) })
+        QVERIFY2(shape.contains(inside), qPrintable(QStringLiteral("%1,%2").arg(inside.x()).arg(inside.y())));
+    // The curve, not a square cut: row 1 starts further in than row 8, which starts further in than row 16.
+    const auto firstIn = [&shape](int row) {
+        for (int x = 0; x < 100; ++x) {
+            if (shape.contains(QPoint(x, row)))
+                return x;
+        }
+        return -1;
+    };
+    QVERIFY(firstIn(1) > firstIn(8));
+    QVERIFY(firstIn(8) > firstIn(16));
+    QCOMPARE(firstIn(50), 0);
+
+    // A compositor starts while the panel is up: it keeps its window.
+    windows.composited = true;
+    panel.present(false);
+    QVERIFY(!translucent());
+    QVERIFY(!panel.mask().isEmpty());
+    // Put away and shown again, it is see-through and whole.
+    panel.dismiss();
+    QTRY_VERIFY(!panel.isVisible());
+    panel.present(false);
+    QVERIFY(translucent());
+    QVERIFY(panel.mask().isEmpty());
+    // And back again once the compositor has gone.
+    windows.composited = false;
+    panel.dismiss();
+    QTRY_VERIFY(!panel.isVisible());
+    panel.present(false);
+    QVERIFY(!translucent());
+    QCOMPARE(panel.mask(), shape);
+}
+
+// A root whose fixed-size layout was given a larger child while the panel was away opens at
+// that size at once, and a child added to it while it is up counts before the loop turns.
+void TestFloatingPanel::aRootLaidOutAgainIsMeasuredAtOnce()
+{
+    auto *root = new QWidget;
+    auto *stack = new QVBoxLayout(root);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->setSizeConstraint(QLayout::SetFixedSize);
+    auto *first = new QWidget(root);
+    first->setFixedSize(200, 80);
+    stack->addWidget(first);
+    FloatingPanel panel(root, Placement::topRight(), false);
+    panel.setReduceMotion(true);
+    panel.present(false);
+    QCOMPARE(panel.size(), QSize(200, 80));
+    panel.dismiss();
+    QTRY_VERIFY(!panel.isVisible());
+
+    stack->removeWidget(first);
+    delete first;
+    auto *second = new QWidget(root);
+    second->setFixedSize(240, 150);
+    stack->addWidget(second);
+    panel.present(false);
+    QCOMPARE(panel.size(), QSize(240, 150));
+
+    // Up now: a third widget is added under the second.
+    auto *third = new QWidget(root);
+    third->setFixedSize(240, 30);
+    stack->addWidget(third);
+    panel.present(false);
+    QCOMPARE(panel.size(), QSize(240, 180));
+    QVERIFY(third->isVisible());
 }
 
 void TestFloatingPanel::dressedBeforeEveryMap()
