@@ -5,7 +5,7 @@
 // OUTDIR/scalable/apps/zy.svg and OUTDIR/<SIZE>x<SIZE>/apps/zy.png for each size. Exit 0 when
 // every file was written, 1 when one could not be, 2 on bad arguments.
 
-#include "app/AppIcon.h"
+#include "app/ZyIcon.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -38,7 +38,7 @@ bool writeSvg(const QString &folder)
     QPainter painter;
     if (!painter.begin(&svg))
         return fail(QStringLiteral("cannot write ") + path);
-    AppIcon::draw(painter, QRectF(0, 0, scalableSize, scalableSize), scalableSize);
+    ZyIcon::draw(painter, QRectF(0, 0, scalableSize, scalableSize), scalableSize);
     if (!painter.end())
         return fail(QStringLiteral("cannot write ") + path);
     return true;
@@ -49,7 +49,7 @@ bool writePng(const QString &folder, int size)
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("cannot make ") + folder);
     const QString path = folder + QStringLiteral("/zy.png");
-    if (!AppIcon::image(size).save(path, "PNG"))
+    if (!ZyIcon::image(size).save(path, "PNG"))
         return fail(QStringLiteral("cannot write ") + path);
     return true;
 }

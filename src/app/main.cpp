@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "app/AppIcon.h"
+#include "app/ZyIcon.h"
 #include "app/CommandLine.h"
 #include "app/DataSafety.h"
 #include "engine/AppModel.h"
@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
 #endif
     // Every window carries Zy's icon, and desktops match the windows to zy.desktop.
     QGuiApplication::setDesktopFileName(QStringLiteral("zy"));
-    QGuiApplication::setWindowIcon(AppIcon::windowIcon());
+    QGuiApplication::setWindowIcon(ZyIcon::windowIcon());
     // A tray program: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 

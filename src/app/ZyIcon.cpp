@@ -1,4 +1,4 @@
-#include "app/AppIcon.h"
+#include "app/ZyIcon.h"
 
 #include "companion/Mood.h"
 #include "companion/views/ContinuousCorners.h"
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace AppIcon {
+namespace ZyIcon {
 
 void draw(QPainter &painter, const QRectF &target, int pixelSize)
 {
@@ -66,4 +66,4 @@ QIcon windowIcon()
     return icon;
 }
 
-} // namespace AppIcon
+} // namespace ZyIcon

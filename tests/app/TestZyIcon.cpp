@@ -1,7 +1,7 @@
 // Zy's icon: the drawing at each of the theme's sizes, and the files the build made from it (the
 // PNGs the program carries and installs, and the scalable SVG) showing that same drawing.
 
-#include "app/AppIcon.h"
+#include "app/ZyIcon.h"
 
 #include "companion/views/Palette.h"
 
@@ -46,7 +46,7 @@ double meanDifference(const QImage &a, const QImage &b)
 
 } // namespace
 
-class TestAppIcon : public QObject
+class TestZyIcon : public QObject
 {
     Q_OBJECT
 
@@ -62,7 +62,7 @@ private slots:
     void drawnAtEachSize()
     {
         QFETCH(int, size);
-        const QImage picture = AppIcon::image(size).convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = ZyIcon::image(size).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(picture.size(), QSize(size, size));
         for (const QPoint corner :
             { QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1) })
@@ -104,10 +104,10 @@ private slots:
         QPainter painter(&rendered);
         svg.render(&painter);
         painter.end();
-        const double difference = meanDifference(rendered, AppIcon::image(256));
+        const double difference = meanDifference(rendered, ZyIcon::image(256));
         QVERIFY2(difference < 1.0, qPrintable(QString::number(difference)));
     }
 };
 
-QTEST_MAIN(TestAppIcon)
-#include "TestAppIcon.moc"
+QTEST_MAIN(TestZyIcon)
+#include "TestZyIcon.moc"

@@ -9,7 +9,7 @@ class QPainter;
 // Zy's own icon: the companion's eyes, idle, on a lime tile with continuous corners. The build
 // draws it into the hicolor theme's sizes and a scalable SVG (resources/icons/MakeAppIcons.cpp);
 // the program carries those files and sets them on every window.
-namespace AppIcon {
+namespace ZyIcon {
 
 // Draws the icon into a square target. pixelSize (at least 1) is the size it will be seen at:
 // the margin and the edge keep to its pixels, and small pictures get larger eyes so that their
@@ -22,4 +22,4 @@ QImage image(int size);
 // The icon the program's windows carry: every picture of the program's own resource.
 QIcon windowIcon();
 
-} // namespace AppIcon
+} // namespace ZyIcon
