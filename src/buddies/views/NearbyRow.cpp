@@ -62,7 +62,7 @@ void NearbyRow::refresh()
     if (!m_nearby.lookAlikes.isEmpty()) {
         // Two advertisements carry this room's id: one of them is not the room it says.
         m_subtitle->setText(remembered
-                ? QStringLiteral("A look-alike room is nearby \u00B7 one click finds the real one")
+                ? QStringLiteral("A look-alike room is nearby \u00B7 one click joins only the real one")
                 : QStringLiteral("A look-alike room is nearby \u00B7 check with them first"));
     } else {
         m_subtitle->setText(
