@@ -54,18 +54,23 @@ QJsonObject payloadObject(const BuddyMessage::Payload &payload)
             if constexpr (std::is_same_v<T, M::Hello>) {
                 return { { QStringLiteral("id"), value.id }, { QStringLiteral("name"), value.name },
                     { QStringLiteral("nonce"), base64(value.nonce) }, { QStringLiteral("trusted"), value.trusted },
-                    { QStringLiteral("version"), value.version } };
+                    { QStringLiteral("version"), value.version }, { QStringLiteral("share"), base64(value.share) } };
             } else if constexpr (std::is_same_v<T, M::Challenge>) {
-                return { { QStringLiteral("nonce"), base64(value.nonce) } };
+                QJsonObject object { { QStringLiteral("nonce"), base64(value.nonce) },
+                    { QStringLiteral("share"), base64(value.share) } };
+                if (value.proof)
+                    object.insert(QStringLiteral("proof"), base64(*value.proof));
+                return object;
             } else if constexpr (std::is_same_v<T, M::Denied>) {
                 return { { QStringLiteral("_0"), toString(value.reason) } };
             } else if constexpr (std::is_same_v<T, M::Auth>) {
-                return { { QStringLiteral("id"), value.id }, { QStringLiteral("name"), value.name } };
+                return { { QStringLiteral("id"), value.id }, { QStringLiteral("name"), value.name },
+                    { QStringLiteral("proof"), base64(value.proof) } };
             } else if constexpr (std::is_same_v<T, M::Welcome>) {
                 QJsonObject object { { QStringLiteral("hostID"), value.hostID },
                     { QStringLiteral("hostName"), value.hostName } };
-                if (value.buddyKey)
-                    object.insert(QStringLiteral("buddyKey"), base64(*value.buddyKey));
+                if (value.proof)
+                    object.insert(QStringLiteral("proof"), base64(*value.proof));
                 return object;
             } else if constexpr (std::is_same_v<T, M::Roster>) {
                 QJsonArray members;
@@ -186,9 +191,13 @@ BuddyMessage::Payload readPayload(BuddyMessage::Kind kind, const QJsonObject &ob
     case M::Kind::hello:
         return M::Hello { string(object, QStringLiteral("id")), string(object, QStringLiteral("name")),
             bytes(object, QStringLiteral("nonce")), boolean(object, QStringLiteral("trusted")),
-            integer(object, QStringLiteral("version")) };
-    case M::Kind::challenge:
-        return M::Challenge { bytes(object, QStringLiteral("nonce")) };
+            integer(object, QStringLiteral("version")), bytes(object, QStringLiteral("share")) };
+    case M::Kind::challenge: {
+        M::Challenge challenge { bytes(object, QStringLiteral("nonce")), bytes(object, QStringLiteral("share")), {} };
+        if (present(object, QStringLiteral("proof")))
+            challenge.proof = bytes(object, QStringLiteral("proof"));
+        return challenge;
+    }
     case M::Kind::denied: {
         const auto reason = fromString<BuddyDenial>(string(object, zero));
         if (!reason)
@@ -196,11 +205,12 @@ BuddyMessage::Payload readPayload(BuddyMessage::Kind kind, const QJsonObject &ob
         return M::Denied { *reason };
     }
     case M::Kind::auth:
-        return M::Auth { string(object, QStringLiteral("id")), string(object, QStringLiteral("name")) };
+        return M::Auth { string(object, QStringLiteral("id")), string(object, QStringLiteral("name")),
+            bytes(object, QStringLiteral("proof")) };
     case M::Kind::welcome: {
         M::Welcome welcome { string(object, QStringLiteral("hostID")), string(object, QStringLiteral("hostName")), {} };
-        if (present(object, QStringLiteral("buddyKey")))
-            welcome.buddyKey = bytes(object, QStringLiteral("buddyKey"));
+        if (present(object, QStringLiteral("proof")))
+            welcome.proof = bytes(object, QStringLiteral("proof"));
         return welcome;
     }
     case M::Kind::roster: {

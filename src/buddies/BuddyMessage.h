@@ -31,12 +31,19 @@ struct BuddyMessage
         QString name;
         QByteArray nonce;
         bool trusted = false; // true when the guest rejoins with a remembered buddy key
-        qint64 version = 1; // always written as 1; nobody reads it
+        qint64 version = 2; // always written as 2; nobody reads it
+        // The guest's key share: its SPAKE2 share when pairing by code, its ephemeral X25519
+        // public key when rejoining.
+        QByteArray share;
         bool operator==(const Hello &) const = default;
     };
     struct Challenge
     {
         QByteArray nonce;
+        QByteArray share; // the host's key share, of the same kind as the hello's
+        // On a rejoin: the host's proof that it holds the remembered key, checked before the
+        // guest sends anything sealed.
+        std::optional<QByteArray> proof;
         bool operator==(const Challenge &) const = default;
     };
     struct Denied
@@ -48,13 +55,16 @@ struct BuddyMessage
     {
         QString id;
         QString name;
+        QByteArray proof; // the guest's key confirmation over the handshake's transcript
         bool operator==(const Auth &) const = default;
     };
     struct Welcome
     {
         QString hostID;
         QString hostName;
-        std::optional<QByteArray> buddyKey; // only after a pairing by code
+        // After a pairing by code: the host's key confirmation. The buddy key itself is never
+        // sent; both ends derive it.
+        std::optional<QByteArray> proof;
         bool operator==(const Welcome &) const = default;
     };
     struct Roster

@@ -18,6 +18,7 @@
 #include <optional>
 
 class BuddyConnection;
+class BuddyExchange;
 class BuddyLink;
 class BuddyListener;
 class BuddyTrustStore;
@@ -39,7 +40,10 @@ struct BuddyRole
     static BuddyRole off() { return {}; }
     static BuddyRole hosting() { return { Kind::hosting, {}, {} }; }
     static BuddyRole joining(const QString &hostName) { return { Kind::joining, {}, hostName }; }
-    static BuddyRole joined(const QString &hostID, const QString &hostName) { return { Kind::joined, hostID, hostName }; }
+    static BuddyRole joined(const QString &hostID, const QString &hostName)
+    {
+        return { Kind::joined, hostID, hostName };
+    }
 };
 
 // Another member of the current room.
@@ -60,11 +64,23 @@ struct Buddy
     Mood shownMood(const QDateTime &now) const;
 };
 
+// One more place a room's id is advertised from: another service (or another machine) than the
+// one the room was first found as. Only one of them can prove the remembered key.
+struct NearbyPlace
+{
+    QString endpoint;
+    QString address;
+    quint16 port = 0;
+
+    bool operator==(const NearbyPlace &) const = default;
+};
+
 // A room found on the local network.
 struct NearbyRoom
 {
     // Pictures and tests that never connect leave out where the room lies.
-    NearbyRoom(QString hostID = {}, QString hostName = {}, QString endpoint = {}, QString address = {}, quint16 port = 0)
+    NearbyRoom(
+        QString hostID = {}, QString hostName = {}, QString endpoint = {}, QString address = {}, quint16 port = 0)
         : hostID(std::move(hostID))
         , hostName(std::move(hostName))
         , endpoint(std::move(endpoint))
@@ -80,6 +96,10 @@ struct NearbyRoom
     // one with its "%scope") and its port.
     QString address;
     quint16 port = 0;
+    // Further advertisements carrying the same id: a look-alike, or the real room when this one
+    // is the look-alike. The nearby list says so; a one-click join tries each until one proves
+    // the remembered key.
+    QList<NearbyPlace> lookAlikes;
 
     bool operator==(const NearbyRoom &) const = default;
 };
@@ -95,8 +115,8 @@ class BuddyRoom : public QObject
 public:
     // Starts no network activity. Without a trust store the room makes its own, kept in
     // "buddies.json"; a given one stays the caller's and must outlive the room.
-    BuddyRoom(QString id, QString name, bool discovers = true, BuddyTrustStore *trust = nullptr,
-        QObject *parent = nullptr);
+    BuddyRoom(
+        QString id, QString name, bool discovers = true, BuddyTrustStore *trust = nullptr, QObject *parent = nullptr);
     ~BuddyRoom() override;
 
     const QString &id() const { return m_id; }
@@ -108,7 +128,6 @@ public:
 
     // Where poke times and the times stamped on links come from; tests set their own clock.
     void setClock(const Clock &clock) { m_clock = &clock; }
-
 
     // Kept in step with the buddies setting by the model.
     bool isEnabled() const { return m_enabled; }
@@ -206,12 +225,16 @@ private:
     {
         NearbyRoom room;
         QByteArray nonce;
-        // The remembered buddy key, or the pairing secret of the typed code.
-        QByteArray secret;
+        // The key exchange: SPAKE2 with the typed code, or X25519 with the remembered key.
+        std::shared_ptr<BuddyExchange> exchange;
         bool pairing = false;
         QDateTime startedAt;
         // Set by a denial or by giving up, so that the end of the link adds no line of its own.
         bool denied = false;
+        // A rejoin: the host proved it holds the remembered key (in its challenge).
+        bool proven = false;
+        // A rejoin: the room's other places not tried yet, should this one fail to prove the key.
+        QList<NearbyPlace> untried;
     };
     // A lost host to rejoin by itself while its window lasts.
     struct Rejoin
@@ -227,6 +250,11 @@ private:
     void clientReceived(BuddyLink *link, const BuddyMessage &message, bool sealed);
     void clientLinkClosed(BuddyLink *link);
     void denied(BuddyDenial reason, bool sealed);
+    // Connects to one place of the room and sends the hello once the connection is up.
+    void startJoin(const NearbyRoom &room, const NearbyPlace &place, const std::optional<QByteArray> &key,
+        const std::optional<QString> &code, QList<NearbyPlace> untried);
+    // A rejoin whose host did not prove the remembered key: the next place, or the user is told.
+    void unproven(BuddyLink *link);
     void welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome);
     void hostSaidBye(BuddyLink *link);
     // The guest's part of the heartbeat: gives up a slow join, drops a silent host and sends the
@@ -308,6 +336,7 @@ private:
             QString id;
             QString name;
             bool pairing = false;
+            std::shared_ptr<BuddyExchange> exchange;
         };
         BuddyLink *link = nullptr;
         QDateTime startedAt;

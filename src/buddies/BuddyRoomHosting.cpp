@@ -1,4 +1,5 @@
 #include "buddies/BuddyKeys.h"
+#include "buddies/BuddyKeysExchange.h"
 #include "buddies/BuddyLink.h"
 #include "buddies/BuddyLog.h"
 #include "buddies/BuddyMessage.h"
@@ -54,7 +55,8 @@ void BuddyRoom::openRoom(bool advertise)
 
     if (advertise) {
         m_advertisement = discovery()->advertise(m_name, serviceType, *m_listenerPort,
-            { { QStringLiteral("id"), m_id }, { QStringLiteral("name"), m_name }, { QStringLiteral("v"), QStringLiteral("1") } });
+            { { QStringLiteral("id"), m_id }, { QStringLiteral("name"), m_name },
+                { QStringLiteral("v"), QStringLiteral("2") } });
         if (m_advertisement) {
             ServiceAdvertisement *advertisement = m_advertisement.get();
             connect(advertisement, &ServiceAdvertisement::stateChanged, this,
@@ -142,9 +144,8 @@ void BuddyRoom::accept(BuddyConnection *connection)
     const QString address = connection->peerAddress();
     makeRoomFor(address);
     auto *link = new BuddyLink(connection, now(), this);
-    link->onMessage = [this](BuddyLink *from, const BuddyMessage &message, bool sealed) {
-        hostReceived(from, message, sealed);
-    };
+    link->onMessage
+        = [this](BuddyLink *from, const BuddyMessage &message, bool sealed) { hostReceived(from, message, sealed); };
     link->onUnreadable = [this](BuddyLink *from) { hostUnreadable(from); };
     link->onClose = [this](BuddyLink *from) {
         hostLinkClosed(from);
@@ -249,14 +250,15 @@ void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
         lastWord(link, BuddyMessage::Denied { BuddyDenial::full });
         return;
     }
-    QByteArray secret;
+    std::shared_ptr<BuddyExchange> exchange;
     if (hello->trusted) {
         const std::optional<QByteArray> key = m_trust->key(hello->id);
         if (!key) {
             lastWord(link, BuddyMessage::Denied { BuddyDenial::unknownBuddy });
             return;
         }
-        secret = *key;
+        exchange
+            = std::make_shared<BuddyExchange>(BuddyExchange::rejoin(BuddyExchange::Role::host, *key, hello->id, m_id));
     } else {
         // After runs of wrong codes from this address it waits a while, so the 10,000 codes
         // cannot be tried at the speed of the network; other addresses pair as usual. The guest
@@ -265,13 +267,21 @@ void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
             lastWord(link, BuddyMessage::Denied { BuddyDenial::tryLater });
             return;
         }
-        secret = BuddyKeys::secret(m_joinCode);
+        exchange = std::make_shared<BuddyExchange>(
+            BuddyExchange::pairing(BuddyExchange::Role::host, m_joinCode, hello->id, m_id));
     }
     const QByteArray hostNonce = BuddyKeys::nonce();
-    link->setKeys(BuddyKeys::derive(secret, hello->nonce, hostNonce, false));
-    Crypto::wipe(secret);
-    m_pending[link].auth = HostPending::Auth { hello->id, BuddyStatus::cleanName(hello->name), !hello->trusted };
-    link->send(BuddyMessage::Challenge { hostNonce });
+    // A share that is no point (or of small order) ends the handshake: nothing to answer.
+    if (!exchange->finish(hello->share, hello->nonce, hostNonce)) {
+        link->close();
+        return;
+    }
+    link->setKeys(exchange->keys());
+    const bool pairing = !hello->trusted;
+    m_pending[link].auth = HostPending::Auth { hello->id, BuddyStatus::cleanName(hello->name), pairing, exchange };
+    // A rejoining guest checks that we hold its key before it sends anything sealed.
+    link->send(BuddyMessage::Challenge {
+        hostNonce, exchange->share(), pairing ? std::nullopt : std::optional<QByteArray>(exchange->proof()) });
 }
 
 void BuddyRoom::hostAuth(BuddyLink *link, const HostPending::Auth &auth, const BuddyMessage &message)
@@ -279,6 +289,12 @@ void BuddyRoom::hostAuth(BuddyLink *link, const HostPending::Auth &auth, const B
     const auto *authMessage = message.as<BuddyMessage::Auth>();
     if (!authMessage || authMessage->id != auth.id) {
         link->close();
+        return;
+    }
+    // Key confirmation: the auth opened, and its proof is the one the transcript gives. A proof
+    // that does not match is taken as the wrong code (or key) it stands for.
+    if (!auth.exchange || !auth.exchange->peerProves(authMessage->proof)) {
+        hostUnreadable(link);
         return;
     }
     m_pending.remove(link);
@@ -297,14 +313,16 @@ void BuddyRoom::hostAuth(BuddyLink *link, const HostPending::Auth &auth, const B
     }
     link->setPeerID(auth.id);
     m_members.insert(auth.id, link);
-    std::optional<QByteArray> buddyKey;
+    std::optional<QByteArray> proof;
     if (auth.pairing) {
-        buddyKey = BuddyKeys::newBuddyKey();
-        m_trust->remember(auth.id, auth.name, *buddyKey);
+        // Both ends derive the buddy key from the exchange; it never travels. The name is the
+        // one in the sealed auth: the hello's is anybody's to write.
+        QByteArray buddyKey = auth.exchange->buddyKey();
+        m_trust->remember(auth.id, BuddyStatus::cleanName(authMessage->name), buddyKey);
+        Crypto::wipe(buddyKey);
+        proof = auth.exchange->proof();
     }
-    link->send(BuddyMessage::Welcome { m_id, m_name, buddyKey });
-    if (buddyKey)
-        Crypto::wipe(*buddyKey);
+    link->send(BuddyMessage::Welcome { m_id, m_name, proof });
     link->send(BuddyMessage::Roster { roster(auth.id) });
     qCInfo(lcBuddies, "buddy joined");
 }

@@ -5,9 +5,11 @@
 #include "buddies/BuddyRoom.h"
 
 #include "buddies/BuddyKeys.h"
+#include "buddies/BuddyKeysExchange.h"
 #include "buddies/BuddyLink.h"
 #include "buddies/BuddyTrustStore.h"
 #include "platform/BuddyConnection.h"
+#include "platform/Crypto.h"
 #include "storage/Clock.h"
 
 #include <QCollator>
@@ -27,12 +29,24 @@ constexpr qint64 rejoinWindowSecs = 600;
 // A host nonce shorter than this is refused; longer ones are used whole.
 constexpr qsizetype shortestHostNonce = 16;
 
-QString unreachable(const QString &host) { return QStringLiteral("Couldn't reach ") + host + QStringLiteral("'s room."); }
+QString unreachable(const QString &host)
+{
+    return QStringLiteral("Couldn't reach ") + host + QStringLiteral("'s room.");
+}
 
 QString forgotten(const QString &host)
 {
     return host + QStringLiteral(" doesn't remember you. Type the code on their screen.");
 }
+
+// A rejoin answered by a room that could not show it holds our key: it may be a look-alike.
+QString notProven(const QString &host)
+{
+    return host + QStringLiteral("'s room didn't prove it knows you. Type the code only if it's on their screen now.");
+}
+
+// The version of the handshake in the rooms' advertisements; rooms of any other are not listed.
+const QString protocolVersion = QStringLiteral("2");
 
 } // namespace
 
@@ -47,8 +61,8 @@ ServiceDiscovery *BuddyRoom::discovery()
 
 void BuddyRoom::updateBrowsing()
 {
-    const bool wanted = (m_role.kind == BuddyRole::Kind::off || m_role.kind == BuddyRole::Kind::joining) && m_enabled
-        && m_discovers;
+    const bool wanted
+        = (m_role.kind == BuddyRole::Kind::off || m_role.kind == BuddyRole::Kind::joining) && m_enabled && m_discovers;
     if (wanted) {
         if (!m_browser)
             startBrowsing();
@@ -101,16 +115,29 @@ void BuddyRoom::browsingStateChanged(DiscoveryState state)
 void BuddyRoom::updateNearby()
 {
     QHash<QString, NearbyRoom> rooms;
+    // Per id, the advertisements (service name and machine) already taken: the same room heard
+    // over IPv4 and IPv6 is one place, another service carrying its id is a look-alike.
+    QHash<QString, QSet<QString>> places;
     for (const DiscoveredService &found : m_browser->results()) {
         const auto id = found.txt.constFind(QStringLiteral("id"));
-        if (id == found.txt.cend() || *id == m_id || rooms.contains(*id))
+        if (id == found.txt.cend() || *id == m_id || found.txt.value(QStringLiteral("v")) != protocolVersion)
             continue;
+        const QString place = found.endpoint.name + QLatin1Char('\n') + found.hostName;
+        QSet<QString> &seen = places[*id];
+        if (rooms.contains(*id)) {
+            if (!seen.contains(place)) {
+                seen.insert(place);
+                rooms[*id].lookAlikes.append(NearbyPlace { found.endpoint.name, found.address, found.port });
+            }
+            continue;
+        }
+        seen.insert(place);
         QString name = found.txt.value(QStringLiteral("name"));
         // Only a name with no characters at all falls back; one of spaces cleans to "Buddy".
         if (name.isEmpty())
             name = found.endpoint.name;
-        rooms.insert(*id,
-            NearbyRoom { *id, BuddyStatus::cleanName(name), found.endpoint.name, found.address, found.port });
+        rooms.insert(
+            *id, NearbyRoom { *id, BuddyStatus::cleanName(name), found.endpoint.name, found.address, found.port });
     }
     QList<NearbyRoom> nearby = rooms.values();
     QCollator collator;
@@ -135,8 +162,7 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
     if (!m_enabled || m_role.kind != BuddyRole::Kind::off)
         return;
     // A key the host refused is not tried again; the typed code pairs anew.
-    const std::optional<QByteArray> key
-        = m_keyRefused.contains(room.hostID) ? std::nullopt : m_trust->key(room.hostID);
+    const std::optional<QByteArray> key = m_keyRefused.contains(room.hostID) ? std::nullopt : m_trust->key(room.hostID);
     if (!key && !code) {
         setAskingCode(room);
         return;
@@ -144,16 +170,27 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
     setAskingCode(std::nullopt);
     setProblem(std::nullopt);
     m_rejoin.reset();
+    // A remembered key wins over a typed code. With the key, every place the id is advertised
+    // from may be tried until one proves it; a typed code goes to the place chosen only.
+    startJoin(room, NearbyPlace { room.endpoint, room.address, room.port }, key, key ? std::nullopt : code,
+        key ? room.lookAlikes : QList<NearbyPlace> {});
+}
 
+void BuddyRoom::startJoin(const NearbyRoom &room, const NearbyPlace &place, const std::optional<QByteArray> &key,
+    const std::optional<QString> &code, QList<NearbyPlace> untried)
+{
     const QDateTime now = m_clock->now();
-    // A remembered key wins over a typed code.
-    ClientHandshake client { room, BuddyKeys::nonce(), key ? *key : BuddyKeys::secret(*code), !key, now, false };
+    const auto role = BuddyExchange::Role::guest;
+    auto exchange = std::make_shared<BuddyExchange>(key
+            ? BuddyExchange::rejoin(role, *key, m_id, room.hostID)
+            : BuddyExchange::pairing(role, code.value_or(QString()), m_id, room.hostID));
+    ClientHandshake client { room, BuddyKeys::nonce(), exchange, !key, now, false, false, std::move(untried) };
     const BuddyMessage hello
-        = BuddyMessage::Hello { m_id, m_name, client.nonce, !client.pairing, 1 };
+        = BuddyMessage::Hello { m_id, m_name, client.nonce, !client.pairing, 2, exchange->share() };
     m_client = std::move(client);
 
     BuddyConnection *connection
-        = m_connect ? m_connect(room.address, room.port) : BuddyConnection::create(room.address, room.port);
+        = m_connect ? m_connect(place.address, place.port) : BuddyConnection::create(place.address, place.port);
     auto *link = new BuddyLink(connection, now, this);
     link->onReady = [hello](BuddyLink *ready) { ready->send(hello); };
     const QPointer<BuddyRoom> self(this);
@@ -170,6 +207,33 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
     link->start();
 }
 
+void BuddyRoom::unproven(BuddyLink *link)
+{
+    if (!m_client)
+        return;
+    const NearbyRoom room = m_client->room;
+    QList<NearbyPlace> untried = m_client->untried;
+    const std::optional<QByteArray> key = m_trust->key(room.hostID);
+    if (!untried.isEmpty() && key) {
+        // Another place carries the same id: the real room may be there.
+        m_hostLink = nullptr;
+        m_client.reset();
+        link->onClose = [this](BuddyLink *closed) { forgetLink(closed); };
+        link->close();
+        const NearbyPlace next = untried.takeFirst();
+        startJoin(room, next, key, std::nullopt, std::move(untried));
+        return;
+    }
+    // Nobody proved the key: it is kept, only set aside, and the user hears that the room the
+    // code would go to has not shown it is the one paired with.
+    m_client->denied = true;
+    m_keyRefused.insert(room.hostID);
+    setProblem(notProven(room.hostName));
+    setAskingCode(room);
+    qCInfo(lcBuddies, "rejoin not proven");
+    link->close();
+}
+
 void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, bool sealed)
 {
     if (!m_hostLink || m_hostLink != link)
@@ -182,19 +246,38 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
     case BuddyMessage::Kind::auth:
         return;
     case BuddyMessage::Kind::challenge: {
-        const QByteArray &hostNonce = message.as<BuddyMessage::Challenge>()->nonce;
-        if (!m_client || link->keys() || hostNonce.size() < shortestHostNonce) {
+        const auto *challenge = message.as<BuddyMessage::Challenge>();
+        if (!m_client || link->keys() || challenge->nonce.size() < shortestHostNonce
+            || !m_client->exchange->finish(challenge->share, m_client->nonce, challenge->nonce)) {
             link->close();
             return;
         }
-        link->setKeys(BuddyKeys::derive(m_client->secret, m_client->nonce, hostNonce, true));
-        link->send(BuddyMessage::Auth { m_id, m_name });
+        // A rejoin goes on only where the host has shown it holds the remembered key.
+        if (!m_client->pairing) {
+            if (!challenge->proof || !m_client->exchange->peerProves(*challenge->proof)) {
+                unproven(link);
+                return;
+            }
+            m_client->proven = true;
+        }
+        link->setKeys(m_client->exchange->keys());
+        link->send(BuddyMessage::Auth { m_id, m_name, m_client->exchange->proof() });
         return;
     }
-    case BuddyMessage::Kind::denied:
-        denied(message.as<BuddyMessage::Denied>()->reason, sealed);
+    case BuddyMessage::Kind::denied: {
+        const BuddyDenial reason = message.as<BuddyMessage::Denied>()->reason;
+        // A rejoin refused in a plain frame by a host that never proved our key could come
+        // from anybody: another place may prove it, or the user is told.
+        if (m_client && !m_client->pairing && !m_client->proven && !sealed
+            && (reason == BuddyDenial::unknownBuddy || reason == BuddyDenial::wrongCode)) {
+            qCInfo(lcBuddies, "join denied: %s", qUtf8Printable(toString(reason)));
+            unproven(link);
+            return;
+        }
+        denied(reason, sealed);
         link->close();
         return;
+    }
     case BuddyMessage::Kind::welcome:
         if (sealed)
             welcomed(link, *message.as<BuddyMessage::Welcome>());
@@ -251,9 +334,17 @@ void BuddyRoom::welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome)
         return;
     }
     const QString name = BuddyStatus::cleanName(welcome.hostName);
-    // The host hands out a key only on a pairing by code; a trusted join keeps the old one.
-    if (welcome.buddyKey)
-        m_trust->remember(welcome.hostID, name, *welcome.buddyKey);
+    // A pairing ends with the host's key confirmation; then both ends derive the same buddy key
+    // from the exchange. A trusted join keeps the key it has.
+    if (m_client->pairing) {
+        if (!welcome.proof || !m_client->exchange->peerProves(*welcome.proof)) {
+            link->close();
+            return;
+        }
+        QByteArray buddyKey = m_client->exchange->buddyKey();
+        m_trust->remember(welcome.hostID, name, buddyKey);
+        Crypto::wipe(buddyKey);
+    }
     m_keyRefused.remove(welcome.hostID);
     link->setPeerID(welcome.hostID);
     m_client.reset();

@@ -29,6 +29,29 @@ std::optional<QByteArray> aeadOpen(
 // Empty only when the library fails, which never happens for lengths up to 8160.
 QByteArray hkdfSha256(const QByteArray &ikm, const QByteArray &salt, const QByteArray &info, int length);
 
+// SHA-256 of the data, and HMAC-SHA256 (RFC 2104) of the data under the key: 32 bytes each.
+QByteArray sha256(const QByteArray &data);
+QByteArray hmacSha256(const QByteArray &key, const QByteArray &data);
+
+// The elliptic-curve arithmetic of SPAKE2 (RFC 9382) on NIST P-256. Scalars are 32 bytes,
+// big-endian, below the group order; points travel uncompressed (65 bytes, 0x04 ‖ x ‖ y).
+constexpr int p256ScalarBytes = 32;
+constexpr int p256PointBytes = 65;
+// Big-endian bytes of any length reduced modulo the group order, as a 32-byte scalar.
+std::optional<QByteArray> p256Reduce(const QByteArray &bytes);
+// scalar·G + w·blind: a party's share, where blind is its own constant point (M or N).
+std::optional<QByteArray> spake2Share(const QByteArray &scalar, const QByteArray &w, const QByteArray &blind);
+// scalar·(peerShare − w·peerBlind): the shared point. Nothing when the peer's share is not a
+// point of the curve, or the result is the point at infinity.
+std::optional<QByteArray> spake2Key(
+    const QByteArray &scalar, const QByteArray &w, const QByteArray &peerBlind, const QByteArray &peerShare);
+
+// X25519 (RFC 7748): 32-byte private and public keys. The shared secret is refused when it is all
+// zeros (the peer sent a point of small order).
+constexpr int x25519Bytes = 32;
+std::optional<QByteArray> x25519PublicKey(const QByteArray &privateKey);
+std::optional<QByteArray> x25519(const QByteArray &privateKey, const QByteArray &peerPublic);
+
 // Overwrites the bytes in place so secrets do not linger in freed memory.
 void wipe(QByteArray &bytes);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buddies/BuddyKeys.h"
+#include "buddies/BuddyKeysExchange.h"
 #include "buddies/BuddyLink.h"
 #include "buddies/BuddyRoom.h"
 #include "buddies/BuddyTrustStore.h"
@@ -131,21 +132,29 @@ struct Guest
     // The host has cut the connection (or dropped it).
     bool cut() const { return !atHost || atHost->cancelled; }
 
-    void sendHello(bool trusted, const QByteArray &nonceBytes = BuddyKeys::nonce())
+    // A hello that pairs with a code (the host's current one unless given) or rejoins with a key
+    // (a random one unless given).
+    void sendHello(bool trusted, const QByteArray &nonceBytes = BuddyKeys::nonce(),
+        const std::optional<QByteArray> &secret = std::nullopt)
     {
         nonce = nonceBytes;
-        link->send(BuddyMessage::Hello { id, name, nonce, trusted, 1 });
+        const auto role = BuddyExchange::Role::guest;
+        const QString hostID = host.room.id();
+        exchange.emplace(trusted
+                ? BuddyExchange::rejoin(role, secret.value_or(BuddyKeys::newBuddyKey()), id, hostID)
+                : BuddyExchange::pairing(role, secret ? QString::fromUtf8(*secret) : host.room.joinCode(), id, hostID));
+        link->send(BuddyMessage::Hello { id, name, nonce, trusted, 2, exchange->share() });
         pump();
     }
 
-    // Answers the host's challenge with keys made from this secret, and sends the auth.
-    bool answerChallenge(const QByteArray &secret)
+    // Finishes the exchange with the host's challenge and sends the auth under its keys.
+    bool answerChallenge()
     {
         const auto *challenge = last<BuddyMessage::Challenge>();
-        if (!challenge)
+        if (!challenge || !exchange || !exchange->finish(challenge->share, nonce, challenge->nonce))
             return false;
-        link->setKeys(BuddyKeys::derive(secret, nonce, challenge->nonce, true));
-        link->send(BuddyMessage::Auth { id, name });
+        link->setKeys(exchange->keys());
+        link->send(BuddyMessage::Auth { id, name, exchange->proof() });
         pump();
         return true;
     }
@@ -153,13 +162,13 @@ struct Guest
     // A whole join; true when a welcome came back.
     bool joinByCode(const QString &code)
     {
-        sendHello(false);
-        return answerChallenge(BuddyKeys::secret(code)) && last<BuddyMessage::Welcome>();
+        sendHello(false, BuddyKeys::nonce(), code.toUtf8());
+        return answerChallenge() && last<BuddyMessage::Welcome>();
     }
     bool joinByKey(const QByteArray &key)
     {
-        sendHello(true);
-        return answerChallenge(key) && last<BuddyMessage::Welcome>();
+        sendHello(true, BuddyKeys::nonce(), key);
+        return answerChallenge() && last<BuddyMessage::Welcome>();
     }
 
     // Sends, and lets the host's relays reach every guest.
@@ -199,6 +208,7 @@ struct Guest
     FakeBuddyConnection *mine = nullptr;
     std::unique_ptr<BuddyLink> link;
     QByteArray nonce;
+    std::optional<BuddyExchange> exchange;
     QList<BuddyMessage> received;
     QList<bool> receivedSealed;
     // Every write of this guest's end, as the network carried it (a recording to replay).

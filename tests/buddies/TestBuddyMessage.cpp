@@ -56,14 +56,16 @@ const QByteArray nonce = QByteArray::fromHex("00112233445566778899aabbccddeeff")
 void TestBuddyMessage::roundTrip_data()
 {
     QTest::addColumn<BuddyMessage>("message");
-    QTest::newRow("hello") << M(M::Hello { QStringLiteral("g"), QStringLiteral("Guest"), nonce, true, 1 });
-    QTest::newRow("challenge") << M(M::Challenge { nonce });
+    QTest::newRow("hello") << M(
+        M::Hello { QStringLiteral("g"), QStringLiteral("Guest"), nonce, true, 2, QByteArray(65, '\x04') });
+    QTest::newRow("challenge of a pairing") << M(M::Challenge { nonce, QByteArray(65, '\x04'), std::nullopt });
+    QTest::newRow("challenge of a rejoin") << M(M::Challenge { nonce, QByteArray(32, '\x09'), QByteArray(32, '\x0a') });
     for (const BuddyDenial reason : allCases<BuddyDenial>())
         QTest::newRow(qPrintable(QStringLiteral("denied ") + toString(reason))) << M(M::Denied { reason });
-    QTest::newRow("auth") << M(M::Auth { QStringLiteral("g"), QStringLiteral("Guest") });
-    QTest::newRow("welcome with key") << M(
+    QTest::newRow("auth") << M(M::Auth { QStringLiteral("g"), QStringLiteral("Guest"), QByteArray(32, '\xfd') });
+    QTest::newRow("welcome with proof") << M(
         M::Welcome { QStringLiteral("h"), QStringLiteral("Host"), QByteArray(32, '\xfe') });
-    QTest::newRow("welcome without key") << M(M::Welcome { QStringLiteral("h"), QStringLiteral("Host"), {} });
+    QTest::newRow("welcome without proof") << M(M::Welcome { QStringLiteral("h"), QStringLiteral("Host"), {} });
     QTest::newRow("roster") << M(M::Roster { { fullStatus(), bareStatus() } });
     QTest::newRow("empty roster") << M(M::Roster {});
     QTest::newRow("status") << M(M::Status { fullStatus() });
@@ -95,15 +97,21 @@ void TestBuddyMessage::accepted_data()
     QTest::newRow("unknown payload key ignored")
         << QByteArray(R"({"left":{"id":"x","why":null}})") << M(M::Left { "x" });
     QTest::newRow("keys in any order") << QByteArray(
-        R"({"hello":{"version":1,"trusted":false,"nonce":"ABEiM0RVZneImaq7zN3u/w==","name":"G","id":"g"}})")
-                                       << M(M::Hello { "g", "G", nonce, false, 1 });
+        R"({"hello":{"share":"","version":2,"trusted":false,"nonce":"ABEiM0RVZneImaq7zN3u/w==","name":"G","id":"g"}})")
+                                       << M(M::Hello { "g", "G", nonce, false, 2, {} });
     QTest::newRow("any version") << QByteArray(
-        R"({"hello":{"id":"g","name":"G","nonce":"","trusted":true,"version":-7}})")
-                                 << M(M::Hello { "g", "G", {}, true, -7 });
-    QTest::newRow("welcome without key") << QByteArray(R"({"welcome":{"hostID":"h","hostName":"H"}})")
-                                         << M(M::Welcome { "h", "H", {} });
-    QTest::newRow("welcome with null key")
-        << QByteArray(R"({"welcome":{"hostID":"h","hostName":"H","buddyKey":null}})") << M(M::Welcome { "h", "H", {} });
+        R"({"hello":{"id":"g","name":"G","nonce":"","trusted":true,"version":-7,"share":"AQ=="}})")
+                                 << M(M::Hello { "g", "G", {}, true, -7, QByteArray(1, '\x01') });
+    QTest::newRow("welcome without proof")
+        << QByteArray(R"({"welcome":{"hostID":"h","hostName":"H"}})") << M(M::Welcome { "h", "H", {} });
+    QTest::newRow("welcome with null proof")
+        << QByteArray(R"({"welcome":{"hostID":"h","hostName":"H","proof":null}})") << M(M::Welcome { "h", "H", {} });
+    // A key in a welcome is nothing this version reads: the buddy key is derived.
+    QTest::newRow("welcome with a key of old")
+        << QByteArray(R"({"welcome":{"hostID":"h","hostName":"H","buddyKey":"AAAA"}})")
+        << M(M::Welcome { "h", "H", {} });
+    QTest::newRow("challenge without proof") << QByteArray(R"({"challenge":{"nonce":"AQ==","share":"Ag=="}})")
+                                             << M(M::Challenge { QByteArray(1, '\x01'), QByteArray(1, '\x02'), {} });
     QTest::newRow("denied") << QByteArray(R"({"denied":{"_0":"wrongCode"}})")
                             << M(M::Denied { BuddyDenial::wrongCode });
     QTest::newRow("status without optionals") << QByteArray(
@@ -145,7 +153,7 @@ void TestBuddyMessage::refused_data()
     QTest::addColumn<QString>("error"); // empty: any reason
 
     const QString keys = QStringLiteral("Invalid number of keys found, expected one.");
-    const QByteArray hello = R"({"hello":{"id":"g","name":"G","nonce":"%1","trusted":true,"version":1}})";
+    const QByteArray hello = R"({"hello":{"id":"g","name":"G","nonce":"%1","trusted":true,"version":2,"share":""}})";
     const QByteArray status = R"({"status":{"_0":{"id":"C3","name":"Kim","mood":"m","phase":"idle",%1}}})";
     const auto withNonce = [&](const char *text) { return QByteArray(hello).replace("%1", text); };
     const auto withFields = [&](const char *text) { return QByteArray(status).replace("%1", text); };
@@ -163,14 +171,17 @@ void TestBuddyMessage::refused_data()
     QTest::newRow("denied in lower case") << QByteArray(R"({"denied":{"_0":"wrongcode"}})") << QString();
     QTest::newRow("denied unknown") << QByteArray(R"({"denied":{"_0":"banned"}})") << QString();
     QTest::newRow("denied as number") << QByteArray(R"({"denied":{"_0":0}})") << QString();
-    QTest::newRow("trusted as 1") << QByteArray(R"({"hello":{"id":"g","name":"G","nonce":"","trusted":1,"version":1}})")
+    QTest::newRow("trusted as 1") << QByteArray(
+        R"({"hello":{"id":"g","name":"G","nonce":"","share":"","trusted":1,"version":1}})")
                                   << QString();
     QTest::newRow("version with fraction")
-        << QByteArray(R"({"hello":{"id":"g","name":"G","nonce":"","trusted":true,"version":1.5}})") << QString();
+        << QByteArray(R"({"hello":{"id":"g","name":"G","nonce":"","share":"","trusted":true,"version":1.5}})")
+        << QString();
     QTest::newRow("version as text") << QByteArray(
-        R"({"hello":{"id":"g","name":"G","nonce":"","trusted":true,"version":"1"}})")
+        R"({"hello":{"id":"g","name":"G","nonce":"","share":"","trusted":true,"version":"1"}})")
                                      << QString();
-    QTest::newRow("version missing") << QByteArray(R"({"hello":{"id":"g","name":"G","nonce":"","trusted":true}})")
+    QTest::newRow("version missing") << QByteArray(
+        R"({"hello":{"id":"g","name":"G","nonce":"","share":"","trusted":true}})")
                                      << QString();
     QTest::newRow("id as number") << QByteArray(R"({"left":{"id":5}})") << QString();
     QTest::newRow("id null") << QByteArray(R"({"left":{"id":null}})") << QString();
@@ -179,10 +190,18 @@ void TestBuddyMessage::refused_data()
     QTest::newRow("nonce in URL alphabet") << withNonce("-_-_") << QString();
     QTest::newRow("nonce with line break") << withNonce("AAAA\\nAAAA") << QString();
     QTest::newRow("nonce padding inside") << withNonce("AA==AAAA") << QString();
-    QTest::newRow("welcome key not Base64")
-        << QByteArray(R"({"welcome":{"hostID":"h","hostName":"H","buddyKey":"not base64!"}})") << QString();
-    QTest::newRow("welcome key as number")
-        << QByteArray(R"({"welcome":{"hostID":"h","hostName":"H","buddyKey":12}})") << QString();
+    QTest::newRow("welcome proof not Base64")
+        << QByteArray(R"({"welcome":{"hostID":"h","hostName":"H","proof":"not base64!"}})") << QString();
+    QTest::newRow("welcome proof as number")
+        << QByteArray(R"({"welcome":{"hostID":"h","hostName":"H","proof":12}})") << QString();
+    // The handshake of this version needs its shares and the guest's proof.
+    QTest::newRow("hello without share") << QByteArray(
+        R"({"hello":{"id":"g","name":"G","nonce":"","trusted":true,"version":2}})")
+                                         << QString();
+    QTest::newRow("challenge without share") << QByteArray(R"({"challenge":{"nonce":"AQ=="}})") << QString();
+    QTest::newRow("challenge proof as text")
+        << QByteArray(R"({"challenge":{"nonce":"AQ==","share":"AQ==","proof":"?"}})") << QString();
+    QTest::newRow("auth without proof") << QByteArray(R"({"auth":{"id":"g","name":"G"}})") << QString();
     QTest::newRow("status without caught") << withFields(R"("task":"t")") << QString();
     QTest::newRow("status with caught null") << withFields(R"("caught":null)") << QString();
     QTest::newRow("caught with fraction") << withFields(R"("caught":2.5)") << QString();
@@ -233,10 +252,10 @@ void TestBuddyMessage::writesNoAbsentValues()
     written.sort();
     QCOMPARE(written, QStringList({ "caught", "id", "mood", "name", "phase" }));
 
-    const QByteArray hello = M(M::Hello { "g", "G", nonce, false, 1 }).toJson();
+    const QByteArray hello = M(M::Hello { "g", "G", nonce, false }).toJson();
     QVERIFY(hello.contains(R"("nonce":"ABEiM0RVZneImaq7zN3u/w==")"));
     QVERIFY(hello.contains(R"("trusted":false)"));
-    QVERIFY(hello.contains(R"("version":1)"));
+    QVERIFY(hello.contains(R"("version":2)"));
     QVERIFY(!hello.contains(' '));
     QVERIFY(!hello.contains("null"));
 }

@@ -1,8 +1,8 @@
 #include "buddies/BuddyRoom.h"
 #include "buddies/BuddyWire.h"
+#include "buddies/RoomRig.h"
 #include "platform/BuddyConnection.h"
 #include "platform/BuddyListener.h"
-#include "buddies/RoomRig.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -91,7 +91,7 @@ void TestBuddyRoomHosting::openAdvertisesAndCloseWithdraws()
     QCOMPARE(ads.first()->type(), QStringLiteral("_zy-buddy._tcp"));
     QCOMPARE(ads.first()->port(), *host.room.listenerPort());
     const QList<QPair<QString, QString>> txt { { QStringLiteral("id"), QStringLiteral("host-id") },
-        { QStringLiteral("name"), QStringLiteral("Hosty") }, { QStringLiteral("v"), QStringLiteral("1") } };
+        { QStringLiteral("name"), QStringLiteral("Hosty") }, { QStringLiteral("v"), QStringLiteral("2") } };
     QCOMPARE(ads.first()->txt(), txt);
     QVERIFY(!host.room.problem());
 
@@ -208,18 +208,21 @@ void TestBuddyRoomHosting::pairingByCode()
     QCOMPARE(host.room.pendingCount(), 1);
     QVERIFY(guest.joinByCode(host.room.joinCode()));
 
-    QCOMPARE(guest.kinds(), (QStringList { QStringLiteral("challenge"), QStringLiteral("welcome"), QStringLiteral("roster") }));
+    QCOMPARE(guest.kinds(),
+        (QStringList { QStringLiteral("challenge"), QStringLiteral("welcome"), QStringLiteral("roster") }));
     QCOMPARE(guest.receivedSealed, (QList<bool> { false, true, true }));
     const auto *welcome = guest.last<BuddyMessage::Welcome>();
     QCOMPARE(welcome->hostID, QStringLiteral("host-id"));
     QCOMPARE(welcome->hostName, QStringLiteral("Hosty"));
-    QVERIFY(welcome->buddyKey);
-    QCOMPARE(welcome->buddyKey->size(), 32);
+    // The host confirms the exchange; the buddy key is derived on both ends, never sent.
+    QVERIFY(welcome->proof);
+    QVERIFY(guest.exchange->peerProves(*welcome->proof));
 
     QCOMPARE(host.trust.buddies().size(), 1);
     QCOMPARE(host.trust.buddies().first().id, QStringLiteral("g1"));
     QCOMPARE(host.trust.buddies().first().name, BuddyStatus::cleanName(QStringLiteral("  Ana\u0007 ")));
-    QCOMPARE(host.trust.key(QStringLiteral("g1")), welcome->buddyKey);
+    QCOMPARE(host.trust.key(QStringLiteral("g1")), guest.exchange->buddyKey());
+    QCOMPARE(guest.exchange->buddyKey().size(), 32);
 
     QCOMPARE(host.room.memberCount(), 1);
     QCOMPARE(host.room.pendingCount(), 0);
@@ -262,7 +265,10 @@ void TestBuddyRoomHosting::trustedGuest()
 
     Guest guest(host, QStringLiteral("g1"), QStringLiteral("Ana B"));
     QVERIFY(guest.joinByKey(key));
-    QVERIFY(!guest.last<BuddyMessage::Welcome>()->buddyKey);
+    QVERIFY(!guest.last<BuddyMessage::Welcome>()->proof);
+    // The challenge proved the host holds the key before anything sealed went out.
+    const auto *challenge = guest.last<BuddyMessage::Challenge>();
+    QVERIFY(challenge->proof && guest.exchange->peerProves(*challenge->proof));
     QCOMPARE(host.trust.buddies(), (QList<TrustedBuddy> { before }));
     QCOMPARE(host.room.memberCount(), 1);
     // A trusted join is no wrong code, and does not need the code.
@@ -285,7 +291,9 @@ void TestBuddyRoomHosting::trustedGuestRefused()
     // Remembered under another key: refused once its auth fails to open.
     Guest stale(host, QStringLiteral("known"), QStringLiteral("Ana"));
     stale.sendHello(true);
-    QVERIFY(stale.answerChallenge(BuddyKeys::newBuddyKey()));
+    QVERIFY(stale.last<BuddyMessage::Challenge>());
+    QVERIFY(!stale.exchange->peerProves(stale.last<BuddyMessage::Challenge>()->proof.value_or(QByteArray())));
+    QVERIFY(stale.answerChallenge());
     QCOMPARE(stale.kinds(), (QStringList { QStringLiteral("challenge"), QStringLiteral("denied") }));
     QVERIFY(deniedWith(stale, BuddyDenial::unknownBuddy));
     QVERIFY(stale.cut());
@@ -340,7 +348,7 @@ void TestBuddyRoomHosting::authStageChecks()
     if (what == 0) {
         // A sealed frame before any hello cannot even be opened.
         guest.link->setKeys(BuddyKeys::derive("x", BuddyKeys::nonce(), BuddyKeys::nonce(), true));
-        guest.send(BuddyMessage::Auth { QStringLiteral("g"), QStringLiteral("G") });
+        guest.send(BuddyMessage::Auth { QStringLiteral("g"), QStringLiteral("G"), {} });
         QVERIFY(guest.cut());
         QVERIFY(guest.received.isEmpty());
         return;
@@ -348,20 +356,24 @@ void TestBuddyRoomHosting::authStageChecks()
     guest.sendHello(false);
     const auto *challenge = guest.last<BuddyMessage::Challenge>();
     QVERIFY(challenge);
-    guest.link->setKeys(BuddyKeys::derive(BuddyKeys::secret(host.room.joinCode()), guest.nonce, challenge->nonce, true));
+    QVERIFY(guest.exchange->finish(challenge->share, guest.nonce, challenge->nonce));
+    guest.link->setKeys(guest.exchange->keys());
+    const QByteArray proof = guest.exchange->proof();
     switch (what) {
     case 1:
-        guest.send(BuddyMessage::Hello { QStringLiteral("g"), QStringLiteral("G"), BuddyKeys::nonce(), false, 1 });
+        guest.send(BuddyMessage::Hello {
+            QStringLiteral("g"), QStringLiteral("G"), BuddyKeys::nonce(), false, 2, guest.exchange->share() });
         break;
     case 2: {
         // Written by hand: the link would seal an auth.
-        const QByteArray json = BuddyMessage(BuddyMessage::Auth { QStringLiteral("g"), QStringLiteral("G") }).toJson();
+        const QByteArray json
+            = BuddyMessage(BuddyMessage::Auth { QStringLiteral("g"), QStringLiteral("G"), proof }).toJson();
         guest.atHost->arrive(BuddyWire::frame(BuddyWire::Kind::plain, json));
         guest.pump();
         break;
     }
     case 3:
-        guest.send(BuddyMessage::Auth { QStringLiteral("other"), QStringLiteral("G") });
+        guest.send(BuddyMessage::Auth { QStringLiteral("other"), QStringLiteral("G"), proof });
         break;
     case 4:
         guest.send(BuddyMessage::Status { status(QStringLiteral("g"), QStringLiteral("G")) });
@@ -473,7 +485,7 @@ void TestBuddyRoomHosting::roomFullAtAuth()
     QVERIFY(quick.joinByCode(host.room.joinCode()));
     QCOMPARE(host.room.memberCount(), BuddyRoom::roomSize);
 
-    QVERIFY(slow.answerChallenge(BuddyKeys::secret(host.room.joinCode())));
+    QVERIFY(slow.answerChallenge());
     QCOMPARE(slow.kinds(), (QStringList { QStringLiteral("challenge"), QStringLiteral("denied") }));
     QVERIFY(deniedWith(slow, BuddyDenial::full));
     QVERIFY(slow.cut());
@@ -811,15 +823,18 @@ void TestBuddyRoomHosting::loopbackPairing()
     BuddyLink guest(BuddyConnection::create(QStringLiteral("127.0.0.1"), *room.listenerPort()), clock.now());
     QList<BuddyMessage> received;
     const QByteArray nonce = BuddyKeys::nonce();
-    const QString code = room.joinCode();
+    BuddyExchange exchange
+        = BuddyExchange::pairing(BuddyExchange::Role::guest, room.joinCode(), QStringLiteral("g"), room.id());
     guest.onReady = [&](BuddyLink *link) {
-        link->send(BuddyMessage::Hello { QStringLiteral("g"), QStringLiteral("Guest"), nonce, false, 1 });
+        link->send(
+            BuddyMessage::Hello { QStringLiteral("g"), QStringLiteral("Guest"), nonce, false, 2, exchange.share() });
     };
     guest.onMessage = [&](BuddyLink *link, const BuddyMessage &message, bool) {
         received.append(message);
         if (const auto *challenge = message.as<BuddyMessage::Challenge>()) {
-            link->setKeys(BuddyKeys::derive(BuddyKeys::secret(code), nonce, challenge->nonce, true));
-            link->send(BuddyMessage::Auth { QStringLiteral("g"), QStringLiteral("Guest") });
+            QVERIFY(exchange.finish(challenge->share, nonce, challenge->nonce));
+            link->setKeys(exchange.keys());
+            link->send(BuddyMessage::Auth { QStringLiteral("g"), QStringLiteral("Guest"), exchange.proof() });
         }
     };
     bool closed = false;

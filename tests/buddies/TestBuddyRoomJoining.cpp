@@ -2,6 +2,7 @@
 // rejoining the host, pokes.
 
 #include "buddies/BuddyKeys.h"
+#include "buddies/BuddyKeysExchange.h"
 #include "buddies/BuddyLink.h"
 #include "buddies/BuddyRoom.h"
 #include "buddies/BuddySeal.h"
@@ -37,7 +38,7 @@ DiscoveredService service(const std::optional<QString> &id, const std::optional<
         found.txt.insert(QStringLiteral("id"), *id);
     if (name)
         found.txt.insert(QStringLiteral("name"), *name);
-    found.txt.insert(QStringLiteral("v"), QStringLiteral("1"));
+    found.txt.insert(QStringLiteral("v"), QStringLiteral("2"));
     return found;
 }
 
@@ -60,8 +61,9 @@ struct HostEnd
         , connection(new FakeBuddyConnection)
         , link(std::make_unique<BuddyLink>(connection, start))
     {
-        link->onMessage
-            = [this](BuddyLink *, const BuddyMessage &message, bool sealed) { heard.append({ message, sealed }); };
+        link->onMessage = [this](BuddyLink *, const BuddyMessage &message, bool sealed) {
+            heard.append({ message, sealed });
+        };
         // An auth under another secret: the host answers that in its own way.
         link->onUnreadable = [this](BuddyLink *) { ++unreadable; };
         link->start();
@@ -93,13 +95,27 @@ struct HostEnd
             : *heard.constLast().first.as<BuddyMessage::Hello>();
     }
 
-    // Answers the hello with a challenge and sets the keys both ends derive from `secret`.
+    // Answers the hello with a challenge and sets the keys of the exchange: `secret` is the code
+    // (pairing) or the key the host remembers (rejoin).
     void challenge(const BuddyMessage::Hello &hello, const QByteArray &secret, qsizetype nonceSize = 16)
     {
         const QByteArray hostNonce(nonceSize, '\x42');
-        link->send(BuddyMessage::Challenge { hostNonce });
-        link->setKeys(BuddyKeys::derive(secret, hello.nonce, hostNonce, false));
+        const auto role = BuddyExchange::Role::host;
+        exchange = std::make_shared<BuddyExchange>(hello.trusted
+                ? BuddyExchange::rejoin(role, secret, hello.id, hostID)
+                : BuddyExchange::pairing(role, QString::fromUtf8(secret), hello.id, hostID));
+        const bool finished = exchange->finish(hello.share, hello.nonce, hostNonce);
+        link->send(BuddyMessage::Challenge { hostNonce, exchange->share(),
+            hello.trusted ? std::optional<QByteArray>(exchange->proof()) : std::nullopt });
+        if (finished)
+            link->setKeys(exchange->keys());
         pump();
+    }
+
+    // The welcome of this handshake, with the host's confirmation after a pairing.
+    BuddyMessage::Welcome welcome(const QString &name, const QString &id = hostID) const
+    {
+        return { id, name, exchange->isPairing() ? std::optional<QByteArray>(exchange->proof()) : std::nullopt };
     }
 
     void send(const BuddyMessage &message, bool thenClose = false)
@@ -116,6 +132,7 @@ struct HostEnd
     qsizetype guestRead = 0;
     qsizetype hostRead = 0;
     int unreadable = 0;
+    std::shared_ptr<BuddyExchange> exchange;
 };
 
 // A guest room on fakes, browsing from the start.
@@ -153,15 +170,15 @@ struct Guest
     }
 
     // A join by code or key that goes through, with an empty roster.
-    void joined(const std::optional<QString> &code = QStringLiteral("1234"),
-        const std::optional<QByteArray> &newKey = rememberedKey)
+    void joined(const std::optional<QString> &code = QStringLiteral("1234"))
     {
         room.join(list(), code);
         HostEnd &end = host();
         const BuddyMessage::Hello hello = end.open();
-        end.challenge(hello, hello.trusted ? *trust.key(hostID) : BuddyKeys::secret(*code));
-        end.send(BuddyMessage::Welcome { hostID, hostKeyless, hello.trusted ? std::nullopt : newKey });
-        end.send(BuddyMessage::Roster { { status(hostID, hostKeyless), status(QStringLiteral("kim"), QStringLiteral("Kim")) } });
+        end.challenge(hello, hello.trusted ? *trust.key(hostID) : code->toUtf8());
+        end.send(end.welcome(hostKeyless));
+        end.send(BuddyMessage::Roster {
+            { status(hostID, hostKeyless), status(QStringLiteral("kim"), QStringLiteral("Kim")) } });
     }
 
     void advance(qint64 ms) { clock.set(clock.now().addMSecs(ms)); }
@@ -240,16 +257,16 @@ void TestBuddyRoomJoining::nearbyList_data()
     QTest::newRow("name of spaces: Buddy")
         << QList { service(QStringLiteral("h"), QStringLiteral("   "), QStringLiteral("Lab")) }
         << QStringList { "h:Buddy" };
-    QTest::newRow("long name cut to 24, trimmed first")
-        << QList { service(QStringLiteral("h"), QStringLiteral("  abcdefghijklmnopqrstuvwxyz1234"), QStringLiteral("x")) }
-        << QStringList { "h:abcdefghijklmnopqrstuvwx" };
+    QTest::newRow("long name cut to 24, trimmed first") << QList {
+        service(QStringLiteral("h"), QStringLiteral("  abcdefghijklmnopqrstuvwxyz1234"), QStringLiteral("x"))
+    } << QStringList { "h:abcdefghijklmnopqrstuvwx" };
     QTest::newRow("no id, own id: not listed; empty id: listed")
         << QList { service(none, QStringLiteral("Anon"), QStringLiteral("Anon")),
                service(QStringLiteral("me"), QStringLiteral("Mia"), QStringLiteral("Mia")),
                service(QString(), QStringLiteral("Blank"), QStringLiteral("Blank")) }
         << QStringList { ":Blank" };
-    QTest::newRow("markup stays text") << QList { service(QStringLiteral("h"), QStringLiteral("<b>Lab</b>"), QStringLiteral("x")) }
-                                       << QStringList { "h:<b>Lab</b>" };
+    QTest::newRow("markup stays text") << QList { service(QStringLiteral("h"), QStringLiteral("<b>Lab</b>"),
+        QStringLiteral("x")) } << QStringList { "h:<b>Lab</b>" };
 }
 
 void TestBuddyRoomJoining::nearbyList()
@@ -337,15 +354,19 @@ void TestBuddyRoomJoining::joinByCode()
     QCOMPARE(hello.nonce.size(), 16);
     QVERIFY(!hello.trusted);
 
-    host.challenge(hello, BuddyKeys::secret(QStringLiteral("0042")));
+    host.challenge(hello, QByteArrayLiteral("0042"));
     QCOMPARE(host.heard.size(), 2);
     QVERIFY(host.heard.at(1).second);
-    QVERIFY(host.heard.at(1).first == BuddyMessage(BuddyMessage::Auth { QStringLiteral("me"), QStringLiteral("Mia") }));
+    const auto *auth = host.heard.at(1).first.as<BuddyMessage::Auth>();
+    QVERIFY(auth);
+    QCOMPARE(auth->id, QStringLiteral("me"));
+    QCOMPARE(auth->name, QStringLiteral("Mia"));
+    QVERIFY(host.exchange->peerProves(auth->proof));
 
-    const QByteArray newKey(32, '\x11');
-    host.send(BuddyMessage::Welcome { hostID, QStringLiteral("  Lab\n"), newKey });
+    host.send(host.welcome(QStringLiteral("  Lab\n")));
     QVERIFY(guest.room.role() == BuddyRole::joined(hostID, QStringLiteral("Lab")));
-    QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(newKey));
+    // Both ends derived the same buddy key; none travelled.
+    QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(host.exchange->buddyKey()));
     QVERIFY(!guest.room.isBrowsing());
     QVERIFY(guest.room.nearby().isEmpty());
     // The own status went out at once, sealed.
@@ -354,8 +375,9 @@ void TestBuddyRoomJoining::joinByCode()
     QCOMPARE(host.heard.at(2).first.as<BuddyMessage::Status>()->status.id, QStringLiteral("me"));
 
     // The roster without ourselves, the host first and marked.
-    host.send(BuddyMessage::Roster { { status(hostID, QStringLiteral("Lab")), status(QStringLiteral("me"), QStringLiteral("Mia")),
-        status(QStringLiteral("kim"), QStringLiteral("  Kim  ")) } });
+    host.send(BuddyMessage::Roster {
+        { status(hostID, QStringLiteral("Lab")), status(QStringLiteral("me"), QStringLiteral("Mia")),
+            status(QStringLiteral("kim"), QStringLiteral("  Kim  ")) } });
     const QList<Buddy> &buddies = guest.room.buddies();
     QCOMPARE(buddies.size(), 2);
     QCOMPARE(buddies.at(0).status.id, hostID);
@@ -376,7 +398,7 @@ void TestBuddyRoomJoining::trustedJoinUsesTheKey()
     host.challenge(hello, rememberedKey);
     QCOMPARE(host.heard.size(), 2); // the auth opened under the remembered key
     QSignalSpy remembered(&guest.trust, &BuddyTrustStore::buddiesChanged);
-    host.send(BuddyMessage::Welcome { hostID, QStringLiteral("Lab"), std::nullopt });
+    host.send(host.welcome(QStringLiteral("Lab")));
     QVERIFY(guest.room.role().kind == BuddyRole::Kind::joined);
     QCOMPARE(remembered.size(), 0);
     QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(rememberedKey));
@@ -408,10 +430,13 @@ void TestBuddyRoomJoining::denials_data()
     QTest::addColumn<QString>("problem");
     QTest::addColumn<bool>("asksCode");
 
-    const QString forgotten = QStringLiteral("Lab doesn't remember you. Type the code on their screen.");
+    // A rejoin refused by a room that never proved our key: it may be a look-alike, and the
+    // user hears so before typing a code there.
+    const QString notProven
+        = QStringLiteral("Lab's room didn't prove it knows you. Type the code only if it's on their screen now.");
     QTest::newRow("wrong code") << false << int(BuddyDenial::wrongCode) << "That's not the code. Try again." << true;
-    QTest::newRow("wrong code on a key") << true << int(BuddyDenial::wrongCode) << forgotten << true;
-    QTest::newRow("unknown buddy") << true << int(BuddyDenial::unknownBuddy) << forgotten << true;
+    QTest::newRow("wrong code on a key") << true << int(BuddyDenial::wrongCode) << notProven << true;
+    QTest::newRow("unknown buddy") << true << int(BuddyDenial::unknownBuddy) << notProven << true;
     QTest::newRow("full") << false << int(BuddyDenial::full) << "Lab's room is full." << false;
     QTest::newRow("full, trusted") << true << int(BuddyDenial::full) << "Lab's room is full." << false;
     QTest::newRow("closed") << false << int(BuddyDenial::closed) << "Lab's room just closed." << false;
@@ -438,7 +463,8 @@ void TestBuddyRoomJoining::denials()
     const BuddyMessage::Hello hello = host.open();
     if (BuddyDenial(reason) == BuddyDenial::wrongCode) { // found out at the auth
         host.challenge(hello, QByteArray("whatever the host thinks"));
-        QCOMPARE(host.unreadable, 1);
+        // A rejoining guest sees the host's proof fail and sends nothing sealed.
+        QCOMPARE(host.unreadable, trusted ? 0 : 1);
     }
     host.send(BuddyMessage::Denied { BuddyDenial(reason) }, true);
 
@@ -472,11 +498,11 @@ void TestBuddyRoomJoining::plainRefusalKeepsTheKeyUntilANewPairing()
     HostEnd &host = guest.host();
     const BuddyMessage::Hello hello = host.open();
     QVERIFY(!hello.trusted);
-    host.challenge(hello, BuddyKeys::secret(QStringLiteral("7777")));
-    const QByteArray newKey(32, '\x22');
-    host.send(BuddyMessage::Welcome { hostID, QStringLiteral("Lab"), newKey });
+    host.challenge(hello, QByteArrayLiteral("7777"));
+    host.send(host.welcome(QStringLiteral("Lab")));
     QVERIFY(guest.room.role().kind == BuddyRole::Kind::joined);
-    QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(newKey));
+    QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(host.exchange->buddyKey()));
+    QVERIFY(guest.trust.key(hostID) != std::optional<QByteArray>(rememberedKey));
     QCOMPARE(guest.trust.buddies().size(), 1);
 }
 
@@ -517,7 +543,7 @@ void TestBuddyRoomJoining::badHandshakeEndsTheJoin()
     guest.room.join(guest.list(), QStringLiteral("1234"));
     HostEnd &host = guest.host();
     const BuddyMessage::Hello hello = host.open();
-    const QByteArray secret = BuddyKeys::secret(QStringLiteral("1234"));
+    const QByteArray secret = QByteArrayLiteral("1234");
     switch (fault) {
     case 0:
         host.challenge(hello, secret, 15);
@@ -528,7 +554,7 @@ void TestBuddyRoomJoining::badHandshakeEndsTheJoin()
         break;
     case 2:
         host.challenge(hello, secret);
-        host.send(BuddyMessage::Welcome { QStringLiteral("impostor"), QStringLiteral("Lab"), QByteArray(32, 'k') });
+        host.send(host.welcome(QStringLiteral("Lab"), QStringLiteral("impostor")));
         QVERIFY(!guest.trust.key(QStringLiteral("impostor")));
         break;
     case 3:
@@ -603,7 +629,8 @@ void TestBuddyRoomJoining::whileJoined()
     guest.advance(1);
     guest.tick();
     QVERIFY(guest.room.role() == BuddyRole::off());
-    QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Lost Lab's room. I'll rejoin when it's back.")));
+    QCOMPARE(
+        guest.room.problem(), std::optional<QString>(QStringLiteral("Lost Lab's room. I'll rejoin when it's back.")));
     QVERIFY(guest.room.buddies().isEmpty());
 }
 
@@ -671,7 +698,8 @@ void TestBuddyRoomJoining::lostHostIsRejoinedWithinTheWindow()
     guest.joined();
     guest.discovery.setResults({});
     guest.connections.constLast()->hangUp();
-    QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Lost Lab's room. I'll rejoin when it's back.")));
+    QCOMPARE(
+        guest.room.problem(), std::optional<QString>(QStringLiteral("Lost Lab's room. I'll rejoin when it's back.")));
     QVERIFY(guest.room.isBrowsing());
     if (!keyKept)
         guest.trust.forget(hostID);
@@ -762,7 +790,8 @@ void TestBuddyRoomJoining::pokes()
     host.pump();
     QCOMPARE(host.heard.size(), heard + 1);
     QVERIFY(host.heard.constLast().second);
-    QVERIFY(host.heard.constLast().first == BuddyMessage(BuddyMessage::Poke { QStringLiteral("me"), QStringLiteral("kim") }));
+    QVERIFY(host.heard.constLast().first
+        == BuddyMessage(BuddyMessage::Poke { QStringLiteral("me"), QStringLiteral("kim") }));
     guest.advance(29900);
     QVERIFY(!guest.room.canPoke(QStringLiteral("kim"), guest.clock.now()));
     guest.room.poke(QStringLiteral("kim"));
@@ -819,17 +848,20 @@ void TestBuddyRoomJoining::overLoopback()
     QPointer<BuddyLink> hostSide;
     QByteArray guestNonce;
     const QByteArray hostNonce(16, '\x5a');
-    const QByteArray newKey(32, '\x33');
+    std::optional<BuddyExchange> exchange;
     QObject::connect(listener.get(), &BuddyListener::incoming, listener.get(), [&](BuddyConnection *connection) {
         auto *link = new BuddyLink(connection, start, listener.get());
         hostSide = link;
         link->onMessage = [&](BuddyLink *from, const BuddyMessage &message, bool) {
             if (const auto *hello = message.as<BuddyMessage::Hello>()) {
                 guestNonce = hello->nonce;
-                from->send(BuddyMessage::Challenge { hostNonce });
-                from->setKeys(BuddyKeys::derive(BuddyKeys::secret(QStringLiteral("2468")), guestNonce, hostNonce, false));
+                exchange.emplace(
+                    BuddyExchange::pairing(BuddyExchange::Role::host, QStringLiteral("2468"), hello->id, hostID));
+                QVERIFY(exchange->finish(hello->share, guestNonce, hostNonce));
+                from->send(BuddyMessage::Challenge { hostNonce, exchange->share(), std::nullopt });
+                from->setKeys(exchange->keys());
             } else if (message.as<BuddyMessage::Auth>()) {
-                from->send(BuddyMessage::Welcome { hostID, QStringLiteral("Loop"), newKey });
+                from->send(BuddyMessage::Welcome { hostID, QStringLiteral("Loop"), exchange->proof() });
                 from->send(BuddyMessage::Roster { { status(hostID, QStringLiteral("Loop")) } });
             }
         };
@@ -843,7 +875,7 @@ void TestBuddyRoomJoining::overLoopback()
                   listener->port()),
         QStringLiteral("2468"));
     QTRY_VERIFY(room.role().kind == BuddyRole::Kind::joined);
-    QCOMPARE(trust.key(hostID), std::optional<QByteArray>(newKey));
+    QCOMPARE(trust.key(hostID), std::optional<QByteArray>(exchange->buddyKey()));
     QTRY_COMPARE(room.buddies().size(), 1);
     QVERIFY(room.buddies().constFirst().isHost);
 

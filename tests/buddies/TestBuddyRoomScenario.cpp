@@ -84,13 +84,18 @@ struct HandGuest
         link = std::make_unique<BuddyLink>(
             BuddyConnection::create(QStringLiteral("127.0.0.1"), host.port()), host.clock.now());
         const QByteArray nonce = BuddyKeys::nonce();
-        const QByteArray secret = BuddyKeys::secret(code);
-        link->onReady = [=](BuddyLink *ready) { ready->send(BuddyMessage::Hello { id, name, nonce, false, 1 }); };
+        exchange = std::make_shared<BuddyExchange>(
+            BuddyExchange::pairing(BuddyExchange::Role::guest, code, id, host.room.id()));
+        link->onReady = [=, this](BuddyLink *ready) {
+            ready->send(BuddyMessage::Hello { id, name, nonce, false, 2, exchange->share() });
+        };
         link->onMessage = [=, this](BuddyLink *from, const BuddyMessage &message, bool) {
             received.append(message);
             if (const auto *challenge = message.as<BuddyMessage::Challenge>()) {
-                from->setKeys(BuddyKeys::derive(secret, nonce, challenge->nonce, true));
-                from->send(BuddyMessage::Auth { id, name });
+                if (!exchange->finish(challenge->share, nonce, challenge->nonce))
+                    return;
+                from->setKeys(exchange->keys());
+                from->send(BuddyMessage::Auth { id, name, exchange->proof() });
             } else if (message.as<BuddyMessage::Welcome>()) {
                 welcomed = true;
             }
@@ -99,6 +104,7 @@ struct HandGuest
     }
 
     std::unique_ptr<BuddyLink> link;
+    std::shared_ptr<BuddyExchange> exchange;
     QList<BuddyMessage> received;
     bool welcomed = false;
 };

@@ -30,6 +30,7 @@ private slots:
     void pokeButtonFollowsTheRoom();
     void peerNamesStayPlainText();
     void nearbyRowFollowsTheTrustStore();
+    void nearbyRowTellsOfALookAlike();
 };
 
 void TestBuddyRow::summary_data()
@@ -198,6 +199,18 @@ void TestBuddyRow::nearbyRowFollowsTheTrustStore()
     QCOMPARE(row.subtitle(), QStringLiteral("Needs their code"));
     QTest::mouseClick(row.joinButton(), Qt::LeftButton);
     QVERIFY(rig.room().askingCode() == lab);
+}
+
+void TestBuddyRow::nearbyRowTellsOfALookAlike()
+{
+    // Two advertisements carry the room's id: the row says so, with or without a remembered key.
+    Rig rig;
+    NearbyRoom lab { QStringLiteral("lab-id"), QStringLiteral("Lab"), QStringLiteral("Lab") };
+    lab.lookAlikes.append(NearbyPlace { QStringLiteral("Lab #2"), QStringLiteral("10.0.0.9"), 4242 });
+    NearbyRow row(rig.app(), lab);
+    QCOMPARE(row.subtitle(), QStringLiteral("A look-alike room is nearby \u00B7 check with them first"));
+    rig.room().trust().remember(lab.hostID, QStringLiteral("Lab"), QByteArray(32, 'l'));
+    QCOMPARE(row.subtitle(), QStringLiteral("A look-alike room is nearby \u00B7 one click joins only the real one"));
 }
 
 QTEST_MAIN(TestBuddyRow)

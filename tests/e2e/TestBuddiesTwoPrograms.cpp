@@ -638,6 +638,17 @@ private slots:
         QVERIFY2(waitUntil([&] { return ana.toolTip().contains(QLatin1String(". Buddies: ")); }, stepMs),
             qPrintable(ana.toolTip()));
 
+        // Ben leaves and comes back with one click: the key both ends derived at the pairing, in
+        // a fresh exchange; no code is asked for.
+        const auto benRow
+            = [](const Accessibility::Node &node) { return node.name.startsWith(QLatin1String("Ben, ")); };
+        QVERIFY(ben.press(QStringLiteral("Leave")));
+        QVERIFY(waitUntil([&] { return !ana.accessibility().findIf(benRow).has_value(); }, stepMs));
+        QVERIFY(ben.waitFor(QStringLiteral("Remembered \u00B7 one click"), discoveryMs));
+        QVERIFY(ben.press(QStringLiteral("Join")));
+        QVERIFY(ben.waitFor(QStringLiteral("In Ana's room")));
+        QVERIFY(ana.waitFor(benRow));
+
         // The code is a secret between the two screens: neither program wrote it anywhere.
         const QRegularExpression codeAlone(QStringLiteral("\\b") + code + QStringLiteral("\\b"));
         QVERIFY2(!ana.output().contains(codeAlone), qPrintable(ana.output()));

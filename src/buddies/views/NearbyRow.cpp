@@ -27,8 +27,8 @@ NearbyRow::NearbyRow(AppModel &model, const NearbyRoom &nearby, QWidget *parent)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    m_title = BuddyText::label(m_nearby.hostName + QStringLiteral("'s room"), Fonts::ui(13, QFont::DemiBold),
-        Palette::ink(), this);
+    m_title = BuddyText::label(
+        m_nearby.hostName + QStringLiteral("'s room"), Fonts::ui(13, QFont::DemiBold), Palette::ink(), this);
     texts->addWidget(m_title);
     m_subtitle = BuddyText::label(QString(), Fonts::ui(11.5), Palette::inkSoft(), this);
     texts->addWidget(m_subtitle);
@@ -59,6 +59,14 @@ QString NearbyRow::subtitle() const
 void NearbyRow::refresh()
 {
     const bool remembered = m_room.trust().key(m_nearby.hostID).has_value();
-    m_subtitle->setText(remembered ? QStringLiteral("Remembered \u00B7 one click") : QStringLiteral("Needs their code"));
+    if (!m_nearby.lookAlikes.isEmpty()) {
+        // Two advertisements carry this room's id: one of them is not the room it says.
+        m_subtitle->setText(remembered
+                ? QStringLiteral("A look-alike room is nearby \u00B7 one click joins only the real one")
+                : QStringLiteral("A look-alike room is nearby \u00B7 check with them first"));
+    } else {
+        m_subtitle->setText(
+            remembered ? QStringLiteral("Remembered \u00B7 one click") : QStringLiteral("Needs their code"));
+    }
     m_join->setText(remembered ? QStringLiteral("Join") : QStringLiteral("Join\u2026"));
 }

@@ -2,9 +2,14 @@
 
 #include "platform/Crypto.h"
 
+#include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/ec.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/kdf.h>
+#include <openssl/obj_mac.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
@@ -62,6 +67,90 @@ CipherContext begin(bool encrypt, const QByteArray &key, const QByteArray &nonce
     return context;
 }
 
+struct BigNumberFree
+{
+    void operator()(BIGNUM *number) const { BN_clear_free(number); }
+};
+using BigNumber = std::unique_ptr<BIGNUM, BigNumberFree>;
+
+struct NumberContextFree
+{
+    void operator()(BN_CTX *context) const { BN_CTX_free(context); }
+};
+using NumberContext = std::unique_ptr<BN_CTX, NumberContextFree>;
+
+struct PointFree
+{
+    void operator()(EC_POINT *point) const { EC_POINT_clear_free(point); }
+};
+using Point = std::unique_ptr<EC_POINT, PointFree>;
+
+struct KeyFree
+{
+    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
+};
+using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
+
+struct KeyContextFree
+{
+    void operator()(EVP_PKEY_CTX *context) const { EVP_PKEY_CTX_free(context); }
+};
+
+const EC_GROUP *p256()
+{
+    static EC_GROUP *const group = EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1);
+    return group;
+}
+
+// A scalar of the group: exactly 32 bytes, below the order.
+BigNumber scalar(const QByteArray &bytes)
+{
+    if (bytes.size() != Crypto::p256ScalarBytes || !p256())
+        return {};
+    BigNumber number(BN_bin2bn(reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()), nullptr));
+    if (!number || BN_cmp(number.get(), EC_GROUP_get0_order(p256())) >= 0)
+        return {};
+    return number;
+}
+
+// A point of the curve, compressed or not; OpenSSL refuses bytes off the curve.
+Point point(const QByteArray &bytes, BN_CTX *context)
+{
+    if (!p256())
+        return {};
+    Point decoded(EC_POINT_new(p256()));
+    if (!decoded
+        || EC_POINT_oct2point(p256(), decoded.get(), reinterpret_cast<const unsigned char *>(bytes.constData()),
+               size_t(bytes.size()), context)
+            != 1
+        || EC_POINT_is_at_infinity(p256(), decoded.get()))
+        return {};
+    return decoded;
+}
+
+std::optional<QByteArray> encoded(const EC_POINT *point, BN_CTX *context)
+{
+    if (EC_POINT_is_at_infinity(p256(), point))
+        return std::nullopt;
+    QByteArray bytes(Crypto::p256PointBytes, Qt::Uninitialized);
+    if (EC_POINT_point2oct(p256(), point, POINT_CONVERSION_UNCOMPRESSED,
+            reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size()), context)
+        != size_t(Crypto::p256PointBytes))
+        return std::nullopt;
+    return bytes;
+}
+
+// factor·base, one point at a time: OpenSSL's single-point multiplication runs in constant time,
+// its several-point one does not.
+Point multiplied(const EC_POINT *base, const BIGNUM *factor, BN_CTX *context)
+{
+    Point product(EC_POINT_new(p256()));
+    if (!product
+        || EC_POINT_mul(p256(), product.get(), base ? nullptr : factor, base, base ? factor : nullptr, context) != 1)
+        return {};
+    return product;
+}
+
 } // namespace
 
 std::optional<QByteArray> CryptoOpenSsl::randomBytes(int count)
@@ -84,7 +173,8 @@ std::optional<QByteArray> CryptoOpenSsl::aeadSeal(
     if ((!plaintext.isEmpty()
             && EVP_CipherUpdate(context.get(), bytes(sealed), &written, bytes(plaintext), int(plaintext.size())) != 1)
         || EVP_CipherFinal_ex(context.get(), bytes(sealed) + written, &last) != 1 || written + last != plaintext.size()
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, Crypto::aeadTagBytes, bytes(sealed) + plaintext.size())
+        || EVP_CIPHER_CTX_ctrl(
+               context.get(), EVP_CTRL_AEAD_GET_TAG, Crypto::aeadTagBytes, bytes(sealed) + plaintext.size())
             != 1)
         return std::nullopt;
     return sealed;
@@ -137,4 +227,115 @@ QByteArray CryptoOpenSsl::hkdfSha256(const QByteArray &ikm, const QByteArray &sa
     if (!derived)
         return {};
     return output;
+}
+
+QByteArray CryptoOpenSsl::sha256(const QByteArray &data)
+{
+    QByteArray digest(32, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (EVP_Digest(data.constData(), size_t(data.size()), bytes(digest), &length, EVP_sha256(), nullptr) != 1
+        || length != 32)
+        return {};
+    return digest;
+}
+
+QByteArray CryptoOpenSsl::hmacSha256(const QByteArray &key, const QByteArray &data)
+{
+    QByteArray mac(32, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.constData(), int(key.size()), bytes(data), size_t(data.size()), bytes(mac), &length)
+        || length != 32)
+        return {};
+    return mac;
+}
+
+std::optional<QByteArray> CryptoOpenSsl::p256Reduce(const QByteArray &input)
+{
+    NumberContext context(BN_CTX_new());
+    BigNumber number(BN_bin2bn(bytes(input), int(input.size()), nullptr));
+    BigNumber reduced(BN_new());
+    if (!p256() || !context || !number || !reduced
+        || BN_nnmod(reduced.get(), number.get(), EC_GROUP_get0_order(p256()), context.get()) != 1)
+        return std::nullopt;
+    QByteArray output(Crypto::p256ScalarBytes, Qt::Uninitialized);
+    if (BN_bn2binpad(reduced.get(), bytes(output), int(output.size())) != Crypto::p256ScalarBytes)
+        return std::nullopt;
+    return output;
+}
+
+std::optional<QByteArray> CryptoOpenSsl::spake2Share(
+    const QByteArray &scalarBytes, const QByteArray &w, const QByteArray &blind)
+{
+    NumberContext context(BN_CTX_new());
+    const BigNumber x = scalar(scalarBytes);
+    const BigNumber password = scalar(w);
+    if (!context || !x || !password)
+        return std::nullopt;
+    const Point blindPoint = point(blind, context.get());
+    if (!blindPoint)
+        return std::nullopt;
+    const Point own = multiplied(nullptr, x.get(), context.get());
+    const Point blinding = multiplied(blindPoint.get(), password.get(), context.get());
+    Point share(EC_POINT_new(p256()));
+    if (!own || !blinding || !share || EC_POINT_add(p256(), share.get(), own.get(), blinding.get(), context.get()) != 1)
+        return std::nullopt;
+    return encoded(share.get(), context.get());
+}
+
+std::optional<QByteArray> CryptoOpenSsl::spake2Key(
+    const QByteArray &scalarBytes, const QByteArray &w, const QByteArray &peerBlind, const QByteArray &peerShare)
+{
+    NumberContext context(BN_CTX_new());
+    const BigNumber x = scalar(scalarBytes);
+    const BigNumber password = scalar(w);
+    if (!context || !x || !password)
+        return std::nullopt;
+    const Point blindPoint = point(peerBlind, context.get());
+    const Point share = point(peerShare, context.get());
+    if (!blindPoint || !share)
+        return std::nullopt;
+    Point blinding = multiplied(blindPoint.get(), password.get(), context.get());
+    Point unblinded(EC_POINT_new(p256()));
+    if (!blinding || !unblinded || EC_POINT_invert(p256(), blinding.get(), context.get()) != 1
+        || EC_POINT_add(p256(), unblinded.get(), share.get(), blinding.get(), context.get()) != 1
+        || EC_POINT_is_at_infinity(p256(), unblinded.get()))
+        return std::nullopt;
+    const Point key = multiplied(unblinded.get(), x.get(), context.get());
+    if (!key)
+        return std::nullopt;
+    return encoded(key.get(), context.get());
+}
+
+std::optional<QByteArray> CryptoOpenSsl::x25519PublicKey(const QByteArray &privateKey)
+{
+    if (privateKey.size() != Crypto::x25519Bytes)
+        return std::nullopt;
+    const Key key(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, bytes(privateKey), size_t(privateKey.size())));
+    QByteArray publicKey(Crypto::x25519Bytes, Qt::Uninitialized);
+    size_t length = size_t(publicKey.size());
+    if (!key || EVP_PKEY_get_raw_public_key(key.get(), bytes(publicKey), &length) != 1
+        || length != size_t(Crypto::x25519Bytes))
+        return std::nullopt;
+    return publicKey;
+}
+
+std::optional<QByteArray> CryptoOpenSsl::x25519(const QByteArray &privateKey, const QByteArray &peerPublic)
+{
+    if (privateKey.size() != Crypto::x25519Bytes || peerPublic.size() != Crypto::x25519Bytes)
+        return std::nullopt;
+    const Key own(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, bytes(privateKey), size_t(privateKey.size())));
+    const Key peer(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, bytes(peerPublic), size_t(peerPublic.size())));
+    if (!own || !peer)
+        return std::nullopt;
+    std::unique_ptr<EVP_PKEY_CTX, KeyContextFree> context(EVP_PKEY_CTX_new(own.get(), nullptr));
+    QByteArray shared(Crypto::x25519Bytes, Qt::Uninitialized);
+    size_t length = size_t(shared.size());
+    if (!context || EVP_PKEY_derive_init(context.get()) != 1 || EVP_PKEY_derive_set_peer(context.get(), peer.get()) != 1
+        || EVP_PKEY_derive(context.get(), bytes(shared), &length) != 1 || length != size_t(Crypto::x25519Bytes))
+        return std::nullopt;
+    // A peer key of small order gives all zeros: nothing secret would go into the keys.
+    static const QByteArray zeros(Crypto::x25519Bytes, '\0');
+    if (CRYPTO_memcmp(shared.constData(), zeros.constData(), size_t(shared.size())) == 0)
+        return std::nullopt;
+    return shared;
 }

@@ -180,6 +180,49 @@ QByteArray Crypto::hkdfSha256(const QByteArray &ikm, const QByteArray &salt, con
     return module ? module->hkdfSha256(ikm, salt, info, length) : QByteArray();
 }
 
+QByteArray Crypto::sha256(const QByteArray &data)
+{
+    const NetworkEntries *module = entries();
+    return module ? module->sha256(data) : QByteArray();
+}
+
+QByteArray Crypto::hmacSha256(const QByteArray &key, const QByteArray &data)
+{
+    const NetworkEntries *module = entries();
+    return module ? module->hmacSha256(key, data) : QByteArray();
+}
+
+std::optional<QByteArray> Crypto::p256Reduce(const QByteArray &bytes)
+{
+    const NetworkEntries *module = entries();
+    return module ? module->p256Reduce(bytes) : std::nullopt;
+}
+
+std::optional<QByteArray> Crypto::spake2Share(const QByteArray &scalar, const QByteArray &w, const QByteArray &blind)
+{
+    const NetworkEntries *module = entries();
+    return module ? module->spake2Share(scalar, w, blind) : std::nullopt;
+}
+
+std::optional<QByteArray> Crypto::spake2Key(
+    const QByteArray &scalar, const QByteArray &w, const QByteArray &peerBlind, const QByteArray &peerShare)
+{
+    const NetworkEntries *module = entries();
+    return module ? module->spake2Key(scalar, w, peerBlind, peerShare) : std::nullopt;
+}
+
+std::optional<QByteArray> Crypto::x25519PublicKey(const QByteArray &privateKey)
+{
+    const NetworkEntries *module = entries();
+    return module ? module->x25519PublicKey(privateKey) : std::nullopt;
+}
+
+std::optional<QByteArray> Crypto::x25519(const QByteArray &privateKey, const QByteArray &peerPublic)
+{
+    const NetworkEntries *module = entries();
+    return module ? module->x25519(privateKey, peerPublic) : std::nullopt;
+}
+
 BuddyConnection *BuddyConnection::create(const QString &host, quint16 port, QObject *parent)
 {
     const NetworkEntries *module = entries();

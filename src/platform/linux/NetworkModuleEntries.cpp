@@ -14,6 +14,13 @@ const NetworkEntries entries {
     &CryptoOpenSsl::aeadSeal,
     &CryptoOpenSsl::aeadOpen,
     &CryptoOpenSsl::hkdfSha256,
+    &CryptoOpenSsl::sha256,
+    &CryptoOpenSsl::hmacSha256,
+    &CryptoOpenSsl::p256Reduce,
+    &CryptoOpenSsl::spake2Share,
+    &CryptoOpenSsl::spake2Key,
+    &CryptoOpenSsl::x25519PublicKey,
+    &CryptoOpenSsl::x25519,
     [](const QString &host, quint16 port, QObject *parent) -> BuddyConnection * {
         return new BuddyConnectionTcp(host, port, parent);
     },

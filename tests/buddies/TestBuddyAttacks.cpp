@@ -1,0 +1,469 @@
+// The room from a stranger's side of the network: what a recording of a pairing gives an
+// eavesdropper, whether the buddy key ever travels, and what a look-alike room advertising a
+// known host's id gets out of a guest.
+
+#include "buddies/BuddyKeysExchange.h"
+#include "buddies/BuddySeal.h"
+#include "buddies/BuddyWire.h"
+#include "buddies/RoomRig.h"
+#include "platform/Crypto.h"
+
+#include <QLoggingCategory>
+#include <QTest>
+
+using namespace RoomRig;
+
+class TestBuddyAttacks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void recordedPairingOpensToNoCode();
+    void buddyKeyIsInNoFrame();
+    void lookAlikeDenialIsToldToTheUser_data();
+    void lookAlikeDenialIsToldToTheUser();
+    void lookAlikeGetsOneGuessAtMost();
+    void oneClickGoesOnlyWhereTheKeyIsProven_data();
+    void oneClickGoesOnlyWhereTheKeyIsProven();
+    void otherVersionsAreNotListed();
+    void hostRemembersTheSealedName();
+};
+
+namespace {
+
+const QString hostAddress = QStringLiteral("10.23.0.1");
+const QString lookAlikeAddress = QStringLiteral("10.23.0.66");
+
+DiscoveredService advertised(const QString &serviceName, const QString &machine, const QString &address,
+    const QString &id = QStringLiteral("host-id"), const QString &version = QStringLiteral("2"))
+{
+    DiscoveredService found;
+    found.endpoint
+        = ServiceEndpoint { serviceName, QStringLiteral("_zy-buddy._tcp"), QStringLiteral("local"), 2, false };
+    found.hostName = machine;
+    found.address = address;
+    found.port = 4242;
+    found.txt.insert(QStringLiteral("id"), id);
+    found.txt.insert(QStringLiteral("name"), QStringLiteral("Hosty"));
+    found.txt.insert(QStringLiteral("v"), version);
+    return found;
+}
+
+// Two fake connections joined end to end, with every byte that crossed kept in order.
+struct Tap
+{
+    QPointer<FakeBuddyConnection> guestSide;
+    QPointer<FakeBuddyConnection> hostSide;
+    QByteArray toHost;
+    QByteArray toGuest;
+
+    void pump()
+    {
+        for (bool moved = true; moved;) {
+            moved = false;
+            if (guestSide && !guestSide->writes.isEmpty()) {
+                for (const QByteArray &bytes : std::exchange(guestSide->writes, {})) {
+                    toHost += bytes;
+                    if (hostSide)
+                        hostSide->arrive(bytes);
+                }
+                if (guestSide)
+                    guestSide->flush();
+                moved = true;
+            }
+            if (hostSide && !hostSide->writes.isEmpty()) {
+                for (const QByteArray &bytes : std::exchange(hostSide->writes, {})) {
+                    toGuest += bytes;
+                    if (guestSide)
+                        guestSide->arrive(bytes);
+                }
+                if (hostSide)
+                    hostSide->flush();
+                moved = true;
+            }
+        }
+    }
+};
+
+// The frames of one direction, in order.
+QList<QPair<BuddyWire::Kind, QByteArray>> frames(QByteArray stream)
+{
+    QList<QPair<BuddyWire::Kind, QByteArray>> all;
+    while (true) {
+        const BuddyWire::Next next = BuddyWire::nextFrame(stream);
+        const auto *frame = std::get_if<BuddyWire::Frame>(&next);
+        if (!frame)
+            return all;
+        all.append({ frame->kind, frame->payload });
+    }
+}
+
+// A look-alike room: a link of the test's own at the far end of the guest's connection.
+struct LookAlike
+{
+    LookAlike()
+        : connection(new FakeBuddyConnection)
+        , link(std::make_unique<BuddyLink>(connection, QDateTime::currentDateTimeUtc()))
+    {
+        link->onMessage = [this](BuddyLink *, const BuddyMessage &message, bool sealed) {
+            heard.append(message);
+            if (sealed)
+                ++sealedHeard;
+            if (onHello && message.as<BuddyMessage::Hello>())
+                onHello(*message.as<BuddyMessage::Hello>());
+        };
+        link->onUnreadable = [this](BuddyLink *) { ++sealedHeard; };
+        link->start();
+    }
+
+    FakeBuddyConnection *connection;
+    std::unique_ptr<BuddyLink> link;
+    QList<BuddyMessage> heard;
+    int sealedHeard = 0;
+    std::function<void(const BuddyMessage::Hello &)> onHello;
+};
+
+// A guest copy of Zy on fakes that reaches the Host through a tap, and a look-alike at its own
+// address.
+struct GuestCopy
+{
+    explicit GuestCopy(Host &host)
+        : host(host)
+        , room(QStringLiteral("gus"), QStringLiteral("Gus"), true, &trust)
+    {
+        room.setClock(host.clock);
+        room.setServiceDiscovery(&discovery);
+        room.setConnectionMaker([this](const QString &address, quint16) {
+            auto *connection = new FakeBuddyConnection;
+            dialled.append(address);
+            tap = std::make_unique<Tap>();
+            tap->guestSide = connection;
+            if (address == lookAlikeAddress && lookAlike)
+                tap->hostSide = lookAlike->connection;
+            else if (address == hostAddress)
+                tap->hostSide = this->host.listener->connect();
+            return connection;
+        });
+        room.setEnabled(true);
+        room.updateBrowsing();
+    }
+
+    // Lets the connection open and everything flow until nothing moves.
+    void run()
+    {
+        for (int round = 0; round < 4 && tap; ++round) {
+            if (tap->guestSide && tap->guestSide != opened) {
+                opened = tap->guestSide;
+                tap->guestSide->becomeReady();
+            }
+            tap->pump();
+        }
+    }
+
+    Host &host;
+    BuddyTrustStore trust { std::nullopt, host.clock };
+    FakeServiceDiscovery discovery;
+    BuddyRoom room;
+    std::unique_ptr<Tap> tap;
+    std::unique_ptr<LookAlike> lookAlike;
+    QStringList dialled;
+    QPointer<FakeBuddyConnection> opened;
+};
+
+const QString notProven
+    = QStringLiteral("Hosty's room didn't prove it knows you. Type the code only if it's on their screen now.");
+
+} // namespace
+
+void TestBuddyAttacks::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+}
+
+void TestBuddyAttacks::recordedPairingOpensToNoCode()
+{
+    Host host;
+    QVERIFY(host.open());
+    GuestCopy guest(host);
+    guest.discovery.setResults({ advertised(QStringLiteral("Hosty"), QStringLiteral("zy-a"), hostAddress) });
+    QCOMPARE(guest.room.nearby().size(), 1);
+    guest.room.join(guest.room.nearby().first(), host.room.joinCode());
+    guest.run();
+    QVERIFY(guest.room.role().kind == BuddyRole::Kind::joined);
+    QCOMPARE(host.room.memberCount(), 1);
+
+    // The eavesdropper's recording: the plain fields, and the sealed frames.
+    const auto up = frames(guest.tap->toHost);
+    const auto down = frames(guest.tap->toGuest);
+    QVERIFY(up.size() >= 2 && down.size() >= 3);
+    QCOMPARE(up.at(0).first, BuddyWire::Kind::plain);
+    QCOMPARE(down.at(0).first, BuddyWire::Kind::plain);
+    const auto hello = BuddyMessage::fromJson(up.at(0).second);
+    const auto challenge = BuddyMessage::fromJson(down.at(0).second);
+    QVERIFY(hello && hello->as<BuddyMessage::Hello>() && challenge && challenge->as<BuddyMessage::Challenge>());
+    const BuddyMessage::Hello &h = *hello->as<BuddyMessage::Hello>();
+    const BuddyMessage::Challenge &c = *challenge->as<BuddyMessage::Challenge>();
+    const QByteArray auth = up.at(1).second;
+    const QByteArray welcome = down.at(1).second;
+    QCOMPARE(up.at(1).first, BuddyWire::Kind::sealed);
+    QCOMPARE(down.at(1).first, BuddyWire::Kind::sealed);
+
+    // Every key that can be made from a code and what travelled in the clear: the code's
+    // pairing secret or password scalar, alone or with the shares, salted with the nonces.
+    const auto keysFor = [&](const QString &code) {
+        const QByteArray secret = BuddyKeys::secret(code);
+        const QByteArray w = BuddyExchange::passwordScalar(code);
+        QList<QByteArray> secrets { secret, w, secret + h.share + c.share, w + h.share + c.share,
+            Crypto::sha256(secret + h.share + c.share) };
+        QList<BuddyKeys> keys;
+        for (const QByteArray &s : secrets)
+            keys.append(BuddyKeys::derive(s, h.nonce, c.nonce, false));
+        return keys;
+    };
+    const auto opens = [&](const BuddyKeys &keys) {
+        return BuddySeal::open(auth, keys.receive).has_value() || BuddySeal::open(welcome, keys.send).has_value();
+    };
+
+    // The attack is able: against a frame sealed the way pairing used to work, it finds the code.
+    const QString planted = QStringLiteral("7316");
+    const auto plantedFrame
+        = BuddySeal::seal("{}", BuddyKeys::derive(BuddyKeys::secret(planted), h.nonce, c.nonce, true).send, 1);
+    QVERIFY(plantedFrame);
+    QVERIFY(BuddySeal::open(*plantedFrame, keysFor(planted).first().receive));
+
+    QStringList opened;
+    for (int n = 0; n < 10000; ++n) {
+        const QString code = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+        for (const BuddyKeys &keys : keysFor(code)) {
+            if (opens(keys))
+                opened.append(code);
+        }
+    }
+    QCOMPARE(opened, QStringList {});
+}
+
+void TestBuddyAttacks::buddyKeyIsInNoFrame()
+{
+    // Two copies pairing over the tap: the key both remember is on no byte that crossed.
+    Host host;
+    QVERIFY(host.open());
+    GuestCopy guest(host);
+    guest.discovery.setResults({ advertised(QStringLiteral("Hosty"), QStringLiteral("zy-a"), hostAddress) });
+    guest.room.join(guest.room.nearby().first(), host.room.joinCode());
+    guest.run();
+    const std::optional<QByteArray> key = host.trust.key(QStringLiteral("gus"));
+    QVERIFY(key);
+    QCOMPARE(guest.trust.key(QStringLiteral("host-id")), key);
+    const QByteArray wire = guest.tap->toHost + guest.tap->toGuest;
+    for (const QByteArray &form : { *key, key->toBase64(), key->toHex() })
+        QVERIFY(!wire.contains(form));
+
+    // And inside the sealed frames: a guest of the test's own reads what the host sealed to it.
+    Guest reader(host, QStringLiteral("reader"), QStringLiteral("Rea"));
+    QVERIFY(reader.joinByCode(host.room.joinCode()));
+    const std::optional<QByteArray> readerKey = host.trust.key(QStringLiteral("reader"));
+    QVERIFY(readerKey);
+    QCOMPARE(reader.exchange->buddyKey(), *readerKey);
+    for (const BuddyMessage &message : reader.received) {
+        const QByteArray json = message.toJson();
+        QVERIFY2(!json.contains(readerKey->toBase64()) && !json.contains(readerKey->toHex()), json.constData());
+    }
+}
+
+void TestBuddyAttacks::lookAlikeDenialIsToldToTheUser_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("plain unknownBuddy") << 0;
+    QTest::newRow("plain wrongCode") << 1;
+    QTest::newRow("a challenge without proof") << 2;
+    QTest::newRow("a challenge with a made-up proof") << 3;
+}
+
+void TestBuddyAttacks::lookAlikeDenialIsToldToTheUser()
+{
+    QFETCH(int, answer);
+    Host host;
+    GuestCopy guest(host);
+    const QByteArray key(32, '\x07');
+    guest.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
+    // Only the look-alike is heard: the real host is away.
+    guest.lookAlike = std::make_unique<LookAlike>();
+    LookAlike &fake = *guest.lookAlike;
+    fake.onHello = [&](const BuddyMessage::Hello &hello) {
+        switch (answer) {
+        case 0:
+            fake.link->send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+            return;
+        case 1:
+            fake.link->send(BuddyMessage::Denied { BuddyDenial::wrongCode }, true);
+            return;
+        default: {
+            // It can make an exchange, but without the key no proof the guest accepts.
+            BuddyExchange exchange = BuddyExchange::rejoin(
+                BuddyExchange::Role::host, QByteArray(32, '\x66'), hello.id, QStringLiteral("host-id"));
+            const QByteArray nonce(16, 'n');
+            exchange.finish(hello.share, hello.nonce, nonce);
+            fake.link->send(BuddyMessage::Challenge { nonce, exchange.share(),
+                answer == 2 ? std::nullopt : std::optional<QByteArray>(QByteArray(32, '\x01')) });
+            fake.link->setKeys(exchange.keys());
+            return;
+        }
+        }
+    };
+    guest.discovery.setResults({ advertised(QStringLiteral("Hosty"), QStringLiteral("evil"), lookAlikeAddress) });
+    guest.room.join(guest.room.nearby().first());
+    guest.run();
+
+    // The look-alike heard a rejoin's hello and nothing sealed.
+    QCOMPARE(fake.heard.size(), 1);
+    QVERIFY(fake.heard.first().as<BuddyMessage::Hello>()->trusted);
+    QCOMPARE(fake.sealedHeard, 0);
+    // The user is told the room did not prove itself before the code entry shows; the key stays.
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(), std::optional<QString>(notProven));
+    QVERIFY(guest.room.askingCode());
+    QCOMPARE(guest.trust.key(QStringLiteral("host-id")), std::optional<QByteArray>(key));
+}
+
+void TestBuddyAttacks::lookAlikeGetsOneGuessAtMost()
+{
+    // The user typed the code into a look-alike anyway. It answers with a share made from one
+    // guess; what comes back lets it test that guess and no other.
+    Host host;
+    GuestCopy guest(host);
+    guest.lookAlike = std::make_unique<LookAlike>();
+    LookAlike &fake = *guest.lookAlike;
+    const QString guess = QStringLiteral("0000");
+    const QByteArray y = *Crypto::p256Reduce(QByteArray(40, '\x3c'));
+    QByteArray guestShare;
+    QByteArray guestNonce;
+    QByteArray lookAlikeShare;
+    fake.onHello = [&](const BuddyMessage::Hello &hello) {
+        guestShare = hello.share;
+        guestNonce = hello.nonce;
+        BuddyExchange exchange = BuddyExchange::pairingWith(BuddyExchange::Role::host,
+            BuddyExchange::passwordScalar(guess), y, hello.id.toUtf8(), QByteArrayLiteral("host-id"));
+        lookAlikeShare = exchange.share();
+        const QByteArray nonce(16, 'n');
+        exchange.finish(hello.share, hello.nonce, nonce);
+        fake.link->send(BuddyMessage::Challenge { nonce, exchange.share(), std::nullopt });
+        fake.link->setKeys(exchange.keys());
+    };
+    guest.discovery.setResults({ advertised(QStringLiteral("Hosty"), QStringLiteral("evil"), lookAlikeAddress) });
+    guest.room.join(guest.room.nearby().first(), QStringLiteral("4821"));
+    guest.run();
+    // Its one guess was wrong: the guest's auth did not open under its keys.
+    QVERIFY(!guestShare.isEmpty());
+    const auto *auth = fake.heard.size() > 1 ? fake.heard.at(1).as<BuddyMessage::Auth>() : nullptr;
+    QVERIFY(!auth);
+    QCOMPARE(fake.sealedHeard, 1);
+
+    // Offline, with its own scalar, it tries every code against the guest's key confirmation it
+    // would need: none gives the transcript the guest used, the right code included.
+    const auto up = frames(guest.tap->toHost);
+    QVERIFY(up.size() >= 2);
+    const QByteArray sealedAuth = up.at(1).second;
+    int matches = 0;
+    for (int n = 0; n < 10000; ++n) {
+        const QString code = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+        const QByteArray w = BuddyExchange::passwordScalar(code);
+        const auto point = Crypto::spake2Key(y, w, BuddySpake2::pointM(), guestShare);
+        if (!point)
+            continue;
+        const QByteArray tt = BuddySpake2::transcript(
+            QByteArrayLiteral("gus"), QByteArrayLiteral("host-id"), guestShare, lookAlikeShare, *point, w);
+        const QByteArray ke = BuddySpake2::schedule(tt, QByteArrayLiteral("zy-buddies/2")).ke;
+        const BuddyKeys keys = BuddyKeys::derive(ke, guestNonce, QByteArray(16, 'n'), false);
+        if (BuddySeal::open(sealedAuth, keys.receive))
+            ++matches;
+    }
+    QCOMPARE(matches, 0);
+}
+
+void TestBuddyAttacks::oneClickGoesOnlyWhereTheKeyIsProven_data()
+{
+    QTest::addColumn<bool>("lookAlikeFirst");
+    QTest::newRow("look-alike listed first") << true;
+    QTest::newRow("real room listed first") << false;
+}
+
+void TestBuddyAttacks::oneClickGoesOnlyWhereTheKeyIsProven()
+{
+    QFETCH(bool, lookAlikeFirst);
+    Host host;
+    QVERIFY(host.open());
+    // Paired once, by code.
+    Guest first(host, QStringLiteral("gus"), QStringLiteral("Gus"));
+    QVERIFY(first.joinByCode(host.room.joinCode()));
+    const QByteArray key = first.exchange->buddyKey();
+    first.link->send(BuddyMessage::Bye {});
+    first.pump();
+
+    GuestCopy guest(host);
+    guest.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
+    guest.lookAlike = std::make_unique<LookAlike>();
+    LookAlike &fake = *guest.lookAlike;
+    fake.onHello = [&](const BuddyMessage::Hello &) {
+        fake.link->send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+    };
+    const DiscoveredService real = advertised(QStringLiteral("Hosty"), QStringLiteral("zy-a"), hostAddress);
+    const DiscoveredService copy = advertised(QStringLiteral("Hosty #2"), QStringLiteral("evil"), lookAlikeAddress);
+    // The real room over IPv6 as well: the same place, no look-alike.
+    DiscoveredService realOverIpv6 = real;
+    realOverIpv6.endpoint.ipv6 = true;
+    guest.discovery.setResults(lookAlikeFirst ? QList<DiscoveredService> { copy, real, realOverIpv6 }
+                                              : QList<DiscoveredService> { real, realOverIpv6, copy });
+    QCOMPARE(guest.room.nearby().size(), 1);
+    const NearbyRoom listed = guest.room.nearby().first();
+    QCOMPARE(listed.lookAlikes.size(), 1);
+    QCOMPARE(listed.lookAlikes.first().address, lookAlikeFirst ? hostAddress : lookAlikeAddress);
+
+    guest.room.join(listed);
+    guest.run();
+    if (lookAlikeFirst) {
+        // Refused without proof there, the join went on to the other place.
+        QCOMPARE(guest.dialled, (QStringList { lookAlikeAddress, hostAddress }));
+        guest.run();
+    }
+    QVERIFY(guest.room.role() == BuddyRole::joined(QStringLiteral("host-id"), QStringLiteral("Hosty")));
+    QCOMPARE(host.room.memberCount(), 1);
+    QVERIFY(!guest.room.problem());
+    QCOMPARE(guest.trust.key(QStringLiteral("host-id")), std::optional<QByteArray>(key));
+    QCOMPARE(fake.sealedHeard, 0);
+}
+
+void TestBuddyAttacks::otherVersionsAreNotListed()
+{
+    Host host;
+    GuestCopy guest(host);
+    guest.discovery.setResults({
+        advertised(QStringLiteral("Old"), QStringLiteral("a"), hostAddress, QStringLiteral("old"), QStringLiteral("1")),
+        advertised(QStringLiteral("None"), QStringLiteral("b"), hostAddress, QStringLiteral("none"), QString()),
+        advertised(QStringLiteral("New"), QStringLiteral("c"), hostAddress, QStringLiteral("new"), QStringLiteral("2")),
+    });
+    QCOMPARE(guest.room.nearby().size(), 1);
+    QCOMPARE(guest.room.nearby().first().hostID, QStringLiteral("new"));
+
+    // And our own room says it is of this version.
+    QVERIFY(host.open());
+    const auto txt = host.discovery.advertisements().first()->txt();
+    QVERIFY(txt.contains(qMakePair(QStringLiteral("v"), QStringLiteral("2"))));
+}
+
+void TestBuddyAttacks::hostRemembersTheSealedName()
+{
+    // The plain hello's name is anybody's to rewrite on the way; the sealed auth's is not.
+    Host host;
+    QVERIFY(host.open());
+    Guest guest(host, QStringLiteral("g1"), QStringLiteral("Mallory"));
+    guest.sendHello(false);
+    guest.name = QStringLiteral("Ana");
+    QVERIFY(guest.answerChallenge());
+    QVERIFY(guest.last<BuddyMessage::Welcome>());
+    QCOMPARE(host.trust.buddies().size(), 1);
+    QCOMPARE(host.trust.buddies().first().name, QStringLiteral("Ana"));
+}
+
+QTEST_MAIN(TestBuddyAttacks)
+#include "TestBuddyAttacks.moc"
