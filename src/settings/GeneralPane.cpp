@@ -33,7 +33,7 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent)
     StoreBinding::toggle(FormGroup::switchRow(rows, QStringLiteral("showDockIcon"), QStringLiteral("Show taskbar icon")),
         store, &SettingsStore::showDockIcon, &SettingsStore::setShowDockIcon, &SettingsStore::showDockIconChanged);
     StoreBinding::toggle(
-        FormGroup::switchRow(rows, QStringLiteral("showTimerInMenuBar"), QStringLiteral("Show timer in menu bar")),
+        FormGroup::switchRow(rows, QStringLiteral("showTimerInMenuBar"), QStringLiteral("Show timer in the tray")),
         store, &SettingsStore::showTimerInMenuBar, &SettingsStore::setShowTimerInMenuBar,
         &SettingsStore::showTimerInMenuBarChanged);
     StoreBinding::toggle(FormGroup::switchRow(rows, QStringLiteral("notificationsEnabled"),
