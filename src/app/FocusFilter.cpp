@@ -73,6 +73,6 @@ void FocusFilter::apply()
 {
     if (!m_model)
         return;
-    m_model->applyFocusFilter(m_scriptWork, quiet());
+    m_model->applyFocusFilter(m_scriptWork, quiet(), m_scriptQuiet && !m_desktopQuiet);
     emit applied(m_scriptWork, quiet());
 }

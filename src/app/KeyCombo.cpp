@@ -199,6 +199,9 @@ const QList<KeyCombo> &KeyCombo::reserved()
             // workspaces
             {left, ctrl | alt}, {right, ctrl | alt}, {up, ctrl | alt}, {down, ctrl | alt},
         };
+        // Xorg switches to a virtual terminal on Ctrl+Alt+F1 … F12 before any program sees the key.
+        for (const quint32 function : {122u, 120u, 99u, 118u, 96u, 97u, 98u, 100u, 101u, 109u, 103u, 111u})
+            list.append(KeyCombo{function, ctrl | alt});
         // Screenshots: Print with any modifiers, as one desktop or another takes them all.
         for (quint32 mask = 0; mask <= allModifiers; mask += commandMask) {
             if ((mask & ~allModifiers) == 0)

@@ -162,7 +162,6 @@ void WindowManager::showSettings()
         return;
     if (!m_settings) {
         auto window = std::make_unique<QWidget>();
-        window->setWindowTitle(QStringLiteral("ZU! Settings"));
         auto *view = new SettingsView(*model, window.get());
         zyEnvironment(view, *model);
         host(*window, view);

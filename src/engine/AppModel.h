@@ -108,6 +108,7 @@ struct VoiceLine;
     X(bool, wrapUpSaved, WrapUpSaved, false)                                                                           \
     X(bool, focusFilterWork, FocusFilterWork, false)                                                                   \
     X(bool, focusFilterQuiet, FocusFilterQuiet, false)                                                                 \
+    X(bool, focusFilterQuietByScript, FocusFilterQuietByScript, false)                                                 \
     X(std::optional<CalendarBlock>, inMeeting, InMeeting, std::nullopt)                                                \
     X(std::optional<AllowedWindow>, allowedNow, AllowedNow, std::nullopt)                                              \
     X(std::optional<QString>, praiseLine, PraiseLine, std::nullopt)                                                    \
@@ -291,7 +292,7 @@ public:
     void perform(const ExternalCommand &command);
     // The desktop's Focus filter changed (and once at launch): whether its time counts as work
     // and whether Zy should stay quiet. Both stay false while the Focus-filter setting is off.
-    void applyFocusFilter(bool workHours, bool quiet);
+    void applyFocusFilter(bool workHours, bool quiet, bool quietByScriptOnly = false);
     // The popover is about to open: a fresh task guess for the start screen.
     void refreshGuessForPopover();
     // A left click on the status item. True when the companion answered a run of pokes and the
@@ -629,6 +630,7 @@ signals:
     void wrapUpSavedChanged();
     void focusFilterWorkChanged();
     void focusFilterQuietChanged();
+    void focusFilterQuietByScriptChanged();
     void inMeetingChanged();
     void allowedNowChanged();
     void praiseLineChanged();

@@ -52,9 +52,10 @@ void AppModel::perform(const ExternalCommand &command)
     }
 }
 
-void AppModel::applyFocusFilter(bool workHours, bool quiet)
+void AppModel::applyFocusFilter(bool workHours, bool quiet, bool quietByScriptOnly)
 {
     const bool followed = m_settings.focusFilter();
     setFocusFilterWork(followed && workHours);
+    setFocusFilterQuietByScript(followed && quiet && quietByScriptOnly);
     setFocusFilterQuiet(followed && quiet);
 }

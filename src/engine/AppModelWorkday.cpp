@@ -25,6 +25,8 @@ std::optional<QString> AppModel::workdayStatus() const
         return std::nullopt;
     if (isDayOff())
         return QStringLiteral("Day off. I'm not watching.");
+    if (m_focusFilterQuiet && m_focusFilterQuietByScript)
+        return QStringLiteral("A script says quiet. I'm not watching.");
     if (m_focusFilterQuiet)
         return QStringLiteral("Do Not Disturb says quiet. I'm not watching.");
     const WorkSchedule schedule = m_settings.schedule();

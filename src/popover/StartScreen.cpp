@@ -193,6 +193,7 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
     m_whileShown->follow(&m_model, &AppModel::draftStepChanged);
     m_whileShown->follow(&m_model, &AppModel::guessChanged);
     m_whileShown->follow(&m_model, &AppModel::focusFilterQuietChanged);
+    m_whileShown->follow(&m_model, &AppModel::focusFilterQuietByScriptChanged);
     m_whileShown->follow(&m_model, &AppModel::focusFilterWorkChanged);
     m_whileShown->follow(&m_model.settings(), &SettingsStore::settingChanged);
     m_whileShown->follow(&m_model.plan(), &PlanStore::fileChanged);

@@ -32,7 +32,7 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent)
 
     // No taskbar switch: Zy lives in the tray, and its windows stay out of the taskbar either way.
     StoreBinding::toggle(
-        FormGroup::switchRow(rows, QStringLiteral("showTimerInMenuBar"), QStringLiteral("Show timer in menu bar")),
+        FormGroup::switchRow(rows, QStringLiteral("showTimerInMenuBar"), QStringLiteral("Show timer in the tray")),
         store, &SettingsStore::showTimerInMenuBar, &SettingsStore::setShowTimerInMenuBar,
         &SettingsStore::showTimerInMenuBarChanged);
     StoreBinding::toggle(FormGroup::switchRow(rows, QStringLiteral("notificationsEnabled"),

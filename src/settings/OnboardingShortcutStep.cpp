@@ -102,7 +102,7 @@ OnboardingShortcutStep::OnboardingShortcutStep(SettingsStore &settings, std::fun
     column->addWidget(box, 0, Qt::AlignLeft);
 
     column->addStretch(1);
-    m_cta = new CTA(QStringLiteral("PUT ZU! IN MY MENU BAR"), std::move(next), this);
+    m_cta = new CTA(QStringLiteral("PUT ZU! IN MY TRAY"), std::move(next), this);
     column->addWidget(m_cta);
     column->addSpacing(22);
 

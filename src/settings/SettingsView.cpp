@@ -106,15 +106,12 @@ QWidget *SettingsView::page(Pane pane) const
 
 void SettingsView::follow()
 {
-    const std::optional<Pane> chosen = m_model.settingsPane();
+    // Nothing chosen shows General, and its row is lit like any chosen one.
+    const Pane shown = m_model.settingsPane().value_or(Pane::general);
     m_following = true;
-    if (chosen) {
-        m_sidebar->setCurrentRow(int(*chosen), QItemSelectionModel::ClearAndSelect);
-    } else {
-        m_sidebar->clearSelection();
-    }
+    m_sidebar->setCurrentRow(int(shown), QItemSelectionModel::ClearAndSelect);
     m_following = false;
-    showPane(chosen.value_or(Pane::general));
+    showPane(shown);
 }
 
 void SettingsView::sidebarChanged()
@@ -122,17 +119,24 @@ void SettingsView::sidebarChanged()
     if (m_following)
         return;
     const QList<QListWidgetItem *> selected = m_sidebar->selectedItems();
-    std::optional<Pane> chosen;
-    if (!selected.isEmpty())
-        chosen = Pane(selected.first()->data(paneRole).toInt());
+    if (selected.isEmpty()) {
+        // A click below the last row empties a list's selection; a pane stays chosen here.
+        m_following = true;
+        m_sidebar->setCurrentRow(m_detail->currentIndex(), QItemSelectionModel::ClearAndSelect);
+        m_following = false;
+        return;
+    }
+    const Pane chosen = Pane(selected.first()->data(paneRole).toInt());
     m_model.setSettingsPane(chosen);
     // Unchanged in the model (the same row again) still shows the right page.
-    showPane(chosen.value_or(Pane::general));
+    showPane(chosen);
 }
 
 void SettingsView::showPane(Pane pane)
 {
     m_detail->setCurrentIndex(int(pane));
+    // The title bar names the pane, as the sidebar does (the desktop adds the program's name).
+    window()->setWindowTitle(SettingsPanes::title(pane));
     if (m_formPane == pane)
         return;
     if (m_form) {

@@ -58,7 +58,7 @@ QString ShortcutRow::description(ShortcutAction action)
     case ShortcutAction::capture:
         return QStringLiteral("Quick capture from any app.");
     case ShortcutAction::open:
-        return QStringLiteral("The menu-bar window. Press again to close it.");
+        return QStringLiteral("The tray window. Press again to close it.");
     case ShortcutAction::jar:
         return QStringLiteral("Everything you threw in the jar.");
     case ShortcutAction::today:

@@ -44,7 +44,7 @@ const QList<ShortcutsPane::FixedShortcut> &ShortcutsPane::fixedShortcuts()
 {
     static const QList<FixedShortcut> table {
         { QStringLiteral("Settings"), QStringLiteral("Ctrl+,") },
-        { QStringLiteral("Back, or close the menu-bar window"), QStringLiteral("Esc") },
+        { QStringLiteral("Back, or close the tray window"), QStringLiteral("Esc") },
         { QStringLiteral("Start / save / confirm"), QStringLiteral("Enter") },
         { QStringLiteral("Cancel quick capture"), QStringLiteral("Esc") },
         { QStringLiteral("Close window"), QStringLiteral("Ctrl+W") },

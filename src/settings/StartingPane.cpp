@@ -48,7 +48,7 @@ StartingPane::StartingPane(SettingsStore &settings, QWidget *parent)
            "suggest a name from where the time went."));
     add(QStringLiteral("guessTask"), &SettingsStore::guessTask, &SettingsStore::setStoredGuessTask,
         &SettingsStore::storedGuessTaskChanged, tr("Guess the task from my screen"),
-        tr("Reads the project from Xcode or VS Code titles, the document name, or the GitHub repo, and matches "
+        tr("Reads the project from code editor titles, the document name, or the GitHub repo, and matches "
            "your recent tasks. One click to start."));
     add(QStringLiteral("askFirstStep"), &SettingsStore::askFirstStep, &SettingsStore::setStoredAskFirstStep,
         &SettingsStore::storedAskFirstStepChanged, tr("Ask for the first tiny step"),

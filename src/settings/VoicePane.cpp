@@ -194,11 +194,41 @@ QString tierSummary(const std::optional<QString> &tier, Personality pack, const 
         + QStringLiteral(" lines · ") + voiceName(pack);
 }
 
+bool hasFilthyPack(Personality personality)
+{
+    return personality == Personality::grandpa || personality == Personality::drillSergeant
+        || personality == Personality::duchess;
+}
+
+QString filthyNote(Personality personality, const std::optional<QString> &tier)
+{
+    // These three have filthy lines; here they are missing only because no voice pack put them
+    // on this computer, so sending the user to them would be wrong.
+    if (hasFilthyPack(personality)) {
+        if (!tier)
+            return QStringLiteral("No recordings of ") + titleOf(personality)
+                + QStringLiteral(" are installed on this computer.");
+        QString name = *tier;
+        if (!name.isEmpty())
+            name[0] = name[0].toUpper();
+        return titleOf(personality)
+            + QStringLiteral("'s filthy recordings aren't installed on this computer, so "
+                             "you'll hear ")
+            + name + QStringLiteral(" ones.");
+    }
+    return titleOf(personality)
+        + QStringLiteral(" has no filthy lines, so you'll hear Brutal ones. Switch to Grandpa, Drill Sergeant or The "
+                         "Duchess in the Personality tab for the full experience.");
+}
+
 std::optional<QString> tryItNote(Personality pack, const QString &tier, VoiceMode mode, const VoiceLibrary &library)
 {
     if (tier == QStringLiteral("filthy") && mode != VoiceMode::filthy)
         return QStringLiteral(
             "Switch the mode above to Filthy to preview these. They are exactly as bad as advertised.");
+    if (library.lines(pack, tier).isEmpty() && tier == QStringLiteral("filthy") && hasFilthyPack(pack))
+        return titleOf(pack) + QStringLiteral("'s ") + tier
+            + QStringLiteral(" recordings aren't installed on this computer.");
     if (library.lines(pack, tier).isEmpty())
         return titleOf(pack) + QStringLiteral(" has no ") + tier
             + QStringLiteral(" lines. Filthy lines exist for Grandpa, Drill Sergeant and The Duchess.");
@@ -489,9 +519,7 @@ void VoicePane::followSettings()
     m_paperclipNote->setVisible(paperclip);
     const bool noFilthy = !paperclip && mode == VoiceMode::filthy && tier != QStringLiteral("filthy");
     m_filthyNote->setVisible(noFilthy);
-    m_filthyNote->setText(titleOf(personality)
-        + QStringLiteral(" has no filthy lines, so you'll hear Brutal ones. Switch to Grandpa, Drill Sergeant or The "
-                         "Duchess in the Personality tab for the full experience."));
+    m_filthyNote->setText(VoiceTexts::filthyNote(personality, tier));
 
     // A stored volume outside the slider's range stays stored; the slider shows the nearest end.
     const int position = std::clamp(int(std::lround(store.voiceVolume() * volumeHigh)), volumeLow, volumeHigh);

@@ -36,6 +36,9 @@ QString voiceName(Personality personality);
 QString characterOption(Personality personality);
 // "Brutal · 4 lines · Walter", or "Nothing to say" without a tier.
 QString tierSummary(const std::optional<QString> &tier, Personality pack, const VoiceLibrary &library);
+// Under the mode while Filthy is chosen and the personality has no filthy lines to play: why,
+// and what plays instead.
+QString filthyNote(Personality personality, const std::optional<QString> &tier);
 // What "Try it" shows instead of the lines, if anything: the filthy tier while the mode is not
 // filthy, or a pack and tier without lines. None when the lines are listed.
 std::optional<QString> tryItNote(Personality pack, const QString &tier, VoiceMode mode, const VoiceLibrary &library);

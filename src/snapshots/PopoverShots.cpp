@@ -15,7 +15,7 @@ QList<Shot> PopoverShots::shots()
 {
     QList<Shot> shots;
     // The start screen's footer on its own, every link on and three things in the jar.
-    shots.append({ QStringLiteral("16-footer"), [](StagedModel &staged) {
+    shots.append({ QStringLiteral("popover-footer"), [](StagedModel &staged) {
                       AppModel &model = staged.model();
                       staged.settings().setStoredDailyPlan(true);
                       staged.settings().setBuddiesEnabled(true);

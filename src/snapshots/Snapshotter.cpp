@@ -16,9 +16,40 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
+
 namespace Snapshotter {
 
 namespace {
+
+// The off-screen platform warns each time a drawn view's size limits change. Drawing views off
+// screen is what this run does, so that one line is dropped while it runs; everything else still
+// reaches the handler that was there before.
+class QuietSizeHints
+{
+public:
+    QuietSizeHints() { previous() = qInstallMessageHandler(&filter); }
+    ~QuietSizeHints() { qInstallMessageHandler(previous()); }
+    QuietSizeHints(const QuietSizeHints &) = delete;
+    QuietSizeHints &operator=(const QuietSizeHints &) = delete;
+
+private:
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void filter(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()"))
+            return;
+        if (QtMessageHandler handler = previous()) {
+            handler(type, context, message);
+            return;
+        }
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+};
 
 // Lets queued work (layouts, overlays following their eyes, late content) run for a moment.
 void settle(int milliseconds)
@@ -68,11 +99,10 @@ bool render(QWidget &view, const QString &file)
 
 QList<QList<Shot>> areas()
 {
-    return { PopoverShots::shots(), StartShots::shots(), SessionShots::shots(),
-        WindowShots::shots(), JarShots::shots(), ReceiptShots::shots(), PatternShots::shots(),
-        FocusPaneShots::shots(), HabitPaneShots::shots(), WorkdayPaneShots::shots(), OnboardingShots::shots(),
-        SurpriseShots::shots(), ShortcutPaneShots::shots(), PrivacyPaneShots::shots(),
-        AdvancedPaneShots::shots(), PersonalityPaneShots::shots(), BuddyShots::shots() };
+    return { PopoverShots::shots(), StartShots::shots(), SessionShots::shots(), WindowShots::shots(), JarShots::shots(),
+        ReceiptShots::shots(), PatternShots::shots(), FocusPaneShots::shots(), HabitPaneShots::shots(),
+        WorkdayPaneShots::shots(), OnboardingShots::shots(), SurpriseShots::shots(), ShortcutPaneShots::shots(),
+        PrivacyPaneShots::shots(), AdvancedPaneShots::shots(), PersonalityPaneShots::shots(), BuddyShots::shots() };
 }
 
 QString run(const QString &directory, QStringList *written)
@@ -81,6 +111,7 @@ QString run(const QString &directory, QStringList *written)
     if (!target.isDir() && !QDir().mkpath(directory))
         return QStringLiteral("Cannot make the folder \"") + directory + QStringLiteral("\" for the pictures.");
     const QDir folder(directory);
+    const QuietSizeHints quiet;
     // The staged run comes first; the pictures after it add the variants it does not show.
     QStringList drawn;
     const QString problem = stagedRun(directory, &drawn);

@@ -4,6 +4,7 @@
 #include "snapshots/StagedRun.h"
 
 #include "engine/AppModel.h"
+#include "sensing/WorkSchedule.h"
 #include "sensing/WorkdayEngine.h"
 #include "settings/CoachingPane.h"
 #include "settings/StartingPane.h"
@@ -12,8 +13,10 @@
 #include "storage/SettingsStore.h"
 
 #include <QRandomGenerator>
+
 #include <QSize>
 #include <QUuid>
+#include <algorithm>
 
 namespace {
 
@@ -42,12 +45,14 @@ void StagedSteps::workdayRoutine(StagedRun &run)
     SettingsStore &settings = run.settings();
     const QDateTime &t = run.start();
 
-    // Every routine feature on, Reddit allowed over lunch, and a working day that never ends,
-    // so the routine screens show whatever the hour of the run.
+    // Every routine feature on, Reddit allowed half an hour from T, and a working day that never
+    // ends, so the routine screens (and the Caught card's "later" note) show whatever the hour of
+    // the run. Only a run in the day's last two minutes finds no later slot.
     settings.apply(UsagePreset::coach);
     settings.setStoredAllowedWindowsOn(true);
-    settings.setAllowedWindows(
-        { AllowedWindow { QUuid::createUuid(), StagedRun::siteKey, QStringLiteral("Reddit"), 750, 780 } });
+    const int allowedStart = std::min(WorkSchedule::minuteOfDay(t) + 30, 1438);
+    settings.setAllowedWindows({ AllowedWindow { QUuid::createUuid(), StagedRun::siteKey, QStringLiteral("Reddit"),
+        allowedStart, std::min(allowedStart + 30, 1439) } });
     settings.setWorkDays({ 1, 2, 3, 4, 5, 6, 7 });
     settings.setWorkStart(0);
     settings.setWorkEnd(1439);
@@ -145,7 +150,7 @@ void StagedSteps::captureAndPanes(StagedRun &run)
 
     run.shoot(QStringLiteral("48-quick-capture-start"), ShotViews::capture(run.staged(), QString(), false, true));
 
-    // The lunch slot for Reddit set with the routine still stands, so the card offers it.
+    // The slot for Reddit set with the routine still stands and lies ahead, so the card offers it.
     model.setRelevance(onReddit());
     run.shoot(
         QStringLiteral("49-caught-allowed-later"), ShotViews::intervention(run.staged(), InterventionKind::caught));

@@ -30,8 +30,8 @@ std::unique_ptr<QWidget> onCard(StagedModel &staged)
 QList<Shot> StartShots::shots()
 {
     return {
-        { QStringLiteral("30-idle-plain"), [](StagedModel &staged) { return onCard(staged); } },
-        { QStringLiteral("30-idle-recent"),
+        { QStringLiteral("idle-plain"), [](StagedModel &staged) { return onCard(staged); } },
+        { QStringLiteral("idle-recent"),
             [](StagedModel &staged) {
                 for (const QString &task : { QStringLiteral("Reply to the landlord"),
                          QStringLiteral("Budget calculation bug in the quarterly export, the long version"),
@@ -43,7 +43,7 @@ QList<Shot> StartShots::shots()
             } },
         // The custom length editor, the pick-up chip over a recent history, deep work's best
         // hours, and the notice that windows cannot be read.
-        { QStringLiteral("30-idle-custom-pickup"),
+        { QStringLiteral("idle-custom-pickup"),
             [](StagedModel &staged) {
                 SettingsStore &settings = staged.settings();
                 AppModel &model = staged.model();

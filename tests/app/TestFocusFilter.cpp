@@ -15,10 +15,12 @@ std::optional<bool> reading(int value)
     return value < 0 ? std::nullopt : std::optional<bool>(value != 0);
 }
 
-// The model's pair as "wq" digits, e.g. "01" for quiet without work hours.
+// The model's pair as "wq" digits, e.g. "01" for quiet without work hours, and an "s" after them
+// when only a script asks for the quiet.
 QString state(const AppModel &model)
 {
-    return QString::number(int(model.focusFilterWork())) + QString::number(int(model.focusFilterQuiet()));
+    return QString::number(int(model.focusFilterWork())) + QString::number(int(model.focusFilterQuiet()))
+        + (model.focusFilterQuietByScript() ? QStringLiteral("s") : QString());
 }
 
 struct FilterRig
@@ -123,19 +125,20 @@ void TestFocusFilter::desktopAndScriptCombined_data()
 {
     // Steps: "s<w><q>" a script asks for work hours and quiet, "d<q>" the desktop's Do Not
     // Disturb moves (d- stops being readable). After each step, the model's "wq", or "=" when
-    // the step must not reach the model at all. Every change of an input reaches it once, also
-    // when the other input already held the pair where it was.
+    // the step must not reach the model at all ("s" after it: only the script asks for quiet).
+    // Every change of an input reaches it once, also when the other input already held the pair
+    // where it was.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("after");
 
     QTest::newRow("desktop on and off") << QStringList { "d1", "d0" } << QStringList { "01", "00" };
     QTest::newRow("script keeps quiet after the desktop lets go")
-        << QStringList { "s01", "d1", "d0", "s00" } << QStringList { "01", "01", "01", "00" };
+        << QStringList { "s01", "d1", "d0", "s00" } << QStringList { "01s", "01", "01s", "00" };
     QTest::newRow("desktop keeps quiet after the script lets go")
         << QStringList { "d1", "s10", "s00", "d0" } << QStringList { "01", "11", "01", "00" };
     QTest::newRow("both on: quiet and work hours both kept")
-        << QStringList { "s11", "d1", "d0" } << QStringList { "11", "11", "11" };
-    QTest::newRow("both off from the script clears") << QStringList { "s11", "s00" } << QStringList { "11", "00" };
+        << QStringList { "s11", "d1", "d0" } << QStringList { "11s", "11", "11s" };
+    QTest::newRow("both off from the script clears") << QStringList { "s11", "s00" } << QStringList { "11s", "00" };
     // The desktop no longer answering counts as not quiet.
     QTest::newRow("desktop becomes unreadable") << QStringList { "d1", "d-" } << QStringList { "01", "00" };
     QTest::newRow("unreadable then quiet") << QStringList { "d-", "d1" } << QStringList { "=", "01" };
@@ -171,7 +174,7 @@ void TestFocusFilter::desktopAndScriptCombined()
         QCOMPARE(state(model), after.at(i));
         const QString sent
             = QString::number(int(applied.last().at(0).toBool())) + QString::number(int(applied.last().at(1).toBool()));
-        QCOMPARE(sent, after.at(i));
+        QCOMPARE(sent, after.at(i).left(2));
     }
 }
 

@@ -267,6 +267,12 @@ void TestKeyCombo::problems_data()
                                                 << "The desktop already uses Ctrl+Alt+Shift+Super+Print.";
     QTest::newRow("Super+Space") << 49u << 0x1000u << "The desktop already uses Super+Space.";
     QTest::newRow("Super+Tab") << 48u << 0x1000u << "The desktop already uses Super+Tab.";
+    // Xorg's virtual terminals.
+    QTest::newRow("Ctrl+Alt+F1") << 122u << 0x900u << "The desktop already uses Ctrl+Alt+F1.";
+    QTest::newRow("Ctrl+Alt+F7") << 98u << 0x900u << "The desktop already uses Ctrl+Alt+F7.";
+    QTest::newRow("Ctrl+Alt+F12") << 111u << 0x900u << "The desktop already uses Ctrl+Alt+F12.";
+    QTest::newRow("Ctrl+Alt+Shift+F1 is not a terminal switch") << 122u << 0xB00u << "";
+    QTest::newRow("Ctrl+Alt+F16 is not a terminal switch") << 106u << 0x900u << "";
     // Function keys with any modifiers, or none.
     QTest::newRow("F16 alone") << 106u << 0u << "";
     QTest::newRow("Ctrl+F5") << 96u << 0x100u << "";
@@ -329,6 +335,12 @@ void TestKeyCombo::keyNamesOnLayouts_data()
     QTest::newRow("us Space from the table") << "us" << 49u << "Space";
     QTest::newRow("de letter moves") << "de" << 16u << "Z";
     QTest::newRow("fr letter moves") << "fr" << 0u << "Q";
+    // Dead keys are named by the accent on their key cap.
+    QTest::newRow("de dead circumflex") << "de" << 50u << "^";
+    QTest::newRow("de dead acute") << "de" << 24u << "\u00B4";
+    QTest::newRow("fr dead circumflex") << "fr" << 33u << "^";
+    QTest::newRow("ch dead circumflex") << "ch" << 24u << "^";
+    QTest::newRow("ch dead diaeresis") << "ch" << 30u << "\u00A8";
     // A Cyrillic or Greek layout first: keys are named from the Latin layout behind it.
     QTest::newRow("ru,us letter") << "ru,us" << 38u << "J";
     QTest::newRow("ru,us digit") << "ru,us" << 20u << "3";

@@ -24,8 +24,8 @@ struct Home : ProgramHome
     Home()
         : ProgramHome(QString())
     {
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-            QStringLiteral("unix:path=") + path(QStringLiteral("no-bus")));
+        environment.insert(
+            QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + path(QStringLiteral("no-bus")));
     }
 };
 
@@ -107,8 +107,8 @@ private slots:
 
         QTest::newRow("no DISPLAY") << QString() << QString()
                                     << QStringLiteral("Zy needs an X11 session, and DISPLAY is not set.");
-        QTest::newRow("X11 asked for, no DISPLAY") << QString() << QStringLiteral("xcb")
-                                                   << QStringLiteral("Zy needs an X11 session, and DISPLAY is not set.");
+        QTest::newRow("X11 asked for, no DISPLAY")
+            << QString() << QStringLiteral("xcb") << QStringLiteral("Zy needs an X11 session, and DISPLAY is not set.");
         const QString dead = deadDisplay();
         QTest::newRow("DISPLAY where no server is")
             << dead << QString()
@@ -158,6 +158,8 @@ private slots:
         QCOMPARE(ended.status, QProcess::NormalExit);
         QVERIFY2(ended.code == 0, qPrintable(ended.errors));
         QCOMPARE(ended.output, QStringLiteral("Snapshots written to ") + folder + QLatin1Char('\n'));
+        // The off-screen platform's complaint about size hints is no news to the user.
+        QVERIFY2(!ended.errors.contains(QStringLiteral("propagateSizeHints")), qPrintable(ended.errors));
 
         const QDir written(folder);
         for (const QString &name : stagedNames()) {

@@ -91,7 +91,7 @@ void TestWindowManager::settingsIsOneWindowKeptWhereTheUserLeftIt()
     QPointer<QWidget> window = windows().settingsWindow();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
-    QCOMPARE(window->windowTitle(), QStringLiteral("ZU! Settings"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("General"));
     QCOMPARE(window->size(), WindowManager::settingsSize);
     QCOMPARE(window->minimumSize(), QSize(740, 540));
     QVERIFY(window->maximumSize().width() > 780);

@@ -143,7 +143,7 @@ private slots:
             QVERIFY(press(QStringLiteral("Tab")));
             QVERIFY(press(QStringLiteral("space")));
             QVERIFY(press(QStringLiteral("Return")));
-            QVERIFY(press(QStringLiteral("Return"))); // "PUT ZU! IN MY MENU BAR"
+            QVERIFY(press(QStringLiteral("Return"))); // "PUT ZU! IN MY TRAY"
 
             QTRY_VERIFY_WITH_TIMEOUT(storedFlag(home, "hasOnboarded"), 10000);
             // The window goes (the popover that opens next has the same name, so by id).

@@ -31,6 +31,8 @@ struct Hours
     bool filter = false;
     bool filterWork = false;
     bool filterQuiet = false;
+    // The quiet came from a script alone, not from the desktop's Do Not Disturb.
+    bool quietByScript = false;
     // The day off: "today", "yesterday" or none.
     QString off;
 };
@@ -135,6 +137,14 @@ void TestAppModelWorkday::workdayStatus_data()
     Hours quietAndWork = quiet;
     quietAndWork.filterWork = true;
     QTest::newRow("quiet beats work") << monday(10) << quietAndWork << quietLine << false;
+    Hours scriptQuiet = quiet;
+    scriptQuiet.quietByScript = true;
+    QTest::newRow("a script asks for quiet")
+        << monday(10) << scriptQuiet << std::optional<QString>(QStringLiteral("A script says quiet. I'm not watching."))
+        << false;
+    Hours scriptQuietIgnored = scriptQuiet;
+    scriptQuietIgnored.filter = false;
+    QTest::newRow("a script's quiet, not followed") << monday(10) << scriptQuietIgnored << until << true;
     Hours quietIgnored = quiet;
     quietIgnored.filter = false;
     QTest::newRow("quiet, not followed") << monday(10) << quietIgnored << until << true;
@@ -190,7 +200,7 @@ void TestAppModelWorkday::workdayStatus()
         settings.setMutedDay(dayKey(when.addDays(-1)));
     settings.setStoredFocusFilter(hours.filter);
     AppModel &model = rig.build();
-    model.applyFocusFilter(hours.filterWork, hours.filterQuiet);
+    model.applyFocusFilter(hours.filterWork, hours.filterQuiet, hours.quietByScript);
     model.setNow(when);
 
     QCOMPARE(model.workdayStatus(), line);

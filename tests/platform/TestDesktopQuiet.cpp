@@ -442,7 +442,11 @@ void TestDesktopQuiet::quietHoldsTheNudgesBack()
 
     rig.run(10);
     QVERIFY(!model.nudge());
-    QCOMPARE(model.workdayStatus(), std::optional(QStringLiteral("Do Not Disturb says quiet. I'm not watching.")));
+    // The line names where the quiet came from.
+    QCOMPARE(model.workdayStatus(),
+        std::optional(source == QLatin1String("script")
+                ? QStringLiteral("A script says quiet. I'm not watching.")
+                : QStringLiteral("Do Not Disturb says quiet. I'm not watching.")));
 
     // Let go, the morning card comes at the rules' next run.
     if (source == QLatin1String("script"))

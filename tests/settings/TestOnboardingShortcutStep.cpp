@@ -129,7 +129,7 @@ void TestOnboardingShortcutStep::theButtonFinishesAndStoresNothing()
     OnboardingShortcutStep page(*m_settings, [&finished] { ++finished; });
     page.show();
     QSignalSpy changes(m_settings.get(), &SettingsStore::settingChanged);
-    QCOMPARE(page.callToAction()->text(), QStringLiteral("PUT ZU! IN MY MENU BAR"));
+    QCOMPARE(page.callToAction()->text(), QStringLiteral("PUT ZU! IN MY TRAY"));
     QTRY_VERIFY_WITH_TIMEOUT(!page.typed().isEmpty(), 3000);
     QTest::mouseClick(page.callToAction(), Qt::LeftButton);
     QTest::mouseClick(page.callToAction(), Qt::LeftButton);

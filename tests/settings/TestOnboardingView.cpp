@@ -65,7 +65,7 @@ void TestOnboardingView::eachStepShowsItsPage()
     QVERIFY(qobject_cast<OnboardingModeStep *>(flow.currentStep()));
     flow.next();
     QVERIFY(qobject_cast<OnboardingShortcutStep *>(flow.currentStep()));
-    QCOMPARE(flow.callToAction()->text(), QStringLiteral("PUT ZU! IN MY MENU BAR"));
+    QCOMPARE(flow.callToAction()->text(), QStringLiteral("PUT ZU! IN MY TRAY"));
     // One page at a time: the ones left are gone once the event loop has run.
     QTRY_COMPARE(flow.findChildren<OnboardingStep *>().size(), 1);
 }

@@ -24,7 +24,8 @@ private slots:
     void theSidebarFollowsTheModel_data();
     void theSidebarFollowsTheModel();
     void aClickChoosesThePane();
-    void noRowChosenShowsGeneral();
+    void aPaneStaysSelected();
+    void theTitleBarNamesThePane();
     void sizes();
     void eachShowingBuildsAFreshForm();
 
@@ -157,22 +158,42 @@ void TestSettingsView::aClickChoosesThePane()
     QCOMPARE(view.shownTitle(), QStringLiteral("Coaching"));
 }
 
-void TestSettingsView::noRowChosenShowsGeneral()
+void TestSettingsView::aPaneStaysSelected()
 {
     m_model->setSettingsPane(SettingsPane::extras);
     SettingsView view(*m_model);
-    // The user clears the selection in the list: nothing chosen, General shown, no row lit.
-    view.sidebar()->clearSelection();
-    QVERIFY(m_model->settingsPane() == std::nullopt);
-    QVERIFY(view.shownPane() == SettingsPane::general);
-    QCOMPARE(view.shownTitle(), QStringLiteral("General"));
-    QVERIFY(view.sidebar()->selectedItems().isEmpty());
+    view.resize(780, 580);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QListWidget *sidebar = view.sidebar();
+    // A click below the last row keeps Extras chosen, shown and lit.
+    const QRect last = sidebar->visualItemRect(sidebar->item(sidebar->count() - 1));
+    QVERIFY(last.bottom() + 20 < sidebar->viewport()->height());
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 20));
+    QVERIFY(m_model->settingsPane() == std::optional(SettingsPane::extras));
+    QVERIFY(view.shownPane() == SettingsPane::extras);
+    QCOMPARE(sidebar->selectedItems().size(), 1);
+    QCOMPARE(sidebar->selectedItems().first()->text(), QStringLiteral("Extras"));
+    sidebar->clearSelection();
+    QCOMPARE(sidebar->selectedItems().size(), 1);
+    QVERIFY(m_model->settingsPane() == std::optional(SettingsPane::extras));
 
-    m_model->setSettingsPane(SettingsPane::focus);
-    QVERIFY(view.shownPane() == SettingsPane::focus);
+    // Nothing chosen in the model shows General with its row lit.
     m_model->setSettingsPane(std::nullopt);
     QVERIFY(view.shownPane() == SettingsPane::general);
-    QVERIFY(view.sidebar()->selectedItems().isEmpty());
+    QCOMPARE(sidebar->selectedItems().size(), 1);
+    QCOMPARE(sidebar->selectedItems().first()->text(), QStringLiteral("General"));
+}
+
+void TestSettingsView::theTitleBarNamesThePane()
+{
+    QWidget window;
+    SettingsView view(*m_model, &window);
+    QCOMPARE(window.windowTitle(), QStringLiteral("General"));
+    m_model->setSettingsPane(SettingsPane::workday);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Workday"));
+    m_model->setSettingsPane(SettingsPane::about);
+    QCOMPARE(window.windowTitle(), QStringLiteral("About"));
 }
 
 void TestSettingsView::sizes()

@@ -118,7 +118,7 @@ void TestShortcutsPane::theInsideAndOtherAppsSections()
     for (const ShortcutsPane::FixedShortcut &fixed : ShortcutsPane::fixedShortcuts())
         keys << fixed.title + QLatin1Char('=') + fixed.keys;
     QCOMPARE(keys,
-        (QStringList { "Settings=Ctrl+,", "Back, or close the menu-bar window=Esc", "Start / save / confirm=Enter",
+        (QStringList { "Settings=Ctrl+,", "Back, or close the tray window=Esc", "Start / save / confirm=Enter",
             "Cancel quick capture=Esc", "Close window=Ctrl+W", "Quit ZU!=Ctrl+Q" }));
 
     // The status follows the Starting pane's switch; the pane itself changes nothing.
@@ -216,7 +216,7 @@ void TestShortcutsPane::aRefusedComboStaysUntilTheNextRecording()
     QCOMPARE(storedBytes(*m_rig), before);
 
     open->recorder()->start();
-    QCOMPARE(open->subtitle()->text(), QStringLiteral("The menu-bar window. Press again to close it."));
+    QCOMPARE(open->subtitle()->text(), QStringLiteral("The tray window. Press again to close it."));
     open->recorder()->stop();
 }
 

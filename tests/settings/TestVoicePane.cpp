@@ -61,6 +61,8 @@ private slots:
     void cleanup();
     void tierSummary_data();
     void tierSummary();
+    void filthyNoteNamesWhatIsMissing_data();
+    void filthyNoteNamesWhatIsMissing();
     void modeRow_data();
     void modeRow();
     void segmentsWriteTheModeAndCaption_data();
@@ -171,6 +173,31 @@ void TestVoicePane::tierSummary()
     QCOMPARE(VoiceTexts::tierSummary(given, Personality(pack), m_model->voices()), summary);
 }
 
+void TestVoicePane::filthyNoteNamesWhatIsMissing_data()
+{
+    QTest::addColumn<int>("personality");
+    QTest::addColumn<QString>("tier"); // null: nothing to say at all
+    QTest::addColumn<QString>("note");
+    QTest::newRow("grandpa falls to brutal")
+        << int(Personality::grandpa) << "brutal"
+        << "Grandpa's filthy recordings aren't installed on this computer, so you'll hear Brutal ones.";
+    QTest::newRow("drill sergeant with nothing") << int(Personality::drillSergeant) << QString()
+                                                 << "No recordings of Drill Sergeant are installed on this computer.";
+    QTest::newRow("gremlin never had any")
+        << int(Personality::gremlin) << "brutal"
+        << "Gremlin has no filthy lines, so you'll hear Brutal ones. Switch to Grandpa, Drill Sergeant or The "
+           "Duchess in the Personality tab for the full experience.";
+}
+
+void TestVoicePane::filthyNoteNamesWhatIsMissing()
+{
+    QFETCH(int, personality);
+    QFETCH(QString, tier);
+    QFETCH(QString, note);
+    const std::optional<QString> given = tier.isNull() ? std::nullopt : std::optional<QString>(tier);
+    QCOMPARE(VoiceTexts::filthyNote(Personality(personality), given), note);
+}
+
 void TestVoicePane::modeRow_data()
 {
     QTest::addColumn<int>("personality");
@@ -198,6 +225,10 @@ void TestVoicePane::modeRow_data()
     QTest::newRow("deadpan filthy has nothing")
         << int(Personality::deadpan) << int(VoiceMode::filthy) << true << "With Deadpan"
         << "Nothing to say" << false << QString("Deadpan" + fallsBack);
+    // Grandpa, Drill Sergeant and The Duchess do have filthy lines: missing, they are not installed.
+    QTest::newRow("duchess filthy, nothing installed")
+        << int(Personality::duchess) << int(VoiceMode::filthy) << true << "With The Duchess"
+        << "Nothing to say" << false << QString("No recordings of The Duchess are installed on this computer.");
     QTest::newRow("deadpan brutal") << int(Personality::deadpan) << int(VoiceMode::brutal) << true << "With Deadpan"
                                     << "Nothing to say" << false << QString();
     QTest::newRow("gremlin brutal") << int(Personality::gremlin) << int(VoiceMode::brutal) << true << "With Gremlin"
@@ -465,6 +496,9 @@ void TestVoicePane::tryItContents_data()
                                            << "Gremlin has no filthy lines. Filthy lines exist for Grandpa, Drill "
                                               "Sergeant and The Duchess."
                                            << QStringList();
+    QTest::newRow("duchess's filthy lines not installed")
+        << int(VoiceMode::filthy) << int(Personality::duchess) << "filthy"
+        << "The Duchess's filthy recordings aren't installed on this computer." << QStringList();
     QTest::newRow("praise") << int(VoiceMode::clean) << int(Personality::passiveAggressive) << "praise" << QString()
                             << QStringList { "passiveAggressive-praise-2" };
     QTest::newRow("no praise lines") << int(VoiceMode::clean) << int(Personality::grandpa) << "praise"

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "sensing/WorkSchedule.h"
 #include "snapshots/StagedRun.h"
 #include "storage/HistoryStore.h"
 #include "storage/PlanStore.h"
@@ -97,13 +98,17 @@ void TestStagedStepsRoutine::stateLeftForTheNextSteps()
     QVERIFY(!model.session());
     QVERIFY(!model.allowedNow());
     QVERIFY(settings.preset() == UsagePreset::workday);
-    // The Reddit lunch slot stands, every day is a work day and the day never ends.
+    // The Reddit slot stands half an hour after T, whatever the hour of the run, so the Caught
+    // card had a later slot to offer; every day is a work day and the day never ends.
     QCOMPARE(settings.allowedWindows().size(), 1);
-    const AllowedWindow lunch = settings.allowedWindows().first();
-    QCOMPARE(lunch.target, StagedRun::siteKey);
-    QCOMPARE(lunch.label, QStringLiteral("Reddit"));
-    QCOMPARE(lunch.start, 750);
-    QCOMPARE(lunch.end, 780);
+    const AllowedWindow slot = settings.allowedWindows().first();
+    QCOMPARE(slot.target, StagedRun::siteKey);
+    QCOMPARE(slot.label, QStringLiteral("Reddit"));
+    const int minute = WorkSchedule::minuteOfDay(m_run->start());
+    QCOMPARE(slot.start, std::min(minute + 30, 1438));
+    QCOMPARE(slot.end, std::min(slot.start + 30, 1439));
+    if (minute < 1438)
+        QCOMPARE(model.nextAllowed(model.relevance()), std::optional<AllowedWindow>(slot));
     QCOMPARE(settings.workDays(), (QList<int> { 1, 2, 3, 4, 5, 6, 7 }));
     QCOMPARE(settings.workStart(), 0);
     QCOMPARE(settings.workEnd(), 1439);

@@ -13,7 +13,7 @@ namespace {
 constexpr qint64 keymapAgeMs = 1000;
 
 // Q, A and Z: a layout that types Latin letters on all three counts as Latin.
-constexpr xkb_keycode_t letterKeys[] = {16 + 8, 30 + 8, 44 + 8};
+constexpr xkb_keycode_t letterKeys[] = { 16 + 8, 30 + 8, 44 + 8 };
 
 xkb_keysym_t plainSym(xkb_keymap *keymap, xkb_keycode_t key, xkb_layout_index_t layout)
 {
@@ -42,6 +42,42 @@ xkb_layout_index_t firstLatinLayout(xkb_keymap *keymap)
             return layout;
     }
     return 0;
+}
+
+// A dead key types nothing by itself; its key cap shows the accent, which is the spacing form
+// of the mark it adds.
+char32_t deadKeyAccent(xkb_keysym_t sym)
+{
+    switch (sym) {
+    case XKB_KEY_dead_grave:
+        return U'`';
+    case XKB_KEY_dead_acute:
+        return U'\u00B4';
+    case XKB_KEY_dead_circumflex:
+        return U'^';
+    case XKB_KEY_dead_tilde:
+        return U'~';
+    case XKB_KEY_dead_macron:
+        return U'\u00AF';
+    case XKB_KEY_dead_breve:
+        return U'\u02D8';
+    case XKB_KEY_dead_abovedot:
+        return U'\u02D9';
+    case XKB_KEY_dead_diaeresis:
+        return U'\u00A8';
+    case XKB_KEY_dead_abovering:
+        return U'\u02DA';
+    case XKB_KEY_dead_doubleacute:
+        return U'\u02DD';
+    case XKB_KEY_dead_caron:
+        return U'\u02C7';
+    case XKB_KEY_dead_cedilla:
+        return U'\u00B8';
+    case XKB_KEY_dead_ogonek:
+        return U'\u02DB';
+    default:
+        return 0;
+    }
 }
 
 } // namespace
@@ -103,8 +139,8 @@ void KeyboardLayoutXkb::refresh() const
     m_age.start();
     if (xcb_connection_has_error(m_connection))
         return; // the server went away: the last keymap read still names the keys
-    if (xkb_keymap *fresh = xkb_x11_keymap_new_from_device(
-            m_context, m_connection, m_device, XKB_KEYMAP_COMPILE_NO_FLAGS)) {
+    if (xkb_keymap *fresh
+        = xkb_x11_keymap_new_from_device(m_context, m_connection, m_device, XKB_KEYMAP_COMPILE_NO_FLAGS)) {
         xkb_keymap_unref(m_keymap);
         m_keymap = fresh;
         m_latin = firstLatinLayout(m_keymap);
@@ -125,6 +161,8 @@ QString KeyboardLayoutXkb::character(quint32 xKeyCode) const
     const xkb_keysym_t sym = plainSym(m_keymap, xKeyCode, m_latin);
     if (sym == XKB_KEY_NoSymbol)
         return {};
+    if (const char32_t accent = deadKeyAccent(sym))
+        return QString::fromUcs4(&accent, 1);
     char utf8[16] = {};
     if (xkb_keysym_to_utf8(sym, utf8, sizeof utf8) <= 0)
         return {};
