@@ -168,8 +168,7 @@ public:
     // Leaves whatever room this instance is in and ends with the role off.
     void leave();
     // Joins a nearby room with its remembered key or the typed code. Without either it asks for
-    // the code. The connection itself comes with the network side: for now a join that could
-    // start only clears the code prompt and the problem line.
+    // the code. A join that starts clears the code prompt and the problem line, then connects.
     void join(const NearbyRoom &room, const std::optional<QString> &code = std::nullopt);
     // Whether the member with that id may be poked now: only in a room, only a member, at most
     // once every 30 seconds.

@@ -24,56 +24,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-// A page whose real content is still to be written: its header, so the way back is where it
-// will always be, and one line that says so.
-class PagePlaceholder : public QWidget
-{
-public:
-    PagePlaceholder(AppModel &model, const QString &title, QWidget *parent)
-        : QWidget(parent)
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(18, 18, 18, 18);
-        column->setSpacing(14);
-        column->addWidget(new BackHeader(model, title, nullptr, this));
-        auto *note = new QLabel(QStringLiteral("This page comes in a later version."), this);
-        note->setTextFormat(Qt::PlainText);
-        note->setWordWrap(true);
-        note->setFont(Fonts::ui(13));
-        QPalette palette = note->palette();
-        palette.setColor(QPalette::WindowText, Palette::inkSoft());
-        note->setPalette(palette);
-        column->addWidget(note);
-    }
-};
-
-QString pageTitle(PopoverRoot::Screen screen)
-{
-    using Screen = PopoverRoot::Screen;
-    switch (screen) {
-    case Screen::later:
-        return QStringLiteral("Distraction Jar");
-    case Screen::today:
-        return QStringLiteral("Today's crimes");
-    case Screen::plan:
-        return QStringLiteral("Today's plan");
-    case Screen::patterns:
-        return QStringLiteral("Patterns");
-    case Screen::receipt:
-        return QStringLiteral("Today's receipt");
-    case Screen::trophies:
-        return QStringLiteral("Trophy cabinet");
-    case Screen::buddies:
-        return QStringLiteral("Buddies");
-    default:
-        return QString();
-    }
-}
-
-} // namespace
-
 PopoverRoot::Screen PopoverRoot::screenFor(Route route, Phase phase, bool suspicious)
 {
     switch (route) {
@@ -177,9 +127,8 @@ QWidget *PopoverRoot::makeScreen(Screen screen)
         return new ReceiptView(model, m_chrome);
     case Screen::buddies:
         return new BuddiesView(model, m_chrome);
-    default:
-        return new PagePlaceholder(model, pageTitle(screen), m_chrome);
     }
+    return new StartScreen(model, m_chrome);
 }
 
 void PopoverRoot::refresh()

@@ -25,6 +25,8 @@ private slots:
     void renameReachesTheRoomOneTurnLater();
     void pokeShowsTheBubbleAndSounds();
     void pokeWithoutPanelsStillCounts();
+    void blinkTogether_data();
+    void blinkTogether();
 };
 
 namespace {
@@ -314,6 +316,58 @@ void TestAppModelBuddies::pokeWithoutPanelsStillCounts()
     model.receivedPoke(QStringLiteral("Ana"));
     QCOMPARE(model.pokedBy(), QStringLiteral("Ana"));
     QCOMPARE(rig.sounds(), QStringList { QStringLiteral("Tink") });
+}
+
+void TestAppModelBuddies::blinkTogether_data()
+{
+    // What the one other member is doing, and how long ago it was heard; whether the eyes blink
+    // together at the top of the minute once all have focused for 25 minutes.
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<int>("heardSecondsAgo");
+    QTest::addColumn<bool>("blinks");
+    QTest::newRow("all focusing") << "focus" << 0 << true;
+    QTest::newRow("heard 25 s ago still counts") << "focus" << 25 << true;
+    QTest::newRow("gone quiet") << "focus" << 26 << false;
+    QTest::newRow("on a break") << "rest" << 0 << false;
+}
+
+void TestAppModelBuddies::blinkTogether()
+{
+    QFETCH(QString, phase);
+    QFETCH(int, heardSecondsAgo);
+    QFETCH(bool, blinks);
+    ModelRig rig;
+    AppModel &model = rig.build();
+    model.start();
+    rig.settings->setBuddiesEnabled(true);
+    BuddyRoom &room = model.buddies();
+    room.setRole(BuddyRole::hosting());
+    stage(rig, Stage::focusOpen, 0);
+    QSignalSpy blinking(&model, &AppModel::buddiesBlinkingChanged);
+    // The clock starts at the top of a minute; the member is heard again before every tick.
+    const auto tickAfter = [&](qint64 seconds) {
+        rig.clock.advance(seconds);
+        Buddy member;
+        member.status.id = QStringLiteral("B");
+        member.status.phase = phase;
+        member.lastHeard = rig.clock.now().addSecs(-heardSecondsAgo);
+        room.setBuddies({ member });
+        model.setNow(rig.clock.now());
+        model.buddiesTogetherTick();
+    };
+    tickAfter(0);
+    tickAfter(1440); // 24 minutes
+    tickAfter(59);
+    QVERIFY(!model.buddiesBlinking());
+    QCOMPARE(blinking.size(), 0);
+    tickAfter(1); // 25 minutes, the top of the minute
+    QCOMPARE(model.buddiesBlinking(), blinks);
+    if (!blinks)
+        return;
+    // A blink is short, and it comes once for the stretch.
+    QTRY_VERIFY(!model.buddiesBlinking());
+    tickAfter(60);
+    QCOMPARE(blinking.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestAppModelBuddies)
