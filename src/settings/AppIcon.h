@@ -13,6 +13,9 @@ namespace AppIcon {
 QIcon forApp(const QString &appId);
 // The icon for a desktop entry's Icon= value.
 QIcon fromIconKey(const QString &key);
+// Once per run, before the first theme lookup: the hicolor theme and the data folders' icons
+// and pixmaps as fallbacks, for desktops without a platform theme.
+void ensureThemeFallback();
 // Forgets every kept icon (after installing or removing applications, and in tests).
 void forget();
 
