@@ -7,17 +7,56 @@
 #include "companion/views/PanelChrome.h"
 #include "engine/AppModel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTextLayout>
 
 #include <cmath>
+#include <mutex>
+
+namespace {
+
+// The bubble reads as one element: its line, with the eyes or the guest and the label inside
+// it not exposed on their own.
+class EggBubbleAccessible : public QAccessibleWidget
+{
+public:
+    explicit EggBubbleAccessible(EggBubble *bubble)
+        : QAccessibleWidget(bubble, QAccessible::StaticText)
+    { }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<const EggBubble *>(widget())->accessibleLine();
+        return QAccessibleWidget::text(kind);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+};
+
+QAccessibleInterface *eggBubbleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("EggBubble")) {
+        if (auto *bubble = qobject_cast<EggBubble *>(object))
+            return new EggBubbleAccessible(bubble);
+    }
+    return nullptr;
+}
+
+} // namespace
 
 EggBubble::EggBubble(AppModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
 {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(eggBubbleFactory); });
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -71,6 +110,11 @@ QString EggBubble::fitted(const QString &line, const QFont &font, int width, int
     }
     layout.endLayout();
     return shown.join(u'\n');
+}
+
+QString EggBubble::accessibleLine() const
+{
+    return m_model.eggLine();
 }
 
 QString EggBubble::text() const

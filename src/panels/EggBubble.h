@@ -25,6 +25,8 @@ public:
     static QString fitted(const QString &line, const QFont &font, int width, int lines);
 
     QString text() const;
+    // What a screen reader says for the whole bubble: the egg's line in full.
+    QString accessibleLine() const;
     Eyes *eyes() const { return m_eyes; }
     GuestView *guestArt() const { return m_guest; }
 

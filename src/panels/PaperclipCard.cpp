@@ -115,9 +115,16 @@ PaperclipCard::PaperclipCard(AppModel &model, PaperclipTip tip, QWidget *parent)
         connect(m_neverAgain, &LinkButton::clicked, &m_model, &AppModel::paperclipNeverAgain);
         buttonColumn->addWidget(centred(m_neverAgain, m_buttons));
     } else {
-        m_try = new InkButton(QStringLiteral("TRY HIM ON"), Palette::ink(), Qt::white, 34, m_buttons);
+        // The offer carries its own top margin, so "Not now" sits 10 below the text when the
+        // offer is hidden.
+        buttonColumn->setContentsMargins(0, 0, 0, 0);
+        m_tryRow = new QWidget(m_buttons);
+        auto *tryColumn = new QVBoxLayout(m_tryRow);
+        tryColumn->setContentsMargins(0, 12, 0, 0);
+        m_try = new InkButton(QStringLiteral("TRY HIM ON"), Palette::ink(), Qt::white, 34, m_tryRow);
         connect(m_try, &InkButton::clicked, &m_model, &AppModel::tryPaperclip);
-        buttonColumn->addWidget(m_try);
+        tryColumn->addWidget(m_try);
+        buttonColumn->addWidget(m_tryRow);
         buttonColumn->addSpacing(10);
         m_notNow = new LinkButton(QStringLiteral("Not now"), 12);
         connect(m_notNow, &LinkButton::clicked, &m_model, &AppModel::dismissNudge);
@@ -160,8 +167,8 @@ void PaperclipCard::refresh()
     m_reply->setText(reply.value_or(QString()));
     m_replyBlock->setVisible(reply.has_value());
     m_buttons->setVisible(!reply.has_value());
-    if (m_try)
-        m_try->setVisible(m_model.settings().personality() != Personality::paperclip);
+    if (m_tryRow)
+        m_tryRow->setVisible(m_model.settings().personality() != Personality::paperclip);
     m_unlockedRow->setVisible(justFound);
     updateGeometry();
     adjustSize();

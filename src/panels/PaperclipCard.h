@@ -46,6 +46,7 @@ private:
     SoftButton *m_no = nullptr;
     LinkButton *m_neverAgain = nullptr;
     SoftButton *m_thanks = nullptr;
+    QWidget *m_tryRow = nullptr;
     InkButton *m_try = nullptr;
     LinkButton *m_notNow = nullptr;
     QWidget *m_unlocked = nullptr;

@@ -198,10 +198,36 @@ QIcon fromFile(const QString &path)
     return isDrawing(path, bytes) ? drawnIcon(bytes) : pictureIcon(std::move(bytes));
 }
 
+void ensureThemeFallback()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Without a platform theme Qt may know no theme and no folders: entries' icons are then
+    // found in the hicolor theme of the data folders, or as loose files in their pixmaps.
+    if (QIcon::fallbackThemeName().isEmpty())
+        QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+    QStringList themes = QIcon::themeSearchPaths();
+    QStringList loose = QIcon::fallbackSearchPaths();
+    for (const QString &folder : DesktopEntries::searchFolders()) {
+        const QString root = QFileInfo(folder).path(); // the data folder above "applications"
+        if (!themes.contains(root + QStringLiteral("/icons")))
+            themes << root + QStringLiteral("/icons");
+        if (!loose.contains(root + QStringLiteral("/pixmaps")))
+            loose << root + QStringLiteral("/pixmaps");
+    }
+    QIcon::setThemeSearchPaths(themes);
+    QIcon::setFallbackSearchPaths(loose);
+}
+
 QIcon fromIconKey(const QString &key)
 {
     if (key.isEmpty())
         return QIcon();
+    ensureThemeFallback();
     if (QDir::isAbsolutePath(key))
         return fromFile(key);
     // A theme name is a name, not a place: one with a slash in it is not looked for.

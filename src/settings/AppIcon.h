@@ -21,6 +21,9 @@ QIcon fromIconKey(const QString &key);
 // regular file of at most maxFileBytes (a pipe, a device, a folder, a link to one), for bytes
 // that are no picture, and for a drawing that refers to other files.
 QIcon fromFile(const QString &path);
+// Once per run, before the first theme lookup: the hicolor theme and the data folders' icons
+// and pixmaps as fallbacks, for desktops without a platform theme.
+void ensureThemeFallback();
 // Forgets every kept icon (after installing or removing applications, and in tests).
 void forget();
 

@@ -15,7 +15,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -24,6 +27,31 @@
 namespace {
 
 constexpr int iconSide = 18;
+
+// The chooser's file list with each desktop entry shown by its application's name.
+class EntryNames : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 0) {
+            const QString path = QIdentityProxyModel::data(index, QFileSystemModel::FilePathRole).toString();
+            if (path.endsWith(QStringLiteral(".desktop"))) {
+                auto kept = m_names.constFind(path);
+                if (kept == m_names.constEnd())
+                    kept = m_names.insert(path, AppListEditor::chooserName(path));
+                if (!kept->isEmpty())
+                    return *kept;
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    mutable QHash<QString, QString> m_names;
+};
 
 QLabel *iconLabel(const QString &appId, QWidget *parent)
 {
@@ -40,8 +68,8 @@ QLabel *iconLabel(const QString &appId, QWidget *parent)
         const QPalette palette = parent->palette();
         const QColor text = palette.color(QPalette::WindowText);
         const QColor ground = palette.color(QPalette::Window);
-        const QColor quiet((text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2,
-            (text.blue() + ground.blue()) / 2);
+        const QColor quiet(
+            (text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2, (text.blue() + ground.blue()) / 2);
         label->setPixmap(Symbol::pixmap(QStringLiteral("app.dashed"), 13, quiet, ratio));
         label->setProperty("placeholder", true);
     }
@@ -84,8 +112,8 @@ void AppListEditor::setRules(const AppRuleList &rules)
 void AppListEditor::rebuildMenu()
 {
     m_menu->clear();
-    const AppRuleList offered = ListEdits::candidates(SettingsFacilities::openApplications().list(), m_rules,
-        QString::fromLatin1(ActivityWatcher::ownAppId));
+    const AppRuleList offered = ListEdits::candidates(
+        SettingsFacilities::openApplications().list(), m_rules, QString::fromLatin1(ActivityWatcher::ownAppId));
     for (const AppRule &rule : offered) {
         QAction *action = m_menu->addAction(rule.name);
         const QIcon icon = AppIcon::forApp(rule.bundleID);
@@ -137,17 +165,42 @@ void AppListEditor::remove(const QString &appId)
     emit rulesEdited(m_rules);
 }
 
+QString AppListEditor::chooserFolder()
+{
+    // The system's folder holds the installed applications; the user's own folder mostly
+    // holds a few overrides, so it is only the last resort.
+    const QStringList folders = DesktopEntries::searchFolders();
+    for (qsizetype i = 1; i < folders.size(); ++i) {
+        if (QFileInfo(folders.at(i)).isDir())
+            return folders.at(i);
+    }
+    return folders.isEmpty() ? QString() : folders.first();
+}
+
+QString AppListEditor::chooserName(const QString &path)
+{
+    // Only regular files of a sensible size: the chooser may pass anything in a folder.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > DesktopEntries::maxFileBytes)
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const std::optional<DesktopEntry> entry = DesktopEntries::parse(
+        file.read(DesktopEntries::maxFileBytes), info.completeBaseName(), DesktopEntries::messagesLocale());
+    return entry ? entry->name : QString();
+}
+
 void AppListEditor::choose()
 {
-    QString start;
-    for (const QString &folder : DesktopEntries::searchFolders()) {
-        if (QFileInfo(folder).isDir()) {
-            start = folder;
-            break;
-        }
-    }
-    const QStringList chosen = QFileDialog::getOpenFileNames(
-        this, QString(), start, QStringLiteral("Applications (*.desktop)"));
+    // Qt's own dialog: it takes a proxy model, so the entries show by name.
+    QFileDialog dialog(this, QString(), chooserFolder(), QStringLiteral("Applications (*.desktop)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setProxyModel(new EntryNames(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QStringList chosen = dialog.selectedFiles();
     if (!chosen.isEmpty())
         addDesktopFiles(chosen);
 }

@@ -30,6 +30,11 @@ public:
     // Adds the applications of chosen desktop files, in order, each unless already listed.
     void addDesktopFiles(const QStringList &paths);
 
+    // Where the chooser opens: the first system applications folder that exists.
+    static QString chooserFolder();
+    // The application name a desktop file shows in the chooser; empty when it names none.
+    static QString chooserName(const QString &path);
+
 signals:
     void rulesEdited(const AppRuleList &rules);
 

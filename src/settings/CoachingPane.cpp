@@ -16,13 +16,14 @@ CoachingPane::CoachingPane(SettingsStore &settings, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
 {
-    auto *form = new QVBoxLayout(this);
-    form->setContentsMargins(0, 0, 12, 12);
-    form->setSpacing(8);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(18);
 
-    form->addWidget(new PaneHeader(QStringLiteral("Coaching"),
+    column->addWidget(new PaneHeader(QStringLiteral("Coaching"),
         QStringLiteral("Small habits around your sessions. Each one is its own switch."), this));
 
+    QVBoxLayout *form = nullptr;
     auto add = [&](const QString &key, SettingSwitch::Getter get, SettingSwitch::Setter set,
                    SettingSwitch::Signal changed, const QString &title, const QString &description) {
         SettingSwitch *row = SettingSwitch::bind(settings, get, set, changed, title, description, this);
@@ -31,10 +32,7 @@ CoachingPane::CoachingPane(SettingsStore &settings, QWidget *parent)
         form->addWidget(row);
         return row;
     };
-    auto section = [&](const QString &header) {
-        form->addSpacing(10);
-        form->addWidget(FormStyle::sectionHeader(header, this));
-    };
+    auto section = [&](const QString &header) { form = FormStyle::groupedSection(column, header, this); };
 
     section(tr("After a session"));
     add(QStringLiteral("breadcrumbs"), &SettingsStore::breadcrumbs, &SettingsStore::setStoredBreadcrumbs,
@@ -110,7 +108,7 @@ CoachingPane::CoachingPane(SettingsStore &settings, QWidget *parent)
         tr("Tag sessions and plan items as Deep or Shallow. I learn your best hours for deep work and say so "
            "when you start one at a bad time."));
 
-    form->addStretch(1);
+    column->addStretch(1);
 }
 
 QString CoachingPane::stuckLabel(int minutes)

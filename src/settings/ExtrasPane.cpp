@@ -375,6 +375,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     auto *progressButtons = new QHBoxLayout;
     m_cabinet = new QPushButton(QStringLiteral("Open the trophy cabinet"), m_progressDetails);
     m_reset = new QPushButton(QStringLiteral("Reset progress…"), m_progressDetails);
+    FormStyle::makeDestructive(m_reset);
     progressButtons->addWidget(m_cabinet);
     progressButtons->addStretch(1);
     progressButtons->addWidget(m_reset);
@@ -560,9 +561,7 @@ void ExtrasPane::refreshExample()
     // Half strength while praise is off: still there as an example of what it would say.
     QColor colour = m_exampleColour;
     colour.setAlphaF(store.praise() ? 1.0 : 0.5);
-    QPalette palette = m_example->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    m_example->setPalette(palette);
+    FormStyle::setTextColour(m_example, colour);
 }
 
 void ExtrasPane::refreshDebts()

@@ -4,8 +4,8 @@
 
 #include <QCheckBox>
 #include <QFrame>
-#include <QLabel>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -82,8 +82,8 @@ QToolButton *removeButton(const QString &entry, QWidget *parent)
     const QPalette palette = parent->palette();
     const QColor text = palette.color(QPalette::WindowText);
     const QColor ground = palette.color(QPalette::Window);
-    const QColor quiet((text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2,
-        (text.blue() + ground.blue()) / 2);
+    const QColor quiet(
+        (text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2, (text.blue() + ground.blue()) / 2);
     const QPixmap symbol = Symbol::pixmap(QStringLiteral("minus.circle.fill"), 14, quiet, parent->devicePixelRatioF());
     if (symbol.isNull())
         button->setText(QStringLiteral("−"));
@@ -92,8 +92,8 @@ QToolButton *removeButton(const QString &entry, QWidget *parent)
     return button;
 }
 
-QWidget *inputRow(const QString &title, const QString &placeholder, std::function<void(const QString &)> add,
-    QWidget *parent)
+QWidget *inputRow(
+    const QString &title, const QString &placeholder, std::function<void(const QString &)> add, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -103,9 +103,15 @@ QWidget *inputRow(const QString &title, const QString &placeholder, std::functio
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(title);
     field->setClearButtonEnabled(false);
+    // The field's title stands before it, as a labelled row of the form.
+    auto *label = new QLabel(title, row);
+    label->setObjectName(QStringLiteral("title"));
+    label->setTextFormat(Qt::PlainText);
+    label->setBuddy(field);
     auto *button = new QPushButton(QStringLiteral("Add"), row);
     button->setObjectName(QStringLiteral("add"));
     button->setEnabled(false);
+    layout->addWidget(label);
     layout->addWidget(field, 1);
     layout->addWidget(button);
     QObject::connect(field, &QLineEdit::textChanged, button,

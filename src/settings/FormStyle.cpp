@@ -8,6 +8,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace FormStyle {
 
 void makeSecondary(QWidget *widget)
@@ -16,12 +19,43 @@ void makeSecondary(QWidget *widget)
     for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         const QColor text = palette.color(group, QPalette::WindowText);
         const QColor ground = palette.color(group, QPalette::Window);
-        const QColor quiet((text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2,
-            (text.blue() + ground.blue()) / 2);
+        const QColor quiet(
+            (text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2, (text.blue() + ground.blue()) / 2);
         palette.setColor(group, QPalette::WindowText, quiet);
         palette.setColor(group, QPalette::Text, quiet);
     }
     widget->setPalette(palette);
+}
+
+double luminance(const QColor &colour)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+        palette.setColor(group, QPalette::WindowText, colour);
+        palette.setColor(group, QPalette::Text, colour);
+    }
+    widget->setPalette(palette);
+}
+
+void makeDestructive(QWidget *button)
+{
+    QPalette palette = button->palette();
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive })
+        palette.setColor(group, QPalette::ButtonText, QColor(0xd7, 0x26, 0x1e));
+    button->setPalette(palette);
 }
 
 QLabel *caption(const QString &text, QWidget *parent)

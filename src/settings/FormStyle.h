@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QColor;
+
 class QLabel;
 class QVBoxLayout;
 class QWidget;
@@ -13,6 +15,18 @@ namespace FormStyle {
 // Text drawn in the secondary style: the window text blended halfway toward the ground, so it
 // reads as quieter in a light and a dark theme alike.
 void makeSecondary(QWidget *widget);
+
+// Relative luminance of a colour and the contrast ratio of two colours (1 to 21), as the
+// accessibility guidelines compute them.
+double luminance(const QColor &colour);
+double contrastRatio(const QColor &a, const QColor &b);
+
+// Gives a text its own colour in every colour group. Both text roles are set: a label on the
+// window paints WindowText, one inside a section's box (on Base) paints Text.
+void setTextColour(QWidget *widget, const QColor &colour);
+
+// A button whose action cannot be undone: its title in the warning red.
+void makeDestructive(QWidget *button);
 
 // An explanatory line under or beside a control: plain text, caption size, secondary style,
 // wrapping to the form's width.

@@ -28,7 +28,11 @@ QLabel *OnboardingStep::text(
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // A new policy drops the height-for-width that word wrap asked for; without it the label
+    // takes the height of its hint's narrow guess (two lines for one) and the gaps grow.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 

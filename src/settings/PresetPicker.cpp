@@ -1,6 +1,7 @@
 #include "settings/PresetPicker.h"
 
 #include "settings/FormStyle.h"
+#include "settings/SegmentButton.h"
 #include "storage/SettingsStore.h"
 
 #include <QButtonGroup>
@@ -27,7 +28,7 @@ PresetPicker::PresetPicker(SettingsStore &settings, QWidget *parent)
     m_segments = new QButtonGroup(this);
     m_segments->setExclusive(true);
     for (UsagePreset preset : allCases<UsagePreset>()) {
-        auto *button = new QPushButton(usagePresetLabel(preset), strip);
+        auto *button = new SegmentButton(usagePresetLabel(preset), strip);
         button->setObjectName(QStringLiteral("preset-") + toString(preset));
         button->setCheckable(true);
         button->setMinimumWidth(96);

@@ -20,14 +20,15 @@ StartingPane::StartingPane(SettingsStore &settings, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
 {
-    auto *form = new QVBoxLayout(this);
-    form->setContentsMargins(0, 0, 12, 12);
-    form->setSpacing(8);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(18);
 
-    form->addWidget(new PaneHeader(QStringLiteral("Ways to start"),
+    column->addWidget(new PaneHeader(QStringLiteral("Ways to start"),
         QStringLiteral("Out of the box ZU! is simple: type a task, pick a time, go. Everything here is optional, so "
                        "switch on only what helps."),
         this));
+    QVBoxLayout *form = FormStyle::groupedSection(column, QString(), this);
     m_preset = new PresetPicker(settings, this);
     form->addWidget(m_preset);
 
@@ -40,8 +41,7 @@ StartingPane::StartingPane(SettingsStore &settings, QWidget *parent)
         return row;
     };
 
-    form->addSpacing(10);
-    form->addWidget(FormStyle::sectionHeader(tr("Starting a session"), this));
+    form = FormStyle::groupedSection(column, tr("Starting a session"), this);
     add(QStringLiteral("justGo"), &SettingsStore::justGo, &SettingsStore::setStoredJustGo,
         &SettingsStore::storedJustGoChanged, tr("Just go"),
         tr("A button that starts an open timer straight away. You name the session when you stop, and I'll "
@@ -64,8 +64,7 @@ StartingPane::StartingPane(SettingsStore &settings, QWidget *parent)
     connect(&settings, &SettingsStore::shortcutsChanged, capture,
         [this, capture] { capture->setDescription(captureDescription(m_settings.captureShortcut())); });
 
-    form->addSpacing(10);
-    form->addWidget(FormStyle::sectionHeader(tr("Other apps"), this));
+    form = FormStyle::groupedSection(column, tr("Other apps"), this);
     SettingSwitch *automation = add(QStringLiteral("allowAutomation"), &SettingsStore::allowAutomation,
         &SettingsStore::setStoredAllowAutomation, &SettingsStore::storedAllowAutomationChanged,
         tr("Shortcuts and zy:// links"),
@@ -106,7 +105,7 @@ StartingPane::StartingPane(SettingsStore &settings, QWidget *parent)
     m_linkBlock->setVisible(settings.allowAutomation());
     connect(&settings, &SettingsStore::storedAllowAutomationChanged, m_linkBlock, &QWidget::setVisible);
 
-    form->addStretch(1);
+    column->addStretch(1);
 }
 
 const QList<StartingPane::Link> &StartingPane::links()

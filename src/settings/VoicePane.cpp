@@ -10,6 +10,7 @@
 #include "settings/FormStyle.h"
 #include "settings/OnboardingPersonalityStep.h"
 #include "settings/PaneHeader.h"
+#include "settings/SegmentButton.h"
 #include "settings/SettingSwitch.h"
 #include "storage/SettingsStore.h"
 
@@ -273,7 +274,7 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
     m_modes = new QButtonGroup(this);
     m_modes->setExclusive(true);
     for (const VoiceMode mode : allCases<VoiceMode>()) {
-        auto *segment = new QPushButton(VoiceTexts::modeName(mode), strip);
+        auto *segment = new SegmentButton(VoiceTexts::modeName(mode), strip);
         segment->setObjectName(QStringLiteral("mode-") + toString(mode));
         segment->setCheckable(true);
         segment->setMinimumWidth(84);
@@ -302,9 +303,7 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
         QStringLiteral("Paperclip doesn't talk. He writes. You'll hear the usual sounds."), m_withRow);
     withColumn->addWidget(m_paperclipNote);
     m_filthyNote = FormStyle::caption(QString(), m_withRow);
-    QPalette warning = m_filthyNote->palette();
-    warning.setColor(QPalette::WindowText, warningOrange());
-    m_filthyNote->setPalette(warning);
+    FormStyle::setTextColour(m_filthyNote, warningOrange());
     withColumn->addWidget(m_filthyNote);
     rows->addWidget(m_withRow);
 
@@ -397,7 +396,7 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
             continue;
         QString name = tier;
         name[0] = name[0].toUpper();
-        auto *segment = new QPushButton(name, m_tierStrip);
+        auto *segment = new SegmentButton(name, m_tierStrip);
         segment->setObjectName(QStringLiteral("tier-") + tier);
         segment->setCheckable(true);
         segment->setMinimumWidth(72);
@@ -538,9 +537,7 @@ void VoicePane::showRightNow()
                                         : QStringLiteral("No call detected, I'd speak"));
     m_rightNowText->setPalette(palette());
     if (m_onCallNow) {
-        QPalette warning = m_rightNowText->palette();
-        warning.setColor(QPalette::WindowText, warningOrange());
-        m_rightNowText->setPalette(warning);
+        FormStyle::setTextColour(m_rightNowText, warningOrange());
     } else {
         FormStyle::makeSecondary(m_rightNowText);
     }

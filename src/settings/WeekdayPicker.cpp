@@ -1,10 +1,47 @@
 #include "settings/WeekdayPicker.h"
 
+#include "companion/views/Fonts.h"
+
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSignalBlocker>
 #include <QToolButton>
 
 #include <algorithm>
+
+namespace {
+
+// A day chip without button chrome: a rounded rectangle tinted with the accent when selected,
+// a faint border in both states, and the whole rectangle taking clicks.
+class DayChip : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(frame, WeekdayPicker::chipRadius, WeekdayPicker::chipRadius);
+        if (isChecked())
+            painter.fillPath(shape, WeekdayPicker::selectedFill(palette()));
+        painter.setPen(QPen(WeekdayPicker::borderColour(palette()), 1));
+        painter.drawPath(shape);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus()) {
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+            painter.drawPath(shape);
+        }
+    }
+};
+
+} // namespace
 
 const QList<int> &WeekdayPicker::mondayFirst()
 {
@@ -21,10 +58,9 @@ WeekdayPicker::WeekdayPicker(const QList<int> &order, QWidget *parent)
     for (int day : order) {
         if (day < 1 || day > 7)
             continue;
-        auto *chip = new QToolButton(this);
+        auto *chip = new DayChip(this);
         chip->setCheckable(true);
-        chip->setAutoRaise(false);
-        chip->setFixedSize(30, 26);
+        chip->setFixedSize(chipWidth, chipHeight);
         chip->setText(shortName(day));
         chip->setAccessibleName(fullName(day));
         chip->setToolTip(fullName(day));
@@ -61,10 +97,23 @@ void WeekdayPicker::redraw()
         const bool on = m_days.contains(m_order.at(i));
         const QSignalBlocker blocker(chip);
         chip->setChecked(on);
-        QFont font = chip->font();
-        font.setBold(on);
-        chip->setFont(font);
+        chip->setFont(Fonts::ui(12, on ? QFont::Bold : QFont::Normal));
     }
+}
+
+QColor WeekdayPicker::selectedFill(const QPalette &palette)
+{
+    QColor accent = palette.color(QPalette::Highlight);
+    accent.setAlphaF(0.25);
+    return accent;
+}
+
+QColor WeekdayPicker::borderColour(const QPalette &palette)
+{
+    // The secondary text colour (half the text's strength) at 0.35.
+    QColor secondary = palette.color(QPalette::WindowText);
+    secondary.setAlphaF(0.5 * 0.35);
+    return secondary;
 }
 
 QList<int> WeekdayPicker::toggled(const QList<int> &days, int day)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QLocale>
 #include <QWidget>
@@ -14,6 +15,10 @@ class WeekdayPicker : public QWidget
     Q_OBJECT
 
 public:
+    static constexpr int chipWidth = 26;
+    static constexpr int chipHeight = 24;
+    static constexpr qreal chipRadius = 6;
+
     // Monday to Sunday, whatever the locale's first day of the week.
     static const QList<int> &mondayFirst();
 
@@ -30,6 +35,10 @@ public:
     // Clicking day d: when selected, every copy of it goes and the rest keep their order;
     // otherwise it is added and the whole list sorted.
     static QList<int> toggled(const QList<int> &days, int day);
+
+    // A selected chip's fill (the accent, a quarter strong) and every chip's border.
+    static QColor selectedFill(const QPalette &palette);
+    static QColor borderColour(const QPalette &palette);
 
     static int toQtDay(int day);
     static int fromQtDay(int qtDay);

@@ -14,6 +14,7 @@
 #include "engine/EngineFakes.h"
 #include "storage/SettingsStore.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -37,8 +38,7 @@ struct Surprised
 };
 
 // The card the nudge root shows for `kind`, laid out at its own size.
-template<typename Card>
-Card *shownCard(NudgeRoot &root)
+template <typename Card> Card *shownCard(NudgeRoot &root)
 {
     root.adjustSize();
     auto *card = root.findChild<Card *>();
@@ -64,8 +64,7 @@ private slots:
         QTest::addColumn<Guest>("guest");
         QTest::addColumn<QString>("title");
         for (Guest guest : allCases<Guest>())
-            QTest::newRow(qPrintable(toString(guest))) << guest
-                                                       << QString(guest == Guest::mug ? "SAME" : "HA.");
+            QTest::newRow(qPrintable(toString(guest))) << guest << QString(guest == Guest::mug ? "SAME" : "HA.");
     }
 
     void guestButtonTitle()
@@ -101,7 +100,8 @@ private slots:
     {
         Surprised at;
         GuestCard card(at.model,
-            { Guest::blackCat, QStringLiteral("FRIDAY THE THIRTEENTH, AND A BLACK CAT WALKED ACROSS YOUR KEYBOARD TWICE."),
+            { Guest::blackCat,
+                QStringLiteral("FRIDAY THE THIRTEENTH, AND A BLACK CAT WALKED ACROSS YOUR KEYBOARD TWICE."),
                 QStringLiteral("Unlucky.") });
         card.resize(card.sizeHint());
         card.show();
@@ -153,13 +153,16 @@ private slots:
         QTest::newRow("letter answered") << PaperclipTip::letter << false << true << false << "Would you like help?"
                                          << "RT";
         QTest::newRow("found first") << PaperclipTip::found << true << false << false
-                                     << "Hi. I'm Paperclip. I help. Whether you like it or not." << "ONU";
+                                     << "Hi. I'm Paperclip. I help. Whether you like it or not."
+                                     << "ONU";
         QTest::newRow("found again") << PaperclipTip::found << false << false << false
-                                     << "Still here. Would you like help?" << "ON";
-        QTest::newRow("found, already worn") << PaperclipTip::found << false << false << true
-                                             << "Still here. Would you like help?" << "N";
-        QTest::newRow("letter just found") << PaperclipTip::letter << true << false << false
-                                           << "Would you like help?" << "YNVU";
+                                     << "Still here. Would you like help?"
+                                     << "ON";
+        QTest::newRow("found, already worn")
+            << PaperclipTip::found << false << false << true << "Still here. Would you like help?"
+            << "N";
+        QTest::newRow("letter just found") << PaperclipTip::letter << true << false << false << "Would you like help?"
+                                           << "YNVU";
     }
 
     void paperclipControls()
@@ -174,8 +177,8 @@ private slots:
         if (isPaperclip)
             at.rig.settings->setPersonality(Personality::paperclip);
         at.model.setPaperclipJustFound(justFound);
-        at.model.setPaperclipReply(replied ? std::optional<QString>(QStringLiteral("Have you tried typing it?"))
-                                           : std::nullopt);
+        at.model.setPaperclipReply(
+            replied ? std::optional<QString>(QStringLiteral("Have you tried typing it?")) : std::nullopt);
         PaperclipCard card(at.model, tip);
         card.show();
         QCOMPARE(card.headline()->text(), PaperclipCard::headlineFor(tip));
@@ -195,6 +198,18 @@ private slots:
             seen += u'U';
         QCOMPARE(seen, visible);
         QCOMPARE(card.width(), GuestFrame::cardWidth);
+        if (tip == PaperclipTip::found && !replied) {
+            // "Not now" comes 10 below what stands above it: the offer, or the text when the
+            // paperclip is already worn. The offer itself comes 12 below the text.
+            QWidget *holder = card.notNowButton()->parentWidget();
+            QWidget *buttons = holder->parentWidget();
+            int above = 0;
+            if (shown(card.tryButton())) {
+                QCOMPARE(card.tryButton()->mapTo(buttons, QPoint()).y(), 12);
+                above = card.tryButton()->mapTo(buttons, QPoint(0, card.tryButton()->height())).y();
+            }
+            QCOMPARE(holder->mapTo(buttons, QPoint()).y() - above, 10);
+        }
     }
 
     void letterYesShowsAReplyThenThanksCloses()
@@ -206,8 +221,9 @@ private slots:
         auto *card = shownCard<PaperclipCard>(root);
         QVERIFY(card);
         card->yesButton()->click();
-        const QStringList replies { QStringLiteral("Great. Start with “Dear”."), QStringLiteral("Have you tried typing it?"),
-            QStringLiteral("Tip: letters go in envelopes."), QStringLiteral("I'd love to help. I can't, but I'd love to.") };
+        const QStringList replies { QStringLiteral("Great. Start with “Dear”."),
+            QStringLiteral("Have you tried typing it?"), QStringLiteral("Tip: letters go in envelopes."),
+            QStringLiteral("I'd love to help. I can't, but I'd love to.") };
         QVERIFY(replies.contains(card->replyLabel()->text()));
         QVERIFY(shown(card->replyLabel()));
         QVERIFY(!shown(card->yesButton()));
@@ -291,11 +307,32 @@ private slots:
         QCOMPARE(bubble.text(), QStringLiteral("Who's that? Never heard of him."));
     }
 
+    // A screen reader meets the bubble as one element that reads the whole line; the eyes, the
+    // guest and the label inside it are not offered on their own.
+    void eggIsOneElement()
+    {
+        Surprised at;
+        const QString line = QStringLiteral("Who's that? Never heard of him. Not in a million years, no.");
+        at.model.setEggLine(line);
+        at.model.setEggGuest(Guest::paperclip);
+        EggBubble bubble(at.model);
+        bubble.show();
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(&bubble);
+        QVERIFY(element);
+        QCOMPARE(element->text(QAccessible::Name), line);
+        QCOMPARE(element->childCount(), 0);
+        QVERIFY(!element->child(0));
+        // A new line is what it reads next.
+        at.model.setEggLine(QStringLiteral("Nice try."));
+        QCOMPARE(element->text(QAccessible::Name), QStringLiteral("Nice try."));
+    }
+
     void eggLineIsCutAfterTwoLines()
     {
         Surprised at;
-        const QString longLine = QStringLiteral("Everyone's been focused for 25 minutes. Look at you lot. Honestly, I'm "
-                                                "proud, and a bit suspicious, and I'd like to know who put you up to it.");
+        const QString longLine
+            = QStringLiteral("Everyone's been focused for 25 minutes. Look at you lot. Honestly, I'm "
+                             "proud, and a bit suspicious, and I'd like to know who put you up to it.");
         at.model.setEggLine(longLine);
         EggBubble bubble(at.model);
         bubble.show();

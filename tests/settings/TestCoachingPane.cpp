@@ -1,5 +1,7 @@
 #include "settings/CoachingPane.h"
 
+#include "Looks.h"
+
 #include "settings/AllowedWindowsEditor.h"
 #include "settings/PresetPicker.h"
 #include "settings/SettingSwitch.h"
@@ -37,6 +39,8 @@ private slots:
     void theStepperStoresEachStep();
     void aStoredValueOutsideTheStepsSurvives();
     void theWindowShowsThePane();
+    void groupedLikeTheOtherPanes_data();
+    void groupedLikeTheOtherPanes();
 
 private:
     std::unique_ptr<ModelRig> m_rig;
@@ -207,6 +211,45 @@ void TestCoachingPane::theWindowShowsThePane()
     SettingsView view(*m_model);
     QVERIFY(qobject_cast<CoachingPane *>(view.form()));
     QCOMPARE(view.page(SettingsPane::coaching)->findChildren<CoachingPane *>().size(), 1);
+}
+
+void TestCoachingPane::groupedLikeTheOtherPanes_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("section");
+    QTest::newRow("breadcrumbs") << "breadcrumbs"
+                                 << "After a session";
+    QTest::newRow("jarAtBreak") << "jarAtBreak"
+                                << "Breaks";
+    QTest::newRow("breakCoach") << "breakCoach"
+                                << "Breaks";
+    QTest::newRow("allowedWindowsOn") << "allowedWindowsOn"
+                                      << "Allowed distractions";
+    QTest::newRow("allowed times editor") << "editor"
+                                          << "Allowed distractions";
+    QTest::newRow("stuckCheck") << "stuckCheck"
+                                << "While you work";
+    QTest::newRow("stuck stepper") << "stepper"
+                                   << "While you work";
+    QTest::newRow("patterns") << "patterns"
+                              << "Insights";
+    QTest::newRow("taskKinds") << "taskKinds"
+                               << "Insights";
+}
+
+// Every row stands in the box of its section, like the rows of the other panes.
+void TestCoachingPane::groupedLikeTheOtherPanes()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, section);
+    CoachingPane pane(m_model->settings());
+    const QWidget *widget = row == QStringLiteral("editor") ? static_cast<QWidget *>(pane.allowedTimes())
+        : row == QStringLiteral("stepper")                  ? pane.stepper()
+                                                            : pane.switchFor(row);
+    QVERIFY(widget);
+    const QString found = Looks::sectionOf(widget);
+    QVERIFY2(!found.isNull(), "not in a section's box");
+    QCOMPARE(found, section);
 }
 
 QTEST_MAIN(TestCoachingPane)

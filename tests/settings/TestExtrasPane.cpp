@@ -1,5 +1,6 @@
 #include "settings/ExtrasPane.h"
 
+#include "Looks.h"
 #include "engine/EngineFakes.h"
 #include "settings/SettingSwitch.h"
 #include "storage/Achievement.h"
@@ -42,6 +43,8 @@ private slots:
     void resetAsksFirstAndKeepsSettings();
     void streaksSectionAndPopoverPages();
     void surprisesSection();
+    void praiseExampleDimsWhileOff();
+    void resetIsDrawnDestructive();
     void wearingPicker();
     void ambientControls();
 
@@ -144,7 +147,7 @@ void TestExtrasPane::soundTable()
     QCOMPARE(ExtrasTexts::soundLabel(AmbientSound::cafe), QStringLiteral("Café"));
     QCOMPARE(ExtrasTexts::soundDescription(AmbientSound::pink), QStringLiteral("Brighter, like steady rain."));
     QCOMPARE(ExtrasTexts::accessoryName(EyeAccessory::headband), QStringLiteral("Sweatband"));
-    }
+}
 
 namespace {
 
@@ -342,6 +345,29 @@ void TestExtrasPane::streaksSectionAndPopoverPages()
     m_model->setStatusItem(nullptr);
     QTest::mouseClick(pane->receiptButton(), Qt::LeftButton);
     QCOMPARE(m_rig->statusItem.opened.size(), 2);
+}
+
+// The example line is painted at half strength while praise is off, inside its section's box.
+void TestExtrasPane::praiseExampleDimsWhileOff()
+{
+    m_settings->setStoredPraise(true);
+    auto pane = openPane();
+    QCOMPARE(Looks::paintedText(pane->example()).alphaF(), 1.0);
+    m_settings->setStoredPraise(false);
+    QVERIFY2(qAbs(Looks::paintedText(pane->example()).alphaF() - 0.5) < 0.01,
+        qPrintable(QString::number(Looks::paintedText(pane->example()).alphaF())));
+    m_settings->setStoredPraise(true);
+    QCOMPARE(Looks::paintedText(pane->example()).alphaF(), 1.0);
+}
+
+void TestExtrasPane::resetIsDrawnDestructive()
+{
+    m_settings->setStoredAchievements(true);
+    auto pane = openPane();
+    QVERIFY(pane->resetButton()->isVisible());
+    QVERIFY2(Looks::isRed(Looks::paintedText(pane->resetButton())),
+        qPrintable(Looks::paintedText(pane->resetButton()).name()));
+    QVERIFY(!Looks::isRed(Looks::paintedText(pane->cabinetButton())));
 }
 
 void TestExtrasPane::surprisesSection()

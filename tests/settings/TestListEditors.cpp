@@ -33,6 +33,12 @@ private slots:
     void appMenuAddsLast();
     void chosenDesktopFiles();
     void appRowsAndIcons();
+    void inputTitlesShow_data();
+    void inputTitlesShow();
+    void chooserFolder_data();
+    void chooserFolder();
+    void chooserNames_data();
+    void chooserNames();
 
 private:
     QString writeEntry(const QString &relative, const QByteArray &contents) const;
@@ -163,8 +169,8 @@ void TestListEditors::appMenu_data()
         << QStringList { "Zeta", "alpha", "", "Choose from Applications…" };
     QTest::newRow("everything listed: the chooser alone")
         << QList<OpenApplication> { { "listed", "Listed" } } << QStringList { "Choose from Applications…" };
-    QTest::newRow("an ampersand is shown") << QList<OpenApplication> { { "ab", "A & B" } }
-                                           << QStringList { "A && B", "", "Choose from Applications…" };
+    QTest::newRow("an ampersand is shown")
+        << QList<OpenApplication> { { "ab", "A & B" } } << QStringList { "A && B", "", "Choose from Applications…" };
 }
 
 void TestListEditors::appMenu()
@@ -209,15 +215,15 @@ void TestListEditors::chosenDesktopFiles()
         "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.org\n");
     const QString hidden = writeEntry(QStringLiteral("system/applications/gone.desktop"),
         "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
-    const QString listed = writeEntry(QStringLiteral("system/applications/listed.desktop"),
-        "[Desktop Entry]\nType=Application\nName=Again\n");
+    const QString listed = writeEntry(
+        QStringLiteral("system/applications/listed.desktop"), "[Desktop Entry]\nType=Application\nName=Again\n");
 
     AppListEditor editor;
     editor.setRules({ { "listed", "Listed" } });
     QSignalSpy edits(&editor, &AppListEditor::rulesEdited);
     editor.addDesktopFiles({ mail, link, nested, hidden, copy, listed, m_storage->root() + "/missing.desktop" });
-    QCOMPARE(editor.rules(),
-        (AppRuleList { { "listed", "Listed" }, { "org.x.Mail", "Mail" }, { "kde-notes", "Notes" } }));
+    QCOMPARE(
+        editor.rules(), (AppRuleList { { "listed", "Listed" }, { "org.x.Mail", "Mail" }, { "kde-notes", "Notes" } }));
     // One announcement per added application.
     QCOMPARE(edits.size(), 2);
 }
@@ -242,6 +248,100 @@ void TestListEditors::appRowsAndIcons()
     QCOMPARE(rows.at(0)->findChild<QToolButton *>("remove")->accessibleName(), QStringLiteral("Remove Old & gone"));
     QVERIFY(!AppIcon::forApp(QStringLiteral("painted")).isNull());
     QVERIFY(AppIcon::forApp(QStringLiteral("not.installed")).isNull());
+}
+
+void TestListEditors::inputTitlesShow_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("sites") << "domains"
+                           << "Add domain";
+    QTest::newRow("words") << "keywords"
+                           << "Add a word";
+}
+
+// The field's title stands visibly before it, not only as its name for a screen reader.
+void TestListEditors::inputTitlesShow()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, title);
+    std::unique_ptr<QWidget> shown;
+    if (editor == QStringLiteral("domains"))
+        shown = std::make_unique<DomainListEditor>();
+    else
+        shown = std::make_unique<KeywordListEditor>();
+    shown->show();
+    auto *label = shown->findChild<QLabel *>("title");
+    QVERIFY(label);
+    QCOMPARE(label->text(), title);
+    QVERIFY(label->isVisible());
+    QVERIFY(label->width() > 0);
+    auto *field = shown->findChild<QLineEdit *>("draft");
+    QCOMPARE(label->buddy(), field);
+    QVERIFY(label->geometry().right() <= field->geometry().left());
+}
+
+void TestListEditors::chooserFolder_data()
+{
+    QTest::addColumn<QStringList>("dataDirs");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("expected");
+    // Folders relative to the scratch root; "data" is the user's own (XDG_DATA_HOME).
+    QTest::newRow("the system's") << QStringList { "system" }
+                                  << QStringList { "data/applications", "system/applications" }
+                                  << "system/applications";
+    QTest::newRow("the first system folder that has one")
+        << QStringList { "local", "system" } << QStringList { "data/applications", "system/applications" }
+        << "system/applications";
+    QTest::newRow("the first of several")
+        << QStringList { "local", "system" } << QStringList { "local/applications", "system/applications" }
+        << "local/applications";
+    QTest::newRow("only the user's") << QStringList { "system" } << QStringList { "data/applications" }
+                                     << "data/applications";
+}
+
+void TestListEditors::chooserFolder()
+{
+    QFETCH(QStringList, dataDirs);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, expected);
+    const QString root = m_storage->root() + QLatin1Char('/');
+    QStringList dirs;
+    for (const QString &dir : dataDirs)
+        dirs << root + dir;
+    qputenv("XDG_DATA_DIRS", dirs.join(QLatin1Char(':')).toUtf8());
+    for (const QString &folder : existing)
+        QVERIFY(QDir().mkpath(root + folder));
+    QCOMPARE(AppListEditor::chooserFolder(), root + expected);
+}
+
+void TestListEditors::chooserNames_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("an application") << QByteArray("[Desktop Entry]\nType=Application\nName=Text Editor\nExec=gedit\n")
+                                    << "Text Editor";
+    QTest::newRow("in the user's language")
+        << QByteArray("[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\nExec=nautilus\n") << "Dateien";
+    QTest::newRow("a link is not an application")
+        << QByteArray("[Desktop Entry]\nType=Link\nName=Home page\nURL=https://example.org\n") << QString();
+    QTest::newRow("not a desktop entry") << QByteArray("hello") << QString();
+}
+
+// The chooser lists entries by the names they give, and falls back to the file name otherwise.
+void TestListEditors::chooserNames()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, name);
+    const QByteArray language = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    const QString path = writeEntry(QStringLiteral("system/applications/org.example.App.desktop"), contents);
+    const QString shown = AppListEditor::chooserName(path);
+    qputenv("LC_ALL", language);
+    QCOMPARE(shown, name);
+    // A folder or a missing file names nothing.
+    QCOMPARE(AppListEditor::chooserName(m_storage->root()), QString());
+    QCOMPARE(AppListEditor::chooserName(path + QStringLiteral(".gone")), QString());
 }
 
 QTEST_MAIN(TestListEditors)

@@ -1,5 +1,6 @@
 #include "settings/PresetPicker.h"
 
+#include "Looks.h"
 #include "settings/StoredSettings.h"
 
 #include <QAbstractButton>
@@ -185,6 +186,14 @@ void TestPresetPicker::choosingASegmentFlipsItsSwitches()
     QCOMPARE(m_model->settings().workHours(), workday);
     QVERIFY(picker.segment(preset)->isChecked());
     QCOMPARE(picker.captionLabel()->text(), caption);
+
+    // Drawn: the chosen segment stands out from the others at least 3:1.
+    picker.resize(420, picker.sizeHint().height());
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    const UsagePreset other = preset == UsagePreset::simple ? UsagePreset::coach : UsagePreset::simple;
+    const double ratio = Looks::segmentContrast(&picker, picker.segment(preset), picker.segment(other));
+    QVERIFY2(ratio >= 3.0, qPrintable(QString::number(ratio)));
 }
 
 QTEST_MAIN(TestPresetPicker)

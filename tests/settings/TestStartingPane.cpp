@@ -1,5 +1,6 @@
 #include "settings/StartingPane.h"
 
+#include "Looks.h"
 #include "settings/PresetPicker.h"
 #include "settings/SettingSwitch.h"
 #include "settings/SettingsView.h"
@@ -42,6 +43,8 @@ private slots:
     void copyPutsTheLinkOnTheClipboard();
     void theCaptureLineFollowsTheShortcut();
     void theWindowShowsThePane();
+    void groupedLikeTheOtherPanes_data();
+    void groupedLikeTheOtherPanes();
 
 private:
     std::unique_ptr<ModelRig> m_rig;
@@ -201,6 +204,36 @@ void TestStartingPane::theWindowShowsThePane()
     SettingsView view(*m_model);
     QVERIFY(qobject_cast<StartingPane *>(view.form()));
     QCOMPARE(view.page(SettingsPane::starting)->findChildren<StartingPane *>().size(), 1);
+}
+
+void TestStartingPane::groupedLikeTheOtherPanes_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("section");
+    QTest::newRow("presets") << "presets"
+                             << "";
+    for (const char *key : { "justGo", "guessTask", "askFirstStep", "dailyPlan", "captureStarts" })
+        QTest::newRow(key) << key << "Starting a session";
+    QTest::newRow("allowAutomation") << "allowAutomation"
+                                     << "Other apps";
+    QTest::newRow("links") << "links"
+                           << "Other apps";
+}
+
+// Every row stands in the box of its section, like the rows of the other panes.
+void TestStartingPane::groupedLikeTheOtherPanes()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, section);
+    m_model->settings().setStoredAllowAutomation(true);
+    StartingPane pane(m_model->settings());
+    const QWidget *widget = row == QStringLiteral("presets") ? static_cast<QWidget *>(pane.presetPicker())
+        : row == QStringLiteral("links")                     ? pane.linkBlock()
+                                                             : pane.switchFor(row);
+    QVERIFY(widget);
+    const QString found = Looks::sectionOf(widget);
+    QVERIFY2(!found.isNull(), "not in a section's box");
+    QCOMPARE(found, section);
 }
 
 QTEST_MAIN(TestStartingPane)

@@ -1,5 +1,6 @@
 #include "settings/VoicePane.h"
 
+#include "Looks.h"
 #include "StoredSettings.h"
 #include "companion/VoiceLibrary.h"
 #include "settings/PaneForms.h"
@@ -261,8 +262,12 @@ void TestVoicePane::modeRow()
     QCOMPARE(pane->withValue()->text(), value);
     QCOMPARE(pane->paperclipNote()->isVisible(), paperclipNote);
     QCOMPARE(pane->filthyNote()->isVisible(), !orangeNote.isEmpty());
-    if (!orangeNote.isEmpty())
+    if (!orangeNote.isEmpty()) {
         QCOMPARE(pane->filthyNote()->text(), orangeNote);
+        // Painted orange inside the section's box, not only set for text on the window.
+        QVERIFY2(Looks::isOrange(Looks::paintedText(pane->filthyNote())),
+            qPrintable(Looks::paintedText(pane->filthyNote()).name()));
+    }
 }
 
 void TestVoicePane::segmentsWriteTheModeAndCaption_data()
@@ -296,6 +301,10 @@ void TestVoicePane::segmentsWriteTheModeAndCaption()
     QCOMPARE(storedSettings(*m_rig).value(QStringLiteral("voiceMode")).toString(), toString(VoiceMode(mode)));
     QVERIFY(button->isChecked());
     QCOMPARE(pane->modeCaption()->text(), caption);
+    // The chosen segment stands out from the others at least 3:1.
+    QPushButton *other = pane->modeSegment(VoiceMode(mode) == VoiceMode::off ? VoiceMode::clean : VoiceMode::off);
+    const double ratio = Looks::segmentContrast(pane.get(), button, other);
+    QVERIFY2(ratio >= 3.0, qPrintable(QString::number(ratio)));
 }
 
 void TestVoicePane::filthyAsksFirst()
@@ -398,6 +407,8 @@ void TestVoicePane::rightNow()
     QCOMPARE(pane->onCallNow(), microphone || camera);
     QCOMPARE(pane->rightNow()->text(), text);
     QCOMPARE(pane->rightNowIcon()->accessibleName(), symbol);
+    // The quiet line is painted orange in its box; the speaking one is not.
+    QCOMPARE(Looks::isOrange(Looks::paintedText(pane->rightNow())), microphone || camera);
     // Whatever the switch says, the row reports the last check.
     m_settings->setQuietDuringCalls(false);
     pane->poll();

@@ -1,5 +1,7 @@
 #include "settings/WeekdayPicker.h"
 
+#include "Looks.h"
+
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -19,6 +21,7 @@ private slots:
     void namesFollowTheLocale();
     void chipsRunMondayToSunday();
     void aClickWritesFromTheShownList();
+    void chipsAreTintedWithTheAccent();
 };
 
 void TestWeekdayPicker::toggling_data()
@@ -121,6 +124,52 @@ void TestWeekdayPicker::aClickWritesFromTheShownList()
     QTest::mouseClick(picker.chip(4), Qt::LeftButton);
     QCOMPARE(edits.at(1).at(0).value<Days>(), Days({ 1, 2, 3, 5, 6 }));
     QVERIFY(!picker.chip(4)->isChecked());
+}
+
+// A 26 × 24 chip: the selected one tinted a quarter toward the accent, the other showing the
+// ground, both with a faint border; the whole chip takes the click.
+void TestWeekdayPicker::chipsAreTintedWithTheAccent()
+{
+    QWidget host;
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0x00, 0x66, 0xcc));
+    host.setPalette(palette);
+    host.setAutoFillBackground(true);
+    auto *picker = new WeekdayPicker(WeekdayPicker::mondayFirst(), &host);
+    picker->setDays({ 2 });
+    host.resize(300, 40);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    QToolButton *on = picker->chip(2);
+    QToolButton *off = picker->chip(3);
+    QCOMPARE(on->size(), QSize(26, 24));
+    QCOMPARE(off->size(), QSize(26, 24));
+    QVERIFY(on->font().bold());
+    QVERIFY(!off->font().bold());
+
+    const QImage image = Looks::drawn(&host);
+    // Beside the letter, inside the border.
+    const QColor tint = Looks::pixelOf(image, &host, on, QPoint(4, 12));
+    const QColor ground = Looks::pixelOf(image, &host, off, QPoint(4, 12));
+    QCOMPARE(ground, QColor(Qt::white));
+    // White with a quarter of 0066cc over it: about bfd9f2.
+    QVERIFY2(
+        std::abs(tint.red() - 0xbf) <= 3 && std::abs(tint.green() - 0xd9) <= 3 && std::abs(tint.blue() - 0xf2) <= 3,
+        qPrintable(tint.name()));
+    // The border: darker than the ground on the edge, in both states.
+    for (QToolButton *chip : { on, off }) {
+        const QColor edge = Looks::pixelOf(image, &host, chip, QPoint(13, 0));
+        const QColor inside = Looks::pixelOf(image, &host, chip, QPoint(13, 2));
+        QVERIFY2(edge.lightness() < inside.lightness() - 10, qPrintable(edge.name() + " " + inside.name()));
+    }
+
+    // A click in the corner, clear of the letter, still toggles the day.
+    QSignalSpy edits(picker, &WeekdayPicker::daysEdited);
+    QTest::mouseClick(off, Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(edits.count(), 1);
 }
 
 QTEST_MAIN(TestWeekdayPicker)
