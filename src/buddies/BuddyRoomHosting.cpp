@@ -44,7 +44,7 @@ void BuddyRoom::openRoom(bool advertise)
 
     std::unique_ptr<BuddyListener> listener(m_makeListener ? m_makeListener() : BuddyListener::create());
     if (!listener || !listener->listen(0, m_loopbackOnly)) {
-        setJoinCode(QString());
+        // The room never opened; the code just drawn stays, as it would for the next try.
         setProblem(cannotOpen());
         updateBrowsing();
         return;

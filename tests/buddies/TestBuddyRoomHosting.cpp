@@ -162,7 +162,12 @@ void TestBuddyRoomHosting::openTrouble()
     QCOMPARE(host.open(), hosting);
     QCOMPARE(host.room.problem(), std::optional<QString>(problem));
     if (!hosting) {
-        QCOMPARE(host.room.joinCode(), QString());
+        // A listener that could not be made leaves the freshly drawn code; a room that opened
+        // and closed again forgets its code.
+        if (refuse)
+            QCOMPARE(host.room.joinCode().size(), 4);
+        else
+            QCOMPARE(host.room.joinCode(), QString());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(host.discovery.advertisements().isEmpty());
     }
