@@ -29,6 +29,7 @@ void prepare()
         return;
     const QString soundCache = CueSounds::folder();
     Storage::makePrivate({ UserDefaults::folder(), Storage::directory(), QFileInfo(soundCache).path(), soundCache });
+    Storage::removeTemporaryFiles({ UserDefaults::folder(), Storage::directory(), soundCache });
 
     Storage::setWriteFailureHandler([](const QString &fileName, const QString &error) {
         auto post = [title = noticeTitle(fileName), body = noticeBody(error)] { Notifier::post(title, body); };

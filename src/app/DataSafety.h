@@ -6,9 +6,9 @@
 // made the user's alone, and a file that cannot be saved is told to the user once.
 namespace DataSafety {
 
-// Makes the config, data and cache folders private (0700, their files 0600) and from now on
-// posts one desktop notification for the first failed save of each file. Does nothing while
-// storage is disabled.
+// Makes the config, data and cache folders private (0700, their files 0600), removes the
+// temporary copies a killed save left there, and from now on posts one desktop notification for
+// the first failed save of each file. Does nothing while storage is disabled.
 void prepare();
 
 // The notification for a file that could not be saved, with the system's reason.

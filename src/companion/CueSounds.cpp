@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -284,13 +283,8 @@ QString file(const QString &name)
         const QFileInfo there(path);
         if (there.isSymLink() || (found == RegularFile::Read::refused && !there.isDir() && !there.isFile()))
             QFile::remove(path);
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly))
+        if (!RegularFile::writeWhole(path, bytes, RegularFile::Access::userOnly))
             return {};
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (out.write(bytes) != bytes.size() || !out.commit())
-            return {};
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     checked.insert(name, path);
     return path;

@@ -6,6 +6,7 @@
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
 #include "platform/OpenWith.h"
+#include "platform/RegularFile.h"
 #include "popover/BackHeader.h"
 #include "popover/SessionParts.h"
 #include "storage/HistoryStore.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -294,9 +294,9 @@ bool ReceiptView::saveTo(const QString &path)
 bool ReceiptView::write(const QString &path, const QByteArray &bytes)
 {
     // All or nothing: a half-written picture must never stand where the user expects one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        tell(QStringLiteral("Could not save the receipt: ") + file.errorString());
+    QString error;
+    if (!RegularFile::writeWhole(path, bytes, RegularFile::Access::ordinary, &error)) {
+        tell(QStringLiteral("Could not save the receipt: ") + error);
         return false;
     }
     tell(QString());

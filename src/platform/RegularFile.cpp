@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -76,6 +80,89 @@ int makeFolders(const QString &path)
         return ENOTDIR;
     }
     return error;
+}
+
+// The folder part of a path in bytes, "." for a bare name.
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+// Where a write to the path lands: through every symbolic link to the file it leads to, which
+// need not exist yet. Empty with ELOOP for a circle of links.
+QByteArray writeTarget(QByteArray path)
+{
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info = {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        QByteArray target(qsizetype(PATH_MAX), Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= target.size())
+            return path;
+        target.truncate(qsizetype(length));
+        path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+constexpr char temporaryMark[] = ".saving-";
+constexpr int temporaryRandomLength = 6;
+
+// A new temporary file beside the target, made only by this call (never through a link), with
+// the given mode less the umask. Answers the descriptor and sets `name`; -1 with errno.
+int createTemporary(const QByteArray &target, mode_t mode, QByteArray *name)
+{
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray base = target.mid(target.lastIndexOf('/') + 1);
+    // Room for the dot and the suffix within the longest name a folder takes.
+    const qsizetype room = NAME_MAX - 1 - qsizetype(sizeof temporaryMark - 1) - temporaryRandomLength;
+    if (base.size() > room)
+        base.truncate(room);
+    const QByteArray prefix = folderOf(target) + "/." + base + temporaryMark;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray candidate = prefix;
+        for (int i = 0; i < temporaryRandomLength; ++i)
+            candidate += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        int fd = -1;
+        do
+            fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            *name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        // A regular file that takes nothing has no room left.
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        at += n;
+        left -= n;
+    }
+    return true;
 }
 
 } // namespace
@@ -184,6 +271,84 @@ void makePrivateWithFiles(const QString &folder)
             continue;
         if (S_ISREG(file.st_mode) && isMine(file) && (file.st_mode & 07777) != fileMode)
             ::fchmodat(fd.get(), entryName, fileMode, 0);
+    }
+    ::closedir(dir);
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes, Access access, QString *error)
+{
+    const auto fail = [error](int systemError) {
+        if (error)
+            *error = qt_error_string(systemError);
+        return false;
+    };
+    const QByteArray target = writeTarget(QFile::encodeName(path));
+    if (target.isEmpty())
+        return fail(errno ? errno : ENOENT);
+
+    // Zy's own files are the user's alone whatever the umask; anything else keeps the old
+    // file's mode, and a new one gets what the umask lets through.
+    mode_t mode = fileMode;
+    bool setMode = true;
+    if (access == Access::ordinary) {
+        struct stat old = {};
+        setMode = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+        mode = setMode ? mode_t(old.st_mode & 07777) : 0666;
+    }
+    QByteArray temporary;
+    const int fd = createTemporary(target, access == Access::ordinary ? mode & 0666 : fileMode, &temporary);
+    if (fd < 0)
+        return fail(errno);
+
+    // Every step is checked: a full disk may only show at the flush or even at the close, and
+    // then the old file must stay where it is.
+    bool written = writeAll(fd, bytes);
+    if (written && setMode)
+        written = ::fchmod(fd, mode) == 0;
+    if (written && ::fsync(fd) != 0 && errno != EINVAL)
+        written = false;
+    int systemError = written ? 0 : errno;
+    if (::close(fd) != 0 && written && errno != EINTR) {
+        written = false;
+        systemError = errno;
+    }
+    if (written && ::rename(temporary.constData(), target.constData()) != 0) {
+        written = false;
+        systemError = errno;
+    }
+    if (!written) {
+        ::unlink(temporary.constData());
+        return fail(systemError ? systemError : EIO);
+    }
+    return true;
+}
+
+bool isTemporaryName(const QString &fileName)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..+\\.saving-[A-Za-z0-9]{6}$"), QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(fileName).hasMatch();
+}
+
+void removeTemporaryFiles(const QString &folder)
+{
+    const Descriptor fd(openRetrying(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())
+        return;
+    const int copy = ::dup(fd.get());
+    DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isTemporaryName(QFile::decodeName(entry->d_name)))
+            continue;
+        struct stat file = {};
+        if (::fstatat(fd.get(), entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode)
+            && isMine(file))
+            ::unlinkat(fd.get(), entry->d_name, 0);
     }
     ::closedir(dir);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The files Zy keeps for itself, handled without trusting what stands at a path: a named pipe,
 // a device or a huge file is refused instead of read, and tightening permissions never follows
@@ -36,5 +37,24 @@ void makePrivate(const QString &path);
 // makePrivate on a folder and on every regular file directly inside it. A missing folder is
 // not made.
 void makePrivateWithFiles(const QString &folder);
+
+// Who may read a file written whole: the user alone (0600, Zy's own files), or as an ordinary
+// new file (the old file's mode, else 0666 less the umask) for what the user saves elsewhere.
+enum class Access { userOnly, ordinary };
+
+// Replaces the file with exactly these bytes, or leaves the old one as it was. The bytes go to a
+// temporary file beside it, and only once every write, the flush to the disk and the close have
+// succeeded does it take the file's place. A symbolic link at the path is followed, so the file
+// it leads to is replaced. False with the system's error text otherwise; no temporary file is
+// left behind then.
+bool writeWhole(
+    const QString &path, const QByteArray &bytes, Access access = Access::userOnly, QString *error = nullptr);
+
+// Whether a file name is one writeWhole gives its temporary files (".<name>.saving-XXXXXX").
+bool isTemporaryName(const QString &fileName);
+
+// Removes the temporary files a killed writeWhole left directly in the folder: only names it
+// makes, only regular files of the user's own; a link, a folder or anything else stays.
+void removeTemporaryFiles(const QString &folder);
 
 } // namespace RegularFile

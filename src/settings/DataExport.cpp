@@ -1,11 +1,10 @@
 #include "settings/DataExport.h"
 
+#include "platform/RegularFile.h"
 #include "storage/HistoryStore.h"
 #include "storage/Json.h"
 #include "storage/PlanStore.h"
 #include "storage/Storage.h"
-
-#include <QSaveFile>
 
 namespace DataExport {
 
@@ -35,19 +34,10 @@ QByteArray encode(const QJsonObject &document)
 
 std::optional<QString> write(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    // Never fall back to writing the target in place: a half-written copy must not replace a
-    // good one.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
+    // Never written in place: a half-written copy must not replace a good one.
+    QString error;
+    if (!RegularFile::writeWhole(path, bytes, RegularFile::Access::ordinary, &error))
+        return error;
     return std::nullopt;
 }
 

@@ -10,11 +10,8 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
-
-#include <cerrno>
 
 Q_LOGGING_CATEGORY(lcStorage, "zy.storage", QtWarningMsg)
 
@@ -34,8 +31,6 @@ StorageState &state()
     static StorageState s;
     return s;
 }
-
-constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 bool makePrivateFolder(const QString &path, QString *error = nullptr)
 {
@@ -129,32 +124,11 @@ std::optional<QByteArray> Storage::encode(const QJsonValue &value)
 bool Storage::writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QString error;
-    if (!makePrivateFolder(QFileInfo(path).absolutePath(), &error)) {
+    if (!makePrivateFolder(QFileInfo(path).absolutePath(), &error)
+        || !RegularFile::writeWhole(path, bytes, RegularFile::Access::userOnly, &error)) {
         reportWriteFailure(path, error);
         return false;
     }
-    QSaveFile file(path);
-    // QSaveFile often says only "Unknown error" (a full disk shows at the flush); the system's
-    // own reason is kept when there is one.
-    const auto fail = [&path, &file](int systemError) {
-        reportWriteFailure(path, systemError ? qt_error_string(systemError) : file.errorString());
-        return false;
-    };
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(errno);
-    file.setPermissions(privateFile);
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        const int systemError = errno;
-        file.cancelWriting();
-        return fail(systemError);
-    }
-    errno = 0;
-    if (!file.commit())
-        return fail(errno);
-    // A file that existed before keeps its old mode through QSaveFile; make it private anyway.
-    QFile::setPermissions(path, privateFile);
     noteWriteSuccess(path);
     return true;
 }
@@ -199,6 +173,12 @@ void Storage::makePrivate(const QStringList &folders)
 {
     for (const QString &folder : folders)
         RegularFile::makePrivateWithFiles(folder);
+}
+
+void Storage::removeTemporaryFiles(const QStringList &folders)
+{
+    for (const QString &folder : folders)
+        RegularFile::removeTemporaryFiles(folder);
 }
 
 std::optional<QJsonValue> StoreFile::readDocument()

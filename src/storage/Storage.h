@@ -35,9 +35,10 @@ public:
     // Pretty-printed JSON with sorted keys; nothing for a value that is neither object nor array.
     static std::optional<QByteArray> encode(const QJsonValue &value);
 
-    // Writes through a temporary file that replaces the old one in one step, readable by the
-    // user only. The folder is made (0700) when missing. False when anything failed; the old
-    // file is then untouched. The first failure of each file is reported (see below).
+    // Writes through a temporary file that replaces the old one in one step once all of it is on
+    // the disk, readable by the user only. The folder is made (0700) when missing. False when
+    // anything failed, a full disk included; the old file is then untouched. The first failure
+    // of each file is reported (see below).
     static bool writeAtomically(const QString &path, const QByteArray &bytes);
 
     // Told once about a file that could not be written, with the file's name (never its path or
@@ -60,6 +61,11 @@ public:
     // Links are never followed, someone else's things are left alone, and a missing folder is
     // not made. Meant for Zy's own folders at start, after another program or a loose umask.
     static void makePrivate(const QStringList &folders);
+
+    // Removes the temporary copies that a write cut short by a kill left in the folders (only
+    // the names writeAtomically makes, only the user's regular files). Meant for the start,
+    // once this Zy is the only one.
+    static void removeTemporaryFiles(const QStringList &folders);
 };
 
 // One JSON store file in the support folder. It loads and saves whole values and makes sure a
@@ -68,13 +74,14 @@ public:
 class StoreFile
 {
 public:
-    explicit StoreFile(QString name) : m_name(std::move(name)) {}
+    explicit StoreFile(QString name)
+        : m_name(std::move(name))
+    { }
 
     const QString &name() const { return m_name; }
 
     // Nothing when storage is disabled, the file is missing, or it could not be used.
-    template<class T>
-    std::optional<T> load(const std::function<std::optional<T>(const QJsonValue &)> &decode)
+    template <class T> std::optional<T> load(const std::function<std::optional<T>(const QJsonValue &)> &decode)
     {
         const auto document = readDocument();
         if (!document)

@@ -39,6 +39,7 @@ private Q_SLOTS:
     }
 
     void everyFolderOfZyIsMadePrivate();
+    void temporaryCopiesOfAKilledSaveAreRemoved();
     void firstFailedSaveOfEachFileIsNotified();
     void nothingWhileStorageIsDisabled();
 
@@ -61,6 +62,24 @@ void TestDataSafety::everyFolderOfZyIsMadePrivate()
         QCOMPARE(ScopedStorage::mode(folder), 0700);
         QCOMPARE(ScopedStorage::mode(folder + QStringLiteral("/some.json")), 0600);
     }
+}
+
+void TestDataSafety::temporaryCopiesOfAKilledSaveAreRemoved()
+{
+    // What a save cut short between writing its copy and renaming it leaves beside the file.
+    const QStringList places = { m_storage->supportFolder() + QStringLiteral("/.jar.json.saving-Xy12Ab"),
+        m_storage->configFolder() + QStringLiteral("/.settings.json.saving-0aZ9bQ"),
+        CueSounds::folder() + QStringLiteral("/.Pop.wav.saving-abcdef") };
+    for (const QString &path : places) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(100000, '['));
+    }
+    DataSafety::prepare();
+    for (const QString &path : places)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    for (const QString &folder : folders())
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/some.json")));
 }
 
 void TestDataSafety::firstFailedSaveOfEachFileIsNotified()

@@ -38,10 +38,10 @@ struct Ended
     QString output;
 };
 
-Ended runToEnd(const Home &home, const QStringList &arguments, int timeoutMs = 60000)
+Ended runToEnd(const QProcessEnvironment &environment, const QStringList &arguments, int timeoutMs = 60000)
 {
     QProcess zy;
-    zy.setProcessEnvironment(home.environment);
+    zy.setProcessEnvironment(environment);
     zy.start(program, arguments);
     Ended ended;
     ended.finished = zy.waitForFinished(timeoutMs);
@@ -54,6 +54,11 @@ Ended runToEnd(const Home &home, const QStringList &arguments, int timeoutMs = 6
     ended.errors = QString::fromLocal8Bit(zy.readAllStandardError());
     ended.output = QString::fromLocal8Bit(zy.readAllStandardOutput());
     return ended;
+}
+
+Ended runToEnd(const Home &home, const QStringList &arguments, int timeoutMs = 60000)
+{
+    return runToEnd(home.environment, arguments, timeoutMs);
 }
 
 // One colour all over, or nothing drawn at all.
@@ -113,6 +118,17 @@ private slots:
         QTest::newRow("DISPLAY where no server is")
             << dead << QString()
             << QStringLiteral("Zy needs an X11 session, and the X display \"%1\" cannot be opened.").arg(dead);
+        // Qt aborts on a platform it has no plugin for.
+        QTest::newRow("a platform that is not installed")
+            << QString() << QStringLiteral("nosuchplatform")
+            << QStringLiteral("Zy needs an X11 session, and Qt's \"nosuchplatform\" platform is not installed.");
+        if (!DisplayProbe::hasPlugin(QStringLiteral("wayland"), {}, QProcessEnvironment()))
+            QTest::newRow("Wayland without its plugin")
+                << QString() << QStringLiteral("wayland")
+                << QStringLiteral("Zy needs an X11 session, and Qt's \"wayland\" platform is not installed.");
+        QTest::newRow("none of a list installed, no DISPLAY")
+            << QString() << QStringLiteral("nosuchplatform;xcb")
+            << QStringLiteral("Zy needs an X11 session, and DISPLAY is not set.");
     }
 
     void withoutADisplayItSaysSoAndLeaves()
@@ -133,6 +149,50 @@ private slots:
         QVERIFY2(saysLine(ended.errors, line), qPrintable(ended.errors));
         // Said before Qt started: none of Qt's own complaints about the platform.
         QVERIFY2(!ended.errors.contains(QLatin1String("platform plugin")), qPrintable(ended.errors));
+    }
+
+    void platformsAreCheckedBeforeQtStarts_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("named");
+
+        using S = DisplayProbe::Status;
+        const QStringList none { QStringLiteral("zy") };
+        QTest::newRow("nothing named, no DISPLAY") << none << QString() << int(S::noDisplay) << QString();
+        QTest::newRow("an installed platform")
+            << none << QStringLiteral("offscreen") << int(S::platformChosen) << QString();
+        QTest::newRow("named in capitals")
+            << none << QStringLiteral("OffScreen") << int(S::platformChosen) << QString();
+        QTest::newRow("with options") << none << QStringLiteral("offscreen:size=300x200") << int(S::platformChosen)
+                                      << QString();
+        QTest::newRow("not installed") << none << QStringLiteral("nosuchplatform") << int(S::platformMissing)
+                                       << QStringLiteral("nosuchplatform");
+        QTest::newRow("the second of a list")
+            << none << QStringLiteral("nosuchplatform;offscreen") << int(S::platformChosen) << QString();
+        QTest::newRow("none of a list") << none << QStringLiteral("nosuchplatform;alsonot") << int(S::platformMissing)
+                                        << QStringLiteral("nosuchplatform");
+        QTest::newRow("X11 in the list, no DISPLAY")
+            << none << QStringLiteral("nosuchplatform;XCB") << int(S::noDisplay) << QString();
+        QTest::newRow("the argument before the variable")
+            << QStringList { QStringLiteral("zy"), QStringLiteral("-platform"), QStringLiteral("nosuchplatform") }
+            << QStringLiteral("offscreen") << int(S::platformMissing) << QStringLiteral("nosuchplatform");
+    }
+
+    void platformsAreCheckedBeforeQtStarts()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, platform);
+        QFETCH(int, status);
+        QFETCH(QString, named);
+        QProcessEnvironment environment;
+        if (!platform.isEmpty())
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        const DisplayProbe::Result result = DisplayProbe::probe(arguments, environment);
+        QCOMPARE(int(result.status), status);
+        QCOMPARE(result.platform, named);
+        QCOMPARE(DisplayProbe::problem(result).isEmpty(), result.usable());
     }
 
     void snapshotsNeedNoDisplay()
@@ -207,23 +267,41 @@ private slots:
             qPrintable(ended.errors));
     }
 
+    void aSecondZyWithoutABusLeaves_data()
+    {
+        QTest::addColumn<QString>("runtime"); // the second launch's XDG_RUNTIME_DIR; "-" for none
+
+        QTest::newRow("the same runtime folder") << QStringLiteral("run");
+        // cron, ssh -X or sudo -u: the same data folder, reached from another session or none.
+        QTest::newRow("no runtime folder") << QStringLiteral("-");
+        QTest::newRow("another runtime folder") << QStringLiteral("other-run");
+    }
+
     void aSecondZyWithoutABusLeaves()
     {
+        QFETCH(QString, runtime);
         Home home;
         home.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess first;
         first.setProcessEnvironment(home.environment);
         first.start(program, {});
         QVERIFY(first.waitForStarted());
-        // Running once its lock names it.
+        // Running once its lock, beside the data, names it.
         const QByteArray pid = QByteArray::number(first.processId()) + '\n';
         const auto lockNamesIt = [&] {
-            QFile lock(home.path(QStringLiteral("run/zy.lock")));
+            QFile lock(home.path(QStringLiteral("data/Zy/zy.lock")));
             return lock.open(QIODevice::ReadOnly) && lock.readAll() == pid;
         };
         QTRY_VERIFY_WITH_TIMEOUT(lockNamesIt(), 30000);
 
-        const Ended second = runToEnd(home, { QStringLiteral("zy://open") }, 30000);
+        QProcessEnvironment later = home.environment;
+        if (runtime == QLatin1String("-")) {
+            later.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        } else {
+            QVERIFY(QDir().mkpath(home.path(runtime)));
+            later.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path(runtime));
+        }
+        const Ended second = runToEnd(later, { QStringLiteral("zy://open") }, 30000);
         const bool firstStillRuns = first.state() == QProcess::Running;
         first.terminate();
         QVERIFY(first.waitForFinished(30000));

@@ -125,7 +125,7 @@ public:
             return false;
         const QByteArray pid = QByteArray::number(m_process.processId()) + '\n';
         const auto lockNamesIt = [&] {
-            QFile lock(m_home.path(QStringLiteral("run/zy.lock")));
+            QFile lock(m_home.path(QStringLiteral("data/Zy/zy.lock")));
             return lock.open(QIODevice::ReadOnly) && lock.readAll() == pid;
         };
         QTest::qWaitFor(lockNamesIt, 30000);
@@ -188,7 +188,7 @@ private slots:
             QCOMPARE(go.exitCode, 1);
             QCOMPARE(go.err, QStringLiteral("zy: Zy is not running.\n"));
         }
-        QVERIFY(!QFile::exists(home.path(QStringLiteral("run/zy.lock"))));
+        QVERIFY(!QFile::exists(home.path(QStringLiteral("data/Zy/zy.lock"))));
         QVERIFY(!QFile::exists(home.path(QStringLiteral("data/Zy"))));
 
         const Ran bad = run(

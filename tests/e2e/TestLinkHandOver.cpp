@@ -83,7 +83,7 @@ private slots:
         // Its lock names it once it also owns the bus name that later launches call.
         const QByteArray pid = QByteArray::number(running.processId()) + '\n';
         const auto lockNamesIt = [&] {
-            QFile lock(home.path(QStringLiteral("run/zy.lock")));
+            QFile lock(home.path(QStringLiteral("data/Zy/zy.lock")));
             return lock.open(QIODevice::ReadOnly) && lock.readAll() == pid;
         };
         QTRY_VERIFY_WITH_TIMEOUT(lockNamesIt(), 30000);

@@ -81,7 +81,7 @@ private:
 
 bool lockNames(const Home &home, qint64 pid)
 {
-    QFile lock(home.path(QStringLiteral("run/zy.lock")));
+    QFile lock(home.path(QStringLiteral("data/Zy/zy.lock")));
     return lock.open(QIODevice::ReadOnly) && lock.readAll() == QByteArray::number(pid) + '\n';
 }
 

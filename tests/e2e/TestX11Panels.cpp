@@ -161,7 +161,7 @@ private slots:
         // The session's first look sees the editor; then the user drifts to the feed. Zy takes its
         // single-instance lock early in the start that also opens the link's session; a couple of
         // heartbeats after it the editor is where "Back to work" returns to.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("run/zy.lock"))), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("data/Zy/zy.lock"))), 20000);
         QTest::qWait(2000);
         QCOMPARE(activeWindow(), editor.id);
         QVERIFY(X11Test::activate(distraction.id));

@@ -15,6 +15,8 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCall>
 
+#include <sys/stat.h>
+
 using Claim = AppInstance::Claim;
 
 Q_DECLARE_METATYPE(AppInstance::Claim)
@@ -38,8 +40,8 @@ private slots:
     void oneZyWithOrWithoutABus();
     void anOwnerThatDoesNotTakeTheLinksIsReported_data();
     void anOwnerThatDoesNotTakeTheLinksIsReported();
-    void theLockFileLivesInTheRuntimeFolder_data();
-    void theLockFileLivesInTheRuntimeFolder();
+    void theLockFileLivesBesideTheData_data();
+    void theLockFileLivesBesideTheData();
     void aLockThatCannotBeMadeMeansRunningAlone();
 
 private:
@@ -59,6 +61,7 @@ private:
 void TestAppInstance::initTestCase()
 {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_runtime.path()));
     if (m_bus.start())
         m_bus.makeSessionBus();
 }
@@ -309,29 +312,49 @@ void TestAppInstance::anOwnerThatDoesNotTakeTheLinksIsReported()
     QVERIFY(timer.elapsed() < 3000);
 }
 
-void TestAppInstance::theLockFileLivesInTheRuntimeFolder_data()
+void TestAppInstance::theLockFileLivesBesideTheData_data()
 {
     QTest::addColumn<QString>("runtime"); // relative to the test's folder; "-" for unset
+    QTest::addColumn<QString>("data"); // the same; "-" for unset
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("runtime folder") << QStringLiteral("run") << QStringLiteral("run/zy.lock");
-    QTest::newRow("no runtime folder") << QStringLiteral("-") << QStringLiteral("data/Zy/zy.lock");
-    QTest::newRow("runtime folder missing") << QStringLiteral("gone") << QStringLiteral("data/Zy/zy.lock");
+    // Launches from cron, ssh or sudo get another runtime folder or none: the same data folder
+    // still means the same lock.
+    QTest::newRow("runtime folder") << QStringLiteral("run") << QStringLiteral("data")
+                                    << QStringLiteral("data/Zy/zy.lock");
+    QTest::newRow("no runtime folder") << QStringLiteral("-") << QStringLiteral("data")
+                                       << QStringLiteral("data/Zy/zy.lock");
+    QTest::newRow("runtime folder missing")
+        << QStringLiteral("gone") << QStringLiteral("data") << QStringLiteral("data/Zy/zy.lock");
+    QTest::newRow("no data folder set") << QStringLiteral("run") << QStringLiteral("-")
+                                        << QStringLiteral(".local/share/Zy/zy.lock");
+    QTest::newRow("a relative data folder")
+        << QStringLiteral("run") << QStringLiteral("relative") << QStringLiteral(".local/share/Zy/zy.lock");
 }
 
-void TestAppInstance::theLockFileLivesInTheRuntimeFolder()
+void TestAppInstance::theLockFileLivesBesideTheData()
 {
     QFETCH(QString, runtime);
+    QFETCH(QString, data);
     QFETCH(QString, expected);
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkdir(QStringLiteral("run")));
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("HOME"), root.path());
+    if (data == QLatin1String("relative"))
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("data"));
+    else if (data != QLatin1String("-"))
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(data));
     if (runtime != QLatin1String("-"))
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(runtime));
 
     const QString path = InstanceLock::defaultPath(environment);
     QCOMPARE(path, root.filePath(expected));
+    struct stat folder
+    {
+    };
+    QVERIFY(::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder) == 0);
+    QCOMPARE(folder.st_mode & 07777, 0700u);
     // The folder is there for the lock, and the lock is one.
     InstanceLock lock(path);
     QCOMPARE(lock.acquire(), InstanceLock::Result::held);

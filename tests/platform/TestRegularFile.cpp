@@ -1,3 +1,4 @@
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 
 #include "platform/RegularFile.h"
@@ -5,6 +6,30 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QStringList everything(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
 
 class TestRegularFile : public QObject
 {
@@ -15,6 +40,14 @@ private Q_SLOTS:
     void readStopsAtTheLimit();
     void privateFolderIsMadeWholeUnderAnOpenUmask();
     void privateFolderTellsWhatIsInTheWay();
+    void writeWholeReplacesOrLeavesAlone_data();
+    void writeWholeReplacesOrLeavesAlone();
+    void writeWholeSetsTheMode_data();
+    void writeWholeSetsTheMode();
+    void writeWholeNamesItsTemporaryFileRecognisably();
+    void temporaryNames_data();
+    void temporaryNames();
+    void onlyItsOwnTemporaryFilesAreRemoved();
 };
 
 void TestRegularFile::readStopsAtTheLimit_data()
@@ -69,6 +102,183 @@ void TestRegularFile::privateFolderTellsWhatIsInTheWay()
     QCOMPARE(error, qt_error_string(ENOTDIR));
     QVERIFY(!RegularFile::makePrivateFolder(dir.path() + QStringLiteral("/a/b"), &error));
     QCOMPARE(error, qt_error_string(ENOTDIR));
+}
+
+void TestRegularFile::writeWholeReplacesOrLeavesAlone_data()
+{
+    QTest::addColumn<QString>("there"); // what stands at "file" before
+    QTest::addColumn<QString>("written"); // where the bytes land, "" when the write fails
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("nothing") << QStringLiteral("nothing") << QStringLiteral("file") << 0;
+    QTest::newRow("an old file") << QStringLiteral("old file") << QStringLiteral("file") << 0;
+    // As stores were always written: a file linked into the folder stays linked.
+    QTest::newRow("a link to a file") << QStringLiteral("link") << QStringLiteral("target") << 0;
+    QTest::newRow("a link to nothing yet") << QStringLiteral("dangling link") << QStringLiteral("target") << 0;
+    QTest::newRow("a folder") << QStringLiteral("folder") << QString() << int(EISDIR);
+    QTest::newRow("a circle of links") << QStringLiteral("circle") << QString() << int(ELOOP);
+    QTest::newRow("a missing folder") << QStringLiteral("missing folder") << QString() << int(ENOENT);
+}
+
+void TestRegularFile::writeWholeReplacesOrLeavesAlone()
+{
+    QFETCH(QString, there);
+    QFETCH(QString, written);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const auto at = [&dir](const QString &name) { return dir.filePath(name); };
+    QString path = at(QStringLiteral("file"));
+    if (there == QLatin1String("old file")) {
+        QVERIFY(put(path, "old"));
+    } else if (there == QLatin1String("link")) {
+        QVERIFY(put(at(QStringLiteral("target")), "old"));
+        QVERIFY(QFile::link(QStringLiteral("target"), path));
+    } else if (there == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(QStringLiteral("target"), path));
+    } else if (there == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("file")));
+    } else if (there == QLatin1String("circle")) {
+        QVERIFY(QFile::link(QStringLiteral("other"), path));
+        QVERIFY(QFile::link(QStringLiteral("file"), at(QStringLiteral("other"))));
+    } else if (there == QLatin1String("missing folder")) {
+        path = at(QStringLiteral("none/file"));
+    }
+    const QStringList before = everything(dir.path());
+
+    QString reason;
+    const bool done = RegularFile::writeWhole(path, "new", RegularFile::Access::userOnly, &reason);
+    QCOMPARE(done, !written.isEmpty());
+    if (done) {
+        QVERIFY(reason.isEmpty());
+        QCOMPARE(contents(at(written)), QByteArray("new"));
+        QCOMPARE(QFileInfo(path).isSymLink(), there.contains(QLatin1String("link")));
+        const QStringList expected = written == QLatin1String("file")
+            ? QStringList { QStringLiteral("file") }
+            : QStringList { QStringLiteral("file"), QStringLiteral("target") };
+        QCOMPARE(everything(dir.path()), expected);
+    } else {
+        QCOMPARE(reason, qt_error_string(error));
+        // Nothing changed and nothing was left behind.
+        QCOMPARE(everything(dir.path()), before);
+    }
+}
+
+void TestRegularFile::writeWholeSetsTheMode_data()
+{
+    QTest::addColumn<bool>("userOnly");
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("old"); // -1: no old file
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("Zy's own, new, open umask") << true << 0 << -1 << 0600;
+    QTest::newRow("Zy's own, new, tight umask") << true << 0277 << -1 << 0600;
+    QTest::newRow("Zy's own, over an open file") << true << 022 << 0666 << 0600;
+    QTest::newRow("ordinary, new") << false << 022 << -1 << 0644;
+    QTest::newRow("ordinary, new, private umask") << false << 077 << -1 << 0600;
+    QTest::newRow("ordinary, keeps the old mode") << false << 077 << 0640 << 0640;
+    QTest::newRow("ordinary, keeps an open old mode") << false << 022 << 0666 << 0666;
+}
+
+void TestRegularFile::writeWholeSetsTheMode()
+{
+    QFETCH(bool, userOnly);
+    QFETCH(int, umask);
+    QFETCH(int, old);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file"));
+    if (old >= 0) {
+        QVERIFY(put(path, "old"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(old)) == 0);
+    }
+    const mode_t previous = ::umask(mode_t(umask));
+    const auto restore = qScopeGuard([previous] { ::umask(previous); });
+    QVERIFY(
+        RegularFile::writeWhole(path, "new", userOnly ? RegularFile::Access::userOnly : RegularFile::Access::ordinary));
+    QCOMPARE(ScopedStorage::mode(path), mode);
+}
+
+void TestRegularFile::writeWholeNamesItsTemporaryFileRecognisably()
+{
+    QTemporaryDir dir;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto close = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE) >= 0);
+
+    QVERIFY(RegularFile::writeWhole(dir.filePath(QStringLiteral("jar.json")), "[]"));
+    QStringList made;
+    alignas(inotify_event) char buffer[8192];
+    const ssize_t length = ::read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < length;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+        made << QFile::decodeName(event->name);
+        at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+    // One temporary file, a name the start sweeps, and gone once the file took its place.
+    QCOMPARE(made.size(), 1);
+    QVERIFY2(made.first().startsWith(QStringLiteral(".jar.json.")), qPrintable(made.first()));
+    QVERIFY2(RegularFile::isTemporaryName(made.first()), qPrintable(made.first()));
+    QCOMPARE(everything(dir.path()), QStringList { QStringLiteral("jar.json") });
+}
+
+void TestRegularFile::temporaryNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("temporary");
+
+    QTest::newRow("a store's") << QStringLiteral(".jar.json.saving-Ab12Cd") << true;
+    QTest::newRow("a name with dots and spaces") << QStringLiteral(".Zy export 2.json.saving-000000") << true;
+    QTest::newRow("the store itself") << QStringLiteral("jar.json") << false;
+    QTest::newRow("no leading dot") << QStringLiteral("jar.json.saving-Ab12Cd") << false;
+    QTest::newRow("no name") << QStringLiteral(".saving-Ab12Cd") << false;
+    QTest::newRow("too short") << QStringLiteral(".jar.json.saving-Ab12C") << false;
+    QTest::newRow("too long") << QStringLiteral(".jar.json.saving-Ab12Cde") << false;
+    QTest::newRow("not letters or digits") << QStringLiteral(".jar.json.saving-Ab-2Cd") << false;
+    QTest::newRow("set aside") << QStringLiteral("jar.json.unreadable-20261214T053449Z") << false;
+}
+
+void TestRegularFile::temporaryNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, temporary);
+    QCOMPARE(RegularFile::isTemporaryName(name), temporary);
+}
+
+void TestRegularFile::onlyItsOwnTemporaryFilesAreRemoved()
+{
+    QTemporaryDir dir;
+    const auto at = [&dir](const QString &name) { return dir.filePath(name); };
+    const QString left = QStringLiteral(".jar.json.saving-Ab12Cd");
+    QVERIFY(put(at(left), QByteArray(4096, 'x')));
+    QVERIFY(put(at(QStringLiteral(".plan.json.saving-000000")), "{}"));
+    QVERIFY(put(at(QStringLiteral("jar.json")), "[]"));
+    QVERIFY(put(at(QStringLiteral("notes.saving-Ab12Cd")), "mine"));
+    // Names like the temporary files' that are not regular files stay, and so does what a link
+    // leads to.
+    QVERIFY(put(at(QStringLiteral("elsewhere")), "keep"));
+    QVERIFY(QFile::link(at(QStringLiteral("elsewhere")), at(QStringLiteral(".link.saving-Ab12Cd"))));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".folder.saving-Ab12Cd")));
+    QVERIFY(SpecialFiles::makePipe(at(QStringLiteral(".pipe.saving-Ab12Cd"))));
+    QStringList kept = { QStringLiteral(".folder.saving-Ab12Cd"), QStringLiteral(".link.saving-Ab12Cd"),
+        QStringLiteral(".pipe.saving-Ab12Cd"), QStringLiteral("elsewhere"), QStringLiteral("jar.json"),
+        QStringLiteral("notes.saving-Ab12Cd") };
+    // Someone else's stays too (only root can make one to try).
+    if (::geteuid() == 0) {
+        const QString foreign = QStringLiteral(".foreign.saving-Ab12Cd");
+        QVERIFY(put(at(foreign), "theirs"));
+        QVERIFY(::chown(QFile::encodeName(at(foreign)).constData(), 65534, 65534) == 0);
+        kept << foreign;
+    }
+
+    RegularFile::removeTemporaryFiles(dir.path());
+    kept.sort();
+    QStringList found = everything(dir.path());
+    found.sort();
+    QCOMPARE(found, kept);
+    QCOMPARE(contents(at(QStringLiteral("elsewhere"))), QByteArray("keep"));
+    // A folder that is not there is no trouble.
+    RegularFile::removeTemporaryFiles(at(QStringLiteral("none")));
 }
 
 QTEST_GUILESS_MAIN(TestRegularFile)

@@ -1,10 +1,11 @@
 #include "platform/linux/AutostartEntry.h"
 
+#include "platform/RegularFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -118,11 +119,8 @@ std::optional<QString> AutostartEntry::setEnabled(bool enabled)
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QCoreApplication::translate("AutostartEntry", "Could not create the folder %1.")
             .arg(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write(contents(m_program));
-    if (!file.commit())
-        return file.errorString();
+    QString error;
+    if (!RegularFile::writeWhole(path, contents(m_program), RegularFile::Access::ordinary, &error))
+        return error;
     return std::nullopt;
 }

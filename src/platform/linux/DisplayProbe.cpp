@@ -1,6 +1,15 @@
 #include "platform/linux/DisplayProbe.h"
 
+#include "platform/UntrustedText.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 
 #include <xcb/xcb.h>
 
@@ -26,23 +35,78 @@ Result probe(const QStringList &arguments, const QProcessEnvironment &environmen
     QString platforms = optionValue(arguments, QStringLiteral("platform"));
     if (platforms.isEmpty())
         platforms = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
-    // A list such as "wayland;xcb" is tried in order; any platform but X11 is the user's choice
-    // and Qt's to check. Options follow a colon ("xcb:foo=bar").
+
+    Result x11;
+    x11.display = optionValue(arguments, QStringLiteral("display"));
+    if (x11.display.isEmpty())
+        x11.display = environment.value(QStringLiteral("DISPLAY"));
+    const auto probeX11 = [&x11] {
+        if (x11.display.isEmpty())
+            x11.status = Status::noDisplay;
+        else
+            x11.status = canConnect(x11.display) ? Status::reachable : Status::unreachable;
+        return x11;
+    };
+
+    // A list such as "wayland;xcb" is tried in order, and Qt aborts when none of them loads.
+    // Options follow a colon ("xcb:foo=bar").
+    QString first;
+    bool x11Named = false;
     for (const QString &entry : platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
-        if (!name.isEmpty() && name != QLatin1String("xcb"))
-            return { Status::platformChosen, {} };
+        if (name.isEmpty())
+            continue;
+        if (first.isEmpty())
+            first = name;
+        if (name.compare(QLatin1String("xcb"), Qt::CaseInsensitive) == 0) {
+            x11Named = true;
+            if (probeX11().usable())
+                return x11;
+        } else if (hasPlugin(name, arguments, environment)) {
+            return { Status::platformChosen, {}, {} };
+        }
     }
+    if (first.isEmpty())
+        return probeX11();
+    if (x11Named)
+        return x11;
+    return { Status::platformMissing, {}, first };
+}
 
-    Result result;
-    result.display = optionValue(arguments, QStringLiteral("display"));
-    if (result.display.isEmpty())
-        result.display = environment.value(QStringLiteral("DISPLAY"));
-    if (result.display.isEmpty())
-        result.status = Status::noDisplay;
-    else
-        result.status = canConnect(result.display) ? Status::reachable : Status::unreachable;
-    return result;
+bool hasPlugin(const QString &platform, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QStringList folders;
+    for (const QString &given : { optionValue(arguments, QStringLiteral("platformpluginpath")),
+             environment.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")) }) {
+        if (!given.isEmpty())
+            folders << given;
+    }
+    const QString platformsFolder = QStringLiteral("/platforms");
+    for (const QString &base :
+        environment.value(QStringLiteral("QT_PLUGIN_PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders << base + platformsFolder;
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + platformsFolder;
+    // Qt looks beside the program too.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!program.isEmpty())
+        folders << QFileInfo(program).path() + platformsFolder;
+
+    for (const QString &folder : std::as_const(folders)) {
+        const QDir dir(folder);
+        for (const QFileInfo &file : dir.entryInfoList(QDir::Files | QDir::Readable)) {
+            if (!QLibrary::isLibrary(file.fileName()) || !file.isFile())
+                continue;
+            // The description sits in the file; reading it runs none of the plugin's code.
+            const QJsonObject described = QPluginLoader(file.absoluteFilePath()).metaData();
+            const QJsonArray keys
+                = described.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+            for (const QJsonValue &key : keys) {
+                if (key.toString().compare(platform, Qt::CaseInsensitive) == 0)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool canConnect(const QString &display)
@@ -66,6 +130,9 @@ QString problem(const Result &result)
     case Status::unreachable:
         return QStringLiteral("Zy needs an X11 session, and the X display \"") + result.display
             + QStringLiteral("\" cannot be opened.");
+    case Status::platformMissing:
+        return QStringLiteral("Zy needs an X11 session, and Qt's \"") + UntrustedText::clean(result.platform, 80)
+            + QStringLiteral("\" platform is not installed.");
     }
     return {};
 }

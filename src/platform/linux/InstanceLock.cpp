@@ -1,9 +1,10 @@
 #include "platform/linux/InstanceLock.h"
 
+#include "platform/RegularFile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -30,7 +31,9 @@ InstanceLock::Result InstanceLock::acquire()
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return Result::failed;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return Result::failed;
@@ -62,16 +65,14 @@ void InstanceLock::release()
 
 QString InstanceLock::defaultPath(const QProcessEnvironment &environment)
 {
-    const QString name = QStringLiteral("zy.lock");
-    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
-    if (QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(name);
-
+    // Beside the data it guards: two launches that would write the same files find the same
+    // lock, whatever runtime folder or bus each one was given.
     QString data = environment.value(QStringLiteral("XDG_DATA_HOME"));
-    if (!QDir::isAbsolutePath(data))
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString folder = data + QStringLiteral("/Zy");
-    if (!QFileInfo(folder).isDir() && QDir().mkpath(folder))
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return QDir(folder).filePath(name);
+    if (!QDir::isAbsolutePath(data)) {
+        const QString home = environment.value(QStringLiteral("HOME"));
+        data = (QDir::isAbsolutePath(home) ? home : QDir::homePath()) + QStringLiteral("/.local/share");
+    }
+    const QString folder = QDir::cleanPath(data + QStringLiteral("/Zy"));
+    RegularFile::makePrivateFolder(folder);
+    return folder + QStringLiteral("/zy.lock");
 }

@@ -3,8 +3,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-// One Zy per user when the session bus cannot say so: a lock file held with flock for the life
-// of the object. The kernel lets go of it when the process ends, however it ends, so a crash
+// One Zy per data folder, whatever the session bus can say: a lock file held with flock for the
+// life of the object. The kernel lets go of it when the process ends, however it ends, so a crash
 // never leaves a stale lock behind.
 class InstanceLock
 {
@@ -26,7 +26,7 @@ public:
     bool isHeld() const { return m_fd >= 0; }
     void release();
 
-    // "zy.lock" in $XDG_RUNTIME_DIR, else in the data folder ($XDG_DATA_HOME/Zy), which is made
+    // "zy.lock" in the data folder ($XDG_DATA_HOME/Zy, else ~/.local/share/Zy), which is made
     // (0700) when missing.
     static QString defaultPath(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
