@@ -158,10 +158,10 @@ void TestBuddyRoomLimits::idleConnectionsDoNotKeepAnHonestJoinOut()
     QVERIFY(!honest.cut());
     // Room was made: the table did not grow past its size.
     QVERIFY(host.room.pendingCount() <= BuddyRoom::pendingLimit);
-    honest.sendHello(oneClick);
+    honest.sendHello(oneClick, BuddyKeys::nonce(), oneClick ? std::optional<QByteArray>(key) : std::nullopt);
     QVERIFY(honest.last<BuddyMessage::Challenge>());
     renew();
-    QVERIFY(honest.answerChallenge(oneClick ? key : BuddyKeys::secret(host.room.joinCode())));
+    QVERIFY(honest.answerChallenge());
     QVERIFY(honest.last<BuddyMessage::Welcome>());
     QCOMPARE(host.room.memberCount(), 1);
     renew();
@@ -321,11 +321,11 @@ void TestBuddyRoomLimits::guessesInFlightAreBounded()
     for (int i = 0; i < BuddyRoom::pendingLimit; ++i) {
         inFlight.push_back(
             std::make_unique<Guest>(host, QStringLiteral("m%1").arg(i), QStringLiteral("M"), attackerAddress(0)));
-        inFlight.back()->sendHello(false);
+        inFlight.back()->sendHello(false, BuddyKeys::nonce(), wrong.toUtf8());
     }
     int judged = 0;
     for (const auto &guest : inFlight) {
-        guest->answerChallenge(BuddyKeys::secret(wrong));
+        guest->answerChallenge();
         if (deniedWith(*guest, BuddyDenial::wrongCode))
             ++judged;
         QVERIFY(!guest->last<BuddyMessage::Welcome>());
@@ -337,17 +337,18 @@ void TestBuddyRoomLimits::guessesInFlightAreBounded()
     for (int i = 0; i < 3; ++i) {
         more.push_back(
             std::make_unique<Guest>(host, QStringLiteral("n%1").arg(i), QStringLiteral("N"), attackerAddress(0)));
-        more.back()->sendHello(false);
+        // The first guesses wrong; the others hold the code that is right as they say hello.
+        more.back()->sendHello(false, BuddyKeys::nonce(), (i == 0 ? wrong : host.room.joinCode()).toUtf8());
     }
-    QVERIFY(more[0]->answerChallenge(BuddyKeys::secret(wrong)));
+    QVERIFY(more[0]->answerChallenge());
     QVERIFY(deniedWith(*more[0], BuddyDenial::wrongCode));
     QVERIFY(host.room.pairingPausedUntil(attackerAddress(0)).isValid());
     for (int i = 1; i < 3; ++i) {
         more[i]->pump();
         QVERIFY(deniedWith(*more[i], BuddyDenial::tryLater));
         QVERIFY(more[i]->cut());
-        // Even the right code, sent now, admits nobody.
-        more[i]->answerChallenge(BuddyKeys::secret(host.room.joinCode()));
+        // Even the right code admits nobody now.
+        more[i]->answerChallenge();
         QVERIFY(!more[i]->last<BuddyMessage::Welcome>());
     }
     QCOMPARE(host.room.memberCount(), 0);
@@ -379,7 +380,7 @@ void TestBuddyRoomLimits::newCodeEndsHandshakesOnTheOldOne()
     holder.pump();
     QVERIFY(deniedWith(holder, BuddyDenial::wrongCode));
     QVERIFY(holder.cut());
-    holder.answerChallenge(BuddyKeys::secret(first));
+    holder.answerChallenge();
     QVERIFY(!holder.last<BuddyMessage::Welcome>());
     QCOMPARE(host.room.memberCount(), 0);
 
