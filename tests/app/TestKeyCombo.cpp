@@ -318,7 +318,8 @@ void TestKeyCombo::reservedNeedsTheExactMask()
     QVERIFY(KeyCombo({48, 0x800}).problem().startsWith("The desktop"));
     QCOMPARE(KeyCombo({48, 0xB00}).problem(), QString());
     QCOMPARE(KeyCombo({49, 0x900}).problem(), QString());
-    QCOMPARE(KeyCombo({118, 0x900}).problem(), QString());
+    QCOMPARE(KeyCombo({118, 0x900}).problem(), QStringLiteral("The desktop already uses Ctrl+Alt+F4."));
+    QCOMPARE(KeyCombo({118, 0xB00}).problem(), QString());
 }
 
 void TestKeyCombo::keyNamesOnLayouts_data()

@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QTest>
 
+#include <vector>
+
 using namespace RoomRig;
 
 class TestBuddyAttacks : public QObject
@@ -137,6 +139,9 @@ struct GuestCopy
         room.setConnectionMaker([this](const QString &address, quint16) {
             auto *connection = new FakeBuddyConnection;
             dialled.append(address);
+            // A new place may be dialled from inside the old tap's pump: that tap lives on.
+            if (tap)
+                retired.push_back(std::move(tap));
             tap = std::make_unique<Tap>();
             tap->guestSide = connection;
             if (address == lookAlikeAddress && lookAlike)
@@ -166,6 +171,7 @@ struct GuestCopy
     FakeServiceDiscovery discovery;
     BuddyRoom room;
     std::unique_ptr<Tap> tap;
+    std::vector<std::unique_ptr<Tap>> retired;
     std::unique_ptr<LookAlike> lookAlike;
     QStringList dialled;
     QPointer<FakeBuddyConnection> opened;

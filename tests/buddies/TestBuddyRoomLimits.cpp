@@ -75,7 +75,10 @@ bool deniedWith(const Guest &guest, BuddyDenial reason)
 
 QByteArray helloFrame(const QString &id, qsizetype payloadSize = 0)
 {
-    QByteArray json = BuddyMessage(BuddyMessage::Hello { id, id, QByteArray(16, 'n'), false, 1 }).toJson();
+    // A pairing hello as a guest sends it, with a share of its own (the code does not matter here).
+    const QByteArray share
+        = BuddyExchange::pairing(BuddyExchange::Role::guest, QStringLiteral("0000"), id, QStringLiteral("host")).share();
+    QByteArray json = BuddyMessage(BuddyMessage::Hello { id, id, QByteArray(16, 'n'), false, 2, share }).toJson();
     if (payloadSize > 0) {
         // Padded with a member the reader passes over, to exactly the size asked for.
         const qsizetype fill = payloadSize - json.size() - 9;
