@@ -213,6 +213,7 @@ class Running
 public:
     Running(const QString &program, const Home &home, const QString &dataHome)
         : m_home(home)
+        , m_lock(dataHome + QStringLiteral("/Zy/zy.lock"))
     {
         QProcessEnvironment environment = home.environment;
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
@@ -228,7 +229,10 @@ public:
         if (!m_process.waitForStarted())
             return false;
         const QByteArray pid = QByteArray::number(m_process.processId()) + '\n';
-        const auto lockNamesIt = [&] { return m_home.read(QStringLiteral("run/zy.lock")) == pid; };
+        const auto lockNamesIt = [&] {
+            QFile lock(m_lock);
+            return lock.open(QIODevice::ReadOnly) && lock.readAll() == pid;
+        };
         return QTest::qWaitFor(lockNamesIt, 30000);
     }
 
@@ -248,6 +252,8 @@ public:
 
 private:
     const Home &m_home;
+    // Beside the data it guards.
+    QString m_lock;
     QProcess m_process;
 };
 

@@ -570,12 +570,19 @@ void TestVoicePane::emptyLibrary()
     auto pane = openPane();
     QCOMPARE(pane->withValue()->text(), QStringLiteral("Nothing to say"));
     QVERIFY(pane->filthyNote()->isVisible());
+    QCOMPARE(pane->filthyNote()->text(), QStringLiteral("No recordings of Grandpa are installed on this computer."));
     for (const Personality pack : Personalities::voiced()) {
         chooseCharacter(*pane, pack);
         for (const QString &tier : { QStringLiteral("clean"), QStringLiteral("brutal"), QStringLiteral("filthy") }) {
             chooseTier(*pane, tier);
             QVERIFY2(pane->tryItNote(), qPrintable(toString(pack) + u' ' + tier));
-            QVERIFY(pane->tryItNote()->text().contains(QStringLiteral(" has no ") + tier + QStringLiteral(" lines.")));
+            // Grandpa, Drill Sergeant and The Duchess do have filthy lines elsewhere: not installed here.
+            const bool notInstalled = tier == QLatin1String("filthy")
+                && (pack == Personality::grandpa || pack == Personality::drillSergeant
+                    || pack == Personality::duchess);
+            QVERIFY(pane->tryItNote()->text().contains(notInstalled
+                    ? QStringLiteral("'s filthy recordings aren't installed on this computer.")
+                    : QStringLiteral(" has no ") + tier + QStringLiteral(" lines.")));
             QVERIFY(pane->lineButtons().isEmpty());
         }
     }
