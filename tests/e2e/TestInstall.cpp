@@ -212,8 +212,7 @@ class Running
 {
 public:
     Running(const QString &program, const Home &home, const QString &dataHome)
-        : m_home(home)
-        , m_lock(dataHome + QStringLiteral("/Zy/zy.lock"))
+        : m_lock(dataHome + QStringLiteral("/Zy/zy.lock"))
     {
         QProcessEnvironment environment = home.environment;
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
@@ -251,7 +250,6 @@ public:
     }
 
 private:
-    const Home &m_home;
     // Beside the data it guards.
     QString m_lock;
     QProcess m_process;
