@@ -3,20 +3,12 @@
 #include "platform/UntrustedText.h"
 #include "storage/SettingRanges.h"
 
-std::optional<QString> AppInstance::cleanText(const QString &text)
-{
-    if (text.size() > longestText)
-        return std::nullopt;
-    // A task is one line: what a line break left behind is one space, like any other run of them.
-    return UntrustedText::clean(text, longestText).simplified();
-}
-
 QString AppInstance::problem(const ExternalCommand &command)
 {
     const QString longest = QString::number(longestText);
     switch (command.kind) {
     case ExternalCommand::Kind::start: {
-        const auto task = cleanText(command.task);
+        const auto task = UntrustedText::commandText(command.task);
         if (!task)
             return QStringLiteral("The task is longer than ") + longest + QStringLiteral(" characters.");
         if (task->isEmpty())
@@ -28,7 +20,7 @@ QString AppInstance::problem(const ExternalCommand &command)
     }
     case ExternalCommand::Kind::jar:
         // An empty thought is no fault: the jar keeps nothing and says it heard.
-        if (!cleanText(command.text))
+        if (!UntrustedText::commandText(command.text))
             return QStringLiteral("The thought is longer than ") + longest + QStringLiteral(" characters.");
         return {};
     case ExternalCommand::Kind::go:
@@ -45,7 +37,7 @@ QString AppInstance::run(const ExternalCommand &command) const
     if (!m_commandHandler)
         return QStringLiteral("Zy is still starting. Try again in a moment.");
     ExternalCommand cleaned = command;
-    cleaned.task = cleanText(command.task).value_or(QString());
-    cleaned.text = cleanText(command.text).value_or(QString());
+    cleaned.task = UntrustedText::commandText(command.task).value_or(QString());
+    cleaned.text = UntrustedText::commandText(command.text).value_or(QString());
     return m_commandHandler(cleaned);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/UntrustedText.h"
 #include "sensing/ExternalCommand.h"
 
 #include <QObject>
@@ -43,15 +44,10 @@ public:
     using CommandHandler = std::function<QString(const ExternalCommand &)>;
     void setCommandHandler(CommandHandler handler) { m_commandHandler = std::move(handler); }
 
-    // A script's task or thought is at most this many characters: longer is refused, not cut,
-    // so nothing starts under a name the script did not send.
-    static constexpr qsizetype longestText = 1000;
+    // A script's task or thought is at most this many characters (UntrustedText::commandText).
+    static constexpr qsizetype longestText = UntrustedText::longestCommandText;
     // The length a script's start asks for when it names none, as the action's own default.
     static constexpr int defaultMinutes = 25;
-    // What a script's task or thought becomes before it reaches the app: one line, with each run
-    // of line breaks, tabs and spaces read as one space, other control characters and direction
-    // overrides dropped, the ends trimmed. Nothing when it is longer than longestText.
-    static std::optional<QString> cleanText(const QString &text);
     // Why a script's action cannot even be asked for ("" when it can): an empty or too long
     // task or thought, minutes outside 0...600.
     static QString problem(const ExternalCommand &command);

@@ -40,6 +40,14 @@ QString decodeCompoundText(QByteArrayView bytes)
 
 } // namespace
 
+std::optional<QString> commandText(const QString &text)
+{
+    if (text.size() > longestCommandText)
+        return std::nullopt;
+    // A task is one line: what a line break left behind is one space, like any other run of them.
+    return clean(text, longestCommandText).simplified();
+}
+
 QString clean(const QString &text, qsizetype maxLength)
 {
     QString out;

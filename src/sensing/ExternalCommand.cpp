@@ -1,6 +1,6 @@
 #include "sensing/ExternalCommand.h"
 
-#include "platform/AppInstance.h"
+#include "platform/UntrustedText.h"
 #include "storage/SettingRanges.h"
 
 #include <QByteArray>
@@ -180,12 +180,12 @@ QString commandWord(const QUrl &url)
 // A link's task or thought, held to what the command line and scripts may send.
 std::optional<QString> accepted(const QString &raw, const char *what, QString *refusal)
 {
-    const std::optional<QString> text = AppInstance::cleanText(raw);
+    const std::optional<QString> text = UntrustedText::commandText(raw);
     if (!text || text->isEmpty()) {
         if (refusal)
             *refusal = QStringLiteral("The ") + QLatin1String(what)
                 + (text ? QStringLiteral(" is empty.")
-                        : QStringLiteral(" is longer than ") + QString::number(AppInstance::longestText)
+                        : QStringLiteral(" is longer than ") + QString::number(UntrustedText::longestCommandText)
                             + QStringLiteral(" characters."));
         return std::nullopt;
     }

@@ -33,8 +33,8 @@ struct ExternalCommand
     //   zy://open (or zy://)
     // Scheme and host are read in any case; parameter names are case-sensitive; the first
     // parameter of a name wins; minutes are clamped to 0...600. A task or thought obeys the
-    // command line's limits: longer than AppInstance::longestText is refused (not cut), and it
-    // is cleaned as AppInstance::cleanText does; one empty after cleaning gives nothing too.
+    // command line's limits: it is read as UntrustedText::commandText reads it, so a longer one
+    // is refused (not cut); one empty after cleaning gives nothing too.
     // `refusal`, when given, says why a link that names a command gives nothing.
     static std::optional<ExternalCommand> fromUrl(const QUrl &url, QString *refusal = nullptr);
     // The same for a link as text (leniently parsed, as QUrl does by default).

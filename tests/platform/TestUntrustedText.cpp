@@ -12,6 +12,8 @@ private slots:
     void decode();
     void lengthIsBoundedWithoutSplittingCharacters();
     void lists();
+    void commandText_data();
+    void commandText();
 };
 
 using UntrustedText::Encoding;
@@ -78,6 +80,34 @@ void TestUntrustedText::lists()
     QCOMPARE(UntrustedText::decodeList(QByteArray("a\0b\0c\0d", 7), Encoding::latin1, 2, 256),
         (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     QCOMPARE(UntrustedText::decodeList(QByteArray(), Encoding::latin1, 2, 256), QStringList());
+}
+
+// A script's or a link's task: one line, refused (not cut) past the limit, which counts the
+// text as sent, before cleaning.
+void TestUntrustedText::commandText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<QString>>("result");
+
+    const QString longest(UntrustedText::longestCommandText, QLatin1Char('x'));
+    QTest::newRow("plain") << QStringLiteral("Write intro") << std::optional(QStringLiteral("Write intro"));
+    QTest::newRow("runs of breaks and spaces")
+        << QStringLiteral("  Write\r\n\n intro\tnow ") << std::optional(QStringLiteral("Write intro now"));
+    QTest::newRow("controls and overrides dropped")
+        << QStringLiteral("Wr\u0007ite \u202Eintro") << std::optional(QStringLiteral("Write intro"));
+    QTest::newRow("empty stays empty") << QStringLiteral(" \n ") << std::optional(QString());
+    QTest::newRow("at the limit") << longest << std::optional(longest);
+    QTest::newRow("past the limit") << longest + QLatin1Char('x') << std::optional<QString>();
+    QTest::newRow("past the limit in spaces only")
+        << QStringLiteral("a") + QString(UntrustedText::longestCommandText, QLatin1Char(' '))
+        << std::optional<QString>();
+}
+
+void TestUntrustedText::commandText()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<QString>, result);
+    QCOMPARE(UntrustedText::commandText(text), result);
 }
 
 QTEST_GUILESS_MAIN(TestUntrustedText)
