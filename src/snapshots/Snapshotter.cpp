@@ -82,9 +82,11 @@ bool render(QWidget &view, const QString &file)
     view.resize(first);
     view.show();
     settle(200);
-    // Content that changed its size meanwhile gets one refit.
+    // Content that changed its size meanwhile gets one refit. Measuring may itself have moved
+    // the window (adjustSize bounds a tall one by the screen), so the size is set whatever
+    // the first measure was.
     const QSize second = fittingSize(view);
-    if (second != first) {
+    if (second != view.size()) {
         view.resize(second);
         settle(100);
     }

@@ -1,12 +1,16 @@
+#include "companion/views/LinkButton.h"
+#include "dayviews/JarRow.h"
 #include "snapshots/CompanionShots.h"
 #include "snapshots/Shots.h"
 #include "snapshots/Snapshotter.h"
+#include "snapshots/StagedModel.h"
 #include "snapshots/StagedNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,7 +46,8 @@ private slots:
         files.sort();
         expected.sort();
         QCOMPARE(files, expected);
-        for (const QString &name : QStringList { "20-moods", "21-menubar-glyphs", "68-menubar-buddies", "89-accessories" }) {
+        for (const QString &name :
+            QStringList { "20-moods", "21-menubar-glyphs", "68-menubar-buddies", "89-accessories" }) {
             const QImage image(QDir(folder).filePath(name + QStringLiteral(".png")));
             QVERIFY2(!image.isNull(), qPrintable(name));
             // Each drawing is on its own ground: no transparent pixel in the corner.
@@ -78,6 +83,30 @@ private slots:
         QVERIFY(!label.isVisible());
     }
 
+    void renderDrawsATallPageWhole()
+    {
+        // Six thoughts make the jar page taller than the bounds a window's own fitting keeps to;
+        // the picture still holds every row above the footer.
+        const QList<Shot> shots = JarShots::shots();
+        const auto shot = std::find_if(
+            shots.cbegin(), shots.cend(), [](const Shot &s) { return s.name == QStringLiteral("jar-items"); });
+        QVERIFY(shot != shots.cend());
+        StagedModel staged;
+        std::unique_ptr<QWidget> view = shot->make(staged);
+        QTemporaryDir dir;
+        QVERIFY(Snapshotter::render(*view, dir.filePath("jar-items.png")));
+        QCOMPARE(view->height(), view->heightForWidth(view->width()));
+        auto *scroll = view->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QCOMPARE(scroll->height(), 6 * JarRow::height);
+        const auto buttons = view->findChildren<LinkButton *>();
+        const auto clearButton = std::find_if(buttons.cbegin(), buttons.cend(),
+            [](LinkButton *b) { return b->text() == QStringLiteral("Clear completed"); });
+        QVERIFY(clearButton != buttons.cend());
+        QVERIFY(scroll->mapTo(view.get(), QPoint(0, scroll->height())).y()
+            <= (*clearButton)->mapTo(view.get(), QPoint(0, 0)).y());
+    }
+
     void renderIntoAMissingFolderWritesNothing()
     {
         QTemporaryDir dir;
@@ -95,7 +124,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         const QString folder = dir.filePath(QStringLiteral("file/sub"));
-        QCOMPARE(Snapshotter::run(folder), QStringLiteral("Cannot make the folder \"%1\" for the pictures.").arg(folder));
+        QCOMPARE(
+            Snapshotter::run(folder), QStringLiteral("Cannot make the folder \"%1\" for the pictures.").arg(folder));
         QCOMPARE(Snapshotter::run(file.fileName()),
             QStringLiteral("Cannot make the folder \"%1\" for the pictures.").arg(file.fileName()));
     }
@@ -114,7 +144,8 @@ private slots:
         const QString problem = Snapshotter::run(folder);
         qunsetenv("XDG_CONFIG_HOME");
         QCOMPARE(problem,
-            QStringLiteral("Cannot write the screenshot settings \"%1\".").arg(dir.filePath(QStringLiteral("config/Zy/zy.snapshot.json"))));
+            QStringLiteral("Cannot write the screenshot settings \"%1\".")
+                .arg(dir.filePath(QStringLiteral("config/Zy/zy.snapshot.json"))));
         QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
     }
 
