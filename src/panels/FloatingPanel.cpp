@@ -91,6 +91,13 @@ QEasingCurve FloatingPanel::slideCurve()
     return curve;
 }
 
+QEasingCurve FloatingPanel::fadeCurve()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1, 1));
+    return curve;
+}
+
 QEasingCurve FloatingPanel::refitCurve()
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -148,6 +155,7 @@ FloatingPanel::FloatingPanel(QWidget *root, Placement placement, bool keyable, K
 
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
     m_fade->setDuration(fadeMs);
+    m_fade->setEasingCurve(fadeCurve());
     m_fade->setEndValue(0.0);
     connect(m_fade, &QPropertyAnimation::finished, this, &FloatingPanel::finishFadeOut);
 

@@ -64,9 +64,11 @@ public:
     // How far the slide travels: down into place under the top edge, up into place elsewhere.
     static constexpr int dropFrom = 12;
     static constexpr int riseFrom = 8;
-    // The slide's curve overshoots a little; the refit's settles softly.
+    // The slide's curve overshoots a little; the refit's settles softly; the fade-out eases in
+    // and out (control points 0.25, 0.1, 0.25, 1).
     static QEasingCurve slideCurve();
     static QEasingCurve refitCurve();
+    static QEasingCurve fadeCurve();
 
     // The desktop's side of every panel (hints, compositor, focus). Process-wide, set once by
     // the shell; without one nothing is asked of the desktop and a compositor is assumed.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -185,6 +186,16 @@ void TestFloatingPanel::presentFadesInAndDismissFadesOut()
     panel.dismiss();
     QVERIFY(panel.isDismissing());
     QVERIFY(panel.isVisible());
+    // The fade eases in and out: slow at first, most of the way by the middle.
+    const auto running = panel.findChildren<QPropertyAnimation *>();
+    const auto fade = std::find_if(running.cbegin(), running.cend(), [](QPropertyAnimation *animation) {
+        return animation->propertyName() == "windowOpacity" && animation->state() == QAbstractAnimation::Running;
+    });
+    QVERIFY(fade != running.cend());
+    QCOMPARE((*fade)->duration(), FloatingPanel::fadeMs);
+    QCOMPARE((*fade)->easingCurve(), FloatingPanel::fadeCurve());
+    QVERIFY(FloatingPanel::fadeCurve().valueForProgress(0.1) < 0.1);
+    QVERIFY(qAbs(FloatingPanel::fadeCurve().valueForProgress(0.5) - 0.80) < 0.03);
     QTRY_VERIFY(!panel.isVisible());
     QVERIFY(!panel.isDismissing());
     // Ready to come back fully opaque.
