@@ -1,9 +1,9 @@
 #include "app/StatusItemController.h"
 
-#include "app/Environment.h"
 #include "app/MainMenu.h"
 #include "app/WindowManager.h"
 #include "companion/Occasion.h"
+#include "companion/views/Environment.h"
 #include "companion/views/MenuBarGlyph.h"
 #include "engine/AppModel.h"
 #include "panels/FloatingPanel.h"

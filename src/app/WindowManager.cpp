@@ -1,7 +1,7 @@
 #include "app/WindowManager.h"
 
-#include "app/Environment.h"
 #include "app/MainMenu.h"
+#include "companion/views/Environment.h"
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
 #include "engine/AppModel.h"

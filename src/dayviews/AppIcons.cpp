@@ -1,8 +1,8 @@
 #include "dayviews/AppIcons.h"
 
+#include "companion/views/AppIcon.h"
 #include "panels/RestoreCard.h"
 #include "platform/DesktopEntries.h"
-#include "settings/AppIcon.h"
 
 #include <QHash>
 

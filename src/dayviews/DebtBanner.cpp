@@ -3,8 +3,8 @@
 #include "companion/views/Fonts.h"
 #include "companion/views/LinkButton.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "engine/AppModel.h"
-#include "popover/SessionParts.h"
 #include "storage/ProgressStore.h"
 #include "storage/SettingsStore.h"
 

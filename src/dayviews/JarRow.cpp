@@ -2,8 +2,8 @@
 
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "engine/Fmt.h"
-#include "popover/SessionParts.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -1,19 +1,19 @@
 #include "dayviews/JarView.h"
 
-#include "app/KeyCombo.h"
+#include "companion/views/BackHeader.h"
 #include "companion/views/ContinuousCorners.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/KeyCap.h"
 #include "companion/views/LinkButton.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "companion/views/WhileShown.h"
 #include "dayviews/JarIllustration.h"
 #include "dayviews/JarList.h"
 #include "dayviews/JarRow.h"
 #include "engine/AppModel.h"
-#include "popover/BackHeader.h"
-#include "popover/SessionParts.h"
 #include "storage/JarStore.h"
+#include "storage/KeyCombo.h"
 #include "storage/SettingsStore.h"
 
 #include <QEvent>

@@ -3,9 +3,9 @@
 #include "companion/views/Fonts.h"
 #include "companion/views/LinkButton.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "dayviews/PlanText.h"
 #include "engine/AppModel.h"
-#include "popover/SessionParts.h"
 #include "storage/PlanStore.h"
 
 #include <QHBoxLayout>

@@ -2,10 +2,10 @@
 
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "dayviews/SymbolBadge.h"
 #include "engine/AppModel.h"
 #include "panels/SpokenCaption.h"
-#include "popover/SessionParts.h"
 #include "storage/Achievement.h"
 #include "storage/ProgressStore.h"
 #include "storage/SettingsStore.h"

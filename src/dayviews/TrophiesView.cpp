@@ -1,13 +1,13 @@
 #include "dayviews/TrophiesView.h"
 
+#include "companion/views/BackHeader.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "companion/views/WhileShown.h"
 #include "dayviews/SymbolBadge.h"
 #include "engine/AppModel.h"
 #include "engine/Fmt.h"
-#include "popover/BackHeader.h"
-#include "popover/SessionParts.h"
 #include "storage/DayKey.h"
 #include "storage/ProgressStore.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/KeyCombo.h"
 #include "buddies/BuddyRoom.h"
 #include "companion/Guest.h"
 #include "companion/Mood.h"
@@ -26,6 +25,7 @@
 #include "settings/SettingsPane.h"
 #include "storage/Clock.h"
 #include "storage/EyeAccessory.h"
+#include "storage/KeyCombo.h"
 #include "storage/PlanFile.h"
 #include "storage/ProgressFile.h"
 #include "storage/SettingsTypes.h"

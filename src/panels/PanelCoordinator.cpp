@@ -1,6 +1,6 @@
 #include "panels/PanelCoordinator.h"
 
-#include "app/Environment.h"
+#include "companion/views/Environment.h"
 #include "engine/AppModel.h"
 #include "panels/BreakPromptRoot.h"
 #include "panels/CaptureModel.h"

@@ -1,6 +1,8 @@
 #include "panels/QuickCaptureView.h"
 
 #include "companion/Voice.h"
+#include "companion/views/DampedSpring.h"
+#include "companion/views/EffectTransition.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/KeyCap.h"
@@ -8,6 +10,7 @@
 #include "companion/views/PanelChrome.h"
 #include "engine/AppModel.h"
 #include "panels/CaptureModel.h"
+#include "panels/ScaleFade.h"
 #include "storage/SettingsStore.h"
 
 #include <QEvent>
@@ -15,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -47,8 +51,12 @@ QuickCaptureView::QuickCaptureView(AppModel &model, CaptureModel &capture, QWidg
     auto *chrome = new PanelChrome(Palette::paper(), 18, this);
     outer->addWidget(chrome);
     m_stack = new QStackedLayout(chrome);
+    // Both rows lie in the same place; which are shown is decided here, so the confirmation can
+    // spring out over the field's row.
+    m_stack->setStackingMode(QStackedLayout::StackAll);
 
     auto *input = new QWidget(chrome);
+    m_inputRow = input;
     auto *inputRow = new QHBoxLayout(input);
     inputRow->setContentsMargins(20, 0, 20, 0);
     inputRow->setSpacing(14);
@@ -72,6 +80,13 @@ QuickCaptureView::QuickCaptureView(AppModel &model, CaptureModel &capture, QWidg
     m_stack->addWidget(input);
 
     auto *done = new QWidget(chrome);
+    m_doneRow = done;
+    m_doneLook = new ScaleFade(done);
+    done->setGraphicsEffect(m_doneLook);
+    QEasingCurve springCurve;
+    springCurve.setCustomType([](qreal progress) { return spring(progress * springMs / 1000.0); });
+    m_spring = new EffectTransition(this, m_doneLook, "progress", springMs, springCurve, this);
+    connect(m_spring, &EffectTransition::left, this, &QuickCaptureView::refresh);
     auto *doneRow = new QHBoxLayout(done);
     doneRow->setContentsMargins(0, 0, 0, 0);
     doneRow->setSpacing(14);
@@ -105,7 +120,17 @@ QString QuickCaptureView::confirmationText() const
 
 bool QuickCaptureView::showsConfirmation() const
 {
-    return m_stack->currentIndex() == 1;
+    return m_doneRow->isVisibleTo(this) && !m_inputRow->isVisibleTo(this);
+}
+
+qreal QuickCaptureView::spring(qreal seconds)
+{
+    return DampedSpring { 0.3, 0.7 }.fromRest(seconds);
+}
+
+QVariantAnimation *QuickCaptureView::confirmationSpring() const
+{
+    return m_spring->animation();
 }
 
 void QuickCaptureView::refresh()
@@ -119,7 +144,14 @@ void QuickCaptureView::refresh()
     if (m_field->text() != m_capture.text())
         m_field->setText(m_capture.text());
     m_done->setText(confirmation(m_model, m_capture.startedSession()));
-    m_stack->setCurrentIndex(m_capture.confirmed() ? 1 : 0);
+    if (m_capture.confirmed() != m_confirmed) {
+        m_confirmed = m_capture.confirmed();
+        m_spring->run(m_confirmed, !m_model.reduceMotion());
+    }
+    m_inputRow->setVisible(!m_confirmed);
+    m_doneRow->setVisible(m_confirmed || m_spring->leaving());
+    if (m_doneRow->isVisible())
+        m_doneRow->raise();
 }
 
 void QuickCaptureView::showEvent(QShowEvent *event)

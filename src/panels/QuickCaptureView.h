@@ -10,6 +10,9 @@ class KeyCap;
 class QLabel;
 class QLineEdit;
 class QStackedLayout;
+class EffectTransition;
+class QVariantAnimation;
+class ScaleFade;
 
 // Quick capture's card: one line to type a thought into (or a task that starts a session), and
 // after Return a one-line confirmation. 520 × 76 in either state. Return hands the text to the
@@ -30,7 +33,16 @@ public:
 
     QLineEdit *field() const { return m_field; }
     QString confirmationText() const;
+    // The confirmation is in front (it may still be springing in).
     bool showsConfirmation() const;
+
+    // The confirmation springs in and out (response 0.3 s, damping 0.7), scaling from 90 % and
+    // fading; the field's row has no transition of its own. The spring's value after `seconds`
+    // on its way from 0 to 1.
+    static qreal spring(qreal seconds);
+    static constexpr int springMs = 550;
+    ScaleFade *confirmationLook() const { return m_doneLook; }
+    QVariantAnimation *confirmationSpring() const;
 
     QSize sizeHint() const override { return QSize(520, 76); }
 
@@ -45,6 +57,12 @@ private:
     AppModel &m_model;
     CaptureModel &m_capture;
     QStackedLayout *m_stack = nullptr;
+    QWidget *m_inputRow = nullptr;
+    QWidget *m_doneRow = nullptr;
+    ScaleFade *m_doneLook = nullptr;
+    EffectTransition *m_spring = nullptr;
+    // Whether the rows show the confirmation (it may still be springing in).
+    bool m_confirmed = false;
     Eyes *m_inputEyes = nullptr;
     QLineEdit *m_field = nullptr;
     Eyes *m_doneEyes = nullptr;

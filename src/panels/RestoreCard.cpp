@@ -1,6 +1,7 @@
 #include "panels/RestoreCard.h"
 
 #include "companion/views/AccessibleHidden.h"
+#include "companion/views/AppIcon.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/InkButton.h"
@@ -13,7 +14,6 @@
 #include "panels/CardParts.h"
 #include "platform/DesktopEntries.h"
 #include "sensing/Domains.h"
-#include "settings/AppIcon.h"
 #include "storage/SettingsStore.h"
 
 #include <QHBoxLayout>

@@ -4,11 +4,11 @@
 #include "companion/views/Fonts.h"
 #include "companion/views/InkButton.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "dayviews/SessionRewards.h"
 #include "engine/AppModel.h"
 #include "engine/StatusItemView.h"
 #include "panels/LinkRow.h"
-#include "popover/SessionParts.h"
 #include "popover/WrapUpForm.h"
 #include "storage/SettingsStore.h"
 

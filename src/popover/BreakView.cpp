@@ -1,25 +1,28 @@
 #include "popover/BreakView.h"
 
+#include "companion/views/EffectTransition.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/InkButton.h"
 #include "companion/views/LinkButton.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
 #include "companion/views/StatusPill.h"
 #include "companion/views/WhileShown.h"
 #include "dayviews/DebtBanner.h"
 #include "dayviews/JarList.h"
 #include "engine/AppModel.h"
-#include "popover/SessionParts.h"
 #include "popover/SessionText.h"
 #include "storage/JarStore.h"
 #include "storage/SettingsStore.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -130,14 +133,22 @@ BreakView::BreakView(AppModel &model, QWidget *parent)
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(6);
         m_jarToggle = new LinkButton(QString(), 12.5, m_jar);
+        // A small bold chevron after the words.
+        m_jarToggle->setSymbolStyle(9, 5);
         box->addWidget(m_jarToggle, 0, Qt::AlignLeft);
         connect(m_jarToggle, &QAbstractButton::clicked, this, [this] {
             m_showLater = !m_showLater;
+            m_listFade->run(m_showLater, !m_model.reduceMotion());
             refresh();
         });
         // The open list: one jar row per thought, the six newest.
         m_jarList = new JarList(m_model.jar(), m_jar);
         box->addWidget(m_jarList);
+        auto *opacity = new QGraphicsOpacityEffect(m_jarList);
+        m_jarList->setGraphicsEffect(opacity);
+        m_listFade = new EffectTransition(this, opacity, "opacity", listFadeMs, listFadeCurve(), this);
+        // The list stays up while it fades out after a close.
+        connect(m_listFade, &EffectTransition::left, this, &BreakView::refresh);
     }
     m_jarHolder = optional(stack, m_jar, 14);
 
@@ -174,9 +185,21 @@ void BreakView::refresh()
     const QString chevron = m_showLater ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
     if (m_jarToggle->symbol() != chevron)
         m_jarToggle->setSymbol(chevron, true);
-    setShown(m_jarList, m_showLater);
+    setShown(m_jarList, m_showLater || m_listFade->leaving());
     if (m_showLater)
         m_jarList->setItems(m_model.jar().open().first(std::min<qsizetype>(open, 6)));
+}
+
+QEasingCurve BreakView::listFadeCurve()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+QPropertyAnimation *BreakView::listFade() const
+{
+    return m_listFade->animation();
 }
 
 void BreakView::keyPressEvent(QKeyEvent *event)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QEasingCurve>
 #include <QWidget>
 
 class AppModel;
 class InkButton;
 class JarList;
 class LinkButton;
+class EffectTransition;
 class QLabel;
+class QPropertyAnimation;
 class SoftButton;
 class TickingText;
 
@@ -30,6 +33,10 @@ public:
     LinkButton *jarToggle() const { return m_jarToggle; }
     bool jarListOpen() const { return m_showLater; }
     JarList *jarList() const { return m_jarList; }
+    // The list opens and closes with a fade of 0.2 s that eases out.
+    static constexpr int listFadeMs = 200;
+    static QEasingCurve listFadeCurve();
+    QPropertyAnimation *listFade() const;
     InkButton *backButton() const { return m_back; }
 
 protected:
@@ -53,4 +60,5 @@ private:
     // Whether the jar's list is open: the view's own state, opened by itself on every showing
     // while jar-at-break is on.
     bool m_showLater = false;
+    EffectTransition *m_listFade = nullptr;
 };

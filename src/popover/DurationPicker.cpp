@@ -1,11 +1,11 @@
 #include "popover/DurationPicker.h"
 
+#include "companion/views/ChoiceChip.h"
 #include "companion/views/ContinuousCorners.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
-#include "popover/ChoiceChip.h"
 #include "popover/StartText.h"
 #include "storage/SettingsStore.h"
 

@@ -7,14 +7,15 @@
 #include "companion/views/HandNote.h"
 #include "companion/views/MicroLabel.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
 #include "companion/views/StatusPill.h"
 #include "companion/views/Ticker.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
 #include "popover/BrowserConsentRow.h"
-#include "popover/SessionParts.h"
 #include "popover/SessionText.h"
+#include "popover/TodayLine.h"
 #include "storage/SettingsStore.h"
 
 #include <QEvent>

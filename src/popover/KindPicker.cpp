@@ -1,10 +1,10 @@
 #include "popover/KindPicker.h"
 
+#include "companion/views/ChoiceChip.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
-#include "popover/ChoiceChip.h"
 #include "popover/StartText.h"
 #include "storage/HistoryStore.h"
 #include "storage/LocalTime.h"

@@ -1,7 +1,8 @@
 #include "popover/PopoverRoot.h"
 
-#include "app/Environment.h"
 #include "buddies/views/BuddiesView.h"
+#include "companion/views/BackHeader.h"
+#include "companion/views/Environment.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
@@ -13,7 +14,6 @@
 #include "dayviews/TodayView.h"
 #include "dayviews/TrophiesView.h"
 #include "engine/AppModel.h"
-#include "popover/BackHeader.h"
 #include "popover/BreakView.h"
 #include "popover/CompleteView.h"
 #include "popover/FocusView.h"

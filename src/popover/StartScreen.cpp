@@ -11,6 +11,7 @@
 #include "companion/views/InkButton.h"
 #include "companion/views/LinkButton.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
 #include "companion/views/WhileShown.h"
 #include "companion/views/Wordmark.h"
@@ -23,7 +24,6 @@
 #include "popover/KindPicker.h"
 #include "popover/PermissionNudge.h"
 #include "popover/PlanPicker.h"
-#include "popover/SessionParts.h"
 #include "popover/SuggestionChip.h"
 #include "popover/WorkdayLine.h"
 #include "sensing/Permissions.h"
@@ -75,14 +75,11 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
     header->addWidget(m_gear);
     column->addLayout(header);
 
-    m_title = new QLabel(title(), this);
-    m_title->setTextFormat(Qt::PlainText);
+    // Two lines drawn 2 closer than the face's own line spacing, its leading included.
     QFont titleFont = Fonts::ui(27, QFont::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
-    m_title->setFont(titleFont);
-    QPalette ink = m_title->palette();
-    ink.setColor(QPalette::WindowText, Palette::ink());
-    m_title->setPalette(ink);
+    m_title = new StackedHeadline(
+        title().split(QLatin1Char('\n')), titleFont, QFontMetricsF(titleFont).leading() - 2, this);
     column->addSpacing(16);
     column->addWidget(m_title);
 
@@ -109,6 +106,8 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
     m_task = new PaperField(QStringLiteral("e.g. Fix the budget calculation bug"), 38, 13, this);
     m_task->setAccessibleName(QStringLiteral("What are we doing?"));
     m_task->setMaxLength(StartText::taskLimit);
+    // A little more room at the sides than the cards' fields.
+    m_task->setTextMargins(12, 0, 12, 0);
     connect(m_task, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (text.size() < StartText::taskLimit)
             m_taskLimit->hide();
@@ -339,6 +338,7 @@ void StartScreen::setRecent(const QStringList &names)
     for (const QString &name : names) {
         auto *row = new LinkButton(QString(), 12, m_recentLayout->parentWidget());
         row->setSymbol(QStringLiteral("arrow.uturn.backward"));
+        row->setSymbolStyle(9.5, 7);
         row->setText(QFontMetrics(Fonts::ui(12, QFont::Medium)).elidedText(name, Qt::ElideRight, recentRoom));
         row->setAccessibleName(name);
         row->setMinimumHeight(22);

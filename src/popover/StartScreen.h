@@ -19,6 +19,7 @@ class PlanPicker;
 class QLabel;
 class QVBoxLayout;
 class SoftButton;
+class StackedHeadline;
 class SuggestionChip;
 class WhileShown;
 class WorkdayLine;
@@ -44,6 +45,7 @@ public:
     PaperField *stepField() const { return m_step; }
     // Under the task field while a paste or key went beyond the longest task.
     QLabel *taskLimitLine() const { return m_taskLimit; }
+    StackedHeadline *titleView() const { return m_title; }
     InkButton *startButton() const { return m_start; }
     SoftButton *justGoButton() const { return m_justGo; }
     SuggestionChip *guessChip() const { return m_guessChip; }
@@ -75,7 +77,7 @@ private:
     WhileShown *m_whileShown = nullptr;
     CompanionEyes *m_eyes = nullptr;
     GearMenu *m_gear = nullptr;
-    QLabel *m_title = nullptr;
+    StackedHeadline *m_title = nullptr;
     QWidget *m_guessSlot = nullptr;
     SuggestionChip *m_guessChip = nullptr;
     QWidget *m_pickUpSlot = nullptr;

@@ -5,12 +5,13 @@
 #include "companion/views/Fonts.h"
 #include "companion/views/InkButton.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
 #include "companion/views/StatusPill.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
-#include "popover/SessionParts.h"
 #include "popover/SessionText.h"
+#include "popover/TodayLine.h"
 #include "storage/SettingsStore.h"
 
 #include <QHBoxLayout>
@@ -32,9 +33,10 @@ SuspiciousView::SuspiciousView(AppModel &model, QWidget *parent)
     add(stack, top, 0);
 
     m_headline = new StackedHeadline({ SessionText::suspiciousHeadline(model.activePersonality()) }, 104, 0, this);
+    // The eyes tuck 6 up into the room the face leaves under its capitals.
+    m_headline->setTuck(6);
     add(stack, m_headline, 4);
 
-    // Tucked up under the headline; the headline face leaves room under its capitals.
     m_eyes = new Eyes(this);
     m_eyes->setFixedSize(170, 104);
     m_eyes->setBlink(false);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "popover/SessionParts.h"
+#include "companion/views/SessionParts.h"
 #include "storage/PlanFile.h"
 
 #include <QAbstractButton>

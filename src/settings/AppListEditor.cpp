@@ -1,10 +1,10 @@
 #include "settings/AppListEditor.h"
 
+#include "companion/views/AppIcon.h"
 #include "companion/views/Symbol.h"
 #include "platform/DesktopEntries.h"
 #include "platform/OpenApplications.h"
 #include "sensing/ActivityWatcher.h"
-#include "settings/AppIcon.h"
 #include "settings/FormGroup.h"
 #include "settings/FormStyle.h"
 #include "settings/ListEdits.h"

@@ -1,12 +1,12 @@
 #include "settings/OnboardingShortcutStep.h"
 
-#include "app/KeyCombo.h"
 #include "companion/Mood.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/KeyCap.h"
 #include "companion/views/Palette.h"
 #include "settings/CTA.h"
+#include "storage/KeyCombo.h"
 #include "storage/SettingsStore.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/KeyCombo.h"
+#include "storage/KeyCombo.h"
 
 #include <QPalette>
 #include <QWidget>

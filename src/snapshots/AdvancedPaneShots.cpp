@@ -1,7 +1,7 @@
 #include "snapshots/Shots.h"
 
-#include "app/Environment.h"
 #include "app/WindowManager.h"
+#include "companion/views/Environment.h"
 #include "platform/fake/FakeDesktopLauncher.h"
 #include "platform/linux/LinuxSession.h"
 #include "sensing/Automation.h"

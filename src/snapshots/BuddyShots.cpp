@@ -1,6 +1,5 @@
 #include "snapshots/Shots.h"
 
-#include "app/Environment.h"
 #include "app/WindowManager.h"
 #include "buddies/BuddyRoom.h"
 #include "buddies/BuddyTrustStore.h"
@@ -9,6 +8,7 @@
 #include "buddies/views/BuddyStrip.h"
 #include "buddies/views/CodeEntry.h"
 #include "buddies/views/NearbyRow.h"
+#include "companion/views/Environment.h"
 #include "companion/views/Palette.h"
 #include "panels/PokeBubble.h"
 #include "popover/PopoverRoot.h"

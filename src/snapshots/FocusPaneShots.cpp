@@ -1,7 +1,7 @@
 #include "snapshots/Shots.h"
 
-#include "app/Environment.h"
 #include "app/WindowManager.h"
+#include "companion/views/Environment.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "settings/AppListEditor.h"
 #include "settings/FocusPane.h"

@@ -1,6 +1,6 @@
 #include "snapshots/Shots.h"
 
-#include "app/Environment.h"
+#include "companion/views/Environment.h"
 #include "dayviews/JarRow.h"
 #include "dayviews/PlanItemRow.h"
 #include "popover/PopoverRoot.h"

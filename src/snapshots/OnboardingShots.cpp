@@ -1,6 +1,6 @@
 #include "snapshots/Shots.h"
 
-#include "app/Environment.h"
+#include "companion/views/Environment.h"
 #include "platform/linux/LinuxSession.h"
 #include "sensing/Permissions.h"
 #include "settings/OnboardingModeStep.h"

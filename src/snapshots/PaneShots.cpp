@@ -1,7 +1,7 @@
 #include "snapshots/PaneShots.h"
 
-#include "app/Environment.h"
 #include "app/WindowManager.h"
+#include "companion/views/Environment.h"
 #include "engine/AppModel.h"
 #include "settings/SettingsView.h"
 #include "snapshots/StagedModel.h"

@@ -1,6 +1,6 @@
 #include "snapshots/Shots.h"
 
-#include "app/Environment.h"
+#include "companion/views/Environment.h"
 #include "popover/PopoverRoot.h"
 #include "snapshots/StagedModel.h"
 #include "storage/DayKey.h"

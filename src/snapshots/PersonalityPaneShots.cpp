@@ -1,10 +1,10 @@
 #include "snapshots/Shots.h"
 
-#include "app/Environment.h"
 #include "app/WindowManager.h"
 #include "companion/MediaInUse.h"
 #include "companion/ResourceBundle.h"
 #include "companion/VoiceLibrary.h"
+#include "companion/views/Environment.h"
 #include "platform/fake/FakeMediaDevicesInUse.h"
 #include "settings/PersonalityPane.h"
 #include "settings/SettingsView.h"

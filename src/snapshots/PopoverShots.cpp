@@ -1,6 +1,6 @@
 #include "snapshots/Shots.h"
 
-#include "app/Environment.h"
+#include "companion/views/Environment.h"
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
 #include "popover/FooterNav.h"

@@ -1,7 +1,7 @@
 #include "snapshots/Shots.h"
 
-#include "app/Environment.h"
 #include "app/WindowManager.h"
+#include "companion/views/Environment.h"
 #include "sensing/LearnedRules.h"
 #include "settings/PrivacyPane.h"
 #include "settings/SettingsView.h"

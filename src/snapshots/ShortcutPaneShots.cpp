@@ -1,7 +1,7 @@
 #include "snapshots/Shots.h"
 
-#include "app/Environment.h"
 #include "app/WindowManager.h"
+#include "companion/views/Environment.h"
 #include "settings/SettingsView.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/ShortcutRow.h"

@@ -1,6 +1,6 @@
 #include "snapshots/ShotViews.h"
 
-#include "app/Environment.h"
+#include "companion/views/Environment.h"
 #include "panels/BreakOverCard.h"
 #include "panels/BreakReminderCard.h"
 #include "panels/CaptureModel.h"

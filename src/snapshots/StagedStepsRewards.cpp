@@ -2,12 +2,12 @@
 
 #include "snapshots/StagedRun.h"
 
-#include "app/Environment.h"
 #include "buddies/BuddyRoom.h"
 #include "buddies/views/BuddiesPane.h"
 #include "companion/Memory.h"
 #include "companion/Voice.h"
 #include "companion/views/AccessoryView.h"
+#include "companion/views/Environment.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Palette.h"
 #include "dayviews/CrimesReceipt.h"

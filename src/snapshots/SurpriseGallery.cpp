@@ -2,11 +2,11 @@
 
 #include "snapshots/StagedRun.h"
 
-#include "app/Environment.h"
 #include "companion/Costume.h"
 #include "companion/Guest.h"
 #include "companion/Occasion.h"
 #include "companion/views/CostumeOverlay.h"
+#include "companion/views/Environment.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/GuestDrawing.h"
 #include "companion/views/MenuBarGlyph.h"

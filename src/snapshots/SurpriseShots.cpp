@@ -1,7 +1,7 @@
 #include "snapshots/Shots.h"
 
-#include "app/Environment.h"
 #include "companion/Occasion.h"
+#include "companion/views/Environment.h"
 #include "panels/EggBubble.h"
 #include "panels/NudgeRoot.h"
 #include "snapshots/StagedModel.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/KeyCombo.h"
 #include "companion/AmbientSound.h"
 #include "companion/Personality.h"
 #include "sensing/AllowedWindow.h"
 #include "sensing/ModeTypes.h"
 #include "sensing/WorkSchedule.h"
 #include "storage/Defaults.h"
+#include "storage/KeyCombo.h"
 #include "storage/SettingsTypes.h"
 #include "storage/UserDefaults.h"
 

@@ -8,8 +8,8 @@
 #include "companion/views/InkButton.h"
 #include "companion/views/KeyCap.h"
 #include "companion/views/LinkButton.h"
+#include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
-#include "popover/SessionParts.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
-#include "popover/SessionParts.h"
+#include "companion/views/SessionParts.h"
 #include "storage/JarStore.h"
 
 #include <QAccessible>

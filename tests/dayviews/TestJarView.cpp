@@ -3,15 +3,15 @@
 #include "dayviews/JarRow.h"
 #include "dayviews/JarView.h"
 
-#include "app/Environment.h"
-#include "app/KeyCombo.h"
+#include "companion/views/BackHeader.h"
+#include "companion/views/Environment.h"
 #include "companion/views/LinkButton.h"
+#include "companion/views/SessionParts.h"
 #include "engine/EngineFakes.h"
-#include "popover/BackHeader.h"
 #include "popover/BreakView.h"
 #include "popover/PopoverRoot.h"
-#include "popover/SessionParts.h"
 #include "storage/JarStore.h"
+#include "storage/KeyCombo.h"
 #include "storage/SettingsStore.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "dayviews/PatternsView.h"
 
-#include "app/Environment.h"
+#include "companion/views/Environment.h"
 #include "engine/EngineFakes.h"
 #include "popover/PopoverRoot.h"
 #include "storage/HistoryStore.h"

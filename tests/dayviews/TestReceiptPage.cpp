@@ -1,6 +1,6 @@
 #include "dayviews/ReceiptView.h"
 
-#include "app/Environment.h"
+#include "companion/views/Environment.h"
 #include "companion/views/SoftButton.h"
 #include "engine/EngineFakes.h"
 #include "platform/fake/FakeOpenWith.h"

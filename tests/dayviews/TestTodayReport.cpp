@@ -5,7 +5,7 @@
 #include "dayviews/TodayView.h"
 #include "popover/PopoverRoot.h"
 
-#include "app/Environment.h"
+#include "companion/views/Environment.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/LinkButton.h"
 #include "engine/EngineFakes.h"

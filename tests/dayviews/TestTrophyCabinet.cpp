@@ -1,6 +1,6 @@
 #include "dayviews/TrophiesView.h"
 
-#include "app/Environment.h"
+#include "companion/views/Environment.h"
 #include "companion/views/Palette.h"
 #include "dayviews/SymbolBadge.h"
 #include "engine/EngineFakes.h"

@@ -3,6 +3,7 @@
 #include "companion/views/InkButton.h"
 #include "companion/views/LinkButton.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "dayviews/SessionRewards.h"
 #include "engine/EngineFakes.h"
 #include "panels/BreakOverCard.h"
@@ -12,7 +13,6 @@
 #include "panels/NudgeFrame.h"
 #include "panels/SessionDoneCard.h"
 #include "panels/SpokenCaption.h"
-#include "popover/SessionParts.h"
 #include "popover/WrapUpForm.h"
 #include "storage/ProgressStore.h"
 

@@ -1,18 +1,20 @@
 #include "engine/EngineFakes.h"
 
 #include "companion/Voice.h"
-#include "storage/JarStore.h"
 #include "panels/CaptureModel.h"
 #include "panels/EggBubble.h"
 #include "panels/PanelCoordinator.h"
 #include "panels/PokeBubble.h"
 #include "panels/QuickCaptureView.h"
+#include "panels/ScaleFade.h"
 #include "platform/fake/FakePanelWindows.h"
+#include "storage/JarStore.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 using Placement = FloatingPanel::Placement;
 using Which = PanelCoordinator::Which;
@@ -91,6 +93,7 @@ private slots:
     void bubblesLetClicksThroughAndCardsSayWhatTheyAre();
 
     void captureFilesTheTrimmedTextAndConfirms();
+    void theConfirmationSpringsInAndOut();
     void blanksOrEscapeFileNothing_data();
     void blanksOrEscapeFileNothing();
     void aSecondCaptureIsNotClosedByTheFirstOnesTimer();
@@ -211,8 +214,8 @@ void TestPanelCoordinator::bubblePlacement_data()
     const QRect window(100, 80, 800, 600);
     const QPoint pointer(640, 420);
     QTest::newRow("top right") << HintPlacement::topRight << std::optional<QRect>(window) << Placement::topRight();
-    QTest::newRow("over the front window") << HintPlacement::activeWindow << std::optional<QRect>(window)
-                                           << Placement::overWindowOf(window);
+    QTest::newRow("over the front window")
+        << HintPlacement::activeWindow << std::optional<QRect>(window) << Placement::overWindowOf(window);
     QTest::newRow("no front window: top right")
         << HintPlacement::activeWindow << std::optional<QRect>() << Placement::topRight();
     QTest::newRow("beside the pointer") << HintPlacement::cursor << std::optional<QRect>()
@@ -311,6 +314,71 @@ void TestPanelCoordinator::captureFilesTheTrimmedTextAndConfirms()
     rig.app().settings().setPersonality(Personality::deadpan);
     rig.coordinator->capture().setStartedSession(false);
     QCOMPARE(QuickCaptureView::confirmation(rig.app(), false), QStringLiteral("STORED. LATER."));
+}
+
+void TestPanelCoordinator::theConfirmationSpringsInAndOut()
+{
+    // An underdamped spring: from rest, a little past the mark, settled within its time.
+    QCOMPARE(QuickCaptureView::spring(0), 0.0);
+    qreal peak = 0;
+    for (int ms = 0; ms <= QuickCaptureView::springMs; ms += 5)
+        peak = std::max(peak, QuickCaptureView::spring(ms / 1000.0));
+    QVERIFY(peak > 1.02 && peak < 1.08);
+    QVERIFY(qAbs(QuickCaptureView::spring(QuickCaptureView::springMs / 1000.0) - 1) < 0.002);
+
+    Rig rig;
+    rig.app().setReduceMotion(false);
+    // Long enough that the card is still up however slowly the test runs.
+    rig.coordinator->capture().confirmDelayMs = 60000;
+    rig.coordinator->showCapture(false);
+    QuickCaptureView *view = rig.captureView();
+    rig.type(QStringLiteral("buy milk"));
+    QVERIFY(view->showsConfirmation());
+    // It starts faded out at 90 %, and springs to its size.
+    QCOMPARE(view->confirmationSpring()->state(), QAbstractAnimation::Running);
+    QVERIFY(view->confirmationLook()->isEnabled());
+    QVERIFY(view->confirmationLook()->progress() < 0.5);
+    QVERIFY(view->confirmationLook()->scale() < 0.95);
+    // Halfway it is drawn faded and a little smaller than at rest.
+    const auto inkWidth = [view] {
+        const QImage picture = view->grab().toImage();
+        int left = picture.width(), right = -1;
+        // Inside the card's edge.
+        for (int y = 12; y < picture.height() - 12; ++y)
+            for (int x = 12; x < picture.width() - 12; ++x)
+                if (QColor(picture.pixel(x, y)).lightness() < 190 && qAlpha(picture.pixel(x, y)) > 200) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left;
+    };
+    view->confirmationSpring()->pause();
+    view->confirmationLook()->setProgress(0.5);
+    const int halfway = inkWidth();
+    view->confirmationLook()->setProgress(1);
+    const int whole = inkWidth();
+    QVERIFY(halfway > 0);
+    QVERIFY(halfway < whole);
+    view->confirmationSpring()->resume();
+    QTRY_COMPARE(view->confirmationSpring()->state(), QAbstractAnimation::Stopped);
+    QCOMPARE(view->confirmationLook()->progress(), 1.0);
+    QVERIFY(!view->confirmationLook()->isEnabled());
+
+    // Opened again meanwhile: the field is there at once, the confirmation springs away over it.
+    rig.coordinator->showCapture(false);
+    QVERIFY(!view->showsConfirmation());
+    QVERIFY(view->field()->isVisibleTo(view));
+    QCOMPARE(view->confirmationSpring()->endValue().toReal(), 0.0);
+    QTRY_COMPARE(view->confirmationSpring()->state(), QAbstractAnimation::Stopped);
+    QVERIFY(!view->showsConfirmation());
+    QCOMPARE(rig.jar(), QStringList({ QStringLiteral("buy milk") }));
+
+    // With motion reduced it is simply there.
+    rig.app().setReduceMotion(true);
+    rig.type(QStringLiteral("call the bank"));
+    QVERIFY(view->showsConfirmation());
+    QCOMPARE(view->confirmationSpring()->state(), QAbstractAnimation::Stopped);
+    QVERIFY(!view->confirmationLook()->isEnabled());
 }
 
 void TestPanelCoordinator::blanksOrEscapeFileNothing_data()

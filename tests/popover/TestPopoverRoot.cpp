@@ -1,7 +1,8 @@
 #include "popover/PopoverRoot.h"
 
-#include "app/Environment.h"
 #include "app/StatusItemController.h"
+#include "companion/views/BackHeader.h"
+#include "companion/views/Environment.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
@@ -15,7 +16,6 @@
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
 #include "platform/fake/FakeStatusIcon.h"
-#include "popover/BackHeader.h"
 #include "popover/BreakView.h"
 #include "popover/CompleteView.h"
 #include "popover/FocusView.h"

@@ -1,8 +1,9 @@
+#include "companion/views/SessionParts.h"
+#include "dayviews/JarList.h"
 #include "popover/BreakView.h"
 #include "popover/BrowserConsentRow.h"
 #include "popover/CompleteView.h"
 #include "popover/FocusView.h"
-#include "popover/SessionParts.h"
 #include "popover/SessionText.h"
 #include "popover/StartText.h"
 #include "popover/SuspiciousView.h"
@@ -30,7 +31,10 @@
 #include "storage/PlanStore.h"
 
 #include <QAbstractButton>
+#include <QGraphicsEffect>
 #include <QLabel>
+#include <QLayout>
+#include <QPropertyAnimation>
 #include <QTest>
 
 namespace {
@@ -170,6 +174,7 @@ private slots:
     void suspiciousAnswers();
     void breakClockAndWaysOut();
     void breakCoachAndJar();
+    void breakJarListFades();
     void imBackReturnsToTheLastTask();
     void completionScreenOfAStoppedSession();
     void wrapUpNamesTheSession();
@@ -843,6 +848,12 @@ void TestSessionScreens::suspiciousAnswers()
     QVERIFY(view.eyes()->mood() == Mood::annoyed || screen.model.mood() != Mood::suspicious);
     const Voice voice { Personality::deadpan, false };
     QCOMPARE(view.body()->text(), voice.suspiciousBody(screen.model.currentLabel(), 1));
+    // The eyes tuck 6 up under the headline's line.
+    view.resize(view.sizeHint());
+    view.layout()->activate();
+    const QFontMetricsF face(Fonts::headline(104));
+    QCOMPARE(view.eyes()->geometry().top(),
+        view.headline()->geometry().top() + int(std::ceil(face.ascent() + face.descent())) - 6);
 
     if (answer == QLatin1String("\n"))
         QTest::keyClick(&view, Qt::Key_Return);
@@ -918,6 +929,55 @@ void TestSessionScreens::breakCoachAndJar()
     view.hide();
     view.show();
     QVERIFY(view.jarListOpen());
+}
+
+void TestSessionScreens::breakJarListFades()
+{
+    Screen<BreakView> screen([](ModelRig &, AppModel &model) {
+        model.jar().add(QStringLiteral("call the bank"));
+        model.startBreak();
+    });
+    BreakView &view = *screen.view;
+    QCOMPARE(view.jarToggle()->symbolPoints(), 9.0);
+    QCOMPARE(BreakView::listFadeCurve().valueForProgress(0.2) > 0.3, true);
+
+    // Opening fades the list in over 0.2 s, easing out.
+    view.jarToggle()->click();
+    QVERIFY(view.jarList()->isVisibleTo(&view));
+    QCOMPARE(view.listFade()->state(), QAbstractAnimation::Running);
+    QCOMPARE(view.listFade()->duration(), 200);
+    QCOMPARE(view.listFade()->easingCurve(), BreakView::listFadeCurve());
+    QCOMPARE(view.listFade()->endValue().toReal(), 1.0);
+    QTRY_COMPARE(view.listFade()->state(), QAbstractAnimation::Stopped);
+    QVERIFY(!view.jarList()->graphicsEffect()->isEnabled());
+
+    // Closing keeps it up while it fades out, then takes it away.
+    view.jarToggle()->click();
+    QVERIFY(!view.jarListOpen());
+    QCOMPARE(view.jarToggle()->symbol(), QStringLiteral("chevron.down"));
+    QVERIFY(view.jarList()->isVisibleTo(&view));
+    QCOMPARE(view.listFade()->endValue().toReal(), 0.0);
+    screen.model.tick();
+    QVERIFY(view.jarList()->isVisibleTo(&view));
+    QTRY_VERIFY(!view.jarList()->isVisibleTo(&view));
+
+    // Reopened halfway through a close, it fades back in from where it was.
+    view.jarToggle()->click();
+    QTRY_COMPARE(view.listFade()->state(), QAbstractAnimation::Stopped);
+    view.jarToggle()->click();
+    view.listFade()->pause();
+    view.listFade()->setCurrentTime(BreakView::listFadeMs / 2);
+    view.jarToggle()->click();
+    QVERIFY(view.jarListOpen());
+    QVERIFY(view.listFade()->startValue().toReal() > 0.0);
+    QTRY_COMPARE(view.listFade()->state(), QAbstractAnimation::Stopped);
+    QVERIFY(view.jarList()->isVisibleTo(&view));
+
+    // With motion reduced the list comes and goes at once.
+    screen.model.setReduceMotion(true);
+    view.jarToggle()->click();
+    QVERIFY(!view.jarList()->isVisibleTo(&view));
+    QCOMPARE(view.listFade()->state(), QAbstractAnimation::Stopped);
 }
 
 void TestSessionScreens::imBackReturnsToTheLastTask()

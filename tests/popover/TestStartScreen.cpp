@@ -1,14 +1,16 @@
 #include "popover/StartScreen.h"
 
 #include "companion/Voice.h"
+#include "companion/views/ChoiceChip.h"
+#include "companion/views/Fonts.h"
 #include "companion/views/HandNote.h"
 #include "companion/views/InkButton.h"
 #include "companion/views/LinkButton.h"
+#include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
 #include "engine/EngineFakes.h"
 #include "engine/Fmt.h"
 #include "panels/PaperField.h"
-#include "popover/ChoiceChip.h"
 #include "popover/DurationPicker.h"
 #include "popover/KindPicker.h"
 #include "popover/PermissionNudge.h"
@@ -120,6 +122,7 @@ private slots:
     void justGoIgnoresTheDraft();
     void chipsFillOrStart();
     void recentTaskFillsTheField();
+    void titleAndTaskField();
     void planPickerUsesAnItem();
     void kindPickerWritesTheDraftKind();
     void durationChips();
@@ -616,6 +619,9 @@ void TestStartScreen::recentTaskFillsTheField()
     const QList<LinkButton *> rows = s.screen->recentRows();
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.first()->accessibleName(), QStringLiteral("Four"));
+    // The turn-back arrow is smaller than the name, 7 apart from it.
+    QCOMPARE(rows.first()->symbolPoints(), 9.5);
+    QCOMPARE(rows.first()->symbolGap(), 7.0);
     QVERIFY(s.shows(s.screen->note()));
     QVERIFY(!s.screen->startButton()->isEnabled());
     QTest::mouseClick(rows[1], Qt::LeftButton);
@@ -623,6 +629,23 @@ void TestStartScreen::recentTaskFillsTheField()
     QCOMPARE(s.screen->taskField()->text(), QStringLiteral("Three"));
     QVERIFY(s.screen->startButton()->isEnabled());
     QVERIFY(!s.shows(rows[1]->parentWidget()));
+}
+
+void TestStartScreen::titleAndTaskField()
+{
+    Screen s;
+    // The title's second line sits 2 closer to the first than the face's own line step.
+    QFont face = Fonts::ui(27, QFont::Bold);
+    face.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
+    const QFontMetricsF metrics(face);
+    StackedHeadline *title = s.screen->titleView();
+    QCOMPARE(title->lines(), QStringList({ QStringLiteral("What are we"), QStringLiteral("doing today?") }));
+    QCOMPARE(
+        title->sizeHint().height(), int(std::ceil(metrics.ascent() + metrics.lineSpacing() - 2 + metrics.descent())));
+    QCOMPARE(title->accessibleName(), QStringLiteral("What are we doing today?"));
+    // The task field keeps 12 at either side, one more than the cards' fields.
+    QCOMPARE(s.screen->taskField()->textMargins(), QMargins(12, 0, 12, 0));
+    QCOMPARE(s.screen->stepField()->textMargins(), QMargins(11, 0, 11, 0));
 }
 
 void TestStartScreen::planPickerUsesAnItem()

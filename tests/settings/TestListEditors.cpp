@@ -1,4 +1,4 @@
-#include "settings/AppIcon.h"
+#include "companion/views/AppIcon.h"
 #include "settings/AppListEditor.h"
 #include "settings/DomainListEditor.h"
 #include "settings/KeywordListEditor.h"

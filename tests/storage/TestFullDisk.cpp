@@ -4,8 +4,8 @@
 
 #include "TestSupport.h"
 
-#include "app/Environment.h"
 #include "companion/CueSounds.h"
+#include "companion/views/Environment.h"
 #include "dayviews/ReceiptView.h"
 #include "engine/EngineFakes.h"
 #include "platform/fake/FakeOpenWith.h"

@@ -2,7 +2,7 @@
 
 #include "buddies/BuddyRoom.h"
 #include "buddies/views/CodeEntry.h"
-#include "popover/SessionParts.h"
+#include "companion/views/SessionParts.h"
 
 #include <QHash>
 #include <QPointer>

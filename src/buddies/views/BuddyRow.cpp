@@ -6,10 +6,10 @@
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
-#include "popover/SessionParts.h"
 
 #include <QPainter>
 #include <QHBoxLayout>

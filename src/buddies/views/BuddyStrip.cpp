@@ -4,9 +4,9 @@
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
-#include "popover/SessionParts.h"
 #include "storage/SettingsStore.h"
 
 #include <QHBoxLayout>

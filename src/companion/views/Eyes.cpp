@@ -1,5 +1,6 @@
 #include "companion/views/Eyes.h"
 
+#include "companion/views/DampedSpring.h"
 #include "companion/views/EyeRenderer.h"
 
 #include <QEasingCurve>
@@ -9,13 +10,11 @@
 
 #include <array>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
 // The mood spring: response 0.38 s, damping fraction 0.72, so a change overshoots a little.
-constexpr double springResponse = 0.38;
-constexpr double springDamping = 0.72;
+constexpr DampedSpring moodSpring { 0.38, 0.72 };
 constexpr double blinkSeconds = 0.08;
 constexpr int frameMilliseconds = 16;
 // Below these the spring is at rest (pose fields live around 0 … 1).
@@ -125,24 +124,12 @@ private:
         m_eyes->update();
     }
 
-    // The closed form of an underdamped spring, field by field: exact for any step, so a late
-    // frame lands where the motion would have been anyway.
+    // Field by field, on the closed-form spring.
     void stepSpring(double t)
     {
-        const double omega = 2 * std::numbers::pi / springResponse;
-        const double decay = springDamping * omega;
-        const double omegaD = omega * std::sqrt(1 - springDamping * springDamping);
-        const double envelope = std::exp(-decay * t);
-        const double cosine = std::cos(omegaD * t);
-        const double sine = std::sin(omegaD * t);
         bool atRest = true;
         for (double EyePose::*field : poseFields) {
-            const double d0 = m_pose.*field - m_target.*field;
-            const double v0 = m_velocity.*field;
-            const double a = d0;
-            const double b = (v0 + decay * d0) / omegaD;
-            const double d = envelope * (a * cosine + b * sine);
-            const double v = envelope * (-decay * (a * cosine + b * sine) + omegaD * (b * cosine - a * sine));
+            const auto [d, v] = moodSpring.after(t, m_pose.*field - m_target.*field, m_velocity.*field);
             m_pose.*field = m_target.*field + d;
             m_velocity.*field = v;
             if (std::abs(d) > restDistance || std::abs(v) > restSpeed)

@@ -11,10 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-constexpr qreal symbolGap = 5;
-}
-
 ThemeButton::ThemeButton(const QString &text, QWidget *parent)
     : QAbstractButton(parent)
 {
@@ -27,6 +23,14 @@ void ThemeButton::setSymbol(const QString &name, bool trailing)
 {
     m_symbol = name;
     m_symbolTrailing = trailing;
+    updateGeometry();
+    update();
+}
+
+void ThemeButton::setSymbolStyle(qreal points, qreal gap)
+{
+    m_symbolPoints = points;
+    m_symbolGap = gap;
     updateGeometry();
     update();
 }
@@ -44,8 +48,8 @@ QSizeF ThemeButton::labelSize() const
     const QFontMetricsF metrics(labelFont());
     QSizeF size(text().isEmpty() ? 0 : metrics.horizontalAdvance(text()), metrics.height());
     if (!m_symbol.isEmpty()) {
-        const QSizeF symbolSize = Symbol::size(labelPoints());
-        size.rwidth() += symbolSize.width() + (text().isEmpty() ? 0 : symbolGap);
+        const QSizeF symbolSize = Symbol::size(symbolPoints());
+        size.rwidth() += symbolSize.width() + (text().isEmpty() ? 0 : m_symbolGap);
         size.rheight() = std::max(size.height(), symbolSize.height());
     }
     return size;
@@ -56,11 +60,11 @@ void ThemeButton::paintLabel(QPainter &painter, const QRectF &rect, const QColor
     const QSizeF whole = labelSize();
     qreal x = rect.center().x() - whole.width() / 2;
     const qreal midY = rect.center().y();
-    const qreal symbolPoints = labelPoints();
-    const qreal symbolWidth = m_symbol.isEmpty() ? 0 : Symbol::size(symbolPoints).width();
-    const qreal gap = (m_symbol.isEmpty() || text().isEmpty()) ? 0 : symbolGap;
+    const qreal points = symbolPoints();
+    const qreal symbolWidth = m_symbol.isEmpty() ? 0 : Symbol::size(points).width();
+    const qreal gap = (m_symbol.isEmpty() || text().isEmpty()) ? 0 : m_symbolGap;
     if (!m_symbol.isEmpty() && !m_symbolTrailing) {
-        Symbol::draw(painter, m_symbol, QPointF(x + symbolWidth / 2, midY), symbolPoints, colour);
+        Symbol::draw(painter, m_symbol, QPointF(x + symbolWidth / 2, midY), points, colour);
         x += symbolWidth + gap;
     }
     if (!text().isEmpty()) {
@@ -75,7 +79,7 @@ void ThemeButton::paintLabel(QPainter &painter, const QRectF &rect, const QColor
         x += width + gap;
     }
     if (!m_symbol.isEmpty() && m_symbolTrailing)
-        Symbol::draw(painter, m_symbol, QPointF(x + symbolWidth / 2, midY), symbolPoints, colour);
+        Symbol::draw(painter, m_symbol, QPointF(x + symbolWidth / 2, midY), points, colour);
 }
 
 void ThemeButton::paintEvent(QPaintEvent *)
@@ -114,7 +118,8 @@ void ThemeButton::changeEvent(QEvent *event)
 QSize ThemeButton::framedSizeHint(qreal sidePadding, qreal minimumHeight) const
 {
     const QSizeF label = labelSize();
-    return QSize(int(std::ceil(label.width() + 2 * sidePadding)), int(std::ceil(std::max(minimumHeight, label.height()))));
+    return QSize(
+        int(std::ceil(label.width() + 2 * sidePadding)), int(std::ceil(std::max(minimumHeight, label.height()))));
 }
 
 QSize ThemeButton::framedMinimumSizeHint(qreal sidePadding, qreal minimumHeight) const

@@ -18,6 +18,11 @@ public:
     QString symbol() const { return m_symbol; }
     bool symbolTrailing() const { return m_symbolTrailing; }
     void setSymbol(const QString &name, bool trailing = false);
+    // The symbol's own size and its distance from the text, where they differ from the label's
+    // size and 5 points (a small chevron beside a link). A size of 0 follows the label.
+    qreal symbolPoints() const { return m_symbolPoints > 0 ? m_symbolPoints : labelPoints(); }
+    qreal symbolGap() const { return m_symbolGap; }
+    void setSymbolStyle(qreal points, qreal gap);
 
     // The opacity the whole button is drawn with in its current state.
     virtual qreal opacity() const = 0;
@@ -48,4 +53,6 @@ protected:
 private:
     QString m_symbol;
     bool m_symbolTrailing = false;
+    qreal m_symbolPoints = 0;
+    qreal m_symbolGap = 5;
 };

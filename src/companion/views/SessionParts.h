@@ -6,11 +6,9 @@
 #include <QStringList>
 #include <QWidget>
 
-class AppModel;
 class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
-class WhileShown;
 
 // Small pieces the in-session screens share.
 
@@ -100,8 +98,13 @@ class StackedHeadline : public QWidget
 
 public:
     StackedHeadline(const QStringList &lines, qreal size, qreal spacing, QWidget *parent = nullptr);
+    // In another face (a title in the interface font).
+    StackedHeadline(const QStringList &lines, const QFont &font, qreal spacing, QWidget *parent = nullptr);
     QStringList lines() const { return m_lines; }
     void setLines(const QStringList &lines);
+    // How far the next item may reach up into the lines' descent: the box ends that much short
+    // of it (the eyes tucked up under a headline of capitals).
+    void setTuck(int pixels);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -113,6 +116,7 @@ private:
     QStringList m_lines;
     QFont m_font;
     qreal m_spacing;
+    int m_tuck = 0;
 };
 
 // A rounded box behind its children (notes, the consent row, the coaching box, the wrap-up form).
@@ -145,19 +149,6 @@ public:
 private:
     SymbolIcon *m_icon;
     QLabel *m_text;
-};
-
-// The day's running totals that close the focus, suspicious and completion screens.
-class TodayLine : public QLabel
-{
-    Q_OBJECT
-
-public:
-    explicit TodayLine(AppModel &model, QWidget *parent = nullptr);
-    void refresh();
-
-private:
-    AppModel &m_model;
 };
 
 namespace SessionParts {

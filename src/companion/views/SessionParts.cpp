@@ -1,14 +1,10 @@
-#include "popover/SessionParts.h"
+#include "companion/views/SessionParts.h"
 
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/StatusPill.h"
 #include "companion/views/Symbol.h"
-#include "companion/views/WhileShown.h"
 #include "companion/views/Wordmark.h"
-#include "engine/AppModel.h"
-#include "popover/SessionText.h"
-#include "storage/HistoryStore.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -182,12 +178,22 @@ void ClampedLabel::reclamp()
 // --- StackedHeadline
 
 StackedHeadline::StackedHeadline(const QStringList &lines, qreal size, qreal spacing, QWidget *parent)
+    : StackedHeadline(lines, Fonts::headline(size), spacing, parent)
+{ }
+
+StackedHeadline::StackedHeadline(const QStringList &lines, const QFont &font, qreal spacing, QWidget *parent)
     : QWidget(parent)
-    , m_font(Fonts::headline(size))
+    , m_font(font)
     , m_spacing(spacing)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setLines(lines);
+}
+
+void StackedHeadline::setTuck(int pixels)
+{
+    m_tuck = pixels;
+    updateGeometry();
 }
 
 void StackedHeadline::setLines(const QStringList &lines)
@@ -207,7 +213,7 @@ QSize StackedHeadline::sizeHint() const
     for (const QString &line : m_lines)
         width = std::max(width, metrics.horizontalAdvance(line));
     const qreal steps = std::max<qsizetype>(0, m_lines.size() - 1) * (metrics.height() + m_spacing);
-    return QSize(int(std::ceil(width)), int(std::ceil(metrics.ascent() + steps + metrics.descent())));
+    return QSize(int(std::ceil(width)), int(std::ceil(metrics.ascent() + steps + metrics.descent())) - m_tuck);
 }
 
 void StackedHeadline::paintEvent(QPaintEvent *)
@@ -271,31 +277,6 @@ QString InfoRow::text() const
 QString InfoRow::symbol() const
 {
     return m_icon->name();
-}
-
-// --- TodayLine
-
-TodayLine::TodayLine(AppModel &model, QWidget *parent)
-    : QLabel(parent)
-    , m_model(model)
-{
-    setTextFormat(Qt::PlainText);
-    setFont(Fonts::ui(11));
-    setAlignment(Qt::AlignCenter);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, Palette::inkSoft());
-    setPalette(palette);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    // Today's counters change every second of a session; read them only while on screen.
-    auto *shown = new WhileShown(this, [this] { refresh(); });
-    shown->follow(&m_model.history(), &HistoryStore::fileChanged);
-    shown->follow(&m_model, &AppModel::nowChanged);
-    refresh();
-}
-
-void TodayLine::refresh()
-{
-    SessionParts::setText(this, SessionText::todayLine(m_model.history().today()));
 }
 
 // --- helpers

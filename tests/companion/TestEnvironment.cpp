@@ -1,4 +1,4 @@
-#include "app/Environment.h"
+#include "companion/views/Environment.h"
 
 #include "buddies/BuddyRoom.h"
 #include "engine/EngineFakes.h"

@@ -1,4 +1,4 @@
-#include "settings/AppIcon.h"
+#include "companion/views/AppIcon.h"
 
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "settings/AppIcon.h"
+#include "companion/views/AppIcon.h"
 
 #include "platform/DesktopEntries.h"
 #include "platform/RegularFile.h"

@@ -1,4 +1,4 @@
-#include "popover/BackHeader.h"
+#include "companion/views/BackHeader.h"
 
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"

@@ -1,4 +1,4 @@
-#include "app/Environment.h"
+#include "companion/views/Environment.h"
 
 #include "engine/AppModel.h"
 

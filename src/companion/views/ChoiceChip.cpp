@@ -1,4 +1,4 @@
-#include "popover/ChoiceChip.h"
+#include "companion/views/ChoiceChip.h"
 
 #include "companion/views/ContinuousCorners.h"
 #include "companion/views/Fonts.h"

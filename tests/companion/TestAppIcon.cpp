@@ -1,10 +1,10 @@
 #include "SpecialFiles.h"
 #include "TestSupport.h"
 
+#include "companion/views/AppIcon.h"
 #include "dayviews/AppIcons.h"
 #include "panels/RestoreCard.h"
 #include "platform/DesktopEntries.h"
-#include "settings/AppIcon.h"
 
 #include <QBuffer>
 #include <QImage>

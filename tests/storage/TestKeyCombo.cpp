@@ -1,4 +1,4 @@
-#include "app/KeyCombo.h"
+#include "storage/KeyCombo.h"
 
 #include "platform/KeyboardLayout.h"
 #include "platform/fake/FakeKeyboardLayout.h"

@@ -1,0 +1,3 @@
+#include "low/Plain.h"
+
+#include "high/Widget.h"
