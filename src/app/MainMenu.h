@@ -6,10 +6,10 @@ class AppDelegate;
 class QAction;
 class QMenu;
 
-// The application's three menus: the application menu, Edit and Window. Linux desktops show
-// no application menu bar, so they are not shown anywhere; they carry the usual key
-// equivalents (Ctrl for the original Command) that Zy's own windows take over by adding
-// actions() to themselves: the popover, the settings window and the onboarding window.
+// The application's three menus: the application menu, Edit and Window. A tray program has no
+// menu bar, so they are not shown anywhere; they carry the usual keys on the primary modifier,
+// Ctrl (Ctrl+, Ctrl+Q, Ctrl+W, …), that Zy's own windows take over by adding actions() to
+// themselves: the popover, the settings window and the onboarding window.
 namespace MainMenu {
 
 // Builds the menus once and hands them to the delegate, which owns them.

@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
-// The keyboard's layout, asked what a key types. Key combos are stored by key position (the
-// numbering of the original keyboards, see KeyPositions below); the layout turns a position into
-// the character printed on the user's key cap.
+// The keyboard's layout, asked what a key types. Key combos are stored by key position (a fixed
+// numbering, see KeyPositions below); the layout turns a position into the character printed on
+// the user's key cap.
 class KeyboardLayout
 {
 public:
@@ -24,8 +24,8 @@ public:
 };
 
 // Where each stored key code sits on the keyboard, as an X key code (the Linux input code plus
-// 8): the ANSI positions, with the ISO key beside the left Shift and the mac F13–F15 keys at
-// Print, Scroll Lock and Pause, where PC keyboards have them. Both directions are bounds-checked:
+// 8): the ANSI positions, with the ISO key beside the left Shift and the stored codes 105, 107
+// and 113 at Print, Scroll Lock and Pause, where PC keyboards have them. Both directions are bounds-checked:
 // a code outside the table has no counterpart.
 namespace KeyPositions {
 std::optional<quint32> xKeyCode(quint32 storedKeyCode);

@@ -23,8 +23,8 @@ std::shared_ptr<const KeyboardLayout> &layout()
     return current;
 }
 
-// Function keys are fine as shortcuts with any modifier or none. The mac F13–F15 positions are
-// Print, Scroll Lock and Pause on PC keyboards, and named so.
+// Function keys are fine as shortcuts with any modifier or none. Codes 105, 107 and 113 sit
+// where PC keyboards have Print, Scroll Lock and Pause, and are named so.
 const QHash<quint32, QString> &functionKeys()
 {
     static const QHash<quint32, QString> names{

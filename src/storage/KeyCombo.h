@@ -14,9 +14,10 @@
 
 class KeyboardLayout;
 
-// One global shortcut in its stored form: a mac virtual key code and a Carbon modifier mask.
-// The hot-key layer translates it for X11 (⌘ ↔ Ctrl, ⌃ ↔ Super, ⌥ ↔ Alt, ⇧ ↔ Shift), so the
-// settings file reads the same everywhere; everything shown names the keys the Linux way.
+// One global shortcut in its stored form: a virtual key code of the fixed key table
+// (KeyPositions) and a modifier mask, in which 0x100 is the primary modifier (Ctrl), 0x800 Alt,
+// 0x200 Shift and 0x1000 Super. The hot-key layer translates it for X11, so the settings file
+// reads the same everywhere; everything shown names the keys in words.
 struct KeyCombo
 {
     static constexpr quint32 controlMask = 0x1000;
@@ -34,7 +35,7 @@ struct KeyCombo
     // Both members required, each an unsigned 32-bit whole number; other members are ignored.
     static std::optional<KeyCombo> fromJson(const QJsonValue &value);
 
-    // The named presets of the older single capture shortcut: "optionSpace",
+    // The named presets a settings file may hold for the single capture shortcut: "optionSpace",
     // "controlOptionSpace", "optionJ" and "commandShiftJ", exact match only.
     static std::optional<KeyCombo> fromLegacyPreset(const QString &name);
 
@@ -45,7 +46,7 @@ struct KeyCombo
     // switch are ignored.
     static quint32 carbon(Qt::KeyboardModifiers modifiers);
 
-    // The modifiers of a mask by their Linux names, in the order Ctrl, Alt, Shift, Super; other
+    // The modifiers of a mask by their names, in the order Ctrl, Alt, Shift, Super; other
     // bits name nothing.
     static QStringList modifierNames(quint32 mask);
     // The same joined by "+": "Ctrl+Alt"; empty for no modifier.

@@ -301,7 +301,7 @@ private slots:
 
     void keyCapFollowsItsSize()
     {
-        KeyCap cap(QStringLiteral("⌥"), 10);
+        KeyCap cap(QStringLiteral("J"), 10);
         QVERIFY(cap.sizeHint().width() >= 22);
         QVERIFY(cap.sizeHint().height() >= 22 + KeyCap::edgeDrop);
         QCOMPARE(cap.cornerRadius(), 4.5);

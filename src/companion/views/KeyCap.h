@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-// A key of the keyboard drawn around a short text ("⌥", "Space"): a light rounded cap with an
+// A key of the keyboard drawn around a short text ("J", "Space"): a light rounded cap with an
 // ink outline and a solid ink edge showing 2 points below it, like the side of a key. Every
 // measure follows the font size s: at least 2.2·s square, corners of 0.45·s. The widget is
 // 2 points taller than the cap to hold that edge.
