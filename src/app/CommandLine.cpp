@@ -39,7 +39,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         line.kind = Kind::help;
         return line;
     }
-    // Links, the launch options and Qt's own options all go to the launch as before.
+    // Links, the launch options and Qt's own options all go to the ordinary launch.
     if (first.startsWith(u'-') || first.startsWith(QLatin1String("zy:"), Qt::CaseInsensitive))
         return {};
 

@@ -62,7 +62,7 @@ void TestCommandLine::parse_data()
     const QString notWhole = QStringLiteral("Minutes must be a whole number from 0 to 600.");
     const QString startUsage = QStringLiteral("Usage: zy start \"task\" [minutes]");
 
-    // The launch as before: nothing, links, options.
+    // The ordinary launch: nothing, links, options.
     row("nothing", {}, Kind::launch);
     row("a link", { QStringLiteral("zy://start?task=x") }, Kind::launch);
     row("a link in capitals", { QStringLiteral("ZY:open") }, Kind::launch);
