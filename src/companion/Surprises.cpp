@@ -100,7 +100,7 @@ bool summonsPaperclip(const QString &text)
 
 const QSet<QString> &letterApps()
 {
-    // Word, Pages and TextEdit, and the Linux programs people write their letters in instead.
+    // The word processors and text editors people write their letters in, by their ids.
     static const QSet<QString> apps { QStringLiteral("com.microsoft.Word"), QStringLiteral("com.apple.iWork.Pages"),
         QStringLiteral("com.apple.TextEdit"), QStringLiteral("libreoffice-writer"),
         QStringLiteral("org.libreoffice.LibreOffice.writer"), QStringLiteral("abiword"),

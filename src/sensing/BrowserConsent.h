@@ -44,7 +44,7 @@ public:
     // session, else a browser started before it was switched on; nothing when neither.
     static std::optional<ReadingTrouble> trouble(const QString &appId, BrowserBridge &bridge);
 
-    // Whether the user allowed any browser (a Linux or a macOS id alike).
+    // Whether the user allowed any browser, under any of its ids.
     bool anyAllowed() const;
 
     // Records the user's answer.

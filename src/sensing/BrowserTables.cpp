@@ -4,8 +4,9 @@
 
 namespace {
 
-// Safari and the Chromium family on macOS are read by AppleScript; on Linux every readable
-// browser is read by the browser bridge over the accessibility bus, whatever its family.
+// Which value a row gets: the Safari or the Chromium family's script template, or the bridge's
+// description. The family changes nothing at run time: every readable browser is read by the
+// browser bridge over the accessibility bus.
 enum class Family { safari, chromium, bridge };
 
 struct Tables
@@ -28,7 +29,7 @@ const Tables &tables()
         const std::pair<const char *, Family> browsers[] = {
             { "com.apple.Safari", Family::safari },
             { "com.apple.SafariTechnologyPreview", Family::safari },
-            // The three Flatpak ids among these are read by the bridge on Linux like the rest.
+            // The three Flatpak ids among these are read by the bridge like the rest.
             { "com.google.Chrome", Family::chromium }, // also Chrome's Flatpak id
             { "com.google.Chrome.canary", Family::chromium },
             { "com.brave.Browser", Family::chromium }, // also Brave's Flatpak id
@@ -36,7 +37,7 @@ const Tables &tables()
             { "com.vivaldi.Vivaldi", Family::chromium }, // also Vivaldi's Flatpak id
             { "com.operasoftware.Opera", Family::chromium },
             { "company.thebrowser.Browser", Family::chromium },
-            // The browsers on Linux, by desktop-file id (package or Flatpak).
+            // The browsers by desktop-file id (package or Flatpak).
             { "google-chrome", Family::bridge },
             { "google-chrome-beta", Family::bridge },
             { "google-chrome-unstable", Family::bridge },
@@ -56,7 +57,7 @@ const Tables &tables()
             { "com.opera.Opera", Family::bridge },
             { "firefox", Family::bridge },
             { "firefox-esr", Family::bridge },
-            { "org.mozilla.firefox", Family::bridge }, // also Firefox's macOS id
+            { "org.mozilla.firefox", Family::bridge }, // Firefox's Flatpak id, also its reverse-DNS id
             { "firefox-developer-edition", Family::bridge },
             { "org.mozilla.firefoxdeveloperedition", Family::bridge },
         };

@@ -6,14 +6,14 @@
 
 // The browsers the companion knows, by app id. Scriptable browsers can be asked for the host of
 // their front tab and told to close it; title-only browsers count as browsers but are never
-// asked, so their site is guessed from the window title. Both macOS ids and the Linux app ids
-// (package and Flatpak) of the same browsers are listed, so a list shared between machines
-// means the same thing.
+// asked, so their site is guessed from the window title. Each browser is listed under its
+// reverse-DNS application id as well as its package and Flatpak ids, so a list shared between
+// machines means the same thing.
 namespace BrowserTables {
 
-// How the front tab's address is read, per scriptable browser: for the macOS ids the AppleScript
-// a Mac runs ("%@" stands for the app id), for the Linux ids what the browser bridge reads. Only
-// the keys matter on Linux, where the bridge reads every one of them the same way.
+// How the front tab's address is read, per scriptable browser: a one-line script template ("%@"
+// stands for the app id) or a description of what the browser bridge reads, kept as data. Only
+// the keys matter: the bridge reads every one of them the same way and runs none of the values.
 const QHash<QString, QString> &scripts();
 // How the front tab is closed, with the same keys.
 const QHash<QString, QString> &closeScripts();

@@ -27,8 +27,8 @@ struct TaskGuess
 // Names the task from what is in front: a task the user already named (an open plan item, then
 // a recent task) when the window mentions it, else a name made up from the project the window
 // shows and the application or site. Pure functions over a few constant tables, keyed by app id.
-// Each table lists the macOS id of an application next to its Linux ids (package and Flatpak),
-// so a snapshot from either reads the same.
+// Each table lists an application under its reverse-DNS id as well as its package and Flatpak
+// ids, so a window or a list naming any of them reads the same.
 namespace TaskGuesser {
 
 // Editors whose window titles name the project first ("MyApp — README.md").
@@ -37,8 +37,7 @@ const QSet<QString> &editorsProjectFirst();
 const QSet<QString> &editorsProjectSecond();
 // Terminals: their titles are commands and paths, never a project.
 const QSet<QString> &terminals();
-// The desktop itself and the shell's own surfaces. Unlike a desktop where the file manager owns
-// the background and shows no title, these are windows of their own with titles such as
+// The desktop itself and the shell's own surfaces: windows of their own with titles such as
 // "Desktop", which are never a project.
 const QSet<QString> &desktopShells();
 

@@ -13,8 +13,8 @@ AppRule rule(const char *bundleID, const char *name)
 
 const AppRuleList &relevantApps()
 {
-    // Applications without a Linux build keep their mac identifier: harmless, and a list
-    // shared between machines still means the same thing.
+    // Applications without a package here are listed under their reverse-DNS id: harmless where
+    // no window carries it, and a list shared between machines still means the same thing.
     static const AppRuleList apps{
         rule("com.apple.dt.Xcode", "Xcode"),
         rule("code", "Visual Studio Code"),

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // The factory lists: the defaults of the list settings and what "Restore default lists" puts
-// back. Applications are named by their Linux app id where they exist on Linux.
+// back. Applications are named by their desktop-file id where they have one.
 namespace Defaults {
 
 const AppRuleList &relevantApps();

@@ -9,8 +9,8 @@
 
 #include <optional>
 
-// One application in the relevant or distracting list, named by its app id (the desktop-file
-// id on Linux) and shown under its name.
+// One application in the relevant or distracting list, named by its app id (its desktop-file
+// id, or a reverse-DNS id) and shown under its name.
 struct AppRule
 {
     QString bundleID;

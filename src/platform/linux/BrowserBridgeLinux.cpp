@@ -41,7 +41,7 @@ const QHash<QString, QStringList> &namesByApp()
             QStringLiteral("firefox-esr") };
         const QStringList zen { QStringLiteral("zen"), QStringLiteral("zen-bin") };
         const QStringList librewolf { QStringLiteral("librewolf") };
-        // The Flatpak ids of Chrome, Brave and Vivaldi are their macOS ids.
+        // The Flatpak ids of Chrome, Brave and Vivaldi are also their reverse-DNS ids.
         return QHash<QString, QStringList> {
             { QStringLiteral("google-chrome"), chrome },
             { QStringLiteral("google-chrome-beta"), chrome },
