@@ -231,7 +231,8 @@ void TestBuddyAttacks::recordedPairingOpensToNoCode()
         return BuddySeal::open(auth, keys.receive).has_value() || BuddySeal::open(welcome, keys.send).has_value();
     };
 
-    // The attack is able: against a frame sealed the way pairing used to work, it finds the code.
+    // The attack is able: against a frame sealed under keys from the code and the clear nonces alone,
+    // it finds the code.
     const QString planted = QStringLiteral("7316");
     const auto plantedFrame
         = BuddySeal::seal("{}", BuddyKeys::derive(BuddyKeys::secret(planted), h.nonce, c.nonce, true).send, 1);

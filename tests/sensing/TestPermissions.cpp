@@ -260,7 +260,7 @@ void TestPermissions::readingIsRestoredForAnAllowedBrowser_data()
     QTest::newRow("a title-only browser") << "app.zen-browser.zen=0" << false << false << 0 << true;
     QTest::newRow("allowed, reading off") << "chromium=-1743,firefox=0" << false << false << 1 << true;
     QTest::newRow("allowed, reading on") << "firefox=0" << true << false << 0 << true;
-    QTest::newRow("allowed on a Mac") << "com.google.Chrome=0" << false << false << 1 << true;
+    QTest::newRow("allowed under its reverse-DNS id") << "com.google.Chrome=0" << false << false << 1 << true;
     QTest::newRow("cannot be switched on") << "chromium=0" << false << true << 1 << false;
 }
 

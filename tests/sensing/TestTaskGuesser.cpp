@@ -83,7 +83,7 @@ void TestTaskGuesser::madeUpFromTheWindow_data()
     QTest::addColumn<ActivitySnapshot>("snapshot");
     QTest::addColumn<QString>("expected");
 
-    // Editors that name the project second, by their macOS and Linux ids.
+    // Editors that name the project second, by their reverse-DNS, package and Flatpak ids.
     QTest::newRow("VS Code") << app("com.microsoft.VSCode", "Code", "docs.md — myapp — Visual Studio Code")
                              << "myapp in Code";
     QTest::newRow("code") << app("code", "Visual Studio Code", "docs.md - myapp - Visual Studio Code")
@@ -92,8 +92,8 @@ void TestTaskGuesser::madeUpFromTheWindow_data()
     QTest::newRow("VSCodium flatpak") << app("com.vscodium.codium", "VSCodium", "main.rs - zyproj - VSCodium")
                                       << "zyproj in VSCodium";
     QTest::newRow("cursor") << app("cursor", "Cursor", "app.ts - webshop - Cursor") << "webshop in Cursor";
-    QTest::newRow("Cursor mac") << app("com.todesktop.230313mzl4w4u92", "Cursor", "app.ts — webshop")
-                                << "webshop in Cursor";
+    QTest::newRow("Cursor, reverse-DNS id")
+        << app("com.todesktop.230313mzl4w4u92", "Cursor", "app.ts — webshop") << "webshop in Cursor";
     QTest::newRow("Zed") << app("dev.zed.Zed", "Zed", "main.rs — zyproj") << "zyproj in Zed";
     QTest::newRow("sublime_text") << app("sublime_text", "Sublime Text", "notes.py • - toolbox - Sublime Text")
                                   << "toolbox in Sublime Text";
@@ -163,7 +163,7 @@ void TestTaskGuesser::madeUpFromTheWindow_data()
     QTest::newRow("inbox counter is not a project")
         << browser("firefox", "Firefox", "(3) Inbox - Mail", "mail.example.com") << "none";
     QTest::newRow("browser without a host") << browser("com.apple.Safari", "Safari", "Something", nullptr) << "none";
-    QTest::newRow("Linux browser without a host") << browser("firefox", "Firefox", "Something", nullptr) << "none";
+    QTest::newRow("Firefox without a host") << browser("firefox", "Firefox", "Something", nullptr) << "none";
 }
 
 void TestTaskGuesser::madeUpFromTheWindow()

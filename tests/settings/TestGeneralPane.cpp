@@ -63,7 +63,7 @@ void TestGeneralPane::freshInstallation()
 {
     GeneralPane pane(*m_model);
     QVERIFY(!pane.launchAtLogin()->isChecked());
-    // The taskbar switch would do nothing on Linux, so there is none.
+    // Zy stays in the tray, so there is no taskbar switch.
     QVERIFY(!pane.findChild<QCheckBox *>("showDockIcon"));
     QCOMPARE(pane.findChildren<QCheckBox *>().size(), 4);
     QVERIFY(pane.findChild<QCheckBox *>("showTimerInMenuBar")->isChecked());

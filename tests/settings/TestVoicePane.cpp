@@ -576,7 +576,7 @@ void TestVoicePane::emptyLibrary()
         for (const QString &tier : { QStringLiteral("clean"), QStringLiteral("brutal"), QStringLiteral("filthy") }) {
             chooseTier(*pane, tier);
             QVERIFY2(pane->tryItNote(), qPrintable(toString(pack) + u' ' + tier));
-            // Grandpa, Drill Sergeant and The Duchess do have filthy lines elsewhere: not installed here.
+            // Grandpa, Drill Sergeant and The Duchess have a filthy tier, whose recordings are not installed.
             const bool notInstalled = tier == QLatin1String("filthy")
                 && (pack == Personality::grandpa || pack == Personality::drillSergeant
                     || pack == Personality::duchess);
