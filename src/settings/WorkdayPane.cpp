@@ -205,8 +205,8 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
                        "night or where you left off."),
         &SettingsStore::morningPrompt, &SettingsStore::setMorningPrompt, &SettingsStore::morningPromptChanged);
     feature(rows, m_during, QStringLiteral("Offer to watch when I'm already working"),
-        QStringLiteral("After about three minutes in work apps with no session: “Working on ZU! in Xcode? I'll keep "
-                       "an eye out.”"),
+        QStringLiteral("After about three minutes in work apps with no session: “Working on ZU! in VS Code? I'll "
+                       "keep an eye out.”"),
         &SettingsStore::offerSessions, &SettingsStore::setOfferSessions, &SettingsStore::offerSessionsChanged);
     m_autoStart = feature(rows, m_during, QStringLiteral("Start watching if I ignore the offer"),
         QStringLiteral("The offer counts down and starts the session by itself."), &SettingsStore::autoStartOffers,
