@@ -213,8 +213,8 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::subscribe()
 {
-    // There is no Dock: the tray item is always the program's only presence, whatever the
-    // "Show Dock icon" setting says.
+    // The tray item is always the program's only presence, whatever a stored "showDockIcon"
+    // value says.
 
     // The hot keys follow the shortcut map, and none is held while a new one is being recorded
     // (the recorder needs the keys itself).

@@ -69,13 +69,13 @@ struct PoseRow
 {
     double lookX;
     double lookY;
-    double pupil[3]; // view, menu bar, menu-bar buddies
+    double pupil[3]; // view, tray, tray buddies
     double lidOuter;
     double lidInner;
     double shades;
 };
 
-// One row per mood, in case order. The menu bar draws small, so its pupils are a little larger
+// One row per mood, in case order. The tray draws small, so its pupils are a little larger
 // to stay readable.
 constexpr PoseRow kPoses[] = {
     { 0.35, -0.05, { 0.52, 0.60, 0.62 }, 0, 0, 0 }, // idle

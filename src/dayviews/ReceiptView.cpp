@@ -189,8 +189,8 @@ ReceiptView::ReceiptView(AppModel &model, QWidget *parent, OpenWith *openWith)
     bottom->addWidget(m_problem);
     stack->addLayout(bottom);
 
-    // Linux has no share sheet: the share menu copies, or opens the picture in an application
-    // the desktop's chooser offers.
+    // The share menu copies, or opens the picture in an application the desktop's chooser
+    // offers.
     m_shareMenu = new QMenu(this);
     m_shareMenu->addAction(QStringLiteral("Copy"), this, &ReceiptView::copy);
     m_shareMenu->addAction(QStringLiteral("Open with…"), this, [this] { this->openWith(); });

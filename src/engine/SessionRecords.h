@@ -110,7 +110,7 @@ template <> struct EnumNames<InterventionKind>
     static constexpr std::array names { "caught", "strong", "restore", "chaos" };
 };
 
-// The page of the menu-bar popover.
+// The page of the tray item's popover.
 enum class Route { main, later, today, plan, patterns, receipt, trophies, buddies };
 template <> struct EnumNames<Route>
 {

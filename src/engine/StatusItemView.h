@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-// What the model asks of the menu-bar item and its popover. The shell implements it.
+// What the model asks of the tray item and its popover. The shell implements it.
 class StatusItemView : public QObject
 {
     Q_OBJECT

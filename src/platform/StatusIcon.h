@@ -11,8 +11,8 @@
 
 class QMenu;
 
-// The program's item in the desktop's tray or panel. On Linux it is a StatusNotifierItem on
-// the session bus when the desktop has a host for one, and an XEmbed tray icon otherwise.
+// The program's item in the desktop's tray or panel: a StatusNotifierItem on the session bus
+// when the desktop has a host for one, and an XEmbed tray icon otherwise.
 class StatusIcon : public QObject
 {
     Q_OBJECT

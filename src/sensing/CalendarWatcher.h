@@ -47,8 +47,8 @@ public:
     // source says its events changed, so a read it finished in the background shows at once.
     QList<CalendarBlock> current(const QDateTime &at, const QStringList &keywords);
 
-    // There is no system privacy page for calendars on Linux. The settings window will route
-    // this to its folder picker; until then it does nothing.
+    // Does nothing: no desktop has a privacy page for calendars, and the settings window offers
+    // its folder picker instead.
     void openPrivacySettings();
 
 signals:

@@ -89,7 +89,7 @@ OnboardingIntroStep::OnboardingIntroStep(AppModel &model, std::function<void()> 
     column->addWidget(footnote);
     column->addSpacing(22);
 
-    // The eyes blink with the menu bar's, while the page is on screen.
+    // The eyes blink with the tray's, while the page is on screen.
     auto *shown = new WhileShown(this, [this, &model] { m_eyes->setBlink(model.blinking()); });
     shown->follow(&model, &AppModel::blinkingChanged);
 }

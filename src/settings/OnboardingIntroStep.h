@@ -7,7 +7,7 @@
 class AppModel;
 class Eyes;
 
-// The greeting: the wordmark beside the companion's eyes (blinking with the menu bar's), what
+// The greeting: the wordmark beside the companion's eyes (blinking with the tray's), what
 // Zy does in a sentence, three promises and a small disclaimer. It changes no setting.
 class OnboardingIntroStep : public OnboardingStep
 {

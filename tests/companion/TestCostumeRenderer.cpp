@@ -166,7 +166,7 @@ private slots:
     void templateKeepsOnlyInk()
     {
         QFETCH(int, costume);
-        // Menu-bar sized eyes, drawn eight times larger.
+        // Tray-sized eyes, drawn eight times larger.
         const QRectF small(8, 12, 24, 16);
         const QImage image = render(Costume(costume), true, true, 8, small, QSize(48, 36));
         int inked = 0;
@@ -206,7 +206,7 @@ private slots:
         QVERIFY(looksLike(pixelAt(render(Costume(costume), false, true), where), Seen::white));
     }
 
-    // The brows keep their 1.8 floor on menu-bar sized eyes: drawn ten times larger, the nearly
+    // The brows keep their 1.8 floor on tray-sized eyes: drawn ten times larger, the nearly
     // flat left brow is a little over 18 pixels thick (13 without the floor).
     void browsKeepTheirFloor()
     {

@@ -70,7 +70,7 @@ private slots:
         QTest::addColumn<QRectF>("rect");
         QTest::addColumn<double>("expected");
         QTest::newRow("small target keeps the floor") << QRectF(0, 0, 15, 10) << 1.4;
-        QTest::newRow("menu-bar eyes keep the floor") << QRectF(0.5, 0.5, 23, 15) << 1.4;
+        QTest::newRow("tray eyes keep the floor") << QRectF(0.5, 0.5, 23, 15) << 1.4;
         QTest::newRow("the smaller side counts") << QRectF(0, 0, 60, 40) << 3.0;
         QTest::newRow("tall target") << QRectF(0, 0, 40, 200) << 3.0;
         QTest::newRow("large view") << QRectF(5, 5, 180, 124) << 9.3;
@@ -88,8 +88,8 @@ private slots:
         QTest::addColumn<QRectF>("left");
         QTest::addColumn<QRectF>("right");
         // s = 1.4, e = 13.44
-        QTest::newRow("menu-bar size") << QRectF(0, 0, 24, 16) << QRectF(0.7, 1.82, 11.2336, 13.48)
-                                       << QRectF(11.26, 0.7, 12.04, 14.6);
+        QTest::newRow("tray size") << QRectF(0, 0, 24, 16) << QRectF(0.7, 1.82, 11.2336, 13.48)
+                                   << QRectF(11.26, 0.7, 12.04, 14.6);
         // s = 7.5, e = 112
         QTest::newRow("offset origin") << QRectF(10, 20, 200, 100) << QRectF(13.75, 30.75, 97.78, 85.5)
                                        << QRectF(101.75, 23.75, 104.5, 92.5);

@@ -74,7 +74,7 @@ private slots:
         Eyes eyes;
         eyes.setReduceMotion(true);
         eyes.setMood(parsed);
-        // The view's own pupil column, not the menu bar's.
+        // The view's own pupil column, not the tray's.
         QVERIFY(eyes.currentPose() == poseFor(parsed, PupilColumn::view));
         QCOMPARE(eyes.accessibleName(), label);
         QCOMPARE(accessibleName(&eyes), label);
