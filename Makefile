@@ -1,28 +1,39 @@
-# make run   installs what is missing, builds and starts Zy
-# make test  installs what is missing, builds and runs every test
+# make run   installs what is missing, builds the program and starts Zy
+# make test  installs what is missing, builds everything and runs every test
 # make test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder
 # make install    builds and installs Zy for this user (PREFIX=~/.local; PREFIX=/usr/local as root)
 # make uninstall  takes away what make install put under PREFIX
+# make bench      builds the benchmarks and runs them
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= $(HOME)/.local
+# Zy is built with clang++ (scripts/packages.txt installs it): with precompiled headers it builds
+# in about half the time g++ takes. A folder configured before keeps the compiler it has.
+ZY_CXX ?= clang++
+CONFIGURE = CXX=$(ZY_CXX) cmake -S . -G Ninja
 
-.PHONY: all deps configure build run test test-sanitize bench format clean install uninstall
+.PHONY: all deps configure build program run test test-sanitize bench format clean install uninstall
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
+# A folder that is configured already is left as it is (Ninja configures it again when a CMake
+# file changes), so that `sudo make install` after a build by the user writes nothing in it.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@[ -f $(BUILD_DIR)/build.ninja ] || $(CONFIGURE) -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+
+# The program alone: zy and the two modules it loads.
+program: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target zy
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run: program
 	./$(BUILD_DIR)/zy $(ARGS)
 
 test: build
@@ -30,19 +41,20 @@ test: build
 
 # -O1 and line tables only: the checks need no more, and the build stays quick on a small machine.
 test-sanitize: deps
-	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DZY_SANITIZE=ON -DZY_BUILD_BENCH=OFF >/dev/null
+	@[ -f $(SANITIZE_DIR)/build.ninja ] || $(CONFIGURE) -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DZY_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The desktop entry runs the installed program by its absolute path; see docs/shell.md.
-install: build
+install: program
 	@cmake --install $(BUILD_DIR) --strip --prefix "$(abspath $(PREFIX))"
 
 uninstall:
 	@cmake "-DPREFIX=$(abspath $(PREFIX))" -P packaging/uninstall.cmake
 
-bench: build
+bench: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
 	@for b in $(BUILD_DIR)/bench/Bench*; do [ -x "$$b" ] && "$$b"; done
 
 format:

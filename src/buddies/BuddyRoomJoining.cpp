@@ -24,7 +24,6 @@ const QString serviceType = QStringLiteral("_zy-buddy._tcp");
 
 constexpr qint64 joinLimitMs = 10 * 1000;
 constexpr qint64 hostSilenceMs = 45 * 1000;
-constexpr qint64 resendAfterMs = 15 * 1000;
 constexpr qint64 rejoinWindowSecs = 600;
 // A host nonce shorter than this is refused; longer ones are used whole.
 constexpr qsizetype shortestHostNonce = 16;

@@ -63,7 +63,7 @@ QWidget *zyEnvironment(QWidget *root, AppModel &model)
         = root->findChildren<EnvironmentHolder *>(QString(), Qt::FindDirectChildrenOnly);
     qDeleteAll(old);
     new EnvironmentHolder(Environment::from(model), root);
-    QEvent attached(QEvent::Type(Environment::attachedEventType()));
+    QEvent attached { QEvent::Type(Environment::attachedEventType()) };
     QCoreApplication::sendEvent(root, &attached);
     return root;
 }

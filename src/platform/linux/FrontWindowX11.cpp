@@ -179,7 +179,7 @@ FrontWindowInfo FrontWindowX11::readWhole(bool oneAtATime)
         if (window != XCB_NONE)
             follow = m_x->followWindow(window);
     }
-    m_front.emplace();
+    m_front = KnownWindow {};
     m_front->window = window;
     m_front->activeChanges = activeChanges;
     m_front->follow = follow;
@@ -197,7 +197,7 @@ FrontWindowInfo FrontWindowX11::readWhole(bool oneAtATime)
         // Gone: nothing in front until the active window changes. A reading that ran out of
         // time says nothing, and is tried again at the next poll.
         if (!deadline.hasExpired() && m_x->isConnected()) {
-            m_front.emplace();
+            m_front = KnownWindow {};
             m_front->activeChanges = activeChanges;
         }
         return {};
