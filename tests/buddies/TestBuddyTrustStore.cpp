@@ -163,7 +163,7 @@ void TestBuddyTrustStore::unusableFileIsKeptAside_data()
 {
     QTest::addColumn<QByteArray>("content");
     const QByteArray key = keyOf('k').toBase64();
-    const auto entry = [&key](const QByteArray &added, const QByteArray &keyText) {
+    const auto entry = [](const QByteArray &added, const QByteArray &keyText) {
         return "[{\"added\":\"" + added + "\",\"id\":\"A\",\"key\":\"" + keyText + "\",\"name\":\"Ana\"}]";
     };
     QTest::newRow("not json") << QByteArray("{{{");

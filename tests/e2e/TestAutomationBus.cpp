@@ -128,8 +128,7 @@ public:
             QFile lock(m_home.path(QStringLiteral("data/Zy/zy.lock")));
             return lock.open(QIODevice::ReadOnly) && lock.readAll() == pid;
         };
-        QTest::qWaitFor(lockNamesIt, 30000);
-        return lockNamesIt();
+        return QTest::qWaitFor(lockNamesIt, 30000);
     }
 
     bool alive() const { return m_process.state() == QProcess::Running; }

@@ -49,6 +49,8 @@ public:
         QString *error = nullptr);
     QList<Item> groupProperties(const QList<int> &ids, const QStringList &names, QString *error = nullptr);
     QVariant property(int id, const QString &name, QString *error = nullptr);
+    // The menu's Event call; QObject's own event() stays reachable beside it.
+    using QObject::event;
     bool event(int id, const QString &eventId, QString *error = nullptr);
     // The ids it could not handle.
     QList<int> eventGroup(const QList<std::pair<int, QString>> &events, QString *error = nullptr);
