@@ -1,7 +1,8 @@
 #include "app/AppDelegate.h"
-#include "app/ZyIcon.h"
 #include "app/CommandLine.h"
 #include "app/DataSafety.h"
+#include "app/ZyIcon.h"
+#include "companion/views/AccessiblePopups.h"
 #include "engine/AppModel.h"
 #include "platform/AppInstance.h"
 #include "platform/AudioOut.h"
@@ -99,6 +100,9 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // Before anything asks for the application's accessible interface: open menus are on the
+    // accessibility bus.
+    exposePopupsToAccessibility();
     QApplication::setApplicationName(QStringLiteral("Zy"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));
     QApplication::setOrganizationName(QStringLiteral("Zy"));

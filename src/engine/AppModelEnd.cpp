@@ -7,6 +7,7 @@
 #include "companion/Notifier.h"
 #include "companion/Voice.h"
 #include "companion/VoiceLibrary.h"
+#include "engine/Fmt.h"
 #include "storage/HistoryStore.h"
 #include "storage/ProgressStore.h"
 #include "storage/SettingsStore.h"
@@ -63,9 +64,10 @@ CompletedSession AppModel::completed(const FocusSession &session, bool endedEarl
     CompletedSession done;
     done.task = session.task;
     if (endedEarly) {
-        // A clock set back before the start counts as no time, and then as the one minute.
+        // Whole minutes, as the focused time is told: under a minute is 0, like "Focused 0m".
+        // A clock set back before the start counts as no time.
         const qint64 elapsed = std::max<qint64>(0, session.startedAt.secsTo(m_now));
-        done.minutes = std::max(1, int(elapsed / 60));
+        done.minutes = int(elapsed / 60);
     } else {
         done.minutes = session.minutes;
     }
@@ -102,7 +104,7 @@ void AppModel::completeSession()
 
     const QString task = session.task.isEmpty() ? QStringLiteral("No name yet") : session.task;
     notify(QStringLiteral("DONE."),
-        QString::number(session.minutes) + QStringLiteral(" minutes on \u201C") + task + QStringLiteral("\u201D."));
+        Fmt::minutes(session.minutes) + QStringLiteral(" on \u201C") + task + QStringLiteral("\u201D."));
     m_history->saveIfNeeded();
 }
 

@@ -64,6 +64,11 @@ QString hm(qint64 seconds)
         + QLatin1Char('m');
 }
 
+QString minutes(qint64 count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" minute") : QStringLiteral(" minutes"));
+}
+
 QString shortText(qint64 seconds)
 {
     seconds = std::max<qint64>(seconds, 0);

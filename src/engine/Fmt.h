@@ -14,6 +14,8 @@ namespace Fmt {
 QString clock(double seconds, bool roundUp);
 // Minutes, then hours and minutes: "2m", "1h 30m".
 QString hm(qint64 seconds);
+// A count of minutes, singular for one: "1 minute", "0 minutes", "25 minutes".
+QString minutes(qint64 count);
 // Seconds, then minutes and seconds, then hours and minutes: "45 sec", "1m 15s", "1h 2m".
 QString shortText(qint64 seconds);
 // A minute of the day on a 24-hour clock, no leading zero: 545 → "9:05"; minutes beyond the

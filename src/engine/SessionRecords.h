@@ -70,7 +70,8 @@ struct BreakSession
 struct CompletedSession
 {
     QString task;
-    // The planned minutes when it ran out, the minutes actually spent when ended early.
+    // The planned minutes when it ran out, the whole minutes actually spent (0 under a minute)
+    // when ended early.
     int minutes = 0;
     qint64 focusedSeconds = 0;
     int caught = 0;

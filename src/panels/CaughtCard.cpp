@@ -5,6 +5,7 @@
 #include "companion/views/Fonts.h"
 #include "companion/views/InkButton.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "companion/views/Symbol.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
@@ -78,7 +79,9 @@ CaughtCard::CaughtCard(AppModel &model, QWidget *parent)
     m_headline = new ShrinkingHeadline(Fonts::headline(62), 1, 0.45, this);
     addRow(m_headline, 8, {});
 
-    m_body = CardParts::wrappedText(Fonts::ui(13), Palette::inkSoft(), Qt::AlignLeft, this);
+    // The task is the user's own text, of any length: the card keeps to a few lines of it.
+    m_body = new ClampedLabel(bodyLines, Fonts::ui(13), Palette::inkSoft(), this);
+    m_body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_bodyRow = CardParts::gapped(m_body, 2);
     addRow(m_bodyRow, 0, {});
     m_caption = new SpokenCaption(QString(), false, QStringLiteral("speaker.wave.2.fill"), this);
@@ -173,7 +176,7 @@ void CaughtCard::refresh()
     if (spoken)
         m_caption->setText(*spoken);
     else
-        m_body->setText(voice.caughtBody(label, bodyTask(m_model), m_model.incidentsForCurrent()));
+        m_body->setFullText(voice.caughtBody(label, bodyTask(m_model), m_model.incidentsForCurrent()));
 
     const std::optional<QString> &memory = m_model.memoryLine();
     m_memoryRow->setVisible(memory.has_value());

@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppModel;
+class ClampedLabel;
 class InkButton;
 class LinkRow;
 class QLabel;
@@ -35,12 +36,14 @@ public:
     static QString allowedNote(int start);
     // The task the body talks about: the running session's, "the thing" without one.
     static QString bodyTask(const AppModel &model);
+    // However long the task, the body keeps to this many lines, the last one cut.
+    static constexpr int bodyLines = 4;
 
     // Draws every line from the model again.
     void refresh();
 
     ShrinkingHeadline *headlineLabel() const { return m_headline; }
-    QLabel *body() const { return m_body; }
+    ClampedLabel *body() const { return m_body; }
     SpokenCaption *caption() const { return m_caption; }
     QLabel *memory() const { return m_memory; }
     QLabel *stake() const { return m_stakeText; }
@@ -56,7 +59,7 @@ public:
 private:
     AppModel &m_model;
     ShrinkingHeadline *m_headline = nullptr;
-    QLabel *m_body = nullptr;
+    ClampedLabel *m_body = nullptr;
     SpokenCaption *m_caption = nullptr;
     QWidget *m_bodyRow = nullptr;
     QWidget *m_captionRow = nullptr;

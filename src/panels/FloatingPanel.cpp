@@ -275,12 +275,9 @@ QRect FloatingPanel::frameFor(
     x = std::min(v.right() - w - 8, std::max(x, v.left() + 8));
     y = std::max(v.top(), std::min(y, v.bottom() - h - 8));
 
-    // Whole pixels: the origin rounds down, the far edges up.
-    const int left = int(std::floor(x));
-    const int top = int(std::floor(y));
-    const int right = int(std::ceil(x + w));
-    const int bottom = int(std::ceil(y + h));
-    return QRect(left, top, right - left, bottom - top);
+    // Whole pixels: the origin rounds down and the frame keeps the content's own size, so the
+    // window is never a pixel larger than what it shows.
+    return QRect(QPoint(int(std::floor(x)), int(std::floor(y))), size);
 }
 
 QRect FloatingPanel::slideStart(const Placement &placement, const QRect &target)

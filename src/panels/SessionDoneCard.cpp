@@ -7,6 +7,7 @@
 #include "companion/views/SessionParts.h"
 #include "dayviews/SessionRewards.h"
 #include "engine/AppModel.h"
+#include "engine/Fmt.h"
 #include "engine/StatusItemView.h"
 #include "panels/LinkRow.h"
 #include "popover/WrapUpForm.h"
@@ -19,7 +20,7 @@ QString SessionDoneCard::summary(int minutes, const QString &task, int caught)
 {
     // Concatenated: the task is the user's own text.
     const QString name = task.isEmpty() ? QStringLiteral("something") : task;
-    return QString::number(minutes) + QStringLiteral(" minutes on \u201C") + name + QStringLiteral("\u201D. Caught ")
+    return Fmt::minutes(minutes) + QStringLiteral(" on \u201C") + name + QStringLiteral("\u201D. Caught ")
         + QString::number(caught) + QStringLiteral("\u00D7.");
 }
 

@@ -166,10 +166,10 @@ QString completionHeadline(const std::optional<CompletedSession> &session)
 
 QString minutesLine(const CompletedSession &session)
 {
-    const QString minutes = QString::number(session.minutes);
+    const QString minutes = Fmt::minutes(session.minutes);
     if (session.task.isEmpty())
-        return minutes + QStringLiteral(" minutes on something.");
-    return minutes + QStringLiteral(" minutes on “") + session.task + QStringLiteral("”.");
+        return minutes + QStringLiteral(" on something.");
+    return minutes + QStringLiteral(" on “") + session.task + QStringLiteral("”.");
 }
 
 QString numbersLine(const CompletedSession &session)

@@ -65,7 +65,7 @@ QString completionNote(Personality personality);
 bool stopped(const std::optional<CompletedSession> &session);
 QString completionPill(const std::optional<CompletedSession> &session);
 QString completionHeadline(const std::optional<CompletedSession> &session);
-// "25 minutes on “Task”." or "1 minutes on something."
+// "25 minutes on “Task”." or "1 minute on something."
 QString minutesLine(const CompletedSession &session);
 // "Focused 25m · Caught 2×"
 QString numbersLine(const CompletedSession &session);

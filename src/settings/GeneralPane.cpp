@@ -21,7 +21,7 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent)
 
     QVBoxLayout *rows = FormGroup::section(column, QString());
     m_launch = FormGroup::switchRow(rows, QStringLiteral("launchAtLogin"), QStringLiteral("Launch at login"));
-    m_launch->setChecked(SettingsFacilities::loginItem().isEnabled());
+    readLaunch();
     m_error = FormStyle::caption(QString(), this);
     m_error->setObjectName(QStringLiteral("launchError"));
     // Red in a light and a dark theme alike.
@@ -45,6 +45,18 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent)
         &SettingsStore::sessionSounds, &SettingsStore::setSessionSounds, &SettingsStore::sessionSoundsChanged);
 }
 
+void GeneralPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    readLaunch();
+}
+
+void GeneralPane::readLaunch()
+{
+    const QSignalBlocker quiet(m_launch);
+    m_launch->setChecked(SettingsFacilities::loginItem().isEnabled());
+}
+
 void GeneralPane::launchChanged(bool on)
 {
     LoginItem &login = SettingsFacilities::loginItem();
@@ -56,7 +68,5 @@ void GeneralPane::launchChanged(bool on)
     }
     m_error->setText(*failure);
     m_error->show();
-    // Back to what the system has, quietly: this correction is no request of the user's.
-    const QSignalBlocker quiet(m_launch);
-    m_launch->setChecked(login.isEnabled());
+    readLaunch();
 }

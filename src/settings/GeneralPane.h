@@ -8,9 +8,11 @@ class QLabel;
 
 // The switches about the program as a whole: launch at login (held by the desktop's autostart,
 // not the settings), the timer next to the eyes, notifications and the
-// session sounds. A failed login change shows the system's message in red under its switch and
-// puts the switch back to what the system really has, without asking the system again. The
-// message lasts as long as this form: the window builds a new one each time the pane is shown.
+// session sounds. The login switch reads the system's state each time the form is shown, since
+// the autostart entry may change while Settings is closed. A failed login change shows the
+// system's message in red under its switch and puts the switch back to what the system really
+// has, without asking the system again. The message lasts as long as this form: the window
+// builds a new one each time another pane was chosen in between.
 class GeneralPane : public QWidget
 {
     Q_OBJECT
@@ -21,8 +23,13 @@ public:
     QCheckBox *launchAtLogin() const { return m_launch; }
     QLabel *launchError() const { return m_error; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void launchChanged(bool on);
+    // Puts the switch to what the system has, quietly: no request of the user's.
+    void readLaunch();
 
     QCheckBox *m_launch = nullptr;
     QLabel *m_error = nullptr;

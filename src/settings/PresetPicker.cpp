@@ -52,9 +52,9 @@ PresetPicker::PresetPicker(SettingsStore &settings, QWidget *parent)
     follow();
 }
 
-UsagePreset PresetPicker::shownSegment(std::optional<UsagePreset> preset)
+std::optional<UsagePreset> PresetPicker::shownSegment(std::optional<UsagePreset> preset)
 {
-    return preset.value_or(UsagePreset::simple);
+    return preset;
 }
 
 QString PresetPicker::caption(std::optional<UsagePreset> preset)
@@ -84,7 +84,14 @@ void PresetPicker::follow()
     const std::optional<UsagePreset> preset = m_settings.preset();
     {
         const QSignalBlocker quiet(m_segments);
-        segment(shownSegment(preset))->setChecked(true);
+        if (const std::optional<UsagePreset> shown = shownSegment(preset)) {
+            segment(*shown)->setChecked(true);
+        } else if (QAbstractButton *lit = m_segments->checkedButton()) {
+            // An exclusive group keeps one button checked: let go of it for a moment.
+            m_segments->setExclusive(false);
+            lit->setChecked(false);
+            m_segments->setExclusive(true);
+        }
     }
     const QString text = caption(preset);
     if (m_caption->text() != text)

@@ -21,8 +21,8 @@ class PresetPicker : public QWidget
 public:
     explicit PresetPicker(SettingsStore &settings, QWidget *parent = nullptr);
 
-    // The segment drawn selected: the matching preset, Simple for a custom mix.
-    static UsagePreset shownSegment(std::optional<UsagePreset> preset);
+    // The segment drawn selected: the matching preset, none for a custom mix.
+    static std::optional<UsagePreset> shownSegment(std::optional<UsagePreset> preset);
     // The line under the segments for the matching preset, or the custom line for none.
     static QString caption(std::optional<UsagePreset> preset);
 

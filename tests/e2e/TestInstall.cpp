@@ -429,6 +429,61 @@ private slots:
             QVERIFY(themeIconSizes(home.environment).isEmpty());
     }
 
+    // Zy's entry goes from every line of mimeapps.list that names it, however the line is
+    // written, and a section it leaves empty goes with it; everything else stays as it was.
+    void uninstallForgetsOnlyZysChoice_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+
+        const QByteArray editor = "[Default Applications]\ntext/plain=editor.desktop\n";
+        QTest::newRow("as install wrote it") << editor + "x-scheme-handler/zy=zy.desktop\n" << editor;
+        QTest::newRow("a semicolon after it") << editor + "x-scheme-handler/zy=zy.desktop;\n" << editor;
+        QTest::newRow("spaces around it") << editor + "x-scheme-handler/zy = zy.desktop ; \n" << editor;
+        QTest::newRow("CRLF lines") << QByteArray(
+            "[Default Applications]\r\nx-scheme-handler/zy=zy.desktop\r\ntext/plain=editor.desktop\r\n")
+                                    << QByteArray("[Default Applications]\r\ntext/plain=editor.desktop\r\n");
+        QTest::newRow("another handler stays")
+            << QByteArray("[Added Associations]\nx-scheme-handler/zy=zy.desktop;other.desktop;\n")
+            << QByteArray("[Added Associations]\nx-scheme-handler/zy=other.desktop;\n");
+        QTest::newRow("a section left empty goes") << QByteArray(
+            "[Default Applications]\nx-scheme-handler/zy=zy.desktop;\n\n[Added Associations]\n"
+            "text/plain=editor.desktop;\n") << QByteArray("[Added Associations]\ntext/plain=editor.desktop;\n");
+        QTest::newRow("the only section goes")
+            << QByteArray("[Default Applications]\nx-scheme-handler/zy=zy.desktop\n") << QByteArray();
+        QTest::newRow("a comment keeps its section")
+            << QByteArray("[Default Applications]\n# mine\nx-scheme-handler/zy=zy.desktop\n")
+            << QByteArray("[Default Applications]\n# mine\n");
+        QTest::newRow("an empty section of the user's stays") << QByteArray("[Removed Associations]\n\n") + editor
+                + "x-scheme-handler/zy=zy.desktop\n" << QByteArray("[Removed Associations]\n\n") + editor;
+        QTest::newRow("another scheme stays") << editor + "x-scheme-handler/zyx=zy.desktop\n"
+                                              << editor + "x-scheme-handler/zyx=zy.desktop\n";
+        QTest::newRow("backslashes and brackets stay")
+            << QByteArray("[Default Applications]\ntext/x-a=a\\b[1;\nx-scheme-handler/zy=zy.desktop\n")
+            << QByteArray("[Default Applications]\ntext/x-a=a\\b[1;\n");
+    }
+
+    void uninstallForgetsOnlyZysChoice()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+
+        Home home { QString() };
+        const QString prefix = home.path(QStringLiteral("local"));
+        home.dataHomeIn(prefix);
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/share")));
+        QVERIFY(QDir().mkpath(home.path(QStringLiteral("config"))));
+        {
+            QFile file(home.path(QStringLiteral("config/mimeapps.list")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        const Ran removed = home.uninstall(prefix);
+        QVERIFY(removed.finished);
+        QVERIFY2(removed.exitCode == 0, qPrintable(removed.out + removed.err));
+        QCOMPARE(home.read(QStringLiteral("config/mimeapps.list")), after);
+    }
+
     void linksAndActionsReachTheInstalledZy()
     {
         if (!X11Test::skipReason().isEmpty())

@@ -189,10 +189,17 @@ private slots:
     void cardsInARowWithACompositor_data() { rows(); }
     void cardsInARowWithACompositor()
     {
+        // xcompmgr is a listed package: in CI a compositor that is missing or does not start
+        // fails the test, so the composited half never goes unchecked unnoticed.
+        const auto notChecked = [](const char *reason) {
+            if (X11Test::inCi())
+                QFAIL(reason);
+            QSKIP(reason);
+        };
         if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
-            QSKIP("needs xcompmgr for a compositor");
+            return notChecked("needs xcompmgr for a compositor");
         if (!startCompositor())
-            QSKIP("xcompmgr did not take the compositing selection");
+            return notChecked("xcompmgr did not take the compositing selection");
         cardsInARow(true);
     }
 

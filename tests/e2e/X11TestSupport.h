@@ -30,6 +30,14 @@ inline QByteArray skipReason()
     return qgetenv("ZY_X11_SKIP");
 }
 
+// Whether CI runs the test (CI set, and not to "false" or "0"). CI installs every package the
+// install script lists, so a test that would skip for want of one of them fails there instead.
+inline bool inCi()
+{
+    const QByteArray ci = qgetenv("CI").trimmed().toLower();
+    return !ci.isEmpty() && ci != "false" && ci != "0";
+}
+
 // Runs the window program, or hands the run over to run-x11.sh. Returns true with the exit
 // status when main has nothing more to do.
 inline bool handOff(int argc, char **argv, int *status)

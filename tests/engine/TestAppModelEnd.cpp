@@ -30,19 +30,22 @@ private slots:
 void TestAppModelEnd::completionBooksAndNotifies_data()
 {
     QTest::addColumn<QString>("task");
+    QTest::addColumn<int>("minutes");
     QTest::addColumn<bool>("notifications");
     QTest::addColumn<QString>("body"); // empty: no notification
 
-    QTest::newRow("named") << "Report" << true << QStringLiteral("25 minutes on \u201CReport\u201D.");
-    QTest::newRow("unnamed") << "" << true << QStringLiteral("25 minutes on \u201CNo name yet\u201D.");
+    QTest::newRow("named") << "Report" << 25 << true << QStringLiteral("25 minutes on \u201CReport\u201D.");
+    QTest::newRow("one minute") << "Report" << 1 << true << QStringLiteral("1 minute on \u201CReport\u201D.");
+    QTest::newRow("unnamed") << "" << 25 << true << QStringLiteral("25 minutes on \u201CNo name yet\u201D.");
     QTest::newRow("placeholder in the task")
-        << "%1 and %2" << true << QStringLiteral("25 minutes on \u201C%1 and %2\u201D.");
-    QTest::newRow("notifications off") << "Report" << false << "";
+        << "%1 and %2" << 25 << true << QStringLiteral("25 minutes on \u201C%1 and %2\u201D.");
+    QTest::newRow("notifications off") << "Report" << 25 << false << "";
 }
 
 void TestAppModelEnd::completionBooksAndNotifies()
 {
     QFETCH(QString, task);
+    QFETCH(int, minutes);
     QFETCH(bool, notifications);
     QFETCH(QString, body);
 
@@ -50,13 +53,13 @@ void TestAppModelEnd::completionBooksAndNotifies()
     rig.makeSettings().setNotificationsEnabled(notifications);
     AppModel &model = rig.build();
     QSignalSpy posted(&model, &AppModel::notificationRequested);
-    model.startSession(task, 25, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
-    rig.run(25 * 60);
+    model.startSession(task, minutes, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
+    rig.run(minutes * 60);
     model.completeSession();
 
     QVERIFY(model.phase() == Phase::complete);
     QVERIFY(!model.session());
-    QCOMPARE(model.lastCompleted()->minutes, 25);
+    QCOMPARE(model.lastCompleted()->minutes, minutes);
     QVERIFY(!model.lastCompleted()->endedEarly);
     QCOMPARE(model.history().today().sessionsCompleted, qint64(1));
     // Saved at once, not at the next periodic save.
@@ -101,11 +104,13 @@ void TestAppModelEnd::earlyMinutes_data()
     QTest::addColumn<int>("summarised");
 
     QTest::newRow("open, 90 s") << 0 << qint64(90) << 1;
-    QTest::newRow("open, 59 s") << 0 << qint64(59) << 1;
+    // Whole minutes, as the focused time is told: under a minute is none.
+    QTest::newRow("open, 59 s") << 0 << qint64(59) << 0;
+    QTest::newRow("open, 60 s") << 0 << qint64(60) << 1;
     QTest::newRow("open, 150 s") << 0 << qint64(150) << 2;
-    QTest::newRow("ended in its first second") << 25 << qint64(0) << 1;
+    QTest::newRow("ended in its first second") << 25 << qint64(0) << 0;
     QTest::newRow("timed, 10 minutes of 25") << 25 << qint64(600) << 10;
-    QTest::newRow("clock set back") << 25 << qint64(-3600) << 1;
+    QTest::newRow("clock set back") << 25 << qint64(-3600) << 0;
 }
 
 void TestAppModelEnd::earlyMinutes()
@@ -297,7 +302,7 @@ void TestAppModelEnd::stopHotKeyEndsTheSession()
     const QUuid id = model.session()->id;
     model.perform(ShortcutAction::justGo); // does nothing during a session
     QVERIFY(model.session()->id == id);
-    rig.run(30);
+    rig.run(90);
     model.perform(ShortcutAction::stop);
     // Unnamed, so it wraps up.
     QVERIFY(model.phase() == Phase::complete);

@@ -397,6 +397,8 @@ void TestBreakCards::summary_data()
                            << QStringLiteral("25 minutes on \u201CWrite report\u201D. Caught 2\u00D7.");
     QTest::newRow("unnamed") << 50 << QString() << 0
                              << QStringLiteral("50 minutes on \u201Csomething\u201D. Caught 0\u00D7.");
+    QTest::newRow("one minute") << 1 << QStringLiteral("Write") << 1
+                                << QStringLiteral("1 minute on \u201CWrite\u201D. Caught 1\u00D7.");
     QTest::newRow("markup and placeholders kept as typed")
         << 15 << QStringLiteral("<b>%1</b> %2") << 11
         << QStringLiteral("15 minutes on \u201C<b>%1</b> %2\u201D. Caught 11\u00D7.");

@@ -92,15 +92,15 @@ void TestFloatingPanel::frameFor_data()
         << std::optional<QRect>(QRect(1200, 852, 30, 24)) << QRect(1045, 344, 340, 500);
     QTest::newRow("a click point as the anchor")
         << Placement::statusItem() << QSize(340, 500) << screen << std::optional<QRect>(QRect(700, 10, 1, 1))
-        << QRect(530, 24, 341, 500);
+        << QRect(530, 24, 340, 500);
     QTest::newRow("taller than the screen: the top wins")
         << Placement::statusItem() << QSize(340, 900) << screen << none << QRect(1088, 24, 340, 900);
     QTest::newRow("top right") << Placement::topRight() << QSize(320, 120) << full << none << QRect(1106, 12, 320, 120);
     QTest::newRow("wider than the screen: the right edge wins")
         << Placement::topRight() << QSize(1500, 120) << full << none << QRect(-68, 12, 1500, 120);
-    QTest::newRow("center") << Placement::center() << QSize(320, 120) << full << none << QRect(560, 307, 320, 121);
+    QTest::newRow("center") << Placement::center() << QSize(320, 120) << full << none << QRect(560, 307, 320, 120);
     QTest::newRow("upper third") << Placement::upperThird() << QSize(520, 76) << full << none
-                                 << QRect(460, 227, 520, 77);
+                                 << QRect(460, 227, 520, 76);
     QTest::newRow("near the cursor") << Placement::nearCursorAt(QPoint(700, 400)) << QSize(120, 40) << full << none
                                      << QRect(718, 346, 120, 40);
     QTest::newRow("near the cursor in the top right corner: both flip")

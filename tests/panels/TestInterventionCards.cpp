@@ -5,6 +5,7 @@
 #include "companion/views/InkButton.h"
 #include "companion/views/LinkButton.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
 #include "companion/views/Wordmark.h"
 #include "engine/AppModel.h"
@@ -120,6 +121,7 @@ private slots:
     void caughtCardDrawsTheModel();
     void caughtCardWithoutSessionOrContext();
     void caughtCardTellsWhenItIsAllowed();
+    void caughtCardKeepsALongTaskShort();
     void headlinesKeepToTheirLines();
     void strongCardCountsTheStreak_data();
     void strongCardCountsTheStreak();
@@ -398,6 +400,39 @@ void TestInterventionCards::caughtCardTellsWhenItIsAllowed()
     // Once the window's start has passed it is no promise any more.
     model.setNow(QDateTime(QDate(2026, 3, 9), QTime(12, 45)));
     QVERIFY(!card.showsAllowed());
+}
+
+void TestInterventionCards::caughtCardKeepsALongTaskShort()
+{
+    QString longTask;
+    while (longTask.size() < 1000)
+        longTask += QStringLiteral("budget calculation ");
+    ModelRig rig;
+    stage(rig);
+    AppModel &model = *rig.model;
+    rig.settings->setPersonality(Personality::gremlin);
+    CaughtCard card(model);
+    const int shortHeight = card.sizeHint().height();
+    FocusSession session = *model.session();
+    session.task = longTask;
+    model.setSession(session);
+    const QString body = Voice { Personality::gremlin, false }.caughtBody(
+        QStringLiteral("Reddit"), longTask, model.incidentsForCurrent());
+
+    // The panel takes the card's size: a few more lines at most, so the buttons stay on a small screen.
+    const int line = QFontMetrics(card.body()->font()).lineSpacing();
+    const int limit = shortHeight + (CaughtCard::bodyLines - 1) * line + 2;
+    QVERIFY2(card.sizeHint().height() <= limit,
+        qPrintable(QStringLiteral("%1 against %2").arg(card.sizeHint().height()).arg(shortHeight)));
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QTRY_VERIFY(card.body()->text().endsWith(QStringLiteral("…")));
+    QCOMPARE(card.body()->text().count(QLatin1Char('\n')), CaughtCard::bodyLines - 1);
+    QVERIFY(card.sizeHint().height() <= limit);
+    QVERIFY(card.height() <= limit);
+    QVERIFY(card.links()->geometry().bottom() < card.height());
+    // Screen readers still get all of it.
+    QCOMPARE(card.body()->accessibleName(), body);
 }
 
 void TestInterventionCards::headlinesKeepToTheirLines()

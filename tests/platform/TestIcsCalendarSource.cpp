@@ -790,9 +790,13 @@ void TestIcsCalendarSource::readsInTheBackground()
     QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 10000);
     QCOMPARE(titles(source.events(from, to)), QStringList { "Meeting" });
 
-    // Asking again only checks: nothing changed, so nothing new is said.
-    QTRY_COMPARE_WITH_TIMEOUT(source.reads(), 1, 10000);
-    QTest::qWait(100);
+    QCOMPARE(source.reads(), 1);
+
+    // Asking again (as just above) only checks: nothing changed, so nothing new is said once
+    // the check is in.
+    QVERIFY(source.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!source.busy(), 10000);
+    QCOMPARE(source.reads(), 1);
     QCOMPARE(changed.size(), 1);
 }
 
@@ -809,17 +813,30 @@ void TestIcsCalendarSource::goesWhileReading()
 
     const QDateTime from = utc(2024, 3, 4, 0);
     const QDateTime to = utc(2024, 3, 5, 0);
+    int said = 0;
     {
         IcsCalendarSource source(m_folder);
+        // Counted outside the source, so what was said can be looked at once it is gone.
+        QObject::connect(&source, &CalendarSource::eventsChanged, [&said] { ++said; });
         source.events(from, to);
+        QVERIFY(source.busy());
         source.setFolder(other);
         // What the old folder held never shows under the new one.
         QTRY_COMPARE_WITH_TIMEOUT(titles(source.events(from, to)), QStringList { "Other" }, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!source.busy(), 10000);
+        // Only the new folder's read was said; the old one's was dropped.
+        QCOMPARE(said, 1);
+        QCOMPARE(source.reads(), 1);
         source.setFolder(m_folder);
         source.events(from, to);
+        // It goes with the big folder's read under way.
+        QVERIFY(source.busy());
     }
-    // Gone while reading: nothing arrives for it later.
-    QTest::qWait(50);
+    // The read that was under way when it went neither reached it nor outlived it: its
+    // thread is done and nothing more was said, however long the loop runs on.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(said, 1);
 }
 
 QTEST_GUILESS_MAIN(TestIcsCalendarSource)

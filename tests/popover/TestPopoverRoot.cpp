@@ -1,6 +1,7 @@
 #include "popover/PopoverRoot.h"
 
 #include "app/StatusItemController.h"
+#include "companion/views/AccessiblePopups.h"
 #include "companion/views/BackHeader.h"
 #include "companion/views/Environment.h"
 #include "companion/views/Fonts.h"
@@ -26,6 +27,8 @@
 #include "storage/JarStore.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -152,6 +155,8 @@ class TestPopoverRoot : public QObject
     Q_OBJECT
 
 private slots:
+    // As main does, before anything asks for the application's accessible interface.
+    void initTestCase() { exposePopupsToAccessibility(); }
     void buildsOnceTheEnvironmentComes();
     void screenChoice_data();
     void screenChoice();
@@ -178,6 +183,8 @@ private slots:
     void gearMenuClosesThePopoverBeforeCapture_data();
     void gearMenuClosesThePopoverBeforeCapture();
     void gearMenuWithoutTrayOrPanels();
+    void openMenusReachScreenReaders_data();
+    void openMenusReachScreenReaders();
 
     void footerLinks_data();
     void footerLinks();
@@ -195,6 +202,67 @@ private slots:
     void wordmarkCountersAndSeams();
     void wordmarkFollowsItsRectangle();
 };
+
+void TestPopoverRoot::openMenusReachScreenReaders_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("gear menu") << false << QStringList { QStringLiteral("Settings…"), QStringLiteral("Quit ZU!") };
+    QTest::newRow("tray menu") << true
+                               << QStringList { QStringLiteral("Open ZU!"), QStringLiteral("Settings…"),
+                                      QStringLiteral("Quit ZU!") };
+}
+
+// A screen reader's client walks the tree down from the application, as it reads the
+// accessibility bus: an open menu is there, with its entries as items it can press.
+void TestPopoverRoot::openMenusReachScreenReaders()
+{
+    QFETCH(bool, tray);
+    QFETCH(QStringList, entries);
+    Tray rig;
+    GearMenu gear(rig.model);
+    gear.resize(gear.sizeHint());
+    gear.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&gear));
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    QVERIFY(application);
+    const int windows = application->childCount();
+
+    if (tray)
+        rig.icon.rightClick(QPoint(200, 10));
+    else
+        QTest::mouseClick(&gear, Qt::LeftButton);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *open = qobject_cast<QMenu *>(window); open && open->isVisible())
+                return open;
+        }
+        return static_cast<QMenu *>(nullptr);
+    }()));
+
+    QCOMPARE(application->childCount(), windows + 1);
+    QAccessibleInterface *shown = application->child(windows);
+    QVERIFY(shown);
+    QVERIFY(shown->object() == menu);
+    QCOMPARE(shown->role(), QAccessible::PopupMenu);
+    QCOMPARE(application->indexOfChild(shown), windows);
+    QStringList items;
+    for (int i = 0; i < shown->childCount(); ++i) {
+        QAccessibleInterface *item = shown->child(i);
+        if (!item || item->role() != QAccessible::MenuItem)
+            continue;
+        items << item->text(QAccessible::Name);
+        QVERIFY(item->actionInterface());
+        QVERIFY(item->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+    for (const QString &entry : entries)
+        QVERIFY2(items.contains(entry), qPrintable(items.join(QStringLiteral(", "))));
+
+    // Closed, it is gone from the tree again.
+    menu->close();
+    QTRY_COMPARE(application->childCount(), windows);
+}
 
 void TestPopoverRoot::buildsOnceTheEnvironmentComes()
 {

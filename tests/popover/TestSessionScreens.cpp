@@ -450,9 +450,16 @@ void TestSessionScreens::completionTexts_data()
     QTest::newRow("ran out") << QStringLiteral("Write") << 25 << qint64(1500) << false << QStringLiteral("Done")
                              << QStringLiteral("DONE.") << QStringLiteral("25 minutes on “Write”.")
                              << QStringLiteral("Focused 25m · Caught 2×");
+    // The count and the focused time are both whole minutes, so they agree.
     QTest::newRow("stopped in the first minute")
-        << QString() << 1 << qint64(0) << true << QStringLiteral("Stopped") << QStringLiteral("STOP.")
-        << QStringLiteral("1 minutes on something.") << QStringLiteral("Focused 0m · Caught 2×");
+        << QString() << 0 << qint64(3) << true << QStringLiteral("Stopped") << QStringLiteral("STOP.")
+        << QStringLiteral("0 minutes on something.") << QStringLiteral("Focused 0m · Caught 2×");
+    QTest::newRow("stopped after one minute")
+        << QString() << 1 << qint64(70) << true << QStringLiteral("Stopped") << QStringLiteral("STOP.")
+        << QStringLiteral("1 minute on something.") << QStringLiteral("Focused 1m · Caught 2×");
+    QTest::newRow("one named minute") << QStringLiteral("Write") << 1 << qint64(60) << false << QStringLiteral("Done")
+                                      << QStringLiteral("DONE.") << QStringLiteral("1 minute on “Write”.")
+                                      << QStringLiteral("Focused 1m · Caught 2×");
     QTest::newRow("over an hour") << QStringLiteral("Deep") << 1200 << qint64(3900) << false << QStringLiteral("Done")
                                   << QStringLiteral("DONE.") << QStringLiteral("1200 minutes on “Deep”.")
                                   << QStringLiteral("Focused 1h 5m · Caught 2×");
@@ -1002,13 +1009,15 @@ void TestSessionScreens::completionScreenOfAStoppedSession()
 {
     Screen<CompleteView> screen([](ModelRig &rig, AppModel &model) {
         model.startSession(QString(), 0, {}, {}, SessionOrigin::justGo, {});
-        rig.run(30);
+        rig.run(3);
         model.endSession(true);
     });
     CompleteView &view = *screen.view;
     QCOMPARE(view.pill()->text(), QStringLiteral("Stopped"));
     QCOMPARE(view.headline()->lines(), QStringList { QStringLiteral("STOP.") });
-    QCOMPARE(view.minutesLine()->text(), QStringLiteral("1 minutes on something."));
+    // Three seconds: no whole minute, on the count as on the focused time.
+    QCOMPARE(view.minutesLine()->text(), QStringLiteral("0 minutes on something."));
+    QCOMPARE(view.numbersLine()->text(), QStringLiteral("Focused 0m · Caught 0×"));
     QVERIFY(view.wrapUp() && view.wrapUp()->isVisibleTo(&view));
     // An unnamed session has nothing to repeat.
     QVERIFY(!view.nextButton()->isVisibleTo(&view));

@@ -21,6 +21,7 @@ private slots:
     void cleanup();
     void freshInstallation();
     void opensWithTheSystemsState();
+    void readsTheSystemEachTimeItIsShown();
     void switchesWriteTheFile_data();
     void switchesWriteTheFile();
     void switchesFollowTheStore();
@@ -79,6 +80,26 @@ void TestGeneralPane::opensWithTheSystemsState()
     m_login.enabled = true;
     GeneralPane pane(*m_model);
     QVERIFY(pane.launchAtLogin()->isChecked());
+    QVERIFY(m_login.calls.isEmpty());
+}
+
+void TestGeneralPane::readsTheSystemEachTimeItIsShown()
+{
+    SettingsView view(*m_model);
+    view.show();
+    auto *pane = qobject_cast<GeneralPane *>(view.form());
+    QVERIFY(pane);
+    QVERIFY(!pane->launchAtLogin()->isChecked());
+    // Settings closed, the autostart entry changed meanwhile, Settings opened again on the same
+    // form: it shows the system's state now.
+    for (const bool enabled : { true, false }) {
+        view.hide();
+        m_login.enabled = enabled;
+        view.show();
+        QVERIFY(view.form() == pane);
+        QCOMPARE(pane->launchAtLogin()->isChecked(), enabled);
+    }
+    // Reading is no request: the system was asked to change nothing.
     QVERIFY(m_login.calls.isEmpty());
 }
 

@@ -78,19 +78,21 @@ private:
 void TestPresetPicker::captions_data()
 {
     QTest::addColumn<std::optional<UsagePreset>>("preset");
-    QTest::addColumn<UsagePreset>("segment");
+    QTest::addColumn<std::optional<UsagePreset>>("segment");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("simple") << std::optional(UsagePreset::simple) << UsagePreset::simple << simpleText;
-    QTest::newRow("workday") << std::optional(UsagePreset::workday) << UsagePreset::workday << workdayText;
-    QTest::newRow("coach") << std::optional(UsagePreset::coach) << UsagePreset::coach << coachText;
-    // A custom mix draws Simple selected while the line says it is custom.
-    QTest::newRow("custom") << std::optional<UsagePreset>() << UsagePreset::simple << customText;
+    const std::optional<UsagePreset> none;
+    QTest::newRow("simple") << std::optional(UsagePreset::simple) << std::optional(UsagePreset::simple) << simpleText;
+    QTest::newRow("workday") << std::optional(UsagePreset::workday) << std::optional(UsagePreset::workday)
+                             << workdayText;
+    QTest::newRow("coach") << std::optional(UsagePreset::coach) << std::optional(UsagePreset::coach) << coachText;
+    // A custom mix lights no segment, as its line says.
+    QTest::newRow("custom") << none << none << customText;
 }
 
 void TestPresetPicker::captions()
 {
     QFETCH(std::optional<UsagePreset>, preset);
-    QFETCH(UsagePreset, segment);
+    QFETCH(std::optional<UsagePreset>, segment);
     QFETCH(QString, caption);
     QVERIFY(PresetPicker::shownSegment(preset) == segment);
     QCOMPARE(PresetPicker::caption(preset), caption);
@@ -101,20 +103,19 @@ void TestPresetPicker::followsTheSwitches_data()
     QTest::addColumn<std::optional<UsagePreset>>("start");
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("on");
-    QTest::addColumn<UsagePreset>("segment");
+    QTest::addColumn<std::optional<UsagePreset>>("segment");
     QTest::addColumn<QString>("caption");
     const std::optional<UsagePreset> fresh;
-    QTest::newRow("fresh") << fresh << QString() << false << UsagePreset::simple << simpleText;
-    QTest::newRow("coach without patterns")
-        << std::optional(UsagePreset::coach) << "patterns" << false << UsagePreset::simple << customText;
-    QTest::newRow("simple with automation")
-        << std::optional(UsagePreset::simple) << "allowAutomation" << true << UsagePreset::simple << customText;
-    QTest::newRow("workday with automation")
-        << std::optional(UsagePreset::workday) << "allowAutomation" << true << UsagePreset::workday << workdayText;
-    QTest::newRow("simple with just go") << std::optional(UsagePreset::simple) << "justGo" << true
-                                         << UsagePreset::simple << customText;
-    QTest::newRow("coach with allowed times")
-        << std::optional(UsagePreset::coach) << "allowedWindowsOn" << true << UsagePreset::coach << coachText;
+    const std::optional<UsagePreset> none;
+    const std::optional simple(UsagePreset::simple);
+    const std::optional workday(UsagePreset::workday);
+    const std::optional coach(UsagePreset::coach);
+    QTest::newRow("fresh") << fresh << QString() << false << simple << simpleText;
+    QTest::newRow("coach without patterns") << coach << "patterns" << false << none << customText;
+    QTest::newRow("simple with automation") << simple << "allowAutomation" << true << none << customText;
+    QTest::newRow("workday with automation") << workday << "allowAutomation" << true << workday << workdayText;
+    QTest::newRow("simple with just go") << simple << "justGo" << true << none << customText;
+    QTest::newRow("coach with allowed times") << coach << "allowedWindowsOn" << true << coach << coachText;
 }
 
 // The picker shows what the switches amount to after a change made anywhere else.
@@ -123,7 +124,7 @@ void TestPresetPicker::followsTheSwitches()
     QFETCH(std::optional<UsagePreset>, start);
     QFETCH(QString, key);
     QFETCH(bool, on);
-    QFETCH(UsagePreset, segment);
+    QFETCH(std::optional<UsagePreset>, segment);
     QFETCH(QString, caption);
 
     SettingsStore &settings = m_model->settings();
@@ -132,11 +133,9 @@ void TestPresetPicker::followsTheSwitches()
         settings.apply(*start);
     if (!key.isEmpty())
         setSwitch(settings, key, on);
-    QVERIFY(picker.segment(segment)->isChecked());
-    for (UsagePreset other : allCases<UsagePreset>()) {
-        if (other != segment)
-            QVERIFY(!picker.segment(other)->isChecked());
-    }
+    // Exactly the matching segment is lit, none for a custom mix.
+    for (UsagePreset preset : allCases<UsagePreset>())
+        QVERIFY2(picker.segment(preset)->isChecked() == (segment == preset), qPrintable(toString(preset)));
     QCOMPARE(picker.captionLabel()->text(), caption);
 }
 
@@ -170,6 +169,8 @@ void TestPresetPicker::choosingASegmentFlipsItsSwitches()
         setSwitch(settings, "justGo", true);
     PresetPicker picker(settings);
     QCOMPARE(picker.captionLabel()->text(), customText);
+    for (UsagePreset lit : allCases<UsagePreset>())
+        QVERIFY(!picker.segment(lit)->isChecked());
 
     picker.segment(preset)->click();
 

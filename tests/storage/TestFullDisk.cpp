@@ -167,7 +167,8 @@ void TestFullDisk::initTestCase()
         return;
     const Run probe = runInNamespace({ QStringLiteral("true") });
     if (probe.code != 0)
-        QSKIP(qPrintable(QStringLiteral("needs a mount namespace of its own (unshare): ") + probe.output.trimmed()));
+        QSKIP(qPrintable(QStringLiteral("needs a mount namespace of its own (unshare): ")
+            + probe.output.trimmed().replace(QLatin1Char('\n'), QStringLiteral(" / "))));
 }
 
 void TestFullDisk::init()

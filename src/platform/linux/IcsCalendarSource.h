@@ -62,6 +62,8 @@ public:
     void setReadInBackground(bool background) { m_background = background; }
     // How many times the folder was read in full (not merely checked for changes).
     int reads() const { return m_reads; }
+    // Whether a read or a check is under way, its answer not yet taken.
+    bool busy() const { return m_busy; }
 
     struct Read;
 
