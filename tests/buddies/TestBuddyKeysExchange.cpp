@@ -21,6 +21,8 @@ private slots:
     void pairingAgreesOnlyOnTheSameCode();
     void badSharesEndTheExchange_data();
     void badSharesEndTheExchange();
+    void degenerateSharesFinishWithASecretNobodyKnows_data();
+    void degenerateSharesFinishWithASecretNobodyKnows();
     void rejoinAgreesOnlyOnTheSameKey();
     void rejoinKeysAreFreshEachTime();
     void passwordScalars();
@@ -246,7 +248,14 @@ void TestBuddyKeysExchange::badSharesEndTheExchange_data()
     offCurve[64] = char(offCurve.at(64) ^ 1);
     QTest::newRow("empty") << true << QByteArray();
     QTest::newRow("point off the curve") << true << offCurve;
+    QByteArray hybrid = sample.share();
+    hybrid[0] = char(0x06 | (hybrid.at(64) & 1));
     QTest::newRow("compressed point") << true << BuddySpake2::pointM();
+    // The same point as the sample's share, in the hybrid form OpenSSL would also read.
+    QTest::newRow("hybrid encoding") << true << hybrid;
+    QByteArray wrongParity = hybrid;
+    wrongParity[0] = char(hybrid.at(0) ^ 1);
+    QTest::newRow("hybrid encoding, other parity") << true << wrongParity;
     QTest::newRow("point at infinity") << true << QByteArray(1, '\0');
     QTest::newRow("random 65 bytes") << true << (QByteArray(1, '\x04') + QByteArray(64, '\x5a'));
     QTest::newRow("X25519 of small order") << false << QByteArray(32, '\0');
@@ -263,6 +272,45 @@ void TestBuddyKeysExchange::badSharesEndTheExchange()
     QVERIFY(!host.finish(share, QByteArray(16, 'g'), QByteArray(16, 'h')));
     QVERIFY(!host.isFinished());
     QVERIFY(!host.peerProves(QByteArray(32, '\0')));
+}
+
+void TestBuddyKeysExchange::degenerateSharesFinishWithASecretNobodyKnows_data()
+{
+    QTest::addColumn<bool>("hostSide");
+    QTest::newRow("the host gets w·M") << true;
+    QTest::newRow("the guest gets w·N") << false;
+}
+
+void TestBuddyKeysExchange::degenerateSharesFinishWithASecretNobodyKnows()
+{
+    QFETCH(bool, hostSide);
+    // A share of exactly w·M (w·N towards the guest) cancels the blinding: the end that takes it
+    // goes on as for any point, with a secret that differs every time and matches no one's.
+    const QString code = QStringLiteral("0042");
+    const QByteArray w = BuddyExchange::passwordScalar(code);
+    const QByteArray blind = hostSide ? BuddySpake2::pointM() : BuddySpake2::pointN();
+    const QByteArray share = Crypto::spake2Share(QByteArray(Crypto::p256ScalarBytes, '\0'), w, blind).value_or(QByteArray());
+    QCOMPARE(share.size(), Crypto::p256PointBytes);
+    QCOMPARE(share.at(0), '\x04');
+
+    const Role role = hostSide ? Role::host : Role::guest;
+    BuddyExchange one = BuddyExchange::pairing(role, code, QStringLiteral("g"), QStringLiteral("h"));
+    BuddyExchange two = BuddyExchange::pairingWith(role, w, QByteArray(31, '\0') + '\x01', QByteArray("g"), QByteArray("h"));
+    BuddyExchange three = BuddyExchange::pairingWith(role, w, QByteArray(31, '\0') + '\x01', QByteArray("g"), QByteArray("h"));
+    for (BuddyExchange *end : { &one, &two, &three }) {
+        QVERIFY(end->finish(share, QByteArray(16, 'g'), QByteArray(16, 'h')));
+        QVERIFY(!end->proof().isEmpty());
+    }
+    // Even with the same scalar, nonces and share, the secret is new each time.
+    QVERIFY(two.sharedSecret() != three.sharedSecret());
+    QVERIFY(two.proof() != three.proof());
+    // The sender knows w and the share, and so could compute what an identity result would give:
+    // (share − w·blind) = O means nothing usable, and the proofs it could make fail.
+    const QByteArray identityTranscript = BuddySpake2::transcript(QByteArray("g"), QByteArray("h"), hostSide ? share : two.share(),
+        hostSide ? two.share() : share, QByteArray(1, '\0'), w);
+    const BuddySpake2::Schedule guessed = BuddySpake2::schedule(identityTranscript, QByteArray("zy-buddies/2"));
+    QVERIFY(!two.peerProves(hostSide ? guessed.macA : guessed.macB));
+    QVERIFY(!two.peerProves(QByteArray(32, '\0')));
 }
 
 void TestBuddyKeysExchange::rejoinAgreesOnlyOnTheSameKey()

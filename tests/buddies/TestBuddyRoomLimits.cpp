@@ -6,6 +6,7 @@
 #include "buddies/BuddyRoom.h"
 #include "buddies/BuddyWire.h"
 #include "buddies/RoomRig.h"
+#include "platform/Crypto.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -30,6 +31,8 @@ private slots:
     void firstFrameMustComeSoon();
     void oversizedHelloIsCutAtItsHeader();
 
+    void everyPointGetsTheSameAnswer_data();
+    void everyPointGetsTheSameAnswer();
     void wrongCodesPauseOnlyTheirAddress_data();
     void wrongCodesPauseOnlyTheirAddress();
     void guessesInFlightAreBounded();
@@ -253,6 +256,139 @@ void TestBuddyRoomLimits::oversizedHelloIsCutAtItsHeader()
     QVERIFY(whole.cut());
     QVERIFY(whole.received.isEmpty());
     QCOMPARE(host.room.pendingCount(), 0);
+}
+
+namespace {
+
+// What a stranger may put in a pairing hello's share.
+enum class ShareKind {
+    validRightCode,
+    validOtherCode,
+    blindingOfRightCode,
+    blindingOfOtherCode,
+    pointM,
+    pointN,
+    generator,
+    hybrid,
+    compressed,
+    notAPoint
+};
+
+QByteArray scalarOf(int value)
+{
+    QByteArray bytes(Crypto::p256ScalarBytes, '\0');
+    bytes[Crypto::p256ScalarBytes - 1] = char(value);
+    return bytes;
+}
+
+// scalar·G + w·blind, as it travels.
+QByteArray point(const QByteArray &scalar, const QByteArray &w, const QByteArray &blind)
+{
+    return Crypto::spake2Share(scalar, w, blind).value_or(QByteArray());
+}
+
+QByteArray shareOf(ShareKind kind, const QString &code)
+{
+    const QByteArray zero = scalarOf(0);
+    const QByteArray valid
+        = BuddyExchange::pairing(BuddyExchange::Role::guest, code, QStringLiteral("s"), QStringLiteral("host-id")).share();
+    QByteArray bytes = valid;
+    switch (kind) {
+    case ShareKind::validRightCode:
+    case ShareKind::validOtherCode:
+        return valid;
+    case ShareKind::blindingOfRightCode:
+        return point(zero, BuddyExchange::passwordScalar(code), BuddySpake2::pointM());
+    case ShareKind::blindingOfOtherCode:
+        return point(zero, BuddyExchange::passwordScalar(otherCode(code)), BuddySpake2::pointM());
+    case ShareKind::pointM:
+        return point(zero, scalarOf(1), BuddySpake2::pointM());
+    case ShareKind::pointN:
+        return point(zero, scalarOf(1), BuddySpake2::pointN());
+    case ShareKind::generator:
+        return point(scalarOf(1), zero, BuddySpake2::pointM());
+    case ShareKind::hybrid:
+        bytes[0] = char(0x06 | (valid.at(64) & 1));
+        return bytes;
+    case ShareKind::compressed:
+        return QByteArray(1, char(0x02 | (valid.at(64) & 1))) + valid.mid(1, 32);
+    case ShareKind::notAPoint:
+        bytes[64] = char(bytes.at(64) ^ 1);
+        return bytes;
+    }
+    return {};
+}
+
+} // namespace
+
+void TestBuddyRoomLimits::everyPointGetsTheSameAnswer_data()
+{
+    QTest::addColumn<int>("kindNumber");
+    QTest::addColumn<bool>("challenged");
+    QTest::addColumn<int>("counted");
+
+    QTest::newRow("a valid share, the room's code") << int(ShareKind::validRightCode) << true << 0;
+    QTest::newRow("a valid share, another code") << int(ShareKind::validOtherCode) << true << 1;
+    QTest::newRow("w(the room's code)·M") << int(ShareKind::blindingOfRightCode) << true << 1;
+    QTest::newRow("w(another code)·M") << int(ShareKind::blindingOfOtherCode) << true << 1;
+    QTest::newRow("M") << int(ShareKind::pointM) << true << 1;
+    QTest::newRow("N") << int(ShareKind::pointN) << true << 1;
+    QTest::newRow("the generator") << int(ShareKind::generator) << true << 1;
+    QTest::newRow("hybrid encoding of a valid share") << int(ShareKind::hybrid) << false << 0;
+    QTest::newRow("compressed encoding of a valid share") << int(ShareKind::compressed) << false << 0;
+    QTest::newRow("not a point") << int(ShareKind::notAPoint) << false << 0;
+}
+
+void TestBuddyRoomLimits::everyPointGetsTheSameAnswer()
+{
+    QFETCH(int, kindNumber);
+    const auto kind = ShareKind(kindNumber);
+    QFETCH(bool, challenged);
+    QFETCH(int, counted);
+
+    Host host;
+    QVERIFY(host.open());
+    const QString code = host.room.joinCode();
+    const QByteArray share = shareOf(kind, code);
+    QVERIFY(!share.isEmpty());
+
+    // A stranger that hangs up after the host's answer: what it saw must not depend on the code,
+    // and nothing is counted.
+    const auto answerTo = [&](const QByteArray &bytes, const QString &id) {
+        Guest guest(host, id, QStringLiteral("S"), attackerAddress(0));
+        guest.link->send(BuddyMessage::Hello { id, QStringLiteral("S"), BuddyKeys::nonce(), false, 2, bytes });
+        guest.pump();
+        const auto *challenge = guest.last<BuddyMessage::Challenge>();
+        // Every challenge has one shape: a nonce, a 65-byte share, no proof.
+        const QString shape = challenge
+            ? QStringLiteral("%1 %2 %3").arg(challenge->nonce.size()).arg(challenge->share.size()).arg(bool(challenge->proof))
+            : QString();
+        return QStringList { guest.kinds().join(QLatin1Char(',')), shape, guest.cut() ? QStringLiteral("cut") : QString() };
+    };
+    const QStringList seen = answerTo(share, QStringLiteral("s1"));
+    QCOMPARE(seen, challenged ? QStringList({ QStringLiteral("challenge"), QStringLiteral("16 65 0"), QString() })
+                              : QStringList({ QString(), QString(), QStringLiteral("cut") }));
+    if (kind == ShareKind::blindingOfRightCode)
+        QCOMPARE(seen, answerTo(shareOf(ShareKind::blindingOfOtherCode, code), QStringLiteral("s2")));
+    QCOMPARE(host.room.failedCodes(), 0);
+
+    // The stranger that goes on to an auth: an honest one with the valid shares, one under keys
+    // of its own making otherwise. Whatever came of it is judged as a code.
+    Guest guest(host, QStringLiteral("s3"), QStringLiteral("S"), attackerAddress(1));
+    if (kind == ShareKind::validRightCode || kind == ShareKind::validOtherCode) {
+        guest.sendHello(false, BuddyKeys::nonce(), (kind == ShareKind::validRightCode ? code : otherCode(code)).toUtf8());
+        QVERIFY(guest.answerChallenge());
+    } else {
+        guest.link->send(BuddyMessage::Hello { guest.id, guest.name, BuddyKeys::nonce(), false, 2, share });
+        guest.pump();
+        QCOMPARE(bool(guest.last<BuddyMessage::Challenge>()), challenged);
+        guest.link->setKeys(BuddyKeys { BuddyKeys::newBuddyKey(), BuddyKeys::newBuddyKey() });
+        guest.link->send(BuddyMessage::Auth { guest.id, guest.name, QByteArray(32, 'p') });
+        guest.pump();
+    }
+    QCOMPARE(host.room.failedCodes(), counted);
+    QCOMPARE(deniedWith(guest, BuddyDenial::wrongCode), counted == 1);
+    QCOMPARE(host.room.memberCount(), kind == ShareKind::validRightCode ? 1 : 0);
 }
 
 void TestBuddyRoomLimits::wrongCodesPauseOnlyTheirAddress_data()
