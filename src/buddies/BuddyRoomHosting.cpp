@@ -63,6 +63,15 @@ std::optional<QStringList> ipv6Prefix(const QString &address)
     return prefix;
 }
 
+// A pairing under an id the room already remembers: refused, so nobody who learns the code can
+// take a remembered buddy's place.
+QString alreadyPairedLine(const QString &name)
+{
+    return QStringLiteral("A new pairing as ") + name + QStringLiteral(" was refused: ") + name
+        + QStringLiteral(" is already remembered. If it's really them, forget ") + name
+        + QStringLiteral(" in Settings, then they type the code again.");
+}
+
 } // namespace
 
 void BuddyRoom::openRoom(bool advertise)
@@ -352,6 +361,21 @@ void BuddyRoom::hostAuth(BuddyLink *link, const HostPending::Auth &auth, const B
     // Held since the challenge went out (its pairing would have been ended then): not judged.
     if (auth.pairing && m_pairingHeld) {
         lastWord(link, BuddyMessage::Denied { BuddyDenial::tryLater });
+        return;
+    }
+    // The code was right, but a remembered buddy keeps its key and its place: the pairing goes on
+    // only once the host has forgotten that buddy.
+    if (auth.pairing && m_trust->key(auth.id)) {
+        QString name = auth.id;
+        for (const TrustedBuddy &known : m_trust->buddies()) {
+            if (known.id == auth.id) {
+                name = known.name;
+                break;
+            }
+        }
+        setProblem(alreadyPairedLine(name));
+        qCInfo(lcBuddies, "pairing refused: the id is already remembered");
+        lastWord(link, BuddyMessage::Denied { BuddyDenial::alreadyPaired });
         return;
     }
     m_pending.remove(link);

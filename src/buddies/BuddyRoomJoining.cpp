@@ -409,6 +409,14 @@ void BuddyRoom::denied(BuddyDenial reason, bool sealed)
         if (m_client->pairing)
             setAskingCode(room);
         break;
+    case BuddyDenial::alreadyPaired:
+        // The host keeps an earlier pairing under our id; once it forgets it, the code pairs.
+        setProblem(host
+            + QStringLiteral(" still remembers an earlier pairing with you. Ask them to forget you in Settings, "
+                             "then type the code again."));
+        if (m_client->pairing)
+            setAskingCode(room);
+        break;
     }
     qCInfo(lcBuddies, "join denied: %s", qUtf8Printable(toString(reason)));
 }

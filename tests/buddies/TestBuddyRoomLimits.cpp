@@ -42,6 +42,7 @@ private slots:
     void pauseKeys();
     void ipv6AddressesCountByTheirPrefix();
     void pauseTableKeepsEveryPausedAddress();
+    void pairingCannotDisplaceARememberedBuddy();
 
     void statusesAndPokesAreRelayedAFewTimesASecond();
     void floodToAMemberThatDoesNotReadIsCut();
@@ -688,6 +689,45 @@ void TestBuddyRoomLimits::pauseTableKeepsEveryPausedAddress()
     QCOMPARE(host.room.pausedAddressCount(), BuddyRoom::pauseTableLimit);
     Guest later(host, QStringLiteral("l"), QStringLiteral("L"), QStringLiteral("10.2.0.2"));
     QVERIFY(later.joinByCode(host.room.joinCode()));
+}
+
+void TestBuddyRoomLimits::pairingCannotDisplaceARememberedBuddy()
+{
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("ana"), QStringLiteral("Ana"), key);
+    Guest ana(host, QStringLiteral("ana"), QStringLiteral("Ana"), honestAddress);
+    QVERIFY(ana.joinByKey(key));
+    QCOMPARE(host.room.memberCount(), 1);
+
+    // A stranger who has the code pairs under Ana's id: refused after the code was judged right,
+    // so nothing is counted; Ana's key, row and link stay.
+    Guest mal(host, QStringLiteral("ana"), QStringLiteral("Mal"), attackerAddress(0));
+    QVERIFY(!mal.joinByCode(host.room.joinCode()));
+    QVERIFY(deniedWith(mal, BuddyDenial::alreadyPaired));
+    QCOMPARE(host.trust.key(QStringLiteral("ana")), std::optional<QByteArray>(key));
+    QCOMPARE(host.trust.buddies().size(), 1);
+    QCOMPARE(host.room.memberCount(), 1);
+    QVERIFY(!ana.cut());
+    QCOMPARE(host.room.failedCodes(), 0);
+    QCOMPARE(host.room.problem(),
+        std::optional<QString>(QStringLiteral("A new pairing as Ana was refused: Ana is already remembered. If it's "
+                                              "really them, forget Ana in Settings, then they type the code again.")));
+    // A wrong code under that id is a wrong code like any other: it says nothing of the id.
+    Guest guess(host, QStringLiteral("ana"), QStringLiteral("Mal"), attackerAddress(1));
+    QVERIFY(!guess.joinByCode(otherCode(host.room.joinCode())));
+    QVERIFY(deniedWith(guess, BuddyDenial::wrongCode));
+    QCOMPARE(host.room.failedCodes(), 1);
+    // Ana still rejoins with one click.
+    Guest again(host, QStringLiteral("ana"), QStringLiteral("Ana"), honestAddress);
+    QVERIFY(again.joinByKey(key));
+
+    // Once the host has forgotten Ana, the pairing goes on and the new key is remembered.
+    host.trust.forget(QStringLiteral("ana"));
+    Guest anew(host, QStringLiteral("ana"), QStringLiteral("Ana"), honestAddress);
+    QVERIFY(anew.joinByCode(host.room.joinCode()));
+    QCOMPARE(host.trust.key(QStringLiteral("ana")), std::optional<QByteArray>(anew.exchange->buddyKey()));
 }
 
 void TestBuddyRoomLimits::statusesAndPokesAreRelayedAFewTimesASecond()
