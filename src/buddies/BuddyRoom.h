@@ -243,6 +243,11 @@ private:
         bool proven = false;
         // A rejoin: the room's other places not tried yet, should this one fail to prove the key.
         QList<NearbyPlace> untried;
+        // A rejoin: a place tried before (or this one) ended without refusing the key: with a
+        // plain denial (its reason) or a close or time-out (no reason). Told to the user when no
+        // place proves the key, since the real room may be full or away rather than absent.
+        bool otherFailure = false;
+        std::optional<BuddyDenial> otherDenial;
     };
     // A lost host to rejoin by itself while its window lasts.
     struct Rejoin
@@ -259,10 +264,15 @@ private:
     void clientLinkClosed(BuddyLink *link);
     void denied(BuddyDenial reason, bool sealed);
     // Connects to one place of the room and sends the hello once the connection is up.
+    // A further place of a rejoin carries what the places before it ended with.
     void startJoin(const NearbyRoom &room, const NearbyPlace &place, const std::optional<QByteArray> &key,
-        const std::optional<QString> &code, QList<NearbyPlace> untried);
-    // A rejoin whose host did not prove the remembered key: the next place, or the user is told.
-    void unproven(BuddyLink *link);
+        const std::optional<QString> &code, QList<NearbyPlace> untried, bool otherFailure = false,
+        std::optional<BuddyDenial> otherDenial = std::nullopt);
+    // A one-click rejoin whose place has not proved the remembered key ended there: it refused
+    // the key or could not prove it (`refusedKey`), denied with another reason, closed or timed
+    // out. The next place of the room is tried; after the last the user is told.
+    void placeFailed(BuddyLink *link, bool refusedKey, std::optional<BuddyDenial> denial);
+    bool rejoinUnproven() const;
     void welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome);
     void hostSaidBye(BuddyLink *link);
     // The guest's part of the heartbeat: gives up a slow join, drops a silent host and sends the
