@@ -23,6 +23,7 @@ private slots:
     void badSharesEndTheExchange();
     void degenerateSharesFinishWithASecretNobodyKnows_data();
     void degenerateSharesFinishWithASecretNobodyKnows();
+    void bothHandshakesFollowTheWrittenWire();
     void rejoinAgreesOnlyOnTheSameKey();
     void rejoinKeysAreFreshEachTime();
     void passwordScalars();
@@ -311,6 +312,60 @@ void TestBuddyKeysExchange::degenerateSharesFinishWithASecretNobodyKnows()
     const BuddySpake2::Schedule guessed = BuddySpake2::schedule(identityTranscript, QByteArray("zy-buddies/2"));
     QVERIFY(!two.peerProves(hostSide ? guessed.macA : guessed.macB));
     QVERIFY(!two.peerProves(QByteArray(32, '\0')));
+}
+
+// Worked out from docs/buddies.md ("The whole wire, byte by byte") with the primitives alone.
+void TestBuddyKeysExchange::bothHandshakesFollowTheWrittenWire()
+{
+    const auto lp = [](const QByteArray &bytes) {
+        QByteArray length(8, '\0');
+        for (int i = 0; i < 8; ++i)
+            length[i] = char((quint64(bytes.size()) >> (8 * i)) & 0xff);
+        return length + bytes;
+    };
+    const QByteArray guestNonce(16, 'g'), hostNonce(16, 'h');
+    const auto sessionKeys = [&](const QByteArray &secret) {
+        return BuddyKeys { Crypto::hkdfSha256(secret, guestNonce + hostNonce, "zy-buddies/1to-host", 32),
+            Crypto::hkdfSha256(secret, guestNonce + hostNonce, "zy-buddies/1to-guest", 32) };
+    };
+
+    // Rejoin.
+    const QByteArray buddyKey(32, '\x07');
+    const QByteArray guestPrivate(32, '\x21'), hostPrivate(32, '\x42');
+    BuddyExchange guest = BuddyExchange::rejoinWith(Role::guest, buddyKey, "ana", "bo", guestPrivate);
+    BuddyExchange host = BuddyExchange::rejoinWith(Role::host, buddyKey, "ana", "bo", hostPrivate);
+    QVERIFY(host.finish(guest.share(), guestNonce, hostNonce));
+    QVERIFY(guest.finish(host.share(), guestNonce, hostNonce));
+    const QByteArray z = *Crypto::x25519(guestPrivate, *Crypto::x25519PublicKey(hostPrivate));
+    const QByteArray tt = lp("zy-buddies/2 rejoin") + lp("ana") + lp("bo") + lp(guestNonce) + lp(hostNonce)
+        + lp(guest.share()) + lp(host.share());
+    const QByteArray okm = Crypto::hkdfSha256(buddyKey + z, Crypto::sha256(tt), "zy-buddies/2 rejoin keys", 96);
+    QCOMPARE(guest.transcript(), tt);
+    QCOMPARE(guest.proof(), Crypto::hmacSha256(okm.mid(32, 32), tt));
+    QCOMPARE(host.proof(), Crypto::hmacSha256(okm.mid(64, 32), tt));
+    QCOMPARE(guest.keys(), sessionKeys(okm.left(32)));
+
+    // Pairing.
+    const QByteArray w = *Crypto::p256Reduce(Crypto::hkdfSha256("zy-pair:0042", {}, "zy-buddies/2 code", 40));
+    QCOMPARE(BuddyExchange::passwordScalar(QStringLiteral("0042")), w);
+    const QByteArray x = *Crypto::p256Reduce(QByteArray(40, '\x11'));
+    const QByteArray y = *Crypto::p256Reduce(QByteArray(40, '\x22'));
+    BuddyExchange a = BuddyExchange::pairingWith(Role::guest, w, x, "ana", "bo");
+    BuddyExchange b = BuddyExchange::pairingWith(Role::host, w, y, "ana", "bo");
+    QCOMPARE(a.share(), *Crypto::spake2Share(x, w, BuddySpake2::pointM()));
+    QVERIFY(b.finish(a.share(), guestNonce, hostNonce));
+    QVERIFY(a.finish(b.share(), guestNonce, hostNonce));
+    const QByteArray k = *Crypto::spake2Key(y, w, BuddySpake2::pointM(), a.share());
+    QCOMPARE(k.size(), 65);
+    const QByteArray pairingTT = lp("ana") + lp("bo") + lp(a.share()) + lp(b.share()) + lp(k) + lp(w);
+    QCOMPARE(a.transcript(), pairingTT);
+    const QByteArray hash = Crypto::sha256(pairingTT);
+    const QByteArray confirmation
+        = Crypto::hkdfSha256(hash.mid(16), {}, QByteArray("ConfirmationKeys") + "zy-buddies/2", 32);
+    QCOMPARE(a.proof(), Crypto::hmacSha256(confirmation.left(16), pairingTT));
+    QCOMPARE(b.proof(), Crypto::hmacSha256(confirmation.mid(16), pairingTT));
+    QCOMPARE(a.keys(), sessionKeys(hash.left(16)));
+    QCOMPARE(a.buddyKey(), Crypto::hkdfSha256(hash.left(16), guestNonce + hostNonce, "zy-buddies/2 buddy key", 32));
 }
 
 void TestBuddyKeysExchange::rejoinAgreesOnlyOnTheSameKey()
