@@ -526,7 +526,8 @@ void TestBuddyAttacks::noPlaceProvesTheKey()
         guest.tap->guestSide->hangUp();
     QCOMPARE(guest.dialled, (QStringList { lookAlikeAddress, QStringLiteral("10.23.0.77") }));
     // The second place refuses the key too: a denial without proof.
-    guest.tap->guestSide->becomeReady();
+    if (guest.tap->guestSide != guest.opened)
+        guest.tap->guestSide->becomeReady();
     guest.tap->guestSide->arrive(BuddyWire::frame(
         BuddyWire::Kind::plain, BuddyMessage(BuddyMessage::Denied { BuddyDenial::unknownBuddy }).toJson()));
 

@@ -4,6 +4,7 @@
 #include "buddies/views/CodeEntry.h"
 #include "companion/views/SessionParts.h"
 
+#include <QAbstractButton>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +12,6 @@
 class AppModel;
 class BackHeader;
 class BuddyRow;
-class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
 
