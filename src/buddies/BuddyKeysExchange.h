@@ -40,7 +40,8 @@ Schedule schedule(const QByteArray &transcript, const QByteArray &aad);
 // Pairing by code: SPAKE2 with the guest as A and the host as B, the password scalar drawn from
 // the code. A recording of the exchange gives nothing to test codes against; an active peer
 // learns whether its guess was right only from the other end's key confirmation, which the host
-// gives only after it has judged (and counted) the guest's. The buddy key both ends remember is derived from the exchange.
+// gives only after it has judged (and counted) the guest's. The buddy key both ends remember is
+// derived from the exchange.
 //
 // Rejoining: an ephemeral X25519 exchange mixed with the remembered buddy key, so a key stolen
 // later does not open recorded sessions, and only a host holding the key can make its proof.

@@ -29,7 +29,8 @@ QString codesGuessed()
 
 QString pairingHeldLine()
 {
-    return QStringLiteral("Someone is guessing your code. Pairing is paused: draw a new code when your buddy is ready.");
+    return QStringLiteral(
+        "Someone is guessing your code. Pairing is paused: draw a new code when your buddy is ready.");
 }
 
 // Four 16-bit groups of an IPv6 address as written (no scope), or nothing when it is not one.

@@ -184,9 +184,8 @@ void BuddyRoom::startJoin(const NearbyRoom &room, const NearbyPlace &place, cons
     auto exchange = std::make_shared<BuddyExchange>(key
             ? BuddyExchange::rejoin(role, *key, m_id, room.hostID)
             : BuddyExchange::pairing(role, code.value_or(QString()), m_id, room.hostID));
-    ClientHandshake client {
-        room, BuddyKeys::nonce(), exchange, !key, now, false, false, std::move(untried), otherFailure, otherDenial
-    };
+    ClientHandshake client { room, BuddyKeys::nonce(), exchange, !key, now, false, false, std::move(untried),
+        otherFailure, otherDenial };
     const BuddyMessage hello
         = BuddyMessage::Hello { m_id, m_name, client.nonce, !client.pairing, 2, exchange->share() };
     m_client = std::move(client);

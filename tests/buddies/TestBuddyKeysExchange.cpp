@@ -290,14 +290,17 @@ void TestBuddyKeysExchange::degenerateSharesFinishWithASecretNobodyKnows()
     const QString code = QStringLiteral("0042");
     const QByteArray w = BuddyExchange::passwordScalar(code);
     const QByteArray blind = hostSide ? BuddySpake2::pointM() : BuddySpake2::pointN();
-    const QByteArray share = Crypto::spake2Share(QByteArray(Crypto::p256ScalarBytes, '\0'), w, blind).value_or(QByteArray());
+    const QByteArray share
+        = Crypto::spake2Share(QByteArray(Crypto::p256ScalarBytes, '\0'), w, blind).value_or(QByteArray());
     QCOMPARE(share.size(), Crypto::p256PointBytes);
     QCOMPARE(share.at(0), '\x04');
 
     const Role role = hostSide ? Role::host : Role::guest;
     BuddyExchange one = BuddyExchange::pairing(role, code, QStringLiteral("g"), QStringLiteral("h"));
-    BuddyExchange two = BuddyExchange::pairingWith(role, w, QByteArray(31, '\0') + '\x01', QByteArray("g"), QByteArray("h"));
-    BuddyExchange three = BuddyExchange::pairingWith(role, w, QByteArray(31, '\0') + '\x01', QByteArray("g"), QByteArray("h"));
+    BuddyExchange two
+        = BuddyExchange::pairingWith(role, w, QByteArray(31, '\0') + '\x01', QByteArray("g"), QByteArray("h"));
+    BuddyExchange three
+        = BuddyExchange::pairingWith(role, w, QByteArray(31, '\0') + '\x01', QByteArray("g"), QByteArray("h"));
     for (BuddyExchange *end : { &one, &two, &three }) {
         QVERIFY(end->finish(share, QByteArray(16, 'g'), QByteArray(16, 'h')));
         QVERIFY(!end->proof().isEmpty());
@@ -307,8 +310,8 @@ void TestBuddyKeysExchange::degenerateSharesFinishWithASecretNobodyKnows()
     QVERIFY(two.proof() != three.proof());
     // The sender knows w and the share, and so could compute what an identity result would give:
     // (share − w·blind) = O means nothing usable, and the proofs it could make fail.
-    const QByteArray identityTranscript = BuddySpake2::transcript(QByteArray("g"), QByteArray("h"), hostSide ? share : two.share(),
-        hostSide ? two.share() : share, QByteArray(1, '\0'), w);
+    const QByteArray identityTranscript = BuddySpake2::transcript(QByteArray("g"), QByteArray("h"),
+        hostSide ? share : two.share(), hostSide ? two.share() : share, QByteArray(1, '\0'), w);
     const BuddySpake2::Schedule guessed = BuddySpake2::schedule(identityTranscript, QByteArray("zy-buddies/2"));
     QVERIFY(!two.peerProves(hostSide ? guessed.macA : guessed.macB));
     QVERIFY(!two.peerProves(QByteArray(32, '\0')));

@@ -297,7 +297,8 @@ QByteArray shareOf(ShareKind kind, const QString &code)
 {
     const QByteArray zero = scalarOf(0);
     const QByteArray valid
-        = BuddyExchange::pairing(BuddyExchange::Role::guest, code, QStringLiteral("s"), QStringLiteral("host-id")).share();
+        = BuddyExchange::pairing(BuddyExchange::Role::guest, code, QStringLiteral("s"), QStringLiteral("host-id"))
+              .share();
     QByteArray bytes = valid;
     switch (kind) {
     case ShareKind::validRightCode:
@@ -366,14 +367,18 @@ void TestBuddyRoomLimits::everyPointGetsTheSameAnswer()
         guest.pump();
         const auto *challenge = guest.last<BuddyMessage::Challenge>();
         // Every challenge has one shape: a nonce, a 65-byte share, no proof.
-        const QString shape = challenge
-            ? QStringLiteral("%1 %2 %3").arg(challenge->nonce.size()).arg(challenge->share.size()).arg(bool(challenge->proof))
-            : QString();
-        return QStringList { guest.kinds().join(QLatin1Char(',')), shape, guest.cut() ? QStringLiteral("cut") : QString() };
+        const QString shape = challenge ? QStringLiteral("%1 %2 %3")
+                                              .arg(challenge->nonce.size())
+                                              .arg(challenge->share.size())
+                                              .arg(bool(challenge->proof))
+                                        : QString();
+        return QStringList { guest.kinds().join(QLatin1Char(',')), shape,
+            guest.cut() ? QStringLiteral("cut") : QString() };
     };
     const QStringList seen = answerTo(share, QStringLiteral("s1"));
-    QCOMPARE(seen, challenged ? QStringList({ QStringLiteral("challenge"), QStringLiteral("16 65 0"), QString() })
-                              : QStringList({ QString(), QString(), QStringLiteral("cut") }));
+    QCOMPARE(seen,
+        challenged ? QStringList({ QStringLiteral("challenge"), QStringLiteral("16 65 0"), QString() })
+                   : QStringList({ QString(), QString(), QStringLiteral("cut") }));
     if (kind == ShareKind::blindingOfRightCode)
         QCOMPARE(seen, answerTo(shareOf(ShareKind::blindingOfOtherCode, code), QStringLiteral("s2")));
     QCOMPARE(host.room.failedCodes(), 0);
@@ -382,7 +387,8 @@ void TestBuddyRoomLimits::everyPointGetsTheSameAnswer()
     // of its own making otherwise. Whatever came of it is judged as a code.
     Guest guest(host, QStringLiteral("s3"), QStringLiteral("S"), attackerAddress(1));
     if (kind == ShareKind::validRightCode || kind == ShareKind::validOtherCode) {
-        guest.sendHello(false, BuddyKeys::nonce(), (kind == ShareKind::validRightCode ? code : otherCode(code)).toUtf8());
+        guest.sendHello(
+            false, BuddyKeys::nonce(), (kind == ShareKind::validRightCode ? code : otherCode(code)).toUtf8());
         QVERIFY(guest.answerChallenge());
     } else {
         guest.link->send(BuddyMessage::Hello { guest.id, guest.name, BuddyKeys::nonce(), false, 2, share });
@@ -597,17 +603,28 @@ void TestBuddyRoomLimits::pauseKeys_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("key");
-    QTest::newRow("IPv4") << "192.0.2.1" << "192.0.2.1";
-    QTest::newRow("IPv6, all groups") << "2001:db8:1:2:3:4:5:6" << "2001:db8:1:2::/64";
-    QTest::newRow("IPv6, same /64") << "2001:db8:1:2::9" << "2001:db8:1:2::/64";
-    QTest::newRow("IPv6, leading zeros") << "2001:0db8:0001:0002::1" << "2001:db8:1:2::/64";
-    QTest::newRow("IPv6, zeros in the prefix") << "2001:db8::1" << "2001:db8:0:0::/64";
-    QTest::newRow("IPv6, a dotted tail") << "64:ff9b:1:2::192.0.2.1" << "64:ff9b:1:2::/64";
-    QTest::newRow("link-local") << "fe80::23:b" << "fe80:0:0:0::/64";
-    QTest::newRow("with a scope") << "fe80::23:b%zy-a" << "fe80:0:0:0::/64";
-    QTest::newRow("loopback") << "::1" << "0:0:0:0::/64";
-    QTest::newRow("not an address") << "1:2:3" << "1:2:3";
-    QTest::newRow("a group too big") << "12345::1" << "12345::1";
+    QTest::newRow("IPv4") << "192.0.2.1"
+                          << "192.0.2.1";
+    QTest::newRow("IPv6, all groups") << "2001:db8:1:2:3:4:5:6"
+                                      << "2001:db8:1:2::/64";
+    QTest::newRow("IPv6, same /64") << "2001:db8:1:2::9"
+                                    << "2001:db8:1:2::/64";
+    QTest::newRow("IPv6, leading zeros") << "2001:0db8:0001:0002::1"
+                                         << "2001:db8:1:2::/64";
+    QTest::newRow("IPv6, zeros in the prefix") << "2001:db8::1"
+                                               << "2001:db8:0:0::/64";
+    QTest::newRow("IPv6, a dotted tail") << "64:ff9b:1:2::192.0.2.1"
+                                         << "64:ff9b:1:2::/64";
+    QTest::newRow("link-local") << "fe80::23:b"
+                                << "fe80:0:0:0::/64";
+    QTest::newRow("with a scope") << "fe80::23:b%zy-a"
+                                  << "fe80:0:0:0::/64";
+    QTest::newRow("loopback") << "::1"
+                              << "0:0:0:0::/64";
+    QTest::newRow("not an address") << "1:2:3"
+                                    << "1:2:3";
+    QTest::newRow("a group too big") << "12345::1"
+                                     << "12345::1";
 }
 
 void TestBuddyRoomLimits::pauseKeys()
@@ -645,9 +662,9 @@ void TestBuddyRoomLimits::pauseTableKeepsEveryPausedAddress()
     Host host;
     QVERIFY(host.open());
     // A wrong code from an address: a hello with a share and an auth under keys of its own.
-    const QByteArray share
-        = BuddyExchange::pairing(BuddyExchange::Role::guest, QStringLiteral("0000"), QStringLiteral("x"), host.room.id())
-              .share();
+    const QByteArray share = BuddyExchange::pairing(
+        BuddyExchange::Role::guest, QStringLiteral("0000"), QStringLiteral("x"), host.room.id())
+                                 .share();
     const auto guess = [&host, &share](const QString &from) {
         Guest guest(host, QStringLiteral("x"), QStringLiteral("X"), from);
         guest.link->send(BuddyMessage::Hello { guest.id, guest.name, BuddyKeys::nonce(), false, 2, share });

@@ -182,9 +182,9 @@ BuddiesView::BuddiesView(AppModel &model, QWidget *parent)
 
     auto *whileShown = new WhileShown(this, [this] { refresh(); });
     whileShown->follow(&m_model.settings(), &SettingsStore::buddiesEnabledChanged);
-    for (auto signal : { &BuddyRoom::roleChanged, &BuddyRoom::buddiesChanged, &BuddyRoom::nearbyChanged,
-             &BuddyRoom::joinCodeChanged, &BuddyRoom::problemChanged, &BuddyRoom::askingCodeChanged,
-             &BuddyRoom::pairingHeldChanged })
+    for (auto signal :
+        { &BuddyRoom::roleChanged, &BuddyRoom::buddiesChanged, &BuddyRoom::nearbyChanged, &BuddyRoom::joinCodeChanged,
+            &BuddyRoom::problemChanged, &BuddyRoom::askingCodeChanged, &BuddyRoom::pairingHeldChanged })
         whileShown->follow(&m_room, signal);
     refresh();
 }
