@@ -70,7 +70,9 @@ void wholePairingOverLoopback(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        // A guest that has never met the host: a pairing by code every time.
+        // A guest that has never met the host: a pairing by code every time. The host forgets
+        // the last one, since a pairing never replaces a buddy it remembers.
+        host.trust.forget(QStringLiteral("bench-guest"));
         BuddyTrustStore trust(std::nullopt, host.clock);
         if (!joinOverLoopback(host, trust, host.room.joinCode())) {
             state.SkipWithError("the pairing did not finish");

@@ -5,6 +5,8 @@
 
 #include <QtEndian>
 
+#include <utility>
+
 namespace {
 
 // Fixed bytes of the handshake: every copy of Zy carries exactly these. The version in them
@@ -78,14 +80,15 @@ QByteArray BuddySpake2::transcript(const QByteArray &idA, const QByteArray &idB,
 
 BuddySpake2::Schedule BuddySpake2::schedule(const QByteArray &transcript, const QByteArray &aad)
 {
-    const QByteArray hash = Crypto::sha256(transcript);
+    QByteArray hash = Crypto::sha256(transcript);
     Schedule schedule;
     schedule.ke = hash.left(16);
     schedule.ka = hash.mid(16);
-    const QByteArray confirmation
-        = Crypto::hkdfSha256(schedule.ka, {}, QByteArrayLiteral("ConfirmationKeys") + aad, 32);
+    Crypto::wipe(hash);
+    QByteArray confirmation = Crypto::hkdfSha256(schedule.ka, {}, QByteArrayLiteral("ConfirmationKeys") + aad, 32);
     schedule.kcA = confirmation.left(16);
     schedule.kcB = confirmation.mid(16);
+    Crypto::wipe(confirmation);
     schedule.macA = Crypto::hmacSha256(schedule.kcA, transcript);
     schedule.macB = Crypto::hmacSha256(schedule.kcB, transcript);
     return schedule;
@@ -191,6 +194,8 @@ bool BuddyExchange::finish(const QByteArray &peerShare, const QByteArray &guestN
 
     if (m_pairing) {
         const QByteArray peerBlind = guest ? BuddySpake2::pointN() : BuddySpake2::pointM();
+        // Only a share that is no point at all (or not in the uncompressed encoding) ends the
+        // handshake here; every point goes on, a degenerate one with a secret nobody knows.
         if (peerShare.size() != Crypto::p256PointBytes)
             return false;
         std::optional<QByteArray> point = Crypto::spake2Key(m_private, m_w, peerBlind, peerShare);
@@ -201,7 +206,7 @@ bool BuddyExchange::finish(const QByteArray &peerShare, const QByteArray &guestN
         BuddySpake2::Schedule keys = BuddySpake2::schedule(m_transcript, exchangeLabel.toByteArray());
         m_ownProof = guest ? keys.macA : keys.macB;
         m_peerProof = guest ? keys.macB : keys.macA;
-        m_secret = keys.ke;
+        m_secret = std::exchange(keys.ke, QByteArray());
         Crypto::wipe(keys.ka);
         Crypto::wipe(keys.kcA);
         Crypto::wipe(keys.kcB);
@@ -219,15 +224,21 @@ bool BuddyExchange::finish(const QByteArray &peerShare, const QByteArray &guestN
         Crypto::wipe(input);
         if (okm.size() != 3 * keyBytes)
             return false;
-        const QByteArray guestProof = Crypto::hmacSha256(okm.mid(keyBytes, keyBytes), m_transcript);
-        const QByteArray hostProof = Crypto::hmacSha256(okm.mid(2 * keyBytes, keyBytes), m_transcript);
+        // okm = session secret ‖ the guest's proof key ‖ the host's proof key, 32 bytes each.
+        QByteArray guestProofKey = okm.mid(keyBytes, keyBytes);
+        QByteArray hostProofKey = okm.mid(2 * keyBytes, keyBytes);
+        const QByteArray guestProof = Crypto::hmacSha256(guestProofKey, m_transcript);
+        const QByteArray hostProof = Crypto::hmacSha256(hostProofKey, m_transcript);
+        Crypto::wipe(guestProofKey);
+        Crypto::wipe(hostProofKey);
         m_ownProof = guest ? guestProof : hostProof;
         m_peerProof = guest ? hostProof : guestProof;
         m_secret = okm.left(keyBytes);
         Crypto::wipe(okm);
     }
-    // This end's secret is done with: only what the keys are made of stays.
+    // This end's secrets are done with: only what the keys are made of stays.
     Crypto::wipe(m_private);
+    Crypto::wipe(m_w);
     return !m_secret.isEmpty() && !m_ownProof.isEmpty();
 }
 

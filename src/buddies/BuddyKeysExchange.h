@@ -38,8 +38,10 @@ Schedule schedule(const QByteArray &transcript, const QByteArray &aad);
 // before trusting the other.
 //
 // Pairing by code: SPAKE2 with the guest as A and the host as B, the password scalar drawn from
-// the code. A recording of the exchange gives nothing to test codes against; an active peer gets
-// one guess per handshake. The buddy key both ends remember is derived from the exchange.
+// the code. A recording of the exchange gives nothing to test codes against; an active peer
+// learns whether its guess was right only from the other end's key confirmation, which the host
+// gives only after it has judged (and counted) the guest's. The buddy key both ends remember is
+// derived from the exchange.
 //
 // Rejoining: an ephemeral X25519 exchange mixed with the remembered buddy key, so a key stolen
 // later does not open recorded sessions, and only a host holding the key can make its proof.
@@ -69,7 +71,9 @@ public:
     // This end's share, as it travels; empty when the crypto layer failed.
     const QByteArray &share() const { return m_share; }
     // Takes the peer's share and both nonces (the guest's first). False when the share is not a
-    // valid one (not a point, or of small order): the handshake ends.
+    // valid encoding (pairing: not the 65-byte uncompressed form of a point of P-256; rejoining:
+    // an X25519 key of small order): the handshake ends. A pairing share that is a point always
+    // finishes; one that cancels the blinding leaves a secret nobody knows, so the proofs fail.
     bool finish(const QByteArray &peerShare, const QByteArray &guestNonce, const QByteArray &hostNonce);
     bool isFinished() const { return !m_secret.isEmpty(); }
 

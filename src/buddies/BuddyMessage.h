@@ -12,11 +12,13 @@
 #include <variant>
 
 // Why a host refuses a guest; sent as the case name.
-// tryLater: pairing from the guest's address is paused after wrong codes.
-enum class BuddyDenial { wrongCode, unknownBuddy, full, closed, tryLater };
+// tryLater: pairing from the guest's address, or in the whole room, is held after wrong codes.
+// alreadyPaired: the code was right, but the host already remembers a buddy under the guest's id
+// and keeps it until the host forgets it.
+enum class BuddyDenial { wrongCode, unknownBuddy, full, closed, tryLater, alreadyPaired };
 template <> struct EnumNames<BuddyDenial>
 {
-    static constexpr std::array names { "wrongCode", "unknownBuddy", "full", "closed", "tryLater" };
+    static constexpr std::array names { "wrongCode", "unknownBuddy", "full", "closed", "tryLater", "alreadyPaired" };
 };
 
 // One message between two ends of a buddy connection, written as a JSON object with exactly one

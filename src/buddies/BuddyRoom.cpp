@@ -222,6 +222,14 @@ void BuddyRoom::setAskingCode(const std::optional<NearbyRoom> &room)
     emit askingCodeChanged();
 }
 
+void BuddyRoom::setPairingHeld(bool held)
+{
+    if (m_pairingHeld == held)
+        return;
+    m_pairingHeld = held;
+    emit pairingHeldChanged();
+}
+
 void BuddyRoom::leave()
 {
     m_rejoin.reset();

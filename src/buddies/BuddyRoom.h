@@ -154,6 +154,10 @@ public:
     // The room whose code the user has to type.
     const std::optional<NearbyRoom> &askingCode() const { return m_askingCode; }
     void setAskingCode(const std::optional<NearbyRoom> &room);
+    // Hosting: too many wrong codes came for the current code, and pairing by code waits for
+    // the host to draw a new one (drawNewCode).
+    bool pairingHeld() const { return m_pairingHeld; }
+    void setPairingHeld(bool held);
     // When this instance last poked each buddy, by buddy id.
     const QHash<QString, QDateTime> &pokesSent() const { return m_pokesSent; }
 
@@ -165,6 +169,9 @@ public:
     void openRoom(bool advertise);
     // Says goodbye to every member, drops the handshakes in progress and stops listening.
     void closeRoom();
+    // Hosting: a fresh join code. Wrong codes start counting anew, held pairing goes on, and
+    // handshakes on the old code end.
+    void drawNewCode();
     // Leaves whatever room this instance is in and ends with the role off.
     void leave();
     // Joins a nearby room with its remembered key or the typed code. Without either it asks for
@@ -196,6 +203,7 @@ signals:
     void joinCodeChanged();
     void problemChanged();
     void askingCodeChanged();
+    void pairingHeldChanged();
     void pokesSentChanged();
     // A poke from a member was accepted: show it, with the poker's name as its row holds it.
     void poked(const QString &name);
@@ -216,6 +224,7 @@ private:
     QString m_joinCode;
     std::optional<QString> m_problem;
     std::optional<NearbyRoom> m_askingCode;
+    bool m_pairingHeld = false;
     QHash<QString, QDateTime> m_pokesSent;
 
     // --- joining and pokes ---
@@ -234,6 +243,11 @@ private:
         bool proven = false;
         // A rejoin: the room's other places not tried yet, should this one fail to prove the key.
         QList<NearbyPlace> untried;
+        // A rejoin: a place tried before (or this one) ended without refusing the key: with a
+        // plain denial (its reason) or a close or time-out (no reason). Told to the user when no
+        // place proves the key, since the real room may be full or away rather than absent.
+        bool otherFailure = false;
+        std::optional<BuddyDenial> otherDenial;
     };
     // A lost host to rejoin by itself while its window lasts.
     struct Rejoin
@@ -250,10 +264,15 @@ private:
     void clientLinkClosed(BuddyLink *link);
     void denied(BuddyDenial reason, bool sealed);
     // Connects to one place of the room and sends the hello once the connection is up.
+    // A further place of a rejoin carries what the places before it ended with.
     void startJoin(const NearbyRoom &room, const NearbyPlace &place, const std::optional<QByteArray> &key,
-        const std::optional<QString> &code, QList<NearbyPlace> untried);
-    // A rejoin whose host did not prove the remembered key: the next place, or the user is told.
-    void unproven(BuddyLink *link);
+        const std::optional<QString> &code, QList<NearbyPlace> untried, bool otherFailure = false,
+        std::optional<BuddyDenial> otherDenial = std::nullopt);
+    // A one-click rejoin whose place has not proved the remembered key ended there: it refused
+    // the key or could not prove it (`refusedKey`), denied with another reason, closed or timed
+    // out. The next place of the room is tried; after the last the user is told.
+    void placeFailed(BuddyLink *link, bool refusedKey, std::optional<BuddyDenial> denial);
+    bool rejoinUnproven() const;
     void welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome);
     void hostSaidBye(BuddyLink *link);
     // The guest's part of the heartbeat: gives up a slow join, drops a silent host and sends the
@@ -289,7 +308,11 @@ public:
     // its share makes room from its own oldest.
     static constexpr int pendingLimit = 16;
     static constexpr int pendingPerAddress = 4;
-    static constexpr int wrongCodesPerCode = 5;
+    // Wrong codes from one address (an IPv6 one by its /64) before that address is paused.
+    static constexpr int wrongCodesPerAddress = 5;
+    // Wrong codes in the whole room since the code was drawn before pairing by code is held
+    // until the host draws a new one: a stranger gets at most this many guesses per code.
+    static constexpr int wrongCodesPerCode = 10;
     static constexpr qint64 handshakeLimitMs = 10 * 1000;
     // A new connection must bring a whole first frame within this time.
     static constexpr qint64 firstFrameLimitMs = 3 * 1000;
@@ -301,7 +324,8 @@ public:
     // most 320 s. Other addresses are not held up.
     static constexpr qint64 pairingPauseMs = 10 * 1000;
     static constexpr qint64 pairingPauseMaxMs = 320 * 1000;
-    // Addresses whose wrong codes are remembered; past this the stalest is forgotten.
+    // Addresses whose wrong codes are remembered. Past this the stalest one that is not paused
+    // is forgotten; when every one is paused, pairing from any other address is held.
     static constexpr int pauseTableLimit = 1024;
     // A member's statuses and pokes are passed on at most once per this interval; a status that
     // comes sooner waits for the next heartbeat, the latest one winning, and a poke is dropped.
@@ -321,6 +345,8 @@ public:
     int failedCodes() const { return m_failedCodes; }
     // Until when pairing is refused to that address; invalid when it is not.
     QDateTime pairingPausedUntil(const QString &address) const;
+    // What wrong codes are counted under: the address itself, or an IPv6 address's /64.
+    static QString pauseKey(const QString &address);
     int pausedAddressCount() const { return int(m_pauses.size()); }
     int memberCount() const { return int(m_members.size()); }
     int pendingCount() const { return int(m_pending.size()); }
@@ -366,13 +392,15 @@ private:
 
     // The pending table's limits, applied before a new connection is recorded.
     void makeRoomFor(const QString &address);
-    // Whether pairing is refused to the link's address now.
+    // Whether pairing is refused to the link's address now: the address is paused, or it is new
+    // while the pause table is full of paused addresses.
     bool pairingPaused(const BuddyLink *link) const;
-    // A wrong code came on this link: counts it for its address and for the room, pausing the
-    // address or drawing a new code after every fifth; handshakes on the old code then end.
+    // A wrong code came on this link: counts it for its address, pausing it after every fifth,
+    // and for the room, holding pairing after the tenth; the pairings then in flight end unjudged.
     void countWrongCode(BuddyLink *link);
-    // Ends the pairing handshakes (except one) whose keys came from a code no longer valid, or
-    // from an address now paused: they may not be judged.
+    // Ends the pairing handshakes (except one) whose keys came from a code no longer valid, from
+    // an address (a pauseKey) now paused, or that come while pairing is held: they may not be
+    // judged.
     void endPairings(BuddyLink *except, const std::optional<QString> &address, BuddyDenial reason);
     void prunePauses(const QDateTime &now);
     // A member's status, passed on now or held for the heartbeat.
@@ -395,7 +423,7 @@ private:
     QHash<BuddyLink *, HostPending> m_pending;
     QHash<BuddyLink *, QDateTime> m_retiring;
     quint64 m_accepted = 0;
-    // Room-wide count towards a new code.
+    // Room-wide wrong codes since the code was drawn.
     int m_failedCodes = 0;
     struct AddressPause
     {

@@ -27,6 +27,52 @@ QString codesGuessed()
     return QStringLiteral("Someone is guessing your code. Their next tries have to wait.");
 }
 
+QString pairingHeldLine()
+{
+    return QStringLiteral(
+        "Someone is guessing your code. Pairing is paused: draw a new code when your buddy is ready.");
+}
+
+// Four 16-bit groups of an IPv6 address as written (no scope), or nothing when it is not one.
+std::optional<QStringList> ipv6Prefix(const QString &address)
+{
+    const qsizetype gap = address.indexOf(QStringLiteral("::"));
+    const auto groups = [](const QString &part) {
+        QStringList groups = part.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        // A dotted IPv4 tail stands for the last two groups.
+        if (!groups.isEmpty() && groups.last().contains(QLatin1Char('.')))
+            groups.append(QString());
+        return groups;
+    };
+    const QStringList head = groups(gap < 0 ? address : address.left(gap));
+    const QStringList tail = gap < 0 ? QStringList() : groups(address.mid(gap + 2));
+    const qsizetype zeros = 8 - head.size() - tail.size();
+    if (zeros < 0 || (gap < 0 && zeros != 0))
+        return std::nullopt;
+    QStringList all = head;
+    for (qsizetype i = 0; i < zeros; ++i)
+        all.append(QStringLiteral("0"));
+    all.append(tail);
+    QStringList prefix;
+    for (qsizetype i = 0; i < 4; ++i) {
+        bool ok = false;
+        const uint group = all.at(i).toUInt(&ok, 16);
+        if (!ok || group > 0xffff)
+            return std::nullopt;
+        prefix.append(QString::number(group, 16));
+    }
+    return prefix;
+}
+
+// A pairing under an id the room already remembers: refused, so nobody who learns the code can
+// take a remembered buddy's place.
+QString alreadyPairedLine(const QString &name)
+{
+    return QStringLiteral("A new pairing as ") + name + QStringLiteral(" was refused: ") + name
+        + QStringLiteral(" is already remembered. If it's really them, forget ") + name
+        + QStringLiteral(" in Settings, then they type the code again.");
+}
+
 } // namespace
 
 void BuddyRoom::openRoom(bool advertise)
@@ -37,6 +83,7 @@ void BuddyRoom::openRoom(bool advertise)
     setAskingCode(std::nullopt);
     drawJoinCode();
     m_failedCodes = 0;
+    setPairingHeld(false);
     m_pauses.clear();
     m_relays.clear();
     // A room of our own ends any wait to rejoin someone else's.
@@ -124,6 +171,7 @@ void BuddyRoom::closeRoom()
     m_listenerPort.reset();
     setBuddies({});
     setJoinCode(QString());
+    setPairingHeld(false);
     setRole(BuddyRole::off());
     qCInfo(lcBuddies, "room closed");
     updateBrowsing();
@@ -132,6 +180,19 @@ void BuddyRoom::closeRoom()
 void BuddyRoom::drawJoinCode()
 {
     setJoinCode(BuddyKeys::joinCode());
+}
+
+void BuddyRoom::drawNewCode()
+{
+    if (m_role.kind != BuddyRole::Kind::hosting)
+        return;
+    drawJoinCode();
+    m_failedCodes = 0;
+    setPairingHeld(false);
+    if (m_problem == pairingHeldLine() || m_problem == codesGuessed())
+        setProblem(std::nullopt);
+    // Their keys came from the old code: a right guess of it must not admit anyone now.
+    endPairings(nullptr, std::nullopt, BuddyDenial::wrongCode);
 }
 
 void BuddyRoom::accept(BuddyConnection *connection)
@@ -261,9 +322,10 @@ void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
             = std::make_shared<BuddyExchange>(BuddyExchange::rejoin(BuddyExchange::Role::host, *key, hello->id, m_id));
     } else {
         // After runs of wrong codes from this address it waits a while, so the 10,000 codes
-        // cannot be tried at the speed of the network; other addresses pair as usual. The guest
+        // cannot be tried at the speed of the network; other addresses pair as usual. After ten
+        // wrong codes in the whole room nobody pairs until the host draws a new code. The guest
         // is asked to try again in a moment, not told its code is wrong.
-        if (pairingPaused(link)) {
+        if (m_pairingHeld || pairingPaused(link)) {
             lastWord(link, BuddyMessage::Denied { BuddyDenial::tryLater });
             return;
         }
@@ -295,6 +357,26 @@ void BuddyRoom::hostAuth(BuddyLink *link, const HostPending::Auth &auth, const B
     // that does not match is taken as the wrong code (or key) it stands for.
     if (!auth.exchange || !auth.exchange->peerProves(authMessage->proof)) {
         hostUnreadable(link);
+        return;
+    }
+    // Held since the challenge went out (its pairing would have been ended then): not judged.
+    if (auth.pairing && m_pairingHeld) {
+        lastWord(link, BuddyMessage::Denied { BuddyDenial::tryLater });
+        return;
+    }
+    // The code was right, but a remembered buddy keeps its key and its place: the pairing goes on
+    // only once the host has forgotten that buddy.
+    if (auth.pairing && m_trust->key(auth.id)) {
+        QString name = auth.id;
+        for (const TrustedBuddy &known : m_trust->buddies()) {
+            if (known.id == auth.id) {
+                name = known.name;
+                break;
+            }
+        }
+        setProblem(alreadyPairedLine(name));
+        qCInfo(lcBuddies, "pairing refused: the id is already remembered");
+        lastWord(link, BuddyMessage::Denied { BuddyDenial::alreadyPaired });
         return;
     }
     m_pending.remove(link);
@@ -401,9 +483,18 @@ void BuddyRoom::hostLinkClosed(BuddyLink *link)
     qCInfo(lcBuddies, "buddy left");
 }
 
+QString BuddyRoom::pauseKey(const QString &address)
+{
+    // One IPv6 machine can take any number of addresses in its /64: they count as one.
+    if (!address.contains(QLatin1Char(':')))
+        return address;
+    const std::optional<QStringList> prefix = ipv6Prefix(address.section(QLatin1Char('%'), 0, 0));
+    return prefix ? prefix->join(QLatin1Char(':')) + QStringLiteral("::/64") : address;
+}
+
 QDateTime BuddyRoom::pairingPausedUntil(const QString &address) const
 {
-    const auto pause = m_pauses.constFind(address);
+    const auto pause = m_pauses.constFind(pauseKey(address));
     if (pause == m_pauses.cend() || !pause->until.isValid() || pause->until <= now())
         return {};
     return pause->until;
@@ -412,7 +503,16 @@ QDateTime BuddyRoom::pairingPausedUntil(const QString &address) const
 bool BuddyRoom::pairingPaused(const BuddyLink *link) const
 {
     const auto record = m_pending.constFind(const_cast<BuddyLink *>(link));
-    return record != m_pending.cend() && pairingPausedUntil(record->address).isValid();
+    if (record == m_pending.cend())
+        return false;
+    if (pairingPausedUntil(record->address).isValid())
+        return true;
+    // A table full of paused addresses holds a newcomer rather than forget one of them.
+    if (m_pauses.size() < pauseTableLimit || m_pauses.contains(pauseKey(record->address)))
+        return false;
+    const QDateTime at = now();
+    return std::all_of(m_pauses.cbegin(), m_pauses.cend(),
+        [&at](const AddressPause &pause) { return pause.until.isValid() && pause.until > at; });
 }
 
 void BuddyRoom::countWrongCode(BuddyLink *link)
@@ -421,34 +521,41 @@ void BuddyRoom::countWrongCode(BuddyLink *link)
     if (record == m_pending.cend())
         return;
     const QString address = record->address;
+    const QString key = pauseKey(address);
     const QDateTime at = now();
 
-    if (!m_pauses.contains(address) && m_pauses.size() >= pauseTableLimit) {
-        // Many addresses guessing: forget the one that guessed longest ago.
-        auto stalest = m_pauses.begin();
+    if (!m_pauses.contains(key) && m_pauses.size() >= pauseTableLimit) {
+        // Many addresses guessing: forget the one that guessed longest ago among those not
+        // paused now. A paused one is never forgotten; the room's count still holds them all.
+        auto stalest = m_pauses.end();
         for (auto it = m_pauses.begin(); it != m_pauses.end(); ++it) {
-            if (it->lastFailed < stalest->lastFailed)
+            const bool paused = it->until.isValid() && it->until > at;
+            if (!paused && (stalest == m_pauses.end() || it->lastFailed < stalest->lastFailed))
                 stalest = it;
         }
-        m_pauses.erase(stalest);
+        if (stalest != m_pauses.end())
+            m_pauses.erase(stalest);
     }
-    AddressPause &pause = m_pauses[address];
-    pause.lastFailed = at;
-    if (++pause.failed >= wrongCodesPerCode) {
-        pause.failed = 0;
-        ++pause.runs;
-        pause.until = at.addMSecs(std::min(pairingPauseMaxMs, pairingPauseMs << std::min(pause.runs - 1, 16)));
-        setProblem(codesGuessed());
-        qCInfo(lcBuddies, "codes are being guessed: pairing from one address paused for %lld s",
-            pause.until.toSecsSinceEpoch() - at.toSecsSinceEpoch());
-        // Guesses that address already has in flight are not judged either.
-        endPairings(link, address, BuddyDenial::tryLater);
+    if (m_pauses.contains(key) || m_pauses.size() < pauseTableLimit) {
+        AddressPause &pause = m_pauses[key];
+        pause.lastFailed = at;
+        if (++pause.failed >= wrongCodesPerAddress) {
+            pause.failed = 0;
+            ++pause.runs;
+            pause.until = at.addMSecs(std::min(pairingPauseMaxMs, pairingPauseMs << std::min(pause.runs - 1, 16)));
+            setProblem(codesGuessed());
+            qCInfo(lcBuddies, "codes are being guessed: pairing from one address paused for %lld s",
+                pause.until.toSecsSinceEpoch() - at.toSecsSinceEpoch());
+            // Guesses that address already has in flight are not judged either.
+            endPairings(link, key, BuddyDenial::tryLater);
+        }
     }
-    if (++m_failedCodes >= wrongCodesPerCode) {
-        drawJoinCode();
-        m_failedCodes = 0;
-        // Their keys came from the old code: a right guess of it must not admit anyone now.
-        endPairings(link, std::nullopt, BuddyDenial::wrongCode);
+    if (++m_failedCodes >= wrongCodesPerCode && !m_pairingHeld) {
+        setPairingHeld(true);
+        setProblem(pairingHeldLine());
+        qCInfo(lcBuddies, "codes are being guessed: pairing paused until a new code is drawn");
+        // No guess in flight is judged any more, on this code or the next.
+        endPairings(link, std::nullopt, BuddyDenial::tryLater);
     }
 }
 
@@ -458,7 +565,7 @@ void BuddyRoom::endPairings(BuddyLink *except, const std::optional<QString> &add
     for (const HostPending &record : pending) {
         if (record.link == except || !record.auth || !record.auth->pairing)
             continue;
-        if (address && record.address != *address)
+        if (address && pauseKey(record.address) != *address)
             continue;
         lastWord(record.link, BuddyMessage::Denied { reason });
     }

@@ -176,14 +176,16 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
 }
 
 void BuddyRoom::startJoin(const NearbyRoom &room, const NearbyPlace &place, const std::optional<QByteArray> &key,
-    const std::optional<QString> &code, QList<NearbyPlace> untried)
+    const std::optional<QString> &code, QList<NearbyPlace> untried, bool otherFailure,
+    std::optional<BuddyDenial> otherDenial)
 {
     const QDateTime now = m_clock->now();
     const auto role = BuddyExchange::Role::guest;
     auto exchange = std::make_shared<BuddyExchange>(key
             ? BuddyExchange::rejoin(role, *key, m_id, room.hostID)
             : BuddyExchange::pairing(role, code.value_or(QString()), m_id, room.hostID));
-    ClientHandshake client { room, BuddyKeys::nonce(), exchange, !key, now, false, false, std::move(untried) };
+    ClientHandshake client { room, BuddyKeys::nonce(), exchange, !key, now, false, false, std::move(untried),
+        otherFailure, otherDenial };
     const BuddyMessage hello
         = BuddyMessage::Hello { m_id, m_name, client.nonce, !client.pairing, 2, exchange->share() };
     m_client = std::move(client);
@@ -206,31 +208,50 @@ void BuddyRoom::startJoin(const NearbyRoom &room, const NearbyPlace &place, cons
     link->start();
 }
 
-void BuddyRoom::unproven(BuddyLink *link)
+bool BuddyRoom::rejoinUnproven() const
+{
+    return m_client && !m_client->pairing && !m_client->proven && !m_client->denied;
+}
+
+void BuddyRoom::placeFailed(BuddyLink *link, bool refusedKey, std::optional<BuddyDenial> denial)
 {
     if (!m_client)
         return;
-    const NearbyRoom room = m_client->room;
-    QList<NearbyPlace> untried = m_client->untried;
-    const std::optional<QByteArray> key = m_trust->key(room.hostID);
-    if (!untried.isEmpty() && key) {
+    if (!refusedKey && !m_client->otherFailure) {
+        m_client->otherFailure = true;
+        m_client->otherDenial = denial;
+    }
+    const std::optional<QByteArray> key = m_trust->key(m_client->room.hostID);
+    if (!m_client->untried.isEmpty() && key) {
         // Another place carries the same id: the real room may be there.
-        m_hostLink = nullptr;
+        ClientHandshake done = std::move(*m_client);
         m_client.reset();
-        link->onClose = [this](BuddyLink *closed) { forgetLink(closed); };
-        link->close();
-        const NearbyPlace next = untried.takeFirst();
-        startJoin(room, next, key, std::nullopt, std::move(untried));
+        m_hostLink = nullptr;
+        if (link && !link->isClosed()) {
+            link->onClose = [this](BuddyLink *closed) { forgetLink(closed); };
+            link->close();
+        }
+        const NearbyPlace next = done.untried.takeFirst();
+        startJoin(done.room, next, key, std::nullopt, std::move(done.untried), done.otherFailure, done.otherDenial);
         return;
     }
-    // Nobody proved the key: it is kept, only set aside, and the user hears that the room the
-    // code would go to has not shown it is the one paired with.
+    const NearbyRoom room = m_client->room;
     m_client->denied = true;
-    m_keyRefused.insert(room.hostID);
-    setProblem(notProven(room.hostName));
-    setAskingCode(room);
-    qCInfo(lcBuddies, "rejoin not proven");
-    link->close();
+    if (m_client->otherFailure && m_client->otherDenial) {
+        denied(*m_client->otherDenial, false);
+    } else if (m_client->otherFailure) {
+        setProblem(unreachable(room.hostName));
+    } else {
+        // Every place refused the key or failed to prove it: the key is kept, only set aside,
+        // and the user hears that the room the code would go to has not shown it is the one
+        // paired with.
+        m_keyRefused.insert(room.hostID);
+        setProblem(notProven(room.hostName));
+        setAskingCode(room);
+        qCInfo(lcBuddies, "rejoin not proven");
+    }
+    if (link && !link->isClosed())
+        link->close();
 }
 
 void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, bool sealed)
@@ -248,13 +269,16 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
         const auto *challenge = message.as<BuddyMessage::Challenge>();
         if (!m_client || link->keys() || challenge->nonce.size() < shortestHostNonce
             || !m_client->exchange->finish(challenge->share, m_client->nonce, challenge->nonce)) {
-            link->close();
+            if (rejoinUnproven())
+                placeFailed(link, true, std::nullopt);
+            else
+                link->close();
             return;
         }
         // A rejoin goes on only where the host has shown it holds the remembered key.
         if (!m_client->pairing) {
             if (!challenge->proof || !m_client->exchange->peerProves(*challenge->proof)) {
-                unproven(link);
+                placeFailed(link, true, std::nullopt);
                 return;
             }
             m_client->proven = true;
@@ -266,11 +290,12 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
     case BuddyMessage::Kind::denied: {
         const BuddyDenial reason = message.as<BuddyMessage::Denied>()->reason;
         // A rejoin refused in a plain frame by a host that never proved our key could come
-        // from anybody: another place may prove it, or the user is told.
-        if (m_client && !m_client->pairing && !m_client->proven && !sealed
-            && (reason == BuddyDenial::unknownBuddy || reason == BuddyDenial::wrongCode)) {
-            qCInfo(lcBuddies, "join denied: %s", qUtf8Printable(toString(reason)));
-            unproven(link);
+        // from anybody, whatever its reason: another place may prove it, or the user is told.
+        if (rejoinUnproven() && !sealed) {
+            const bool refusedKey = reason == BuddyDenial::unknownBuddy || reason == BuddyDenial::wrongCode;
+            if (refusedKey)
+                qCInfo(lcBuddies, "join denied: %s", qUtf8Printable(toString(reason)));
+            placeFailed(link, refusedKey, refusedKey ? std::nullopt : std::optional<BuddyDenial>(reason));
             return;
         }
         denied(reason, sealed);
@@ -409,6 +434,14 @@ void BuddyRoom::denied(BuddyDenial reason, bool sealed)
         if (m_client->pairing)
             setAskingCode(room);
         break;
+    case BuddyDenial::alreadyPaired:
+        // The host keeps an earlier pairing under our id; once it forgets it, the code pairs.
+        setProblem(host
+            + QStringLiteral(" still remembers an earlier pairing with you. Ask them to forget you in Settings, "
+                             "then type the code again."));
+        if (m_client->pairing)
+            setAskingCode(room);
+        break;
     }
     qCInfo(lcBuddies, "join denied: %s", qUtf8Printable(toString(reason)));
 }
@@ -417,6 +450,14 @@ void BuddyRoom::clientLinkClosed(BuddyLink *link)
 {
     if (!m_hostLink || m_hostLink != link)
         return;
+    // A place that closed before proving the remembered key: the next one may be the real room.
+    if (m_role.kind == BuddyRole::Kind::joining && rejoinUnproven()) {
+        placeFailed(link, false, std::nullopt);
+        if (m_hostLink != link) {
+            link->deleteLater();
+            return;
+        }
+    }
     m_hostLink = nullptr;
     link->deleteLater();
     switch (m_role.kind) {
@@ -444,6 +485,11 @@ void BuddyRoom::tickJoining(const QDateTime &now)
     switch (m_role.kind) {
     case BuddyRole::Kind::joining:
         if (m_client && m_client->startedAt.msecsTo(now) > joinLimitMs) {
+            // A place that never answered a one-click rejoin: the next one, each with its own time.
+            if (rejoinUnproven()) {
+                placeFailed(m_hostLink, false, std::nullopt);
+                return;
+            }
             setProblem(unreachable(m_client->room.hostName));
             m_client->denied = true;
             if (m_hostLink && !m_hostLink->isClosed())

@@ -41,8 +41,10 @@ constexpr int p256PointBytes = 65;
 std::optional<QByteArray> p256Reduce(const QByteArray &bytes);
 // scalar·G + w·blind: a party's share, where blind is its own constant point (M or N).
 std::optional<QByteArray> spake2Share(const QByteArray &scalar, const QByteArray &w, const QByteArray &blind);
-// scalar·(peerShare − w·peerBlind): the shared point. Nothing when the peer's share is not a
-// point of the curve, or the result is the point at infinity.
+// scalar·(peerShare − w·peerBlind): the shared point. Nothing when the peer's share is not the
+// 65-byte uncompressed encoding of a point of the curve. When peerShare − w·peerBlind is the
+// identity, a random point stands in for it: the result is a secret nobody can know, reached with
+// the same work, so such a share gets the answer any other point gets.
 std::optional<QByteArray> spake2Key(
     const QByteArray &scalar, const QByteArray &w, const QByteArray &peerBlind, const QByteArray &peerShare);
 

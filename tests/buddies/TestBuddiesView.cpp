@@ -30,6 +30,7 @@ private slots:
     void introTurnsBuddiesOn();
     void lobbyListsRoomsThenTheCodeEntryThenTheProblem();
     void hostingShowsTheCodeAsCaps();
+    void heldPairingOffersANewCode();
     void joinedAndJoiningNameTheHostVerbatim();
     void everyEndingButtonLeaves();
 };
@@ -172,6 +173,34 @@ void TestBuddiesView::hostingShowsTheCodeAsCaps()
     QVERIFY(!view.problemLine()->isVisibleTo(&view));
     page.rig.room().setProblem(QStringLiteral("Couldn't open a room."));
     QVERIFY(view.problemLine()->isVisibleTo(&view));
+    QVERIFY(!view.newCodeButton()->isVisibleTo(&view));
+}
+
+void TestBuddiesView::heldPairingOffersANewCode()
+{
+    Page page;
+    BuddyRoom &room = page.rig.room();
+    room.setRole(BuddyRole::hosting());
+    room.setJoinCode(QStringLiteral("0007"));
+    BuddiesView &view = *page.view;
+    QVERIFY(!view.newCodeButton()->isVisibleTo(&view));
+
+    const QString held
+        = QStringLiteral("Someone is guessing your code. Pairing is paused: draw a new code when your buddy is ready.");
+    room.setProblem(held);
+    room.setPairingHeld(true);
+    QVERIFY(view.texts().contains(held));
+    QVERIFY(view.newCodeButton()->isVisibleTo(&view));
+    QCOMPARE(view.newCodeButton()->text(), QStringLiteral("New code"));
+    // The button sits under the line, above the close button.
+    QVERIFY(view.newCodeButton()->mapTo(&view, QPoint()).y() > view.problemLine()->mapTo(&view, QPoint()).y());
+
+    QTest::mouseClick(view.newCodeButton(), Qt::LeftButton);
+    QCOMPARE(room.joinCode().size(), 4);
+    QVERIFY(!room.pairingHeld());
+    QCOMPARE(room.problem(), std::optional<QString>());
+    QVERIFY(!view.newCodeButton()->isVisibleTo(&view));
+    QVERIFY(!view.problemLine()->isVisibleTo(&view));
 }
 
 void TestBuddiesView::joinedAndJoiningNameTheHostVerbatim()

@@ -28,6 +28,8 @@ private slots:
     void lookAlikeGetsOneGuessAtMost();
     void oneClickGoesOnlyWhereTheKeyIsProven_data();
     void oneClickGoesOnlyWhereTheKeyIsProven();
+    void noPlaceProvesTheKey_data();
+    void noPlaceProvesTheKey();
     void otherVersionsAreNotListed();
     void hostRemembersTheSealedName();
 };
@@ -388,16 +390,35 @@ void TestBuddyAttacks::lookAlikeGetsOneGuessAtMost()
     QCOMPARE(matches, 0);
 }
 
+namespace {
+
+// How a look-alike answers a one-click rejoin's hello.
+enum class LookAlikeAnswer { unknownBuddy, full, closed, tryLater, hangsUp, silent };
+
+} // namespace
+
 void TestBuddyAttacks::oneClickGoesOnlyWhereTheKeyIsProven_data()
 {
     QTest::addColumn<bool>("lookAlikeFirst");
-    QTest::newRow("look-alike listed first") << true;
-    QTest::newRow("real room listed first") << false;
+    QTest::addColumn<int>("answer");
+    const QList<QPair<const char *, LookAlikeAnswer>> answers {
+        { "denies unknownBuddy", LookAlikeAnswer::unknownBuddy },
+        { "denies full", LookAlikeAnswer::full },
+        { "denies closed", LookAlikeAnswer::closed },
+        { "denies tryLater", LookAlikeAnswer::tryLater },
+        { "hangs up", LookAlikeAnswer::hangsUp },
+        { "never answers", LookAlikeAnswer::silent },
+    };
+    for (const auto &[name, answer] : answers) {
+        QTest::addRow("look-alike listed first, %s", name) << true << int(answer);
+        QTest::addRow("real room listed first, %s", name) << false << int(answer);
+    }
 }
 
 void TestBuddyAttacks::oneClickGoesOnlyWhereTheKeyIsProven()
 {
     QFETCH(bool, lookAlikeFirst);
+    QFETCH(int, answer);
     Host host;
     QVERIFY(host.open());
     // Paired once, by code.
@@ -411,8 +432,27 @@ void TestBuddyAttacks::oneClickGoesOnlyWhereTheKeyIsProven()
     guest.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
     guest.lookAlike = std::make_unique<LookAlike>();
     LookAlike &fake = *guest.lookAlike;
+    bool hungUp = false;
     fake.onHello = [&](const BuddyMessage::Hello &) {
-        fake.link->send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+        switch (LookAlikeAnswer(answer)) {
+        case LookAlikeAnswer::unknownBuddy:
+            fake.link->send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+            return;
+        case LookAlikeAnswer::full:
+            fake.link->send(BuddyMessage::Denied { BuddyDenial::full }, true);
+            return;
+        case LookAlikeAnswer::closed:
+            fake.link->send(BuddyMessage::Denied { BuddyDenial::closed }, true);
+            return;
+        case LookAlikeAnswer::tryLater:
+            fake.link->send(BuddyMessage::Denied { BuddyDenial::tryLater }, true);
+            return;
+        case LookAlikeAnswer::hangsUp:
+            hungUp = true;
+            return;
+        case LookAlikeAnswer::silent:
+            return;
+        }
     };
     const DiscoveredService real = advertised(QStringLiteral("Hosty"), QStringLiteral("zy-a"), hostAddress);
     const DiscoveredService copy = advertised(QStringLiteral("Hosty #2"), QStringLiteral("evil"), lookAlikeAddress);
@@ -429,7 +469,15 @@ void TestBuddyAttacks::oneClickGoesOnlyWhereTheKeyIsProven()
     guest.room.join(listed);
     guest.run();
     if (lookAlikeFirst) {
-        // Refused without proof there, the join went on to the other place.
+        if (hungUp)
+            guest.tap->guestSide->hangUp();
+        if (LookAlikeAnswer(answer) == LookAlikeAnswer::silent) {
+            // Given up after the join's time: a place of its own time each.
+            QCOMPARE(guest.dialled, QStringList { lookAlikeAddress });
+            host.advanceMs(10 * 1000 + 1);
+            guest.room.tick(host.own, host.now());
+        }
+        // Nothing proven there, the join went on to the other place.
         QCOMPARE(guest.dialled, (QStringList { lookAlikeAddress, hostAddress }));
         guest.run();
     }
@@ -438,6 +486,58 @@ void TestBuddyAttacks::oneClickGoesOnlyWhereTheKeyIsProven()
     QVERIFY(!guest.room.problem());
     QCOMPARE(guest.trust.key(QStringLiteral("host-id")), std::optional<QByteArray>(key));
     QCOMPARE(fake.sealedHeard, 0);
+}
+
+void TestBuddyAttacks::noPlaceProvesTheKey_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("keySetAside");
+    QTest::newRow("both refuse the key") << int(LookAlikeAnswer::unknownBuddy) << notProven << true;
+    // The real room may be full or away rather than absent: that is what the user reads, and the
+    // key is offered again next time.
+    QTest::newRow("one says full") << int(LookAlikeAnswer::full) << "Hosty's room is full." << false;
+    QTest::newRow("one hangs up") << int(LookAlikeAnswer::hangsUp) << "Couldn't reach Hosty's room." << false;
+}
+
+void TestBuddyAttacks::noPlaceProvesTheKey()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, problem);
+    QFETCH(bool, keySetAside);
+    // The room's real place is not there (no listener answers it); the look-alike's answers.
+    Host host;
+    GuestCopy guest(host);
+    const QByteArray key(32, '\x07');
+    guest.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
+    guest.lookAlike = std::make_unique<LookAlike>();
+    LookAlike &fake = *guest.lookAlike;
+    fake.onHello = [&](const BuddyMessage::Hello &) {
+        if (LookAlikeAnswer(answer) == LookAlikeAnswer::full)
+            fake.link->send(BuddyMessage::Denied { BuddyDenial::full }, true);
+        else if (LookAlikeAnswer(answer) == LookAlikeAnswer::unknownBuddy)
+            fake.link->send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+    };
+    guest.discovery.setResults({ advertised(QStringLiteral("Hosty #2"), QStringLiteral("evil"), lookAlikeAddress),
+        advertised(QStringLiteral("Hosty"), QStringLiteral("other"), QStringLiteral("10.23.0.77")) });
+    guest.room.join(guest.room.nearby().first());
+    guest.run();
+    if (LookAlikeAnswer(answer) == LookAlikeAnswer::hangsUp)
+        guest.tap->guestSide->hangUp();
+    QCOMPARE(guest.dialled, (QStringList { lookAlikeAddress, QStringLiteral("10.23.0.77") }));
+    // The second place refuses the key too: a denial without proof.
+    if (guest.tap->guestSide != guest.opened)
+        guest.tap->guestSide->becomeReady();
+    guest.tap->guestSide->arrive(BuddyWire::frame(
+        BuddyWire::Kind::plain, BuddyMessage(BuddyMessage::Denied { BuddyDenial::unknownBuddy }).toJson()));
+
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(), std::optional<QString>(problem));
+    QCOMPARE(guest.room.askingCode().has_value(), keySetAside);
+    QCOMPARE(guest.trust.key(QStringLiteral("host-id")), std::optional<QByteArray>(key));
+    // Set aside or not, the next click offers the key again only when it was not refused everywhere.
+    guest.room.join(guest.room.nearby().first());
+    QCOMPARE(guest.dialled.size(), keySetAside ? 2 : 3);
 }
 
 void TestBuddyAttacks::otherVersionsAreNotListed()

@@ -21,6 +21,9 @@ private slots:
     void pairingAgreesOnlyOnTheSameCode();
     void badSharesEndTheExchange_data();
     void badSharesEndTheExchange();
+    void degenerateSharesFinishWithASecretNobodyKnows_data();
+    void degenerateSharesFinishWithASecretNobodyKnows();
+    void bothHandshakesFollowTheWrittenWire();
     void rejoinAgreesOnlyOnTheSameKey();
     void rejoinKeysAreFreshEachTime();
     void passwordScalars();
@@ -246,7 +249,14 @@ void TestBuddyKeysExchange::badSharesEndTheExchange_data()
     offCurve[64] = char(offCurve.at(64) ^ 1);
     QTest::newRow("empty") << true << QByteArray();
     QTest::newRow("point off the curve") << true << offCurve;
+    QByteArray hybrid = sample.share();
+    hybrid[0] = char(0x06 | (hybrid.at(64) & 1));
     QTest::newRow("compressed point") << true << BuddySpake2::pointM();
+    // The same point as the sample's share, in the hybrid form OpenSSL would also read.
+    QTest::newRow("hybrid encoding") << true << hybrid;
+    QByteArray wrongParity = hybrid;
+    wrongParity[0] = char(hybrid.at(0) ^ 1);
+    QTest::newRow("hybrid encoding, other parity") << true << wrongParity;
     QTest::newRow("point at infinity") << true << QByteArray(1, '\0');
     QTest::newRow("random 65 bytes") << true << (QByteArray(1, '\x04') + QByteArray(64, '\x5a'));
     QTest::newRow("X25519 of small order") << false << QByteArray(32, '\0');
@@ -263,6 +273,102 @@ void TestBuddyKeysExchange::badSharesEndTheExchange()
     QVERIFY(!host.finish(share, QByteArray(16, 'g'), QByteArray(16, 'h')));
     QVERIFY(!host.isFinished());
     QVERIFY(!host.peerProves(QByteArray(32, '\0')));
+}
+
+void TestBuddyKeysExchange::degenerateSharesFinishWithASecretNobodyKnows_data()
+{
+    QTest::addColumn<bool>("hostSide");
+    QTest::newRow("the host gets w·M") << true;
+    QTest::newRow("the guest gets w·N") << false;
+}
+
+void TestBuddyKeysExchange::degenerateSharesFinishWithASecretNobodyKnows()
+{
+    QFETCH(bool, hostSide);
+    // A share of exactly w·M (w·N towards the guest) cancels the blinding: the end that takes it
+    // goes on as for any point, with a secret that differs every time and matches no one's.
+    const QString code = QStringLiteral("0042");
+    const QByteArray w = BuddyExchange::passwordScalar(code);
+    const QByteArray blind = hostSide ? BuddySpake2::pointM() : BuddySpake2::pointN();
+    const QByteArray share
+        = Crypto::spake2Share(QByteArray(Crypto::p256ScalarBytes, '\0'), w, blind).value_or(QByteArray());
+    QCOMPARE(share.size(), Crypto::p256PointBytes);
+    QCOMPARE(share.at(0), '\x04');
+
+    const Role role = hostSide ? Role::host : Role::guest;
+    BuddyExchange one = BuddyExchange::pairing(role, code, QStringLiteral("g"), QStringLiteral("h"));
+    BuddyExchange two
+        = BuddyExchange::pairingWith(role, w, QByteArray(31, '\0') + '\x01', QByteArray("g"), QByteArray("h"));
+    BuddyExchange three
+        = BuddyExchange::pairingWith(role, w, QByteArray(31, '\0') + '\x01', QByteArray("g"), QByteArray("h"));
+    for (BuddyExchange *end : { &one, &two, &three }) {
+        QVERIFY(end->finish(share, QByteArray(16, 'g'), QByteArray(16, 'h')));
+        QVERIFY(!end->proof().isEmpty());
+    }
+    // Even with the same scalar, nonces and share, the secret is new each time.
+    QVERIFY(two.sharedSecret() != three.sharedSecret());
+    QVERIFY(two.proof() != three.proof());
+    // The sender knows w and the share, and so could compute what an identity result would give:
+    // (share − w·blind) = O means nothing usable, and the proofs it could make fail.
+    const QByteArray identityTranscript = BuddySpake2::transcript(QByteArray("g"), QByteArray("h"),
+        hostSide ? share : two.share(), hostSide ? two.share() : share, QByteArray(1, '\0'), w);
+    const BuddySpake2::Schedule guessed = BuddySpake2::schedule(identityTranscript, QByteArray("zy-buddies/2"));
+    QVERIFY(!two.peerProves(hostSide ? guessed.macA : guessed.macB));
+    QVERIFY(!two.peerProves(QByteArray(32, '\0')));
+}
+
+// Worked out from docs/buddies.md ("The whole wire, byte by byte") with the primitives alone.
+void TestBuddyKeysExchange::bothHandshakesFollowTheWrittenWire()
+{
+    const auto lp = [](const QByteArray &bytes) {
+        QByteArray length(8, '\0');
+        for (int i = 0; i < 8; ++i)
+            length[i] = char((quint64(bytes.size()) >> (8 * i)) & 0xff);
+        return length + bytes;
+    };
+    const QByteArray guestNonce(16, 'g'), hostNonce(16, 'h');
+    const auto sessionKeys = [&](const QByteArray &secret) {
+        return BuddyKeys { Crypto::hkdfSha256(secret, guestNonce + hostNonce, "zy-buddies/1to-host", 32),
+            Crypto::hkdfSha256(secret, guestNonce + hostNonce, "zy-buddies/1to-guest", 32) };
+    };
+
+    // Rejoin.
+    const QByteArray buddyKey(32, '\x07');
+    const QByteArray guestPrivate(32, '\x21'), hostPrivate(32, '\x42');
+    BuddyExchange guest = BuddyExchange::rejoinWith(Role::guest, buddyKey, "ana", "bo", guestPrivate);
+    BuddyExchange host = BuddyExchange::rejoinWith(Role::host, buddyKey, "ana", "bo", hostPrivate);
+    QVERIFY(host.finish(guest.share(), guestNonce, hostNonce));
+    QVERIFY(guest.finish(host.share(), guestNonce, hostNonce));
+    const QByteArray z = *Crypto::x25519(guestPrivate, *Crypto::x25519PublicKey(hostPrivate));
+    const QByteArray tt = lp("zy-buddies/2 rejoin") + lp("ana") + lp("bo") + lp(guestNonce) + lp(hostNonce)
+        + lp(guest.share()) + lp(host.share());
+    const QByteArray okm = Crypto::hkdfSha256(buddyKey + z, Crypto::sha256(tt), "zy-buddies/2 rejoin keys", 96);
+    QCOMPARE(guest.transcript(), tt);
+    QCOMPARE(guest.proof(), Crypto::hmacSha256(okm.mid(32, 32), tt));
+    QCOMPARE(host.proof(), Crypto::hmacSha256(okm.mid(64, 32), tt));
+    QCOMPARE(guest.keys(), sessionKeys(okm.left(32)));
+
+    // Pairing.
+    const QByteArray w = *Crypto::p256Reduce(Crypto::hkdfSha256("zy-pair:0042", {}, "zy-buddies/2 code", 40));
+    QCOMPARE(BuddyExchange::passwordScalar(QStringLiteral("0042")), w);
+    const QByteArray x = *Crypto::p256Reduce(QByteArray(40, '\x11'));
+    const QByteArray y = *Crypto::p256Reduce(QByteArray(40, '\x22'));
+    BuddyExchange a = BuddyExchange::pairingWith(Role::guest, w, x, "ana", "bo");
+    BuddyExchange b = BuddyExchange::pairingWith(Role::host, w, y, "ana", "bo");
+    QCOMPARE(a.share(), *Crypto::spake2Share(x, w, BuddySpake2::pointM()));
+    QVERIFY(b.finish(a.share(), guestNonce, hostNonce));
+    QVERIFY(a.finish(b.share(), guestNonce, hostNonce));
+    const QByteArray k = *Crypto::spake2Key(y, w, BuddySpake2::pointM(), a.share());
+    QCOMPARE(k.size(), 65);
+    const QByteArray pairingTT = lp("ana") + lp("bo") + lp(a.share()) + lp(b.share()) + lp(k) + lp(w);
+    QCOMPARE(a.transcript(), pairingTT);
+    const QByteArray hash = Crypto::sha256(pairingTT);
+    const QByteArray confirmation
+        = Crypto::hkdfSha256(hash.mid(16), {}, QByteArray("ConfirmationKeys") + "zy-buddies/2", 32);
+    QCOMPARE(a.proof(), Crypto::hmacSha256(confirmation.left(16), pairingTT));
+    QCOMPARE(b.proof(), Crypto::hmacSha256(confirmation.mid(16), pairingTT));
+    QCOMPARE(a.keys(), sessionKeys(hash.left(16)));
+    QCOMPARE(a.buddyKey(), Crypto::hkdfSha256(hash.left(16), guestNonce + hostNonce, "zy-buddies/2 buddy key", 32));
 }
 
 void TestBuddyKeysExchange::rejoinAgreesOnlyOnTheSameKey()

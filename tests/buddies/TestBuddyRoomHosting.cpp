@@ -32,7 +32,7 @@ private slots:
     void helloChecks();
     void authStageChecks_data();
     void authStageChecks();
-    void wrongCodesDrawANewCodeAndSlowPairing();
+    void wrongCodesCountAndSlowPairing();
     void roomFull();
     void roomFullAtAuth();
     void rejoinReplacesTheOldLinkQuietly();
@@ -391,7 +391,7 @@ void TestBuddyRoomHosting::authStageChecks()
     QCOMPARE(host.room.failedCodes(), 0);
 }
 
-void TestBuddyRoomHosting::wrongCodesDrawANewCodeAndSlowPairing()
+void TestBuddyRoomHosting::wrongCodesCountAndSlowPairing()
 {
     Host host;
     QVERIFY(host.open());
@@ -415,13 +415,13 @@ void TestBuddyRoomHosting::wrongCodesDrawANewCodeAndSlowPairing()
     QCOMPARE(host.room.failedCodes(), 4);
     QCOMPARE(codes.count(), 0);
 
-    // The fifth: still told wrongCode, and the code changes.
+    // The fifth: still told wrongCode; the code stays.
     QVERIFY(!tryCode(QStringLiteral("w4"), wrong));
     QVERIFY(deniedWith(*guests.back(), BuddyDenial::wrongCode));
-    QCOMPARE(host.room.failedCodes(), 0);
-    QCOMPARE(codes.count(), 1);
+    QCOMPARE(host.room.failedCodes(), 5);
+    QCOMPARE(codes.count(), 0);
     const QString second = host.room.joinCode();
-    QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{4}$")).match(second).hasMatch());
+    QCOMPARE(second, first);
 
     // Pairing from that address now pauses for 10 s: even the right code gets no challenge,
     // and the guest is asked to try again later rather than told its code is wrong.
@@ -430,7 +430,7 @@ void TestBuddyRoomHosting::wrongCodesDrawANewCodeAndSlowPairing()
     early.sendHello(false);
     QCOMPARE(early.kinds(), QStringList { QStringLiteral("denied") });
     QVERIFY(deniedWith(early, BuddyDenial::tryLater));
-    QCOMPARE(host.room.failedCodes(), 0);
+    QCOMPARE(host.room.failedCodes(), 5);
     // A remembered buddy is not held up.
     Guest trusted(host, QStringLiteral("ok"), QStringLiteral("Ok"));
     QVERIFY(trusted.joinByKey(*host.trust.key(QStringLiteral("ok"))));
@@ -444,14 +444,19 @@ void TestBuddyRoomHosting::wrongCodesDrawANewCodeAndSlowPairing()
     Guest onTime(host, QStringLiteral("right"), QStringLiteral("R"));
     QVERIFY(onTime.joinByCode(second));
 
-    // The next run of five pauses twice as long.
+    // The next run of five pauses twice as long, and with the room's tenth wrong code pairing
+    // waits for a new code; the code itself never changes by itself.
+    QVERIFY(!host.room.pairingHeld());
     for (int i = 0; i < 5; ++i)
-        QVERIFY(!tryCode(QStringLiteral("x%1").arg(i), second == wrong ? first : wrong));
-    QCOMPARE(codes.count(), 2);
+        QVERIFY(!tryCode(QStringLiteral("x%1").arg(i), wrong));
+    QCOMPARE(codes.count(), 0);
     QCOMPARE(host.room.pairingPausedUntil(defaultAddress), host.now().addSecs(20));
+    QCOMPARE(host.room.failedCodes(), BuddyRoom::wrongCodesPerCode);
+    QVERIFY(host.room.pairingHeld());
 
     // A new room starts afresh.
     host.room.leave();
+    QVERIFY(!host.room.pairingHeld());
     QVERIFY(host.open());
     QCOMPARE(host.room.failedCodes(), 0);
     Guest fresh(host, QStringLiteral("fresh"), QStringLiteral("F"));

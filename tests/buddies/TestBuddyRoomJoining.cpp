@@ -445,6 +445,11 @@ void TestBuddyRoomJoining::denials_data()
     QTest::newRow("paused") << false << int(BuddyDenial::tryLater) << "Too many tries. Try again in a moment." << true;
     QTest::newRow("paused, trusted") << true << int(BuddyDenial::tryLater) << "Too many tries. Try again in a moment."
                                      << false;
+    // The host keeps an earlier pairing under our id until it forgets it.
+    QTest::newRow("already paired") << false << int(BuddyDenial::alreadyPaired)
+                                    << "Lab still remembers an earlier pairing with you. Ask them to forget you in "
+                                       "Settings, then type the code again."
+                                    << true;
 }
 
 void TestBuddyRoomJoining::denials()

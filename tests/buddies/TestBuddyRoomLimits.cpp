@@ -6,6 +6,7 @@
 #include "buddies/BuddyRoom.h"
 #include "buddies/BuddyWire.h"
 #include "buddies/RoomRig.h"
+#include "platform/Crypto.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -30,10 +31,18 @@ private slots:
     void firstFrameMustComeSoon();
     void oversizedHelloIsCutAtItsHeader();
 
+    void everyPointGetsTheSameAnswer_data();
+    void everyPointGetsTheSameAnswer();
     void wrongCodesPauseOnlyTheirAddress_data();
     void wrongCodesPauseOnlyTheirAddress();
     void guessesInFlightAreBounded();
+    void manyAddressesGetTenGuessesPerCode();
     void newCodeEndsHandshakesOnTheOldOne();
+    void pauseKeys_data();
+    void pauseKeys();
+    void ipv6AddressesCountByTheirPrefix();
+    void pauseTableKeepsEveryPausedAddress();
+    void pairingCannotDisplaceARememberedBuddy();
 
     void statusesAndPokesAreRelayedAFewTimesASecond();
     void floodToAMemberThatDoesNotReadIsCut();
@@ -255,6 +264,145 @@ void TestBuddyRoomLimits::oversizedHelloIsCutAtItsHeader()
     QCOMPARE(host.room.pendingCount(), 0);
 }
 
+namespace {
+
+// What a stranger may put in a pairing hello's share.
+enum class ShareKind {
+    validRightCode,
+    validOtherCode,
+    blindingOfRightCode,
+    blindingOfOtherCode,
+    pointM,
+    pointN,
+    generator,
+    hybrid,
+    compressed,
+    notAPoint
+};
+
+QByteArray scalarOf(int value)
+{
+    QByteArray bytes(Crypto::p256ScalarBytes, '\0');
+    bytes[Crypto::p256ScalarBytes - 1] = char(value);
+    return bytes;
+}
+
+// scalar·G + w·blind, as it travels.
+QByteArray point(const QByteArray &scalar, const QByteArray &w, const QByteArray &blind)
+{
+    return Crypto::spake2Share(scalar, w, blind).value_or(QByteArray());
+}
+
+QByteArray shareOf(ShareKind kind, const QString &code)
+{
+    const QByteArray zero = scalarOf(0);
+    const QByteArray valid
+        = BuddyExchange::pairing(BuddyExchange::Role::guest, code, QStringLiteral("s"), QStringLiteral("host-id"))
+              .share();
+    QByteArray bytes = valid;
+    switch (kind) {
+    case ShareKind::validRightCode:
+    case ShareKind::validOtherCode:
+        return valid;
+    case ShareKind::blindingOfRightCode:
+        return point(zero, BuddyExchange::passwordScalar(code), BuddySpake2::pointM());
+    case ShareKind::blindingOfOtherCode:
+        return point(zero, BuddyExchange::passwordScalar(otherCode(code)), BuddySpake2::pointM());
+    case ShareKind::pointM:
+        return point(zero, scalarOf(1), BuddySpake2::pointM());
+    case ShareKind::pointN:
+        return point(zero, scalarOf(1), BuddySpake2::pointN());
+    case ShareKind::generator:
+        return point(scalarOf(1), zero, BuddySpake2::pointM());
+    case ShareKind::hybrid:
+        bytes[0] = char(0x06 | (valid.at(64) & 1));
+        return bytes;
+    case ShareKind::compressed:
+        return QByteArray(1, char(0x02 | (valid.at(64) & 1))) + valid.mid(1, 32);
+    case ShareKind::notAPoint:
+        bytes[64] = char(bytes.at(64) ^ 1);
+        return bytes;
+    }
+    return {};
+}
+
+} // namespace
+
+void TestBuddyRoomLimits::everyPointGetsTheSameAnswer_data()
+{
+    QTest::addColumn<int>("kindNumber");
+    QTest::addColumn<bool>("challenged");
+    QTest::addColumn<int>("counted");
+
+    QTest::newRow("a valid share, the room's code") << int(ShareKind::validRightCode) << true << 0;
+    QTest::newRow("a valid share, another code") << int(ShareKind::validOtherCode) << true << 1;
+    QTest::newRow("w(the room's code)·M") << int(ShareKind::blindingOfRightCode) << true << 1;
+    QTest::newRow("w(another code)·M") << int(ShareKind::blindingOfOtherCode) << true << 1;
+    QTest::newRow("M") << int(ShareKind::pointM) << true << 1;
+    QTest::newRow("N") << int(ShareKind::pointN) << true << 1;
+    QTest::newRow("the generator") << int(ShareKind::generator) << true << 1;
+    QTest::newRow("hybrid encoding of a valid share") << int(ShareKind::hybrid) << false << 0;
+    QTest::newRow("compressed encoding of a valid share") << int(ShareKind::compressed) << false << 0;
+    QTest::newRow("not a point") << int(ShareKind::notAPoint) << false << 0;
+}
+
+void TestBuddyRoomLimits::everyPointGetsTheSameAnswer()
+{
+    QFETCH(int, kindNumber);
+    const auto kind = ShareKind(kindNumber);
+    QFETCH(bool, challenged);
+    QFETCH(int, counted);
+
+    Host host;
+    QVERIFY(host.open());
+    const QString code = host.room.joinCode();
+    const QByteArray share = shareOf(kind, code);
+    QVERIFY(!share.isEmpty());
+
+    // A stranger that hangs up after the host's answer: what it saw must not depend on the code,
+    // and nothing is counted.
+    const auto answerTo = [&](const QByteArray &bytes, const QString &id) {
+        Guest guest(host, id, QStringLiteral("S"), attackerAddress(0));
+        guest.link->send(BuddyMessage::Hello { id, QStringLiteral("S"), BuddyKeys::nonce(), false, 2, bytes });
+        guest.pump();
+        const auto *challenge = guest.last<BuddyMessage::Challenge>();
+        // Every challenge has one shape: a nonce, a 65-byte share, no proof.
+        const QString shape = challenge ? QStringLiteral("%1 %2 %3")
+                                              .arg(challenge->nonce.size())
+                                              .arg(challenge->share.size())
+                                              .arg(bool(challenge->proof))
+                                        : QString();
+        return QStringList { guest.kinds().join(QLatin1Char(',')), shape,
+            guest.cut() ? QStringLiteral("cut") : QString() };
+    };
+    const QStringList seen = answerTo(share, QStringLiteral("s1"));
+    QCOMPARE(seen,
+        challenged ? QStringList({ QStringLiteral("challenge"), QStringLiteral("16 65 0"), QString() })
+                   : QStringList({ QString(), QString(), QStringLiteral("cut") }));
+    if (kind == ShareKind::blindingOfRightCode)
+        QCOMPARE(seen, answerTo(shareOf(ShareKind::blindingOfOtherCode, code), QStringLiteral("s2")));
+    QCOMPARE(host.room.failedCodes(), 0);
+
+    // The stranger that goes on to an auth: an honest one with the valid shares, one under keys
+    // of its own making otherwise. Whatever came of it is judged as a code.
+    Guest guest(host, QStringLiteral("s3"), QStringLiteral("S"), attackerAddress(1));
+    if (kind == ShareKind::validRightCode || kind == ShareKind::validOtherCode) {
+        guest.sendHello(
+            false, BuddyKeys::nonce(), (kind == ShareKind::validRightCode ? code : otherCode(code)).toUtf8());
+        QVERIFY(guest.answerChallenge());
+    } else {
+        guest.link->send(BuddyMessage::Hello { guest.id, guest.name, BuddyKeys::nonce(), false, 2, share });
+        guest.pump();
+        QCOMPARE(bool(guest.last<BuddyMessage::Challenge>()), challenged);
+        guest.link->setKeys(BuddyKeys { BuddyKeys::newBuddyKey(), BuddyKeys::newBuddyKey() });
+        guest.link->send(BuddyMessage::Auth { guest.id, guest.name, QByteArray(32, 'p') });
+        guest.pump();
+    }
+    QCOMPARE(host.room.failedCodes(), counted);
+    QCOMPARE(deniedWith(guest, BuddyDenial::wrongCode), counted == 1);
+    QCOMPARE(host.room.memberCount(), kind == ShareKind::validRightCode ? 1 : 0);
+}
+
 void TestBuddyRoomLimits::wrongCodesPauseOnlyTheirAddress_data()
 {
     QTest::addColumn<bool>("replay");
@@ -278,7 +426,7 @@ void TestBuddyRoomLimits::wrongCodesPauseOnlyTheirAddress()
 
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^codes are being guessed")));
     std::vector<std::unique_ptr<Guest>> tries;
-    for (int i = 0; i < BuddyRoom::wrongCodesPerCode; ++i) {
+    for (int i = 0; i < BuddyRoom::wrongCodesPerAddress; ++i) {
         tries.push_back(
             std::make_unique<Guest>(host, QStringLiteral("ana"), QStringLiteral("Ana"), attackerAddress(0)));
         Guest &attacker = *tries.back();
@@ -357,27 +505,84 @@ void TestBuddyRoomLimits::guessesInFlightAreBounded()
     QCOMPARE(host.room.memberCount(), 0);
 }
 
+void TestBuddyRoomLimits::manyAddressesGetTenGuessesPerCode()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+    const QString code = host.room.joinCode();
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("friend"), QStringLiteral("Friend"), key);
+
+    // An honest guest is between its hello and its auth, with the code on the screen.
+    Guest honest(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
+    honest.sendHello(false);
+    QVERIFY(honest.last<BuddyMessage::Challenge>());
+
+    // A guesser with 240 addresses, IPv4 and IPv6 in many /64s, one guess from each.
+    std::vector<std::unique_ptr<Guest>> guesses;
+    int judged = 0;
+    for (int i = 0; i < 240; ++i) {
+        const QString from = i % 2 ? attackerAddress(i / 2) : QStringLiteral("2001:db8:%1::1").arg(i, 0, 16);
+        guesses.push_back(std::make_unique<Guest>(host, QStringLiteral("g%1").arg(i), QStringLiteral("G"), from));
+        Guest &guess = *guesses.back();
+        guess.sendHello(false, BuddyKeys::nonce(),
+            QStringLiteral("%1").arg((code.toInt() + 1 + i) % 10000, 4, 10, QLatin1Char('0')).toUtf8());
+        if (guess.last<BuddyMessage::Challenge>())
+            guess.answerChallenge();
+        if (deniedWith(guess, BuddyDenial::wrongCode))
+            ++judged;
+        QVERIFY(!guess.last<BuddyMessage::Welcome>());
+    }
+    // Ten were judged; the rest were asked to wait, unjudged.
+    QCOMPARE(judged, BuddyRoom::wrongCodesPerCode);
+    QCOMPARE(host.room.failedCodes(), BuddyRoom::wrongCodesPerCode);
+    QVERIFY(host.room.pairingHeld());
+    QCOMPARE(host.room.joinCode(), code);
+    QCOMPARE(host.room.problem(),
+        std::optional<QString>(QStringLiteral(
+            "Someone is guessing your code. Pairing is paused: draw a new code when your buddy is ready.")));
+
+    // The right code admits nobody while pairing is held: neither the handshake that was in
+    // flight nor a new one, which gets no challenge at all.
+    honest.pump();
+    QVERIFY(deniedWith(honest, BuddyDenial::tryLater));
+    honest.answerChallenge();
+    QVERIFY(!honest.last<BuddyMessage::Welcome>());
+    Guest lucky(host, QStringLiteral("lucky"), QStringLiteral("L"), QStringLiteral("192.0.2.200"));
+    lucky.sendHello(false);
+    QVERIFY(deniedWith(lucky, BuddyDenial::tryLater));
+    QVERIFY(!lucky.last<BuddyMessage::Challenge>());
+    QCOMPARE(host.room.memberCount(), 0);
+
+    // A remembered buddy rejoins with one click all the same.
+    Guest buddy(host, QStringLiteral("friend"), QStringLiteral("Friend"), QStringLiteral("192.0.2.201"));
+    QVERIFY(buddy.joinByKey(key));
+    QCOMPARE(host.room.memberCount(), 1);
+
+    // The host draws a new code when its buddy is ready: pairing goes on.
+    host.room.drawNewCode();
+    QVERIFY(!host.room.pairingHeld());
+    QCOMPARE(host.room.failedCodes(), 0);
+    QCOMPARE(host.room.problem(), std::optional<QString>());
+    Guest again(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
+    QVERIFY(again.joinByCode(host.room.joinCode()));
+    QCOMPARE(host.room.memberCount(), 2);
+}
+
 void TestBuddyRoomLimits::newCodeEndsHandshakesOnTheOldOne()
 {
     Host host;
     QVERIFY(host.open());
     const QString first = host.room.joinCode();
 
-    // A handshake holds keys from the first code when five wrong codes from five addresses
-    // draw a new one.
+    // A handshake holds keys from the first code when the host draws a new one.
     Guest holder(host, QStringLiteral("h"), QStringLiteral("H"), honestAddress);
     holder.sendHello(false);
     QVERIFY(holder.last<BuddyMessage::Challenge>());
-    std::vector<std::unique_ptr<Guest>> wrongs;
-    for (int i = 0; i < BuddyRoom::wrongCodesPerCode; ++i) {
-        wrongs.push_back(
-            std::make_unique<Guest>(host, QStringLiteral("w%1").arg(i), QStringLiteral("W"), attackerAddress(i)));
-        QVERIFY(!wrongs.back()->joinByCode(otherCode(first)));
-    }
-    QVERIFY(host.room.joinCode() != first);
-    // No address guessed five times: nobody is paused.
-    for (int i = 0; i < BuddyRoom::wrongCodesPerCode; ++i)
-        QVERIFY(!host.room.pairingPausedUntil(attackerAddress(i)).isValid());
+    do
+        host.room.drawNewCode();
+    while (host.room.joinCode() == first);
 
     // The handshake on the old code ended: a right guess of a replaced code admits nobody.
     holder.pump();
@@ -386,10 +591,160 @@ void TestBuddyRoomLimits::newCodeEndsHandshakesOnTheOldOne()
     holder.answerChallenge();
     QVERIFY(!holder.last<BuddyMessage::Welcome>());
     QCOMPARE(host.room.memberCount(), 0);
+    // Ending it counted nothing.
+    QCOMPARE(host.room.failedCodes(), 0);
 
     // The new code pairs.
     Guest next(host, QStringLiteral("n"), QStringLiteral("N"), honestAddress);
     QVERIFY(next.joinByCode(host.room.joinCode()));
+}
+
+void TestBuddyRoomLimits::pauseKeys_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("IPv4") << "192.0.2.1"
+                          << "192.0.2.1";
+    QTest::newRow("IPv6, all groups") << "2001:db8:1:2:3:4:5:6"
+                                      << "2001:db8:1:2::/64";
+    QTest::newRow("IPv6, same /64") << "2001:db8:1:2::9"
+                                    << "2001:db8:1:2::/64";
+    QTest::newRow("IPv6, leading zeros") << "2001:0db8:0001:0002::1"
+                                         << "2001:db8:1:2::/64";
+    QTest::newRow("IPv6, zeros in the prefix") << "2001:db8::1"
+                                               << "2001:db8:0:0::/64";
+    QTest::newRow("IPv6, a dotted tail") << "64:ff9b:1:2::192.0.2.1"
+                                         << "64:ff9b:1:2::/64";
+    QTest::newRow("link-local") << "fe80::23:b"
+                                << "fe80:0:0:0::/64";
+    QTest::newRow("with a scope") << "fe80::23:b%zy-a"
+                                  << "fe80:0:0:0::/64";
+    QTest::newRow("loopback") << "::1"
+                              << "0:0:0:0::/64";
+    QTest::newRow("not an address") << "1:2:3"
+                                    << "1:2:3";
+    QTest::newRow("a group too big") << "12345::1"
+                                     << "12345::1";
+}
+
+void TestBuddyRoomLimits::pauseKeys()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, key);
+    QCOMPARE(BuddyRoom::pauseKey(address), key);
+}
+
+void TestBuddyRoomLimits::ipv6AddressesCountByTheirPrefix()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+    // Five wrong codes from five addresses of one /64 pause the whole /64.
+    std::vector<std::unique_ptr<Guest>> tries;
+    for (int i = 0; i < BuddyRoom::wrongCodesPerAddress; ++i) {
+        tries.push_back(std::make_unique<Guest>(
+            host, QStringLiteral("v%1").arg(i), QStringLiteral("V"), QStringLiteral("2001:db8:7:7::%1").arg(i + 1)));
+        QVERIFY(!tries.back()->joinByCode(otherCode(host.room.joinCode())));
+        QVERIFY(deniedWith(*tries.back(), BuddyDenial::wrongCode));
+    }
+    QVERIFY(host.room.pairingPausedUntil(QStringLiteral("2001:db8:7:7:abcd::1")).isValid());
+    Guest sameNetwork(host, QStringLiteral("s"), QStringLiteral("S"), QStringLiteral("2001:db8:7:7::99"));
+    sameNetwork.sendHello(false);
+    QVERIFY(deniedWith(sameNetwork, BuddyDenial::tryLater));
+    // The next /64 is another peer.
+    Guest nextNetwork(host, QStringLiteral("n"), QStringLiteral("N"), QStringLiteral("2001:db8:7:8::1"));
+    QVERIFY(nextNetwork.joinByCode(host.room.joinCode()));
+}
+
+void TestBuddyRoomLimits::pauseTableKeepsEveryPausedAddress()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+    // A wrong code from an address: a hello with a share and an auth under keys of its own.
+    const QByteArray share = BuddyExchange::pairing(
+        BuddyExchange::Role::guest, QStringLiteral("0000"), QStringLiteral("x"), host.room.id())
+                                 .share();
+    const auto guess = [&host, &share](const QString &from) {
+        Guest guest(host, QStringLiteral("x"), QStringLiteral("X"), from);
+        guest.link->send(BuddyMessage::Hello { guest.id, guest.name, BuddyKeys::nonce(), false, 2, share });
+        guest.pump();
+        if (!guest.last<BuddyMessage::Challenge>())
+            return false;
+        guest.link->setKeys(BuddyKeys { BuddyKeys::newBuddyKey(), BuddyKeys::newBuddyKey() });
+        guest.link->send(BuddyMessage::Auth { guest.id, guest.name, QByteArray(32, 'p') });
+        guest.pump();
+        return deniedWith(guest, BuddyDenial::wrongCode);
+    };
+    const auto address = [](int i) { return QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256); };
+
+    // The host draws a new code each time pairing is held, until the table is full of pauses.
+    for (int a = 0; a < BuddyRoom::pauseTableLimit; ++a) {
+        for (int i = 0; i < BuddyRoom::wrongCodesPerAddress; ++i) {
+            if (host.room.pairingHeld())
+                host.room.drawNewCode();
+            QVERIFY(guess(address(a)));
+        }
+        QVERIFY(host.room.pairingPausedUntil(address(a)).isValid());
+    }
+    QCOMPARE(host.room.pausedAddressCount(), BuddyRoom::pauseTableLimit);
+    if (host.room.pairingHeld())
+        host.room.drawNewCode();
+
+    // A newcomer is held rather than a paused address freed.
+    Guest newcomer(host, QStringLiteral("n"), QStringLiteral("N"), QStringLiteral("10.2.0.1"));
+    newcomer.sendHello(false);
+    QVERIFY(deniedWith(newcomer, BuddyDenial::tryLater));
+    for (int a = 0; a < BuddyRoom::pauseTableLimit; ++a)
+        QVERIFY(host.room.pairingPausedUntil(address(a)).isValid());
+    QCOMPARE(host.room.pausedAddressCount(), BuddyRoom::pauseTableLimit);
+
+    // Once the pauses are over, a wrong code from a newcomer makes room by forgetting the
+    // address that guessed longest ago, and the right code pairs.
+    host.advanceMs(BuddyRoom::pairingPauseMs + 1);
+    QVERIFY(guess(QStringLiteral("10.2.0.1")));
+    QCOMPARE(host.room.pausedAddressCount(), BuddyRoom::pauseTableLimit);
+    Guest later(host, QStringLiteral("l"), QStringLiteral("L"), QStringLiteral("10.2.0.2"));
+    QVERIFY(later.joinByCode(host.room.joinCode()));
+}
+
+void TestBuddyRoomLimits::pairingCannotDisplaceARememberedBuddy()
+{
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("ana"), QStringLiteral("Ana"), key);
+    Guest ana(host, QStringLiteral("ana"), QStringLiteral("Ana"), honestAddress);
+    QVERIFY(ana.joinByKey(key));
+    QCOMPARE(host.room.memberCount(), 1);
+
+    // A stranger who has the code pairs under Ana's id: refused after the code was judged right,
+    // so nothing is counted; Ana's key, row and link stay.
+    Guest mal(host, QStringLiteral("ana"), QStringLiteral("Mal"), attackerAddress(0));
+    QVERIFY(!mal.joinByCode(host.room.joinCode()));
+    QVERIFY(deniedWith(mal, BuddyDenial::alreadyPaired));
+    QCOMPARE(host.trust.key(QStringLiteral("ana")), std::optional<QByteArray>(key));
+    QCOMPARE(host.trust.buddies().size(), 1);
+    QCOMPARE(host.room.memberCount(), 1);
+    QVERIFY(!ana.cut());
+    QCOMPARE(host.room.failedCodes(), 0);
+    QCOMPARE(host.room.problem(),
+        std::optional<QString>(QStringLiteral("A new pairing as Ana was refused: Ana is already remembered. If it's "
+                                              "really them, forget Ana in Settings, then they type the code again.")));
+    // A wrong code under that id is a wrong code like any other: it says nothing of the id.
+    Guest guess(host, QStringLiteral("ana"), QStringLiteral("Mal"), attackerAddress(1));
+    QVERIFY(!guess.joinByCode(otherCode(host.room.joinCode())));
+    QVERIFY(deniedWith(guess, BuddyDenial::wrongCode));
+    QCOMPARE(host.room.failedCodes(), 1);
+    // Ana still rejoins with one click.
+    Guest again(host, QStringLiteral("ana"), QStringLiteral("Ana"), honestAddress);
+    QVERIFY(again.joinByKey(key));
+
+    // Once the host has forgotten Ana, the pairing goes on and the new key is remembered.
+    host.trust.forget(QStringLiteral("ana"));
+    Guest anew(host, QStringLiteral("ana"), QStringLiteral("Ana"), honestAddress);
+    QVERIFY(anew.joinByCode(host.room.joinCode()));
+    QCOMPARE(host.trust.key(QStringLiteral("ana")), std::optional<QByteArray>(anew.exchange->buddyKey()));
 }
 
 void TestBuddyRoomLimits::statusesAndPokesAreRelayedAFewTimesASecond()

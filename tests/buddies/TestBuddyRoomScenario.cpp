@@ -161,16 +161,16 @@ void TestBuddyRoomScenario::aRoomOverLoopback()
     QTRY_COMPARE(ids(ana.room.buddies()), QStringList({ QStringLiteral("ben-id"), QStringLiteral("host-id") }));
     QTRY_COMPARE(ids(ben.room.buddies()), QStringList({ QStringLiteral("ana-id"), QStringLiteral("host-id") }));
 
-    // Five wrong codes: each is refused, then the code changes and pairing from that address
-    // pauses for a while.
+    // Five wrong codes: each is refused, then pairing from that address pauses for a while; the
+    // code stays.
     const QString firstCode = host.room.joinCode();
     Member &cai = member(QStringLiteral("cai-id"), QStringLiteral("Cai"));
-    for (int i = 0; i < BuddyRoom::wrongCodesPerCode; ++i) {
+    for (int i = 0; i < BuddyRoom::wrongCodesPerAddress; ++i) {
         cai.room.join(cai.nearby(), wrongCode(firstCode));
         QTRY_VERIFY(cai.room.role() == BuddyRole::off());
         QCOMPARE(cai.room.problem(), std::optional<QString>(QStringLiteral("That's not the code. Try again.")));
     }
-    QVERIFY(host.room.joinCode() != firstCode);
+    QCOMPARE(host.room.joinCode(), firstCode);
     cai.room.join(cai.nearby(), host.room.joinCode());
     QTRY_VERIFY(cai.room.role() == BuddyRole::off());
     QCOMPARE(cai.room.problem(), std::optional<QString>(QStringLiteral("Too many tries. Try again in a moment.")));

@@ -182,8 +182,9 @@ BuddiesView::BuddiesView(AppModel &model, QWidget *parent)
 
     auto *whileShown = new WhileShown(this, [this] { refresh(); });
     whileShown->follow(&m_model.settings(), &SettingsStore::buddiesEnabledChanged);
-    for (auto signal : { &BuddyRoom::roleChanged, &BuddyRoom::buddiesChanged, &BuddyRoom::nearbyChanged,
-             &BuddyRoom::joinCodeChanged, &BuddyRoom::problemChanged, &BuddyRoom::askingCodeChanged })
+    for (auto signal :
+        { &BuddyRoom::roleChanged, &BuddyRoom::buddiesChanged, &BuddyRoom::nearbyChanged, &BuddyRoom::joinCodeChanged,
+            &BuddyRoom::problemChanged, &BuddyRoom::askingCodeChanged, &BuddyRoom::pairingHeldChanged })
         whileShown->follow(&m_room, signal);
     refresh();
 }
@@ -217,6 +218,7 @@ void BuddiesView::refresh()
         m_codeEntryBox = nullptr;
         m_codeEntry = nullptr;
         m_problem = nullptr;
+        m_newCode = nullptr;
         m_rows.clear();
         m_shownNearby.reset();
         m_shownCode.clear();
@@ -321,6 +323,13 @@ QWidget *BuddiesView::build(Section section)
             10);
         members(QStringLiteral("Waiting for someone to join\u2026"), 16);
         problemLine();
+        // Pairing held after too many wrong codes: the host draws the next code when ready.
+        QWidget *newCodeBox = box(widget, 10);
+        auto *newCode = new SoftButton(QStringLiteral("New code"), 34, Palette::card(), newCodeBox);
+        connect(newCode, &QAbstractButton::clicked, this, [&room] { room.drawNewCode(); });
+        newCodeBox->layout()->addWidget(newCode);
+        column->addWidget(newCodeBox);
+        m_newCode = newCode;
         auto *close = new SoftButton(QStringLiteral("Close room"), 34, Palette::card(), widget);
         connect(close, &QAbstractButton::clicked, this, [&room] { room.leave(); });
         add(column, close, 14);
@@ -437,4 +446,6 @@ void BuddiesView::refreshProblem()
     if (problem)
         m_problem->set(QStringLiteral("exclamationmark.circle"), *problem);
     m_problem->parentWidget()->setVisible(problem.has_value());
+    if (m_newCode)
+        m_newCode->parentWidget()->setVisible(m_room.pairingHeld());
 }

@@ -4,6 +4,7 @@
 #include "buddies/views/CodeEntry.h"
 #include "companion/views/SessionParts.h"
 
+#include <QAbstractButton>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -36,6 +37,8 @@ public:
     // The parts of the current section, null where the section has none.
     CodeEntry *codeEntry() const { return m_codeEntry; }
     InfoRow *problemLine() const { return m_problem; }
+    // Hosting: the button that draws a new code, shown while pairing is held.
+    QAbstractButton *newCodeButton() const { return m_newCode; }
     QList<BuddyRow *> memberRows() const;
     QWidget *codeCaps() const { return m_codeCaps; }
     // The texts the section shows, top to bottom (for tests and pictures).
@@ -63,6 +66,7 @@ private:
     QPointer<QWidget> m_codeEntryBox;
     QPointer<CodeEntry> m_codeEntry;
     QPointer<InfoRow> m_problem;
+    QPointer<QAbstractButton> m_newCode;
     QString m_emptyMembers;
     QString m_shownCode;
     std::optional<NearbyRoom> m_askedFor;

@@ -128,6 +128,16 @@ Point point(const QByteArray &bytes, BN_CTX *context)
     return decoded;
 }
 
+// A share as it travels: only the 65-byte uncompressed encoding (0x04 ‖ x ‖ y) of a point of the
+// curve. OpenSSL would also take the compressed and the hybrid (0x06, 0x07) forms of the same point,
+// so anyone on the path could rewrite an honest share into another form that is still accepted.
+Point sharePoint(const QByteArray &bytes, BN_CTX *context)
+{
+    if (bytes.size() != Crypto::p256PointBytes || bytes.at(0) != '\x04')
+        return {};
+    return point(bytes, context);
+}
+
 std::optional<QByteArray> encoded(const EC_POINT *point, BN_CTX *context)
 {
     if (EC_POINT_is_at_infinity(p256(), point))
@@ -291,14 +301,25 @@ std::optional<QByteArray> CryptoOpenSsl::spake2Key(
     if (!context || !x || !password)
         return std::nullopt;
     const Point blindPoint = point(peerBlind, context.get());
-    const Point share = point(peerShare, context.get());
+    const Point share = sharePoint(peerShare, context.get());
     if (!blindPoint || !share)
         return std::nullopt;
+    // A random point, made on every call so that every share costs the same work: it stands in
+    // when the share minus the blinding is the identity (a share of w·peerBlind). The result is
+    // then a secret nobody knows, and the handshake fails at key confirmation like a wrong code,
+    // instead of telling the sender its w was the right one.
+    BigNumber randomFactor(BN_new());
+    if (!randomFactor || BN_priv_rand_range(randomFactor.get(), EC_GROUP_get0_order(p256())) != 1
+        || BN_is_zero(randomFactor.get()))
+        return std::nullopt;
+    const Point standIn = multiplied(nullptr, randomFactor.get(), context.get());
     Point blinding = multiplied(blindPoint.get(), password.get(), context.get());
     Point unblinded(EC_POINT_new(p256()));
-    if (!blinding || !unblinded || EC_POINT_invert(p256(), blinding.get(), context.get()) != 1
-        || EC_POINT_add(p256(), unblinded.get(), share.get(), blinding.get(), context.get()) != 1
-        || EC_POINT_is_at_infinity(p256(), unblinded.get()))
+    if (!standIn || !blinding || !unblinded || EC_POINT_invert(p256(), blinding.get(), context.get()) != 1
+        || EC_POINT_add(p256(), unblinded.get(), share.get(), blinding.get(), context.get()) != 1)
+        return std::nullopt;
+    const bool degenerate = EC_POINT_is_at_infinity(p256(), unblinded.get());
+    if (degenerate && EC_POINT_copy(unblinded.get(), standIn.get()) != 1)
         return std::nullopt;
     const Point key = multiplied(unblinded.get(), x.get(), context.get());
     if (!key)
