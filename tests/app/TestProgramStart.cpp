@@ -311,6 +311,29 @@ private slots:
         QCOMPARE(second.code, 1);
         QVERIFY2(saysLine(second.errors, QStringLiteral("Zy is already running.")), qPrintable(second.errors));
     }
+
+    // Without its lock nothing keeps a second Zy off the same data: it says why and touches
+    // nothing, not even the leftovers of a save cut short.
+    void withoutItsLockItDoesNotStart()
+    {
+        Home home;
+        home.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QVERIFY(QDir().mkpath(home.path(QStringLiteral("data/Zy/zy.lock"))));
+        const QString leftover = home.path(QStringLiteral("data/Zy/.jar.json.saving-Ab12Cd"));
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        const Ended ended = runToEnd(home, { QStringLiteral("zy://open") }, 30000);
+        QVERIFY(ended.finished);
+        QCOMPARE(ended.status, QProcess::NormalExit);
+        QCOMPARE(ended.code, 1);
+        const QString line = QStringLiteral("Zy cannot take its lock file \"")
+            + home.path(QStringLiteral("data/Zy/zy.lock")) + QStringLiteral("\": Is a directory.");
+        QVERIFY2(saysLine(ended.errors, line), qPrintable(ended.errors));
+        QVERIFY(QFileInfo::exists(leftover));
+        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("config/Zy/settings.json"))));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProgramStart)

@@ -18,7 +18,8 @@ class InstanceLock;
 //
 // The one that runs also holds a lock file (InstanceLock), which is all a launch without a bus
 // can go by: such a launch finds it held and leaves, and a launch with a bus that finds it held
-// by a Zy without one leaves too.
+// by a Zy without one leaves too. A lock that cannot be taken at all (a folder in its place, a
+// read-only data folder) stops the launch: nothing would keep a second Zy off the same data.
 class AppInstanceDBus : public AppInstance
 {
     Q_OBJECT
@@ -53,6 +54,8 @@ public:
     // The links an Open call takes: the first ExternalCommand::mostLinksAtOnce, without those
     // longer than ExternalCommand::longestLink. The call answers InvalidArgs for the rest.
     static QStringList boundedLinks(const QStringList &links);
+    // The line a launch that cannot take the lock file leaves with.
+    static QString lockProblem(const QString &path, const QString &error);
 
 private:
     friend class AppInstanceAdaptor;
