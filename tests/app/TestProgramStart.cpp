@@ -126,6 +126,15 @@ private slots:
             QTest::newRow("Wayland without its plugin")
                 << QString() << QStringLiteral("wayland")
                 << QStringLiteral("Zy needs an X11 session, and Qt's \"wayland\" platform is not installed.");
+        // Installed, but not a platform Zy runs on: Qt would load it and abort when it cannot start.
+        for (const QString &installed :
+            { QStringLiteral("eglfs"), QStringLiteral("linuxfb"), QStringLiteral("minimal") }) {
+            if (DisplayProbe::hasPlugin(installed, {}, QProcessEnvironment()))
+                QTest::addRow("installed but not for Zy: %s", qPrintable(installed))
+                    << QString() << installed
+                    << QStringLiteral("Zy needs an X11 session, and cannot run on Qt's \"%1\" platform.")
+                           .arg(installed);
+        }
         QTest::newRow("none of a list installed, no DISPLAY")
             << QString() << QStringLiteral("nosuchplatform;xcb")
             << QStringLiteral("Zy needs an X11 session, and DISPLAY is not set.");
@@ -175,6 +184,15 @@ private slots:
                                         << QStringLiteral("nosuchplatform");
         QTest::newRow("X11 in the list, no DISPLAY")
             << none << QStringLiteral("nosuchplatform;XCB") << int(S::noDisplay) << QString();
+        if (DisplayProbe::hasPlugin(QStringLiteral("minimal"), {}, QProcessEnvironment())) {
+            QTest::newRow("installed, not for Zy")
+                << none << QStringLiteral("minimal") << int(S::platformUnsupported) << QStringLiteral("minimal");
+            QTest::newRow("loaded before X11 would be tried")
+                << none << QStringLiteral("nosuchplatform;Minimal;xcb") << int(S::platformUnsupported)
+                << QStringLiteral("Minimal");
+            QTest::newRow("after the off-screen one")
+                << none << QStringLiteral("offscreen;minimal") << int(S::platformChosen) << QString();
+        }
         QTest::newRow("the argument before the variable")
             << QStringList { QStringLiteral("zy"), QStringLiteral("-platform"), QStringLiteral("nosuchplatform") }
             << QStringLiteral("offscreen") << int(S::platformMissing) << QStringLiteral("nosuchplatform");
