@@ -2,6 +2,11 @@
 
 #include "companion/CueSounds.h"
 #include "companion/Notifier.h"
+#include "sensing/LearnedRules.h"
+#include "storage/HistoryStore.h"
+#include "storage/JarStore.h"
+#include "storage/PlanStore.h"
+#include "storage/ProgressStore.h"
 #include "storage/Storage.h"
 #include "storage/UserDefaults.h"
 
@@ -10,6 +15,12 @@
 #include <QThread>
 
 namespace DataSafety {
+
+QStringList storeFileNames()
+{
+    return { HistoryStore::fileName, JarStore::fileName, PlanStore::fileName, ProgressStore::fileName,
+        LearnedRules::fileName, QStringLiteral("buddies.json") };
+}
 
 QString noticeTitle(const QString &fileName)
 {
@@ -29,7 +40,9 @@ void prepare()
         return;
     const QString soundCache = CueSounds::folder();
     Storage::makePrivate({ UserDefaults::folder(), Storage::directory(), QFileInfo(soundCache).path(), soundCache });
-    Storage::removeTemporaryFiles({ UserDefaults::folder(), Storage::directory(), soundCache });
+    Storage::removeTemporaryFiles(UserDefaults::folder(), { UserDefaults::standardFileName });
+    Storage::removeTemporaryFiles(Storage::directory(), storeFileNames());
+    Storage::removeTemporaryFiles(soundCache, CueSounds::fileNames());
 
     Storage::setWriteFailureHandler([](const QString &fileName, const QString &error) {
         auto post = [title = noticeTitle(fileName), body = noticeBody(error)] { Notifier::post(title, body); };

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -113,17 +112,30 @@ QByteArray writeTarget(QByteArray path)
 constexpr char temporaryMark[] = ".saving-";
 constexpr int temporaryRandomLength = 6;
 
+// ".<name>.saving-", the name shortened so that the whole fits the longest name a folder takes.
+QByteArray temporaryPrefix(QByteArray base)
+{
+    const qsizetype room = NAME_MAX - 1 - qsizetype(sizeof temporaryMark - 1) - temporaryRandomLength;
+    if (base.size() > room)
+        base.truncate(room);
+    return '.' + base + temporaryMark;
+}
+
+bool isTemporaryOf(const QByteArray &entry, const QByteArray &name)
+{
+    const QByteArray prefix = temporaryPrefix(name);
+    if (entry.size() != prefix.size() + temporaryRandomLength || !entry.startsWith(prefix))
+        return false;
+    return std::all_of(entry.cend() - temporaryRandomLength, entry.cend(),
+        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
 // A new temporary file beside the target, made only by this call (never through a link), with
 // the given mode less the umask. Answers the descriptor and sets `name`; -1 with errno.
 int createTemporary(const QByteArray &target, mode_t mode, QByteArray *name)
 {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray base = target.mid(target.lastIndexOf('/') + 1);
-    // Room for the dot and the suffix within the longest name a folder takes.
-    const qsizetype room = NAME_MAX - 1 - qsizetype(sizeof temporaryMark - 1) - temporaryRandomLength;
-    if (base.size() > room)
-        base.truncate(room);
-    const QByteArray prefix = folderOf(target) + "/." + base + temporaryMark;
+    const QByteArray prefix = folderOf(target) + '/' + temporaryPrefix(target.mid(target.lastIndexOf('/') + 1));
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray candidate = prefix;
         for (int i = 0; i < temporaryRandomLength; ++i)
@@ -323,17 +335,23 @@ bool writeWhole(const QString &path, const QByteArray &bytes, Access access, QSt
     return true;
 }
 
-bool isTemporaryName(const QString &fileName)
+bool isTemporaryNameOf(const QString &fileName, const QString &name)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\..+\\.saving-[A-Za-z0-9]{6}$"), QRegularExpression::DotMatchesEverythingOption);
-    return pattern.match(fileName).hasMatch();
+    return !name.isEmpty() && !name.contains(QLatin1Char('/'))
+        && isTemporaryOf(QFile::encodeName(fileName), QFile::encodeName(name));
 }
 
-void removeTemporaryFiles(const QString &folder)
+void removeTemporaryFiles(const QString &folder, const QStringList &names)
 {
-    const Descriptor fd(openRetrying(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid())
+    QList<QByteArray> known;
+    for (const QString &name : names) {
+        if (!name.isEmpty() && !name.contains(QLatin1Char('/')))
+            known << QFile::encodeName(name);
+    }
+    // Like makePrivateWithFiles: a link named like Zy's folder may lead anywhere.
+    const Descriptor fd(
+        openRetrying(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (known.isEmpty() || !fd.valid())
         return;
     const int copy = ::dup(fd.get());
     DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
@@ -343,7 +361,9 @@ void removeTemporaryFiles(const QString &folder)
         return;
     }
     while (const dirent *entry = ::readdir(dir)) {
-        if (!isTemporaryName(QFile::decodeName(entry->d_name)))
+        const QByteArray entryName(entry->d_name);
+        if (std::none_of(known.cbegin(), known.cend(),
+                [&entryName](const QByteArray &name) { return isTemporaryOf(entryName, name); }))
             continue;
         struct stat file = {};
         if (::fstatat(fd.get(), entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode)

@@ -50,11 +50,15 @@ enum class Access { userOnly, ordinary };
 bool writeWhole(
     const QString &path, const QByteArray &bytes, Access access = Access::userOnly, QString *error = nullptr);
 
-// Whether a file name is one writeWhole gives its temporary files (".<name>.saving-XXXXXX").
-bool isTemporaryName(const QString &fileName);
+// Whether a file name is one writeWhole gives the temporary files of the file named `name`
+// (".<name>.saving-XXXXXX", six letters or digits; a very long name is shortened as writeWhole
+// shortens it).
+bool isTemporaryNameOf(const QString &fileName, const QString &name);
 
-// Removes the temporary files a killed writeWhole left directly in the folder: only names it
-// makes, only regular files of the user's own; a link, a folder or anything else stays.
-void removeTemporaryFiles(const QString &folder);
+// Removes the temporary files a killed writeWhole left directly in the folder for the named
+// files: only those names, only regular files of the user's own; a link, a folder or anything
+// else stays, and so does a user's file of a like name. A folder that is itself a symbolic link
+// is not followed.
+void removeTemporaryFiles(const QString &folder, const QStringList &names);
 
 } // namespace RegularFile

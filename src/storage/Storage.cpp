@@ -175,10 +175,9 @@ void Storage::makePrivate(const QStringList &folders)
         RegularFile::makePrivateWithFiles(folder);
 }
 
-void Storage::removeTemporaryFiles(const QStringList &folders)
+void Storage::removeTemporaryFiles(const QString &folder, const QStringList &names)
 {
-    for (const QString &folder : folders)
-        RegularFile::removeTemporaryFiles(folder);
+    RegularFile::removeTemporaryFiles(folder, names);
 }
 
 std::optional<QJsonValue> StoreFile::readDocument()

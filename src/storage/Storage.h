@@ -62,10 +62,10 @@ public:
     // not made. Meant for Zy's own folders at start, after another program or a loose umask.
     static void makePrivate(const QStringList &folders);
 
-    // Removes the temporary copies that a write cut short by a kill left in the folders (only
-    // the names writeAtomically makes, only the user's regular files). Meant for the start,
-    // once this Zy is the only one.
-    static void removeTemporaryFiles(const QStringList &folders);
+    // Removes the temporary copies that a write cut short by a kill left in the folder for the
+    // named files (only the names writeAtomically makes for them, only the user's regular files;
+    // a folder that is a link is not followed). Meant for the start, once this Zy is the only one.
+    static void removeTemporaryFiles(const QString &folder, const QStringList &names);
 };
 
 // One JSON store file in the support folder. It loads and saves whole values and makes sure a

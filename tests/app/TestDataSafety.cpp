@@ -40,6 +40,7 @@ private Q_SLOTS:
 
     void everyFolderOfZyIsMadePrivate();
     void temporaryCopiesOfAKilledSaveAreRemoved();
+    void aFolderThatIsALinkIsNotSwept();
     void firstFailedSaveOfEachFileIsNotified();
     void nothingWhileStorageIsDisabled();
 
@@ -75,11 +76,37 @@ void TestDataSafety::temporaryCopiesOfAKilledSaveAreRemoved()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(100000, '['));
     }
+    // The user's own files of a like name, and copies of files that are not Zy's, stay.
+    const QStringList kept = { m_storage->supportFolder() + QStringLiteral("/.my notes.saving-draft1"),
+        m_storage->supportFolder() + QStringLiteral("/.some.json.saving-Xy12Ab"),
+        m_storage->configFolder() + QStringLiteral("/.jar.json.saving-Xy12Ab"),
+        CueSounds::folder() + QStringLiteral("/.settings.json.saving-abcdef") };
+    for (const QString &path : kept) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     DataSafety::prepare();
     for (const QString &path : places)
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    for (const QString &path : kept)
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     for (const QString &folder : folders())
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/some.json")));
+}
+
+void TestDataSafety::aFolderThatIsALinkIsNotSwept()
+{
+    // The config folder is a link to a folder of the user's: what is there is not Zy's to sweep.
+    const QString elsewhere = m_storage->root() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString copy = elsewhere + QStringLiteral("/.settings.json.saving-0aZ9bQ");
+    QFile file(copy);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QDir(m_storage->configFolder()).removeRecursively());
+    QVERIFY(QFile::link(elsewhere, m_storage->configFolder()));
+    DataSafety::prepare();
+    QVERIFY(QFileInfo::exists(copy));
 }
 
 void TestDataSafety::firstFailedSaveOfEachFileIsNotified()

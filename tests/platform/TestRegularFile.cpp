@@ -218,31 +218,42 @@ void TestRegularFile::writeWholeNamesItsTemporaryFileRecognisably()
     // One temporary file, a name the start sweeps, and gone once the file took its place.
     QCOMPARE(made.size(), 1);
     QVERIFY2(made.first().startsWith(QStringLiteral(".jar.json.")), qPrintable(made.first()));
-    QVERIFY2(RegularFile::isTemporaryName(made.first()), qPrintable(made.first()));
+    QVERIFY2(RegularFile::isTemporaryNameOf(made.first(), QStringLiteral("jar.json")), qPrintable(made.first()));
     QCOMPARE(everything(dir.path()), QStringList { QStringLiteral("jar.json") });
 }
 
 void TestRegularFile::temporaryNames_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("of");
     QTest::addColumn<bool>("temporary");
 
-    QTest::newRow("a store's") << QStringLiteral(".jar.json.saving-Ab12Cd") << true;
-    QTest::newRow("a name with dots and spaces") << QStringLiteral(".Zy export 2.json.saving-000000") << true;
-    QTest::newRow("the store itself") << QStringLiteral("jar.json") << false;
-    QTest::newRow("no leading dot") << QStringLiteral("jar.json.saving-Ab12Cd") << false;
-    QTest::newRow("no name") << QStringLiteral(".saving-Ab12Cd") << false;
-    QTest::newRow("too short") << QStringLiteral(".jar.json.saving-Ab12C") << false;
-    QTest::newRow("too long") << QStringLiteral(".jar.json.saving-Ab12Cde") << false;
-    QTest::newRow("not letters or digits") << QStringLiteral(".jar.json.saving-Ab-2Cd") << false;
-    QTest::newRow("set aside") << QStringLiteral("jar.json.unreadable-20261214T053449Z") << false;
+    const QString jar = QStringLiteral("jar.json");
+    QTest::newRow("a store's") << QStringLiteral(".jar.json.saving-Ab12Cd") << jar << true;
+    QTest::newRow("a name with dots and spaces")
+        << QStringLiteral(".Zy export 2.json.saving-000000") << QStringLiteral("Zy export 2.json") << true;
+    QTest::newRow("another file's") << QStringLiteral(".plan.json.saving-Ab12Cd") << jar << false;
+    QTest::newRow("a user's file of a like name") << QStringLiteral(".my notes.saving-draft1") << jar << false;
+    QTest::newRow("a longer name ending alike") << QStringLiteral(".old.jar.json.saving-Ab12Cd") << jar << false;
+    QTest::newRow("the store itself") << jar << jar << false;
+    QTest::newRow("no leading dot") << QStringLiteral("jar.json.saving-Ab12Cd") << jar << false;
+    QTest::newRow("no name") << QStringLiteral(".saving-Ab12Cd") << QString() << false;
+    QTest::newRow("too short") << QStringLiteral(".jar.json.saving-Ab12C") << jar << false;
+    QTest::newRow("too long") << QStringLiteral(".jar.json.saving-Ab12Cde") << jar << false;
+    QTest::newRow("not letters or digits") << QStringLiteral(".jar.json.saving-Ab-2Cd") << jar << false;
+    QTest::newRow("set aside") << QStringLiteral("jar.json.unreadable-20261214T053449Z") << jar << false;
+    // The longest names are shortened so that the copy's name fits.
+    const QString longest(255, QLatin1Char('n'));
+    QTest::newRow("a shortened long name")
+        << QLatin1Char('.') + longest.left(255 - 1 - 8 - 6) + QStringLiteral(".saving-Ab12Cd") << longest << true;
 }
 
 void TestRegularFile::temporaryNames()
 {
     QFETCH(QString, name);
+    QFETCH(QString, of);
     QFETCH(bool, temporary);
-    QCOMPARE(RegularFile::isTemporaryName(name), temporary);
+    QCOMPARE(RegularFile::isTemporaryNameOf(name, of), temporary);
 }
 
 void TestRegularFile::onlyItsOwnTemporaryFilesAreRemoved()
@@ -254,6 +265,9 @@ void TestRegularFile::onlyItsOwnTemporaryFilesAreRemoved()
     QVERIFY(put(at(QStringLiteral(".plan.json.saving-000000")), "{}"));
     QVERIFY(put(at(QStringLiteral("jar.json")), "[]"));
     QVERIFY(put(at(QStringLiteral("notes.saving-Ab12Cd")), "mine"));
+    // A user's file named like a copy, and a copy of a file the sweep was not given.
+    QVERIFY(put(at(QStringLiteral(".my notes.saving-draft1")), "mine"));
+    QVERIFY(put(at(QStringLiteral(".export.json.saving-Ab12Cd")), "mine"));
     // Names like the temporary files' that are not regular files stay, and so does what a link
     // leads to.
     QVERIFY(put(at(QStringLiteral("elsewhere")), "keep"));
@@ -262,7 +276,8 @@ void TestRegularFile::onlyItsOwnTemporaryFilesAreRemoved()
     QVERIFY(SpecialFiles::makePipe(at(QStringLiteral(".pipe.saving-Ab12Cd"))));
     QStringList kept = { QStringLiteral(".folder.saving-Ab12Cd"), QStringLiteral(".link.saving-Ab12Cd"),
         QStringLiteral(".pipe.saving-Ab12Cd"), QStringLiteral("elsewhere"), QStringLiteral("jar.json"),
-        QStringLiteral("notes.saving-Ab12Cd") };
+        QStringLiteral("notes.saving-Ab12Cd"), QStringLiteral(".my notes.saving-draft1"),
+        QStringLiteral(".export.json.saving-Ab12Cd") };
     // Someone else's stays too (only root can make one to try).
     if (::geteuid() == 0) {
         const QString foreign = QStringLiteral(".foreign.saving-Ab12Cd");
@@ -271,14 +286,22 @@ void TestRegularFile::onlyItsOwnTemporaryFilesAreRemoved()
         kept << foreign;
     }
 
-    RegularFile::removeTemporaryFiles(dir.path());
+    const QStringList names = { QStringLiteral("jar.json"), QStringLiteral("plan.json"), QStringLiteral("link"),
+        QStringLiteral("folder"), QStringLiteral("pipe"), QStringLiteral("foreign") };
+    RegularFile::removeTemporaryFiles(dir.path(), names);
     kept.sort();
     QStringList found = everything(dir.path());
     found.sort();
     QCOMPARE(found, kept);
     QCOMPARE(contents(at(QStringLiteral("elsewhere"))), QByteArray("keep"));
     // A folder that is not there is no trouble.
-    RegularFile::removeTemporaryFiles(at(QStringLiteral("none")));
+    RegularFile::removeTemporaryFiles(at(QStringLiteral("none")), names);
+
+    // A folder that is a link is not followed: what it leads to is not the sweep's.
+    QVERIFY(put(at(left), "left"));
+    QVERIFY(QFile::link(dir.path(), at(QStringLiteral("through"))));
+    RegularFile::removeTemporaryFiles(at(QStringLiteral("through")), names);
+    QVERIFY(QFileInfo::exists(at(left)));
 }
 
 QTEST_GUILESS_MAIN(TestRegularFile)
