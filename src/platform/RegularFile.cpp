@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <limits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -91,17 +92,23 @@ QByteArray folderOf(const QByteArray &path)
 }
 
 // Where a write to the path lands: through every symbolic link to the file it leads to, which
-// need not exist yet. Empty with ELOOP for a circle of links.
+// need not exist yet. Empty with ELOOP for a circle of links, and with errno for a link that
+// cannot be read whole: the link itself must never be what is replaced.
 QByteArray writeTarget(QByteArray path)
 {
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info = {};
         if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
             return path;
-        QByteArray target(qsizetype(PATH_MAX), Qt::Uninitialized);
+        // One byte more than the longest target, so that a full buffer shows a cut one.
+        QByteArray target(qsizetype(PATH_MAX) + 1, Qt::Uninitialized);
         const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
-        if (length <= 0 || length >= target.size())
-            return path;
+        if (length < 0)
+            return {};
+        if (length == 0 || length >= target.size()) {
+            errno = ENAMETOOLONG;
+            return {};
+        }
         target.truncate(qsizetype(length));
         path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
     }
@@ -194,16 +201,19 @@ Read read(const QString &path, QByteArray *bytes, qint64 limit)
         return ::lstat(name.constData(), &link) == 0 ? Read::refused : Read::missing;
     }
     struct stat info = {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
+    if (limit < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
         return Read::refused;
 
-    // The size is only a hint: the file may grow while it is read, never past the limit.
+    // The size is only a hint: the file may grow while it is read, never past the limit. One
+    // byte past it shows a file that grew too large; the cap is kept in range even for the
+    // largest limit.
+    const qint64 cap = std::min<qint64>(limit, std::numeric_limits<qsizetype>::max() / 2 - 1) + 1;
     QByteArray data;
-    data.resize(qsizetype(std::min<qint64>(limit + 1, std::max<qint64>(info.st_size + 1, 4096))));
+    data.resize(qsizetype(std::min<qint64>(cap, std::max<qint64>(info.st_size + 1, 4096))));
     qint64 total = 0;
-    while (total <= limit) {
+    while (total < cap) {
         if (total == data.size())
-            data.resize(qsizetype(std::min<qint64>(limit + 1, total * 2)));
+            data.resize(qsizetype(std::min<qint64>(cap, total * 2)));
         const ssize_t n = ::read(fd.get(), data.data() + total, size_t(data.size() - total));
         if (n < 0) {
             if (errno == EINTR)
@@ -214,7 +224,7 @@ Read read(const QString &path, QByteArray *bytes, qint64 limit)
             break;
         total += n;
     }
-    if (total > limit)
+    if (total >= cap)
         return Read::refused;
     data.truncate(qsizetype(total));
     *bytes = std::move(data);

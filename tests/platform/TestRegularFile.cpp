@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
+#include <limits>
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -38,6 +41,8 @@ class TestRegularFile : public QObject
 private Q_SLOTS:
     void readStopsAtTheLimit_data();
     void readStopsAtTheLimit();
+    void readTakesTheLargestLimits();
+    void aLinkWhoseTargetCannotBeReadWholeIsNeverReplaced();
     void privateFolderIsMadeWholeUnderAnOpenUmask();
     void privateFolderTellsWhatIsInTheWay();
     void writeWholeReplacesOrLeavesAlone_data();
@@ -78,6 +83,50 @@ void TestRegularFile::readStopsAtTheLimit()
     QCOMPARE(int(RegularFile::read(path, &read, 10)), result);
     QCOMPARE(read, result == int(RegularFile::Read::read) ? bytes : QByteArray("untouched"));
     QCOMPARE(int(RegularFile::read(dir.path() + QStringLiteral("/none"), &read, 10)), int(RegularFile::Read::missing));
+}
+
+void TestRegularFile::readTakesTheLargestLimits()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file"));
+    QVERIFY(put(path, "bytes"));
+    for (const qint64 limit : { std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max() - 1 }) {
+        QByteArray read;
+        QCOMPARE(int(RegularFile::read(path, &read, limit)), int(RegularFile::Read::read));
+        QCOMPARE(read, QByteArray("bytes"));
+    }
+    QByteArray read("untouched");
+    QCOMPARE(int(RegularFile::read(path, &read, -1)), int(RegularFile::Read::refused));
+    QCOMPARE(read, QByteArray("untouched"));
+}
+
+void TestRegularFile::aLinkWhoseTargetCannotBeReadWholeIsNeverReplaced()
+{
+    // The longest target a link takes, made of "./" steps so that it still leads to the file.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("file"));
+    QVERIFY(put(file, "old"));
+    const QString link = dir.filePath(QStringLiteral("link"));
+    QByteArray target;
+    for (qsizetype length = PATH_MAX; length >= PATH_MAX - 2 && target.isEmpty(); --length) {
+        QByteArray candidate = QByteArray(length - 4, '.');
+        for (qsizetype i = 1; i < candidate.size(); i += 2)
+            candidate[i] = '/';
+        candidate.truncate(candidate.size() - candidate.size() % 2);
+        candidate += QByteArray(length - candidate.size() - 4, '/') + "file";
+        if (::symlink(candidate.constData(), QFile::encodeName(link).constData()) == 0)
+            target = candidate;
+    }
+    QVERIFY2(target.size() >= PATH_MAX - 2, "no link of the longest target could be made");
+
+    QString error;
+    const bool written = RegularFile::writeWhole(link, "new", RegularFile::Access::userOnly, &error);
+    // Written through the link, or refused with a reason; the link stays a link either way.
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(contents(file), written ? QByteArray("new") : QByteArray("old"));
+    if (!written)
+        QVERIFY(!error.isEmpty());
+    QCOMPARE(everything(dir.path()), (QStringList { QStringLiteral("file"), QStringLiteral("link") }));
 }
 
 void TestRegularFile::privateFolderIsMadeWholeUnderAnOpenUmask()
