@@ -237,12 +237,14 @@ bool isRegular(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool makePrivateFolder(const QString &path, QString *error)
+bool makePrivateFolder(const QString &path, QString *error, int *systemError)
 {
     const QString clean = QDir::cleanPath(path);
     if (const int failure = makeFolders(clean)) {
         if (error)
             *error = qt_error_string(failure);
+        if (systemError)
+            *systemError = failure;
         return false;
     }
     // An existing folder may have been made by something else, or under a loose umask.
@@ -297,11 +299,13 @@ void makePrivateWithFiles(const QString &folder)
     ::closedir(dir);
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes, Access access, QString *error)
+bool writeWhole(const QString &path, const QByteArray &bytes, Access access, QString *error, int *systemError)
 {
-    const auto fail = [error](int systemError) {
+    const auto fail = [error, systemError](int code) {
         if (error)
-            *error = qt_error_string(systemError);
+            *error = qt_error_string(code);
+        if (systemError)
+            *systemError = code;
         return false;
     };
     const QByteArray target = writeTarget(QFile::encodeName(path));
@@ -329,19 +333,25 @@ bool writeWhole(const QString &path, const QByteArray &bytes, Access access, QSt
         written = ::fchmod(fd, mode) == 0;
     if (written && ::fsync(fd) != 0 && errno != EINVAL)
         written = false;
-    int systemError = written ? 0 : errno;
+    int failure = written ? 0 : errno;
     if (::close(fd) != 0 && written && errno != EINTR) {
         written = false;
-        systemError = errno;
+        failure = errno;
     }
     if (written && ::rename(temporary.constData(), target.constData()) != 0) {
         written = false;
-        systemError = errno;
+        failure = errno;
     }
     if (!written) {
         ::unlink(temporary.constData());
-        return fail(systemError ? systemError : EIO);
+        return fail(failure ? failure : EIO);
     }
+    // The new name is only safe from a power cut once the folder that holds it is on the disk
+    // too. A folder that cannot be opened for reading cannot be synced; a failed sync is a failed
+    // write, tried again with the next one.
+    const Descriptor folder(openRetrying(folderOf(target), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid() && ::fsync(folder.get()) != 0 && errno != EINVAL)
+        return fail(errno);
     return true;
 }
 

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void temporaryCopiesOfAKilledSaveAreRemoved();
     void aFolderThatIsALinkIsNotSwept();
     void firstFailedSaveOfEachFileIsNotified();
+    void theCauseIsNamedFromTheSystemError_data();
+    void theCauseIsNamedFromTheSystemError();
     void nothingWhileStorageIsDisabled();
 
 private:
@@ -122,12 +124,65 @@ void TestDataSafety::firstFailedSaveOfEachFileIsNotified()
     QVERIFY(!history.save(QJsonObject()));
     QCOMPARE(m_sink.posted.size(), 1);
     QCOMPARE(m_sink.posted.first().title, QStringLiteral("Zy could not save history.json"));
+    // Not a full disk: the notice does not ask for disk space.
     QVERIFY(m_sink.posted.first().body.startsWith(qt_error_string(ENOTDIR) + QLatin1Char('.')));
-    QVERIFY(m_sink.posted.first().body.contains(QStringLiteral("Free some disk space before you quit")));
+    QVERIFY(m_sink.posted.first().body.contains(QStringLiteral("Make sure Zy can write its files before you quit")));
+    QVERIFY(!m_sink.posted.first().body.contains(QStringLiteral("disk space")));
 
     QVERIFY(!StoreFile(QStringLiteral("jar.json")).save(QJsonObject()));
     QCOMPARE(m_sink.posted.size(), 2);
     QCOMPARE(m_sink.posted.last().title, QStringLiteral("Zy could not save jar.json"));
+}
+
+void TestDataSafety::theCauseIsNamedFromTheSystemError_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("systemError");
+    QTest::addColumn<QString>("line"); // what a script's action answers
+    QTest::addColumn<QString>("notice"); // how the notification begins
+    QTest::addColumn<QString>("advice"); // what it asks of the user
+
+    QTest::newRow("a full disk") << QStringLiteral("jar.json") << ENOSPC
+                                 << QStringLiteral("Zy could not save the jar: no space left on the disk.")
+                                 << QStringLiteral("No space left on the disk. ")
+                                 << QStringLiteral("Free some disk space before you quit Zy");
+    QTest::newRow("a full quota") << QStringLiteral("history.json") << EDQUOT
+                                  << QStringLiteral("Zy could not save the history: no space left on the disk.")
+                                  << QStringLiteral("No space left on the disk. ")
+                                  << QStringLiteral("Free some disk space before you quit Zy");
+    QTest::newRow("a read-only disk") << QStringLiteral("plan.json") << EROFS
+                                      << QStringLiteral("Zy could not save the plan: the disk is read-only.")
+                                      << QStringLiteral("The disk is read-only. ")
+                                      << QStringLiteral("Make the disk writable again before you quit Zy");
+    QTest::newRow("an I/O error") << QStringLiteral("settings.json") << EIO
+                                  << QStringLiteral(
+                                         "Zy could not save the settings: the disk reported an input/output error.")
+                                  << QStringLiteral("The disk reported an input/output error. ")
+                                  << QStringLiteral("Check the disk before you quit Zy");
+    QTest::newRow("no permission") << QStringLiteral("jar.json") << EACCES
+                                   << QStringLiteral("Zy could not save the jar: Zy is not allowed to write there.")
+                                   << QStringLiteral("Zy is not allowed to write there. ")
+                                   << QStringLiteral(
+                                          "Give Zy back the right to write in its folders before you quit Zy");
+    QTest::newRow("anything else, in the system's words")
+        << QStringLiteral("buddies.json") << ENOTDIR
+        << QStringLiteral("Zy could not save buddies.json: ") + qt_error_string(ENOTDIR).toLower() + QLatin1Char('.')
+        << qt_error_string(ENOTDIR) + QStringLiteral(". ") << QStringLiteral("Make sure Zy can write its files");
+}
+
+void TestDataSafety::theCauseIsNamedFromTheSystemError()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, systemError);
+    QFETCH(QString, line);
+    QFETCH(QString, notice);
+    QFETCH(QString, advice);
+    const QString error = qt_error_string(systemError);
+    QCOMPARE(DataSafety::saveFailure(fileName, systemError, error), line);
+    const QString body = DataSafety::noticeBody(systemError, error);
+    QVERIFY2(body.startsWith(notice), qPrintable(body));
+    QVERIFY2(body.contains(advice), qPrintable(body));
+    QCOMPARE(body.contains(QStringLiteral("disk space")), systemError == ENOSPC || systemError == EDQUOT);
 }
 
 void TestDataSafety::nothingWhileStorageIsDisabled()

@@ -10,8 +10,39 @@
 #include <climits>
 #include <limits>
 
+#include <dlfcn.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// What the code under test syncs, while a test listens: "file", or "folder" with what the
+// written file holds at that moment.
+bool listening = false;
+QString listenedFile;
+QStringList synced;
+
+} // namespace
+
+// Stands in for the C library's fsync in this program and in the code under test (a definition
+// in the program comes first), and hands every call on.
+extern "C" int fsync(int fd)
+{
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
+    if (listening) {
+        struct stat info = {};
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            QFile file(listenedFile);
+            synced << QStringLiteral("folder ")
+                    + QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.readAll() : "");
+        } else {
+            synced << QStringLiteral("file");
+        }
+    }
+    return real(fd);
+}
 
 namespace {
 
@@ -50,6 +81,7 @@ private Q_SLOTS:
     void writeWholeSetsTheMode_data();
     void writeWholeSetsTheMode();
     void writeWholeNamesItsTemporaryFileRecognisably();
+    void theFolderIsSyncedAfterTheRename();
     void temporaryNames_data();
     void temporaryNames();
     void onlyItsOwnTemporaryFilesAreRemoved();
@@ -269,6 +301,20 @@ void TestRegularFile::writeWholeNamesItsTemporaryFileRecognisably()
     QVERIFY2(made.first().startsWith(QStringLiteral(".jar.json.")), qPrintable(made.first()));
     QVERIFY2(RegularFile::isTemporaryNameOf(made.first(), QStringLiteral("jar.json")), qPrintable(made.first()));
     QCOMPARE(everything(dir.path()), QStringList { QStringLiteral("jar.json") });
+}
+
+void TestRegularFile::theFolderIsSyncedAfterTheRename()
+{
+    QTemporaryDir dir;
+    listenedFile = dir.filePath(QStringLiteral("jar.json"));
+    QVERIFY(put(listenedFile, "old"));
+    synced.clear();
+    listening = true;
+    const bool written = RegularFile::writeWhole(listenedFile, "new");
+    listening = false;
+    QVERIFY(written);
+    // The file's bytes first, then, once the new file has the name, the folder that holds it.
+    QCOMPARE(synced, (QStringList { QStringLiteral("file"), QStringLiteral("folder new") }));
 }
 
 void TestRegularFile::temporaryNames_data()

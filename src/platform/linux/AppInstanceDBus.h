@@ -13,7 +13,8 @@ class InstanceLock;
 // "/app/zy/Zy" (interface "app.zy.Zy": Open(as) and Activate()); a later launch calls one of
 // them on the owner and leaves. Scripts call the actions on the same object: Start(s, i),
 // JustGo(), TakeBreak(), EndSession(), AddToJar(s) and SetFocusFilter(b, b); bad arguments are
-// answered with InvalidArgs, an action the app refuses with notAllowedError. The bus is the user's own, so only the
+// answered with InvalidArgs, an action the app refuses, or whose change could not be saved, with
+// notAllowedError. The bus is the user's own, so only the
 // user's processes reach it; a call from another user is refused all the same.
 //
 // The one that runs also holds a lock file (InstanceLock), which is all a launch without a bus
