@@ -121,6 +121,10 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
     if (m_instance) {
         switch (m_instance->claim(links)) {
         case AppInstance::Claim::forwarded:
+            if (const qsizetype leftOut = m_instance->linksLeftOut(); leftOut > 0) {
+                m_failure = AppInstance::linksRefused(leftOut);
+                return Outcome::forwardedInPart;
+            }
             return Outcome::forwarded;
         case AppInstance::Claim::alreadyRunning:
             m_failure = QStringLiteral("Zy is already running.");
@@ -128,8 +132,10 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
         case AppInstance::Claim::notAnswering:
             m_failure = QStringLiteral("Zy is already running but does not answer.");
             return Outcome::notAnswering;
+        case AppInstance::Claim::lockFailed:
+            m_failure = m_instance->claimProblem();
+            return Outcome::lockFailed;
         case AppInstance::Claim::primary:
-        case AppInstance::Claim::unavailable:
             break;
         }
         connect(m_instance.get(), &AppInstance::linksReceived, this, &AppDelegate::openURLs);

@@ -67,8 +67,10 @@ public:
         snapshot, // the screenshots are written: quit
         snapshotFailed, // the screenshots could not be written: say why (failure()) and quit
         forwarded, // another instance runs and got the links: quit
+        forwardedInPart, // another instance runs and got some of the links: say how many not (failure()), quit
         alreadyRunning, // another instance runs and cannot be reached: say so and quit
         notAnswering, // another instance runs and did not take the links: say so and quit
+        lockFailed, // the lock cannot be taken: say why (failure()) and quit, touching nothing
         running // everything is built: run the event loop
     };
 

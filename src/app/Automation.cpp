@@ -1,9 +1,11 @@
 #include "app/Automation.h"
 
+#include "app/DataSafety.h"
 #include "engine/AppModel.h"
 #include "platform/AppInstance.h"
 #include "storage/SettingRanges.h"
 #include "storage/SettingsStore.h"
+#include "storage/Storage.h"
 
 namespace Automation {
 
@@ -17,7 +19,11 @@ QString runCommand(const ExternalCommand &command)
     AppModel *model = AppModel::shared();
     if (!model || !model->settings().allowAutomation())
         return refusal();
+    // A change that could not be saved is no success: the caller hears why.
+    const quint64 writes = Storage::writeCount();
     model->perform(command);
+    if (const auto failure = Storage::failureSince(writes))
+        return DataSafety::saveFailure(failure->fileName, failure->systemError, failure->error);
     return {};
 }
 

@@ -14,7 +14,8 @@ namespace Automation {
 QString refusal();
 
 // Carries the command out when the live model exists and automation is allowed, and answers
-// ""; otherwise does nothing and answers refusal().
+// "", or DataSafety::saveFailure when a change it made could not be saved; otherwise does
+// nothing and answers refusal().
 QString runCommand(const ExternalCommand &command);
 
 struct Parameter

@@ -2,25 +2,119 @@
 
 #include "companion/CueSounds.h"
 #include "companion/Notifier.h"
+#include "sensing/LearnedRules.h"
+#include "storage/HistoryStore.h"
+#include "storage/JarStore.h"
+#include "storage/PlanStore.h"
+#include "storage/ProgressStore.h"
 #include "storage/Storage.h"
 #include "storage/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QThread>
 
+#include <cerrno>
+
 namespace DataSafety {
+
+QStringList storeFileNames()
+{
+    return { HistoryStore::fileName, JarStore::fileName, PlanStore::fileName, ProgressStore::fileName,
+        LearnedRules::fileName, QStringLiteral("buddies.json") };
+}
 
 QString noticeTitle(const QString &fileName)
 {
     return QStringLiteral("Zy could not save ") + fileName;
 }
 
-QString noticeBody(const QString &error)
+namespace {
+
+enum class Cause { noSpace, readOnly, ioError, permission, other };
+
+Cause causeOf(int systemError)
 {
-    return error
-        + QStringLiteral(". Zy keeps what it has and tries again with every change. Free some disk space before "
-                         "you quit Zy, or what was not saved is lost.");
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+        return Cause::noSpace;
+    case EROFS:
+        return Cause::readOnly;
+    case EIO:
+        return Cause::ioError;
+    case EACCES:
+    case EPERM:
+        return Cause::permission;
+    default:
+        return Cause::other;
+    }
+}
+
+} // namespace
+
+QString cause(int systemError, const QString &error)
+{
+    switch (causeOf(systemError)) {
+    case Cause::noSpace:
+        return QStringLiteral("no space left on the disk");
+    case Cause::readOnly:
+        return QStringLiteral("the disk is read-only");
+    case Cause::ioError:
+        return QStringLiteral("the disk reported an input/output error");
+    case Cause::permission:
+        return QStringLiteral("Zy is not allowed to write there");
+    case Cause::other:
+        break;
+    }
+    const QString text = error.isEmpty() ? qt_error_string(systemError) : error;
+    return text.isEmpty() ? text : text.front().toLower() + text.mid(1);
+}
+
+QString subject(const QString &fileName)
+{
+    static const QHash<QString, QString> subjects {
+        { JarStore::fileName, QStringLiteral("the jar") },
+        { HistoryStore::fileName, QStringLiteral("the history") },
+        { PlanStore::fileName, QStringLiteral("the plan") },
+        { ProgressStore::fileName, QStringLiteral("the trophies and streaks") },
+        { LearnedRules::fileName, QStringLiteral("the learned rules") },
+        { UserDefaults::standardFileName, QStringLiteral("the settings") },
+    };
+    return subjects.value(fileName, fileName);
+}
+
+QString saveFailure(const QString &fileName, int systemError, const QString &error)
+{
+    return QStringLiteral("Zy could not save ") + subject(fileName) + QStringLiteral(": ") + cause(systemError, error)
+        + QLatin1Char('.');
+}
+
+QString noticeBody(int systemError, const QString &error)
+{
+    QString advice;
+    switch (causeOf(systemError)) {
+    case Cause::noSpace:
+        advice = QStringLiteral("Free some disk space");
+        break;
+    case Cause::readOnly:
+        advice = QStringLiteral("Make the disk writable again");
+        break;
+    case Cause::ioError:
+        advice = QStringLiteral("Check the disk");
+        break;
+    case Cause::permission:
+        advice = QStringLiteral("Give Zy back the right to write in its folders");
+        break;
+    case Cause::other:
+        advice = QStringLiteral("Make sure Zy can write its files");
+        break;
+    }
+    const QString reason = cause(systemError, error);
+    return reason.front().toUpper() + reason.mid(1)
+        + QStringLiteral(". Zy keeps what it has and tries again with every change. ") + advice
+        + QStringLiteral(" before you quit Zy, or what was not saved is lost.");
 }
 
 void prepare()
@@ -29,10 +123,13 @@ void prepare()
         return;
     const QString soundCache = CueSounds::folder();
     Storage::makePrivate({ UserDefaults::folder(), Storage::directory(), QFileInfo(soundCache).path(), soundCache });
-    Storage::removeTemporaryFiles({ UserDefaults::folder(), Storage::directory(), soundCache });
+    Storage::removeTemporaryFiles(UserDefaults::folder(), { UserDefaults::standardFileName });
+    Storage::removeTemporaryFiles(Storage::directory(), storeFileNames());
+    Storage::removeTemporaryFiles(soundCache, CueSounds::fileNames());
 
-    Storage::setWriteFailureHandler([](const QString &fileName, const QString &error) {
-        auto post = [title = noticeTitle(fileName), body = noticeBody(error)] { Notifier::post(title, body); };
+    Storage::setWriteFailureHandler([](const QString &fileName, const QString &error, int systemError) {
+        auto post
+            = [title = noticeTitle(fileName), body = noticeBody(systemError, error)] { Notifier::post(title, body); };
         // A save may fail before the notifications are set up, or off the main thread: then the
         // notice waits for the event loop.
         QCoreApplication *app = QCoreApplication::instance();

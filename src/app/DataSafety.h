@@ -1,18 +1,34 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // What the live launch does for the user's files before the model reads them: Zy's folders are
 // made the user's alone, and a file that cannot be saved is told to the user once.
 namespace DataSafety {
 
+// The files Zy keeps in its data folder.
+QStringList storeFileNames();
+
 // Makes the config, data and cache folders private (0700, their files 0600), removes the
-// temporary copies a killed save left there, and from now on posts one desktop notification for
+// temporary copies a killed save left there of Zy's own files, and from now on posts one desktop notification for
 // the first failed save of each file. Does nothing while storage is disabled.
 void prepare();
 
-// The notification for a file that could not be saved, with the system's reason.
+// The notification for a file that could not be saved, naming the cause from the errno (no
+// space, a read-only disk, an input/output error, no permission; the system's reason else) and
+// what the user can do about it.
 QString noticeTitle(const QString &fileName);
-QString noticeBody(const QString &error);
+QString noticeBody(int systemError, const QString &error);
+
+// Why a save failed, in a few words: "no space left on the disk", "the disk is read-only", "the
+// disk reported an input/output error", "Zy is not allowed to write there", else the system's
+// reason.
+QString cause(int systemError, const QString &error);
+// What a file holds for the user ("the jar" for jar.json); the file's name for another file.
+QString subject(const QString &fileName);
+// The one line an action whose change could not be saved answers with:
+// "Zy could not save the jar: no space left on the disk."
+QString saveFailure(const QString &fileName, int systemError, const QString &error);
 
 } // namespace DataSafety

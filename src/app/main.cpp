@@ -147,6 +147,8 @@ int main(int argc, char *argv[])
     case AppDelegate::Outcome::snapshotFailed:
     case AppDelegate::Outcome::alreadyRunning:
     case AppDelegate::Outcome::notAnswering:
+    case AppDelegate::Outcome::lockFailed:
+    case AppDelegate::Outcome::forwardedInPart:
         say(delegate.failure());
         return 1;
     case AppDelegate::Outcome::testHost:

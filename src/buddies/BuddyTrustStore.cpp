@@ -2,24 +2,6 @@
 
 #include "storage/Json.h"
 
-#include <QFile>
-
-namespace {
-
-constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-// The atomic write copies the mode of a file that is already there onto its temporary file and
-// creates a missing one by the umask; a missing file is therefore made first, empty and 0600.
-bool createPrivately(const QString &path)
-{
-    if (QFile::exists(path))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, privateFile);
-}
-
-} // namespace
-
 QJsonObject TrustedBuddy::toJson() const
 {
     return QJsonObject{
@@ -101,13 +83,9 @@ bool BuddyTrustStore::removeAll(const QString &id)
 
 void BuddyTrustStore::save()
 {
-    // The screenshot mode touches no file, not even the mode of one.
+    // The screenshot mode touches no file, not even the mode of one. The file is written whole,
+    // 0600 from the start; a failed write leaves the old one as it was.
     if (!m_file || Storage::disabled())
         return;
-    const QString path = Storage::filePath(m_file->name());
-    const bool created = createPrivately(path);
-    // An empty file left by a failed first write would read as damaged at the next start.
-    if (!m_file->save(encode(m_buddies)) && created)
-        QFile::remove(path);
-    QFile::setPermissions(path, privateFile);
+    m_file->save(encode(m_buddies));
 }

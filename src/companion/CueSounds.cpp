@@ -254,6 +254,14 @@ QString folder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Zy/sounds");
 }
 
+QStringList fileNames()
+{
+    QStringList names;
+    for (const QString &name : soundNames())
+        names << name + QStringLiteral(".wav");
+    return names;
+}
+
 QString file(const QString &name)
 {
     static QMutex mutex;

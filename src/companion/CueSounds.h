@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The short sounds behind the cues, one per named sound ("Pop", "Glass", …; see soundNames()).
 // They are Zy's own: synthesised here from enveloped tones, glides and filtered noise, written
@@ -16,6 +17,8 @@ QByteArray wav(const QString &name);
 
 // The folder the files are written to.
 QString folder();
+// The names of the files there ("Pop.wav", …), one per named sound.
+QStringList fileNames();
 
 // The path of the named sound's file, written first when it is missing or stale; empty for an
 // unknown name or when the file cannot be written.

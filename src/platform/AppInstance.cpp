@@ -32,6 +32,14 @@ QString AppInstance::problem(const ExternalCommand &command)
     return {};
 }
 
+QString AppInstance::linksRefused(qsizetype count)
+{
+    return QStringLiteral("Zy opens at most ") + QString::number(ExternalCommand::mostLinksAtOnce)
+        + QStringLiteral(" links at a time, each at most ") + QString::number(ExternalCommand::longestLink)
+        + QStringLiteral(" characters long: ") + QString::number(count)
+        + (count == 1 ? QStringLiteral(" link was not opened.") : QStringLiteral(" links were not opened."));
+}
+
 QString AppInstance::run(const ExternalCommand &command) const
 {
     if (!m_commandHandler)

@@ -27,15 +27,21 @@ public:
 
     enum class Claim {
         primary, // this process runs Zy
-        forwarded, // another instance runs; the links went to it
+        forwarded, // another instance runs; the links went to it (but linksLeftOut())
         alreadyRunning, // another instance runs but cannot be reached (no session bus here or there)
         notAnswering, // another instance owns the name but did not take the links in time
-        unavailable // nothing can tell whether another one runs: run alone
+        lockFailed // the lock cannot be taken for another reason: claimProblem() says why
     };
 
     // Tries to become the one instance; when another one runs, forwards the links (a reopen
     // when there are none) and answers forwarded.
     virtual Claim claim(const QStringList &links) = 0;
+    // Why the last claim answered lockFailed, as one line for the terminal; empty otherwise.
+    const QString &claimProblem() const { return m_claimProblem; }
+    // How many of the links the last forwarded claim left out (too many, or too long).
+    qsizetype linksLeftOut() const { return m_linksLeftOut; }
+    // The line that says so, as the running one's Open answers too.
+    static QString linksRefused(qsizetype count);
 
     static std::unique_ptr<AppInstance> create();
 
@@ -77,6 +83,9 @@ signals:
     void focusFilterRequested(bool workHours, bool quiet);
 
 protected:
+    QString m_claimProblem;
+    qsizetype m_linksLeftOut = 0;
+
     // What the handler answers (a refusal when none is set yet), for problem-free commands only.
     QString run(const ExternalCommand &command) const;
 

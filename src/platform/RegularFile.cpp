@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <limits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -92,17 +92,23 @@ QByteArray folderOf(const QByteArray &path)
 }
 
 // Where a write to the path lands: through every symbolic link to the file it leads to, which
-// need not exist yet. Empty with ELOOP for a circle of links.
+// need not exist yet. Empty with ELOOP for a circle of links, and with errno for a link that
+// cannot be read whole: the link itself must never be what is replaced.
 QByteArray writeTarget(QByteArray path)
 {
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info = {};
         if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
             return path;
-        QByteArray target(qsizetype(PATH_MAX), Qt::Uninitialized);
+        // One byte more than the longest target, so that a full buffer shows a cut one.
+        QByteArray target(qsizetype(PATH_MAX) + 1, Qt::Uninitialized);
         const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
-        if (length <= 0 || length >= target.size())
-            return path;
+        if (length < 0)
+            return {};
+        if (length == 0 || length >= target.size()) {
+            errno = ENAMETOOLONG;
+            return {};
+        }
         target.truncate(qsizetype(length));
         path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
     }
@@ -113,17 +119,30 @@ QByteArray writeTarget(QByteArray path)
 constexpr char temporaryMark[] = ".saving-";
 constexpr int temporaryRandomLength = 6;
 
+// ".<name>.saving-", the name shortened so that the whole fits the longest name a folder takes.
+QByteArray temporaryPrefix(QByteArray base)
+{
+    const qsizetype room = NAME_MAX - 1 - qsizetype(sizeof temporaryMark - 1) - temporaryRandomLength;
+    if (base.size() > room)
+        base.truncate(room);
+    return '.' + base + temporaryMark;
+}
+
+bool isTemporaryOf(const QByteArray &entry, const QByteArray &name)
+{
+    const QByteArray prefix = temporaryPrefix(name);
+    if (entry.size() != prefix.size() + temporaryRandomLength || !entry.startsWith(prefix))
+        return false;
+    return std::all_of(entry.cend() - temporaryRandomLength, entry.cend(),
+        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
 // A new temporary file beside the target, made only by this call (never through a link), with
 // the given mode less the umask. Answers the descriptor and sets `name`; -1 with errno.
 int createTemporary(const QByteArray &target, mode_t mode, QByteArray *name)
 {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray base = target.mid(target.lastIndexOf('/') + 1);
-    // Room for the dot and the suffix within the longest name a folder takes.
-    const qsizetype room = NAME_MAX - 1 - qsizetype(sizeof temporaryMark - 1) - temporaryRandomLength;
-    if (base.size() > room)
-        base.truncate(room);
-    const QByteArray prefix = folderOf(target) + "/." + base + temporaryMark;
+    const QByteArray prefix = folderOf(target) + '/' + temporaryPrefix(target.mid(target.lastIndexOf('/') + 1));
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray candidate = prefix;
         for (int i = 0; i < temporaryRandomLength; ++i)
@@ -182,16 +201,19 @@ Read read(const QString &path, QByteArray *bytes, qint64 limit)
         return ::lstat(name.constData(), &link) == 0 ? Read::refused : Read::missing;
     }
     struct stat info = {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
+    if (limit < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
         return Read::refused;
 
-    // The size is only a hint: the file may grow while it is read, never past the limit.
+    // The size is only a hint: the file may grow while it is read, never past the limit. One
+    // byte past it shows a file that grew too large; the cap is kept in range even for the
+    // largest limit.
+    const qint64 cap = std::min<qint64>(limit, std::numeric_limits<qsizetype>::max() / 2 - 1) + 1;
     QByteArray data;
-    data.resize(qsizetype(std::min<qint64>(limit + 1, std::max<qint64>(info.st_size + 1, 4096))));
+    data.resize(qsizetype(std::min<qint64>(cap, std::max<qint64>(info.st_size + 1, 4096))));
     qint64 total = 0;
-    while (total <= limit) {
+    while (total < cap) {
         if (total == data.size())
-            data.resize(qsizetype(std::min<qint64>(limit + 1, total * 2)));
+            data.resize(qsizetype(std::min<qint64>(cap, total * 2)));
         const ssize_t n = ::read(fd.get(), data.data() + total, size_t(data.size() - total));
         if (n < 0) {
             if (errno == EINTR)
@@ -202,7 +224,7 @@ Read read(const QString &path, QByteArray *bytes, qint64 limit)
             break;
         total += n;
     }
-    if (total > limit)
+    if (total >= cap)
         return Read::refused;
     data.truncate(qsizetype(total));
     *bytes = std::move(data);
@@ -215,12 +237,14 @@ bool isRegular(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool makePrivateFolder(const QString &path, QString *error)
+bool makePrivateFolder(const QString &path, QString *error, int *systemError)
 {
     const QString clean = QDir::cleanPath(path);
     if (const int failure = makeFolders(clean)) {
         if (error)
             *error = qt_error_string(failure);
+        if (systemError)
+            *systemError = failure;
         return false;
     }
     // An existing folder may have been made by something else, or under a loose umask.
@@ -275,11 +299,13 @@ void makePrivateWithFiles(const QString &folder)
     ::closedir(dir);
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes, Access access, QString *error)
+bool writeWhole(const QString &path, const QByteArray &bytes, Access access, QString *error, int *systemError)
 {
-    const auto fail = [error](int systemError) {
+    const auto fail = [error, systemError](int code) {
         if (error)
-            *error = qt_error_string(systemError);
+            *error = qt_error_string(code);
+        if (systemError)
+            *systemError = code;
         return false;
     };
     const QByteArray target = writeTarget(QFile::encodeName(path));
@@ -307,33 +333,45 @@ bool writeWhole(const QString &path, const QByteArray &bytes, Access access, QSt
         written = ::fchmod(fd, mode) == 0;
     if (written && ::fsync(fd) != 0 && errno != EINVAL)
         written = false;
-    int systemError = written ? 0 : errno;
+    int failure = written ? 0 : errno;
     if (::close(fd) != 0 && written && errno != EINTR) {
         written = false;
-        systemError = errno;
+        failure = errno;
     }
     if (written && ::rename(temporary.constData(), target.constData()) != 0) {
         written = false;
-        systemError = errno;
+        failure = errno;
     }
     if (!written) {
         ::unlink(temporary.constData());
-        return fail(systemError ? systemError : EIO);
+        return fail(failure ? failure : EIO);
     }
+    // The new name is only safe from a power cut once the folder that holds it is on the disk
+    // too. A folder that cannot be opened for reading cannot be synced; a failed sync is a failed
+    // write, tried again with the next one.
+    const Descriptor folder(openRetrying(folderOf(target), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid() && ::fsync(folder.get()) != 0 && errno != EINVAL)
+        return fail(errno);
     return true;
 }
 
-bool isTemporaryName(const QString &fileName)
+bool isTemporaryNameOf(const QString &fileName, const QString &name)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\..+\\.saving-[A-Za-z0-9]{6}$"), QRegularExpression::DotMatchesEverythingOption);
-    return pattern.match(fileName).hasMatch();
+    return !name.isEmpty() && !name.contains(QLatin1Char('/'))
+        && isTemporaryOf(QFile::encodeName(fileName), QFile::encodeName(name));
 }
 
-void removeTemporaryFiles(const QString &folder)
+void removeTemporaryFiles(const QString &folder, const QStringList &names)
 {
-    const Descriptor fd(openRetrying(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid())
+    QList<QByteArray> known;
+    for (const QString &name : names) {
+        if (!name.isEmpty() && !name.contains(QLatin1Char('/')))
+            known << QFile::encodeName(name);
+    }
+    // Like makePrivateWithFiles: a link named like Zy's folder may lead anywhere.
+    const Descriptor fd(
+        openRetrying(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (known.isEmpty() || !fd.valid())
         return;
     const int copy = ::dup(fd.get());
     DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
@@ -343,7 +381,9 @@ void removeTemporaryFiles(const QString &folder)
         return;
     }
     while (const dirent *entry = ::readdir(dir)) {
-        if (!isTemporaryName(QFile::decodeName(entry->d_name)))
+        const QByteArray entryName(entry->d_name);
+        if (std::none_of(known.cbegin(), known.cend(),
+                [&entryName](const QByteArray &name) { return isTemporaryOf(entryName, name); }))
             continue;
         struct stat file = {};
         if (::fstatat(fd.get(), entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode)

@@ -26,9 +26,9 @@ Read read(const QString &path, QByteArray *bytes, qint64 limit = maxBytes);
 bool isRegular(const QString &path);
 
 // Makes the folder, and its missing parents, readable by the user only (0700); an existing
-// folder of the user's is made 0700 too. False with the system's error text when it is not a
-// folder or cannot be made.
-bool makePrivateFolder(const QString &path, QString *error = nullptr);
+// folder of the user's is made 0700 too. False with the system's error text (and its errno in
+// `systemError`) when it is not a folder or cannot be made.
+bool makePrivateFolder(const QString &path, QString *error = nullptr, int *systemError = nullptr);
 
 // Makes one thing private when it is the user's own: a folder 0700, a regular file 0600.
 // A symbolic link, a special file or someone else's is left as it is.
@@ -44,17 +44,22 @@ enum class Access { userOnly, ordinary };
 
 // Replaces the file with exactly these bytes, or leaves the old one as it was. The bytes go to a
 // temporary file beside it, and only once every write, the flush to the disk and the close have
-// succeeded does it take the file's place. A symbolic link at the path is followed, so the file
-// it leads to is replaced. False with the system's error text otherwise; no temporary file is
-// left behind then.
-bool writeWhole(
-    const QString &path, const QByteArray &bytes, Access access = Access::userOnly, QString *error = nullptr);
+// succeeded does it take the file's place; the folder is then flushed to the disk too, so that
+// the new name survives a power cut. A symbolic link at the path is followed, so the file it
+// leads to is replaced. False with the system's error text (and its errno in `systemError`)
+// otherwise; no temporary file is left behind then.
+bool writeWhole(const QString &path, const QByteArray &bytes, Access access = Access::userOnly,
+    QString *error = nullptr, int *systemError = nullptr);
 
-// Whether a file name is one writeWhole gives its temporary files (".<name>.saving-XXXXXX").
-bool isTemporaryName(const QString &fileName);
+// Whether a file name is one writeWhole gives the temporary files of the file named `name`
+// (".<name>.saving-XXXXXX", six letters or digits; a very long name is shortened as writeWhole
+// shortens it).
+bool isTemporaryNameOf(const QString &fileName, const QString &name);
 
-// Removes the temporary files a killed writeWhole left directly in the folder: only names it
-// makes, only regular files of the user's own; a link, a folder or anything else stays.
-void removeTemporaryFiles(const QString &folder);
+// Removes the temporary files a killed writeWhole left directly in the folder for the named
+// files: only those names, only regular files of the user's own; a link, a folder or anything
+// else stays, and so does a user's file of a like name. A folder that is itself a symbolic link
+// is not followed.
+void removeTemporaryFiles(const QString &folder, const QStringList &names);
 
 } // namespace RegularFile

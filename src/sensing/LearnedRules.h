@@ -35,6 +35,8 @@ class LearnedRules : public QObject
     Q_OBJECT
 
 public:
+    static inline const QString fileName = QStringLiteral("learned.json");
+
     explicit LearnedRules(QObject *parent = nullptr);
 
     // In order of first learning.
@@ -62,7 +64,7 @@ signals:
 private:
     void save();
 
-    StoreFile m_file { QStringLiteral("learned.json") };
+    StoreFile m_file { fileName };
     QList<LearnedRule> m_rules;
     bool m_unsaved = false;
 };

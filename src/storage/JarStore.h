@@ -35,6 +35,8 @@ class JarStore : public QObject
     Q_OBJECT
 
 public:
+    static inline const QString fileName = QStringLiteral("jar.json");
+
     explicit JarStore(const Clock &clock = Clock::system(), QObject *parent = nullptr);
 
     const QList<JarItem> &items() const { return m_items; }
@@ -68,7 +70,7 @@ private:
     void save();
 
     const Clock &m_clock;
-    StoreFile m_file{QStringLiteral("jar.json")};
+    StoreFile m_file { fileName };
     QList<JarItem> m_items;
     bool m_unsaved = false;
 };

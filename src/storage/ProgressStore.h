@@ -23,6 +23,8 @@ class ProgressStore : public QObject
     Q_OBJECT
 
 public:
+    static inline const QString fileName = QStringLiteral("progress.json");
+
     // A session counts from here when it did not finish, and only from here adds its day.
     static constexpr qint64 minimumFocusSeconds = 600;
     static constexpr qsizetype dayCap = 120;
@@ -76,7 +78,7 @@ private:
     void changed();
     void save();
 
-    StoreFile m_store{QStringLiteral("progress.json")};
+    StoreFile m_store { fileName };
     ProgressFile m_file;
     bool m_unsaved = false;
 };

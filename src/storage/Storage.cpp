@@ -21,9 +21,12 @@ struct StorageState
 {
     QString directory;
     bool disabled = false;
-    QMutex mutex; // guards the two below: a write may come from any thread
+    QMutex mutex; // guards the members below: a write may come from any thread
     Storage::WriteFailureHandler writeFailureHandler;
     QSet<QString> failingPaths; // reported and not written since
+    quint64 writes = 0;
+    quint64 lastFailedWrite = 0; // the number of the last write that failed, 0 for none
+    Storage::WriteFailure lastFailure;
 };
 
 StorageState &state()
@@ -38,27 +41,30 @@ bool makePrivateFolder(const QString &path, QString *error = nullptr)
 }
 
 // A failed write repeats at every save; the user hears of it once per file until it works again.
-void reportWriteFailure(const QString &path, const QString &error)
+void reportWriteFailure(const QString &path, const QString &error, int systemError)
 {
     StorageState &s = state();
+    const QString fileName = QFileInfo(path).fileName();
     Storage::WriteFailureHandler handler;
     {
         const QMutexLocker lock(&s.mutex);
+        s.lastFailedWrite = ++s.writes;
+        s.lastFailure = { fileName, error, systemError };
         if (s.failingPaths.contains(path))
             return;
         s.failingPaths.insert(path);
         handler = s.writeFailureHandler;
     }
-    const QString fileName = QFileInfo(path).fileName();
     qCWarning(lcStorage).noquote() << "could not save" << fileName + QLatin1Char(':') << error;
     if (handler)
-        handler(fileName, error);
+        handler(fileName, error, systemError);
 }
 
 void noteWriteSuccess(const QString &path)
 {
     StorageState &s = state();
     const QMutexLocker lock(&s.mutex);
+    ++s.writes;
     s.failingPaths.remove(path);
 }
 
@@ -124,13 +130,30 @@ std::optional<QByteArray> Storage::encode(const QJsonValue &value)
 bool Storage::writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QString error;
-    if (!makePrivateFolder(QFileInfo(path).absolutePath(), &error)
-        || !RegularFile::writeWhole(path, bytes, RegularFile::Access::userOnly, &error)) {
-        reportWriteFailure(path, error);
+    int systemError = 0;
+    if (!RegularFile::makePrivateFolder(QFileInfo(path).absolutePath(), &error, &systemError)
+        || !RegularFile::writeWhole(path, bytes, RegularFile::Access::userOnly, &error, &systemError)) {
+        reportWriteFailure(path, error, systemError);
         return false;
     }
     noteWriteSuccess(path);
     return true;
+}
+
+quint64 Storage::writeCount()
+{
+    StorageState &s = state();
+    const QMutexLocker lock(&s.mutex);
+    return s.writes;
+}
+
+std::optional<Storage::WriteFailure> Storage::failureSince(quint64 count)
+{
+    StorageState &s = state();
+    const QMutexLocker lock(&s.mutex);
+    if (s.lastFailedWrite > count)
+        return s.lastFailure;
+    return std::nullopt;
 }
 
 void Storage::setWriteFailureHandler(WriteFailureHandler handler)
@@ -175,10 +198,9 @@ void Storage::makePrivate(const QStringList &folders)
         RegularFile::makePrivateWithFiles(folder);
 }
 
-void Storage::removeTemporaryFiles(const QStringList &folders)
+void Storage::removeTemporaryFiles(const QString &folder, const QStringList &names)
 {
-    for (const QString &folder : folders)
-        RegularFile::removeTemporaryFiles(folder);
+    RegularFile::removeTemporaryFiles(folder, names);
 }
 
 std::optional<QJsonValue> StoreFile::readDocument()

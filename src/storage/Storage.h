@@ -42,10 +42,24 @@ public:
     static bool writeAtomically(const QString &path, const QByteArray &bytes);
 
     // Told once about a file that could not be written, with the file's name (never its path or
-    // content) and the system's reason. Each file is reported again only after it was written
-    // once more. Setting a handler forgets what was reported before; an empty one only logs.
-    using WriteFailureHandler = std::function<void(const QString &fileName, const QString &error)>;
+    // content), the system's reason and its errno. Each file is reported again only after it was
+    // written once more. Setting a handler forgets what was reported before; an empty one only
+    // logs.
+    using WriteFailureHandler = std::function<void(const QString &fileName, const QString &error, int systemError)>;
     static void setWriteFailureHandler(WriteFailureHandler handler);
+
+    // A write that failed: the file's name, the system's reason and its errno.
+    struct WriteFailure
+    {
+        QString fileName;
+        QString error;
+        int systemError = 0;
+    };
+    // Every write is counted, so that an action can tell whether a save it caused failed: the
+    // count before it, then failureSince(count) after it (the last failed write since, retries
+    // included).
+    static quint64 writeCount();
+    static std::optional<WriteFailure> failureSince(quint64 count);
 
     // Only regular files of at most RegularFile::maxBytes are read; a pipe, a device or a larger
     // file is unreadable, and so is a link that leads nowhere.
@@ -62,10 +76,10 @@ public:
     // not made. Meant for Zy's own folders at start, after another program or a loose umask.
     static void makePrivate(const QStringList &folders);
 
-    // Removes the temporary copies that a write cut short by a kill left in the folders (only
-    // the names writeAtomically makes, only the user's regular files). Meant for the start,
-    // once this Zy is the only one.
-    static void removeTemporaryFiles(const QStringList &folders);
+    // Removes the temporary copies that a write cut short by a kill left in the folder for the
+    // named files (only the names writeAtomically makes for them, only the user's regular files;
+    // a folder that is a link is not followed). Meant for the start, once this Zy is the only one.
+    static void removeTemporaryFiles(const QString &folder, const QStringList &names);
 };
 
 // One JSON store file in the support folder. It loads and saves whole values and makes sure a

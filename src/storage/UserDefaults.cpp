@@ -17,7 +17,7 @@ QString UserDefaults::folder()
 
 UserDefaults &UserDefaults::standard()
 {
-    static UserDefaults defaults(folder() + QStringLiteral("/settings.json"));
+    static UserDefaults defaults(folder() + QLatin1Char('/') + standardFileName);
     return defaults;
 }
 

@@ -26,6 +26,8 @@ public:
 
     // $XDG_CONFIG_HOME/Zy, where the standard domain and the suites live.
     static QString folder();
+    // The standard domain's file in that folder.
+    static inline const QString standardFileName = QStringLiteral("settings.json");
 
     QString filePath() const { return m_path; }
 

@@ -34,7 +34,8 @@ struct Launcher
         };
         launch.makeInstance = [this] {
             auto made = std::make_unique<FakeAppInstance>();
-            made->setAnswer(answer);
+            made->setAnswer(answer, answerProblem);
+            made->setLinksLeftOut(linksLeftOut);
             instance = made.get();
             return made;
         };
@@ -70,6 +71,8 @@ struct Launcher
     ModelRig rig;
     AppDelegate::Launch launch;
     AppInstance::Claim answer = AppInstance::Claim::primary;
+    QString answerProblem; // the line a lockFailed answer comes with
+    qsizetype linksLeftOut = 0; // what a forwarded answer did not hand over
     bool reduceMotion = false;
     int modelsMade = 0;
     int quits = 0;

@@ -113,6 +113,13 @@ void TestAppDelegate::launchesThatDoNotRunSayWhy_data()
     QTest::newRow("another runs and is stuck")
         << link << AppInstance::Claim::notAnswering << QString() << AppDelegate::Outcome::notAnswering
         << QStringLiteral("Zy is already running but does not answer.");
+    QTest::newRow("handed over without some links")
+        << link << AppInstance::Claim::forwarded << QString() << AppDelegate::Outcome::forwardedInPart
+        << QStringLiteral("Zy opens at most 10 links at a time, each at most 32768 characters long: 2 links were not "
+                          "opened.");
+    QTest::newRow("the lock cannot be taken")
+        << link << AppInstance::Claim::lockFailed << QString() << AppDelegate::Outcome::lockFailed
+        << QStringLiteral("Zy cannot take its lock file \"/d/zy.lock\": Is a directory.");
     QTest::newRow("pictures written") << snapshot << AppInstance::Claim::primary << QString()
                                       << AppDelegate::Outcome::snapshot << QString();
     QTest::newRow("pictures not written")
@@ -130,6 +137,10 @@ void TestAppDelegate::launchesThatDoNotRunSayWhy()
 
     Launcher launcher(arguments);
     launcher.answer = claim;
+    if (claim == AppInstance::Claim::lockFailed)
+        launcher.answerProblem = failure;
+    if (outcome == AppDelegate::Outcome::forwardedInPart)
+        launcher.linksLeftOut = 2;
     launcher.snapshotProblem = snapshotProblem;
     AppDelegate &delegate = launcher.delegate();
     QVERIFY(delegate.applicationDidFinishLaunching() == outcome);

@@ -8,6 +8,8 @@
 #include "storage/HistoryStore.h"
 #include "storage/JarStore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -87,6 +89,7 @@ private slots:
     void scriptArguments_data();
     void scriptArguments();
     void focusFilterFromAScript();
+    void aChangeThatCouldNotBeSavedIsNoSuccess();
 };
 
 void TestAutomation::gate_data()
@@ -276,6 +279,29 @@ void TestAutomation::focusFilterFromAScript()
     QCOMPARE(requested.size(), 1);
     QCOMPARE(requested[0][0].toBool(), true);
     QCOMPARE(requested[0][1].toBool(), false);
+}
+
+void TestAutomation::aChangeThatCouldNotBeSavedIsNoSuccess()
+{
+    GateRig rig(true);
+    // A file where the support folder should be: no store can be written, for root either.
+    const QString folder = rig.storage.supportFolder();
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const QString line
+        = QStringLiteral("Zy could not save the jar: ") + qt_error_string(ENOTDIR).toLower() + QLatin1Char('.');
+    QCOMPARE(Automation::runCommand(ExternalCommand::jar(QStringLiteral("call back"))), line);
+    // Kept in memory all the same, and said again while it cannot be saved.
+    QCOMPARE(rig.model->jar().items().size(), 1);
+    QCOMPARE(Automation::runCommand(ExternalCommand::jar(QStringLiteral("milk"))), line);
+
+    // Once the folder can be used again the next action saves and succeeds.
+    QVERIFY(QFile::remove(folder));
+    QCOMPARE(Automation::runCommand(ExternalCommand::jar(QStringLiteral("eggs"))), QString());
+    QCOMPARE(rig.model->jar().items().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestAutomation)

@@ -40,7 +40,10 @@ private Q_SLOTS:
 
     void everyFolderOfZyIsMadePrivate();
     void temporaryCopiesOfAKilledSaveAreRemoved();
+    void aFolderThatIsALinkIsNotSwept();
     void firstFailedSaveOfEachFileIsNotified();
+    void theCauseIsNamedFromTheSystemError_data();
+    void theCauseIsNamedFromTheSystemError();
     void nothingWhileStorageIsDisabled();
 
 private:
@@ -75,11 +78,37 @@ void TestDataSafety::temporaryCopiesOfAKilledSaveAreRemoved()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(100000, '['));
     }
+    // The user's own files of a like name, and copies of files that are not Zy's, stay.
+    const QStringList kept = { m_storage->supportFolder() + QStringLiteral("/.my notes.saving-draft1"),
+        m_storage->supportFolder() + QStringLiteral("/.some.json.saving-Xy12Ab"),
+        m_storage->configFolder() + QStringLiteral("/.jar.json.saving-Xy12Ab"),
+        CueSounds::folder() + QStringLiteral("/.settings.json.saving-abcdef") };
+    for (const QString &path : kept) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     DataSafety::prepare();
     for (const QString &path : places)
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    for (const QString &path : kept)
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     for (const QString &folder : folders())
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/some.json")));
+}
+
+void TestDataSafety::aFolderThatIsALinkIsNotSwept()
+{
+    // The config folder is a link to a folder of the user's: what is there is not Zy's to sweep.
+    const QString elsewhere = m_storage->root() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString copy = elsewhere + QStringLiteral("/.settings.json.saving-0aZ9bQ");
+    QFile file(copy);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QDir(m_storage->configFolder()).removeRecursively());
+    QVERIFY(QFile::link(elsewhere, m_storage->configFolder()));
+    DataSafety::prepare();
+    QVERIFY(QFileInfo::exists(copy));
 }
 
 void TestDataSafety::firstFailedSaveOfEachFileIsNotified()
@@ -95,12 +124,65 @@ void TestDataSafety::firstFailedSaveOfEachFileIsNotified()
     QVERIFY(!history.save(QJsonObject()));
     QCOMPARE(m_sink.posted.size(), 1);
     QCOMPARE(m_sink.posted.first().title, QStringLiteral("Zy could not save history.json"));
+    // Not a full disk: the notice does not ask for disk space.
     QVERIFY(m_sink.posted.first().body.startsWith(qt_error_string(ENOTDIR) + QLatin1Char('.')));
-    QVERIFY(m_sink.posted.first().body.contains(QStringLiteral("Free some disk space before you quit")));
+    QVERIFY(m_sink.posted.first().body.contains(QStringLiteral("Make sure Zy can write its files before you quit")));
+    QVERIFY(!m_sink.posted.first().body.contains(QStringLiteral("disk space")));
 
     QVERIFY(!StoreFile(QStringLiteral("jar.json")).save(QJsonObject()));
     QCOMPARE(m_sink.posted.size(), 2);
     QCOMPARE(m_sink.posted.last().title, QStringLiteral("Zy could not save jar.json"));
+}
+
+void TestDataSafety::theCauseIsNamedFromTheSystemError_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("systemError");
+    QTest::addColumn<QString>("line"); // what a script's action answers
+    QTest::addColumn<QString>("notice"); // how the notification begins
+    QTest::addColumn<QString>("advice"); // what it asks of the user
+
+    QTest::newRow("a full disk") << QStringLiteral("jar.json") << ENOSPC
+                                 << QStringLiteral("Zy could not save the jar: no space left on the disk.")
+                                 << QStringLiteral("No space left on the disk. ")
+                                 << QStringLiteral("Free some disk space before you quit Zy");
+    QTest::newRow("a full quota") << QStringLiteral("history.json") << EDQUOT
+                                  << QStringLiteral("Zy could not save the history: no space left on the disk.")
+                                  << QStringLiteral("No space left on the disk. ")
+                                  << QStringLiteral("Free some disk space before you quit Zy");
+    QTest::newRow("a read-only disk") << QStringLiteral("plan.json") << EROFS
+                                      << QStringLiteral("Zy could not save the plan: the disk is read-only.")
+                                      << QStringLiteral("The disk is read-only. ")
+                                      << QStringLiteral("Make the disk writable again before you quit Zy");
+    QTest::newRow("an I/O error") << QStringLiteral("settings.json") << EIO
+                                  << QStringLiteral(
+                                         "Zy could not save the settings: the disk reported an input/output error.")
+                                  << QStringLiteral("The disk reported an input/output error. ")
+                                  << QStringLiteral("Check the disk before you quit Zy");
+    QTest::newRow("no permission") << QStringLiteral("jar.json") << EACCES
+                                   << QStringLiteral("Zy could not save the jar: Zy is not allowed to write there.")
+                                   << QStringLiteral("Zy is not allowed to write there. ")
+                                   << QStringLiteral(
+                                          "Give Zy back the right to write in its folders before you quit Zy");
+    QTest::newRow("anything else, in the system's words")
+        << QStringLiteral("buddies.json") << ENOTDIR
+        << QStringLiteral("Zy could not save buddies.json: ") + qt_error_string(ENOTDIR).toLower() + QLatin1Char('.')
+        << qt_error_string(ENOTDIR) + QStringLiteral(". ") << QStringLiteral("Make sure Zy can write its files");
+}
+
+void TestDataSafety::theCauseIsNamedFromTheSystemError()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, systemError);
+    QFETCH(QString, line);
+    QFETCH(QString, notice);
+    QFETCH(QString, advice);
+    const QString error = qt_error_string(systemError);
+    QCOMPARE(DataSafety::saveFailure(fileName, systemError, error), line);
+    const QString body = DataSafety::noticeBody(systemError, error);
+    QVERIFY2(body.startsWith(notice), qPrintable(body));
+    QVERIFY2(body.contains(advice), qPrintable(body));
+    QCOMPARE(body.contains(QStringLiteral("disk space")), systemError == ENOSPC || systemError == EDQUOT);
 }
 
 void TestDataSafety::nothingWhileStorageIsDisabled()

@@ -126,6 +126,15 @@ private slots:
             QTest::newRow("Wayland without its plugin")
                 << QString() << QStringLiteral("wayland")
                 << QStringLiteral("Zy needs an X11 session, and Qt's \"wayland\" platform is not installed.");
+        // Installed, but not a platform Zy runs on: Qt would load it and abort when it cannot start.
+        for (const QString &installed :
+            { QStringLiteral("eglfs"), QStringLiteral("linuxfb"), QStringLiteral("minimal") }) {
+            if (DisplayProbe::hasPlugin(installed, {}, QProcessEnvironment()))
+                QTest::addRow("installed but not for Zy: %s", qPrintable(installed))
+                    << QString() << installed
+                    << QStringLiteral("Zy needs an X11 session, and cannot run on Qt's \"%1\" platform.")
+                           .arg(installed);
+        }
         QTest::newRow("none of a list installed, no DISPLAY")
             << QString() << QStringLiteral("nosuchplatform;xcb")
             << QStringLiteral("Zy needs an X11 session, and DISPLAY is not set.");
@@ -175,6 +184,15 @@ private slots:
                                         << QStringLiteral("nosuchplatform");
         QTest::newRow("X11 in the list, no DISPLAY")
             << none << QStringLiteral("nosuchplatform;XCB") << int(S::noDisplay) << QString();
+        if (DisplayProbe::hasPlugin(QStringLiteral("minimal"), {}, QProcessEnvironment())) {
+            QTest::newRow("installed, not for Zy")
+                << none << QStringLiteral("minimal") << int(S::platformUnsupported) << QStringLiteral("minimal");
+            QTest::newRow("loaded before X11 would be tried")
+                << none << QStringLiteral("nosuchplatform;Minimal;xcb") << int(S::platformUnsupported)
+                << QStringLiteral("Minimal");
+            QTest::newRow("after the off-screen one")
+                << none << QStringLiteral("offscreen;minimal") << int(S::platformChosen) << QString();
+        }
         QTest::newRow("the argument before the variable")
             << QStringList { QStringLiteral("zy"), QStringLiteral("-platform"), QStringLiteral("nosuchplatform") }
             << QStringLiteral("offscreen") << int(S::platformMissing) << QStringLiteral("nosuchplatform");
@@ -310,6 +328,29 @@ private slots:
         QCOMPARE(second.status, QProcess::NormalExit);
         QCOMPARE(second.code, 1);
         QVERIFY2(saysLine(second.errors, QStringLiteral("Zy is already running.")), qPrintable(second.errors));
+    }
+
+    // Without its lock nothing keeps a second Zy off the same data: it says why and touches
+    // nothing, not even the leftovers of a save cut short.
+    void withoutItsLockItDoesNotStart()
+    {
+        Home home;
+        home.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QVERIFY(QDir().mkpath(home.path(QStringLiteral("data/Zy/zy.lock"))));
+        const QString leftover = home.path(QStringLiteral("data/Zy/.jar.json.saving-Ab12Cd"));
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        const Ended ended = runToEnd(home, { QStringLiteral("zy://open") }, 30000);
+        QVERIFY(ended.finished);
+        QCOMPARE(ended.status, QProcess::NormalExit);
+        QCOMPARE(ended.code, 1);
+        const QString line = QStringLiteral("Zy cannot take its lock file \"")
+            + home.path(QStringLiteral("data/Zy/zy.lock")) + QStringLiteral("\": Is a directory.");
+        QVERIFY2(saysLine(ended.errors, line), qPrintable(ended.errors));
+        QVERIFY(QFileInfo::exists(leftover));
+        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("config/Zy/settings.json"))));
     }
 };
 

@@ -5,10 +5,13 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestBuddyTrustStore : public QObject
 {
@@ -25,6 +28,8 @@ private slots:
     void unusableFileIsKeptAside_data();
     void unusableFileIsKeptAside();
     void memoryOnlyAndDisabledStoresTouchNoFile();
+    void theFileIsOnlyEverWrittenWhole();
+    void aFailedSaveLeavesTheFileAsItWas();
 
 private:
     std::unique_ptr<ScopedStorage> m_storage;
@@ -216,6 +221,56 @@ void TestBuddyTrustStore::memoryOnlyAndDisabledStoresTouchNoFile()
     QCOMPARE(ids(disabled), QStringList { "A" });
     QCOMPARE(m_storage->read(fileName), kept);
     QCOMPARE(ScopedStorage::mode(m_storage->path(fileName)), 0644);
+}
+
+void TestBuddyTrustStore::theFileIsOnlyEverWrittenWhole()
+{
+    // No empty file first: the only thing made in the folder is the temporary copy that then
+    // takes the file's place.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto close = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(m_storage->supportFolder()).constData(), IN_CREATE) >= 0);
+
+    BuddyTrustStore store(fileName, m_clock);
+    store.remember(QStringLiteral("A1"), QStringLiteral("Ana"), keyOf('a'));
+    QStringList made;
+    alignas(inotify_event) char buffer[8192];
+    const ssize_t length = ::read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < length;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+        made << QFile::decodeName(event->name);
+        at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+    QCOMPARE(made.size(), 1);
+    QVERIFY2(made.first().startsWith(QStringLiteral(".buddies.json.saving-")), qPrintable(made.first()));
+    QCOMPARE(ScopedStorage::mode(m_storage->path(fileName)), 0600);
+}
+
+void TestBuddyTrustStore::aFailedSaveLeavesTheFileAsItWas()
+{
+    if (::geteuid() == 0)
+        QSKIP("root writes into a read-only folder");
+    // The user keeps the file elsewhere through a link, in a folder Zy cannot write to.
+    const QString elsewhere = m_storage->root() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString target = elsewhere + QStringLiteral("/buddies.json");
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[]");
+    file.close();
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+    QVERIFY(QFile::link(target, m_storage->path(fileName)));
+    QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0500) == 0);
+    const auto writable = qScopeGuard([&elsewhere] { ::chmod(QFile::encodeName(elsewhere).constData(), 0700); });
+
+    BuddyTrustStore store(fileName, m_clock);
+    store.remember(QStringLiteral("A1"), QStringLiteral("Ana"), keyOf('a'));
+    QCOMPARE(ScopedStorage::mode(target), 0644);
+    QVERIFY(QFileInfo(m_storage->path(fileName)).isSymLink());
+    QFile again(target);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), QByteArray("[]"));
 }
 
 QTEST_GUILESS_MAIN(TestBuddyTrustStore)

@@ -33,6 +33,8 @@ private slots:
     void callersOutsideZyReachTheInterface();
     void openTakesABoundedNumberOfLinks_data();
     void openTakesABoundedNumberOfLinks();
+    void laterLaunchCountsTheLinksItLeftOut_data();
+    void laterLaunchCountsTheLinksItLeftOut();
     void primaryStaysPrimary();
     void nameIsFreeAgainWhenThePrimaryGoes();
     void sessionBusIsUsedByDefault();
@@ -42,7 +44,8 @@ private slots:
     void anOwnerThatDoesNotTakeTheLinksIsReported();
     void theLockFileLivesBesideTheData_data();
     void theLockFileLivesBesideTheData();
-    void aLockThatCannotBeMadeMeansRunningAlone();
+    void aLockThatCannotBeTakenStopsTheLaunch_data();
+    void aLockThatCannotBeTakenStopsTheLaunch();
 
 private:
     void requireBus()
@@ -138,6 +141,46 @@ void TestAppInstance::callersOutsideZyReachTheInterface()
     QCOMPARE(activate->exitCode(), 0);
 }
 
+void TestAppInstance::laterLaunchCountsTheLinksItLeftOut_data()
+{
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QStringList>("taken");
+
+    const QString huge = QStringLiteral("zy://jar?text=") + QString(40'000, u'x');
+    QTest::newRow("a huge link among others") << QStringList { QStringLiteral("zy://open"), huge,
+        QStringLiteral("zy://stop") } << QStringList { QStringLiteral("zy://open"), QStringLiteral("zy://stop") };
+    QTest::newRow("only huge links") << QStringList { huge, huge } << QStringList();
+    QStringList twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve << QStringLiteral("zy://jar?text=") + QString::number(i);
+    QTest::newRow("too many") << twelve << twelve.first(10);
+}
+
+void TestAppInstance::laterLaunchCountsTheLinksItLeftOut()
+{
+    requireBus();
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, taken);
+
+    AppInstanceDBus running(m_bus.address());
+    QCOMPARE(running.claim({}), Claim::primary);
+    QSignalSpy received(&running, &AppInstance::linksReceived);
+    QSignalSpy reopened(&running, &AppInstance::reopenRequested);
+
+    AppInstanceDBus later(m_bus.address());
+    QCOMPARE(later.claim(links), Claim::forwarded);
+    QCOMPARE(later.linksLeftOut(), links.size() - taken.size());
+    if (taken.isEmpty()) {
+        QTest::qWait(100);
+        QCOMPARE(received.size(), 0);
+    } else {
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received[0][0].toStringList(), taken);
+    }
+    // Links that were all left out are no plain reopen.
+    QCOMPARE(reopened.size(), 0);
+}
+
 void TestAppInstance::openTakesABoundedNumberOfLinks_data()
 {
     QTest::addColumn<QStringList>("links");
@@ -201,9 +244,12 @@ void TestAppInstance::openTakesABoundedNumberOfLinks()
     received.clear();
     AppInstanceDBus later(m_bus.address());
     QCOMPARE(later.claim(links), Claim::forwarded);
+    QCOMPARE(later.linksLeftOut(), links.size() - taken.size());
     if (taken.isEmpty()) {
-        // Nothing left to hand over: the launch is a plain reopen.
-        QTRY_COMPARE(reopened.size(), 1);
+        // Nothing left to hand over: nothing is sent, not even a reopen.
+        QTest::qWait(100);
+        QCOMPARE(reopened.size(), 0);
+        QCOMPARE(received.size(), 0);
     } else {
         QTRY_COMPARE(received.size(), 1);
         QCOMPARE(received[0][0].toStringList(), taken);
@@ -362,16 +408,63 @@ void TestAppInstance::theLockFileLivesBesideTheData()
     QCOMPARE(other.acquire(), InstanceLock::Result::heldElsewhere);
 }
 
-void TestAppInstance::aLockThatCannotBeMadeMeansRunningAlone()
+void TestAppInstance::aLockThatCannotBeTakenStopsTheLaunch_data()
 {
-    // A lock path under a plain file: nothing can tell whether another Zy runs.
+    QTest::addColumn<QString>("setup"); // what stands where the lock goes
+    QTest::addColumn<bool>("withBus");
+    QTest::addColumn<QString>("reason");
+
+    for (const bool withBus : { false, true }) {
+        const char *bus = withBus ? ", with a bus" : ", without a bus";
+        QTest::addRow("under a plain file%s", bus)
+            << QStringLiteral("file") << withBus << QStringLiteral("Not a directory");
+        QTest::addRow("a folder%s", bus) << QStringLiteral("folder") << withBus << QStringLiteral("Is a directory");
+        QTest::addRow("a link%s", bus) << QStringLiteral("link") << withBus << QStringLiteral("it is a symbolic link");
+        QTest::addRow("a pipe%s", bus) << QStringLiteral("pipe") << withBus
+                                       << QStringLiteral("it is not a regular file");
+        if (::geteuid() != 0)
+            QTest::addRow("a read-only data folder%s", bus)
+                << QStringLiteral("read-only") << withBus << QStringLiteral("Permission denied");
+    }
+}
+
+void TestAppInstance::aLockThatCannotBeTakenStopsTheLaunch()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, withBus);
+    QFETCH(QString, reason);
+    if (withBus)
+        requireBus();
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("file")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    AppInstanceDBus alone(nowhere());
-    alone.setLockPath(dir.filePath(QStringLiteral("file/zy.lock")));
-    QCOMPARE(alone.claim({ QStringLiteral("zy://open") }), Claim::unavailable);
+    QString path = dir.filePath(QStringLiteral("zy.lock"));
+    if (setup == QLatin1String("file")) {
+        QFile file(dir.filePath(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        path = dir.filePath(QStringLiteral("file/zy.lock"));
+    } else if (setup == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("zy.lock")));
+    } else if (setup == QLatin1String("link")) {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), path));
+    } else if (setup == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else {
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0500) == 0);
+    }
+
+    AppInstanceDBus alone(withBus ? m_bus.address() : nowhere());
+    alone.setLockPath(path);
+    const Claim claim = alone.claim({ QStringLiteral("zy://open") });
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    QCOMPARE(claim, Claim::lockFailed);
+    QCOMPARE(alone.claimProblem(),
+        QStringLiteral("Zy cannot take its lock file \"") + path + QStringLiteral("\": ") + reason + QLatin1Char('.'));
+    // Nothing made in its place, and the name is given back for the next launch.
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere"))));
+    if (withBus) {
+        AppInstanceDBus next(m_bus.address());
+        next.setLockPath(m_runtime.filePath(QStringLiteral("next.lock")));
+        QCOMPARE(next.claim({}), Claim::primary);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAppInstance)

@@ -97,6 +97,40 @@ private slots:
         QVERIFY(!linked.contains("avahi"));
     }
 
+    // A module left by an older install is never called through: its table is of another layout.
+    void aModuleFromAnotherVersionIsNotUsed()
+    {
+        const QString stale = QStringLiteral(ZY_STALE_NETWORK_MODULE);
+        if (!missingRun()) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("ZY_NETWORK_MODULE"), stale);
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(
+                QCoreApplication::applicationFilePath(), { QStringLiteral("aModuleFromAnotherVersionIsNotUsed") });
+            QVERIFY(child.waitForFinished(60000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestNetworkModule::aModuleFromAnotherVersionIsNotUsed()"),
+                output.constData());
+            return;
+        }
+        if (qEnvironmentVariable("ZY_NETWORK_MODULE") != stale)
+            QSKIP("the run with another module");
+
+        QTest::ignoreMessage(QtWarningMsg,
+            qPrintable(QStringLiteral("the network module ") + stale
+                + QStringLiteral(" is from another version of Zy; it is not used")));
+        QTest::ignoreMessage(QtWarningMsg, "no network module found; buddies cannot reach the network");
+        QVERIFY(!NetworkModule::available());
+        // As without a module: random bytes from the kernel, no sealing.
+        const std::optional<QByteArray> random = Crypto::randomBytes(16);
+        QVERIFY(random && random->size() == 16);
+        QVERIFY(!Crypto::aeadSeal(
+            QByteArray(Crypto::aeadKeyBytes, 'k'), QByteArray(Crypto::aeadNonceBytes, 'n'), "aad", "plain"));
+    }
+
     // The module is looked for once per process, so the case without it runs in a process of
     // its own, pointed at a file that is not there.
     void withoutTheModule()
@@ -116,6 +150,8 @@ private slots:
             QVERIFY2(output.contains("PASS   : TestNetworkModule::withoutTheModule()"), output.constData());
             return;
         }
+        if (qEnvironmentVariable("ZY_NETWORK_MODULE") == QLatin1String(ZY_STALE_NETWORK_MODULE))
+            QSKIP("the run with a module from another version");
 
         // Said once, at the first use.
         QTest::ignoreMessage(QtWarningMsg, "no network module found; buddies cannot reach the network");

@@ -7,8 +7,42 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
+#include <limits>
+
+#include <dlfcn.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// What the code under test syncs, while a test listens: "file", or "folder" with what the
+// written file holds at that moment.
+bool listening = false;
+QString listenedFile;
+QStringList synced;
+
+} // namespace
+
+// Stands in for the C library's fsync in this program and in the code under test (a definition
+// in the program comes first), and hands every call on.
+extern "C" int fsync(int fd)
+{
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
+    if (listening) {
+        struct stat info = {};
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            QFile file(listenedFile);
+            synced << QStringLiteral("folder ")
+                    + QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.readAll() : "");
+        } else {
+            synced << QStringLiteral("file");
+        }
+    }
+    return real(fd);
+}
 
 namespace {
 
@@ -38,6 +72,8 @@ class TestRegularFile : public QObject
 private Q_SLOTS:
     void readStopsAtTheLimit_data();
     void readStopsAtTheLimit();
+    void readTakesTheLargestLimits();
+    void aLinkWhoseTargetCannotBeReadWholeIsNeverReplaced();
     void privateFolderIsMadeWholeUnderAnOpenUmask();
     void privateFolderTellsWhatIsInTheWay();
     void writeWholeReplacesOrLeavesAlone_data();
@@ -45,6 +81,7 @@ private Q_SLOTS:
     void writeWholeSetsTheMode_data();
     void writeWholeSetsTheMode();
     void writeWholeNamesItsTemporaryFileRecognisably();
+    void theFolderIsSyncedAfterTheRename();
     void temporaryNames_data();
     void temporaryNames();
     void onlyItsOwnTemporaryFilesAreRemoved();
@@ -78,6 +115,50 @@ void TestRegularFile::readStopsAtTheLimit()
     QCOMPARE(int(RegularFile::read(path, &read, 10)), result);
     QCOMPARE(read, result == int(RegularFile::Read::read) ? bytes : QByteArray("untouched"));
     QCOMPARE(int(RegularFile::read(dir.path() + QStringLiteral("/none"), &read, 10)), int(RegularFile::Read::missing));
+}
+
+void TestRegularFile::readTakesTheLargestLimits()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file"));
+    QVERIFY(put(path, "bytes"));
+    for (const qint64 limit : { std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max() - 1 }) {
+        QByteArray read;
+        QCOMPARE(int(RegularFile::read(path, &read, limit)), int(RegularFile::Read::read));
+        QCOMPARE(read, QByteArray("bytes"));
+    }
+    QByteArray read("untouched");
+    QCOMPARE(int(RegularFile::read(path, &read, -1)), int(RegularFile::Read::refused));
+    QCOMPARE(read, QByteArray("untouched"));
+}
+
+void TestRegularFile::aLinkWhoseTargetCannotBeReadWholeIsNeverReplaced()
+{
+    // The longest target a link takes, made of "./" steps so that it still leads to the file.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("file"));
+    QVERIFY(put(file, "old"));
+    const QString link = dir.filePath(QStringLiteral("link"));
+    QByteArray target;
+    for (qsizetype length = PATH_MAX; length >= PATH_MAX - 2 && target.isEmpty(); --length) {
+        QByteArray candidate = QByteArray(length - 4, '.');
+        for (qsizetype i = 1; i < candidate.size(); i += 2)
+            candidate[i] = '/';
+        candidate.truncate(candidate.size() - candidate.size() % 2);
+        candidate += QByteArray(length - candidate.size() - 4, '/') + "file";
+        if (::symlink(candidate.constData(), QFile::encodeName(link).constData()) == 0)
+            target = candidate;
+    }
+    QVERIFY2(target.size() >= PATH_MAX - 2, "no link of the longest target could be made");
+
+    QString error;
+    const bool written = RegularFile::writeWhole(link, "new", RegularFile::Access::userOnly, &error);
+    // Written through the link, or refused with a reason; the link stays a link either way.
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(contents(file), written ? QByteArray("new") : QByteArray("old"));
+    if (!written)
+        QVERIFY(!error.isEmpty());
+    QCOMPARE(everything(dir.path()), (QStringList { QStringLiteral("file"), QStringLiteral("link") }));
 }
 
 void TestRegularFile::privateFolderIsMadeWholeUnderAnOpenUmask()
@@ -218,31 +299,56 @@ void TestRegularFile::writeWholeNamesItsTemporaryFileRecognisably()
     // One temporary file, a name the start sweeps, and gone once the file took its place.
     QCOMPARE(made.size(), 1);
     QVERIFY2(made.first().startsWith(QStringLiteral(".jar.json.")), qPrintable(made.first()));
-    QVERIFY2(RegularFile::isTemporaryName(made.first()), qPrintable(made.first()));
+    QVERIFY2(RegularFile::isTemporaryNameOf(made.first(), QStringLiteral("jar.json")), qPrintable(made.first()));
     QCOMPARE(everything(dir.path()), QStringList { QStringLiteral("jar.json") });
+}
+
+void TestRegularFile::theFolderIsSyncedAfterTheRename()
+{
+    QTemporaryDir dir;
+    listenedFile = dir.filePath(QStringLiteral("jar.json"));
+    QVERIFY(put(listenedFile, "old"));
+    synced.clear();
+    listening = true;
+    const bool written = RegularFile::writeWhole(listenedFile, "new");
+    listening = false;
+    QVERIFY(written);
+    // The file's bytes first, then, once the new file has the name, the folder that holds it.
+    QCOMPARE(synced, (QStringList { QStringLiteral("file"), QStringLiteral("folder new") }));
 }
 
 void TestRegularFile::temporaryNames_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("of");
     QTest::addColumn<bool>("temporary");
 
-    QTest::newRow("a store's") << QStringLiteral(".jar.json.saving-Ab12Cd") << true;
-    QTest::newRow("a name with dots and spaces") << QStringLiteral(".Zy export 2.json.saving-000000") << true;
-    QTest::newRow("the store itself") << QStringLiteral("jar.json") << false;
-    QTest::newRow("no leading dot") << QStringLiteral("jar.json.saving-Ab12Cd") << false;
-    QTest::newRow("no name") << QStringLiteral(".saving-Ab12Cd") << false;
-    QTest::newRow("too short") << QStringLiteral(".jar.json.saving-Ab12C") << false;
-    QTest::newRow("too long") << QStringLiteral(".jar.json.saving-Ab12Cde") << false;
-    QTest::newRow("not letters or digits") << QStringLiteral(".jar.json.saving-Ab-2Cd") << false;
-    QTest::newRow("set aside") << QStringLiteral("jar.json.unreadable-20261214T053449Z") << false;
+    const QString jar = QStringLiteral("jar.json");
+    QTest::newRow("a store's") << QStringLiteral(".jar.json.saving-Ab12Cd") << jar << true;
+    QTest::newRow("a name with dots and spaces")
+        << QStringLiteral(".Zy export 2.json.saving-000000") << QStringLiteral("Zy export 2.json") << true;
+    QTest::newRow("another file's") << QStringLiteral(".plan.json.saving-Ab12Cd") << jar << false;
+    QTest::newRow("a user's file of a like name") << QStringLiteral(".my notes.saving-draft1") << jar << false;
+    QTest::newRow("a longer name ending alike") << QStringLiteral(".old.jar.json.saving-Ab12Cd") << jar << false;
+    QTest::newRow("the store itself") << jar << jar << false;
+    QTest::newRow("no leading dot") << QStringLiteral("jar.json.saving-Ab12Cd") << jar << false;
+    QTest::newRow("no name") << QStringLiteral(".saving-Ab12Cd") << QString() << false;
+    QTest::newRow("too short") << QStringLiteral(".jar.json.saving-Ab12C") << jar << false;
+    QTest::newRow("too long") << QStringLiteral(".jar.json.saving-Ab12Cde") << jar << false;
+    QTest::newRow("not letters or digits") << QStringLiteral(".jar.json.saving-Ab-2Cd") << jar << false;
+    QTest::newRow("set aside") << QStringLiteral("jar.json.unreadable-20261214T053449Z") << jar << false;
+    // The longest names are shortened so that the copy's name fits.
+    const QString longest(255, QLatin1Char('n'));
+    QTest::newRow("a shortened long name")
+        << QLatin1Char('.') + longest.left(255 - 1 - 8 - 6) + QStringLiteral(".saving-Ab12Cd") << longest << true;
 }
 
 void TestRegularFile::temporaryNames()
 {
     QFETCH(QString, name);
+    QFETCH(QString, of);
     QFETCH(bool, temporary);
-    QCOMPARE(RegularFile::isTemporaryName(name), temporary);
+    QCOMPARE(RegularFile::isTemporaryNameOf(name, of), temporary);
 }
 
 void TestRegularFile::onlyItsOwnTemporaryFilesAreRemoved()
@@ -254,6 +360,9 @@ void TestRegularFile::onlyItsOwnTemporaryFilesAreRemoved()
     QVERIFY(put(at(QStringLiteral(".plan.json.saving-000000")), "{}"));
     QVERIFY(put(at(QStringLiteral("jar.json")), "[]"));
     QVERIFY(put(at(QStringLiteral("notes.saving-Ab12Cd")), "mine"));
+    // A user's file named like a copy, and a copy of a file the sweep was not given.
+    QVERIFY(put(at(QStringLiteral(".my notes.saving-draft1")), "mine"));
+    QVERIFY(put(at(QStringLiteral(".export.json.saving-Ab12Cd")), "mine"));
     // Names like the temporary files' that are not regular files stay, and so does what a link
     // leads to.
     QVERIFY(put(at(QStringLiteral("elsewhere")), "keep"));
@@ -262,7 +371,8 @@ void TestRegularFile::onlyItsOwnTemporaryFilesAreRemoved()
     QVERIFY(SpecialFiles::makePipe(at(QStringLiteral(".pipe.saving-Ab12Cd"))));
     QStringList kept = { QStringLiteral(".folder.saving-Ab12Cd"), QStringLiteral(".link.saving-Ab12Cd"),
         QStringLiteral(".pipe.saving-Ab12Cd"), QStringLiteral("elsewhere"), QStringLiteral("jar.json"),
-        QStringLiteral("notes.saving-Ab12Cd") };
+        QStringLiteral("notes.saving-Ab12Cd"), QStringLiteral(".my notes.saving-draft1"),
+        QStringLiteral(".export.json.saving-Ab12Cd") };
     // Someone else's stays too (only root can make one to try).
     if (::geteuid() == 0) {
         const QString foreign = QStringLiteral(".foreign.saving-Ab12Cd");
@@ -271,14 +381,22 @@ void TestRegularFile::onlyItsOwnTemporaryFilesAreRemoved()
         kept << foreign;
     }
 
-    RegularFile::removeTemporaryFiles(dir.path());
+    const QStringList names = { QStringLiteral("jar.json"), QStringLiteral("plan.json"), QStringLiteral("link"),
+        QStringLiteral("folder"), QStringLiteral("pipe"), QStringLiteral("foreign") };
+    RegularFile::removeTemporaryFiles(dir.path(), names);
     kept.sort();
     QStringList found = everything(dir.path());
     found.sort();
     QCOMPARE(found, kept);
     QCOMPARE(contents(at(QStringLiteral("elsewhere"))), QByteArray("keep"));
     // A folder that is not there is no trouble.
-    RegularFile::removeTemporaryFiles(at(QStringLiteral("none")));
+    RegularFile::removeTemporaryFiles(at(QStringLiteral("none")), names);
+
+    // A folder that is a link is not followed: what it leads to is not the sweep's.
+    QVERIFY(put(at(left), "left"));
+    QVERIFY(QFile::link(dir.path(), at(QStringLiteral("through"))));
+    RegularFile::removeTemporaryFiles(at(QStringLiteral("through")), names);
+    QVERIFY(QFileInfo::exists(at(left)));
 }
 
 QTEST_GUILESS_MAIN(TestRegularFile)

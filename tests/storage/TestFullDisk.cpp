@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 
+#include "app/DataSafety.h"
 #include "companion/CueSounds.h"
 #include "companion/views/Environment.h"
 #include "dayviews/ReceiptView.h"
@@ -216,7 +217,7 @@ void TestFullDisk::mountFullDisk(const QByteArray &size)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_mount + QStringLiteral("/cache")));
     Storage::setDisabled(false);
     Storage::setDirectory(m_mount + QStringLiteral("/data/Zy"));
-    Storage::setWriteFailureHandler([this](const QString &fileName, const QString &error) {
+    Storage::setWriteFailureHandler([this](const QString &fileName, const QString &error, int) {
         m_told.append({ fileName, error });
     });
 }
@@ -247,8 +248,16 @@ void TestFullDisk::aStoreKeepsItsFileWhenTheDiskIsFull()
 
     QVERIFY(fill(folder));
     const QJsonValue more = jarOf(thoughts + 1, QStringLiteral("later"));
+    const quint64 writes = Storage::writeCount();
     QVERIFY(!jar.save(more));
     QVERIFY(!jar.save(more));
+    // What a script's action and the notification say of it.
+    const auto failure = Storage::failureSince(writes);
+    QVERIFY(failure);
+    QCOMPARE(DataSafety::saveFailure(failure->fileName, failure->systemError, failure->error),
+        QStringLiteral("Zy could not save the jar: no space left on the disk."));
+    QVERIFY(DataSafety::noticeBody(failure->systemError, failure->error)
+                .startsWith(QStringLiteral("No space left on the disk. ")));
     QCOMPARE(contents(folder + QStringLiteral("/jar.json")), saved);
     QCOMPARE(entries(folder), QStringList { QStringLiteral("jar.json") });
     QCOMPARE(m_told.size(), 1);

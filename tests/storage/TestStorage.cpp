@@ -319,7 +319,7 @@ void TestStorage::failedWritesAreReportedOncePerFile()
 {
     ScopedStorage storage;
     QList<Report> reports;
-    Storage::setWriteFailureHandler([&reports](const QString &fileName, const QString &error) {
+    Storage::setWriteFailureHandler([&reports](const QString &fileName, const QString &error, int) {
         reports.append({ fileName, error });
     });
     const auto forget = qScopeGuard([] { Storage::setWriteFailureHandler({}); });
@@ -357,7 +357,7 @@ void TestStorage::aStoreKeepsWhatItCouldNotWrite()
 {
     ScopedStorage storage;
     int reports = 0;
-    Storage::setWriteFailureHandler([&reports](const QString &, const QString &) { ++reports; });
+    Storage::setWriteFailureHandler([&reports](const QString &, const QString &, int) { ++reports; });
     const auto forget = qScopeGuard([] { Storage::setWriteFailureHandler({}); });
 
     blockFolder(storage);

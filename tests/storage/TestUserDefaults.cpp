@@ -153,8 +153,9 @@ void TestUserDefaults::unreadableFileIsKeptAside()
 void TestUserDefaults::failedWriteIsToldOnceAndRetried()
 {
     QStringList told;
-    Storage::setWriteFailureHandler(
-        [&told](const QString &fileName, const QString &error) { told << fileName + QStringLiteral(": ") + error; });
+    Storage::setWriteFailureHandler([&told](const QString &fileName, const QString &error, int) {
+        told << fileName + QStringLiteral(": ") + error;
+    });
     const auto forget = qScopeGuard([] { Storage::setWriteFailureHandler({}); });
 
     // A file where the config folder should be: no write can succeed, for root either.

@@ -15,8 +15,14 @@ public:
         m_claimedWith = links;
         return m_answer;
     }
+    void setLinksLeftOut(qsizetype count) { m_linksLeftOut = count; }
 
-    void setAnswer(Claim answer) { m_answer = answer; }
+    // A lockFailed answer comes with the line it is told.
+    void setAnswer(Claim answer, const QString &problem = {})
+    {
+        m_answer = answer;
+        m_claimProblem = problem;
+    }
     QStringList claimedWith() const { return m_claimedWith; }
     void receive(const QStringList &links) { links.isEmpty() ? emit reopenRequested() : emit linksReceived(links); }
     // A script's action as the bus would deliver it: what would go back, "" when it was done.

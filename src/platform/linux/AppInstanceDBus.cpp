@@ -46,12 +46,7 @@ public slots:
         if (taken.size() == links.size() || !taken.isEmpty())
             m_instance->receive(taken);
         if (const qsizetype refused = links.size() - taken.size(); refused > 0)
-            sendErrorReply(QDBusError::InvalidArgs,
-                QStringLiteral("Zy opens at most ") + QString::number(ExternalCommand::mostLinksAtOnce)
-                    + QStringLiteral(" links at a time, each at most ") + QString::number(ExternalCommand::longestLink)
-                    + QStringLiteral(" characters long: ") + QString::number(refused)
-                    + (refused == 1 ? QStringLiteral(" link was not opened.")
-                                    : QStringLiteral(" links were not opened.")));
+            sendErrorReply(QDBusError::InvalidArgs, AppInstance::linksRefused(refused));
     }
     Q_SCRIPTABLE void Activate()
     {
@@ -142,6 +137,7 @@ AppInstanceDBus::~AppInstanceDBus()
 
 AppInstance::Claim AppInstanceDBus::claim(const QStringList &links)
 {
+    m_linksLeftOut = 0;
     if (m_primary || (m_lock && m_lock->isHeld()))
         return Claim::primary;
     QDBusConnection bus = connectionFor(m_connectionName);
@@ -162,19 +158,22 @@ AppInstance::Claim AppInstanceDBus::claim(const QStringList &links)
         if (owned.isValid() && owned.value() == QDBusConnectionInterface::ServiceRegistered) {
             m_primary = true;
             // A Zy started without the bus has the lock: that one runs, and has no name to be
-            // reached by.
-            if (claimByLock() == Claim::alreadyRunning) {
+            // reached by. Without the lock nothing keeps such a Zy from starting beside this one.
+            const Claim locked = claimByLock();
+            if (locked != Claim::primary)
                 releaseName();
-                return Claim::alreadyRunning;
-            }
-            return Claim::primary;
+            return locked;
         }
         bus.unregisterObject(objectPath);
         if (!owned.isValid())
             return claimByLock();
 
         // Only what the running one takes, so that a long list is not answered with a refusal.
+        // Links that were all left out ask for nothing, not even a reopen.
         const QStringList forwarded = boundedLinks(links);
+        m_linksLeftOut = links.size() - forwarded.size();
+        if (forwarded.isEmpty() && !links.isEmpty())
+            return Claim::forwarded;
         QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
             forwarded.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
         if (!forwarded.isEmpty())
@@ -197,6 +196,7 @@ AppInstance::Claim AppInstanceDBus::claimByLock()
 {
     if (!m_lock)
         m_lock = std::make_unique<InstanceLock>(m_lockPath.isEmpty() ? InstanceLock::defaultPath() : m_lockPath);
+    m_claimProblem.clear();
     switch (m_lock->acquire()) {
     case InstanceLock::Result::held:
         return Claim::primary;
@@ -205,7 +205,8 @@ AppInstance::Claim AppInstanceDBus::claimByLock()
     case InstanceLock::Result::failed:
         break;
     }
-    return Claim::unavailable;
+    m_claimProblem = lockProblem(m_lock->path(), m_lock->error());
+    return Claim::lockFailed;
 }
 
 void AppInstanceDBus::releaseName()
@@ -267,6 +268,12 @@ AppInstance::Sent AppInstanceDBus::send(const QString &connectionName, const Ext
         || QDBusError(answer).type() == QDBusError::TimedOut)
         return { Sent::Result::failed, QStringLiteral("Zy is running but does not answer.") };
     return { Sent::Result::failed, said.isEmpty() ? QStringLiteral("Zy could not be reached.") : said };
+}
+
+QString AppInstanceDBus::lockProblem(const QString &path, const QString &error)
+{
+    return QStringLiteral("Zy cannot take its lock file \"") + UntrustedText::clean(path, 4096) + QStringLiteral("\": ")
+        + error + QLatin1Char('.');
 }
 
 QStringList AppInstanceDBus::boundedLinks(const QStringList &links)

@@ -13,12 +13,14 @@ class InstanceLock;
 // "/app/zy/Zy" (interface "app.zy.Zy": Open(as) and Activate()); a later launch calls one of
 // them on the owner and leaves. Scripts call the actions on the same object: Start(s, i),
 // JustGo(), TakeBreak(), EndSession(), AddToJar(s) and SetFocusFilter(b, b); bad arguments are
-// answered with InvalidArgs, an action the app refuses with notAllowedError. The bus is the user's own, so only the
+// answered with InvalidArgs, an action the app refuses, or whose change could not be saved, with
+// notAllowedError. The bus is the user's own, so only the
 // user's processes reach it; a call from another user is refused all the same.
 //
 // The one that runs also holds a lock file (InstanceLock), which is all a launch without a bus
 // can go by: such a launch finds it held and leaves, and a launch with a bus that finds it held
-// by a Zy without one leaves too.
+// by a Zy without one leaves too. A lock that cannot be taken at all (a folder in its place, a
+// read-only data folder) stops the launch: nothing would keep a second Zy off the same data.
 class AppInstanceDBus : public AppInstance
 {
     Q_OBJECT
@@ -53,6 +55,8 @@ public:
     // The links an Open call takes: the first ExternalCommand::mostLinksAtOnce, without those
     // longer than ExternalCommand::longestLink. The call answers InvalidArgs for the rest.
     static QStringList boundedLinks(const QStringList &links);
+    // The line a launch that cannot take the lock file leaves with.
+    static QString lockProblem(const QString &path, const QString &error);
 
 private:
     friend class AppInstanceAdaptor;

@@ -63,7 +63,9 @@ Result probe(const QStringList &arguments, const QProcessEnvironment &environmen
             if (probeX11().usable())
                 return x11;
         } else if (hasPlugin(name, arguments, environment)) {
-            return { Status::platformChosen, {}, {} };
+            if (name.compare(QLatin1String("offscreen"), Qt::CaseInsensitive) == 0)
+                return { Status::platformChosen, {}, {} };
+            return { Status::platformUnsupported, {}, name };
         }
     }
     if (first.isEmpty())
@@ -133,6 +135,9 @@ QString problem(const Result &result)
     case Status::platformMissing:
         return QStringLiteral("Zy needs an X11 session, and Qt's \"") + UntrustedText::clean(result.platform, 80)
             + QStringLiteral("\" platform is not installed.");
+    case Status::platformUnsupported:
+        return QStringLiteral("Zy needs an X11 session, and cannot run on Qt's \"")
+            + UntrustedText::clean(result.platform, 80) + QStringLiteral("\" platform.");
     }
     return {};
 }

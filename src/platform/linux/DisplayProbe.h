@@ -9,8 +9,9 @@
 namespace DisplayProbe {
 
 enum class Status {
-    platformChosen, // QT_QPA_PLATFORM or -platform names an installed platform other than X11
+    platformChosen, // QT_QPA_PLATFORM or -platform names the off-screen platform, and it is installed
     platformMissing, // the platforms named are not installed (and X11, if named, has no display)
+    platformUnsupported, // Qt would load an installed platform Zy does not run on (eglfs, wayland…)
     reachable, // an X server answers at the display
     noDisplay, // DISPLAY is not set
     unreachable // DISPLAY is set but no X server answers there
@@ -20,15 +21,17 @@ struct Result
 {
     Status status = Status::noDisplay;
     QString display; // the display tried, as given
-    QString platform; // the platform named first, for platformMissing
+    QString platform; // the platform named first for platformMissing, the one Qt would load for
+                      // platformUnsupported
 
     bool usable() const { return status == Status::platformChosen || status == Status::reachable; }
 };
 
 // Reads the platform Qt would be told to use from the arguments (`-platform`, `-display`) and the
 // environment (QT_QPA_PLATFORM, DISPLAY), and for X11 opens the display and closes it again. A
-// list of platforms is tried in order, as Qt does; any other platform counts when Qt has its
-// plugin (Qt aborts on one it cannot load).
+// list of platforms is tried in order, as Qt does, skipping those without a plugin. Zy runs on
+// X11 and, for the screenshots and tests, off screen; the first other platform that is installed
+// is what Qt would load (and abort on when it cannot start), so it ends the search unusable.
 Result probe(const QStringList &arguments, const QProcessEnvironment &environment);
 
 // Whether one of the folders Qt loads platforms from (`-platformpluginpath`,

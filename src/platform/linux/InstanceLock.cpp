@@ -25,17 +25,22 @@ InstanceLock::Result InstanceLock::acquire()
 {
     if (m_fd >= 0)
         return Result::held;
+    m_error.clear();
     const QByteArray path = QFile::encodeName(m_path);
     // Not inherited by programs Zy starts, so a child never keeps the lock after Zy is gone.
     // Without blocking and without following a link: only a plain file of our own is a lock.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        // O_NOFOLLOW refuses a link with ELOOP, whose own text would puzzle.
+        m_error = errno == ELOOP ? QStringLiteral("it is a symbolic link") : qt_error_string(errno);
         return Result::failed;
+    }
     struct stat info
     {
     };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
+        m_error = QStringLiteral("it is not a regular file");
         return Result::failed;
     }
     int locked;
@@ -45,7 +50,10 @@ InstanceLock::Result InstanceLock::acquire()
     if (locked != 0) {
         const int error = errno;
         ::close(fd);
-        return error == EWOULDBLOCK ? Result::heldElsewhere : Result::failed;
+        if (error == EWOULDBLOCK)
+            return Result::heldElsewhere;
+        m_error = qt_error_string(error);
+        return Result::failed;
     }
     m_fd = fd;
     // The holder's pid, for a person looking at the file; nothing reads it back.

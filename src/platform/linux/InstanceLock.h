@@ -12,7 +12,7 @@ public:
     enum class Result {
         held, // this object holds the lock
         heldElsewhere, // another process (or another InstanceLock) holds it
-        failed // the file cannot be made or locked: nothing can be told
+        failed // the file cannot be made or locked (error() says why): nothing can be told
     };
 
     explicit InstanceLock(QString path);
@@ -25,6 +25,8 @@ public:
     Result acquire();
     bool isHeld() const { return m_fd >= 0; }
     void release();
+    // Why the last acquire() failed, in a few words ("Is a directory"); empty otherwise.
+    const QString &error() const { return m_error; }
 
     // "zy.lock" in the data folder ($XDG_DATA_HOME/Zy, else ~/.local/share/Zy), which is made
     // (0700) when missing.
@@ -32,5 +34,6 @@ public:
 
 private:
     QString m_path;
+    QString m_error;
     int m_fd = -1;
 };

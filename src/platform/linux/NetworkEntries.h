@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -11,10 +12,16 @@ class QObject;
 class ServiceDiscovery;
 
 // What the network module (libzy_network.so) hands the program: one table, asked for by the
-// name networkEntriesSymbol. The program and the module are built together, so the table needs
-// no version.
+// name networkEntriesSymbol. A module left by another install may have a table of another
+// layout, so the table starts with networkEntriesVersion and the program uses no table that
+// starts otherwise. The field is as wide as a pointer: a table without it starts with a
+// function's address, which is never a small number. Raise the version with every change to
+// the table.
+inline constexpr quint64 networkEntriesVersion = 2;
+
 struct NetworkEntries
 {
+    quint64 version;
     std::optional<QByteArray> (*randomBytes)(int count);
     std::optional<QByteArray> (*aeadSeal)(
         const QByteArray &key, const QByteArray &nonce, const QByteArray &aad, const QByteArray &plaintext);

@@ -26,31 +26,30 @@ const char *const moduleFile = "libzy_network.so";
 
 using EntriesFunction = const NetworkEntries *(*)();
 
-// Loaded once and kept for the life of the process: the objects it made live in it.
-QLibrary *module()
+// The first module whose table is of this build's version, loaded once and kept for the life of
+// the process: the objects it made live in it.
+const NetworkEntries *entries()
 {
-    static QLibrary *const library = []() -> QLibrary * {
+    static const NetworkEntries *const table = []() -> const NetworkEntries * {
         for (const QString &path : NetworkModule::candidates()) {
             // Only files that are there: QLibrary would otherwise try variations of each name.
             if (!QFileInfo(path).isFile())
                 continue;
             auto *candidate = new QLibrary(path);
-            if (candidate->load() && candidate->resolve(networkEntriesSymbol))
-                return candidate;
+            if (candidate->load()) {
+                const auto function = reinterpret_cast<EntriesFunction>(candidate->resolve(networkEntriesSymbol));
+                const NetworkEntries *found = function ? function() : nullptr;
+                if (found && found->version == networkEntriesVersion)
+                    return found;
+                if (found)
+                    qCWarning(networkLog).noquote()
+                        << "the network module" << path << "is from another version of Zy; it is not used";
+            }
             candidate->unload();
             delete candidate;
         }
         qCWarning(networkLog, "no network module found; buddies cannot reach the network");
         return nullptr;
-    }();
-    return library;
-}
-
-const NetworkEntries *entries()
-{
-    static const NetworkEntries *const table = [] {
-        QLibrary *library = module();
-        return library ? reinterpret_cast<EntriesFunction>(library->resolve(networkEntriesSymbol))() : nullptr;
     }();
     return table;
 }

@@ -10,6 +10,7 @@
 namespace {
 
 const NetworkEntries entries {
+    networkEntriesVersion,
     &CryptoOpenSsl::randomBytes,
     &CryptoOpenSsl::aeadSeal,
     &CryptoOpenSsl::aeadOpen,
