@@ -183,45 +183,48 @@ std::optional<QByteArray> HelperProcess::exchange(
         }
     };
 
+    // The length first, then the request itself, without a copy of it.
     const quint32 length = quint32(request.size());
-    QByteArray frame;
-    frame.reserve(request.size() + 4);
-    frame.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
-    frame.append(request);
-    qsizetype sent = 0;
-    while (sent < frame.size()) {
-        if (const std::optional<Failure> why = wait(POLLOUT))
-            return fail(*why);
-        const ssize_t n
-            = ::send(m_socket, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            continue;
-        if (n <= 0)
-            return fail(Failure::ended);
-        sent += n;
-    }
-
-    QByteArray answer;
-    qint64 expected = -1;
-    char buffer[64 * 1024];
-    for (;;) {
-        if (expected >= 0 && answer.size() == expected + 4)
-            break;
-        if (const std::optional<Failure> why = wait(POLLIN))
-            return fail(*why);
-        const qint64 want = expected < 0 ? 4 - answer.size() : expected + 4 - answer.size();
-        const ssize_t n = ::recv(m_socket, buffer, size_t(std::min<qint64>(want, qint64(sizeof buffer))), MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            continue;
-        if (n <= 0)
-            return fail(Failure::ended);
-        answer.append(buffer, n);
-        if (expected < 0 && answer.size() == 4) {
-            const auto byte = [&](int i) { return quint32(static_cast<unsigned char>(answer.at(i))); };
-            expected = qint64(byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3));
-            if (expected > maxAnswerBytes)
+    const char header[4] = { char(length >> 24), char(length >> 16), char(length >> 8), char(length) };
+    for (const QByteArrayView part : { QByteArrayView(header, 4), QByteArrayView(request) }) {
+        qsizetype sent = 0;
+        while (sent < part.size()) {
+            if (const std::optional<Failure> why = wait(POLLOUT))
+                return fail(*why);
+            const ssize_t n
+                = ::send(m_socket, part.data() + sent, size_t(part.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue;
+            if (n <= 0)
                 return fail(Failure::ended);
+            sent += n;
         }
     }
-    return answer.sliced(4);
+
+    // The answer's length, then the answer, read straight into its place.
+    const auto receive = [&](char *into, qint64 size) -> std::optional<Failure> {
+        qint64 got = 0;
+        while (got < size) {
+            if (const std::optional<Failure> why = wait(POLLIN))
+                return why;
+            const ssize_t n = ::recv(m_socket, into + got, size_t(size - got), MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue;
+            if (n <= 0)
+                return Failure::ended;
+            got += n;
+        }
+        return std::nullopt;
+    };
+    unsigned char lengthBytes[4];
+    if (const std::optional<Failure> why = receive(reinterpret_cast<char *>(lengthBytes), 4))
+        return fail(*why);
+    const qint64 expected = qint64(quint32(lengthBytes[0]) << 24 | quint32(lengthBytes[1]) << 16
+        | quint32(lengthBytes[2]) << 8 | quint32(lengthBytes[3]));
+    if (expected > maxAnswerBytes)
+        return fail(Failure::ended);
+    QByteArray answer(qsizetype(expected), Qt::Uninitialized);
+    if (const std::optional<Failure> why = receive(answer.data(), expected))
+        return fail(*why);
+    return answer;
 }

@@ -139,6 +139,17 @@ bool hasFailed(IcsCalendarSource::Shared &shared, const QString &key)
     return shared.failed.contains(key);
 }
 
+// The earliest occurrences of all files win, wherever they stand in the folder.
+void keepEarliest(QList<CalendarEvent> &events, IcsCalendarSource::Read &read)
+{
+    std::stable_sort(
+        events.begin(), events.end(), [](const CalendarEvent &a, const CalendarEvent &b) { return a.start < b.start; });
+    if (events.size() > IcsCalendarSource::maxOccurrences) {
+        events.resize(IcsCalendarSource::maxOccurrences);
+        read.occurrencesLeftOut = true;
+    }
+}
+
 // Runs on the reading thread: touches nothing but its arguments.
 std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder, const QDateTime &from,
     const QDateTime &to, const std::shared_ptr<const IcsCalendarSource::Read> &previous, const std::atomic_bool &cancel,
@@ -186,15 +197,18 @@ std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder,
         request.fileName = stamp.name;
         request.eventBudget = budget;
         request.data = std::move(bytes);
-        const std::optional<QByteArray> answer
-            = helper.exchange(IcsExpansion::encode(request), IcsCalendarSource::helperBudgetMs, &cancel);
+        // Only one copy of the file is held while the helper works on it.
+        QByteArray encoded = IcsExpansion::encode(request);
+        request = {};
+        const std::optional<QByteArray> answer = helper.exchange(encoded, IcsCalendarSource::helperBudgetMs, &cancel);
+        encoded = {};
         if (!answer && helper.failure() == HelperProcess::Failure::canceled)
             return nullptr;
         if (!answer && helper.failure() == HelperProcess::Failure::cannotStart) {
             read->helperMissing = true;
             break;
         }
-        const std::optional<IcsExpansion::Result> result = answer ? IcsExpansion::decodeResult(*answer) : std::nullopt;
+        std::optional<IcsExpansion::Result> result = answer ? IcsExpansion::decodeResult(*answer) : std::nullopt;
         if (!result) {
             // Late, crashed or garbled alike: this file is not tried again until it changes.
             const std::lock_guard lock(shared.mutex);
@@ -203,7 +217,10 @@ std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder,
             continue;
         }
         budget -= std::min(budget, result->eventsRead);
-        events.append(result->events);
+        events.append(std::move(result->events));
+        // What is held stays bounded: the earliest of all files so far are kept.
+        if (events.size() > IcsCalendarSource::maxOccurrences)
+            keepEarliest(events, *read);
         read->partsLeftOut = read->partsLeftOut || result->partsLeftOut;
         read->cutShort = read->cutShort || result->cutShort;
         read->occurrencesLeftOut = read->occurrencesLeftOut || result->tooMany;
@@ -214,13 +231,7 @@ std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder,
     }
     if (cancel.load(std::memory_order_relaxed))
         return nullptr;
-    // The earliest of all files win, wherever they stand in the folder.
-    std::stable_sort(
-        events.begin(), events.end(), [](const CalendarEvent &a, const CalendarEvent &b) { return a.start < b.start; });
-    if (events.size() > IcsCalendarSource::maxOccurrences) {
-        events.resize(IcsCalendarSource::maxOccurrences);
-        read->occurrencesLeftOut = true;
-    }
+    keepEarliest(events, *read);
     read->listing = std::move(listing);
     read->events = std::move(events);
     return read;
