@@ -564,7 +564,10 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
     write(QStringLiteral("b-good.ics"),
         calendar("BEGIN:VEVENT\nUID:g\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Good\nEND:VEVENT\n"));
 
+    // A short budget keeps the test short; what matters is that it ends.
+    constexpr int budget = 1000;
     auto source = std::make_unique<IcsCalendarSource>(m_folder);
+    source->setHelperBudget(budget);
     QSignalSpy changed(source.get(), &CalendarSource::eventsChanged);
     const QDateTime from = utc(2024, 3, 4, 0);
     const QDateTime to = utc(2024, 3, 5, 0);
@@ -573,7 +576,7 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
     qint64 longest = 0;
     QElapsedTimer waited;
     waited.start();
-    while (changed.isEmpty() && waited.elapsed() < IcsCalendarSource::helperBudgetMs + 10000) {
+    while (changed.isEmpty() && waited.elapsed() < budget + 10000) {
         slowest.start();
         source->events(from, to);
         longest = std::max(longest, slowest.elapsed());
@@ -619,13 +622,15 @@ void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges()
         = calendar("BEGIN:VEVENT\nUID:g\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Good\nEND:VEVENT\n");
     write(QStringLiteral("cal.ics"), body);
     m_source->setHelperProgram(helper);
+    constexpr int budget = 1000;
+    m_source->setHelperBudget(budget);
 
     // Skipped and said once, without waiting past the budget.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipped until they change .*: 1$")));
     QElapsedTimer timer;
     timer.start();
     QVERIFY(around(utc(2024, 3, 4, 9)).isEmpty());
-    QVERIFY(timer.elapsed() < IcsCalendarSource::helperBudgetMs + 2000);
+    QVERIFY(timer.elapsed() < budget + 2000);
     QCOMPARE(m_source->reads(), 1);
 
     // Not tried again: a range that needs a new read leaves it out without a word or a wait.

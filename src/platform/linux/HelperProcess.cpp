@@ -23,20 +23,6 @@ namespace {
 
 constexpr char programName[] = "zy-helper";
 
-// AddressSanitizer reserves terabytes of address space for itself: a limit on it would stop
-// the helper of a sanitized build before it ran.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool limitAddressSpace = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool limitAddressSpace = false;
-#else
-constexpr bool limitAddressSpace = true;
-#endif
-#else
-constexpr bool limitAddressSpace = true;
-#endif
-
 using Clock = std::chrono::steady_clock;
 
 int msLeft(Clock::time_point deadline)
@@ -127,7 +113,7 @@ bool HelperProcess::start()
     };
     // A helper that crashes or runs out of time leaves no core behind.
     if (!limit(RLIMIT_CPU, cpuSeconds) || !limit(RLIMIT_CORE, 0)
-        || (limitAddressSpace && !limit(RLIMIT_AS, addressSpaceBytes))) {
+        || (!sanitized && !limit(RLIMIT_AS, addressSpaceBytes))) {
         stop();
         return false;
     }

@@ -20,6 +20,20 @@
 class HelperProcess
 {
 public:
+    // Whether this build runs under AddressSanitizer, which reserves terabytes of address space
+    // (no RLIMIT_AS then) and runs the helper a few times slower (longer budgets).
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool sanitized = true;
+#else
+    static constexpr bool sanitized = false;
+#endif
+#else
+    static constexpr bool sanitized = false;
+#endif
+
     // What a helper may hold: a request (a calendar file with its overhead), an answer.
     static constexpr qint64 maxRequestBytes = 8 * 1024 * 1024;
     static constexpr qint64 maxAnswerBytes = 32 * 1024 * 1024;
@@ -45,7 +59,10 @@ public:
     // killed (the next request starts a new one) and failure() says why.
     std::optional<QByteArray> exchange(
         const QByteArray &request, int budgetMs, const std::atomic_bool *cancel = nullptr);
-    Failure failure() const { return m_failure; }
+    Failure failure() const
+    {
+        return m_failure;
+    }
 
     // The helper beside the program (as in the build folder), else lib/zy/zy-helper beside an
     // installed bin/zy, else the one of the build folder; empty when there is none.

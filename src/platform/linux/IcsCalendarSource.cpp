@@ -153,7 +153,7 @@ void keepEarliest(QList<CalendarEvent> &events, IcsCalendarSource::Read &read)
 // Runs on the reading thread: touches nothing but its arguments.
 std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder, const QDateTime &from,
     const QDateTime &to, const std::shared_ptr<const IcsCalendarSource::Read> &previous, const std::atomic_bool &cancel,
-    IcsCalendarSource::Shared &shared, const QString &helperProgram)
+    IcsCalendarSource::Shared &shared, const QString &helperProgram, int helperBudgetMs)
 {
     Listing listing = listingOf(folder);
     if (previous && previous->folder == folder && previous->listing == listing && previous->covers(from, to))
@@ -200,7 +200,7 @@ std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder,
         // Only one copy of the file is held while the helper works on it.
         QByteArray encoded = IcsExpansion::encode(request);
         request = {};
-        const std::optional<QByteArray> answer = helper.exchange(encoded, IcsCalendarSource::helperBudgetMs, &cancel);
+        const std::optional<QByteArray> answer = helper.exchange(encoded, helperBudgetMs, &cancel);
         encoded = {};
         if (!answer && helper.failure() == HelperProcess::Failure::canceled)
             return nullptr;
@@ -243,6 +243,7 @@ IcsCalendarSource::IcsCalendarSource(const QString &folder, QObject *parent)
     : CalendarSource(parent)
     , m_folder(folder)
     , m_helperProgram(HelperProcess::defaultProgram())
+    , m_helperBudgetMs(helperBudgetMs * (HelperProcess::sanitized ? 4 : 1))
     , m_cancel(std::make_shared<std::atomic_bool>(false))
     , m_shared(std::make_shared<Shared>())
 {
@@ -300,11 +301,12 @@ void IcsCalendarSource::startRead(const QDateTime &from, const QDateTime &to)
     const std::shared_ptr<const Read> previous = m_read;
     const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
     if (!m_background) {
-        take(readFolder(folder, from, to, previous, *cancel, *m_shared, m_helperProgram));
+        take(readFolder(folder, from, to, previous, *cancel, *m_shared, m_helperProgram, m_helperBudgetMs));
         return;
     }
-    std::thread([shared = m_shared, folder, from, to, previous, cancel, program = m_helperProgram] {
-        std::shared_ptr<const Read> read = readFolder(folder, from, to, previous, *cancel, *shared, program);
+    std::thread([shared = m_shared, folder, from, to, previous, cancel, program = m_helperProgram,
+                    budget = m_helperBudgetMs] {
+        std::shared_ptr<const Read> read = readFolder(folder, from, to, previous, *cancel, *shared, program, budget);
         if (cancel->load())
             return;
         // The source is there while the lock is held; what is posted to it goes with it.

@@ -42,8 +42,8 @@ public:
     // A read covers the range asked for and this much more after it, in seconds, so a moving
     // range is read again only every other day.
     static constexpr qint64 readAhead = 2 * 86400;
-    // How long the helper may take over one file.
-    static constexpr int helperBudgetMs = 3000;
+    // How long the helper may take over one file (four times that in a sanitized build).
+    static constexpr int helperBudgetMs = 5000;
 
     explicit IcsCalendarSource(const QString &folder = QString(), QObject *parent = nullptr);
     ~IcsCalendarSource() override;
@@ -64,6 +64,8 @@ public:
     void setReadInBackground(bool background) { m_background = background; }
     // The helper program started for each read; HelperProcess::defaultProgram() unless set.
     void setHelperProgram(const QString &program) { m_helperProgram = program; }
+    // How long the helper may take over one file, in ms; helperBudgetMs unless set (tests).
+    void setHelperBudget(int ms) { m_helperBudgetMs = ms; }
     // How many times the folder was read in full (not merely checked for changes).
     int reads() const { return m_reads; }
 
@@ -76,6 +78,7 @@ private:
 
     QString m_folder;
     QString m_helperProgram;
+    int m_helperBudgetMs;
     std::shared_ptr<const Read> m_read;
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<Shared> m_shared;
