@@ -8,7 +8,9 @@
 // the folder is read in the background. Printed with their goals: the longest the main thread
 // was held by one question or by taking the read in (goal <= 50 ms), and the growth of the peak
 // resident memory over the read (goal <= 50 MB), each folder in a process of its own. The Google Benchmark cases then
-// time one full read on the calling thread, and a question when nothing changed.
+// time one full read on the calling thread, and a question when nothing changed. Last, a folder
+// as a working calendar leaves it (20 files, 500 events, a fifth of them weekly): the time from
+// the first question until its events are in (goal <= 200 ms), the helper's start included.
 #include "platform/linux/IcsCalendarSource.h"
 
 #include <benchmark/benchmark.h>
@@ -170,6 +172,40 @@ void report(const char *name, const QString &folder)
     std::fflush(stdout);
 }
 
+// 20 files of 25 events each, spread over a month; every fifth a weekly meeting.
+void makeNormal(const QString &folder)
+{
+    for (int file = 0; file < 20; ++file) {
+        Writer writer(folder + QStringLiteral("/calendar-%1.ics").arg(file));
+        writer.add(head);
+        for (int n = 0; n < 25; ++n) {
+            const QDateTime start = from.addDays(-14 + (file * 25 + n) % 28).addSecs(3600 * (8 + n % 9));
+            writer.add("BEGIN:VEVENT\r\nUID:normal-" + QByteArray::number(file) + "-" + QByteArray::number(n)
+                + "\r\nDTSTART:" + start.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1()
+                + "\r\nDURATION:PT45M\r\nSUMMARY:Meeting " + QByteArray::number(n)
+                + (n % 5 == 0 ? "\r\nRRULE:FREQ=WEEKLY" : "") + "\r\nEND:VEVENT\r\n");
+        }
+        writer.add(tail);
+        writer.flush();
+    }
+}
+
+void reportNormal(const QString &folder)
+{
+    IcsCalendarSource source(folder);
+    QElapsedTimer timer;
+    timer.start();
+    source.events(from, to);
+    while (source.reads() == 0 && !timer.hasExpired(60000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    const qint64 ms = timer.elapsed();
+    std::printf("normal folder (20 files, 500 events): %lld events of the day in %lld ms from the first question "
+                "(goal <= 200 ms; %s)\n",
+        static_cast<long long>(source.events(from, to).size()), static_cast<long long>(ms),
+        ms <= 200 ? "met" : "missed");
+    std::fflush(stdout);
+}
+
 QTemporaryDir *smallFolder = nullptr;
 QTemporaryDir *longFolder = nullptr;
 
@@ -222,6 +258,12 @@ int main(int argc, char **argv)
         if (child > 0)
             ::waitpid(child, &status, 0);
     }
+
+    QTemporaryDir normal;
+    if (!normal.isValid())
+        return 1;
+    makeNormal(normal.path());
+    reportNormal(normal.path());
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

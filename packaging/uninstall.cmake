@@ -98,6 +98,7 @@ set(_zy_files
   "${PREFIX}/bin/zy"
   "${PREFIX}/lib/zy/libzy_audio.so"
   "${PREFIX}/lib/zy/libzy_network.so"
+  "${PREFIX}/lib/zy/zy-helper"
   "${PREFIX}/share/applications/zy.desktop"
   ${_zy_icons})
 foreach(file IN LISTS _zy_files)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <atomic>
@@ -49,9 +50,10 @@ inline bool finishesWithoutWriter(const QString &pipe, const std::function<void(
 }
 
 // Like finishesWithoutWriter, but `work` runs on the calling thread, as pictures and widgets
-// must; the watchdog is the other thread. An empty `pipe` is for work that has no pipe to wait
-// on: the answer still says whether it finished in time.
-inline bool finishesHere(const QString &pipe, const std::function<void()> &work, int ms = 5000)
+// must; the watchdog is the other thread, and it opens every one of `pipes` for writing. No
+// pipes is for work that has no pipe to wait on: the answer still says whether it finished in
+// time.
+inline bool finishesHere(const QStringList &pipes, const std::function<void()> &work, int ms = 5000)
 {
     std::mutex mutex;
     std::condition_variable changed;
@@ -62,14 +64,18 @@ inline bool finishesHere(const QString &pipe, const std::function<void()> &work,
         if (changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; }))
             return;
         late = true;
-        const QByteArray name = QFile::encodeName(pipe);
+        QList<QByteArray> names;
+        for (const QString &pipe : pipes)
+            names << QFile::encodeName(pipe);
         while (!changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; })) {
-            if (name.isEmpty())
+            if (names.isEmpty())
                 continue;
             lock.unlock();
-            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0)
-                ::close(fd);
+            for (const QByteArray &name : names) {
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
             lock.lock();
         }
     });
@@ -81,6 +87,12 @@ inline bool finishesHere(const QString &pipe, const std::function<void()> &work,
     changed.notify_all();
     watchdog.join();
     return !late;
+}
+
+// The same for one pipe; an empty `pipe` for none.
+inline bool finishesHere(const QString &pipe, const std::function<void()> &work, int ms = 5000)
+{
+    return finishesHere(pipe.isEmpty() ? QStringList() : QStringList { pipe }, work, ms);
 }
 
 // Makes `path` a sparse file one byte larger than `limit`: too large, at no cost on the disk.

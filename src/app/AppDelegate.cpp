@@ -96,6 +96,11 @@ AppDelegate::~AppDelegate()
     m_menus.clear();
 }
 
+std::unique_ptr<AppInstance> AppDelegate::releaseInstance()
+{
+    return std::move(m_instance);
+}
+
 AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
 {
     // Under a test runner the program only idles: no menu, no model, no tray item.

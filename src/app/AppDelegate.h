@@ -98,6 +98,10 @@ public:
     // "Hide ZU!": the popover closes and every other window of Zy hides.
     void hideWindows();
 
+    // Hands the single instance (and the lock it holds) over, for main() to let it go only after
+    // everything else: the model, and the facilities the model ran on.
+    std::unique_ptr<AppInstance> releaseInstance();
+
     AppModel *model() const { return m_model.get(); }
     StatusItemController *status() const { return m_status.get(); }
     StatusIcon *statusIcon() const { return m_statusIcon.get(); }

@@ -115,6 +115,9 @@ int main(int argc, char *argv[])
     // A tray program: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Torn down in the reverse order: the delegate with the model, then the facilities the model
+    // ran on, and only then the single instance, whose lock says that this Zy still runs.
+    std::unique_ptr<AppInstance> instance;
     std::unique_ptr<LiveFacilities> live;
     AppDelegate::Launch launch = AppDelegate::Launch::live(QApplication::arguments());
     launch.makeModel = [&live] {
@@ -156,5 +159,6 @@ int main(int argc, char *argv[])
         break;
     }
     app.exec();
+    instance = delegate.releaseInstance();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "snapshots/StagedNames.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -351,6 +352,58 @@ private slots:
         QVERIFY2(saysLine(ended.errors, line), qPrintable(ended.errors));
         QVERIFY(QFileInfo::exists(leftover));
         QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("config/Zy/settings.json"))));
+    }
+
+    // A calendar rule that never occurs keeps libical busy inside one call for minutes; that
+    // happens in the helper, and a termination still ends Zy at once, its lock held to the end.
+    void quitsAtOnceWhileACalendarFileIsStuck()
+    {
+        Home home;
+        home.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        home.writeSettings(false);
+        const QString calendars = home.path(QStringLiteral("calendars"));
+        QVERIFY(QDir().mkpath(calendars));
+        {
+            QFile file(calendars + QStringLiteral("/never.ics"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:never\r\n"
+                       "DTSTART:19700101T000000Z\r\nDURATION:PT1S\r\n"
+                       "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\nSUMMARY:Never\r\n"
+                       "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        }
+        {
+            UserDefaults defaults(home.path(QStringLiteral("config/Zy/settings.json")));
+            SettingsStore settings(defaults);
+            settings.setStoredCalendarSync(true);
+            settings.setCalendarFolder(calendars);
+        }
+
+        QProcess zy;
+        zy.setProcessEnvironment(home.environment);
+        zy.start(program, {});
+        QVERIFY(zy.waitForStarted());
+        const QByteArray pid = QByteArray::number(zy.processId()) + '\n';
+        const auto lockNamesIt = [&] {
+            QFile lock(home.path(QStringLiteral("data/Zy/zy.lock")));
+            return lock.open(QIODevice::ReadOnly) && lock.readAll() == pid;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lockNamesIt(), 30000);
+        // Long enough for the first calendar tick to start a read that sticks.
+        QTest::qWait(7000);
+        QCOMPARE(zy.state(), QProcess::Running);
+
+        QElapsedTimer quitting;
+        quitting.start();
+        zy.terminate();
+        const bool ended = zy.waitForFinished(5000);
+        if (!ended) {
+            zy.kill();
+            zy.waitForFinished();
+        }
+        QVERIFY2(ended, "Zy did not end within 5 s of SIGTERM");
+        QCOMPARE(zy.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(zy.exitCode(), 0);
+        QVERIFY(quitting.elapsed() < 5000);
     }
 };
 

@@ -7,6 +7,8 @@
 #include "platform/DesktopEntries.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 
@@ -30,6 +32,8 @@ private slots:
     void themeFilesThatAreNoPictures_data();
     void themeFilesThatAreNoPictures();
     void themedPicturesAreShown();
+    void themeLookupHazards_data();
+    void themeLookupHazards();
     void keysThatAreNeitherPathNorName_data();
     void keysThatAreNeitherPathNorName();
 
@@ -42,6 +46,7 @@ private:
     std::unique_ptr<ScopedStorage> m_storage;
     QByteArray m_savedDirs;
     QStringList m_savedSearchPaths;
+    QStringList m_savedFallbackPaths;
     QString m_savedTheme;
 };
 
@@ -65,6 +70,7 @@ void TestAppIcon::init()
     qputenv("XDG_DATA_DIRS", (m_storage->root() + QStringLiteral("/system")).toUtf8());
     QVERIFY(QDir().mkpath(applications()));
     m_savedSearchPaths = QIcon::themeSearchPaths();
+    m_savedFallbackPaths = QIcon::fallbackSearchPaths();
     m_savedTheme = QIcon::themeName();
     AppIcon::forget();
     AppIcons::reset();
@@ -75,6 +81,7 @@ void TestAppIcon::cleanup()
     AppIcon::forget();
     AppIcons::reset();
     QIcon::setThemeSearchPaths(m_savedSearchPaths);
+    QIcon::setFallbackSearchPaths(m_savedFallbackPaths);
     QIcon::setThemeName(m_savedTheme);
     qputenv("XDG_DATA_DIRS", m_savedDirs);
     m_storage.reset();
@@ -195,6 +202,24 @@ void TestAppIcon::drawingsThatReferToOtherFiles_data()
                                           "height='10'/>\">]>\n"
             + head + "&picture;</svg>";
     QTest::newRow("compressed") << QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8) + head;
+    QTest::newRow("'>' inside quotes before the link")
+        << head + "<image id=\"a>b\" xlink:href=\"PIPE\" width=\"10\" height=\"10\"/></svg>";
+    QTest::newRow("<use> of another file") << head + "<use xlink:href=\"PIPE#shape\"/></svg>";
+    QTest::newRow("CSS url()") << head + "<rect width=\"10\" height=\"10\" style=\"fill: url('PIPE')\"/></svg>";
+    QTest::newRow("style sheet") << head + "<style>@import \"PIPE\";</style></svg>";
+    QTest::newRow("external entity") << "<!DOCTYPE svg [<!ENTITY picture SYSTEM \"PIPE\">]>\n" + head
+            + "&picture;</svg>";
+    QTest::newRow("a character reference in the link")
+        << head + "<image xlink:href=\"&#47;PIPE\" width=\"10\" height=\"10\"/></svg>";
+    const auto utf16 = [](const QByteArray &utf8, bool mark) {
+        const QString text = QString::fromUtf8(utf8);
+        QByteArray bytes = mark ? QByteArray("\xFF\xFE", 2) : QByteArray();
+        bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        return bytes;
+    };
+    const QByteArray linked = head + "<image xlink:href=\"PIPE\" width=\"10\" height=\"10\"/></svg>";
+    QTest::newRow("UTF-16 with a byte-order mark") << utf16(linked, true);
+    QTest::newRow("UTF-16 without a declaration") << utf16(linked, false);
 }
 
 // The drawing engine opens what an <image> names by itself; such a drawing is not drawn.
@@ -204,6 +229,11 @@ void TestAppIcon::drawingsThatReferToOtherFiles()
     const QString pipe = m_storage->root() + QStringLiteral("/pipe");
     QVERIFY(SpecialFiles::makePipe(pipe));
     drawing.replace("PIPE", QFile::encodeName(pipe));
+    // The same in UTF-16 (every other byte NUL).
+    QByteArray wide;
+    for (const char c : QFile::encodeName(pipe))
+        wide.append(c).append('\0');
+    drawing.replace(QByteArray("P\0I\0P\0E\0", 8), wide);
     const QString path = m_storage->root() + QStringLiteral("/app.svg");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -237,6 +267,14 @@ void TestAppIcon::picturesAreShown_data()
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
            "viewBox=\"0 0 10 10\"><image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64,"
             + redPng(4).toBase64() + "\"/></svg>"
+        << false;
+    QTest::newRow("drawing that refers to its own parts")
+        << "app.svg"
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                      "viewBox=\"0 0 10 10\"><defs><rect id=\"r\" width=\"10\" height=\"10\"/>"
+                      "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ff0000\"/>"
+                      "<stop offset=\"1\" stop-color=\"#ff0000\"/></linearGradient></defs>"
+                      "<use xlink:href=\"#r\" style=\"fill: url(#g)\"/></svg>")
         << false;
 }
 
@@ -327,6 +365,82 @@ void TestAppIcon::themedPicturesAreShown()
     QVERIFY(isRed(AppIcon::forApp(QStringLiteral("org.example.Good"))));
     QVERIFY(isRed(AppIcons::forId(QStringLiteral("org.example.Good"))));
     QVERIFY(isRed(RestoreCard::appIcon(entry)));
+}
+
+void TestAppIcon::themeLookupHazards_data()
+{
+    // Paths under the storage folder: pipes put there, red pictures put there.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("pipes");
+    QTest::addColumn<QStringList>("pictures");
+    QTest::addColumn<bool>("red");
+
+    const QString apps = QStringLiteral("icons/zytest/48x48/apps/");
+    QTest::newRow("the name cut at a dash: a pipe")
+        << "piped-beta" << QStringList { apps + "piped.png" } << QStringList() << false;
+    QTest::newRow("the name cut at a dash: a picture")
+        << "piped-beta" << QStringList() << QStringList { apps + "piped.png" } << true;
+    QTest::newRow("a pipe before the picture")
+        << "twice" << QStringList { apps + "twice.png" } << QStringList { apps + "twice.svg" } << true;
+    QTest::newRow("a theme folder without an index")
+        << "unindexed" << QStringList { "more-icons/zytest/48x48/apps/unindexed.png" } << QStringList() << false;
+    QTest::newRow("themes that inherit each other") << "nowhere" << QStringList() << QStringList() << false;
+    QTest::newRow("a pipe at every candidate")
+        << "every-where"
+        << QStringList { apps + "every-where.png", apps + "every-where.svg", apps + "every-where.xpm",
+               apps + "every.png", "more-icons/zytest/48x48/apps/every-where.png",
+               "icons/loop/48x48/apps/every-where.png", "icons/hicolor/48x48/apps/every-where.png",
+               "system/pixmaps/every-where.png", "system/pixmaps/every.png" }
+        << QStringList() << false;
+}
+
+// The theme is looked through by Zy: every file on the way is read as any other, so a pipe
+// anywhere a theme lookup may go is passed over, and the loops of Inherits end.
+void TestAppIcon::themeLookupHazards()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, pipes);
+    QFETCH(QStringList, pictures);
+    QFETCH(bool, red);
+    useTheme();
+    const QString root = m_storage->root() + QLatin1Char('/');
+    const auto writeFile = [&](const QString &relative, const QByteArray &bytes) {
+        QVERIFY(QDir().mkpath(QFileInfo(root + relative).absolutePath()));
+        QFile file(root + relative);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    const QByteArray folders = "Directories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n";
+    writeFile(QStringLiteral("icons/zytest/index.theme"), "[Icon Theme]\nName=Test\nInherits=loop\n" + folders);
+    writeFile(QStringLiteral("icons/loop/index.theme"), "[Icon Theme]\nName=Loop\nInherits=zytest,loop\n" + folders);
+    writeFile(QStringLiteral("icons/hicolor/index.theme"), "[Icon Theme]\nName=Hicolor\n" + folders);
+    QIcon::setThemeSearchPaths({ root + QStringLiteral("more-icons"), root + QStringLiteral("icons") });
+    QIcon::setFallbackSearchPaths({ root + QStringLiteral("system/pixmaps") });
+    for (const QString &pipe : pipes) {
+        QVERIFY(QDir().mkpath(QFileInfo(root + pipe).absolutePath()));
+        QVERIFY(SpecialFiles::makePipe(root + pipe));
+    }
+    for (const QString &picture : pictures)
+        writeFile(picture, picture.endsWith(QLatin1String(".svg")) ? redDrawing : redPng(48));
+    const QString entry = writeEntry(QStringLiteral("org.example.Hazard"), "Icon=" + key.toUtf8() + "\n");
+
+    QIcon byKey;
+    QIcon byApp;
+    QStringList watched;
+    for (const QString &pipe : pipes)
+        watched << root + pipe;
+    QVERIFY2(SpecialFiles::finishesHere(watched,
+                 [&] {
+                     byKey = AppIcon::fromIconKey(key);
+                     byApp = AppIcon::forApp(QStringLiteral("org.example.Hazard"));
+                     byKey.pixmap(32, 32);
+                     byApp.pixmap(32, 32);
+                 }),
+        "looking up the themed icon waited on a file");
+    QCOMPARE(isRed(byKey), red);
+    QCOMPARE(isRed(byApp), red);
+    QCOMPARE(byKey.isNull(), !red);
+    QVERIFY(!entry.isEmpty());
 }
 
 void TestAppIcon::keysThatAreNeitherPathNorName_data()

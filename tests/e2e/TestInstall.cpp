@@ -121,7 +121,8 @@ struct Home : ProgramHome
 QStringList installedFiles(const QString &prefix)
 {
     QStringList files { prefix + QStringLiteral("/bin/zy"), prefix + QStringLiteral("/lib/zy/libzy_audio.so"),
-        prefix + QStringLiteral("/lib/zy/libzy_network.so"), prefix + QStringLiteral("/share/applications/zy.desktop"),
+        prefix + QStringLiteral("/lib/zy/libzy_network.so"), prefix + QStringLiteral("/lib/zy/zy-helper"),
+        prefix + QStringLiteral("/share/applications/zy.desktop"),
         prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/zy.svg") };
     for (const int size : iconSizes) {
         const QString name = QString::number(size);

@@ -1,5 +1,6 @@
 #include "platform/AudioStream.h"
 
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
@@ -68,6 +69,25 @@ private slots:
         ScopedStorage storage;
         auto stream = AudioStream::create();
         QVERIFY(!stream->startLoop(storage.path(QStringLiteral("ambient-cafe.mp3"))));
+        QVERIFY(!stream->isRunning());
+    }
+
+    // The loop is read whole before anything plays it: what is not a regular file of at most
+    // maxLoopBytes is refused at once, and a pipe is never waited on.
+    void specialLoopFilesAreRefused_data() { SpecialFiles::addKindRows(); }
+
+    void specialLoopFilesAreRefused()
+    {
+        QFETCH(SpecialFiles::Kind, kind);
+        ScopedStorage storage;
+        const QString path = storage.path(QStringLiteral("ambient-cafe.mp3"));
+        QString pipe;
+        QVERIFY(SpecialFiles::place(kind, path, 64 * 1024 * 1024, &pipe));
+        auto stream = AudioStream::create();
+        bool started = true;
+        const bool finished = SpecialFiles::finishesHere(pipe, [&] { started = stream->startLoop(path); });
+        QVERIFY2(finished, "starting the loop waited on a special file");
+        QVERIFY(!started);
         QVERIFY(!stream->isRunning());
     }
 

@@ -1,3 +1,4 @@
+#include "platform/linux/HelperProcess.h"
 #include "platform/linux/IcsCalendarSource.h"
 
 #include "SpecialFiles.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -94,6 +96,13 @@ private slots:
     void badFilesDoNotStopTheOthers();
     void oversizedAndStrayFilesAreSkipped();
     void endlessRuleStaysBounded();
+    void rulesThatNeverEndAreLeftBehind_data();
+    void rulesThatNeverEndAreLeftBehind();
+    void brokenHelperSkipsTheFileUntilItChanges_data();
+    void brokenHelperSkipsTheFileUntilItChanges();
+    void earliestOccurrencesWinAcrossFiles();
+    void titlesAreCleaned_data();
+    void titlesAreCleaned();
     void zoneNamesNeverReachOtherFiles();
     void longSeriesReachesToday();
     void changedFileIsReadAgain();
@@ -522,6 +531,154 @@ END:VEVENT
     const QList<CalendarEvent> events = around(utc(2024, 3, 4, 9));
     QVERIFY2(timer.elapsed() < 10000, "a runaway rule held the fetch");
     QVERIFY(find(events, QStringLiteral("Real meeting")));
+}
+
+void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind_data()
+{
+    QTest::addColumn<QByteArray>("rule");
+    // Whether the helper runs out of time on it (and the file is skipped and said so).
+    QTest::addColumn<bool>("late");
+
+    // Rules with no occurrence at all: libical looks for the next one within a single call.
+    QTest::newRow("never, every second") << QByteArray("FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30") << true;
+    QTest::newRow("never, every minute") << QByteArray("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30") << true;
+    QTest::newRow("never, every hour") << QByteArray("FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=31") << true;
+    QTest::newRow("a huge count") << QByteArray("FREQ=SECONDLY;COUNT=2000000000") << false;
+    QByteArray seconds = "FREQ=SECONDLY;BYSECOND=";
+    for (int i = 0; i < 5000; ++i)
+        seconds += QByteArray::number(i % 60) + (i + 1 < 5000 ? "," : "");
+    QTest::newRow("thousands of values") << seconds + ";BYMONTH=2;BYMONTHDAY=30" << false;
+}
+
+void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
+{
+    QFETCH(QByteArray, rule);
+    QFETCH(bool, late);
+    if (late) {
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("calendar files skipped until they change .*: 1$")));
+    }
+    write(QStringLiteral("a-hazard.ics"),
+        calendar("BEGIN:VEVENT\nUID:h\nDTSTART:19700101T000000Z\nDURATION:PT1S\nRRULE:" + rule
+            + "\nSUMMARY:Hazard\nEND:VEVENT\n"));
+    write(QStringLiteral("b-good.ics"),
+        calendar("BEGIN:VEVENT\nUID:g\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Good\nEND:VEVENT\n"));
+
+    // A short budget keeps the test short; what matters is that it ends.
+    constexpr int budget = 1000;
+    auto source = std::make_unique<IcsCalendarSource>(m_folder);
+    source->setHelperBudget(budget);
+    QSignalSpy changed(source.get(), &CalendarSource::eventsChanged);
+    const QDateTime from = utc(2024, 3, 4, 0);
+    const QDateTime to = utc(2024, 3, 5, 0);
+    // The main thread keeps answering while the file is read, and the other files arrive.
+    QElapsedTimer slowest;
+    qint64 longest = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (changed.isEmpty() && waited.elapsed() < budget + 10000) {
+        slowest.start();
+        source->events(from, to);
+        longest = std::max(longest, slowest.elapsed());
+        QTest::qWait(20);
+    }
+    QVERIFY2(longest < 100, "asking for the events waited on the reading");
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(find(source->events(from, to), QStringLiteral("Good")));
+
+    // The same folder again, left while the hazard is being read: it goes at once.
+    source = std::make_unique<IcsCalendarSource>(m_folder);
+    source->events(from, to);
+    QTest::qWait(50);
+    QElapsedTimer going;
+    going.start();
+    source.reset();
+    QVERIFY2(going.elapsed() < 1000, "the source waited for its read");
+}
+
+void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges_data()
+{
+    QTest::addColumn<QByteArray>("script");
+
+    QTest::newRow("ends at once") << QByteArray("exit 0");
+    QTest::newRow("crashes") << QByteArray("head -c 4 >/dev/null; kill -SEGV $$");
+    QTest::newRow("never answers") << QByteArray("exec sleep 100");
+    QTest::newRow("garbled answer") << QByteArray(R"(printf '\000\000\000\003abc' >&0; exec sleep 100)");
+    QTest::newRow("answer too long") << QByteArray(R"(printf '\177\377\377\377' >&0; exec sleep 100)");
+}
+
+void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges()
+{
+    QFETCH(QByteArray, script);
+    const QString helper = m_storage->root() + QStringLiteral("/helper.sh");
+    {
+        QFile file(helper);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + script + "\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray body
+        = calendar("BEGIN:VEVENT\nUID:g\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Good\nEND:VEVENT\n");
+    write(QStringLiteral("cal.ics"), body);
+    m_source->setHelperProgram(helper);
+    constexpr int budget = 1000;
+    m_source->setHelperBudget(budget);
+
+    // Skipped and said once, without waiting past the budget.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipped until they change .*: 1$")));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(around(utc(2024, 3, 4, 9)).isEmpty());
+    QVERIFY(timer.elapsed() < budget + 2000);
+    QCOMPARE(m_source->reads(), 1);
+
+    // Not tried again: a range that needs a new read leaves it out without a word or a wait.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    timer.start();
+    QVERIFY(around(utc(2024, 3, 8, 9)).isEmpty());
+    QVERIFY(timer.elapsed() < 1000);
+    QCOMPARE(m_source->reads(), 2);
+
+    // Once it changed, it is tried again, here by a helper that works.
+    m_source->setHelperProgram(HelperProcess::defaultProgram());
+    write(QStringLiteral("cal.ics"), body + "\r\n");
+    QCOMPARE(titles(around(utc(2024, 3, 4, 9))), QStringList { "Good" });
+}
+
+void TestIcsCalendarSource::earliestOccurrencesWinAcrossFiles()
+{
+    // A series every minute since the day before fills the cap on its own; the meeting of a
+    // later file still starts before most of it.
+    write(QStringLiteral("a.ics"),
+        calendar("BEGIN:VEVENT\nUID:m\nDTSTART:20240303T000000Z\nDURATION:PT1M\nRRULE:FREQ=MINUTELY\n"
+                 "SUMMARY:Tick\nEND:VEVENT\n"));
+    write(QStringLiteral("b.ics"),
+        calendar("BEGIN:VEVENT\nUID:s\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Standup\nEND:VEVENT\n"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("more than 2000 calendar events fall")));
+    const QList<CalendarEvent> events = m_source->events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0));
+    QVERIFY(find(events, QStringLiteral("Standup")));
+}
+
+void TestIcsCalendarSource::titlesAreCleaned_data()
+{
+    QTest::addColumn<QByteArray>("summary");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("right-to-left override") << QByteArray("Pay \xE2\x80\xAEtxt.exe") << QStringLiteral("Pay txt.exe");
+    QTest::newRow("isolates") << QByteArray("\xE2\x81\xA6Standup\xE2\x81\xA9") << QStringLiteral("Standup");
+    QTest::newRow("tab and escaped line break") << QByteArray("One\tTwo\\nThree") << QStringLiteral("One Two Three");
+    QTest::newRow("spaces at the ends") << QByteArray("  Review  ") << QStringLiteral("Review");
+}
+
+void TestIcsCalendarSource::titlesAreCleaned()
+{
+    QFETCH(QByteArray, summary);
+    QFETCH(QString, title);
+    write(QStringLiteral("cal.ics"),
+        calendar(
+            "BEGIN:VEVENT\nUID:t\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:" + summary + "\nEND:VEVENT\n"));
+    QCOMPARE(titles(around(utc(2024, 3, 4, 9))), QStringList { title });
 }
 
 void TestIcsCalendarSource::zoneNamesNeverReachOtherFiles()

@@ -1,6 +1,7 @@
 #include "companion/views/AppIcon.h"
 
 #include "platform/DesktopEntries.h"
+#include "platform/IconTheme.h"
 #include "platform/RegularFile.h"
 
 #include <QBuffer>
@@ -19,6 +20,7 @@ namespace {
 struct Cache
 {
     std::unique_ptr<DesktopEntries> entries;
+    std::unique_ptr<IconTheme> theme;
     QHash<QString, QIcon> icons;
 };
 
@@ -42,23 +44,32 @@ bool isDrawing(const QString &path, const QByteArray &bytes)
     return bytes.left(1024).contains("<svg");
 }
 
-// The SVG renderer opens the file an <image> names by path, and a pipe there would stop it for
-// good; only pictures carried inside the drawing itself are allowed. Entities could bring an
-// element in unseen, so a drawing that declares any is refused too.
+// The SVG renderer opens the files a drawing refers to by path (an <image>, a <use> of another
+// file, a CSS url()), and a pipe there would stop it for good; only references inside the
+// drawing itself ("#id") and pictures carried in it ("data:") are allowed. Every reference
+// anywhere in the text is looked at, not only those of known elements. A drawing in any other
+// encoding than UTF-8 (UTF-16 or UTF-32, with or without a byte-order mark: NUL bytes) could
+// hide its references from this reading, so it is refused; so is one that declares entities,
+// which could bring an element in unseen, and one that imports style sheets.
 bool refersToOtherFiles(const QByteArray &bytes)
 {
-    if (bytes.contains("<!ENTITY"))
+    if (bytes.contains('\0') || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE"))
         return true;
-    static const QRegularExpression image(
-        QStringLiteral("<(?:[A-Za-z_][\\w.-]*:)?image(?=[\\s/>])([^>]*)"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression href(QStringLiteral("href\\s*=\\s*(\"([^\"]*)\"|'([^']*)')"));
+    if (bytes.contains("<!ENTITY") || bytes.contains("@import"))
+        return true;
+    const auto inside = [](QStringView value) {
+        const QStringView trimmed = value.trimmed();
+        return trimmed.startsWith(QLatin1Char('#')) || trimmed.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+    };
+    static const QRegularExpression href(QStringLiteral("href\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression url(
+        QStringLiteral("url\\s*\\(\\s*(\"([^\"]*)\"|'([^']*)'|([^)]*))"), QRegularExpression::CaseInsensitiveOption);
     const QString text = QString::fromUtf8(bytes);
-    for (auto it = image.globalMatch(text); it.hasNext();) {
-        const QString attributes = it.next().captured(1);
-        for (auto link = href.globalMatch(attributes); link.hasNext();) {
-            const QRegularExpressionMatch found = link.next();
-            const QString value = found.captured(2) + found.captured(3);
-            if (!value.trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+    for (const QRegularExpression *pattern : { &href, &url }) {
+        for (auto it = pattern->globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch found = it.next();
+            if (!inside(found.captured(2) + found.captured(3) + found.captured(4)))
                 return true;
         }
     }
@@ -108,80 +119,36 @@ QIcon pictureIcon(QByteArray bytes)
     return QIcon(QPixmap::fromImage(image));
 }
 
-// A theme's index names a few hundred folders at most.
-constexpr qint64 maxIndexBytes = 1024 * 1024;
-constexpr int maxThemes = 16;
-const char *const themedSuffixes[] = { ".png", ".svg", ".svgz", ".xpm" };
+// The size the theme's folders are chosen for: the lists and cards draw 16 to 64 pixels.
+constexpr int themedSide = 64;
 
-// True when nothing stands at the path, or a regular file of at most `limit` bytes. Looks
-// without opening.
-bool absentOrFile(const QString &path, qint64 limit)
+QStringList withoutResources(const QStringList &folders)
 {
-    const QFileInfo info(path);
-    return !info.exists() || (info.isFile() && info.size() <= limit);
+    QStringList files;
+    for (const QString &folder : folders) {
+        // Qt's own resources are no file anyone else writes, nor one Zy reads here.
+        if (!folder.startsWith(QLatin1Char(':')) && !folder.startsWith(QLatin1String("qrc:")))
+            files << folder;
+    }
+    return files;
 }
 
-// Qt's theme lookup opens the themes' index files and the icon it settles on by path, and a
-// pipe at any of them would stop it for good. Every place it may look for the name is looked at
-// first, without opening any icon; the indexes are read here, safely, to learn the folders.
-bool themeIsSafeFor(const QString &name)
+// The theme's icon of that name: each file the lookup names is read (RegularFile::read) and
+// decoded from memory, and the first that is a picture wins; a pipe or a device on the way is
+// passed over.
+QIcon themedIcon(const QString &name)
 {
-    QStringList themes { QIcon::themeName(), QIcon::fallbackThemeName() };
-    for (qsizetype i = 0; i < themes.size() && i < maxThemes; ++i) {
-        const QString theme = themes.at(i);
-        for (const QString &root : QIcon::themeSearchPaths()) {
-            // Qt's own resources are no file anyone else writes.
-            if (theme.isEmpty() || root.startsWith(QLatin1Char(':')))
-                continue;
-            const QString folder = root + QLatin1Char('/') + theme;
-            const QString index = folder + QStringLiteral("/index.theme");
-            QByteArray bytes;
-            const RegularFile::Read read = RegularFile::read(index, &bytes, maxIndexBytes);
-            if (read == RegularFile::Read::refused)
-                return false;
-            if (read == RegularFile::Read::missing)
-                continue;
-            bool themeGroup = false;
-            for (const QByteArray &raw : bytes.split('\n')) {
-                const QByteArray line = raw.trimmed();
-                if (line.startsWith('[')) {
-                    themeGroup = line == "[Icon Theme]";
-                    continue;
-                }
-                const qsizetype equals = line.indexOf('=');
-                if (!themeGroup || equals <= 0)
-                    continue;
-                const QByteArray key = line.left(equals).trimmed();
-                const QStringList values
-                    = QString::fromUtf8(line.mid(equals + 1)).split(QLatin1Char(','), Qt::SkipEmptyParts);
-                if (key == "Inherits") {
-                    for (const QString &parent : values) {
-                        if (!themes.contains(parent.trimmed()))
-                            themes << parent.trimmed();
-                    }
-                } else if (key == "Directories" || key == "ScaledDirectories") {
-                    for (const QString &directory : values) {
-                        for (const char *suffix : themedSuffixes) {
-                            const QString file = folder + QLatin1Char('/') + directory.trimmed() + QLatin1Char('/')
-                                + name + QLatin1String(suffix);
-                            if (!absentOrFile(file, AppIcon::maxFileBytes))
-                                return false;
-                        }
-                    }
-                }
-            }
-        }
-        if (i + 1 == themes.size() && !themes.contains(QStringLiteral("hicolor")))
-            themes << QStringLiteral("hicolor");
+    Cache &c = cache();
+    if (!c.theme) {
+        c.theme = std::make_unique<IconTheme>(QStringList { QIcon::themeName(), QIcon::fallbackThemeName() },
+            withoutResources(QIcon::themeSearchPaths()), withoutResources(QIcon::fallbackSearchPaths()));
     }
-    for (const QString &root : QIcon::fallbackSearchPaths()) {
-        for (const char *suffix : themedSuffixes) {
-            if (!root.startsWith(QLatin1Char(':'))
-                && !absentOrFile(root + QLatin1Char('/') + name + QLatin1String(suffix), AppIcon::maxFileBytes))
-                return false;
-        }
+    for (const QString &path : c.theme->candidates(name, themedSide)) {
+        const QIcon icon = AppIcon::fromFile(path);
+        if (!icon.isNull())
+            return icon;
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -233,7 +200,7 @@ QIcon fromIconKey(const QString &key)
     // A theme name is a name, not a place: one with a slash in it is not looked for.
     if (key.contains(QLatin1Char('/')))
         return QIcon();
-    return themeIsSafeFor(key) ? QIcon::fromTheme(key) : QIcon();
+    return themedIcon(key);
 }
 
 QIcon forApp(const QString &appId)
@@ -256,6 +223,7 @@ void forget()
     Cache &c = cache();
     c.icons.clear();
     c.entries.reset();
+    c.theme.reset();
 }
 
 } // namespace AppIcon

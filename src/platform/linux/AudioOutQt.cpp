@@ -1,12 +1,13 @@
 #include "platform/linux/AudioOutQt.h"
 
+#include "platform/RegularFile.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
-#include <QSoundEffect>
 #include <QTimer>
 #include <QUrl>
 
@@ -20,10 +21,23 @@ float clampedVolume(double volume)
     return !(volume > 0) ? 0.0f : float(std::min(volume, 1.0));
 }
 
-bool readableFile(const QString &file)
+// The file's bytes in a buffer the player reads from, so the player never opens the path: a
+// pipe, a device or a file too large put there is refused without waiting. Null otherwise.
+QBuffer *bufferOf(const QString &file, qint64 limit)
 {
-    QFile probe(file);
-    return QFileInfo(file).isFile() && probe.open(QIODevice::ReadOnly);
+    QByteArray bytes;
+    if (RegularFile::read(file, &bytes, limit) != RegularFile::Read::read || bytes.isEmpty())
+        return nullptr;
+    auto *buffer = new QBuffer;
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
+
+// The name the player guesses the format by; nothing is opened there.
+QUrl nameOf(const QString &file)
+{
+    return QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
 }
 
 } // namespace
@@ -59,22 +73,26 @@ AudioOutQt::~AudioOutQt()
 
 bool AudioOutQt::playRecording(const QString &file, double volume, StartedCallback started)
 {
-    if (!readableFile(file) || !soundServerReachable())
+    if (!soundServerReachable())
         return false;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
+        return false;
+    QBuffer *buffer = bufferOf(file, maxRecordingBytes);
+    if (!buffer)
         return false;
 
     auto *output = new QAudioOutput(device, this);
     output->setVolume(clampedVolume(volume));
     auto *player = new QMediaPlayer(this);
+    buffer->setParent(player);
     if (!player->isAvailable()) {
         delete player;
         delete output;
         return false;
     }
     player->setAudioOutput(output);
-    player->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    player->setSourceDevice(buffer, nameOf(file));
     // Some backends open the file right away: one that does not decode is known before the line
     // playing now is stopped, and that line goes on.
     if (player->error() != QMediaPlayer::NoError || player->mediaStatus() == QMediaPlayer::InvalidMedia) {
@@ -159,26 +177,30 @@ bool AudioOutQt::recordingPlaying() const
 
 void AudioOutQt::playCue(const QString &file, double volume)
 {
-    if (m_cues >= maxCues || !readableFile(file) || !soundServerReachable())
+    if (m_cues >= maxCues || !soundServerReachable())
         return;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return;
+    QBuffer *buffer = bufferOf(file, maxCueBytes);
+    if (!buffer)
+        return;
 
-    // One effect per cue, so a cue can sound again while the last one still rings.
-    auto *effect = new QSoundEffect(device, this);
+    // One player per cue, so a cue can sound again while the last one still rings. The output
+    // and the bytes go with it.
+    auto *player = new QMediaPlayer(this);
+    buffer->setParent(player);
+    auto *output = new QAudioOutput(device, player);
     ++m_cues;
-    connect(effect, &QObject::destroyed, this, [this] { --m_cues; });
-    connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
-        if (!effect->isPlaying() && effect->status() != QSoundEffect::Loading)
-            effect->deleteLater();
+    connect(player, &QObject::destroyed, this, [this] { --m_cues; });
+    connect(player, &QMediaPlayer::playbackStateChanged, player, [player](QMediaPlayer::PlaybackState state) {
+        if (state == QMediaPlayer::StoppedState)
+            player->deleteLater();
     });
-    connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
-        if (effect->status() == QSoundEffect::Error)
-            effect->deleteLater();
-    });
-    QTimer::singleShot(cueLifetimeMs, effect, &QObject::deleteLater);
-    effect->setVolume(clampedVolume(volume));
-    effect->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-    effect->play();
+    connect(player, &QMediaPlayer::errorOccurred, player, &QObject::deleteLater);
+    QTimer::singleShot(cueLifetimeMs, player, &QObject::deleteLater);
+    output->setVolume(clampedVolume(volume));
+    player->setAudioOutput(output);
+    player->setSourceDevice(buffer, nameOf(file));
+    player->play();
 }

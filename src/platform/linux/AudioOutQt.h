@@ -7,8 +7,10 @@
 class QAudioOutput;
 class QMediaPlayer;
 
-// Recordings through QMediaPlayer, cues through one QSoundEffect each, all on the default
+// Recordings through QMediaPlayer, cues through one QMediaPlayer each, all on the default
 // output as it is at the moment of playing. Without a sound server nothing is built at all.
+// Every file is read whole first (RegularFile::read: a pipe or a device is refused, never
+// waited on) and played from memory; the players never open a path.
 class AudioOutQt : public AudioOut
 {
     Q_OBJECT
@@ -28,6 +30,9 @@ public:
     // Whether a PulseAudio (or PipeWire) server's socket is there to talk to.
     static bool soundServerReachable();
 
+    // The largest files played: a recorded line, a cue.
+    static constexpr qint64 maxRecordingBytes = 16 * 1024 * 1024;
+    static constexpr qint64 maxCueBytes = 4 * 1024 * 1024;
     // More cues than this at once are dropped rather than piled up.
     static constexpr int maxCues = 8;
     // A cue that never reports its end is let go after this long.

@@ -2,11 +2,14 @@
 
 #include "platform/linux/AudioOutQt.h"
 
+#include "platform/RegularFile.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioOutput>
 #include <QAudioSink>
-#include <QFile>
+#include <QBuffer>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -134,8 +137,10 @@ bool AudioStreamQt::start(RenderCallback render)
 bool AudioStreamQt::startLoop(const QString &file)
 {
     stop();
-    QFile probe(file);
-    if (!probe.open(QIODevice::ReadOnly) || probe.size() == 0)
+    // Read whole and played from memory: the player never opens the path, where a pipe would
+    // hold it.
+    QByteArray bytes;
+    if (RegularFile::read(file, &bytes, maxLoopBytes) != RegularFile::Read::read || bytes.isEmpty())
         return false;
     const QAudioDevice device = defaultOutput();
     if (device.isNull())
@@ -146,8 +151,11 @@ bool AudioStreamQt::startLoop(const QString &file)
     m_player = new QMediaPlayer(this);
     m_player->setAudioOutput(m_output);
     m_player->setLoops(QMediaPlayer::Infinite);
+    auto *buffer = new QBuffer(m_player);
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
     // A file that turns out not to decode stops the player on its own; the stream stays silent.
-    m_player->setSource(QUrl::fromLocalFile(file));
+    m_player->setSourceDevice(buffer, QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
     m_player->play();
     return true;
 }

@@ -26,6 +26,9 @@ public:
     void setVolume(float volume) override;
     float volume() const override { return m_volume; }
 
+    // The largest loop played; it is read whole (RegularFile::read) and played from memory.
+    static constexpr qint64 maxLoopBytes = 64 * 1024 * 1024;
+
 private:
     float m_volume = 1.0f;
     QAudioSink *m_sink = nullptr;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/CalendarSource.h"
+#include "platform/linux/IcsExpansion.h"
 
 #include <QDateTime>
 #include <QString>
-#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -16,14 +16,17 @@
 // The files come from elsewhere and are read as untrusted: only regular *.ics files directly
 // in the folder (a pipe, a device or a link to one is skipped without waiting on it), each at
 // most maxFileBytes, maxTotalBytes and maxFiles in all; a file that does not parse is skipped
-// without stopping the others. Each event is read on its own and only what the calendar rules
-// need is kept: at most maxEvents events are read and maxOccurrences occurrences kept per read,
-// only those near the range asked about. The folder is read again only when a file changed
-// (name, inode, size or time) or the range leaves what was read; whatever is left out is
-// logged once per read.
+// without stopping the others. Each file is expanded by the helper program (HelperProcess,
+// IcsExpansion): a file whose helper takes longer than helperBudgetMs or ends without an answer
+// is skipped, and so is that file (same name, inode, size and time) at every later read. Of the
+// occurrences near the range asked about, the earliest maxOccurrences of all files are kept.
+// The folder is read again only when a file changed (name, inode, size or time) or the range
+// leaves what was read; whatever is left out is logged once per read.
 //
-// Reading happens on a thread of its own: events() answers at once with what the last read
-// found and starts a new one when needed; eventsChanged() says when it is in.
+// Reading happens on a thread of its own that nothing waits for: events() answers at once with
+// what the last read found and starts a new one when needed; eventsChanged() says when it is in.
+// A source that goes while a read runs leaves it behind: the read stops soon after, and its
+// helper is killed.
 class IcsCalendarSource : public CalendarSource
 {
     Q_OBJECT
@@ -32,16 +35,15 @@ public:
     static constexpr qint64 maxFileBytes = 5 * 1024 * 1024;
     static constexpr qint64 maxTotalBytes = 64 * 1024 * 1024;
     static constexpr int maxFiles = 300;
-    // A working calendar holds hundreds of events, and a day a few dozen occurrences.
-    static constexpr int maxEvents = 50000;
-    static constexpr int maxOccurrences = 2000;
-    // Rules of one event that are followed; a real one has one, rarely two.
-    static constexpr int maxRulesPerEvent = 4;
-    // The text of one event that is handed to the parser, once what is not needed is dropped.
-    static constexpr qint64 maxEventBytes = 256 * 1024;
+    static constexpr int maxEvents = IcsExpansion::maxEvents;
+    static constexpr int maxOccurrences = IcsExpansion::maxOccurrences;
+    static constexpr int maxRulesPerEvent = IcsExpansion::maxRulesPerEvent;
+    static constexpr qint64 maxEventBytes = IcsExpansion::maxEventBytes;
     // A read covers the range asked for and this much more after it, in seconds, so a moving
     // range is read again only every other day.
     static constexpr qint64 readAhead = 2 * 86400;
+    // How long the helper may take over one file (four times that in a sanitized build).
+    static constexpr int helperBudgetMs = 5000;
 
     explicit IcsCalendarSource(const QString &folder = QString(), QObject *parent = nullptr);
     ~IcsCalendarSource() override;
@@ -60,21 +62,28 @@ public:
 
     // Reads on the calling thread instead, so that each answer is up to date (tests).
     void setReadInBackground(bool background) { m_background = background; }
+    // The helper program started for each read; HelperProcess::defaultProgram() unless set.
+    void setHelperProgram(const QString &program) { m_helperProgram = program; }
+    // How long the helper may take over one file, in ms; helperBudgetMs unless set (tests).
+    void setHelperBudget(int ms) { m_helperBudgetMs = ms; }
     // How many times the folder was read in full (not merely checked for changes).
     int reads() const { return m_reads; }
     // Whether a read or a check is under way, its answer not yet taken.
     bool busy() const { return m_busy; }
 
     struct Read;
+    struct Shared;
 
 private:
     void startRead(const QDateTime &from, const QDateTime &to);
     void take(const std::shared_ptr<const Read> &read);
 
     QString m_folder;
+    QString m_helperProgram;
+    int m_helperBudgetMs;
     std::shared_ptr<const Read> m_read;
     std::shared_ptr<std::atomic_bool> m_cancel;
-    QThreadPool m_pool;
+    std::shared_ptr<Shared> m_shared;
     bool m_background = true;
     bool m_busy = false;
     int m_reads = 0;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The freedesktop icon theme lookup, done by Zy itself so that no icon path is ever handed to a
+// library that opens it: the theme named first, the themes it inherits (each once, however the
+// indexes loop), then hicolor; in each theme, the name and the names cut at their last "-"
+// ("piped-beta", then "piped"); in each theme, the folders its index.theme lists, under every
+// root, best size first; last the loose pictures of the pixmaps folders. It answers the files
+// that stand there, in that order, without opening any of them: the caller reads each through
+// RegularFile::read and takes the first that is a picture. Only index.theme files are read
+// here, the same way. Folder listings and indexes are kept until the object goes.
+class IconTheme
+{
+public:
+    // A theme's index is a few hundred folders at most.
+    static constexpr qint64 maxIndexBytes = 1024 * 1024;
+    // Themes followed through Inherits.
+    static constexpr int maxThemes = 16;
+
+    // `roots` hold the theme folders (~/.icons, <data>/icons), `pixmapRoots` the loose pictures.
+    IconTheme(QStringList themes, QStringList roots, QStringList pixmapRoots);
+
+    // The files that may be the icon for `name` at `size` pixels, best first.
+    QStringList candidates(const QString &name, int size);
+
+private:
+    struct Folder
+    {
+        QString path; // relative to the theme's folder
+        int size = 0;
+        int minSize = 0;
+        int maxSize = 0;
+        int threshold = 2;
+        enum class Type { fixed, scalable, threshold } type = Type::threshold;
+
+        int distance(int wanted) const;
+    };
+    struct Theme
+    {
+        QList<Folder> folders;
+        QStringList inherits;
+    };
+
+    // The theme's index from the first root that has a readable one; nothing when none has.
+    const std::optional<Theme> &theme(const QString &name);
+    // The names of the files directly in a folder (none when it is missing).
+    const QSet<QString> &listing(const QString &folder);
+    QStringList chain();
+
+    QStringList m_themes;
+    QStringList m_roots;
+    QStringList m_pixmapRoots;
+    QHash<QString, std::optional<Theme>> m_indexes;
+    QHash<QString, QSet<QString>> m_listings;
+    QStringList m_chain;
+};

@@ -1,0 +1,95 @@
+// zy-helper: the program Zy starts for work on other programs' files that may take unbounded
+// time inside one library call (HelperProcess). It reads requests from its standard input, a
+// socket, and writes each answer back to it; it ends when the socket closes.
+//
+//   zy-helper calendar    expands one .ics file per request (IcsExpansion)
+
+#include "platform/linux/HelperProcess.h"
+#include "platform/linux/IcsExpansion.h"
+
+#include <QByteArray>
+
+#include <libical/ical.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+bool readAll(char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::read(0, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool writeAll(const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(0, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+std::optional<QByteArray> readFrame()
+{
+    unsigned char header[4];
+    if (!readAll(reinterpret_cast<char *>(header), 4))
+        return std::nullopt;
+    const quint32 length = quint32(header[0]) << 24 | quint32(header[1]) << 16 | quint32(header[2]) << 8 | header[3];
+    if (length > HelperProcess::maxRequestBytes)
+        return std::nullopt;
+    QByteArray frame(qsizetype(length), Qt::Uninitialized);
+    if (!readAll(frame.data(), length))
+        return std::nullopt;
+    return frame;
+}
+
+bool writeFrame(const QByteArray &bytes)
+{
+    const quint32 length = quint32(bytes.size());
+    const char header[4] = { char(length >> 24), char(length >> 16), char(length >> 8), char(length) };
+    return writeAll(header, 4) && writeAll(bytes.constData(), size_t(bytes.size()));
+}
+
+QByteArray answerCalendar(const QByteArray &request)
+{
+    const std::optional<IcsExpansion::Request> decoded = IcsExpansion::decodeRequest(request);
+    return IcsExpansion::encode(decoded ? IcsExpansion::expand(*decoded) : IcsExpansion::Result());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Nothing of the starter's but the socket; gone with it.
+    ::syscall(SYS_close_range, 3u, ~0u, 0u);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (argc != 2 || std::strcmp(argv[1], "calendar") != 0)
+        return 2;
+    // A malformed file must never end the helper.
+    icalerror_set_errors_are_fatal(0);
+    while (const std::optional<QByteArray> request = readFrame()) {
+        if (!writeFrame(answerCalendar(*request)))
+            return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,216 @@
+#include "platform/linux/HelperProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+constexpr char programName[] = "zy-helper";
+
+using Clock = std::chrono::steady_clock;
+
+int msLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+} // namespace
+
+HelperProcess::HelperProcess(QByteArray mode, QString program)
+    : m_mode(std::move(mode))
+    , m_program(std::move(program))
+{ }
+
+HelperProcess::~HelperProcess()
+{
+    stop();
+}
+
+QString HelperProcess::defaultProgram()
+{
+    QStringList paths;
+    if (QCoreApplication::instance()) {
+        const QDir program(QCoreApplication::applicationDirPath());
+        paths << program.filePath(QString::fromLatin1(programName))
+              << program.filePath(QStringLiteral("../lib/zy/") + QString::fromLatin1(programName));
+    }
+#ifdef ZY_HELPER_BUILD_DIR
+    paths << QStringLiteral(ZY_HELPER_BUILD_DIR "/") + QString::fromLatin1(programName);
+#endif
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return {};
+}
+
+bool HelperProcess::start()
+{
+    if (m_program.isEmpty())
+        return false;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+
+    // The helper's end becomes its standard input (and output of answers); its standard output
+    // and error lead nowhere, and every other descriptor is closed.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    // Handlers go with the exec anyway; what the starter ignores would stay ignored.
+    sigset_t ignored;
+    sigemptyset(&ignored);
+    for (const int signal : { SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGTERM, SIGXCPU })
+        sigaddset(&ignored, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &ignored);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    const QByteArray path = QFile::encodeName(m_program);
+    char *argv[] = { const_cast<char *>(path.constData()), m_mode.data(), nullptr };
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        return false;
+    }
+    m_pid = pid;
+    m_socket = ends[0];
+
+    // The limits are in place before the first request reaches it: it reads nothing until then.
+    // A helper already gone (ESRCH) is found out by the exchange.
+    const auto limit = [pid](enum __rlimit_resource resource, qint64 value) {
+        const struct rlimit bound = { rlim_t(value), rlim_t(value) };
+        return ::prlimit(pid, resource, &bound, nullptr) == 0 || errno == ESRCH;
+    };
+    // A helper that crashes or runs out of time leaves no core behind.
+    if (!limit(RLIMIT_CPU, cpuSeconds) || !limit(RLIMIT_CORE, 0)
+        || (!sanitized && !limit(RLIMIT_AS, addressSpaceBytes))) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void HelperProcess::stop()
+{
+    if (m_socket >= 0) {
+        ::close(m_socket);
+        m_socket = -1;
+    }
+    if (m_pid > 0) {
+        // Killed, not asked: it may be inside a call that never returns. Dies at once.
+        ::kill(m_pid, SIGKILL);
+        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) { }
+        m_pid = 0;
+    }
+}
+
+std::optional<QByteArray> HelperProcess::exchange(
+    const QByteArray &request, int budgetMs, const std::atomic_bool *cancel)
+{
+    m_failure = Failure::none;
+    if (request.size() > maxRequestBytes) {
+        m_failure = Failure::ended;
+        return std::nullopt;
+    }
+    if (m_pid <= 0 && !start()) {
+        m_failure = Failure::cannotStart;
+        return std::nullopt;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
+    const auto fail = [this](Failure why) -> std::optional<QByteArray> {
+        stop();
+        m_failure = why;
+        return std::nullopt;
+    };
+    // Waits for the socket in short steps, so that a cancel is seen soon.
+    const auto wait = [&](short events) -> std::optional<Failure> {
+        for (;;) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return Failure::canceled;
+            const int left = msLeft(deadline);
+            if (left <= 0)
+                return Failure::late;
+            struct pollfd ready = { m_socket, events, 0 };
+            const int n = ::poll(&ready, 1, std::min(left, 50));
+            if (n < 0 && errno != EINTR)
+                return Failure::ended;
+            if (n > 0)
+                return std::nullopt;
+        }
+    };
+
+    // The length first, then the request itself, without a copy of it.
+    const quint32 length = quint32(request.size());
+    const char header[4] = { char(length >> 24), char(length >> 16), char(length >> 8), char(length) };
+    for (const QByteArrayView part : { QByteArrayView(header, 4), QByteArrayView(request) }) {
+        qsizetype sent = 0;
+        while (sent < part.size()) {
+            if (const std::optional<Failure> why = wait(POLLOUT))
+                return fail(*why);
+            const ssize_t n
+                = ::send(m_socket, part.data() + sent, size_t(part.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue;
+            if (n <= 0)
+                return fail(Failure::ended);
+            sent += n;
+        }
+    }
+
+    // The answer's length, then the answer, read straight into its place.
+    const auto receive = [&](char *into, qint64 size) -> std::optional<Failure> {
+        qint64 got = 0;
+        while (got < size) {
+            if (const std::optional<Failure> why = wait(POLLIN))
+                return why;
+            const ssize_t n = ::recv(m_socket, into + got, size_t(size - got), MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue;
+            if (n <= 0)
+                return Failure::ended;
+            got += n;
+        }
+        return std::nullopt;
+    };
+    unsigned char lengthBytes[4];
+    if (const std::optional<Failure> why = receive(reinterpret_cast<char *>(lengthBytes), 4))
+        return fail(*why);
+    const qint64 expected = qint64(quint32(lengthBytes[0]) << 24 | quint32(lengthBytes[1]) << 16
+        | quint32(lengthBytes[2]) << 8 | quint32(lengthBytes[3]));
+    if (expected > maxAnswerBytes)
+        return fail(Failure::ended);
+    QByteArray answer(qsizetype(expected), Qt::Uninitialized);
+    if (const std::optional<Failure> why = receive(answer.data(), expected))
+        return fail(*why);
+    return answer;
+}

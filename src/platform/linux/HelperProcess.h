@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <optional>
+
+#include <sys/types.h>
+
+// The helper program (zy-helper) that does the work on other programs' files which may take
+// unbounded time inside one library call (a calendar rule libical follows for minutes). It runs
+// as a process of its own, so that Zy can always stop waiting for it: started on the first
+// request, with RLIMIT_CPU and RLIMIT_AS set (and no core files), no descriptor of Zy's but one
+// end of a socket pair as its standard input, and killed when an answer is late, when it ends
+// without one or when the answer is malformed. It goes with this object.
+//
+// Requests and answers are plain data: each a frame of a 4-byte length (big-endian) and that
+// many bytes. Used from one thread at a time.
+class HelperProcess
+{
+public:
+    // Whether this build runs under AddressSanitizer, which reserves terabytes of address space
+    // (no RLIMIT_AS then) and runs the helper a few times slower (longer budgets).
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool sanitized = true;
+#else
+    static constexpr bool sanitized = false;
+#endif
+#else
+    static constexpr bool sanitized = false;
+#endif
+
+    // What a helper may hold: a request (a calendar file with its overhead), an answer.
+    static constexpr qint64 maxRequestBytes = 8 * 1024 * 1024;
+    static constexpr qint64 maxAnswerBytes = 32 * 1024 * 1024;
+    // Seconds of processor time and bytes of address space a helper may use.
+    static constexpr int cpuSeconds = 30;
+    static constexpr qint64 addressSpaceBytes = qint64(2) * 1024 * 1024 * 1024;
+
+    // `mode` is the helper's one argument: what work it does.
+    explicit HelperProcess(QByteArray mode, QString program = defaultProgram());
+    ~HelperProcess();
+    HelperProcess(const HelperProcess &) = delete;
+    HelperProcess &operator=(const HelperProcess &) = delete;
+
+    enum class Failure {
+        none,
+        cannotStart, // no helper program, or it could not be started
+        late, // no answer within the budget: killed
+        ended, // ended or crashed without an answer, or answered with no frame
+        canceled // `cancel` was set while waiting: killed
+    };
+
+    // Sends one request and waits at most budgetMs for its answer. On a failure the helper is
+    // killed (the next request starts a new one) and failure() says why.
+    std::optional<QByteArray> exchange(
+        const QByteArray &request, int budgetMs, const std::atomic_bool *cancel = nullptr);
+    Failure failure() const
+    {
+        return m_failure;
+    }
+
+    // The helper beside the program (as in the build folder), else lib/zy/zy-helper beside an
+    // installed bin/zy, else the one of the build folder; empty when there is none.
+    static QString defaultProgram();
+
+private:
+    bool start();
+    void stop();
+
+    QByteArray m_mode;
+    QString m_program;
+    pid_t m_pid = 0;
+    int m_socket = -1;
+    Failure m_failure = Failure::none;
+};
