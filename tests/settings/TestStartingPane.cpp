@@ -138,8 +138,11 @@ void TestStartingPane::switchesFollowTheStore()
 void TestStartingPane::aStartSwitchMakesTheMixCustom()
 {
     StartingPane pane(m_model->settings());
-    pane.switchFor("dailyPlan")->box()->click();
     QVERIFY(pane.presetPicker()->segment(UsagePreset::simple)->isChecked());
+    pane.switchFor("dailyPlan")->box()->click();
+    // A mix that matches no preset lights no segment beside its "Custom:" caption.
+    for (UsagePreset preset : { UsagePreset::simple, UsagePreset::workday, UsagePreset::coach })
+        QVERIFY(!pane.presetPicker()->segment(preset)->isChecked());
     QVERIFY(pane.presetPicker()->captionLabel()->text().startsWith(QStringLiteral("Custom:")));
 }
 
