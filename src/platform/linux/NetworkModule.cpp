@@ -30,6 +30,8 @@ using EntriesFunction = const NetworkEntries *(*)();
 // the process: the objects it made live in it.
 const NetworkEntries *entries()
 {
+    // The library that gave the table, held here so that it stays reachable.
+    static QLibrary *library = nullptr;
     static const NetworkEntries *const table = []() -> const NetworkEntries * {
         for (const QString &path : NetworkModule::candidates()) {
             // Only files that are there: QLibrary would otherwise try variations of each name.
@@ -39,8 +41,10 @@ const NetworkEntries *entries()
             if (candidate->load()) {
                 const auto function = reinterpret_cast<EntriesFunction>(candidate->resolve(networkEntriesSymbol));
                 const NetworkEntries *found = function ? function() : nullptr;
-                if (found && found->version == networkEntriesVersion)
+                if (found && found->version == networkEntriesVersion) {
+                    library = candidate;
                     return found;
+                }
                 if (found)
                     qCWarning(networkLog).noquote()
                         << "the network module" << path << "is from another version of Zy; it is not used";
