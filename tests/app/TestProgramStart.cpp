@@ -1,5 +1,6 @@
 // The built program as a user starts it: from a bare environment, without a display, twice.
 
+#include "BuildDir.h"
 #include "e2e/ProgramHome.h"
 #include "platform/linux/DisplayProbe.h"
 #include "snapshots/StagedNames.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString program = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
+const QString program = buildDir() + QStringLiteral("/zy");
 
 // A home of its own for each run, and nothing else of the test's environment: no DISPLAY, no Qt
 // platform, and a session bus address where no bus listens.

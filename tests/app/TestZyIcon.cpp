@@ -1,6 +1,7 @@
 // Zy's icon: the drawing at each of the theme's sizes, and the files the build made from it (the
 // PNGs the program carries and installs, and the scalable SVG) showing that same drawing.
 
+#include "BuildDir.h"
 #include "app/ZyIcon.h"
 
 #include "companion/views/Palette.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString iconRoot = QStringLiteral(ZY_TEST_BUILD_DIR "/icons/hicolor");
+const QString iconRoot = buildDir() + QStringLiteral("/icons/hicolor");
 
 QString pngPath(int size)
 {

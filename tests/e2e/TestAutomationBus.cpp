@@ -3,6 +3,7 @@
 // bus and a home of its own per test; the effects are read from the files the running Zy
 // writes when it is told to quit. Each row starts one Zy and sends it everything in turn.
 
+#include "BuildDir.h"
 #include "e2e/ProgramHome.h"
 #include "platform/AppInstance.h"
 #include "platform/PrivateBus.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-const QString program = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
+const QString program = buildDir() + QStringLiteral("/zy");
 const QString desktopFile = QStringLiteral(ZY_TEST_SOURCE_DIR "/../packaging/zy.desktop");
 const QString gateMessage = QStringLiteral("Turn on “Shortcuts and zy:// links” in ZU! Settings → Starting first.");
 

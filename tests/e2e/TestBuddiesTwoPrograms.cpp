@@ -10,6 +10,7 @@
 // display for each side). Exits with 77 (a skip) where namespaces, displays or a tool are
 // missing.
 
+#include "BuildDir.h"
 #include "e2e/ProgramHome.h"
 
 #include "platform/fake/FakeDBusMenuHost.h"
@@ -47,7 +48,7 @@
 
 namespace {
 
-const QString program = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
+const QString program = buildDir() + QStringLiteral("/zy");
 const QByteArray netnsRig = ZY_TEST_SOURCE_DIR "/e2e/run-netns.sh";
 const QByteArray x11Rig = ZY_TEST_SOURCE_DIR "/e2e/run-x11.sh";
 // Given to the first run under run-x11.sh: keep that display for side a and get another.

@@ -5,6 +5,7 @@
 // actions reach the installed Zy from a shell whose PATH has no zy, and Zy's windows carry its
 // icon without any install.
 
+#include "BuildDir.h"
 #include "e2e/ProgramHome.h"
 #include "e2e/X11TestSupport.h"
 #include "platform/PrivateBus.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-const QString buildDir = QStringLiteral(ZY_TEST_BUILD_DIR);
+const QString buildFolder = buildDir();
 const QString uninstallScript = QStringLiteral(ZY_TEST_SOURCE_DIR "/../packaging/uninstall.cmake");
 const QList<int> iconSizes { 16, 22, 24, 32, 48, 64, 128, 256 };
 
@@ -62,7 +63,7 @@ Ran run(const QString &executable, const QStringList &arguments, const QProcessE
 QString pathWithoutZy()
 {
     QStringList kept;
-    const QString build = QFileInfo(buildDir).canonicalFilePath();
+    const QString build = QFileInfo(buildFolder).canonicalFilePath();
     for (const QString &folder : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         if (QFileInfo(folder).canonicalFilePath() == build || QFileInfo(folder + QStringLiteral("/zy")).exists())
             continue;
@@ -92,7 +93,7 @@ struct Home : ProgramHome
     Ran install(const QString &prefix) const
     {
         return run(QStandardPaths::findExecutable(QStringLiteral("cmake")),
-            { QStringLiteral("--install"), buildDir, QStringLiteral("--strip"), QStringLiteral("--prefix"), prefix },
+            { QStringLiteral("--install"), buildFolder, QStringLiteral("--strip"), QStringLiteral("--prefix"), prefix },
             environment);
     }
 
@@ -332,7 +333,7 @@ class TestInstall : public QObject
 private slots:
     void initTestCase()
     {
-        if (!QFileInfo(buildDir + QStringLiteral("/zy")).isExecutable())
+        if (!QFileInfo(buildFolder + QStringLiteral("/zy")).isExecutable())
             QSKIP("zy is not built");
         if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty())
             QSKIP("needs cmake, which installs");
@@ -546,7 +547,7 @@ private slots:
         // No bus: this Zy is alone. A fresh home opens the onboarding window.
         home.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
             QStringLiteral("unix:path=") + home.path(QStringLiteral("no-bus")));
-        Running zy(buildDir + QStringLiteral("/zy"), home, home.path(QStringLiteral("data")));
+        Running zy(buildFolder + QStringLiteral("/zy"), home, home.path(QStringLiteral("data")));
         QVERIFY(zy.ready());
         QList<xcb_window_t> windows;
         QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsTitled(QStringLiteral("^ZU!$"))).isEmpty(), 30000);

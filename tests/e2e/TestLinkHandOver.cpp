@@ -3,6 +3,7 @@
 // their own; the effect is read from the day history the running Zy writes when it is told to
 // quit.
 
+#include "BuildDir.h"
 #include "platform/PrivateBus.h"
 #include "e2e/ProgramHome.h"
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QString program = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
+const QString program = buildDir() + QStringLiteral("/zy");
 
 // Qt's offscreen platform stands in for a display; the hand-over does not need one.
 struct Home : ProgramHome

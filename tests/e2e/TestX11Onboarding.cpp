@@ -2,6 +2,7 @@
 // the keyboard walks it to the end (picking a personality and a way of use on the way), the
 // choices and "hasOnboarded" are in the settings file, and the next start shows no onboarding.
 
+#include "BuildDir.h"
 #include "e2e/ProgramHome.h"
 #include "e2e/X11TestSupport.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-const QString program = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
+const QString program = buildDir() + QStringLiteral("/zy");
 // The onboarding window's title: the application's name alone.
 const QString onboardingTitle = QStringLiteral("^ZU!$");
 

@@ -4,6 +4,7 @@
 // and both panels are on every workspace, above everything and out of the taskbar. "BACK TO WORK"
 // closes the card and gives the editor the keyboard again.
 
+#include "BuildDir.h"
 #include "X11TestSupport.h"
 
 #include "panels/FloatingPanel.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-const QString program = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
+const QString program = buildDir() + QStringLiteral("/zy");
 
 // What another program prints for one command; empty when it failed.
 QString output(const QString &tool, const QStringList &arguments)

@@ -1,3 +1,4 @@
+#include "BuildDir.h"
 #include "platform/linux/NetworkModule.h"
 
 #include "buddies/BuddyRoom.h"
@@ -84,7 +85,7 @@ private slots:
     {
         if (missingRun())
             QSKIP("the run without the module");
-        const QString zy = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
+        const QString zy = buildDir() + QStringLiteral("/zy");
         if (!QFileInfo(zy).isFile())
             QSKIP("zy is not built");
         QProcess ldd;

@@ -1,3 +1,4 @@
+#include "BuildDir.h"
 #include "platform/linux/SoundModule.h"
 
 #include "companion/CueSounds.h"
@@ -103,7 +104,7 @@ private slots:
 
     void theProgramDoesNotLinkIt()
     {
-        const QString zy = QStringLiteral(ZY_TEST_BUILD_DIR "/zy");
+        const QString zy = buildDir() + QStringLiteral("/zy");
         if (!QFileInfo(zy).isFile())
             QSKIP("zy is not built");
         QProcess ldd;
