@@ -50,8 +50,9 @@ bool isDrawing(const QString &path, const QByteArray &bytes)
 }
 
 // The SVG renderer opens the files a drawing refers to by path (an <image>, a <use> of another
-// file, a CSS url()), and a pipe there would stop it for good; only references inside the
-// drawing itself ("#id") and pictures carried in it ("data:") are allowed. Every reference
+// file, a CSS url()): files Zy never read, and a pipe there would hold the helper until its
+// budget ends. This first filter, before any bytes go to the helper, allows only references
+// inside the drawing itself ("#id") and pictures carried in it ("data:"). Every reference
 // anywhere in the text is looked at, not only those of known elements. A drawing in any other
 // encoding than UTF-8 (UTF-16 or UTF-32, with or without a byte-order mark: NUL bytes) could
 // hide its references from this reading, so it is refused; so is one that declares entities,
