@@ -5,8 +5,6 @@
 #include "dayviews/AppIcons.h"
 #include "panels/RestoreCard.h"
 #include "platform/DesktopEntries.h"
-#include "platform/linux/HelperProcess.h"
-#include "platform/linux/IconDecoder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -545,13 +543,17 @@ void TestAppIcon::decodingHazards_data()
     const quint32 crc = crc32(claimed.mid(12, 17));
     const char crcBytes[4] = { char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc) };
     claimed.replace(29, 4, QByteArray(crcBytes, 4));
+    // A budget that the helper's start, even in a sanitized build, stays well within.
+    const int ample = 3000;
     QTest::newRow("drawing that renders too long") << "slow.svg" << slowDrawing() << QByteArray() << 500 << true;
-    QTest::newRow("picture claiming 60000 x 60000 pixels") << "huge.png" << claimed << QByteArray() << 0 << false;
-    QTest::newRow("truncated picture") << "cut.png" << redPng(64).left(80) << QByteArray() << 0 << false;
+    QTest::newRow("picture claiming 60000 x 60000 pixels") << "huge.png" << claimed << QByteArray() << ample << false;
+    QTest::newRow("truncated picture") << "cut.png" << redPng(64).left(80) << QByteArray() << ample << false;
     QTest::newRow("helper that hangs") << "app.png" << redPng(16) << QByteArray("exec sleep 60\n") << 300 << true;
-    QTest::newRow("helper that crashes") << "app.png" << redPng(16) << QByteArray("kill -SEGV $$\n") << 0 << true;
+    QTest::newRow("helper that crashes") << "app.png" << redPng(16) << QByteArray("kill -SEGV $$\n") << ample << true;
+    // Its answers go back over its standard input, the socket.
     QTest::newRow("helper that answers garbage")
-        << "app.png" << redPng(16) << QByteArray("printf '\\000\\000\\000\\004abcd'\nexec sleep 60\n") << 0 << true;
+        << "app.png" << redPng(16) << QByteArray("printf '\\000\\000\\000\\004abcd' >&0\nexec sleep 60\n") << ample
+        << true;
 }
 
 // Decoding runs in the helper: whatever the file does to it, the main thread waits no longer
@@ -568,7 +570,6 @@ void TestAppIcon::decodingHazards()
     QVERIFY(!path.isEmpty());
     const QString program = helper.isEmpty() ? QString() : writeHelper(QStringLiteral("helper.sh"), helper);
     AppIcon::setDecoding(program, budgetMs);
-    const int budget = budgetMs > 0 ? budgetMs : IconDecoder::budgetMs * (HelperProcess::sanitized ? 4 : 1);
     writeEntry(QStringLiteral("org.example.Hazard"), "Icon=" + path.toUtf8() + "\n");
 
     const QRegularExpression said(QStringLiteral("icon file is skipped until it changes"));
@@ -604,7 +605,7 @@ void TestAppIcon::decodingHazards()
     QCOMPARE(AppIcon::decodings(), 1);
     // The timer went on within the budget (and the helper's start), however long the file
     // would keep a renderer.
-    QVERIFY2(longestGap < budget + 2000, qPrintable(QStringLiteral("main thread stalled %1 ms").arg(longestGap)));
+    QVERIFY2(longestGap < budgetMs + 2000, qPrintable(QStringLiteral("main thread stalled %1 ms").arg(longestGap)));
 
     // Not handed over again, and not logged again, until it changes.
     QTest::failOnWarning(said);
@@ -612,6 +613,13 @@ void TestAppIcon::decodingHazards()
     QVERIFY(AppIcon::forApp(QStringLiteral("org.example.Hazard")).isNull());
     QVERIFY(AppIcon::fromIconKey(path).isNull());
     QCOMPARE(AppIcon::decodings(), 1);
+
+    // Once changed, the file is handed over again.
+    if (helper.isEmpty()) {
+        QVERIFY(!writeFile(name, name.endsWith(QLatin1String(".svg")) ? redDrawing : redPng(48)).isEmpty());
+        QVERIFY(isRed(AppIcon::fromIconKey(path)));
+        QCOMPARE(AppIcon::decodings(), 2);
+    }
 
     // The real helper still draws the next icons, at their sizes.
     AppIcon::setDecoding(QString(), 0);
