@@ -188,6 +188,17 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 namespace RegularFile {
 
+QString Stamp::keyFor(const QString &name) const
+{
+    return name + QLatin1Char('\n')
+        + QStringLiteral("%1:%2:%3:%4.%5")
+              .arg(device)
+              .arg(inode)
+              .arg(size)
+              .arg(modifiedSeconds)
+              .arg(modifiedNanoseconds);
+}
+
 Read read(const QString &path, QByteArray *bytes, qint64 limit, Stamp *stamp)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -29,6 +29,8 @@ struct Stamp
     qint64 modifiedNanoseconds = 0;
 
     bool operator==(const Stamp &) const = default;
+    // The file at `name` in this version, as one string: what a list of files that failed keeps.
+    QString keyFor(const QString &name) const;
 };
 
 // Reads the whole file when it is a regular file (a symbolic link to one is followed) of at most

@@ -8,21 +8,6 @@
 
 Q_LOGGING_CATEGORY(lcIcons, "zy.icons")
 
-namespace {
-
-QString keyOf(const QString &path, const RegularFile::Stamp &stamp)
-{
-    return path + QLatin1Char('\n')
-        + QStringLiteral("%1:%2:%3:%4.%5")
-              .arg(stamp.device)
-              .arg(stamp.inode)
-              .arg(stamp.size)
-              .arg(stamp.modifiedSeconds)
-              .arg(stamp.modifiedNanoseconds);
-}
-
-} // namespace
-
 IconDecoder::IconDecoder(const QString &program)
     : m_program(program.isEmpty() ? HelperProcess::defaultProgram() : program)
     , m_budgetMs(budgetMs * (HelperProcess::sanitized ? 4 : 1))
@@ -39,7 +24,7 @@ void IconDecoder::endBatch()
 IconDecoder::Result IconDecoder::decode(const QString &path, const RegularFile::Stamp &stamp, const QByteArray &bytes,
     bool drawing, const QList<int> &sides)
 {
-    const QString key = keyOf(path, stamp);
+    const QString key = stamp.keyFor(path);
     if (m_refused.contains(key))
         return {};
     const qint64 left = m_budgetMs - m_spentMs;
