@@ -1,5 +1,6 @@
 #include "SpecialFiles.h"
 #include "TestSupport.h"
+#include "companion/HazardIcons.h"
 
 #include "companion/views/AppIcon.h"
 #include "dayviews/AppIcons.h"
@@ -499,21 +500,6 @@ void TestAppIcon::keysThatAreNeitherPathNorName()
 
 namespace {
 
-// A drawing that keeps the renderer busy for seconds: one stroked path of 150,000 corners.
-QByteArray slowDrawing()
-{
-    QByteArray path = "M0 0";
-    quint32 seed = 1;
-    const auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return QByteArray::number((seed >> 16) % 1000 / 100.0, 'f', 2);
-    };
-    for (int n = 0; n < 150000; ++n)
-        path += " L" + next() + " " + next();
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><path d=\"" + path
-        + " Z\" fill=\"red\" stroke=\"blue\" stroke-width=\"0.5\" stroke-linejoin=\"round\"/></svg>";
-}
-
 quint32 crc32(const QByteArray &bytes)
 {
     quint32 crc = 0xffffffffu;
@@ -545,7 +531,8 @@ void TestAppIcon::decodingHazards_data()
     claimed.replace(29, 4, QByteArray(crcBytes, 4));
     // A budget that the helper's start, even in a sanitized build, stays well within.
     const int ample = 3000;
-    QTest::newRow("drawing that renders too long") << "slow.svg" << slowDrawing() << QByteArray() << 500 << true;
+    QTest::newRow("drawing that renders too long")
+        << "slow.svg" << HazardIcons::slowDrawing() << QByteArray() << 500 << true;
     QTest::newRow("picture claiming 60000 x 60000 pixels") << "huge.png" << claimed << QByteArray() << ample << false;
     QTest::newRow("truncated picture") << "cut.png" << redPng(64).left(80) << QByteArray() << ample << false;
     QTest::newRow("helper that hangs") << "app.png" << redPng(16) << QByteArray("exec sleep 60\n") << 300 << true;
@@ -637,7 +624,7 @@ void TestAppIcon::decodingHazards()
 // them, and the next turn of the event loop draws them.
 void TestAppIcon::aSpentBudgetPutsLookupsOff()
 {
-    const QString slow = writeFile(QStringLiteral("slow.svg"), slowDrawing());
+    const QString slow = writeFile(QStringLiteral("slow.svg"), HazardIcons::slowDrawing());
     const QString picture = writeFile(QStringLiteral("app.png"), redPng(48));
     writeEntry(QStringLiteral("org.example.Slow"), "Icon=" + slow.toUtf8() + "\n");
     writeEntry(QStringLiteral("org.example.App"), "Icon=" + picture.toUtf8() + "\n");

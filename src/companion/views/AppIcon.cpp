@@ -213,7 +213,7 @@ QIcon fromIconKey(const QString &key, bool *putOff)
     return themedIcon(key, putOff);
 }
 
-QIcon forApp(const QString &appId)
+QIcon forApp(const QString &appId, bool *putOff)
 {
     Cache &c = cache();
     const auto kept = c.icons.constFind(appId);
@@ -222,10 +222,12 @@ QIcon forApp(const QString &appId)
     if (!c.entries)
         c.entries = std::make_unique<DesktopEntries>();
     QIcon icon;
-    bool putOff = false;
+    bool later = false;
     if (const std::optional<DesktopEntry> entry = c.entries->entry(appId))
-        icon = fromIconKey(entry->icon, &putOff);
-    if (!putOff)
+        icon = fromIconKey(entry->icon, &later);
+    if (later && putOff)
+        *putOff = true;
+    if (!later)
         c.icons.insert(appId, icon);
     return icon;
 }

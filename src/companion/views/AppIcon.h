@@ -14,8 +14,8 @@ namespace AppIcon {
 constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
 
 // Null when the application is not installed or names no icon that can be found; the caller
-// then draws the dashed placeholder.
-QIcon forApp(const QString &appId);
+// then draws the dashed placeholder. `putOff` as for fromIconKey: such an icon is not kept.
+QIcon forApp(const QString &appId, bool *putOff = nullptr);
 // The icon for a desktop entry's Icon= value: the picture file an absolute path names, else the
 // theme's icon of that name. A relative path is neither and gives a null icon. `putOff` is set
 // when the icon could not be decoded yet (the budget of this turn is spent): a null icon that
