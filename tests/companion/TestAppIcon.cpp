@@ -532,7 +532,7 @@ void TestAppIcon::decodingHazards_data()
     // A budget that the helper's start, even in a sanitized build, stays well within.
     const int ample = 3000;
     QTest::newRow("drawing that renders too long")
-        << "slow.svg" << HazardIcons::slowDrawing() << QByteArray() << 500 << true;
+        << "slow.svg" << HazardIcons::slowDrawing() << QByteArray() << 1000 << true;
     QTest::newRow("picture claiming 60000 x 60000 pixels") << "huge.png" << claimed << QByteArray() << ample << false;
     QTest::newRow("truncated picture") << "cut.png" << redPng(64).left(80) << QByteArray() << ample << false;
     QTest::newRow("helper that hangs") << "app.png" << redPng(16) << QByteArray("exec sleep 60\n") << 300 << true;
@@ -628,7 +628,7 @@ void TestAppIcon::aSpentBudgetPutsLookupsOff()
     const QString picture = writeFile(QStringLiteral("app.png"), redPng(48));
     writeEntry(QStringLiteral("org.example.Slow"), "Icon=" + slow.toUtf8() + "\n");
     writeEntry(QStringLiteral("org.example.App"), "Icon=" + picture.toUtf8() + "\n");
-    AppIcon::setDecoding(QString(), 500);
+    AppIcon::setDecoding(QString(), 1000);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("icon file is skipped until it changes")));
 
     QVERIFY(AppIcon::forApp(QStringLiteral("org.example.Slow")).isNull());

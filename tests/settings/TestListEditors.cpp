@@ -277,7 +277,7 @@ void TestListEditors::iconsPutOffByASlowFileAreDrawnNext()
             "[Desktop Entry]\nType=Application\nName=App\nIcon=" + QFile::encodeName(iconFile) + "\n");
         rules.append({ id, QStringLiteral("B app %1").arg(n) });
     }
-    AppIcon::setDecoding(QString(), 500);
+    AppIcon::setDecoding(QString(), 1000);
     const auto reset = qScopeGuard([] { AppIcon::setDecoding(QString(), 0); });
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("icon file is skipped until it changes")));
 
