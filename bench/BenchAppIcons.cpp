@@ -1,7 +1,8 @@
 // What the icons of the Focus settings cost: 50 applications with desktop entries and icons in a
 // hicolor theme of their own data folder (half of them pictures at two sizes, half drawings), as
 // a fresh desktop has them. Printed with its goal: the time to look up and draw all 50 at list
-// size the first time (goal <= 300 ms), and again from the cache. Runs off screen.
+// size the first time (goal <= 300 ms), the helper program's start and its decoding of every
+// file included, and again from the cache. Runs off screen.
 #include "companion/views/AppIcon.h"
 
 #include <QApplication>

@@ -22,7 +22,7 @@ Kept &kept()
     return instance;
 }
 
-QIcon lookUp(const QString &id)
+QIcon lookUp(const QString &id, bool *putOff)
 {
     Kept &k = kept();
     if (!k.entries)
@@ -33,7 +33,7 @@ QIcon lookUp(const QString &id)
     const std::optional<QByteArray> bytes = DesktopEntries::readFile(entry->path);
     if (!bytes)
         return {};
-    return AppIcon::fromIconKey(RestoreCard::desktopIconKey(*bytes));
+    return AppIcon::fromIconKey(RestoreCard::desktopIconKey(*bytes), putOff);
 }
 
 } // namespace
@@ -50,8 +50,10 @@ QIcon forId(const QString &id)
     const auto found = k.icons.constFind(id);
     if (found != k.icons.constEnd())
         return *found;
-    const QIcon icon = lookUp(id);
-    k.icons.insert(id, icon);
+    bool putOff = false;
+    const QIcon icon = lookUp(id, &putOff);
+    if (!putOff)
+        k.icons.insert(id, icon);
     return icon;
 }
 

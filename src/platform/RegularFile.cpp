@@ -188,7 +188,18 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 namespace RegularFile {
 
-Read read(const QString &path, QByteArray *bytes, qint64 limit)
+QString Stamp::keyFor(const QString &name) const
+{
+    return name + QLatin1Char('\n')
+        + QStringLiteral("%1:%2:%3:%4.%5")
+              .arg(device)
+              .arg(inode)
+              .arg(size)
+              .arg(modifiedSeconds)
+              .arg(modifiedNanoseconds);
+}
+
+Read read(const QString &path, QByteArray *bytes, qint64 limit, Stamp *stamp)
 {
     const QByteArray name = QFile::encodeName(path);
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
@@ -228,6 +239,13 @@ Read read(const QString &path, QByteArray *bytes, qint64 limit)
         return Read::refused;
     data.truncate(qsizetype(total));
     *bytes = std::move(data);
+    if (stamp) {
+        stamp->device = info.st_dev;
+        stamp->inode = info.st_ino;
+        stamp->size = info.st_size;
+        stamp->modifiedSeconds = info.st_mtim.tv_sec;
+        stamp->modifiedNanoseconds = info.st_mtim.tv_nsec;
+    }
     return Read::read;
 }
 

@@ -18,9 +18,25 @@ enum class Read {
     refused // not a regular file, larger than the limit, or it could not be read
 };
 
+// Which version of a file was read: the file itself (device and inode), its size and the time of
+// its last change, as its open descriptor shows them.
+struct Stamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    bool operator==(const Stamp &) const = default;
+    // The file at `name` in this version, as one string: what a list of files that failed keeps.
+    QString keyFor(const QString &name) const;
+};
+
 // Reads the whole file when it is a regular file (a symbolic link to one is followed) of at most
-// `limit` bytes. Never blocks on a pipe. `bytes` is only set when the answer is `read`.
-Read read(const QString &path, QByteArray *bytes, qint64 limit = maxBytes);
+// `limit` bytes. Never blocks on a pipe. `bytes` (and `stamp`, when given) are only set when the
+// answer is `read`.
+Read read(const QString &path, QByteArray *bytes, qint64 limit = maxBytes, Stamp *stamp = nullptr);
 
 // True when the path leads to a regular file (following symbolic links).
 bool isRegular(const QString &path);

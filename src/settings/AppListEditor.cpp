@@ -21,6 +21,7 @@
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,16 +54,17 @@ private:
     mutable QHash<QString, QString> m_names;
 };
 
-QLabel *iconLabel(const QString &appId, QWidget *parent)
+// Paints the application's icon into its label, or the placeholder; true when the icon was
+// put off (the helper's budget of this turn was spent) and is to be asked for again.
+bool paintIcon(QLabel *label, const QString &appId)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("appIcon"));
-    label->setFixedSize(iconSide, iconSide);
-    label->setAlignment(Qt::AlignCenter);
+    QWidget *parent = label->parentWidget();
     const qreal ratio = parent->devicePixelRatioF();
-    const QIcon icon = AppIcon::forApp(appId);
+    bool putOff = false;
+    const QIcon icon = AppIcon::forApp(appId, &putOff);
     if (!icon.isNull()) {
         label->setPixmap(icon.pixmap(QSize(iconSide, iconSide), ratio));
+        label->setProperty("placeholder", false);
     } else {
         // Not installed (or no icon): a dashed placeholder, in the quiet colour.
         const QPalette palette = parent->palette();
@@ -73,6 +75,19 @@ QLabel *iconLabel(const QString &appId, QWidget *parent)
         label->setPixmap(Symbol::pixmap(QStringLiteral("app.dashed"), 13, quiet, ratio));
         label->setProperty("placeholder", true);
     }
+    label->setProperty("putOff", putOff);
+    return putOff;
+}
+
+QLabel *iconLabel(const QString &appId, QWidget *parent, bool *putOff)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("appIcon"));
+    label->setFixedSize(iconSide, iconSide);
+    label->setAlignment(Qt::AlignCenter);
+    label->setProperty("appId", appId);
+    if (paintIcon(label, appId))
+        *putOff = true;
     return label;
 }
 
@@ -218,13 +233,14 @@ void AppListEditor::redraw()
     }
     // Shown by name; the list handed back keeps its own order.
     const AppRuleList shown = RuleOrder::sorted(m_rules);
+    bool putOff = false;
     for (const AppRule &rule : shown) {
         auto *row = new QWidget(m_rows->parentWidget());
         row->setObjectName(QStringLiteral("appRow"));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        layout->addWidget(iconLabel(rule.bundleID, row));
+        layout->addWidget(iconLabel(rule.bundleID, row, &putOff));
         auto *name = new QLabel(rule.name, row);
         name->setObjectName(QStringLiteral("name"));
         name->setTextFormat(Qt::PlainText);
@@ -236,4 +252,19 @@ void AppListEditor::redraw()
         layout->addWidget(remove);
         m_rows->addWidget(row);
     }
+    if (putOff)
+        QTimer::singleShot(0, this, &AppListEditor::paintPutOffIcons);
+}
+
+void AppListEditor::paintPutOffIcons()
+{
+    // A turn of its own, with the helper's whole budget: a file that failed is not tried again,
+    // so each turn draws more, and the icons still put off ask for one more.
+    bool putOff = false;
+    for (QLabel *label : findChildren<QLabel *>(QStringLiteral("appIcon"))) {
+        if (label->property("putOff").toBool() && paintIcon(label, label->property("appId").toString()))
+            putOff = true;
+    }
+    if (putOff)
+        QTimer::singleShot(0, this, &AppListEditor::paintPutOffIcons);
 }

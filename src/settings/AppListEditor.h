@@ -43,6 +43,8 @@ private:
     void remove(const QString &appId);
     void choose();
     void redraw();
+    // The icons the helper's budget put off, asked for again in a later turn.
+    void paintPutOffIcons();
 
     AppRuleList m_rules;
     QVBoxLayout *m_rows = nullptr;

@@ -1,5 +1,6 @@
 #include "SpecialFiles.h"
 #include "TestSupport.h"
+#include "companion/HazardIcons.h"
 
 #include "companion/views/AppIcon.h"
 #include "dayviews/AppIcons.h"
@@ -8,9 +9,12 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 // Application icons come from files other programs write: desktop entries and the pictures
 // their Icon= names. Whatever stands there, looking an icon up finishes.
@@ -36,12 +40,17 @@ private slots:
     void themeLookupHazards();
     void keysThatAreNeitherPathNorName_data();
     void keysThatAreNeitherPathNorName();
+    void decodingHazards_data();
+    void decodingHazards();
+    void aSpentBudgetPutsLookupsOff();
 
 private:
     QString applications() const { return m_storage->root() + QStringLiteral("/data/applications"); }
     QString writeEntry(const QString &id, const QByteArray &iconLine);
     QString useTheme();
     static QByteArray redPng(int side);
+    QString writeFile(const QString &name, const QByteArray &bytes);
+    QString writeHelper(const QString &name, const QByteArray &script);
 
     std::unique_ptr<ScopedStorage> m_storage;
     QByteArray m_savedDirs;
@@ -80,6 +89,7 @@ void TestAppIcon::cleanup()
 {
     AppIcon::forget();
     AppIcons::reset();
+    AppIcon::setDecoding(QString(), 0);
     QIcon::setThemeSearchPaths(m_savedSearchPaths);
     QIcon::setFallbackSearchPaths(m_savedFallbackPaths);
     QIcon::setThemeName(m_savedTheme);
@@ -120,6 +130,24 @@ QByteArray TestAppIcon::redPng(int side)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QString TestAppIcon::writeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_storage->root() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+// A stand-in for the helper program, as a shell script.
+QString TestAppIcon::writeHelper(const QString &name, const QByteArray &script)
+{
+    const QString path = writeFile(name, "#!/bin/sh\n" + script);
+    if (!path.isEmpty())
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
 }
 
 void TestAppIcon::iconFilesThatAreNoPictures_data()
@@ -255,19 +283,27 @@ void TestAppIcon::picturesAreShown_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("throughLink");
-    QTest::newRow("png") << "app.png" << redPng(48) << false;
-    QTest::newRow("large png, scaled down") << "app.png" << redPng(1024) << false;
-    QTest::newRow("png through a link") << "app.png" << redPng(48) << true;
-    QTest::newRow("png without its suffix") << "app" << redPng(48) << false;
-    QTest::newRow("drawing") << "app.svg" << redDrawing << false;
+    QTest::addColumn<QList<QSize>>("sizes");
+    const QList<QSize> drawn
+        = { QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128) };
+    const QList<QSize> picture = { QSize(48, 48) };
+    QTest::newRow("png") << "app.png" << redPng(48) << false << picture;
+    QTest::newRow("large png, scaled down") << "app.png" << redPng(1024) << false << QList<QSize> { QSize(256, 256) };
+    QTest::newRow("png through a link") << "app.png" << redPng(48) << true << picture;
+    QTest::newRow("png without its suffix") << "app" << redPng(48) << false << picture;
+    QTest::newRow("xpm") << "app.xpm"
+                         << QByteArray("/* XPM */\nstatic char *app[] = {\n\"4 4 1 1\",\n\"r c #FF0000\",\n"
+                                       "\"rrrr\",\n\"rrrr\",\n\"rrrr\",\n\"rrrr\"};\n")
+                         << false << QList<QSize> { QSize(4, 4) };
+    QTest::newRow("drawing") << "app.svg" << redDrawing << false << drawn;
     QTest::newRow("drawing without its suffix") << "app"
-                                                << "<?xml version=\"1.0\"?>\n" + redDrawing << false;
+                                                << "<?xml version=\"1.0\"?>\n" + redDrawing << false << drawn;
     QTest::newRow("drawing with a picture inside it")
         << "app.svg"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
            "viewBox=\"0 0 10 10\"><image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64,"
             + redPng(4).toBase64() + "\"/></svg>"
-        << false;
+        << false << drawn;
     QTest::newRow("drawing that refers to its own parts")
         << "app.svg"
         << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
@@ -275,7 +311,7 @@ void TestAppIcon::picturesAreShown_data()
                       "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ff0000\"/>"
                       "<stop offset=\"1\" stop-color=\"#ff0000\"/></linearGradient></defs>"
                       "<use xlink:href=\"#r\" style=\"fill: url(#g)\"/></svg>")
-        << false;
+        << false << drawn;
 }
 
 void TestAppIcon::picturesAreShown()
@@ -283,6 +319,7 @@ void TestAppIcon::picturesAreShown()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(bool, throughLink);
+    QFETCH(QList<QSize>, sizes);
     const QString stored = m_storage->root() + QLatin1Char('/') + name;
     QFile file(stored);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -295,7 +332,10 @@ void TestAppIcon::picturesAreShown()
     }
     const QString entry = writeEntry(QStringLiteral("org.example.App"), "Icon=" + path.toUtf8() + "\n");
 
-    QVERIFY(isRed(AppIcon::fromIconKey(path)));
+    const QIcon icon = AppIcon::fromIconKey(path);
+    QVERIFY(isRed(icon));
+    // The pictures the helper made, at the sides asked for.
+    QCOMPARE(icon.availableSizes(), sizes);
     QVERIFY(isRed(AppIcon::forApp(QStringLiteral("org.example.App"))));
     QVERIFY(isRed(AppIcons::forId(QStringLiteral("org.example.App"))));
     QVERIFY(isRed(RestoreCard::appIcon(entry)));
@@ -456,6 +496,149 @@ void TestAppIcon::keysThatAreNeitherPathNorName()
 {
     QFETCH(QString, key);
     QVERIFY(AppIcon::fromIconKey(key).isNull());
+}
+
+namespace {
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+} // namespace
+
+void TestAppIcon::decodingHazards_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    // The helper: the real one when empty, else a stand-in script.
+    QTest::addColumn<QByteArray>("helper");
+    QTest::addColumn<int>("budgetMs");
+    // Whether the file is logged as failed (late, crashed, garbled) rather than quietly no icon.
+    QTest::addColumn<bool>("failed");
+    QByteArray claimed = redPng(16);
+    // The IHDR's width and height (bytes 16 to 23): 60000 x 60000, and the chunk's CRC to match.
+    const char huge[8] = { 0, 0, char(0xea), 0x60, 0, 0, char(0xea), 0x60 };
+    claimed.replace(16, 8, QByteArray(huge, 8));
+    const quint32 crc = crc32(claimed.mid(12, 17));
+    const char crcBytes[4] = { char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc) };
+    claimed.replace(29, 4, QByteArray(crcBytes, 4));
+    // A budget that the helper's start, even in a sanitized build, stays well within.
+    const int ample = 3000;
+    QTest::newRow("drawing that renders too long")
+        << "slow.svg" << HazardIcons::slowDrawing() << QByteArray() << 1000 << true;
+    QTest::newRow("picture claiming 60000 x 60000 pixels") << "huge.png" << claimed << QByteArray() << ample << false;
+    QTest::newRow("truncated picture") << "cut.png" << redPng(64).left(80) << QByteArray() << ample << false;
+    QTest::newRow("helper that hangs") << "app.png" << redPng(16) << QByteArray("exec sleep 60\n") << 300 << true;
+    QTest::newRow("helper that crashes") << "app.png" << redPng(16) << QByteArray("kill -SEGV $$\n") << ample << true;
+    // Its answers go back over its standard input, the socket.
+    QTest::newRow("helper that answers garbage")
+        << "app.png" << redPng(16) << QByteArray("printf '\\000\\000\\000\\004abcd' >&0\nexec sleep 60\n") << ample
+        << true;
+}
+
+// Decoding runs in the helper: whatever the file does to it, the main thread waits no longer
+// than the budget, the icon is skipped (logged once when the helper failed) and the file is not
+// handed over again; the next icons come out right.
+void TestAppIcon::decodingHazards()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, helper);
+    QFETCH(int, budgetMs);
+    QFETCH(bool, failed);
+    const QString path = writeFile(name, bytes);
+    QVERIFY(!path.isEmpty());
+    const QString program = helper.isEmpty() ? QString() : writeHelper(QStringLiteral("helper.sh"), helper);
+    AppIcon::setDecoding(program, budgetMs);
+    writeEntry(QStringLiteral("org.example.Hazard"), "Icon=" + path.toUtf8() + "\n");
+
+    const QRegularExpression said(QStringLiteral("icon file is skipped until it changes"));
+    if (failed)
+        QTest::ignoreMessage(QtWarningMsg, said);
+    else
+        QTest::failOnWarning(said);
+    // A timer keeps ticking; the lookup runs from the event loop like any other.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    QIcon icon;
+    bool done = false;
+    QVERIFY2(SpecialFiles::finishesHere(
+                 QStringList(),
+                 [&] {
+                     sinceTick.start();
+                     ticker.start();
+                     QTimer::singleShot(20, this, [&] {
+                         icon = AppIcon::forApp(QStringLiteral("org.example.Hazard"));
+                         done = true;
+                     });
+                     QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+                     QTest::qWait(50);
+                     ticker.stop();
+                 },
+                 60000),
+        "looking up the icon waited past the budget");
+    QVERIFY(done);
+    QVERIFY(icon.isNull());
+    QCOMPARE(AppIcon::decodings(), 1);
+    // The timer went on within the budget (and the helper's start), however long the file
+    // would keep a renderer.
+    QVERIFY2(longestGap < budgetMs + 2000, qPrintable(QStringLiteral("main thread stalled %1 ms").arg(longestGap)));
+
+    // Not handed over again, and not logged again, until it changes.
+    QTest::failOnWarning(said);
+    AppIcon::forget();
+    QVERIFY(AppIcon::forApp(QStringLiteral("org.example.Hazard")).isNull());
+    QVERIFY(AppIcon::fromIconKey(path).isNull());
+    QCOMPARE(AppIcon::decodings(), 1);
+
+    // Once changed, the file is handed over again.
+    if (helper.isEmpty()) {
+        QVERIFY(!writeFile(name, name.endsWith(QLatin1String(".svg")) ? redDrawing : redPng(48)).isEmpty());
+        QVERIFY(isRed(AppIcon::fromIconKey(path)));
+        QCOMPARE(AppIcon::decodings(), 2);
+    }
+
+    // The real helper still draws the next icons, at their sizes.
+    AppIcon::setDecoding(QString(), 0);
+    const QString picture = writeFile(QStringLiteral("next.png"), redPng(48));
+    const QString drawing = writeFile(QStringLiteral("next.svg"), redDrawing);
+    const QIcon nextPicture = AppIcon::fromIconKey(picture);
+    const QIcon nextDrawing = AppIcon::fromIconKey(drawing);
+    QVERIFY(isRed(nextPicture));
+    QVERIFY(isRed(nextDrawing));
+    QCOMPARE(nextPicture.availableSizes(), QList<QSize> { QSize(48, 48) });
+    QCOMPARE(nextDrawing.availableSizes().size(), 6);
+}
+
+// Once a turn's budget is spent, the lookups left are put off, not refused: nothing is kept for
+// them, and the next turn of the event loop draws them.
+void TestAppIcon::aSpentBudgetPutsLookupsOff()
+{
+    const QString slow = writeFile(QStringLiteral("slow.svg"), HazardIcons::slowDrawing());
+    const QString picture = writeFile(QStringLiteral("app.png"), redPng(48));
+    writeEntry(QStringLiteral("org.example.Slow"), "Icon=" + slow.toUtf8() + "\n");
+    writeEntry(QStringLiteral("org.example.App"), "Icon=" + picture.toUtf8() + "\n");
+    AppIcon::setDecoding(QString(), 1000);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("icon file is skipped until it changes")));
+
+    QVERIFY(AppIcon::forApp(QStringLiteral("org.example.Slow")).isNull());
+    // Same turn: the budget went to the slow drawing.
+    QVERIFY(AppIcon::forApp(QStringLiteral("org.example.App")).isNull());
+    QCOMPARE(AppIcon::decodings(), 1);
+    QTest::qWait(0);
+    QVERIFY(isRed(AppIcon::forApp(QStringLiteral("org.example.App"))));
+    QVERIFY(AppIcon::forApp(QStringLiteral("org.example.Slow")).isNull());
+    QCOMPARE(AppIcon::decodings(), 2);
 }
 
 QTEST_MAIN(TestAppIcon)

@@ -11,6 +11,8 @@
 #include "platform/PrivateBus.h"
 
 #include "platform/linux/AutostartEntry.h"
+#include "platform/linux/HelperProcess.h"
+#include "platform/linux/IconDecoding.h"
 #include "storage/HistoryFile.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -381,6 +384,22 @@ private slots:
         for (const QString &file : installedFiles(prefix))
             QVERIFY2(QFileInfo(file).isFile(), qPrintable(file + QStringLiteral(" is not installed")));
         QVERIFY(QFileInfo(prefix + QStringLiteral("/bin/zy")).isExecutable());
+        // The installed helper draws an icon from the bytes it is sent, as Zy sends them.
+        {
+            HelperProcess helper("icon", prefix + QStringLiteral("/lib/zy/zy-helper"));
+            IconDecoding::Request request;
+            request.drawing = true;
+            request.sides = { 16, 32 };
+            request.data = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
+                           "<rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>";
+            const std::optional<QByteArray> answer = helper.exchange(IconDecoding::encode(request), 20000);
+            QVERIFY2(answer, "the installed helper gave no answer");
+            const std::optional<QList<QImage>> pictures = IconDecoding::decodeAnswer(*answer);
+            QVERIFY(pictures);
+            QCOMPARE(pictures->size(), 2);
+            QCOMPARE(pictures->at(1).size(), QSize(32, 32));
+            QCOMPARE(pictures->at(1).pixelColor(16, 16), QColor(Qt::red));
+        }
 
         // Every Exec line runs the installed program by its absolute path, with its own arguments.
         QFile entryFile(prefix + QStringLiteral("/share/applications/zy.desktop"));

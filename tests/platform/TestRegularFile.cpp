@@ -73,6 +73,7 @@ private Q_SLOTS:
     void readStopsAtTheLimit_data();
     void readStopsAtTheLimit();
     void readTakesTheLargestLimits();
+    void readStampsTheFileItRead();
     void aLinkWhoseTargetCannotBeReadWholeIsNeverReplaced();
     void privateFolderIsMadeWholeUnderAnOpenUmask();
     void privateFolderTellsWhatIsInTheWay();
@@ -130,6 +131,37 @@ void TestRegularFile::readTakesTheLargestLimits()
     QByteArray read("untouched");
     QCOMPARE(int(RegularFile::read(path, &read, -1)), int(RegularFile::Read::refused));
     QCOMPARE(read, QByteArray("untouched"));
+}
+
+// The stamp is that of the file read, through a link too, and changes with the file.
+void TestRegularFile::readStampsTheFileItRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file"));
+    const QString link = dir.filePath(QStringLiteral("link"));
+    QVERIFY(put(path, "bytes"));
+    QVERIFY(QFile::link(path, link));
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+
+    QByteArray read;
+    RegularFile::Stamp stamp;
+    QCOMPARE(int(RegularFile::read(link, &read, RegularFile::maxBytes, &stamp)), int(RegularFile::Read::read));
+    QCOMPARE(stamp.device, quint64(info.st_dev));
+    QCOMPARE(stamp.inode, quint64(info.st_ino));
+    QCOMPARE(stamp.size, qint64(5));
+    QCOMPARE(stamp.modifiedSeconds, qint64(info.st_mtim.tv_sec));
+    QCOMPARE(stamp.modifiedNanoseconds, qint64(info.st_mtim.tv_nsec));
+
+    QVERIFY(put(path, "other bytes"));
+    RegularFile::Stamp changed;
+    QCOMPARE(int(RegularFile::read(path, &read, RegularFile::maxBytes, &changed)), int(RegularFile::Read::read));
+    QVERIFY(!(changed == stamp));
+    // Nothing read, nothing stamped.
+    RegularFile::Stamp untouched;
+    QCOMPARE(
+        int(RegularFile::read(dir.path(), &read, RegularFile::maxBytes, &untouched)), int(RegularFile::Read::refused));
+    QVERIFY(untouched == RegularFile::Stamp());
 }
 
 void TestRegularFile::aLinkWhoseTargetCannotBeReadWholeIsNeverReplaced()

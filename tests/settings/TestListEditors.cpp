@@ -5,6 +5,7 @@
 #include "settings/SettingsFacilities.h"
 
 #include "TestSupport.h"
+#include "companion/HazardIcons.h"
 #include "platform/fake/FakeOpenApplications.h"
 
 #include <QAction>
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -33,6 +36,7 @@ private slots:
     void appMenuAddsLast();
     void chosenDesktopFiles();
     void appRowsAndIcons();
+    void iconsPutOffByASlowFileAreDrawnNext();
     void inputTitlesShow_data();
     void inputTitlesShow();
     void chooserFolder_data();
@@ -248,6 +252,54 @@ void TestListEditors::appRowsAndIcons()
     QCOMPARE(rows.at(0)->findChild<QToolButton *>("remove")->accessibleName(), QStringLiteral("Remove Old & gone"));
     QVERIFY(!AppIcon::forApp(QStringLiteral("painted")).isNull());
     QVERIFY(AppIcon::forApp(QStringLiteral("not.installed")).isNull());
+}
+
+// A list whose first icon keeps the helper past its budget: that icon stays the placeholder,
+// and the others, put off in that turn, are drawn in the next ones without a new list.
+void TestListEditors::iconsPutOffByASlowFileAreDrawnNext()
+{
+    const QString slow = m_storage->root() + QStringLiteral("/slow.svg");
+    {
+        QFile file(slow);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(HazardIcons::slowDrawing());
+    }
+    const QString iconFile = m_storage->root() + QStringLiteral("/icon.png");
+    QPixmap red(32, 32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(iconFile));
+    AppRuleList rules { { "slow", "A slow one" } };
+    writeEntry(QStringLiteral("data/applications/slow.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Slow\nIcon=" + slow.toUtf8() + "\n");
+    for (int n = 0; n < 10; ++n) {
+        const QString id = QStringLiteral("app%1").arg(n);
+        writeEntry(QStringLiteral("data/applications/") + id + QStringLiteral(".desktop"),
+            "[Desktop Entry]\nType=Application\nName=App\nIcon=" + QFile::encodeName(iconFile) + "\n");
+        rules.append({ id, QStringLiteral("B app %1").arg(n) });
+    }
+    AppIcon::setDecoding(QString(), 1000);
+    const auto reset = qScopeGuard([] { AppIcon::setDecoding(QString(), 0); });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("icon file is skipped until it changes")));
+
+    AppListEditor editor;
+    editor.setRules(rules);
+    const auto rows = editor.findChildren<QWidget *>("appRow");
+    QCOMPARE(rows.size(), 11);
+    // Shown by name: the slow one first, and its budget went with it.
+    for (QWidget *row : rows)
+        QVERIFY(row->findChild<QLabel *>("appIcon")->property("placeholder").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (qsizetype n = 1; n < rows.size(); ++n) {
+                if (rows.at(n)->findChild<QLabel *>("appIcon")->property("placeholder").toBool())
+                    return false;
+            }
+            return true;
+        }(),
+        10000);
+    QVERIFY(rows.at(0)->findChild<QLabel *>("appIcon")->property("placeholder").toBool());
+    // The slow file once, and each other application's icon once.
+    QCOMPARE(AppIcon::decodings(), 11);
 }
 
 void TestListEditors::inputTitlesShow_data()

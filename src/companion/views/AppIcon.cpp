@@ -3,15 +3,15 @@
 #include "platform/DesktopEntries.h"
 #include "platform/IconTheme.h"
 #include "platform/RegularFile.h"
+#include "platform/linux/IconDecoder.h"
 
-#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
-#include <QPainter>
+#include <QPixmap>
 #include <QRegularExpression>
-#include <QSvgRenderer>
+#include <QTimer>
 
 #include <memory>
 
@@ -22,6 +22,11 @@ struct Cache
     std::unique_ptr<DesktopEntries> entries;
     std::unique_ptr<IconTheme> theme;
     QHash<QString, QIcon> icons;
+    // Kept past forget(): what it remembers of failed files holds until they change.
+    std::unique_ptr<IconDecoder> decoder;
+    QString helperProgram;
+    int budgetMs = 0;
+    bool batchEnds = false;
 };
 
 Cache &cache()
@@ -32,7 +37,7 @@ Cache &cache()
 
 // The sizes a drawing is rendered at; lists and cards ask for 16 to 64 pixels, at up to twice
 // that on a dense screen.
-constexpr int drawnSides[] = { 16, 24, 32, 48, 64, 128 };
+const QList<int> drawnSides = { 16, 24, 32, 48, 64, 128 };
 // A picture larger than this is scaled down while it is decoded.
 constexpr int largestSide = 256;
 
@@ -45,8 +50,9 @@ bool isDrawing(const QString &path, const QByteArray &bytes)
 }
 
 // The SVG renderer opens the files a drawing refers to by path (an <image>, a <use> of another
-// file, a CSS url()), and a pipe there would stop it for good; only references inside the
-// drawing itself ("#id") and pictures carried in it ("data:") are allowed. Every reference
+// file, a CSS url()): files Zy never read, and a pipe there would hold the helper until its
+// budget ends. This first filter, before any bytes go to the helper, allows only references
+// inside the drawing itself ("#id") and pictures carried in it ("data:"). Every reference
 // anywhere in the text is looked at, not only those of known elements. A drawing in any other
 // encoding than UTF-8 (UTF-16 or UTF-32, with or without a byte-order mark: NUL bytes) could
 // hide its references from this reading, so it is refused; so is one that declares entities,
@@ -76,47 +82,38 @@ bool refersToOtherFiles(const QByteArray &bytes)
     return false;
 }
 
-QIcon drawnIcon(const QByteArray &bytes)
+IconDecoder &decoder()
 {
-    // A compressed drawing's real size is only known once inflated.
-    if (bytes.startsWith("\x1f\x8b") || refersToOtherFiles(bytes))
-        return {};
-    QSvgRenderer renderer(bytes);
-    if (!renderer.isValid())
-        return {};
-    const QSizeF natural = renderer.viewBoxF().size();
-    QIcon icon;
-    for (const int side : drawnSides) {
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QSizeF fitted(side, side);
-        if (natural.isValid() && !natural.isEmpty())
-            fitted = natural.scaled(side, side, Qt::KeepAspectRatio);
-        QPainter painter(&image);
-        renderer.render(&painter, QRectF(QPointF((side - fitted.width()) / 2, (side - fitted.height()) / 2), fitted));
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(image));
+    Cache &c = cache();
+    if (!c.decoder) {
+        c.decoder = std::make_unique<IconDecoder>(c.helperProgram);
+        if (c.budgetMs > 0)
+            c.decoder->setBudget(c.budgetMs);
     }
-    return icon;
+    // The batch ends when the event loop next runs: the helper goes, the budget is whole again.
+    if (!c.batchEnds && QCoreApplication::instance()) {
+        c.batchEnds = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            Cache &c = cache();
+            c.batchEnds = false;
+            if (c.decoder)
+                c.decoder->endBatch();
+        });
+    }
+    return *c.decoder;
 }
 
-QIcon pictureIcon(QByteArray bytes)
+// The helper's pictures of the file, as an icon; null when there are none.
+QIcon decodedIcon(const QString &path, const RegularFile::Stamp &stamp, const QByteArray &bytes, bool drawing,
+    const QList<int> &sides, bool *putOff)
 {
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    // Drawings take the path above, where what they refer to is checked first.
-    if (reader.format().startsWith("svg"))
-        return {};
-    const QSize size = reader.size();
-    if (size.width() > largestSide || size.height() > largestSide)
-        reader.setScaledSize(size.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    return QIcon(QPixmap::fromImage(image));
+    const IconDecoder::Result result = decoder().decode(path, stamp, bytes, drawing, sides);
+    if (result.outcome == IconDecoder::Outcome::putOff && putOff)
+        *putOff = true;
+    QIcon icon;
+    for (const QImage &picture : result.pictures)
+        icon.addPixmap(QPixmap::fromImage(picture));
+    return icon;
 }
 
 // The size the theme's folders are chosen for: the lists and cards draw 16 to 64 pixels.
@@ -134,9 +131,9 @@ QStringList withoutResources(const QStringList &folders)
 }
 
 // The theme's icon of that name: each file the lookup names is read (RegularFile::read) and
-// decoded from memory, and the first that is a picture wins; a pipe or a device on the way is
+// decoded by the helper, and the first that is a picture wins; a pipe or a device on the way is
 // passed over.
-QIcon themedIcon(const QString &name)
+QIcon themedIcon(const QString &name, bool *putOff)
 {
     Cache &c = cache();
     if (!c.theme) {
@@ -144,7 +141,14 @@ QIcon themedIcon(const QString &name)
             withoutResources(QIcon::themeSearchPaths()), withoutResources(QIcon::fallbackSearchPaths()));
     }
     for (const QString &path : c.theme->candidates(name, themedSide)) {
-        const QIcon icon = AppIcon::fromFile(path);
+        bool later = false;
+        const QIcon icon = AppIcon::fromFile(path, &later);
+        // A better candidate put off is not passed over for a worse one.
+        if (later) {
+            if (putOff)
+                *putOff = true;
+            return {};
+        }
         if (!icon.isNull())
             return icon;
     }
@@ -155,14 +159,20 @@ QIcon themedIcon(const QString &name)
 
 namespace AppIcon {
 
-QIcon fromFile(const QString &path)
+QIcon fromFile(const QString &path, bool *putOff)
 {
     // Read here rather than handed to Qt by path: a path checked first could still be swapped
     // for a pipe before Qt opens it.
     QByteArray bytes;
-    if (RegularFile::read(path, &bytes, maxFileBytes) != RegularFile::Read::read || bytes.isEmpty())
+    RegularFile::Stamp stamp;
+    if (RegularFile::read(path, &bytes, maxFileBytes, &stamp) != RegularFile::Read::read || bytes.isEmpty())
         return {};
-    return isDrawing(path, bytes) ? drawnIcon(bytes) : pictureIcon(std::move(bytes));
+    if (!isDrawing(path, bytes))
+        return decodedIcon(path, stamp, bytes, false, { largestSide }, putOff);
+    // A compressed drawing's real size is only known once inflated.
+    if (bytes.startsWith("\x1f\x8b") || refersToOtherFiles(bytes))
+        return {};
+    return decodedIcon(path, stamp, bytes, true, drawnSides, putOff);
 }
 
 void ensureThemeFallback()
@@ -190,20 +200,20 @@ void ensureThemeFallback()
     QIcon::setFallbackSearchPaths(loose);
 }
 
-QIcon fromIconKey(const QString &key)
+QIcon fromIconKey(const QString &key, bool *putOff)
 {
     if (key.isEmpty())
         return QIcon();
     ensureThemeFallback();
     if (QDir::isAbsolutePath(key))
-        return fromFile(key);
+        return fromFile(key, putOff);
     // A theme name is a name, not a place: one with a slash in it is not looked for.
     if (key.contains(QLatin1Char('/')))
         return QIcon();
-    return themedIcon(key);
+    return themedIcon(key, putOff);
 }
 
-QIcon forApp(const QString &appId)
+QIcon forApp(const QString &appId, bool *putOff)
 {
     Cache &c = cache();
     const auto kept = c.icons.constFind(appId);
@@ -212,9 +222,13 @@ QIcon forApp(const QString &appId)
     if (!c.entries)
         c.entries = std::make_unique<DesktopEntries>();
     QIcon icon;
+    bool later = false;
     if (const std::optional<DesktopEntry> entry = c.entries->entry(appId))
-        icon = fromIconKey(entry->icon);
-    c.icons.insert(appId, icon);
+        icon = fromIconKey(entry->icon, &later);
+    if (later && putOff)
+        *putOff = true;
+    if (!later)
+        c.icons.insert(appId, icon);
     return icon;
 }
 
@@ -224,6 +238,22 @@ void forget()
     c.icons.clear();
     c.entries.reset();
     c.theme.reset();
+    if (c.decoder)
+        c.decoder->endBatch();
+}
+
+void setDecoding(const QString &helperProgram, int budgetMs)
+{
+    Cache &c = cache();
+    c.helperProgram = helperProgram;
+    c.budgetMs = budgetMs;
+    c.decoder.reset();
+}
+
+int decodings()
+{
+    const Cache &c = cache();
+    return c.decoder ? c.decoder->exchanges() : 0;
 }
 
 } // namespace AppIcon

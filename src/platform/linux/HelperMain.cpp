@@ -3,11 +3,14 @@
 // socket, and writes each answer back to it; it ends when the socket closes.
 //
 //   zy-helper calendar    expands one .ics file per request (IcsExpansion)
+//   zy-helper icon        turns one icon file into pictures per request (IconDecoding)
 
 #include "platform/linux/HelperProcess.h"
+#include "platform/linux/IconDecoding.h"
 #include "platform/linux/IcsExpansion.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 
 #include <libical/ical.h>
 
@@ -76,15 +79,14 @@ QByteArray answerCalendar(const QByteArray &request)
     return IcsExpansion::encode(decoded ? IcsExpansion::expand(*decoded) : IcsExpansion::Result());
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+QByteArray answerIcon(const QByteArray &request)
 {
-    // Nothing of the starter's but the socket; gone with it.
-    ::syscall(SYS_close_range, 3u, ~0u, 0u);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (argc != 2 || std::strcmp(argv[1], "calendar") != 0)
-        return 2;
+    const std::optional<IconDecoding::Request> decoded = IconDecoding::decodeRequest(request);
+    return IconDecoding::encode(decoded ? IconDecoding::render(*decoded) : QList<QImage>());
+}
+
+int serveCalendar()
+{
     // A malformed file must never end the helper.
     icalerror_set_errors_are_fatal(0);
     while (const std::optional<QByteArray> request = readFrame()) {
@@ -92,4 +94,34 @@ int main(int argc, char *argv[])
             return 1;
     }
     return 0;
+}
+
+int serveIcons(int argc, char *argv[])
+{
+    // Drawings with text need Qt's fonts, which need an application; it shows nothing and talks
+    // to no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("QT_QPA_PLATFORMTHEME");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    QGuiApplication application(argc, argv);
+    while (const std::optional<QByteArray> request = readFrame()) {
+        if (!writeFrame(answerIcon(*request)))
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Nothing of the starter's but the socket; gone with it.
+    ::syscall(SYS_close_range, 3u, ~0u, 0u);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (argc == 2 && std::strcmp(argv[1], "calendar") == 0)
+        return serveCalendar();
+    if (argc == 2 && std::strcmp(argv[1], "icon") == 0)
+        return serveIcons(argc, argv);
+    return 2;
 }

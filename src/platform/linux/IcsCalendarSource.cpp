@@ -25,25 +25,12 @@ struct FileStamp
 {
     QString name;
     bool regular = false;
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedSeconds = 0;
-    qint64 modifiedNanoseconds = 0;
+    RegularFile::Stamp file;
 
     bool operator==(const FileStamp &) const = default;
 
     // The file as the list of files its helper failed on knows it.
-    QString key() const
-    {
-        return name + QLatin1Char('\n')
-            + QStringLiteral("%1:%2:%3:%4.%5")
-                  .arg(device)
-                  .arg(inode)
-                  .arg(size)
-                  .arg(modifiedSeconds)
-                  .arg(modifiedNanoseconds);
-    }
+    QString key() const { return file.keyFor(name); }
 };
 
 // The first maxFiles names of the folder, stamped, and how many names come after them.
@@ -72,11 +59,11 @@ Listing listingOf(const QString &folder)
         // Following a link is safe here: stat never opens what it leads to.
         if (::stat(QFile::encodeName(folder + QLatin1Char('/') + stamp.name).constData(), &info) == 0) {
             stamp.regular = S_ISREG(info.st_mode);
-            stamp.device = info.st_dev;
-            stamp.inode = info.st_ino;
-            stamp.size = info.st_size;
-            stamp.modifiedSeconds = info.st_mtim.tv_sec;
-            stamp.modifiedNanoseconds = info.st_mtim.tv_nsec;
+            stamp.file.device = info.st_dev;
+            stamp.file.inode = info.st_ino;
+            stamp.file.size = info.st_size;
+            stamp.file.modifiedSeconds = info.st_mtim.tv_sec;
+            stamp.file.modifiedNanoseconds = info.st_mtim.tv_nsec;
         }
         listing.stamps.push_back(std::move(stamp));
     }
@@ -172,8 +159,8 @@ std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder,
     for (const FileStamp &stamp : listing.stamps) {
         if (cancel.load(std::memory_order_relaxed))
             return nullptr;
-        if (!stamp.regular || stamp.size > IcsCalendarSource::maxFileBytes
-            || total + stamp.size > IcsCalendarSource::maxTotalBytes) {
+        if (!stamp.regular || stamp.file.size > IcsCalendarSource::maxFileBytes
+            || total + stamp.file.size > IcsCalendarSource::maxTotalBytes) {
             ++read->skippedFiles;
             continue;
         }
