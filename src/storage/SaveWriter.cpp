@@ -196,6 +196,7 @@ bool SaveWriter::finish(int timeoutMs)
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (unfinished.isEmpty())
         return true;
+    unfinished.removeDuplicates();
     qCWarning(lcStorage).noquote() << "the disk took longer than" << timeoutMs
                                    << "ms; not saved:" << unfinished.join(QStringLiteral(", "));
     return false;
