@@ -7,11 +7,14 @@
 #include "platform/fake/FakeAppInstance.h"
 #include "storage/HistoryStore.h"
 #include "storage/JarStore.h"
+#include "storage/SlowDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -98,6 +101,8 @@ private slots:
     void scriptArguments();
     void focusFilterFromAScript();
     void aChangeThatCouldNotBeSavedIsNoSuccess();
+    void theAnswerWaitsForTheWriter_data();
+    void theAnswerWaitsForTheWriter();
 };
 
 void TestAutomation::gate_data()
@@ -311,6 +316,43 @@ void TestAutomation::aChangeThatCouldNotBeSavedIsNoSuccess()
     QVERIFY(QFile::remove(folder));
     QCOMPARE(answerOf(ExternalCommand::jar(QStringLiteral("eggs"))), QString());
     QCOMPARE(rig.model->jar().items().size(), 3);
+}
+
+void TestAutomation::theAnswerWaitsForTheWriter_data()
+{
+    QTest::addColumn<int>("systemError");
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("saved") << 0 << QString();
+    QTest::newRow("no space") << ENOSPC << QStringLiteral("Zy could not save the jar: no space left on the disk.");
+    QTest::newRow("read-only") << EROFS << QStringLiteral("Zy could not save the jar: the disk is read-only.");
+}
+
+void TestAutomation::theAnswerWaitsForTheWriter()
+{
+    QFETCH(int, systemError);
+    QFETCH(QString, answer);
+    GateRig rig(true);
+    // The live program's writer, over a disk that holds the writes until the test lets go.
+    const auto disk = SlowDisk::make();
+    disk->hold();
+    disk->setFailure(systemError);
+    SaveWriter writer(SlowDisk::writer(disk));
+    Storage::setWriter(&writer);
+
+    auto answered = std::make_shared<std::optional<QString>>();
+    Automation::runCommand(
+        ExternalCommand::jar(QStringLiteral("call back")), [answered](const QString &said) { *answered = said; });
+    // Carried out at once; answered only once the jar's save is finished.
+    QCOMPARE(rig.model->jar().items().size(), 1);
+    QTRY_VERIFY(disk->started() > 0);
+    QTest::qWait(50);
+    QVERIFY(!*answered);
+
+    disk->release();
+    QTRY_VERIFY(answered->has_value());
+    QCOMPARE(**answered, answer);
+    QVERIFY(writer.finish());
 }
 
 QTEST_GUILESS_MAIN(TestAutomation)
