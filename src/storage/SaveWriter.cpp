@@ -85,12 +85,20 @@ SaveWriter::~SaveWriter()
     if (Storage::writer() == this)
         Storage::setWriter(nullptr);
     bool idle = false;
+    QStringList dropped;
     {
         const std::lock_guard lock(m_shared->mutex);
         m_shared->receiver = nullptr;
         m_shared->stop = true;
         idle = !m_shared->current;
+        for (const Job &waiting : m_shared->queue)
+            dropped << QFileInfo(waiting.path).fileName();
         m_shared->queue.clear();
+    }
+    // The quit has said already what it left behind.
+    if (!dropped.isEmpty() && !m_leftBehind) {
+        dropped.removeDuplicates();
+        qCWarning(lcStorage).noquote() << "not saved:" << dropped.join(QStringLiteral(", "));
     }
     m_shared->work.notify_all();
     // A write stuck on the disk is not waited for: its thread ends on its own, or with the process.
@@ -197,6 +205,7 @@ bool SaveWriter::finish(int timeoutMs)
     if (unfinished.isEmpty())
         return true;
     unfinished.removeDuplicates();
+    m_leftBehind = true;
     qCWarning(lcStorage).noquote() << "the disk took longer than" << timeoutMs
                                    << "ms; not saved:" << unfinished.join(QStringLiteral(", "));
     return false;

@@ -38,7 +38,7 @@ public:
 
     // Writes with writeFile unless told another way (tests slow the disk down).
     explicit SaveWriter(WriteFunction write = {}, QObject *parent = nullptr);
-    // What is still waiting is dropped; a write under way is left to end on its own.
+    // What is still waiting is dropped (and logged); a write under way is left to end on its own.
     ~SaveWriter() override;
 
     // Hands the bytes over for the file. `done` runs on this thread once they are written or
@@ -80,4 +80,5 @@ private:
     std::set<quint64> m_outstanding;
     quint64 m_lastJob = 0; // the newest job handed over
     std::multimap<quint64, std::function<void()>> m_waiters; // by the last job each waits for
+    bool m_leftBehind = false; // finish() gave up on some
 };
