@@ -6,6 +6,7 @@
 
 #include "storage/JarStore.h"
 #include "storage/SlowDisk.h"
+#include "storage/UserDefaults.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -74,6 +75,7 @@ private slots:
     void aFailureIsToldOnceOnTheMainThread();
     void theUnsavedMarkClearsOnlyWithTheNewestSave_data();
     void theUnsavedMarkClearsOnlyWithTheNewestSave();
+    void theSettingsGoThroughTheWriterToo();
     void aReadFindsWhatIsWaiting_data();
     void aReadFindsWhatIsWaiting();
     void theQuitWaitsForTheDiskOnlySoLong_data();
@@ -267,6 +269,31 @@ void TestSaveWriter::theUnsavedMarkClearsOnlyWithTheNewestSave()
             QCOMPARE(file.unsaved() ? QStringLiteral("unsaved") : QStringLiteral("saved"), step);
         }
     }
+}
+
+void TestSaveWriter::theSettingsGoThroughTheWriterToo()
+{
+    WriterRig rig;
+    rig.disk->hold();
+    const QString path = rig.storage.configFolder() + QStringLiteral("/settings.json");
+    UserDefaults defaults(path);
+    defaults.setInteger(QStringLiteral("minutes"), 25);
+    QTRY_COMPARE(rig.disk->started(), 1);
+    defaults.setInteger(QStringLiteral("minutes"), 30);
+    QVERIFY(defaults.hasUnsavedChanges());
+    // Read while the disk holds both saves: the newest value.
+    QCOMPARE(UserDefaults(path).integer(QStringLiteral("minutes")).value, 30);
+
+    // The older save on the disk leaves the newer change unsaved.
+    rig.disk->let();
+    QTRY_COMPARE(rig.disk->written().size(), 1);
+    QTest::qWait(50);
+    QVERIFY(defaults.hasUnsavedChanges());
+    rig.disk->release();
+    QTRY_VERIFY(rig.writer.idle());
+    QVERIFY(!defaults.hasUnsavedChanges());
+    Storage::setWriter(nullptr);
+    QCOMPARE(UserDefaults(path).integer(QStringLiteral("minutes")).value, 30);
 }
 
 void TestSaveWriter::aReadFindsWhatIsWaiting_data()
