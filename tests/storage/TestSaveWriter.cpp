@@ -95,8 +95,10 @@ void TestSaveWriter::theMainThreadGoesOnWhileTheDiskIsSlow()
     tick.start(10);
 
     // Five thoughts, each a save of the jar: none waits for the disk, and the timer keeps
-    // firing while the disk has them.
-    for (int i = 0; i < 5; ++i)
+    // firing while the disk has them. The first is on the disk as the others come.
+    jar.add(QStringLiteral("thought 0"));
+    QTRY_COMPARE(rig.disk->started(), 1);
+    for (int i = 1; i < 5; ++i)
         jar.add(QStringLiteral("thought ") + QString::number(i));
     QCOMPARE(jar.items().size(), 5);
     QTRY_VERIFY(ticks >= 50);
