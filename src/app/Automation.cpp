@@ -14,17 +14,23 @@ QString refusal()
     return QStringLiteral("Turn on “Shortcuts and zy:// links” in ZU! Settings → Starting first.");
 }
 
-QString runCommand(const ExternalCommand &command)
+void runCommand(const ExternalCommand &command, const AppInstance::Answer &answer)
 {
     AppModel *model = AppModel::shared();
-    if (!model || !model->settings().allowAutomation())
-        return refusal();
-    // A change that could not be saved is no success: the caller hears why.
+    if (!model || !model->settings().allowAutomation()) {
+        answer(refusal());
+        return;
+    }
+    // A change that could not be saved is no success: the caller hears why, once the saves the
+    // action asked for are finished.
     const quint64 writes = Storage::writeCount();
     model->perform(command);
-    if (const auto failure = Storage::failureSince(writes))
-        return DataSafety::saveFailure(failure->fileName, failure->systemError, failure->error);
-    return {};
+    Storage::whenSaved([writes, answer] {
+        if (const auto failure = Storage::failureSince(writes))
+            answer(DataSafety::saveFailure(failure->fileName, failure->systemError, failure->error));
+        else
+            answer({});
+    });
 }
 
 const QList<Action> &actions()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AppInstance.h"
 #include "sensing/ExternalCommand.h"
 
 #include <QList>
@@ -14,9 +15,9 @@ namespace Automation {
 QString refusal();
 
 // Carries the command out when the live model exists and automation is allowed, and answers
-// "", or DataSafety::saveFailure when a change it made could not be saved; otherwise does
-// nothing and answers refusal().
-QString runCommand(const ExternalCommand &command);
+// "" once what it changed is saved, or DataSafety::saveFailure when that could not be saved;
+// otherwise does nothing and answers refusal() at once.
+void runCommand(const ExternalCommand &command, const AppInstance::Answer &answer);
 
 struct Parameter
 {

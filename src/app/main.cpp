@@ -13,7 +13,9 @@
 #include "platform/linux/BrowserBridgeLinux.h"
 #include "platform/linux/DisplayProbe.h"
 #include "platform/linux/IcsCalendarSource.h"
+#include "storage/SaveWriter.h"
 #include "storage/SettingsStore.h"
+#include "storage/Storage.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -115,12 +117,18 @@ int main(int argc, char *argv[])
     // A tray program: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Torn down in the reverse order: the delegate with the model, then the facilities the model
-    // ran on, and only then the single instance, whose lock says that this Zy still runs.
+    // Torn down in the reverse order: the delegate with the model, the writer of the saves, then
+    // the facilities the model ran on, and only then the single instance, whose lock says that
+    // this Zy still runs.
     std::unique_ptr<AppInstance> instance;
     std::unique_ptr<LiveFacilities> live;
+    std::unique_ptr<SaveWriter> writer;
     AppDelegate::Launch launch = AppDelegate::Launch::live(QApplication::arguments());
-    launch.makeModel = [&live] {
+    launch.makeModel = [&live, &writer] {
+        // This Zy holds the lock: from here on its files are written on a thread of their own,
+        // so that a slow disk never holds up the main thread.
+        writer = std::make_unique<SaveWriter>();
+        Storage::setWriter(writer.get());
         DataSafety::prepare();
         SettingsStore &settings = SettingsStore::shared();
         live = std::make_unique<LiveFacilities>(settings);
@@ -159,6 +167,10 @@ int main(int argc, char *argv[])
         break;
     }
     app.exec();
+    // Quit, a termination signal or the session's end: what is still to be written gets a few
+    // seconds (the log says what did not make it), and the lock goes only after.
+    if (writer)
+        writer->finish(SaveWriter::quitBoundMs);
     instance = delegate.releaseInstance();
     return 0;
 }

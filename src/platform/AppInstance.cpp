@@ -40,12 +40,14 @@ QString AppInstance::linksRefused(qsizetype count)
         + (count == 1 ? QStringLiteral(" link was not opened.") : QStringLiteral(" links were not opened."));
 }
 
-QString AppInstance::run(const ExternalCommand &command) const
+void AppInstance::run(const ExternalCommand &command, const Answer &answer) const
 {
-    if (!m_commandHandler)
-        return QStringLiteral("Zy is still starting. Try again in a moment.");
+    if (!m_commandHandler) {
+        answer(QStringLiteral("Zy is still starting. Try again in a moment."));
+        return;
+    }
     ExternalCommand cleaned = command;
     cleaned.task = UntrustedText::commandText(command.task).value_or(QString());
     cleaned.text = UntrustedText::commandText(command.text).value_or(QString());
-    return m_commandHandler(cleaned);
+    m_commandHandler(cleaned, answer);
 }

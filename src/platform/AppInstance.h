@@ -45,9 +45,11 @@ public:
 
     static std::unique_ptr<AppInstance> create();
 
-    // Carries out one action a script asked for, there and then: answers "" when it was done
-    // (or had nothing to do), otherwise the refusal to send back in its place.
-    using CommandHandler = std::function<QString(const ExternalCommand &)>;
+    // Carries out one action a script asked for, there and then, and answers "" when it was done
+    // (or had nothing to do), otherwise the refusal to send back in its place. The answer may
+    // come later than the action (once what it changed is saved), always on this thread.
+    using Answer = std::function<void(const QString &)>;
+    using CommandHandler = std::function<void(const ExternalCommand &, const Answer &)>;
     void setCommandHandler(CommandHandler handler) { m_commandHandler = std::move(handler); }
 
     // A script's task or thought is at most this many characters (UntrustedText::commandText).
@@ -86,8 +88,9 @@ protected:
     QString m_claimProblem;
     qsizetype m_linksLeftOut = 0;
 
-    // What the handler answers (a refusal when none is set yet), for problem-free commands only.
-    QString run(const ExternalCommand &command) const;
+    // Hands the command to the handler (a refusal when none is set yet), for problem-free
+    // commands only; `answer` hears what it answers.
+    void run(const ExternalCommand &command, const Answer &answer) const;
 
 private:
     CommandHandler m_commandHandler;

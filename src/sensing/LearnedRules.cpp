@@ -71,7 +71,7 @@ void LearnedRules::setRules(const QList<LearnedRule> &rules)
 {
     m_rules = rules;
     // Whatever was waiting for the disk belonged to the old list.
-    m_unsaved = false;
+    m_file.forgetUnsaved();
     emit rulesChanged();
 }
 
@@ -106,21 +106,18 @@ void LearnedRules::learn(const QString &key, const QString &task)
     } else {
         m_rules.append(LearnedRule { key, sortedWords(keywords) });
     }
-    m_unsaved = true;
+    m_file.markUnsaved();
     emit rulesChanged();
     save();
 }
 
 bool LearnedRules::saveIfNeeded()
 {
-    if (m_unsaved)
-        save();
-    return !m_unsaved;
+    return m_file.saveIfNeeded([this] { return encode(m_rules); });
 }
 
 void LearnedRules::save()
 {
     // The mark stays until the bytes are on disk, so the next change or check tries again.
-    if (m_file.save(encode(m_rules)))
-        m_unsaved = false;
+    m_file.save(encode(m_rules));
 }

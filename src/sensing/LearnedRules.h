@@ -66,5 +66,4 @@ private:
 
     StoreFile m_file { fileName };
     QList<LearnedRule> m_rules;
-    bool m_unsaved = false;
 };

@@ -39,7 +39,7 @@ void HistoryStore::setPersist(bool persist)
     // Whatever was booked while the history stayed off the disk is still in memory and the file
     // was removed when it was switched off: write it all again at the next save.
     if (persist && !m_persist)
-        m_dirty = true;
+        m_store.markUnsaved();
     m_persist = persist;
 }
 
@@ -53,7 +53,7 @@ void HistoryStore::updateToday(const std::function<void(DayStats &)> &change)
     // Changed in place: the session engine books every second, and copying sixty days each
     // time would be waste.
     change(m_file.days[dayKey(m_clock.now())]);
-    m_dirty = true;
+    m_store.markUnsaved();
     emit fileChanged();
 }
 
@@ -100,27 +100,24 @@ void HistoryStore::addRecentTask(const QString &text)
     tasks.prepend(text);
     if (tasks.size() > maxRecentTasks)
         tasks.resize(maxRecentTasks);
-    m_dirty = true;
+    m_store.markUnsaved();
     emit fileChanged();
 }
 
 void HistoryStore::saveIfNeeded()
 {
-    if (!m_dirty)
-        return;
     if (!m_persist) {
-        m_dirty = false;
+        m_store.forgetUnsaved();
         return;
     }
-    // StoreFile answers true while storage is disabled: nothing is owed to the disk then.
-    if (m_store.save(m_file.toJson()))
-        m_dirty = false;
+    // StoreFile forgets the mark while storage is disabled: nothing is owed to the disk then.
+    m_store.saveIfNeeded([this] { return m_file.toJson(); });
 }
 
 void HistoryStore::clear()
 {
     publish(HistoryFile());
-    m_dirty = false;
+    m_store.forgetUnsaved();
     Storage::deleteFile(fileName);
 }
 

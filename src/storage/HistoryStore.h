@@ -52,7 +52,7 @@ public:
     // Writes the file when something is unsaved. A failed write keeps the mark, so the next
     // call tries again.
     void saveIfNeeded();
-    bool hasUnsavedChanges() const { return m_dirty; }
+    bool hasUnsavedChanges() const { return m_store.unsaved(); }
 
     // Forgets the whole history and removes the file.
     void clear();
@@ -68,5 +68,4 @@ private:
     StoreFile m_store { fileName };
     HistoryFile m_file;
     bool m_persist = true;
-    bool m_dirty = false;
 };

@@ -110,21 +110,13 @@ void JarStore::clearCompleted()
 
 bool JarStore::saveIfNeeded()
 {
-    if (m_unsaved)
-        save();
-    return !m_unsaved;
+    return m_file.saveIfNeeded([this] { return encode(m_items); });
 }
 
 void JarStore::changed()
 {
-    m_unsaved = true;
+    m_file.markUnsaved();
     emit itemsChanged();
-    save();
-}
-
-void JarStore::save()
-{
     // The mark stays until the bytes are on disk, so a failed write is tried again.
-    if (m_file.save(encode(m_items)))
-        m_unsaved = false;
+    m_file.save(encode(m_items));
 }

@@ -67,10 +67,8 @@ signals:
 
 private:
     void changed();
-    void save();
 
     const Clock &m_clock;
     StoreFile m_file { fileName };
     QList<JarItem> m_items;
-    bool m_unsaved = false;
 };

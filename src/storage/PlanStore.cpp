@@ -194,28 +194,29 @@ void PlanStore::addSpent(const QUuid &id, qint64 seconds)
     if (index < 0)
         return;
     m_file.items[index].spent += seconds;
-    m_dirty = true;
+    m_store.markUnsaved();
     emit fileChanged();
 }
 
 void PlanStore::saveIfNeeded()
 {
-    if (m_dirty)
-        save();
+    m_store.saveIfNeeded([this] { return m_file.toJson(); });
 }
 
 void PlanStore::clear()
 {
     m_file = PlanFile();
-    m_dirty = false;
+    m_store.forgetUnsaved();
     emit fileChanged();
     Storage::deleteFile(fileName);
 }
 
 void PlanStore::save()
 {
-    // StoreFile answers true while storage is disabled: nothing is owed to the disk then.
-    m_dirty = !m_store.save(m_file.toJson());
+    // Every call follows a change. StoreFile forgets the mark while storage is disabled: nothing
+    // is owed to the disk then.
+    m_store.markUnsaved();
+    m_store.save(m_file.toJson());
 }
 
 void PlanStore::prune()

@@ -54,7 +54,7 @@ public:
     void addSpent(const QUuid &id, qint64 seconds);
 
     void saveIfNeeded();
-    bool hasUnsavedChanges() const { return m_dirty; }
+    bool hasUnsavedChanges() const { return m_store.unsaved(); }
 
     // Forgets all items and crumbs and removes the file.
     void clear();
@@ -73,5 +73,4 @@ private:
     const Clock &m_clock;
     StoreFile m_store { fileName };
     PlanFile m_file;
-    bool m_dirty = false;
 };

@@ -94,7 +94,7 @@ void ProgressStore::forgiveAll()
         debt.paid = true;
         changed();
     }
-    m_unsaved = true;
+    m_store.markUnsaved();
     save();
 }
 
@@ -208,20 +208,17 @@ std::optional<EyeAccessory> ProgressStore::accessoryFor(const QString &value) co
 
 bool ProgressStore::saveIfNeeded()
 {
-    if (m_unsaved)
-        save();
-    return !m_unsaved;
+    return m_store.saveIfNeeded([this] { return m_file.toJson(); });
 }
 
 void ProgressStore::changed()
 {
-    m_unsaved = true;
+    m_store.markUnsaved();
     emit fileChanged();
 }
 
 void ProgressStore::save()
 {
     // The mark stays until the bytes are on disk, so a failed write is tried again.
-    if (m_store.save(m_file.toJson()))
-        m_unsaved = false;
+    m_store.save(m_file.toJson());
 }

@@ -80,5 +80,4 @@ private:
 
     StoreFile m_store { fileName };
     ProgressFile m_file;
-    bool m_unsaved = false;
 };

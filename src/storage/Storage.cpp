@@ -1,6 +1,7 @@
 #include "storage/Storage.h"
 
 #include "platform/RegularFile.h"
+#include "storage/SaveWriter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,6 +22,7 @@ struct StorageState
 {
     QString directory;
     bool disabled = false;
+    SaveWriter *writer = nullptr;
     QMutex mutex; // guards the members below: a write may come from any thread
     Storage::WriteFailureHandler writeFailureHandler;
     QSet<QString> failingPaths; // reported and not written since
@@ -40,16 +42,26 @@ bool makePrivateFolder(const QString &path, QString *error = nullptr)
     return RegularFile::makePrivateFolder(path, error);
 }
 
+// The number of a write being asked for.
+quint64 countWrite()
+{
+    StorageState &s = state();
+    const QMutexLocker lock(&s.mutex);
+    return ++s.writes;
+}
+
 // A failed write repeats at every save; the user hears of it once per file until it works again.
-void reportWriteFailure(const QString &path, const QString &error, int systemError)
+void reportWriteFailure(const QString &path, quint64 write, const QString &error, int systemError)
 {
     StorageState &s = state();
     const QString fileName = QFileInfo(path).fileName();
     Storage::WriteFailureHandler handler;
     {
         const QMutexLocker lock(&s.mutex);
-        s.lastFailedWrite = ++s.writes;
-        s.lastFailure = { fileName, error, systemError };
+        if (write > s.lastFailedWrite) {
+            s.lastFailedWrite = write;
+            s.lastFailure = { fileName, error, systemError };
+        }
         if (s.failingPaths.contains(path))
             return;
         s.failingPaths.insert(path);
@@ -64,8 +76,16 @@ void noteWriteSuccess(const QString &path)
 {
     StorageState &s = state();
     const QMutexLocker lock(&s.mutex);
-    ++s.writes;
     s.failingPaths.remove(path);
+}
+
+bool noteOutcome(const QString &path, quint64 write, const SaveWriter::Outcome &outcome)
+{
+    if (outcome.written)
+        noteWriteSuccess(path);
+    else
+        reportWriteFailure(path, write, outcome.error, outcome.systemError);
+    return outcome.written;
 }
 
 } // namespace
@@ -111,11 +131,10 @@ void Storage::deleteFile(const QString &name)
         || name == QLatin1String("."))
         return;
     const QString path = filePath(name);
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
+    if (SaveWriter *writer = state().writer)
+        writer->remove(path, {});
     else
-        QFile::remove(path);
+        SaveWriter::removeFile(path);
 }
 
 std::optional<QByteArray> Storage::encode(const QJsonValue &value)
@@ -129,15 +148,44 @@ std::optional<QByteArray> Storage::encode(const QJsonValue &value)
 
 bool Storage::writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    QString error;
-    int systemError = 0;
-    if (!RegularFile::makePrivateFolder(QFileInfo(path).absolutePath(), &error, &systemError)
-        || !RegularFile::writeWhole(path, bytes, RegularFile::Access::userOnly, &error, &systemError)) {
-        reportWriteFailure(path, error, systemError);
-        return false;
+    const quint64 write = countWrite();
+    return noteOutcome(path, write, SaveWriter::writeFile(path, bytes));
+}
+
+void Storage::setWriter(SaveWriter *writer)
+{
+    state().writer = writer;
+}
+
+SaveWriter *Storage::writer()
+{
+    return state().writer;
+}
+
+std::optional<bool> Storage::save(const QString &path, const QByteArray &bytes, SaveDone done)
+{
+    SaveWriter *writer = state().writer;
+    if (!writer) {
+        const bool written = writeAtomically(path, bytes);
+        if (done)
+            done(written);
+        return written;
     }
-    noteWriteSuccess(path);
-    return true;
+    const quint64 write = countWrite();
+    writer->write(path, bytes, [path, write, done = std::move(done)](const SaveWriter::Outcome &outcome) {
+        const bool written = noteOutcome(path, write, outcome);
+        if (done)
+            done(written);
+    });
+    return std::nullopt;
+}
+
+void Storage::whenSaved(std::function<void()> then)
+{
+    if (SaveWriter *writer = state().writer)
+        writer->whenWritten(std::move(then));
+    else
+        then();
 }
 
 quint64 Storage::writeCount()
@@ -166,6 +214,16 @@ void Storage::setWriteFailureHandler(WriteFailureHandler handler)
 
 Storage::ReadStatus Storage::readFile(const QString &path, QByteArray *bytes)
 {
+    if (const SaveWriter *writer = state().writer) {
+        switch (writer->pending(path, bytes)) {
+        case SaveWriter::Pending::bytes:
+            return ReadStatus::read;
+        case SaveWriter::Pending::removed:
+            return ReadStatus::missing;
+        case SaveWriter::Pending::nothing:
+            break;
+        }
+    }
     switch (RegularFile::read(path, bytes)) {
     case RegularFile::Read::missing:
         return ReadStatus::missing;
@@ -239,12 +297,35 @@ void StoreFile::keepAside()
 
 bool StoreFile::save(const QJsonValue &value)
 {
-    if (Storage::disabled())
+    if (Storage::disabled()) {
+        forgetUnsaved();
         return true;
+    }
     if (m_blocked)
         return false;
     const auto bytes = Storage::encode(value);
     if (!bytes)
         return false;
-    return Storage::writeAtomically(Storage::filePath(m_name), *bytes);
+    const quint64 changes = m_marks->changes;
+    m_marks->handed = changes;
+    m_marks->writing = true;
+    const std::weak_ptr<Marks> weak = m_marks;
+    const auto written = Storage::save(Storage::filePath(m_name), *bytes, [weak, changes](bool written) {
+        const auto marks = weak.lock();
+        if (!marks)
+            return;
+        if (changes == marks->handed)
+            marks->writing = false;
+        // Saves of one file finish in the order they were handed over.
+        if (written)
+            marks->saved = std::max(marks->saved, changes);
+    });
+    return written.value_or(false);
+}
+
+bool StoreFile::saveIfNeeded(const std::function<QJsonValue()> &make)
+{
+    if (unsaved() && !(m_marks->writing && m_marks->handed == m_marks->changes))
+        save(make());
+    return !unsaved();
 }

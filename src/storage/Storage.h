@@ -7,7 +7,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class SaveWriter;
 
 // The support folder and the shared rules of every JSON store file: where the files live,
 // one process-wide switch that keeps stores off the disk, one JSON encoding, and atomic,
@@ -29,7 +32,8 @@ public:
     static bool disabled();
     static void setDisabled(bool disabled);
 
-    // Removes the named file or folder from the support folder; a failure is dropped.
+    // Removes the named file or folder from the support folder; a failure is dropped. With a
+    // writer it goes in turn with the saves handed to it.
     static void deleteFile(const QString &name);
 
     // Pretty-printed JSON with sorted keys; nothing for a value that is neither object nor array.
@@ -40,6 +44,23 @@ public:
     // anything failed, a full disk included; the old file is then untouched. The first failure
     // of each file is reported (see below).
     static bool writeAtomically(const QString &path, const QByteArray &bytes);
+
+    // The writer that takes saves off the main thread; none (the default) writes each save at
+    // once. The live program installs one for its life; it is not owned here.
+    static void setWriter(SaveWriter *writer);
+    static SaveWriter *writer();
+
+    // Saves as writeAtomically does, counted and reported the same way: at once without a
+    // writer, else handed to it. `done` runs on this thread with whether the bytes reached the
+    // disk: before this returns without a writer, later with one, and never for bytes that a
+    // newer save of the same file replaced while they waited. Answers the outcome when it is
+    // known at once, nothing when the writer has the bytes.
+    using SaveDone = std::function<void(bool written)>;
+    static std::optional<bool> save(const QString &path, const QByteArray &bytes, SaveDone done = {});
+
+    // Runs `then` on this thread once every save handed over so far is finished: at once without
+    // a writer or when nothing is pending. Blocks nothing.
+    static void whenSaved(std::function<void()> then);
 
     // Told once about a file that could not be written, with the file's name (never its path or
     // content), the system's reason and its errno. Each file is reported again only after it was
@@ -55,14 +76,15 @@ public:
         QString error;
         int systemError = 0;
     };
-    // Every write is counted, so that an action can tell whether a save it caused failed: the
-    // count before it, then failureSince(count) after it (the last failed write since, retries
-    // included).
+    // Every write is counted as it is asked for, so that an action can tell whether a save it
+    // caused failed: the count before it, then failureSince(count) once its saves are finished
+    // (whenSaved): the last failed write asked for since, retries included.
     static quint64 writeCount();
     static std::optional<WriteFailure> failureSince(quint64 count);
 
     // Only regular files of at most RegularFile::maxBytes are read; a pipe, a device or a larger
-    // file is unreadable, and so is a link that leads nowhere.
+    // file is unreadable, and so is a link that leads nowhere. While the writer still holds a
+    // save or removal of the file, the read finds that instead of what the disk has now.
     enum class ReadStatus { missing, read, unreadable };
     static ReadStatus readFile(const QString &path, QByteArray *bytes);
 
@@ -85,6 +107,10 @@ public:
 // One JSON store file in the support folder. It loads and saves whole values and makes sure a
 // file that is present but cannot be read or decoded is kept aside before anything can
 // overwrite it; when even that fails, saving stays off for the life of the store.
+//
+// It also keeps the store's unsaved mark: a change marks it, and only a written save of the
+// newest value handed over, with no change since, clears it. A failed write keeps the mark, so
+// the next save tries again.
 class StoreFile
 {
 public:
@@ -106,13 +132,34 @@ public:
         return value;
     }
 
-    // True when the value reached the disk, or when storage is disabled (nothing to do then).
+    // The store's value changed.
+    void markUnsaved() { ++m_marks->changes; }
+    // Nothing is owed to the disk any more (the file is deleted, or the store keeps nothing).
+    void forgetUnsaved() { m_marks->saved = m_marks->changes; }
+    bool unsaved() const { return m_marks->saved != m_marks->changes; }
+
+    // Hands the value over for saving (Storage::save). True when it reached the disk before this
+    // returned, or when storage is disabled (nothing to do then); with a writer the mark clears
+    // later, when the write is done.
     bool save(const QJsonValue &value);
+    // Saves the value `make` gives when something is unsaved and the newest value is not already
+    // on its way to the disk. True when nothing is left unsaved.
+    bool saveIfNeeded(const std::function<QJsonValue()> &make);
 
 private:
     std::optional<QJsonValue> readDocument();
     void keepAside();
 
+    // Shared with the saves under way, which may finish after the store is gone.
+    struct Marks
+    {
+        quint64 changes = 0;
+        quint64 saved = 0; // the changes on the disk
+        quint64 handed = 0; // the changes of the newest save handed over
+        bool writing = false; // that save is not finished
+    };
+
     QString m_name;
     bool m_blocked = false;
+    std::shared_ptr<Marks> m_marks = std::make_shared<Marks>();
 };

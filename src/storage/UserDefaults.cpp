@@ -177,8 +177,13 @@ bool UserDefaults::flush()
     if (m_blocked)
         return false;
     const auto bytes = Storage::encode(m_values);
-    if (!bytes || !Storage::writeAtomically(m_path, *bytes))
+    if (!bytes)
         return false;
-    m_dirty = false;
-    return true;
+    // Every change is handed over at once, so the newest save written leaves nothing unsaved.
+    const quint64 save = ++*m_saves;
+    const std::weak_ptr<quint64> saves = m_saves;
+    return Storage::save(m_path, *bytes, [this, saves, save](bool written) {
+        if (const auto newest = saves.lock(); newest && *newest == save && written)
+            m_dirty = false;
+    }).value_or(false);
 }

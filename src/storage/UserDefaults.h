@@ -62,8 +62,9 @@ public:
     void setData(const QString &key, const QJsonValue &value);
     void remove(const QString &key);
 
-    // Writes pending changes; false when the file could not be written. A failed write is
-    // tried again with the next change; Storage reports the first failure of the file.
+    // Writes pending changes; false when the file could not be written, or when the writer
+    // took them (the mark then clears once they are written). A failed write is tried again
+    // with the next change; Storage reports the first failure of the file.
     bool flush();
     bool hasUnsavedChanges() const { return m_dirty; }
 
@@ -74,6 +75,8 @@ private:
     QString m_path;
     QJsonObject m_values;
     bool m_dirty = false;
+    // Counts the saves handed over; shared with them, as they may finish after this is gone.
+    std::shared_ptr<quint64> m_saves = std::make_shared<quint64>(0);
     // Set when a file that could not be read could not be moved aside either: never overwrite it.
     bool m_blocked = false;
 };

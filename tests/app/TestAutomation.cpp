@@ -7,11 +7,14 @@
 #include "platform/fake/FakeAppInstance.h"
 #include "storage/HistoryStore.h"
 #include "storage/JarStore.h"
+#include "storage/SlowDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -57,6 +60,14 @@ Seen look(ModelRig &rig)
     return seen;
 }
 
+// What an action answers at once.
+QString answerOf(const ExternalCommand &command)
+{
+    auto answered = std::make_shared<std::optional<QString>>();
+    Automation::runCommand(command, [answered](const QString &answer) { *answered = answer; });
+    return answered->value_or(QStringLiteral("(no answer yet)"));
+}
+
 // A model with the settings these tests need, shared the way the launch shares it.
 struct GateRig : ModelRig
 {
@@ -90,6 +101,8 @@ private slots:
     void scriptArguments();
     void focusFilterFromAScript();
     void aChangeThatCouldNotBeSavedIsNoSuccess();
+    void theAnswerWaitsForTheWriter_data();
+    void theAnswerWaitsForTheWriter();
 };
 
 void TestAutomation::gate_data()
@@ -155,7 +168,7 @@ void TestAutomation::gate()
     enter(*rig.model, from);
     const Seen before = look(rig);
 
-    const QString answer = Automation::runCommand(command);
+    const auto answer = answerOf(command);
 
     QCOMPARE(answer, automation ? QString() : gateMessage);
     const Seen after = look(rig);
@@ -181,12 +194,12 @@ void TestAutomation::noModelRefusesEverything()
     AppModel::setShared(nullptr);
     for (const ExternalCommand &command : { ExternalCommand::start(QStringLiteral("Write"), 25), ExternalCommand::go(),
              ExternalCommand::takeBreak(), ExternalCommand::stop(), ExternalCommand::jar(QStringLiteral("milk")) })
-        QCOMPARE(Automation::runCommand(command), gateMessage);
+        QCOMPARE(answerOf(command), gateMessage);
 
     std::optional<GateRig> rig(std::in_place, true);
-    QCOMPARE(Automation::runCommand(ExternalCommand::go()), QString());
+    QCOMPARE(answerOf(ExternalCommand::go()), QString());
     rig.reset();
-    QCOMPARE(Automation::runCommand(ExternalCommand::go()), gateMessage);
+    QCOMPARE(answerOf(ExternalCommand::go()), gateMessage);
 }
 
 void TestAutomation::scriptArguments_data()
@@ -254,7 +267,7 @@ void TestAutomation::scriptArguments()
     FakeAppInstance instance;
     instance.setCommandHandler(&Automation::runCommand);
 
-    QCOMPARE(instance.command(command), answer);
+    QCOMPARE(instance.command(command), std::optional(answer));
 
     if (task.isNull()) {
         QVERIFY(rig.model->phase() == Phase::idle);
@@ -273,7 +286,8 @@ void TestAutomation::focusFilterFromAScript()
 {
     // The instance hands the switches on at once; nothing about them passes the gate.
     FakeAppInstance instance;
-    instance.setCommandHandler([](const ExternalCommand &) { return QStringLiteral("refused"); });
+    instance.setCommandHandler(
+        [](const ExternalCommand &, const AppInstance::Answer &answer) { answer(QStringLiteral("refused")); });
     QSignalSpy requested(&instance, &AppInstance::focusFilterRequested);
     instance.setFocusFilter(true, false);
     QCOMPARE(requested.size(), 1);
@@ -293,15 +307,52 @@ void TestAutomation::aChangeThatCouldNotBeSavedIsNoSuccess()
 
     const QString line
         = QStringLiteral("Zy could not save the jar: ") + qt_error_string(ENOTDIR).toLower() + QLatin1Char('.');
-    QCOMPARE(Automation::runCommand(ExternalCommand::jar(QStringLiteral("call back"))), line);
+    QCOMPARE(answerOf(ExternalCommand::jar(QStringLiteral("call back"))), line);
     // Kept in memory all the same, and said again while it cannot be saved.
     QCOMPARE(rig.model->jar().items().size(), 1);
-    QCOMPARE(Automation::runCommand(ExternalCommand::jar(QStringLiteral("milk"))), line);
+    QCOMPARE(answerOf(ExternalCommand::jar(QStringLiteral("milk"))), line);
 
     // Once the folder can be used again the next action saves and succeeds.
     QVERIFY(QFile::remove(folder));
-    QCOMPARE(Automation::runCommand(ExternalCommand::jar(QStringLiteral("eggs"))), QString());
+    QCOMPARE(answerOf(ExternalCommand::jar(QStringLiteral("eggs"))), QString());
     QCOMPARE(rig.model->jar().items().size(), 3);
+}
+
+void TestAutomation::theAnswerWaitsForTheWriter_data()
+{
+    QTest::addColumn<int>("systemError");
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("saved") << 0 << QString();
+    QTest::newRow("no space") << ENOSPC << QStringLiteral("Zy could not save the jar: no space left on the disk.");
+    QTest::newRow("read-only") << EROFS << QStringLiteral("Zy could not save the jar: the disk is read-only.");
+}
+
+void TestAutomation::theAnswerWaitsForTheWriter()
+{
+    QFETCH(int, systemError);
+    QFETCH(QString, answer);
+    GateRig rig(true);
+    // The live program's writer, over a disk that holds the writes until the test lets go.
+    const auto disk = SlowDisk::make();
+    disk->hold();
+    disk->setFailure(systemError);
+    SaveWriter writer(SlowDisk::writer(disk));
+    Storage::setWriter(&writer);
+
+    auto answered = std::make_shared<std::optional<QString>>();
+    Automation::runCommand(
+        ExternalCommand::jar(QStringLiteral("call back")), [answered](const QString &said) { *answered = said; });
+    // Carried out at once; answered only once the jar's save is finished.
+    QCOMPARE(rig.model->jar().items().size(), 1);
+    QTRY_VERIFY(disk->started() > 0);
+    QTest::qWait(50);
+    QVERIFY(!*answered);
+
+    disk->release();
+    QTRY_VERIFY(answered->has_value());
+    QCOMPARE(**answered, answer);
+    QVERIFY(writer.finish());
 }
 
 QTEST_GUILESS_MAIN(TestAutomation)

@@ -37,8 +37,9 @@ void TestAutomationWiring::actionsPassTheGate()
     const QString refusal = automation
         ? QString()
         : QStringLiteral("Turn on “Shortcuts and zy:// links” in ZU! Settings → Starting first.");
-    QCOMPARE(launcher.instance->command(ExternalCommand::start(QStringLiteral("Write\nintro"), 25)), refusal);
-    QCOMPARE(launcher.instance->command(ExternalCommand::jar(QStringLiteral("milk"))), refusal);
+    QCOMPARE(
+        launcher.instance->command(ExternalCommand::start(QStringLiteral("Write\nintro"), 25)), std::optional(refusal));
+    QCOMPARE(launcher.instance->command(ExternalCommand::jar(QStringLiteral("milk"))), std::optional(refusal));
     if (automation) {
         QVERIFY(model.phase() == Phase::focus);
         QCOMPARE(model.session()->task, QStringLiteral("Write intro"));

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 namespace {
 
 const QString program = buildDir() + QStringLiteral("/zy");
@@ -344,6 +346,40 @@ private slots:
         QCOMPARE(jar, (QStringList { QStringLiteral("last"), QStringLiteral("milk"), QStringLiteral("idea") }));
         if (xdgOpen.isEmpty())
             QSKIP("xdg-open is not installed: the desktop's way in was not tried");
+    }
+
+    void aThoughtThatCannotBeSavedFailsTheCommand()
+    {
+        Home home(m_bus.address());
+        home.writeSettings(true);
+        RunningZy zy(home);
+        QVERIFY(zy.ready());
+        const QString jarFile = home.path(QStringLiteral("data/Zy/jar.json"));
+        const auto jar = [&](const QString &thought) {
+            return run(program, { QStringLiteral("jar"), thought }, home.environment);
+        };
+        QCOMPARE(jar(QStringLiteral("first")).exitCode, 0);
+
+        // A folder with something in it where the jar's file is: no save can replace it. The
+        // command hears so from the running Zy, which writes on a thread of its own.
+        QVERIFY(QFile::remove(jarFile));
+        QVERIFY(QDir().mkpath(jarFile + QStringLiteral("/inside")));
+        const Ran failed = jar(QStringLiteral("second"));
+        QVERIFY(failed.finished);
+        QCOMPARE(failed.exitCode, 1);
+        QCOMPARE(failed.err,
+            QStringLiteral("zy: Zy could not save the jar: ") + qt_error_string(EISDIR).toLower()
+                + QStringLiteral(".\n"));
+        QVERIFY(zy.alive());
+
+        // Once the file can be written again the next thought saves them all.
+        QVERIFY(QDir(jarFile).removeRecursively());
+        const Ran saved = jar(QStringLiteral("third"));
+        QCOMPARE(saved.exitCode, 0);
+        QCOMPARE(saved.err, QString());
+        QCOMPARE(
+            home.jar(), (QStringList { QStringLiteral("third"), QStringLiteral("second"), QStringLiteral("first") }));
+        QVERIFY(zy.stop());
     }
 
 private:

@@ -2,6 +2,9 @@
 
 #include "platform/AppInstance.h"
 
+#include <memory>
+#include <optional>
+
 // Answers the claim it is told to and remembers what it would have forwarded.
 class FakeAppInstance : public AppInstance
 {
@@ -25,11 +28,21 @@ public:
     }
     QStringList claimedWith() const { return m_claimedWith; }
     void receive(const QStringList &links) { links.isEmpty() ? emit reopenRequested() : emit linksReceived(links); }
-    // A script's action as the bus would deliver it: what would go back, "" when it was done.
-    QString command(const ExternalCommand &command)
+    // A script's action as the bus would deliver it; `answer` hears what would go back, "" when
+    // it was done.
+    void command(const ExternalCommand &command, const Answer &answer)
     {
-        const QString problem = AppInstance::problem(command);
-        return problem.isEmpty() ? run(command) : problem;
+        if (const QString problem = AppInstance::problem(command); !problem.isEmpty())
+            answer(problem);
+        else
+            run(command, answer);
+    }
+    // The same for an answer given at once; nothing while it is still to come.
+    std::optional<QString> command(const ExternalCommand &command)
+    {
+        auto answered = std::make_shared<std::optional<QString>>();
+        this->command(command, [answered](const QString &answer) { *answered = answer; });
+        return *answered;
     }
     void setFocusFilter(bool workHours, bool quiet) { emit focusFilterRequested(workHours, quiet); }
 

@@ -54,7 +54,8 @@ public slots:
             m_instance->receive({});
     }
 
-    // The five actions: answered once they are carried out, or with the reason they were not.
+    // The five actions: answered once they are carried out and what they changed is saved, or
+    // with the reason they were not.
     Q_SCRIPTABLE void Start(const QString &task, int minutes)
     {
         command({ ExternalCommand::Kind::start, task, minutes, {} });
@@ -80,8 +81,12 @@ private:
             sendErrorReply(QDBusError::InvalidArgs, problem);
             return;
         }
-        if (const QString refusal = m_instance->run(command); !refusal.isEmpty())
-            sendErrorReply(AppInstanceDBus::notAllowedError, refusal);
+        // The answer may come after this returns: the call waits for it, the bus does not.
+        setDelayedReply(true);
+        m_instance->run(command, [call = message(), bus = connection()](const QString &refusal) mutable {
+            bus.send(refusal.isEmpty() ? call.createReply()
+                                       : call.createErrorReply(AppInstanceDBus::notAllowedError, refusal));
+        });
     }
 
     bool fromOurUser()

@@ -14,8 +14,9 @@ class InstanceLock;
 // them on the owner and leaves. Scripts call the actions on the same object: Start(s, i),
 // JustGo(), TakeBreak(), EndSession(), AddToJar(s) and SetFocusFilter(b, b); bad arguments are
 // answered with InvalidArgs, an action the app refuses, or whose change could not be saved, with
-// notAllowedError. The bus is the user's own, so only the
-// user's processes reach it; a call from another user is refused all the same.
+// notAllowedError. An action is answered once what it changed is saved, which may be after the
+// call returns: the main thread never waits for the disk. The bus is the user's own, so only
+// the user's processes reach it; a call from another user is refused all the same.
 //
 // The one that runs also holds a lock file (InstanceLock), which is all a launch without a bus
 // can go by: such a launch finds it held and leaves, and a launch with a bus that finds it held

@@ -1,0 +1,231 @@
+#include "storage/SaveWriter.h"
+
+#include "platform/RegularFile.h"
+#include "storage/Storage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+Q_DECLARE_LOGGING_CATEGORY(lcStorage)
+
+namespace {
+
+struct Job
+{
+    quint64 id = 0;
+    QString path;
+    std::optional<QByteArray> bytes; // nothing: remove the file
+};
+
+} // namespace
+
+// What the two threads share. The writer's thread keeps its own reference, so a writer left
+// behind at the quit never outlives what it reads.
+struct SaveWriter::Shared
+{
+    WriteFunction write;
+    std::mutex mutex;
+    std::condition_variable work; // something to write, or stop
+    std::condition_variable finished; // the queue ran empty
+    std::deque<Job> queue;
+    std::optional<Job> current; // being written
+    quint64 nextId = 0;
+    bool stop = false;
+    QObject *receiver = nullptr; // where answers go; none once the writer is gone
+    std::thread thread;
+
+    bool idle() const { return queue.empty() && !current; }
+
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            work.wait(lock, [this] { return stop || !queue.empty(); });
+            if (stop)
+                return;
+            current = std::move(queue.front());
+            queue.pop_front();
+            const Job &job = *current;
+            lock.unlock();
+            const Outcome outcome = job.bytes ? write(job.path, *job.bytes) : SaveWriter::removeFile(job.path);
+            lock.lock();
+            const quint64 id = job.id;
+            current.reset();
+            // Posted under the lock: the writer cannot go between the check and the post.
+            if (receiver) {
+                auto *writer = static_cast<SaveWriter *>(receiver);
+                QMetaObject::invokeMethod(
+                    writer, [writer, id, outcome] { writer->deliver(id, outcome); }, Qt::QueuedConnection);
+            }
+            if (idle())
+                finished.notify_all();
+        }
+    }
+};
+
+SaveWriter::SaveWriter(WriteFunction write, QObject *parent)
+    : QObject(parent)
+    , m_shared(std::make_shared<Shared>())
+{
+    m_shared->write = write ? std::move(write) : WriteFunction(&SaveWriter::writeFile);
+    m_shared->receiver = this;
+    m_shared->thread = std::thread([shared = m_shared] { shared->run(); });
+}
+
+SaveWriter::~SaveWriter()
+{
+    if (Storage::writer() == this)
+        Storage::setWriter(nullptr);
+    bool idle = false;
+    QStringList dropped;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->receiver = nullptr;
+        m_shared->stop = true;
+        idle = !m_shared->current;
+        for (const Job &waiting : m_shared->queue)
+            dropped << QFileInfo(waiting.path).fileName();
+        m_shared->queue.clear();
+    }
+    // The quit has said already what it left behind.
+    if (!dropped.isEmpty() && !m_leftBehind) {
+        dropped.removeDuplicates();
+        qCWarning(lcStorage).noquote() << "not saved:" << dropped.join(QStringLiteral(", "));
+    }
+    m_shared->work.notify_all();
+    // A write stuck on the disk is not waited for: its thread ends on its own, or with the process.
+    if (idle)
+        m_shared->thread.join();
+    else
+        m_shared->thread.detach();
+}
+
+void SaveWriter::write(const QString &path, const QByteArray &bytes, Done done)
+{
+    hand(path, bytes, std::move(done));
+}
+
+void SaveWriter::remove(const QString &path, Done done)
+{
+    hand(path, std::nullopt, std::move(done));
+}
+
+quint64 SaveWriter::hand(const QString &path, std::optional<QByteArray> bytes, Done done)
+{
+    quint64 id = 0;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        for (Job &waiting : m_shared->queue) {
+            if (waiting.path == path) {
+                waiting.bytes = std::move(bytes);
+                id = waiting.id;
+                break;
+            }
+        }
+        if (!id) {
+            id = ++m_shared->nextId;
+            m_shared->queue.push_back({ id, path, std::move(bytes) });
+        }
+    }
+    m_shared->work.notify_one();
+    // A replaced save's answer is dropped: the newer one answers for the file.
+    m_done.insert(id, std::move(done));
+    m_outstanding.insert(id);
+    m_lastJob = std::max(m_lastJob, id);
+    return id;
+}
+
+SaveWriter::Pending SaveWriter::pending(const QString &path, QByteArray *bytes) const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    const Job *newest = nullptr;
+    if (m_shared->current && m_shared->current->path == path)
+        newest = &*m_shared->current;
+    for (const Job &waiting : m_shared->queue) {
+        if (waiting.path == path)
+            newest = &waiting;
+    }
+    if (!newest)
+        return Pending::nothing;
+    if (!newest->bytes)
+        return Pending::removed;
+    if (bytes)
+        *bytes = *newest->bytes;
+    return Pending::bytes;
+}
+
+void SaveWriter::whenWritten(std::function<void()> then)
+{
+    if (m_outstanding.empty()) {
+        then();
+        return;
+    }
+    m_waiters.emplace(m_lastJob, std::move(then));
+}
+
+void SaveWriter::deliver(quint64 job, const Outcome &outcome)
+{
+    m_outstanding.erase(job);
+    if (const Done done = m_done.take(job))
+        done(outcome);
+    // Each waiter is told once every job up to its own is finished.
+    while (!m_waiters.empty()) {
+        const auto first = m_waiters.begin();
+        if (!m_outstanding.empty() && *m_outstanding.begin() <= first->first)
+            break;
+        const std::function<void()> then = std::move(first->second);
+        m_waiters.erase(first);
+        then();
+    }
+}
+
+bool SaveWriter::finish(int timeoutMs)
+{
+    QStringList unfinished;
+    {
+        std::unique_lock lock(m_shared->mutex);
+        if (!m_shared->finished.wait_for(
+                lock, std::chrono::milliseconds(timeoutMs), [this] { return m_shared->idle(); })) {
+            if (m_shared->current)
+                unfinished << QFileInfo(m_shared->current->path).fileName();
+            for (const Job &waiting : m_shared->queue)
+                unfinished << QFileInfo(waiting.path).fileName();
+        }
+    }
+    // The answers that came in: a failure is still told.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (unfinished.isEmpty())
+        return true;
+    unfinished.removeDuplicates();
+    m_leftBehind = true;
+    qCWarning(lcStorage).noquote() << "the disk took longer than" << timeoutMs
+                                   << "ms; not saved:" << unfinished.join(QStringLiteral(", "));
+    return false;
+}
+
+SaveWriter::Outcome SaveWriter::writeFile(const QString &path, const QByteArray &bytes)
+{
+    Outcome outcome;
+    outcome.written
+        = RegularFile::makePrivateFolder(QFileInfo(path).absolutePath(), &outcome.error, &outcome.systemError)
+        && RegularFile::writeWhole(path, bytes, RegularFile::Access::userOnly, &outcome.error, &outcome.systemError);
+    return outcome;
+}
+
+SaveWriter::Outcome SaveWriter::removeFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+    return { true, {}, 0 };
+}

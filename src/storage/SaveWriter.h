@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+// The one thread that writes Zy's files, so that a slow disk never holds up the main thread.
+// The main thread hands over what a file is to hold (or that it goes) and carries on; the writer
+// carries each out in the order handed over and answers back on the main thread. A newer save of
+// a file replaces one of the same file that is still waiting: only the newest bytes are written.
+//
+// Nothing waits for the writer but the quit (finish(), bounded) and the answers to scripts
+// (whenWritten(), which waits without blocking).
+class SaveWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Outcome
+    {
+        bool written = false;
+        QString error; // the system's reason, when not written
+        int systemError = 0; // its errno
+    };
+    // Replaces the file with the bytes; runs on the writer's thread.
+    using WriteFunction = std::function<Outcome(const QString &path, const QByteArray &bytes)>;
+    using Done = std::function<void(const Outcome &)>;
+
+    // How long the quit waits for what is still to be written.
+    static constexpr int quitBoundMs = 5000;
+
+    // Writes with writeFile unless told another way (tests slow the disk down).
+    explicit SaveWriter(WriteFunction write = {}, QObject *parent = nullptr);
+    // What is still waiting is dropped (and logged); a write under way is left to end on its own.
+    ~SaveWriter() override;
+
+    // Hands the bytes over for the file. `done` runs on this thread once they are written or
+    // failed, and never when a newer save of the file replaced them before they were started.
+    void write(const QString &path, const QByteArray &bytes, Done done);
+    // The same for removing the file (a folder with all it holds; a link itself).
+    void remove(const QString &path, Done done);
+
+    // What a read of the file must find while the writer still holds something for it: the
+    // newest bytes handed over, or that it is being removed.
+    enum class Pending { nothing, bytes, removed };
+    Pending pending(const QString &path, QByteArray *bytes = nullptr) const;
+
+    // Runs `then` on this thread once everything handed over so far is finished; at once when
+    // nothing is outstanding.
+    void whenWritten(std::function<void()> then);
+    // Nothing handed over is unfinished.
+    bool idle() const { return m_outstanding.empty(); }
+
+    // For the quit alone: blocks until everything handed over is finished or the time is up, then
+    // takes in the answers that arrived. Says in the log what was left unfinished. True when
+    // everything finished.
+    bool finish(int timeoutMs = quitBoundMs);
+
+    // The write of Zy's own files: the folder made private when missing, then
+    // RegularFile::writeWhole (readable by the user alone).
+    static Outcome writeFile(const QString &path, const QByteArray &bytes);
+    // Removes a file or a link, or a folder with everything in it; a missing one is no fault.
+    static Outcome removeFile(const QString &path);
+
+private:
+    struct Shared;
+    quint64 hand(const QString &path, std::optional<QByteArray> bytes, Done done);
+    void deliver(quint64 job, const Outcome &outcome);
+
+    std::shared_ptr<Shared> m_shared;
+    // Only on this thread: the answers to give and what is not finished yet.
+    QHash<quint64, Done> m_done;
+    std::set<quint64> m_outstanding;
+    quint64 m_lastJob = 0; // the newest job handed over
+    std::multimap<quint64, std::function<void()>> m_waiters; // by the last job each waits for
+    bool m_leftBehind = false; // finish() gave up on some
+};
