@@ -66,7 +66,7 @@ if [[ "${ZY_BROWSER_NAMESPACE:-}" != "1" ]]; then
     work="$(mktemp -d "${TMPDIR:-/tmp}/zy-browsers-x.XXXXXX")"
     xvfb_pid=""
     display_number=""
-    socket_inode=""
+    socket_id=""
     stop_x() {
         if [[ -n "$xvfb_pid" ]]; then
             kill "$xvfb_pid" 2>/dev/null
@@ -74,9 +74,13 @@ if [[ "${ZY_BROWSER_NAMESPACE:-}" != "1" ]]; then
             kill -9 "$xvfb_pid" 2>/dev/null
             wait "$xvfb_pid" 2>/dev/null
         fi
-        if [[ -n "$display_number" && -n "$socket_inode" ]]; then
+        # A server killed outright leaves its socket behind. It goes, unless another server has
+        # taken the number since: the inode alone does not tell (a socket made just after ours
+        # went may get its number, and a program in a network namespace of its own reaches that
+        # server through the file alone); the moment it was made, to the nanosecond, does.
+        if [[ -n "$display_number" && -n "$socket_id" ]]; then
             local socket="/tmp/.X11-unix/X${display_number}"
-            [[ "$(stat -c %i "$socket" 2>/dev/null)" == "$socket_inode" ]] && rm -f "$socket"
+            [[ "$(stat -c '%i %.9Z' "$socket" 2>/dev/null)" == "$socket_id" ]] && rm -f "$socket"
         fi
         rm -rf "$work"
     }
@@ -89,7 +93,7 @@ if [[ "${ZY_BROWSER_NAMESPACE:-}" != "1" ]]; then
     xvfb_pid=$!
     wait_for '[[ -s "$work/display" ]]' "$xvfb_pid" || fail "Xvfb did not start" xvfb.log
     display_number="$(head -n 1 "$work/display")"
-    socket_inode="$(stat -c %i "/tmp/.X11-unix/X${display_number}" 2>/dev/null)"
+    socket_id="$(stat -c '%i %.9Z' "/tmp/.X11-unix/X${display_number}" 2>/dev/null)"
 
     # Killed with this shell, unshare takes its namespaces down with it (--kill-child). Waited
     # for in the background, so that a signal to this shell acts at once.
