@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Gives one test case its own support and config folders, so no test ever touches the user's
 // real files. Build one per test function (or in init()) and let it go in cleanup().
@@ -57,3 +59,18 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The names made in a folder since `watch` (an inotify descriptor opened with IN_NONBLOCK and
+// watching IN_CREATE) began, in the order they were made.
+inline QStringList namesMade(int watch)
+{
+    QStringList made;
+    alignas(inotify_event) char buffer[8192];
+    const ssize_t length = ::read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < length;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+        made << QFile::decodeName(event->name);
+        at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+    return made;
+}

@@ -234,14 +234,7 @@ void TestBuddyTrustStore::theFileIsOnlyEverWrittenWhole()
 
     BuddyTrustStore store(fileName, m_clock);
     store.remember(QStringLiteral("A1"), QStringLiteral("Ana"), keyOf('a'));
-    QStringList made;
-    alignas(inotify_event) char buffer[8192];
-    const ssize_t length = ::read(watch, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < length;) {
-        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-        made << QFile::decodeName(event->name);
-        at += ssize_t(sizeof(inotify_event) + event->len);
-    }
+    const QStringList made = namesMade(watch);
     QCOMPARE(made.size(), 1);
     QVERIFY2(made.first().startsWith(QStringLiteral(".buddies.json.saving-")), qPrintable(made.first()));
     QCOMPARE(ScopedStorage::mode(m_storage->path(fileName)), 0600);

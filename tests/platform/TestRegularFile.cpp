@@ -320,14 +320,7 @@ void TestRegularFile::writeWholeNamesItsTemporaryFileRecognisably()
     QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE) >= 0);
 
     QVERIFY(RegularFile::writeWhole(dir.filePath(QStringLiteral("jar.json")), "[]"));
-    QStringList made;
-    alignas(inotify_event) char buffer[8192];
-    const ssize_t length = ::read(watch, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < length;) {
-        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-        made << QFile::decodeName(event->name);
-        at += ssize_t(sizeof(inotify_event) + event->len);
-    }
+    const QStringList made = namesMade(watch);
     // One temporary file, a name the start sweeps, and gone once the file took its place.
     QCOMPARE(made.size(), 1);
     QVERIFY2(made.first().startsWith(QStringLiteral(".jar.json.")), qPrintable(made.first()));

@@ -24,32 +24,29 @@
 
 namespace {
 
-bool readAll(char *data, size_t size)
+// Moves `size` bytes over the socket a step at a time (`step` is given how many are done and
+// reads or writes from there); false at its end or on an error.
+template <class Step> bool whole(size_t size, Step step)
 {
-    while (size > 0) {
-        const ssize_t n = ::read(0, data, size);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = step(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        data += n;
-        size -= size_t(n);
+        done += size_t(n);
     }
     return true;
 }
 
+bool readAll(char *data, size_t size)
+{
+    return whole(size, [&](size_t done) { return ::read(0, data + done, size - done); });
+}
+
 bool writeAll(const char *data, size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(0, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    return whole(size, [&](size_t done) { return ::write(0, data + done, size - done); });
 }
 
 std::optional<QByteArray> readFrame()
