@@ -32,7 +32,7 @@ inline BuddyStatus status(const QString &id, const QString &name, const QString 
     return status;
 }
 
-struct Guest;
+struct RigGuest;
 
 // Where guests connect from unless a test says otherwise.
 inline const QString defaultAddress = QStringLiteral("192.0.2.10");
@@ -74,15 +74,15 @@ struct Host
     bool refuseListening = false;
     BuddyStatus own = status(QStringLiteral("host-id"), QStringLiteral("Hosty"));
     BuddyRoom room;
-    QList<Guest *> guests;
+    QList<RigGuest *> guests;
 };
 
 // One guest talking to a Host: the host end of its connection belongs to the host's link, the
 // guest end to the guest's own link.
-struct Guest
+struct RigGuest
 {
     // `from`: the address the host sees the connection come from.
-    Guest(Host &host, QString id, QString name, const QString &from = defaultAddress)
+    RigGuest(Host &host, QString id, QString name, const QString &from = defaultAddress)
         : id(std::move(id))
         , name(std::move(name))
         , host(host)
@@ -98,7 +98,7 @@ struct Guest
         link->start();
         host.guests.append(this);
     }
-    ~Guest() { host.guests.removeOne(this); }
+    ~RigGuest() { host.guests.removeOne(this); }
 
     // Moves what either end wrote to the other; the host's writes count as sent unless
     // holdHostWrites is set (a last word then waits, as on a slow network).
@@ -246,7 +246,7 @@ struct LoopbackHost
 inline void Host::pumpAll()
 {
     for (int round = 0; round < 4; ++round) {
-        for (Guest *guest : QList<Guest *>(guests))
+        for (RigGuest *guest : QList<RigGuest *>(guests))
             guest->pump();
     }
 }

@@ -269,7 +269,7 @@ void TestBuddyAttacks::buddyKeyIsInNoFrame()
         QVERIFY(!wire.contains(form));
 
     // And inside the sealed frames: a guest of the test's own reads what the host sealed to it.
-    Guest reader(host, QStringLiteral("reader"), QStringLiteral("Rea"));
+    RigGuest reader(host, QStringLiteral("reader"), QStringLiteral("Rea"));
     QVERIFY(reader.joinByCode(host.room.joinCode()));
     const std::optional<QByteArray> readerKey = host.trust.key(QStringLiteral("reader"));
     QVERIFY(readerKey);
@@ -422,7 +422,7 @@ void TestBuddyAttacks::oneClickGoesOnlyWhereTheKeyIsProven()
     Host host;
     QVERIFY(host.open());
     // Paired once, by code.
-    Guest first(host, QStringLiteral("gus"), QStringLiteral("Gus"));
+    RigGuest first(host, QStringLiteral("gus"), QStringLiteral("Gus"));
     QVERIFY(first.joinByCode(host.room.joinCode()));
     const QByteArray key = first.exchange->buddyKey();
     first.link->send(BuddyMessage::Bye {});
@@ -563,7 +563,7 @@ void TestBuddyAttacks::hostRemembersTheSealedName()
     // The plain hello's name is anybody's to rewrite on the way; the sealed auth's is not.
     Host host;
     QVERIFY(host.open());
-    Guest guest(host, QStringLiteral("g1"), QStringLiteral("Mallory"));
+    RigGuest guest(host, QStringLiteral("g1"), QStringLiteral("Mallory"));
     guest.sendHello(false);
     guest.name = QStringLiteral("Ana");
     QVERIFY(guest.answerChallenge());

@@ -52,22 +52,22 @@ private slots:
 namespace {
 
 // A guest admitted by code, with the traffic of its join forgotten.
-std::unique_ptr<Guest> admitted(Host &host, const QString &id, const QString &name)
+std::unique_ptr<RigGuest> admitted(Host &host, const QString &id, const QString &name)
 {
-    auto guest = std::make_unique<Guest>(host, id, name);
+    auto guest = std::make_unique<RigGuest>(host, id, name);
     if (!guest->joinByCode(host.room.joinCode()))
         return nullptr;
     guest->forget();
     return guest;
 }
 
-QString leftId(const Guest &guest)
+QString leftId(const RigGuest &guest)
 {
     const auto *left = guest.last<BuddyMessage::Left>();
     return left ? left->id : QStringLiteral("(none)");
 }
 
-bool deniedWith(const Guest &guest, BuddyDenial reason)
+bool deniedWith(const RigGuest &guest, BuddyDenial reason)
 {
     const auto *denied = guest.last<BuddyMessage::Denied>();
     return denied && denied->reason == reason;
@@ -209,7 +209,7 @@ void TestBuddyRoomHosting::pairingByCode()
 {
     Host host;
     QVERIFY(host.open());
-    Guest guest(host, QStringLiteral("g1"), QStringLiteral("  Ana\u0007 "));
+    RigGuest guest(host, QStringLiteral("g1"), QStringLiteral("  Ana\u0007 "));
     QCOMPARE(host.room.pendingCount(), 1);
     QVERIFY(guest.joinByCode(host.room.joinCode()));
 
@@ -249,7 +249,7 @@ void TestBuddyRoomHosting::rosterLeadsWithTheHost()
     b->send(BuddyMessage::Status { status(QStringLiteral("b"), QStringLiteral("Bo")) });
 
     // A again, on a new connection: the roster leaves its own row out.
-    Guest again(host, QStringLiteral("a"), QStringLiteral("Ana"));
+    RigGuest again(host, QStringLiteral("a"), QStringLiteral("Ana"));
     QVERIFY(again.joinByKey(*host.trust.key(QStringLiteral("a"))));
     const auto *roster = again.last<BuddyMessage::Roster>();
     QVERIFY(roster);
@@ -268,7 +268,7 @@ void TestBuddyRoomHosting::trustedGuest()
     QVERIFY(host.open());
     host.advanceMs(60 * 1000);
 
-    Guest guest(host, QStringLiteral("g1"), QStringLiteral("Ana B"));
+    RigGuest guest(host, QStringLiteral("g1"), QStringLiteral("Ana B"));
     QVERIFY(guest.joinByKey(key));
     QVERIFY(!guest.last<BuddyMessage::Welcome>()->proof);
     // The challenge proved the host holds the key before anything sealed went out.
@@ -287,14 +287,14 @@ void TestBuddyRoomHosting::trustedGuestRefused()
     QVERIFY(host.open());
 
     // Forgotten: refused before any challenge.
-    Guest forgotten(host, QStringLiteral("stranger"), QStringLiteral("S"));
+    RigGuest forgotten(host, QStringLiteral("stranger"), QStringLiteral("S"));
     forgotten.sendHello(true);
     QCOMPARE(forgotten.kinds(), (QStringList { QStringLiteral("denied") }));
     QVERIFY(deniedWith(forgotten, BuddyDenial::unknownBuddy));
     QVERIFY(forgotten.cut());
 
     // Remembered under another key: refused once its auth fails to open.
-    Guest stale(host, QStringLiteral("known"), QStringLiteral("Ana"));
+    RigGuest stale(host, QStringLiteral("known"), QStringLiteral("Ana"));
     stale.sendHello(true);
     QVERIFY(stale.last<BuddyMessage::Challenge>());
     QVERIFY(!stale.exchange->peerProves(stale.last<BuddyMessage::Challenge>()->proof.value_or(QByteArray())));
@@ -327,7 +327,7 @@ void TestBuddyRoomHosting::helloChecks()
 
     Host host;
     QVERIFY(host.open());
-    Guest guest(host, id, QStringLiteral("G"));
+    RigGuest guest(host, id, QStringLiteral("G"));
     guest.sendHello(false, QByteArray(nonceSize, 'n'));
     QCOMPARE(guest.cut(), !challenged);
     QCOMPARE(guest.kinds(), challenged ? QStringList { QStringLiteral("challenge") } : QStringList {});
@@ -349,7 +349,7 @@ void TestBuddyRoomHosting::authStageChecks()
     QFETCH(int, what);
     Host host;
     QVERIFY(host.open());
-    Guest guest(host, QStringLiteral("g"), QStringLiteral("G"));
+    RigGuest guest(host, QStringLiteral("g"), QStringLiteral("G"));
     if (what == 0) {
         // A sealed frame before any hello cannot even be opened.
         guest.link->setKeys(BuddyKeys::derive("x", BuddyKeys::nonce(), BuddyKeys::nonce(), true));
@@ -399,9 +399,9 @@ void TestBuddyRoomHosting::wrongCodesCountAndSlowPairing()
     const QString wrong = first == QStringLiteral("0000") ? QStringLiteral("0001") : QStringLiteral("0000");
     QSignalSpy codes(&host.room, &BuddyRoom::joinCodeChanged);
 
-    std::vector<std::unique_ptr<Guest>> guests;
+    std::vector<std::unique_ptr<RigGuest>> guests;
     auto tryCode = [&](const QString &id, const QString &code) {
-        guests.push_back(std::make_unique<Guest>(host, id, id));
+        guests.push_back(std::make_unique<RigGuest>(host, id, id));
         return guests.back()->joinByCode(code);
     };
     for (int i = 0; i < 4; ++i) {
@@ -426,22 +426,22 @@ void TestBuddyRoomHosting::wrongCodesCountAndSlowPairing()
     // Pairing from that address now pauses for 10 s: even the right code gets no challenge,
     // and the guest is asked to try again later rather than told its code is wrong.
     QCOMPARE(host.room.pairingPausedUntil(defaultAddress), host.now().addSecs(10));
-    Guest early(host, QStringLiteral("early"), QStringLiteral("E"));
+    RigGuest early(host, QStringLiteral("early"), QStringLiteral("E"));
     early.sendHello(false);
     QCOMPARE(early.kinds(), QStringList { QStringLiteral("denied") });
     QVERIFY(deniedWith(early, BuddyDenial::tryLater));
     QCOMPARE(host.room.failedCodes(), 5);
     // A remembered buddy is not held up.
-    Guest trusted(host, QStringLiteral("ok"), QStringLiteral("Ok"));
+    RigGuest trusted(host, QStringLiteral("ok"), QStringLiteral("Ok"));
     QVERIFY(trusted.joinByKey(*host.trust.key(QStringLiteral("ok"))));
 
     host.advanceMs(9999);
-    Guest stillEarly(host, QStringLiteral("e2"), QStringLiteral("E"));
+    RigGuest stillEarly(host, QStringLiteral("e2"), QStringLiteral("E"));
     stillEarly.sendHello(false);
     QVERIFY(deniedWith(stillEarly, BuddyDenial::tryLater));
     host.advanceMs(1);
     QVERIFY(!host.room.pairingPausedUntil(defaultAddress).isValid());
-    Guest onTime(host, QStringLiteral("right"), QStringLiteral("R"));
+    RigGuest onTime(host, QStringLiteral("right"), QStringLiteral("R"));
     QVERIFY(onTime.joinByCode(second));
 
     // The next run of five pauses twice as long, and with the room's tenth wrong code pairing
@@ -459,7 +459,7 @@ void TestBuddyRoomHosting::wrongCodesCountAndSlowPairing()
     QVERIFY(!host.room.pairingHeld());
     QVERIFY(host.open());
     QCOMPARE(host.room.failedCodes(), 0);
-    Guest fresh(host, QStringLiteral("fresh"), QStringLiteral("F"));
+    RigGuest fresh(host, QStringLiteral("fresh"), QStringLiteral("F"));
     QVERIFY(fresh.joinByCode(host.room.joinCode()));
 }
 
@@ -467,12 +467,12 @@ void TestBuddyRoomHosting::roomFull()
 {
     Host host;
     QVERIFY(host.open());
-    std::vector<std::unique_ptr<Guest>> members;
+    std::vector<std::unique_ptr<RigGuest>> members;
     for (int i = 0; i < BuddyRoom::roomSize; ++i) {
         members.push_back(admitted(host, QStringLiteral("m%1").arg(i), QStringLiteral("M")));
         QVERIFY(members.back());
     }
-    Guest eighth(host, QStringLiteral("eighth"), QStringLiteral("E"));
+    RigGuest eighth(host, QStringLiteral("eighth"), QStringLiteral("E"));
     eighth.sendHello(false);
     QCOMPARE(eighth.kinds(), QStringList { QStringLiteral("denied") });
     QVERIFY(deniedWith(eighth, BuddyDenial::full));
@@ -484,14 +484,14 @@ void TestBuddyRoomHosting::roomFullAtAuth()
 {
     Host host;
     QVERIFY(host.open());
-    std::vector<std::unique_ptr<Guest>> members;
+    std::vector<std::unique_ptr<RigGuest>> members;
     for (int i = 0; i < BuddyRoom::roomSize - 1; ++i)
         members.push_back(admitted(host, QStringLiteral("m%1").arg(i), QStringLiteral("M")));
 
     // Two guests pass the hello while one seat is left; the first auth takes the seat.
-    Guest slow(host, QStringLiteral("slow"), QStringLiteral("S"));
+    RigGuest slow(host, QStringLiteral("slow"), QStringLiteral("S"));
     slow.sendHello(false);
-    Guest quick(host, QStringLiteral("quick"), QStringLiteral("Q"));
+    RigGuest quick(host, QStringLiteral("quick"), QStringLiteral("Q"));
     QVERIFY(quick.joinByCode(host.room.joinCode()));
     QCOMPARE(host.room.memberCount(), BuddyRoom::roomSize);
 
@@ -507,14 +507,14 @@ void TestBuddyRoomHosting::rejoinReplacesTheOldLinkQuietly()
 {
     Host host;
     QVERIFY(host.open());
-    std::vector<std::unique_ptr<Guest>> members;
+    std::vector<std::unique_ptr<RigGuest>> members;
     for (int i = 0; i < BuddyRoom::roomSize; ++i)
         members.push_back(admitted(host, QStringLiteral("m%1").arg(i), QStringLiteral("M")));
     members[0]->send(BuddyMessage::Status { status(QStringLiteral("m0"), QStringLiteral("M")) });
     members[1]->forget();
 
     // m0 again while the room is full: it passes, and its old link goes without a word.
-    Guest again(host, QStringLiteral("m0"), QStringLiteral("M"));
+    RigGuest again(host, QStringLiteral("m0"), QStringLiteral("M"));
     QVERIFY(again.joinByKey(*host.trust.key(QStringLiteral("m0"))));
     QVERIFY(members[0]->cut());
     QCOMPARE(host.room.memberCount(), BuddyRoom::roomSize);
@@ -544,7 +544,7 @@ void TestBuddyRoomHosting::forgedStatusIsRelayedUnderTheSender()
     QCOMPARE(host.room.buddies().size(), 1);
     QCOMPARE(host.room.buddies().first().status.id, QStringLiteral("a"));
     QCOMPARE(host.room.buddies().first().lastHeard, host.now());
-    for (Guest *other : { b.get(), c.get() }) {
+    for (RigGuest *other : { b.get(), c.get() }) {
         const auto *relayed = other->last<BuddyMessage::Status>();
         QVERIFY(relayed);
         QCOMPARE(relayed->status.id, QStringLiteral("a"));
@@ -635,8 +635,8 @@ void TestBuddyRoomHosting::silentMembersAndStaleHandshakes()
     auto quiet = admitted(host, QStringLiteral("quiet"), QStringLiteral("Q"));
     host.advanceMs(20 * 1000);
     auto talker = admitted(host, QStringLiteral("talker"), QStringLiteral("T"));
-    Guest staleA(host, QStringLiteral("sa"), QStringLiteral("S"));
-    Guest staleB(host, QStringLiteral("sb"), QStringLiteral("S"));
+    RigGuest staleA(host, QStringLiteral("sa"), QStringLiteral("S"));
+    RigGuest staleB(host, QStringLiteral("sb"), QStringLiteral("S"));
     staleA.sendHello(false);
     staleA.forget();
     staleB.sendHello(false);
@@ -718,7 +718,7 @@ void TestBuddyRoomHosting::lastWordsRetire()
     Host host;
     QVERIFY(host.open());
     // The denial cannot leave yet: the link waits for it, reading nothing more.
-    Guest slow(host, QStringLiteral("s"), QStringLiteral("S"));
+    RigGuest slow(host, QStringLiteral("s"), QStringLiteral("S"));
     slow.holdHostWrites = true;
     slow.sendHello(true);
     QVERIFY(deniedWith(slow, BuddyDenial::unknownBuddy));
@@ -733,7 +733,7 @@ void TestBuddyRoomHosting::lastWordsRetire()
     QCOMPARE(host.room.retiringCount(), 0);
 
     // Once written it closes at once and leaves the set.
-    Guest quick(host, QStringLiteral("q"), QStringLiteral("Q"));
+    RigGuest quick(host, QStringLiteral("q"), QStringLiteral("Q"));
     quick.holdHostWrites = true;
     quick.sendHello(true);
     QCOMPARE(host.room.retiringCount(), 1);
@@ -763,7 +763,7 @@ void TestBuddyRoomHosting::closeRoomSaysByeToMembersOnly()
     auto b = admitted(host, QStringLiteral("b"), QStringLiteral("Bo"));
     a->send(BuddyMessage::Status { status(QStringLiteral("a"), QStringLiteral("Ana")) });
     b->forget();
-    Guest pending(host, QStringLiteral("p"), QStringLiteral("P"));
+    RigGuest pending(host, QStringLiteral("p"), QStringLiteral("P"));
     pending.sendHello(false);
     pending.forget();
 
@@ -771,7 +771,7 @@ void TestBuddyRoomHosting::closeRoomSaysByeToMembersOnly()
     a->pump();
     b->pump();
     pending.pump();
-    for (Guest *member : { a.get(), b.get() }) {
+    for (RigGuest *member : { a.get(), b.get() }) {
         QCOMPARE(member->kinds(), QStringList { QStringLiteral("bye") });
         QCOMPARE(member->receivedSealed, QList<bool> { true });
         QVERIFY(member->cut());
@@ -793,14 +793,14 @@ void TestBuddyRoomHosting::pendingHandshakesAreCapped()
 {
     Host host;
     QVERIFY(host.open());
-    std::vector<std::unique_ptr<Guest>> crowd;
+    std::vector<std::unique_ptr<RigGuest>> crowd;
     for (int i = 0; i < BuddyRoom::pendingLimit; ++i) {
-        crowd.push_back(std::make_unique<Guest>(
+        crowd.push_back(std::make_unique<RigGuest>(
             host, QStringLiteral("c%1").arg(i), QStringLiteral("C"), QStringLiteral("198.51.100.%1").arg(i + 1)));
     }
     QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit);
     // One more: the table stays at its size, and the oldest makes way, not the newcomer.
-    Guest extra(host, QStringLiteral("extra"), QStringLiteral("E"));
+    RigGuest extra(host, QStringLiteral("extra"), QStringLiteral("E"));
     QVERIFY(!extra.cut());
     QVERIFY(crowd.front()->cut());
     QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit);

@@ -136,9 +136,9 @@ struct HostEnd
 };
 
 // A guest room on fakes, browsing from the start.
-struct Guest
+struct JoiningGuest
 {
-    Guest()
+    JoiningGuest()
         : clock(start)
         , trust(std::nullopt, clock)
         , room(QStringLiteral("me"), QStringLiteral("Mia"), true, &trust)
@@ -274,7 +274,7 @@ void TestBuddyRoomJoining::nearbyList()
     QFETCH(QList<DiscoveredService>, results);
     QFETCH(QStringList, expected);
 
-    Guest guest;
+    JoiningGuest guest;
     QCOMPARE(guest.discovery.browsers().size(), 1);
     QCOMPARE(guest.discovery.browsers().constFirst()->type(), QStringLiteral("_zy-buddy._tcp"));
     guest.discovery.setResults(results);
@@ -291,7 +291,7 @@ void TestBuddyRoomJoining::nearbyList()
 
 void TestBuddyRoomJoining::browsingFollowsRoleAndProblemLine()
 {
-    Guest guest;
+    JoiningGuest guest;
     const QString blocked = QStringLiteral("ZU! can't reach the local network: the avahi-daemon service isn't running. "
                                            "Start it with \u201Csystemctl enable --now avahi-daemon\u201D.");
     guest.discovery.setDaemonState(DiscoveryState::noDaemon);
@@ -329,7 +329,7 @@ void TestBuddyRoomJoining::browsingFollowsRoleAndProblemLine()
 
 void TestBuddyRoomJoining::joinByCode()
 {
-    Guest guest;
+    JoiningGuest guest;
     guest.tick(); // the own status is known before the join
     const NearbyRoom lab = guest.list();
     guest.room.join(lab);
@@ -388,7 +388,7 @@ void TestBuddyRoomJoining::joinByCode()
 
 void TestBuddyRoomJoining::trustedJoinUsesTheKey()
 {
-    Guest guest;
+    JoiningGuest guest;
     guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
     // A code typed while a key is remembered is not used.
     guest.room.join(guest.list(), QStringLiteral("9999"));
@@ -406,7 +406,7 @@ void TestBuddyRoomJoining::trustedJoinUsesTheKey()
 
 void TestBuddyRoomJoining::joinChecksTheRoleAndAsksForTheCode()
 {
-    Guest guest;
+    JoiningGuest guest;
     const NearbyRoom lab = guest.list();
     guest.room.setEnabled(false);
     guest.room.join(lab, QStringLiteral("1234"));
@@ -459,7 +459,7 @@ void TestBuddyRoomJoining::denials()
     QFETCH(QString, problem);
     QFETCH(bool, asksCode);
 
-    Guest guest;
+    JoiningGuest guest;
     if (trusted)
         guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
     const NearbyRoom lab = guest.list();
@@ -484,7 +484,7 @@ void TestBuddyRoomJoining::denials()
 
 void TestBuddyRoomJoining::plainRefusalKeepsTheKeyUntilANewPairing()
 {
-    Guest guest;
+    JoiningGuest guest;
     guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
     const NearbyRoom lab = guest.list();
     guest.room.join(lab);
@@ -513,7 +513,7 @@ void TestBuddyRoomJoining::plainRefusalKeepsTheKeyUntilANewPairing()
 
 void TestBuddyRoomJoining::sealedRefusalForgetsTheKey()
 {
-    Guest guest;
+    JoiningGuest guest;
     guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
     const NearbyRoom lab = guest.list();
     guest.room.join(lab);
@@ -544,7 +544,7 @@ void TestBuddyRoomJoining::badHandshakeEndsTheJoin_data()
 void TestBuddyRoomJoining::badHandshakeEndsTheJoin()
 {
     QFETCH(int, fault);
-    Guest guest;
+    JoiningGuest guest;
     guest.room.join(guest.list(), QStringLiteral("1234"));
     HostEnd &host = guest.host();
     const BuddyMessage::Hello hello = host.open();
@@ -578,7 +578,7 @@ void TestBuddyRoomJoining::badHandshakeEndsTheJoin()
 
 void TestBuddyRoomJoining::joinGivesUpAfterTenSeconds()
 {
-    Guest guest;
+    JoiningGuest guest;
     guest.room.join(guest.list(), QStringLiteral("1234"));
     guest.advance(10000);
     guest.tick();
@@ -592,7 +592,7 @@ void TestBuddyRoomJoining::joinGivesUpAfterTenSeconds()
 
 void TestBuddyRoomJoining::whileJoined()
 {
-    Guest guest;
+    JoiningGuest guest;
     guest.joined();
     HostEnd &host = guest.host();
     guest.tick();
@@ -653,7 +653,7 @@ void TestBuddyRoomJoining::memberListHoldsARoomAtMost()
     QFETCH(int, rosterSize);
     QFETCH(int, newStatuses);
 
-    Guest guest;
+    JoiningGuest guest;
     guest.joined();
     HostEnd &host = guest.host();
     QList<BuddyStatus> roster { status(hostID, hostKeyless) };
@@ -699,7 +699,7 @@ void TestBuddyRoomJoining::lostHostIsRejoinedWithinTheWindow()
     QFETCH(bool, keyKept);
     QFETCH(bool, rejoins);
 
-    Guest guest;
+    JoiningGuest guest;
     guest.joined();
     guest.discovery.setResults({});
     guest.connections.constLast()->hangUp();
@@ -726,7 +726,7 @@ void TestBuddyRoomJoining::lostHostIsRejoinedWithinTheWindow()
 void TestBuddyRoomJoining::byeAndLeave()
 {
     {
-        Guest guest;
+        JoiningGuest guest;
         guest.joined();
         guest.host().send(BuddyMessage::Bye {});
         QVERIFY(guest.room.role() == BuddyRole::off());
@@ -736,7 +736,7 @@ void TestBuddyRoomJoining::byeAndLeave()
         QCOMPARE(guest.connections.size(), 1); // no rejoin after a goodbye
     }
     {
-        Guest guest;
+        JoiningGuest guest;
         guest.joined();
         HostEnd &host = guest.host();
         const qsizetype heard = host.heard.size();
@@ -756,7 +756,7 @@ void TestBuddyRoomJoining::byeAndLeave()
         QCOMPARE(guest.connections.size(), 1); // leaving forgets the rejoin
     }
     {
-        Guest guest;
+        JoiningGuest guest;
         guest.room.join(guest.list(), QStringLiteral("1234"));
         guest.host().open();
         guest.room.leave();
@@ -769,7 +769,7 @@ void TestBuddyRoomJoining::byeAndLeave()
 void TestBuddyRoomJoining::goodbyeWaitsFiveSecondsAtMost()
 {
     // A host that never takes the goodbye does not keep the connection forever.
-    Guest guest;
+    JoiningGuest guest;
     guest.joined();
     const QPointer<FakeBuddyConnection> connection = guest.connections.constFirst();
     guest.room.leave();
@@ -785,7 +785,7 @@ void TestBuddyRoomJoining::goodbyeWaitsFiveSecondsAtMost()
 
 void TestBuddyRoomJoining::pokes()
 {
-    Guest guest;
+    JoiningGuest guest;
     QVERIFY(!guest.room.canPoke(QStringLiteral("kim"), guest.clock.now()));
     guest.joined();
     HostEnd &host = guest.host();
@@ -812,7 +812,7 @@ void TestBuddyRoomJoining::pokes()
 
 void TestBuddyRoomJoining::receivedPokesAreShownOncePerFifteenSeconds()
 {
-    Guest guest;
+    JoiningGuest guest;
     guest.joined();
     HostEnd &host = guest.host();
     QSignalSpy poked(&guest.room, &BuddyRoom::poked);

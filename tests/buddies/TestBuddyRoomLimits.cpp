@@ -57,9 +57,9 @@ QString attackerAddress(int i)
 
 const QString honestAddress = QStringLiteral("203.0.113.7");
 
-std::unique_ptr<Guest> admitted(Host &host, const QString &id, const QString &from = defaultAddress)
+std::unique_ptr<RigGuest> admitted(Host &host, const QString &id, const QString &from = defaultAddress)
 {
-    auto guest = std::make_unique<Guest>(host, id, id, from);
+    auto guest = std::make_unique<RigGuest>(host, id, id, from);
     if (!guest->joinByCode(host.room.joinCode()))
         return nullptr;
     guest->forget();
@@ -71,12 +71,12 @@ QString otherCode(const QString &code)
     return code == QStringLiteral("0000") ? QStringLiteral("0001") : QStringLiteral("0000");
 }
 
-const BuddyMessage::Denied *denial(const Guest &guest)
+const BuddyMessage::Denied *denial(const RigGuest &guest)
 {
     return guest.last<BuddyMessage::Denied>();
 }
 
-bool deniedWith(const Guest &guest, BuddyDenial reason)
+bool deniedWith(const RigGuest &guest, BuddyDenial reason)
 {
     const auto *denied = denial(guest);
     return denied && denied->reason == reason;
@@ -86,7 +86,8 @@ QByteArray helloFrame(const QString &id, qsizetype payloadSize = 0)
 {
     // A pairing hello as a guest sends it, with a share of its own (the code does not matter here).
     const QByteArray share
-        = BuddyExchange::pairing(BuddyExchange::Role::guest, QStringLiteral("0000"), id, QStringLiteral("host")).share();
+        = BuddyExchange::pairing(BuddyExchange::Role::guest, QStringLiteral("0000"), id, QStringLiteral("host"))
+              .share();
     QByteArray json = BuddyMessage(BuddyMessage::Hello { id, id, QByteArray(16, 'n'), false, 2, share }).toJson();
     if (payloadSize > 0) {
         // Padded with a member the reader passes over, to exactly the size asked for.
@@ -96,7 +97,7 @@ QByteArray helloFrame(const QString &id, qsizetype payloadSize = 0)
     return BuddyWire::frame(BuddyWire::Kind::plain, json);
 }
 
-int statusesFrom(const Guest &guest, const QString &id)
+int statusesFrom(const RigGuest &guest, const QString &id)
 {
     return int(std::count_if(guest.received.cbegin(), guest.received.cend(), [&id](const BuddyMessage &message) {
         const auto *status = message.as<BuddyMessage::Status>();
@@ -143,10 +144,10 @@ void TestBuddyRoomLimits::idleConnectionsDoNotKeepAnHonestJoinOut()
 
     // The attacker keeps `crowd` connections open, and each time it looks, opens a new one for
     // each it finds cut.
-    std::vector<std::unique_ptr<Guest>> attackers(crowd);
+    std::vector<std::unique_ptr<RigGuest>> attackers(crowd);
     int made = 0;
     const auto open = [&](int i) {
-        attackers[i] = std::make_unique<Guest>(host, QStringLiteral("mal-%1").arg(made++), QStringLiteral("Mal"),
+        attackers[i] = std::make_unique<RigGuest>(host, QStringLiteral("mal-%1").arg(made++), QStringLiteral("Mal"),
             oneAddress ? attackerAddress(0) : attackerAddress(i));
         if (crowdSaysHello)
             attackers[i]->sendHello(false);
@@ -166,7 +167,7 @@ void TestBuddyRoomLimits::idleConnectionsDoNotKeepAnHonestJoinOut()
 
     // The honest guest connects and says hello; the attacker renews what it lost before the
     // guest's answer goes out, and again after.
-    Guest honest(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
+    RigGuest honest(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
     QVERIFY(!honest.cut());
     // Room was made: the table did not grow past its size.
     QVERIFY(host.room.pendingCount() <= BuddyRoom::pendingLimit);
@@ -192,16 +193,16 @@ void TestBuddyRoomLimits::oneAddressHoldsAFewSeatsAtMost()
 {
     Host host;
     QVERIFY(host.open());
-    std::vector<std::unique_ptr<Guest>> many;
+    std::vector<std::unique_ptr<RigGuest>> many;
     for (int i = 0; i < 10; ++i)
         many.push_back(
-            std::make_unique<Guest>(host, QStringLiteral("m%1").arg(i), QStringLiteral("M"), attackerAddress(0)));
+            std::make_unique<RigGuest>(host, QStringLiteral("m%1").arg(i), QStringLiteral("M"), attackerAddress(0)));
     // Its own oldest made way each time: the newest few are left.
     QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingPerAddress);
     for (int i = 0; i < 10; ++i)
         QCOMPARE(many[i]->cut(), i < 10 - BuddyRoom::pendingPerAddress);
     // Another address is not touched by that.
-    Guest other(host, QStringLiteral("o"), QStringLiteral("O"), honestAddress);
+    RigGuest other(host, QStringLiteral("o"), QStringLiteral("O"), honestAddress);
     QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingPerAddress + 1);
     QVERIFY(!many.back()->cut());
     QVERIFY(other.joinByCode(host.room.joinCode()));
@@ -226,7 +227,7 @@ void TestBuddyRoomLimits::firstFrameMustComeSoon()
 
     Host host;
     QVERIFY(host.open());
-    Guest guest(host, QStringLiteral("g"), QStringLiteral("G"));
+    RigGuest guest(host, QStringLiteral("g"), QStringLiteral("G"));
     if (!bytes.isEmpty())
         guest.atHost->arrive(bytes);
     QVERIFY(!guest.cut());
@@ -251,13 +252,13 @@ void TestBuddyRoomLimits::oversizedHelloIsCutAtItsHeader()
     // A 65,540-byte frame holding a valid hello: the first five bytes are enough to refuse it.
     const QByteArray frame = helloFrame(QStringLiteral("big"), BuddyWire::maxPayload);
     QCOMPARE(frame.size(), 65540);
-    Guest guest(host, QStringLiteral("big"), QStringLiteral("B"));
+    RigGuest guest(host, QStringLiteral("big"), QStringLiteral("B"));
     guest.atHost->arrive(frame.left(5));
     QVERIFY(guest.cut());
     QCOMPARE(host.room.pendingCount(), 0);
 
     // Whole, in one piece: the same.
-    Guest whole(host, QStringLiteral("big"), QStringLiteral("B"));
+    RigGuest whole(host, QStringLiteral("big"), QStringLiteral("B"));
     whole.atHost->arrive(frame);
     QVERIFY(whole.cut());
     QVERIFY(whole.received.isEmpty());
@@ -362,7 +363,7 @@ void TestBuddyRoomLimits::everyPointGetsTheSameAnswer()
     // A stranger that hangs up after the host's answer: what it saw must not depend on the code,
     // and nothing is counted.
     const auto answerTo = [&](const QByteArray &bytes, const QString &id) {
-        Guest guest(host, id, QStringLiteral("S"), attackerAddress(0));
+        RigGuest guest(host, id, QStringLiteral("S"), attackerAddress(0));
         guest.link->send(BuddyMessage::Hello { id, QStringLiteral("S"), BuddyKeys::nonce(), false, 2, bytes });
         guest.pump();
         const auto *challenge = guest.last<BuddyMessage::Challenge>();
@@ -385,7 +386,7 @@ void TestBuddyRoomLimits::everyPointGetsTheSameAnswer()
 
     // The stranger that goes on to an auth: an honest one with the valid shares, one under keys
     // of its own making otherwise. Whatever came of it is judged as a code.
-    Guest guest(host, QStringLiteral("s3"), QStringLiteral("S"), attackerAddress(1));
+    RigGuest guest(host, QStringLiteral("s3"), QStringLiteral("S"), attackerAddress(1));
     if (kind == ShareKind::validRightCode || kind == ShareKind::validOtherCode) {
         guest.sendHello(
             false, BuddyKeys::nonce(), (kind == ShareKind::validRightCode ? code : otherCode(code)).toUtf8());
@@ -425,11 +426,11 @@ void TestBuddyRoomLimits::wrongCodesPauseOnlyTheirAddress()
     QVERIFY(!recording.isEmpty());
 
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^codes are being guessed")));
-    std::vector<std::unique_ptr<Guest>> tries;
+    std::vector<std::unique_ptr<RigGuest>> tries;
     for (int i = 0; i < BuddyRoom::wrongCodesPerAddress; ++i) {
         tries.push_back(
-            std::make_unique<Guest>(host, QStringLiteral("ana"), QStringLiteral("Ana"), attackerAddress(0)));
-        Guest &attacker = *tries.back();
+            std::make_unique<RigGuest>(host, QStringLiteral("ana"), QStringLiteral("Ana"), attackerAddress(0)));
+        RigGuest &attacker = *tries.back();
         if (replay) {
             for (const QByteArray &bytes : recording) {
                 if (attacker.atHost)
@@ -449,14 +450,14 @@ void TestBuddyRoomLimits::wrongCodesPauseOnlyTheirAddress()
     QVERIFY(host.room.pairingPausedUntil(attackerAddress(0)).isValid());
     QCOMPARE(host.room.problem(),
         std::optional<QString>(QStringLiteral("Someone is guessing your code. Their next tries have to wait.")));
-    Guest paused(host, QStringLiteral("p"), QStringLiteral("P"), attackerAddress(0));
+    RigGuest paused(host, QStringLiteral("p"), QStringLiteral("P"), attackerAddress(0));
     paused.sendHello(false);
     QVERIFY(deniedWith(paused, BuddyDenial::tryLater));
     QVERIFY(!paused.last<BuddyMessage::Challenge>());
 
     // Anyone else pairs at once with the code on the screen.
     QVERIFY(!host.room.pairingPausedUntil(honestAddress).isValid());
-    Guest bo(host, QStringLiteral("bo"), QStringLiteral("Bo"), attackerAddress(1));
+    RigGuest bo(host, QStringLiteral("bo"), QStringLiteral("Bo"), attackerAddress(1));
     QVERIFY(bo.joinByCode(host.room.joinCode()));
     QCOMPARE(host.room.memberCount(), 2);
 }
@@ -468,10 +469,10 @@ void TestBuddyRoomLimits::guessesInFlightAreBounded()
     const QString wrong = otherCode(host.room.joinCode());
 
     // One address opens sixteen pairings before answering any: only its few newest are kept.
-    std::vector<std::unique_ptr<Guest>> inFlight;
+    std::vector<std::unique_ptr<RigGuest>> inFlight;
     for (int i = 0; i < BuddyRoom::pendingLimit; ++i) {
         inFlight.push_back(
-            std::make_unique<Guest>(host, QStringLiteral("m%1").arg(i), QStringLiteral("M"), attackerAddress(0)));
+            std::make_unique<RigGuest>(host, QStringLiteral("m%1").arg(i), QStringLiteral("M"), attackerAddress(0)));
         inFlight.back()->sendHello(false, BuddyKeys::nonce(), wrong.toUtf8());
     }
     int judged = 0;
@@ -484,10 +485,10 @@ void TestBuddyRoomLimits::guessesInFlightAreBounded()
     QCOMPARE(judged, BuddyRoom::pendingPerAddress);
 
     // The run's fifth wrong code pauses the address; its guesses still in flight are not judged.
-    std::vector<std::unique_ptr<Guest>> more;
+    std::vector<std::unique_ptr<RigGuest>> more;
     for (int i = 0; i < 3; ++i) {
         more.push_back(
-            std::make_unique<Guest>(host, QStringLiteral("n%1").arg(i), QStringLiteral("N"), attackerAddress(0)));
+            std::make_unique<RigGuest>(host, QStringLiteral("n%1").arg(i), QStringLiteral("N"), attackerAddress(0)));
         // The first guesses wrong; the others hold the code that is right as they say hello.
         more.back()->sendHello(false, BuddyKeys::nonce(), (i == 0 ? wrong : host.room.joinCode()).toUtf8());
     }
@@ -515,17 +516,17 @@ void TestBuddyRoomLimits::manyAddressesGetTenGuessesPerCode()
     host.trust.remember(QStringLiteral("friend"), QStringLiteral("Friend"), key);
 
     // An honest guest is between its hello and its auth, with the code on the screen.
-    Guest honest(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
+    RigGuest honest(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
     honest.sendHello(false);
     QVERIFY(honest.last<BuddyMessage::Challenge>());
 
     // A guesser with 240 addresses, IPv4 and IPv6 in many /64s, one guess from each.
-    std::vector<std::unique_ptr<Guest>> guesses;
+    std::vector<std::unique_ptr<RigGuest>> guesses;
     int judged = 0;
     for (int i = 0; i < 240; ++i) {
         const QString from = i % 2 ? attackerAddress(i / 2) : QStringLiteral("2001:db8:%1::1").arg(i, 0, 16);
-        guesses.push_back(std::make_unique<Guest>(host, QStringLiteral("g%1").arg(i), QStringLiteral("G"), from));
-        Guest &guess = *guesses.back();
+        guesses.push_back(std::make_unique<RigGuest>(host, QStringLiteral("g%1").arg(i), QStringLiteral("G"), from));
+        RigGuest &guess = *guesses.back();
         guess.sendHello(false, BuddyKeys::nonce(),
             QStringLiteral("%1").arg((code.toInt() + 1 + i) % 10000, 4, 10, QLatin1Char('0')).toUtf8());
         if (guess.last<BuddyMessage::Challenge>())
@@ -549,14 +550,14 @@ void TestBuddyRoomLimits::manyAddressesGetTenGuessesPerCode()
     QVERIFY(deniedWith(honest, BuddyDenial::tryLater));
     honest.answerChallenge();
     QVERIFY(!honest.last<BuddyMessage::Welcome>());
-    Guest lucky(host, QStringLiteral("lucky"), QStringLiteral("L"), QStringLiteral("192.0.2.200"));
+    RigGuest lucky(host, QStringLiteral("lucky"), QStringLiteral("L"), QStringLiteral("192.0.2.200"));
     lucky.sendHello(false);
     QVERIFY(deniedWith(lucky, BuddyDenial::tryLater));
     QVERIFY(!lucky.last<BuddyMessage::Challenge>());
     QCOMPARE(host.room.memberCount(), 0);
 
     // A remembered buddy rejoins with one click all the same.
-    Guest buddy(host, QStringLiteral("friend"), QStringLiteral("Friend"), QStringLiteral("192.0.2.201"));
+    RigGuest buddy(host, QStringLiteral("friend"), QStringLiteral("Friend"), QStringLiteral("192.0.2.201"));
     QVERIFY(buddy.joinByKey(key));
     QCOMPARE(host.room.memberCount(), 1);
 
@@ -565,7 +566,7 @@ void TestBuddyRoomLimits::manyAddressesGetTenGuessesPerCode()
     QVERIFY(!host.room.pairingHeld());
     QCOMPARE(host.room.failedCodes(), 0);
     QCOMPARE(host.room.problem(), std::optional<QString>());
-    Guest again(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
+    RigGuest again(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
     QVERIFY(again.joinByCode(host.room.joinCode()));
     QCOMPARE(host.room.memberCount(), 2);
 }
@@ -577,7 +578,7 @@ void TestBuddyRoomLimits::newCodeEndsHandshakesOnTheOldOne()
     const QString first = host.room.joinCode();
 
     // A handshake holds keys from the first code when the host draws a new one.
-    Guest holder(host, QStringLiteral("h"), QStringLiteral("H"), honestAddress);
+    RigGuest holder(host, QStringLiteral("h"), QStringLiteral("H"), honestAddress);
     holder.sendHello(false);
     QVERIFY(holder.last<BuddyMessage::Challenge>());
     do
@@ -595,7 +596,7 @@ void TestBuddyRoomLimits::newCodeEndsHandshakesOnTheOldOne()
     QCOMPARE(host.room.failedCodes(), 0);
 
     // The new code pairs.
-    Guest next(host, QStringLiteral("n"), QStringLiteral("N"), honestAddress);
+    RigGuest next(host, QStringLiteral("n"), QStringLiteral("N"), honestAddress);
     QVERIFY(next.joinByCode(host.room.joinCode()));
 }
 
@@ -640,19 +641,19 @@ void TestBuddyRoomLimits::ipv6AddressesCountByTheirPrefix()
     Host host;
     QVERIFY(host.open());
     // Five wrong codes from five addresses of one /64 pause the whole /64.
-    std::vector<std::unique_ptr<Guest>> tries;
+    std::vector<std::unique_ptr<RigGuest>> tries;
     for (int i = 0; i < BuddyRoom::wrongCodesPerAddress; ++i) {
-        tries.push_back(std::make_unique<Guest>(
+        tries.push_back(std::make_unique<RigGuest>(
             host, QStringLiteral("v%1").arg(i), QStringLiteral("V"), QStringLiteral("2001:db8:7:7::%1").arg(i + 1)));
         QVERIFY(!tries.back()->joinByCode(otherCode(host.room.joinCode())));
         QVERIFY(deniedWith(*tries.back(), BuddyDenial::wrongCode));
     }
     QVERIFY(host.room.pairingPausedUntil(QStringLiteral("2001:db8:7:7:abcd::1")).isValid());
-    Guest sameNetwork(host, QStringLiteral("s"), QStringLiteral("S"), QStringLiteral("2001:db8:7:7::99"));
+    RigGuest sameNetwork(host, QStringLiteral("s"), QStringLiteral("S"), QStringLiteral("2001:db8:7:7::99"));
     sameNetwork.sendHello(false);
     QVERIFY(deniedWith(sameNetwork, BuddyDenial::tryLater));
     // The next /64 is another peer.
-    Guest nextNetwork(host, QStringLiteral("n"), QStringLiteral("N"), QStringLiteral("2001:db8:7:8::1"));
+    RigGuest nextNetwork(host, QStringLiteral("n"), QStringLiteral("N"), QStringLiteral("2001:db8:7:8::1"));
     QVERIFY(nextNetwork.joinByCode(host.room.joinCode()));
 }
 
@@ -666,7 +667,7 @@ void TestBuddyRoomLimits::pauseTableKeepsEveryPausedAddress()
         BuddyExchange::Role::guest, QStringLiteral("0000"), QStringLiteral("x"), host.room.id())
                                  .share();
     const auto guess = [&host, &share](const QString &from) {
-        Guest guest(host, QStringLiteral("x"), QStringLiteral("X"), from);
+        RigGuest guest(host, QStringLiteral("x"), QStringLiteral("X"), from);
         guest.link->send(BuddyMessage::Hello { guest.id, guest.name, BuddyKeys::nonce(), false, 2, share });
         guest.pump();
         if (!guest.last<BuddyMessage::Challenge>())
@@ -692,7 +693,7 @@ void TestBuddyRoomLimits::pauseTableKeepsEveryPausedAddress()
         host.room.drawNewCode();
 
     // A newcomer is held rather than a paused address freed.
-    Guest newcomer(host, QStringLiteral("n"), QStringLiteral("N"), QStringLiteral("10.2.0.1"));
+    RigGuest newcomer(host, QStringLiteral("n"), QStringLiteral("N"), QStringLiteral("10.2.0.1"));
     newcomer.sendHello(false);
     QVERIFY(deniedWith(newcomer, BuddyDenial::tryLater));
     for (int a = 0; a < BuddyRoom::pauseTableLimit; ++a)
@@ -704,7 +705,7 @@ void TestBuddyRoomLimits::pauseTableKeepsEveryPausedAddress()
     host.advanceMs(BuddyRoom::pairingPauseMs + 1);
     QVERIFY(guess(QStringLiteral("10.2.0.1")));
     QCOMPARE(host.room.pausedAddressCount(), BuddyRoom::pauseTableLimit);
-    Guest later(host, QStringLiteral("l"), QStringLiteral("L"), QStringLiteral("10.2.0.2"));
+    RigGuest later(host, QStringLiteral("l"), QStringLiteral("L"), QStringLiteral("10.2.0.2"));
     QVERIFY(later.joinByCode(host.room.joinCode()));
 }
 
@@ -714,13 +715,13 @@ void TestBuddyRoomLimits::pairingCannotDisplaceARememberedBuddy()
     QVERIFY(host.open());
     const QByteArray key = BuddyKeys::newBuddyKey();
     host.trust.remember(QStringLiteral("ana"), QStringLiteral("Ana"), key);
-    Guest ana(host, QStringLiteral("ana"), QStringLiteral("Ana"), honestAddress);
+    RigGuest ana(host, QStringLiteral("ana"), QStringLiteral("Ana"), honestAddress);
     QVERIFY(ana.joinByKey(key));
     QCOMPARE(host.room.memberCount(), 1);
 
     // A stranger who has the code pairs under Ana's id: refused after the code was judged right,
     // so nothing is counted; Ana's key, row and link stay.
-    Guest mal(host, QStringLiteral("ana"), QStringLiteral("Mal"), attackerAddress(0));
+    RigGuest mal(host, QStringLiteral("ana"), QStringLiteral("Mal"), attackerAddress(0));
     QVERIFY(!mal.joinByCode(host.room.joinCode()));
     QVERIFY(deniedWith(mal, BuddyDenial::alreadyPaired));
     QCOMPARE(host.trust.key(QStringLiteral("ana")), std::optional<QByteArray>(key));
@@ -732,17 +733,17 @@ void TestBuddyRoomLimits::pairingCannotDisplaceARememberedBuddy()
         std::optional<QString>(QStringLiteral("A new pairing as Ana was refused: Ana is already remembered. If it's "
                                               "really them, forget Ana in Settings, then they type the code again.")));
     // A wrong code under that id is a wrong code like any other: it says nothing of the id.
-    Guest guess(host, QStringLiteral("ana"), QStringLiteral("Mal"), attackerAddress(1));
+    RigGuest guess(host, QStringLiteral("ana"), QStringLiteral("Mal"), attackerAddress(1));
     QVERIFY(!guess.joinByCode(otherCode(host.room.joinCode())));
     QVERIFY(deniedWith(guess, BuddyDenial::wrongCode));
     QCOMPARE(host.room.failedCodes(), 1);
     // Ana still rejoins with one click.
-    Guest again(host, QStringLiteral("ana"), QStringLiteral("Ana"), honestAddress);
+    RigGuest again(host, QStringLiteral("ana"), QStringLiteral("Ana"), honestAddress);
     QVERIFY(again.joinByKey(key));
 
     // Once the host has forgotten Ana, the pairing goes on and the new key is remembered.
     host.trust.forget(QStringLiteral("ana"));
-    Guest anew(host, QStringLiteral("ana"), QStringLiteral("Ana"), honestAddress);
+    RigGuest anew(host, QStringLiteral("ana"), QStringLiteral("Ana"), honestAddress);
     QVERIFY(anew.joinByCode(host.room.joinCode()));
     QCOMPARE(host.trust.key(QStringLiteral("ana")), std::optional<QByteArray>(anew.exchange->buddyKey()));
 }

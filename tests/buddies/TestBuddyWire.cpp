@@ -18,7 +18,7 @@ private slots:
 
 namespace {
 
-enum class Outcome { nothing, frame, bad };
+enum class ReadOutcome { nothing, frame, bad };
 
 QByteArray hex(const char *text)
 {
@@ -27,7 +27,7 @@ QByteArray hex(const char *text)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(ReadOutcome)
 Q_DECLARE_METATYPE(BuddyWire::Kind)
 
 void TestBuddyWire::frame_data()
@@ -53,53 +53,54 @@ void TestBuddyWire::frame()
 void TestBuddyWire::nextFrame_data()
 {
     QTest::addColumn<QByteArray>("buffer");
-    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<ReadOutcome>("outcome");
     QTest::addColumn<BuddyWire::Kind>("kind");
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QByteArray>("left");
 
     const auto plain = BuddyWire::Kind::plain;
     const auto sealed = BuddyWire::Kind::sealed;
-    QTest::newRow("empty") << QByteArray() << Outcome::nothing << plain << QByteArray() << QByteArray();
-    QTest::newRow("1 byte") << hex("00") << Outcome::nothing << plain << QByteArray() << hex("00");
-    QTest::newRow("3 bytes") << hex("000000") << Outcome::nothing << plain << QByteArray() << hex("000000");
-    QTest::newRow("length 0") << hex("00000000") << Outcome::bad << plain << QByteArray() << hex("00000000");
+    QTest::newRow("empty") << QByteArray() << ReadOutcome::nothing << plain << QByteArray() << QByteArray();
+    QTest::newRow("1 byte") << hex("00") << ReadOutcome::nothing << plain << QByteArray() << hex("00");
+    QTest::newRow("3 bytes") << hex("000000") << ReadOutcome::nothing << plain << QByteArray() << hex("000000");
+    QTest::newRow("length 0") << hex("00000000") << ReadOutcome::bad << plain << QByteArray() << hex("00000000");
     QTest::newRow("length 65537 before any payload")
-        << hex("00010001") << Outcome::bad << plain << QByteArray() << hex("00010001");
-    QTest::newRow("length at the limit, waiting") << hex("00010000") + QByteArray(100, 'x') << Outcome::nothing << plain
-                                                  << QByteArray() << hex("00010000") + QByteArray(100, 'x');
+        << hex("00010001") << ReadOutcome::bad << plain << QByteArray() << hex("00010001");
+    QTest::newRow("length at the limit, waiting") << hex("00010000") + QByteArray(100, 'x') << ReadOutcome::nothing
+                                                  << plain << QByteArray() << hex("00010000") + QByteArray(100, 'x');
     QTest::newRow("plain, empty payload")
-        << hex("0000000100") << Outcome::frame << plain << QByteArray() << QByteArray();
+        << hex("0000000100") << ReadOutcome::frame << plain << QByteArray() << QByteArray();
     QTest::newRow("only the first frame consumed")
-        << hex("0000000100ff") << Outcome::frame << plain << QByteArray() << hex("ff");
-    QTest::newRow("sealed") << hex("0000000301abcd") << Outcome::frame << sealed << hex("abcd") << QByteArray();
+        << hex("0000000100ff") << ReadOutcome::frame << plain << QByteArray() << hex("ff");
+    QTest::newRow("sealed") << hex("0000000301abcd") << ReadOutcome::frame << sealed << hex("abcd") << QByteArray();
     // The kind is judged only once the whole frame is there.
     QTest::newRow("bad kind, incomplete")
-        << hex("0000000507") << Outcome::nothing << plain << QByteArray() << hex("0000000507");
-    QTest::newRow("bad kind, complete") << hex("000000050701020304") << Outcome::bad << plain << QByteArray()
+        << hex("0000000507") << ReadOutcome::nothing << plain << QByteArray() << hex("0000000507");
+    QTest::newRow("bad kind, complete") << hex("000000050701020304") << ReadOutcome::bad << plain << QByteArray()
                                         << hex("000000050701020304");
-    QTest::newRow("kind 2") << hex("0000000102") << Outcome::bad << plain << QByteArray() << hex("0000000102");
-    QTest::newRow("kind 255") << hex("00000001ff") << Outcome::bad << plain << QByteArray() << hex("00000001ff");
-    QTest::newRow("top length byte") << hex("8000000100") << Outcome::bad << plain << QByteArray() << hex("8000000100");
+    QTest::newRow("kind 2") << hex("0000000102") << ReadOutcome::bad << plain << QByteArray() << hex("0000000102");
+    QTest::newRow("kind 255") << hex("00000001ff") << ReadOutcome::bad << plain << QByteArray() << hex("00000001ff");
+    QTest::newRow("top length byte") << hex("8000000100") << ReadOutcome::bad << plain << QByteArray()
+                                     << hex("8000000100");
 }
 
 void TestBuddyWire::nextFrame()
 {
     QFETCH(QByteArray, buffer);
-    QFETCH(Outcome, outcome);
+    QFETCH(ReadOutcome, outcome);
     QFETCH(BuddyWire::Kind, kind);
     QFETCH(QByteArray, payload);
     QFETCH(QByteArray, left);
 
     const BuddyWire::Next next = BuddyWire::nextFrame(buffer);
     switch (outcome) {
-    case Outcome::nothing:
+    case ReadOutcome::nothing:
         QVERIFY(std::holds_alternative<std::monostate>(next));
         break;
-    case Outcome::bad:
+    case ReadOutcome::bad:
         QVERIFY(std::holds_alternative<BuddyError>(next));
         break;
-    case Outcome::frame: {
+    case ReadOutcome::frame: {
         const auto *frame = std::get_if<BuddyWire::Frame>(&next);
         QVERIFY(frame);
         QVERIFY(frame->kind == kind);
