@@ -17,7 +17,7 @@ constexpr qreal spacing = 7;
 constexpr qreal symbolPoints = 10;
 // The symbol sits a little lower than the first line's top, in line with its letters.
 constexpr qreal symbolDrop = 3;
-constexpr qreal radius = 9;
+constexpr qreal captionRadius = 9;
 
 QFont captionFont()
 {
@@ -111,7 +111,7 @@ void SpokenCaption::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath strip;
-    strip.addRoundedRect(QRectF(rect()), radius, radius);
+    strip.addRoundedRect(QRectF(rect()), captionRadius, captionRadius);
     QColor fill = Palette::lime();
     fill.setAlphaF(0.55);
     painter.fillPath(strip, fill);

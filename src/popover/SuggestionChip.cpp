@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr qreal sidePadding = 10;
+constexpr qreal chipPadding = 10;
 constexpr qreal endPadding = 7;
 constexpr qreal badge = 22;
 constexpr qreal gap = 9;
@@ -144,10 +144,10 @@ void SuggestionChip::paintEvent(QPaintEvent *)
     const qreal middle = height() / 2.0;
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::lime());
-    painter.drawEllipse(QPointF(sidePadding + badge / 2, middle), badge / 2, badge / 2);
-    Symbol::draw(painter, m_symbol, QPointF(sidePadding + badge / 2, middle), 11, Palette::ink());
+    painter.drawEllipse(QPointF(chipPadding + badge / 2, middle), badge / 2, badge / 2);
+    Symbol::draw(painter, m_symbol, QPointF(chipPadding + badge / 2, middle), 11, Palette::ink());
 
-    const qreal left = sidePadding + badge + gap;
+    const qreal left = chipPadding + badge + gap;
     const qreal room = std::max<qreal>(0, m_action->x() - 4 - left);
     qreal y = middle - columnHeight() / 2;
     auto line = [&](const QFont &font, const QColor &colour, const QString &text) {
@@ -174,5 +174,5 @@ void SuggestionChip::placeAction()
 {
     const QSize size = m_action->sizeHint();
     m_action->setGeometry(
-        width() - int(sidePadding) - size.width(), (height() - size.height()) / 2, size.width(), size.height());
+        width() - int(chipPadding) - size.width(), (height() - size.height()) / 2, size.width(), size.height());
 }

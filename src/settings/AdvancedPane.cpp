@@ -113,10 +113,9 @@ QFont monospaced(const QFont &like)
     return font;
 }
 
-QLabel *plain(const QString &text, QWidget *parent, const QString &name = QString())
+QLabel *namedLabel(const QString &text, QWidget *parent, const QString &name = QString())
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = FormStyle::plainLabel(text, parent);
     if (!name.isEmpty())
         label->setObjectName(name);
     return label;
@@ -188,11 +187,11 @@ AdvancedPane::AdvancedPane(AppModel &model, QWidget *parent)
     {
         auto *status = new QHBoxLayout;
         status->setContentsMargins(0, 0, 0, 0);
-        status->addWidget(plain(QStringLiteral("Status"), this));
+        status->addWidget(namedLabel(QStringLiteral("Status"), this));
         status->addStretch(1);
-        m_accessIcon = plain(QString(), this, QStringLiteral("accessIcon"));
+        m_accessIcon = namedLabel(QString(), this, QStringLiteral("accessIcon"));
         status->addWidget(m_accessIcon);
-        m_accessText = plain(QString(), this, QStringLiteral("accessText"));
+        m_accessText = namedLabel(QString(), this, QStringLiteral("accessText"));
         status->addWidget(m_accessText);
         rows->addLayout(status);
     }
@@ -247,9 +246,9 @@ AdvancedPane::AdvancedPane(AppModel &model, QWidget *parent)
     {
         auto *count = new QHBoxLayout;
         count->setContentsMargins(0, 0, 0, 0);
-        count->addWidget(plain(QStringLiteral("Rules"), this));
+        count->addWidget(namedLabel(QStringLiteral("Rules"), this));
         count->addStretch(1);
-        m_ruleCount = plain(QString(), this, QStringLiteral("ruleCount"));
+        m_ruleCount = namedLabel(QString(), this, QStringLiteral("ruleCount"));
         count->addWidget(m_ruleCount);
         rows->addLayout(count);
     }
@@ -345,15 +344,15 @@ QWidget *AdvancedPane::browserRow(const Permissions::BrowserInfo &browser)
     line->setSpacing(8);
     lines->addLayout(line);
 
-    auto *icon = plain(QString(), row, QStringLiteral("icon"));
+    auto *icon = namedLabel(QString(), row, QStringLiteral("icon"));
     icon->setFixedSize(18, 18);
     const QIcon appIcon = AppIcon::forApp(browser.id);
     if (!appIcon.isNull())
         icon->setPixmap(appIcon.pixmap(QSize(18, 18), devicePixelRatioF()));
     line->addWidget(icon, 0, Qt::AlignVCenter);
-    line->addWidget(plain(browser.name, row, QStringLiteral("name")), 0, Qt::AlignVCenter);
+    line->addWidget(namedLabel(browser.name, row, QStringLiteral("name")), 0, Qt::AlignVCenter);
     line->addStretch(1);
-    QLabel *status = plain(Automation::describe(browser.status), row, QStringLiteral("status"));
+    QLabel *status = namedLabel(Automation::describe(browser.status), row, QStringLiteral("status"));
     FormStyle::makeSecondary(status);
     line->addWidget(status, 0, Qt::AlignVCenter);
 
@@ -407,7 +406,7 @@ void AdvancedPane::drawRules()
     m_ruleCount->setText(QString::number(rules.size()));
     const QFont font = monospaced(captionFont());
     for (const LearnedRule &rule : rules) {
-        QLabel *line = plain(AdvancedTexts::ruleLine(rule), this, QStringLiteral("rule"));
+        QLabel *line = namedLabel(AdvancedTexts::ruleLine(rule), this, QStringLiteral("rule"));
         line->setFont(font);
         line->setWordWrap(true);
         FormStyle::makeSecondary(line);
@@ -433,7 +432,7 @@ void AdvancedPane::drawEvents()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
 
-        QLabel *time = plain(Fmt::time(event.time), row, QStringLiteral("time"));
+        QLabel *time = namedLabel(Fmt::time(event.time), row, QStringLiteral("time"));
         time->setFont(digits);
         time->setMinimumWidth(timeWidth);
         time->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -443,7 +442,7 @@ void AdvancedPane::drawEvents()
         auto *what = new QVBoxLayout;
         what->setContentsMargins(0, 0, 0, 0);
         what->setSpacing(0);
-        QLabel *app = plain(event.app, row, QStringLiteral("app"));
+        QLabel *app = namedLabel(event.app, row, QStringLiteral("app"));
         app->setFont(captionFont(QFont::Medium));
         what->addWidget(app);
         if (!event.detail.isEmpty()) {
@@ -457,7 +456,7 @@ void AdvancedPane::drawEvents()
         }
         line->addLayout(what, 1);
 
-        QLabel *verdict = plain(event.verdict, row, QStringLiteral("verdict"));
+        QLabel *verdict = namedLabel(event.verdict, row, QStringLiteral("verdict"));
         verdict->setFont(caption);
         if (AdvancedTexts::isAlarming(event.verdict))
             verdict->setStyleSheet(QString::fromLatin1(alarmStyle));

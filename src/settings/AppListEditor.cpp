@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int iconSide = 18;
+constexpr int listIconSide = 18;
 
 // The chooser's file list with each desktop entry shown by its application's name.
 class EntryNames : public QIdentityProxyModel
@@ -63,7 +63,7 @@ bool paintIcon(QLabel *label, const QString &appId)
     bool putOff = false;
     const QIcon icon = AppIcon::forApp(appId, &putOff);
     if (!icon.isNull()) {
-        label->setPixmap(icon.pixmap(QSize(iconSide, iconSide), ratio));
+        label->setPixmap(icon.pixmap(QSize(listIconSide, listIconSide), ratio));
         label->setProperty("placeholder", false);
     } else {
         // Not installed (or no icon): a dashed placeholder, in the quiet colour.
@@ -83,7 +83,7 @@ QLabel *iconLabel(const QString &appId, QWidget *parent, bool *putOff)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("appIcon"));
-    label->setFixedSize(iconSide, iconSide);
+    label->setFixedSize(listIconSide, listIconSide);
     label->setAlignment(Qt::AlignCenter);
     label->setProperty("appId", appId);
     if (paintIcon(label, appId))

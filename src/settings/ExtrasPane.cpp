@@ -181,13 +181,6 @@ private:
     double m_opacity = 1.0;
 };
 
-QLabel *plain(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QFormLayout *newForm()
 {
     auto *form = new QFormLayout;
@@ -252,10 +245,10 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     costumes->addStretch(1);
     details->addLayout(costumes);
     m_surpriseForm = newForm();
-    m_occasionLabel = plain(QString(), m_surpriseDetails);
-    m_occasionValue = plain(QString(), m_surpriseDetails);
+    m_occasionLabel = FormStyle::plainLabel(QString(), m_surpriseDetails);
+    m_occasionValue = FormStyle::plainLabel(QString(), m_surpriseDetails);
     m_surpriseForm->addRow(m_occasionLabel, m_occasionValue);
-    m_paperclipValue = plain(QString(), m_surpriseDetails);
+    m_paperclipValue = FormStyle::plainLabel(QString(), m_surpriseDetails);
     m_surpriseForm->addRow(QStringLiteral("Paperclip"), m_paperclipValue);
     details->addLayout(m_surpriseForm);
     m_hint = FormStyle::caption(QStringLiteral("Hint: it looks like you're writing a letter."), m_surpriseDetails);
@@ -332,7 +325,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
             tile);
         holder->setAccessibleName(ExtrasTexts::accessoryName(accessory));
         stack->addWidget(holder, 0, Qt::AlignHCenter);
-        QLabel *name = plain(ExtrasTexts::accessoryName(accessory), tile);
+        QLabel *name = FormStyle::plainLabel(ExtrasTexts::accessoryName(accessory), tile);
         name->setFont(FormStyle::caption(QString(), tile)->font());
         stack->addWidget(name, 0, Qt::AlignHCenter);
         QLabel *note = FormStyle::caption(QString(), tile);
@@ -367,8 +360,8 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     auto *progressRows = new QVBoxLayout(m_progressDetails);
     progressRows->setContentsMargins(0, 0, 0, 0);
     auto *counters = newForm();
-    m_streak = plain(QString(), m_progressDetails);
-    m_trophies = plain(QString(), m_progressDetails);
+    m_streak = FormStyle::plainLabel(QString(), m_progressDetails);
+    m_trophies = FormStyle::plainLabel(QString(), m_progressDetails);
     counters->addRow(QStringLiteral("Clean streak"), m_streak);
     counters->addRow(QStringLiteral("Trophies"), m_trophies);
     progressRows->addLayout(counters);
@@ -412,7 +405,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     auto *stakeForm = newForm();
     m_stakeLimit = new QSpinBox(box);
     m_stakeLimit->setRange(1, 20);
-    m_stakeLimitLabel = plain(QString(), box);
+    m_stakeLimitLabel = FormStyle::plainLabel(QString(), box);
     m_stakeLimitLabel->setBuddy(m_stakeLimit);
     stakeForm->addRow(m_stakeLimitLabel, m_stakeLimit);
     m_forfeit = new QLineEdit(box);
@@ -582,7 +575,7 @@ void ExtrasPane::refreshDebts()
         line->setContentsMargins(0, 0, 0, 0);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(plain(debt.forfeit, row));
+        texts->addWidget(FormStyle::plainLabel(debt.forfeit, row));
         QLabel *when = FormStyle::caption(ExtrasTexts::debtLine(debt), row);
         when->setWordWrap(false);
         texts->addWidget(when);

@@ -58,10 +58,16 @@ void makeDestructive(QWidget *button)
     button->setPalette(palette);
 }
 
-QLabel *caption(const QString &text, QWidget *parent)
+QLabel *plainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    QLabel *label = plainLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(Fonts::ui(10.5));
     makeSecondary(label);

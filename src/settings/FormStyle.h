@@ -28,6 +28,9 @@ void setTextColour(QWidget *widget, const QColor &colour);
 // A button whose action cannot be undone: its title in the warning red.
 void makeDestructive(QWidget *button);
 
+// A label that shows its text as it is, never as rich text.
+QLabel *plainLabel(const QString &text, QWidget *parent);
+
 // An explanatory line under or beside a control: plain text, caption size, secondary style,
 // wrapping to the form's width.
 QLabel *caption(const QString &text, QWidget *parent);

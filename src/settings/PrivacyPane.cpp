@@ -111,13 +111,6 @@ bool confirmClear(QWidget *parent)
     return box.clickedButton() == clear;
 }
 
-QLabel *plain(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 // A row of a title and, at the far edge, its value in the secondary style. A long value takes
 // the rest of the row and wraps there.
 QLabel *valueRow(QVBoxLayout *rows, const QString &title, const QString &value, bool wraps = false)
@@ -125,11 +118,11 @@ QLabel *valueRow(QVBoxLayout *rows, const QString &title, const QString &value, 
     QWidget *box = rows->parentWidget();
     auto *line = new QHBoxLayout;
     line->setContentsMargins(0, 2, 0, 2);
-    QLabel *name = plain(title, box);
+    QLabel *name = FormStyle::plainLabel(title, box);
     line->addWidget(name);
     if (!wraps)
         line->addStretch(1);
-    QLabel *shown = plain(value, box);
+    QLabel *shown = FormStyle::plainLabel(value, box);
     shown->setWordWrap(wraps);
     shown->setAccessibleName(title);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -104,16 +104,9 @@ private:
     int m_number;
 };
 
-QLabel *plain(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel *secondary(const QString &text, QWidget *parent)
 {
-    QLabel *label = plain(text, parent);
+    QLabel *label = FormStyle::plainLabel(text, parent);
     label->setWordWrap(true);
     FormStyle::makeSecondary(label);
     return label;
@@ -292,10 +285,10 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
     withColumn->setContentsMargins(0, 0, 0, 0);
     withColumn->setSpacing(2);
     auto *withLine = new QHBoxLayout;
-    m_withLabel = plain(QString(), m_withRow);
+    m_withLabel = FormStyle::plainLabel(QString(), m_withRow);
     withLine->addWidget(m_withLabel);
     withLine->addStretch(1);
-    m_withValue = plain(QString(), m_withRow);
+    m_withValue = FormStyle::plainLabel(QString(), m_withRow);
     m_withValue->setObjectName(QStringLiteral("tierSummary"));
     withLine->addWidget(m_withValue);
     withColumn->addLayout(withLine);
@@ -309,7 +302,7 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
 
     auto *volumeLine = new QHBoxLayout;
     volumeLine->setSpacing(10);
-    volumeLine->addWidget(plain(QStringLiteral("Volume"), box));
+    volumeLine->addWidget(FormStyle::plainLabel(QStringLiteral("Volume"), box));
     m_volume = new QSlider(Qt::Horizontal, box);
     m_volume->setRange(volumeLow, volumeHigh);
     m_volume->setSingleStep(10);
@@ -330,11 +323,11 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
 
     auto *nowLine = new QHBoxLayout;
     nowLine->setSpacing(10);
-    nowLine->addWidget(plain(QStringLiteral("Right now"), box));
+    nowLine->addWidget(FormStyle::plainLabel(QStringLiteral("Right now"), box));
     nowLine->addStretch(1);
     m_rightNowIcon = new QLabel(box);
     nowLine->addWidget(m_rightNowIcon);
-    m_rightNowText = plain(QString(), box);
+    m_rightNowText = FormStyle::plainLabel(QString(), box);
     m_rightNowText->setObjectName(QStringLiteral("rightNow"));
     nowLine->addWidget(m_rightNowText);
     rows->addLayout(nowLine);
@@ -354,7 +347,7 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
         auto *line = new QHBoxLayout;
         line->setSpacing(10);
         line->addWidget(new StepBadge(int(i + 1), box), 0, Qt::AlignTop);
-        QLabel *text = plain(steps.at(i), box);
+        QLabel *text = FormStyle::plainLabel(steps.at(i), box);
         text->setWordWrap(true);
         line->addWidget(text, 1, Qt::AlignTop);
         rows->addLayout(line);
@@ -364,7 +357,7 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
     rows = FormStyle::groupedSection(column, QStringLiteral("Try it"), this, &box);
     auto *characterLine = new QHBoxLayout;
     characterLine->setSpacing(10);
-    characterLine->addWidget(plain(QStringLiteral("Character"), box));
+    characterLine->addWidget(FormStyle::plainLabel(QStringLiteral("Character"), box));
     m_character = new QComboBox(box);
     m_character->setAccessibleName(QStringLiteral("Character"));
     for (const Personality personality : Personalities::voiced())
@@ -379,7 +372,7 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
 
     auto *tierLine = new QHBoxLayout;
     tierLine->setSpacing(10);
-    tierLine->addWidget(plain(QStringLiteral("Tier"), box));
+    tierLine->addWidget(FormStyle::plainLabel(QStringLiteral("Tier"), box));
     m_tierStrip = new QWidget(box);
     m_tierStrip->setAccessibleName(QStringLiteral("Tier"));
     auto *tierSegments = new QHBoxLayout(m_tierStrip);
@@ -603,7 +596,7 @@ void VoicePane::buildTryIt()
             button->setIconSize(Symbol::size(15).toSize());
             connect(button, &QToolButton::clicked, this, [this, line] { play(line); });
             row->addWidget(button, 0, Qt::AlignTop);
-            QLabel *caption = plain(line.caption(), m_tryContent);
+            QLabel *caption = FormStyle::plainLabel(line.caption(), m_tryContent);
             caption->setWordWrap(true);
             row->addWidget(caption, 1, Qt::AlignTop);
             content->addLayout(row);

@@ -14,6 +14,7 @@
 #include "popover/PopoverRoot.h"
 #include "settings/SettingsView.h"
 #include "snapshots/PaneShots.h"
+#include "snapshots/ShotViews.h"
 #include "snapshots/StagedModel.h"
 #include "storage/SettingsStore.h"
 
@@ -46,7 +47,8 @@ QList<Buddy> members(StagedModel &staged, bool withHost = false)
                       QStringLiteral("focus"), 7, 3),
         now.addSecs(-2), false };
     jonas.status.costume = QStringLiteral("santaHat");
-    Buddy ana { status(QStringLiteral("ana"), QStringLiteral("Ana"), QStringLiteral("happy"), QStringLiteral("rest"), 4),
+    Buddy ana { status(
+                    QStringLiteral("ana"), QStringLiteral("Ana"), QStringLiteral("happy"), QStringLiteral("rest"), 4),
         now.addSecs(-5), false };
     Buddy ravi { status(QStringLiteral("ravi"), QStringLiteral("Ravi"), QStringLiteral("focused"),
                      QStringLiteral("focus"), 31),
@@ -66,16 +68,6 @@ BuddyRoom &room(StagedModel &staged)
     room.setEnabled(true);
     room.setClock(staged.clock());
     return room;
-}
-
-std::unique_ptr<QWidget> popoverAt(StagedModel &staged, Route route)
-{
-    AppModel &model = staged.model();
-    model.setNow(staged.clock().now());
-    model.setRoute(route);
-    auto root = std::make_unique<PopoverRoot>();
-    zyEnvironment(root.get(), model);
-    return root;
 }
 
 // A part of the page on the popover's paper, at the page's inner width.
@@ -118,19 +110,19 @@ QList<Shot> BuddyShots::shots()
         { QStringLiteral("131-buddies-lobby-empty"),
             [](StagedModel &staged) {
                 room(staged);
-                return popoverAt(staged, Route::buddies);
+                return ShotViews::popoverAt(staged, Route::buddies);
             } },
         { QStringLiteral("134-buddies-joining"),
             [](StagedModel &staged) {
                 room(staged).setRole(BuddyRole::joining(QStringLiteral("Lena")));
-                return popoverAt(staged, Route::buddies);
+                return ShotViews::popoverAt(staged, Route::buddies);
             } },
         { QStringLiteral("135-buddies-hosting-waiting"),
             [](StagedModel &staged) {
                 BuddyRoom &buddies = room(staged);
                 buddies.setRole(BuddyRole::hosting());
                 buddies.setJoinCode(QStringLiteral("0427"));
-                return popoverAt(staged, Route::buddies);
+                return ShotViews::popoverAt(staged, Route::buddies);
             } },
         { QStringLiteral("137-buddies-hosting-problem"),
             [](StagedModel &staged) {
@@ -138,12 +130,12 @@ QList<Shot> BuddyShots::shots()
                 buddies.setRole(BuddyRole::hosting());
                 buddies.setJoinCode(QStringLiteral("9051"));
                 buddies.setProblem(QStringLiteral("Couldn't open a room."));
-                return popoverAt(staged, Route::buddies);
+                return ShotViews::popoverAt(staged, Route::buddies);
             } },
         { QStringLiteral("139-buddies-joined-alone"),
             [](StagedModel &staged) {
                 room(staged).setRole(BuddyRole::joined(QStringLiteral("mia"), QStringLiteral("Mia")));
-                return popoverAt(staged, Route::buddies);
+                return ShotViews::popoverAt(staged, Route::buddies);
             } },
         { QStringLiteral("140-buddy-rows"),
             [](StagedModel &staged) {
@@ -180,14 +172,14 @@ QList<Shot> BuddyShots::shots()
         { QStringLiteral("143-buddy-strip-nearby"),
             [](StagedModel &staged) {
                 room(staged).setNearby({ lab });
-                return popoverAt(staged, Route::main);
+                return ShotViews::popoverAt(staged, Route::main);
             } },
         { QStringLiteral("144-buddy-strip-code"),
             [](StagedModel &staged) {
                 BuddyRoom &buddies = room(staged);
                 buddies.setRole(BuddyRole::hosting());
                 buddies.setJoinCode(QStringLiteral("0427"));
-                return popoverAt(staged, Route::main);
+                return ShotViews::popoverAt(staged, Route::main);
             } },
         { QStringLiteral("146-poke-bubble-long"),
             [](StagedModel &staged) {

@@ -2,6 +2,7 @@
 
 #include "companion/views/Environment.h"
 #include "popover/PopoverRoot.h"
+#include "snapshots/ShotViews.h"
 #include "snapshots/StagedModel.h"
 #include "storage/DayKey.h"
 #include "storage/HistoryStore.h"
@@ -11,16 +12,6 @@
 namespace {
 
 // The popover on a route, as the tray item builds it.
-std::unique_ptr<QWidget> popoverAt(StagedModel &staged, Route route)
-{
-    AppModel &model = staged.model();
-    model.setNow(staged.clock().now());
-    model.setRoute(route);
-    auto root = std::make_unique<PopoverRoot>();
-    zyEnvironment(root.get(), model);
-    return root;
-}
-
 QString daysBack(StagedModel &staged, int days)
 {
     return DayKey::of(staged.clock().now().addDays(-days));
@@ -45,7 +36,7 @@ QList<Shot> PatternShots::shots()
                 today.hourFocus = { { "9", 1500 } };
                 file.days.insert(daysBack(staged, 0), today);
                 staged.model().history().setFile(file);
-                return popoverAt(staged, Route::patterns);
+                return ShotViews::popoverAt(staged, Route::patterns);
             } },
         { QStringLiteral("78-start-stakes"),
             [](StagedModel &staged) {
@@ -55,7 +46,7 @@ QList<Shot> PatternShots::shots()
                     debt(QStringLiteral("No coffee tomorrow"), 1, staged),
                     debt(QStringLiteral("Tidy the desk"), 0, staged) };
                 staged.model().progress().setFile(progress);
-                return popoverAt(staged, Route::main);
+                return ShotViews::popoverAt(staged, Route::main);
             } },
     };
 }

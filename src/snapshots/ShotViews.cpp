@@ -41,6 +41,16 @@ std::unique_ptr<QWidget> popover(StagedModel &staged)
     return root;
 }
 
+std::unique_ptr<QWidget> popoverAt(StagedModel &staged, Route route)
+{
+    AppModel &model = staged.model();
+    model.setNow(staged.clock().now());
+    model.setRoute(route);
+    auto root = std::make_unique<PopoverRoot>();
+    zyEnvironment(root.get(), model);
+    return root;
+}
+
 std::unique_ptr<QWidget> intervention(StagedModel &staged, InterventionKind kind)
 {
     AppModel &model = staged.model();
@@ -103,7 +113,8 @@ std::unique_ptr<QWidget> nudge(StagedModel &staged)
 
 std::unique_ptr<QWidget> onboarding(StagedModel &staged, int step)
 {
-    auto view = std::make_unique<OnboardingView>(staged.model(), [] {}, step);
+    auto view = std::make_unique<OnboardingView>(
+        staged.model(), [] {}, step);
     zyEnvironment(view.get(), staged.model());
     return view;
 }

@@ -15,6 +15,8 @@ namespace ShotViews {
 
 // The popover's root as the tray item builds it.
 std::unique_ptr<QWidget> popover(StagedModel &staged);
+// The popover's root on `route`, the model's time set to the staged clock's.
+std::unique_ptr<QWidget> popoverAt(StagedModel &staged, Route route);
 // The intervention panel showing `kind`, presented as the model presents it.
 std::unique_ptr<QWidget> intervention(StagedModel &staged, InterventionKind kind);
 std::unique_ptr<QWidget> hintBubble(StagedModel &staged);

@@ -17,21 +17,13 @@
 
 namespace {
 
-QLabel *plain(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
 // A label on the leading side and its value on the trailing side.
 void valueRow(QVBoxLayout *rows, const QString &label, const QString &value, QWidget *parent)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(plain(label, parent), 0, Qt::AlignTop);
+    row->addWidget(FormStyle::plainLabel(label, parent), 0, Qt::AlignTop);
     row->addStretch(1);
-    QLabel *shown = plain(value, parent);
+    QLabel *shown = FormStyle::plainLabel(value, parent);
     shown->setWordWrap(true);
     shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
     FormStyle::makeSecondary(shown);
@@ -68,7 +60,7 @@ BuddiesPane::BuddiesPane(AppModel &model, QWidget *parent)
         &SettingsStore::buddiesEnabledChanged);
 
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(plain(QStringLiteral("Your name"), form));
+    nameRow->addWidget(FormStyle::plainLabel(QStringLiteral("Your name"), form));
     m_name = new QLineEdit(form);
     m_name->setObjectName(QStringLiteral("buddyName"));
     m_name->setAccessibleName(QStringLiteral("Your name"));
@@ -112,7 +104,8 @@ BuddiesPane::BuddiesPane(AppModel &model, QWidget *parent)
     auto *list = new QVBoxLayout(m_remembered);
     list->setContentsMargins(0, 0, 0, 0);
     remembered->addWidget(m_remembered);
-    m_footer = FormStyle::caption(QStringLiteral("Forgetting someone means they need your code again next time."), form);
+    m_footer
+        = FormStyle::caption(QStringLiteral("Forgetting someone means they need your code again next time."), form);
     column->addWidget(m_footer);
     column->addStretch(1);
 
@@ -145,7 +138,7 @@ void BuddiesPane::refreshRemembered()
     const QList<TrustedBuddy> &buddies = trust.buddies();
     m_footer->setVisible(!buddies.isEmpty());
     if (buddies.isEmpty()) {
-        QLabel *nobody = plain(QStringLiteral("Nobody yet."), m_remembered);
+        QLabel *nobody = FormStyle::plainLabel(QStringLiteral("Nobody yet."), m_remembered);
         FormStyle::makeSecondary(nobody);
         list->addWidget(nobody);
         nobody->show();
@@ -155,9 +148,9 @@ void BuddiesPane::refreshRemembered()
         auto *row = new QWidget(m_remembered);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(plain(buddy.name, row), 0, Qt::AlignVCenter);
+        line->addWidget(FormStyle::plainLabel(buddy.name, row), 0, Qt::AlignVCenter);
         line->addStretch(1);
-        QLabel *day = plain(addedDay(buddy.added.toLocalTime().date()), row);
+        QLabel *day = FormStyle::plainLabel(addedDay(buddy.added.toLocalTime().date()), row);
         FormStyle::makeSecondary(day);
         line->addWidget(day, 0, Qt::AlignVCenter);
         auto *forget = new QPushButton(QStringLiteral("Forget"), row);

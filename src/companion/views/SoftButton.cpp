@@ -9,8 +9,8 @@
 #include <cmath>
 
 namespace {
-constexpr qreal cornerRadius = 8;
-constexpr qreal sidePadding = 14;
+constexpr qreal softCorner = 8;
+constexpr qreal softPadding = 14;
 } // namespace
 
 SoftButton::SoftButton(const QString &text, QWidget *parent)
@@ -45,20 +45,20 @@ qreal SoftButton::opacity() const
 
 QSize SoftButton::sizeHint() const
 {
-    return framedSizeHint(sidePadding, m_height);
+    return framedSizeHint(softPadding, m_height);
 }
 
 QSize SoftButton::minimumSizeHint() const
 {
-    return framedMinimumSizeHint(sidePadding, m_height);
+    return framedMinimumSizeHint(softPadding, m_height);
 }
 
 void SoftButton::paintFace(QPainter &painter)
 {
     const QRectF bounds = rect();
-    painter.fillPath(continuousRoundedRect(bounds, cornerRadius), m_fill);
+    painter.fillPath(continuousRoundedRect(bounds, softCorner), m_fill);
     // A hairline inside the edge: the shape inset by half the line.
     const QRectF inner = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.strokePath(continuousRoundedRect(inner, cornerRadius - 0.5), QPen(Palette::line(), 1));
+    painter.strokePath(continuousRoundedRect(inner, softCorner - 0.5), QPen(Palette::line(), 1));
     paintLabel(painter, bounds, Palette::ink());
 }
