@@ -16,7 +16,7 @@ struct FullRoom
     {
         host.open();
         for (int i = 0; i < BuddyRoom::roomSize; ++i) {
-            guests.push_back(std::make_unique<RoomRig::Guest>(host, QStringLiteral("member-%1").arg(i),
+            guests.push_back(std::make_unique<RoomRig::RigGuest>(host, QStringLiteral("member-%1").arg(i),
                 QStringLiteral("Member"), QStringLiteral("192.0.2.%1").arg(i + 1)));
             guests.back()->joinByCode(host.room.joinCode());
             guests.back()->send(BuddyMessage::Status { RoomRig::status(guests.back()->id, QStringLiteral("Member")) });
@@ -34,7 +34,7 @@ struct FullRoom
     }
 
     RoomRig::Host host;
-    std::vector<std::unique_ptr<RoomRig::Guest>> guests;
+    std::vector<std::unique_ptr<RoomRig::RigGuest>> guests;
 };
 
 void heartbeatQuiet(benchmark::State &state)
@@ -69,7 +69,7 @@ void heartbeatPassingOnAHeldStatus(benchmark::State &state)
     FullRoom room;
     if (!room.full())
         state.SkipWithError("the room did not fill");
-    RoomRig::Guest &sender = *room.guests.front();
+    RoomRig::RigGuest &sender = *room.guests.front();
     BuddyStatus status = RoomRig::status(sender.id, QStringLiteral("Member"));
     int minutes = 25;
     for (auto _ : state) {
@@ -91,7 +91,7 @@ void relayOneStatus(benchmark::State &state)
     FullRoom room;
     if (!room.full())
         state.SkipWithError("the room did not fill");
-    RoomRig::Guest &sender = *room.guests.front();
+    RoomRig::RigGuest &sender = *room.guests.front();
     BuddyStatus status = RoomRig::status(sender.id, QStringLiteral("Member"));
     int minutes = 25;
     for (auto _ : state) {
@@ -114,9 +114,9 @@ void connectionAtAFullTable(benchmark::State &state)
 {
     RoomRig::Host host;
     host.open();
-    std::vector<std::unique_ptr<RoomRig::Guest>> crowd;
+    std::vector<std::unique_ptr<RoomRig::RigGuest>> crowd;
     for (int i = 0; i < BuddyRoom::pendingLimit; ++i)
-        crowd.push_back(std::make_unique<RoomRig::Guest>(
+        crowd.push_back(std::make_unique<RoomRig::RigGuest>(
             host, QStringLiteral("c%1").arg(i), QStringLiteral("C"), QStringLiteral("198.51.100.%1").arg(i + 1)));
     int next = 0;
     for (auto _ : state) {

@@ -15,7 +15,8 @@ struct FullRoom
     {
         host.open();
         for (int i = 0; i < BuddyRoom::roomSize; ++i) {
-            guests.push_back(std::make_unique<RoomRig::Guest>(host, QStringLiteral("member-%1").arg(i), QStringLiteral("Member")));
+            guests.push_back(std::make_unique<RoomRig::RigGuest>(
+                host, QStringLiteral("member-%1").arg(i), QStringLiteral("Member")));
             guests.back()->joinByCode(host.room.joinCode());
             guests.back()->send(BuddyMessage::Status { RoomRig::status(guests.back()->id, QStringLiteral("Member")) });
         }
@@ -31,7 +32,7 @@ struct FullRoom
     }
 
     RoomRig::Host host;
-    std::vector<std::unique_ptr<RoomRig::Guest>> guests;
+    std::vector<std::unique_ptr<RoomRig::RigGuest>> guests;
 };
 
 void quietHeartbeat(benchmark::State &state)
