@@ -184,6 +184,12 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+RegularFile::Stamp stampFrom(const struct stat &info)
+{
+    return { quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
+        qint64(info.st_mtim.tv_nsec) };
+}
+
 } // namespace
 
 namespace RegularFile {
@@ -239,20 +245,25 @@ Read read(const QString &path, QByteArray *bytes, qint64 limit, Stamp *stamp)
         return Read::refused;
     data.truncate(qsizetype(total));
     *bytes = std::move(data);
-    if (stamp) {
-        stamp->device = info.st_dev;
-        stamp->inode = info.st_ino;
-        stamp->size = info.st_size;
-        stamp->modifiedSeconds = info.st_mtim.tv_sec;
-        stamp->modifiedNanoseconds = info.st_mtim.tv_nsec;
-    }
+    if (stamp)
+        *stamp = stampFrom(info);
     return Read::read;
+}
+
+std::optional<Stamp> stampOf(const QString &path, bool *regular)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    if (regular)
+        *regular = S_ISREG(info.st_mode);
+    return stampFrom(info);
 }
 
 bool isRegular(const QString &path)
 {
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    bool regular = false;
+    return stampOf(path, &regular) && regular;
 }
 
 bool makePrivateFolder(const QString &path, QString *error, int *systemError)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The files Zy keeps for itself, handled without trusting what stands at a path: a named pipe,
 // a device or a huge file is refused instead of read, and tightening permissions never follows
 // a symbolic link nor touches what belongs to someone else.
@@ -37,6 +39,11 @@ struct Stamp
 // `limit` bytes. Never blocks on a pipe. `bytes` (and `stamp`, when given) are only set when the
 // answer is `read`.
 Read read(const QString &path, QByteArray *bytes, qint64 limit = maxBytes, Stamp *stamp = nullptr);
+
+// The stamp of what the path leads to (following symbolic links), as stat finds it without
+// opening anything; nothing when there is nothing there. `regular`, when given, tells whether it
+// is a regular file.
+std::optional<Stamp> stampOf(const QString &path, bool *regular = nullptr);
 
 // True when the path leads to a regular file (following symbolic links).
 bool isRegular(const QString &path);

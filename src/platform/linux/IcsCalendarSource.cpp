@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
-
 Q_LOGGING_CATEGORY(lcCalendar, "zy.calendar")
 
 namespace {
@@ -55,16 +53,9 @@ Listing listingOf(const QString &folder)
     for (qsizetype i = 0; i < stamped; ++i) {
         FileStamp stamp;
         stamp.name = names.at(i);
-        struct stat info = {};
         // Following a link is safe here: stat never opens what it leads to.
-        if (::stat(QFile::encodeName(folder + QLatin1Char('/') + stamp.name).constData(), &info) == 0) {
-            stamp.regular = S_ISREG(info.st_mode);
-            stamp.file.device = info.st_dev;
-            stamp.file.inode = info.st_ino;
-            stamp.file.size = info.st_size;
-            stamp.file.modifiedSeconds = info.st_mtim.tv_sec;
-            stamp.file.modifiedNanoseconds = info.st_mtim.tv_nsec;
-        }
+        if (const auto file = RegularFile::stampOf(folder + QLatin1Char('/') + stamp.name, &stamp.regular))
+            stamp.file = *file;
         listing.stamps.push_back(std::move(stamp));
     }
     return listing;
