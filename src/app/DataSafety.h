@@ -23,7 +23,7 @@ QString noticeBody(int systemError, const QString &error);
 
 // Why a save failed, in a few words: "no space left on the disk", "the disk is read-only", "the
 // disk reported an input/output error", "Zy is not allowed to write there", "it would be larger
-// than the 16 MB Zy keeps in one file" (EFBIG, also a save Zy refuses for its size), else the
+// than the 4 MB Zy keeps in one file" (EFBIG, also a save Zy refuses for its size), else the
 // system's reason.
 QString cause(int systemError, const QString &error);
 // What a file holds for the user ("the jar" for jar.json); the file's name for another file.

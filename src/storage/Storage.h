@@ -33,10 +33,11 @@ public:
     static void setDisabled(bool disabled);
 
     // The most a store file or the settings may hold, read or written: Zy refuses to write what
-    // it would not read back. A store grows this large only after years of use far beyond what
-    // Zy is made for (each save of it costs the main thread about a fifth of a second); a save
-    // that would pass it fails as a write does, with its own reason.
-    static constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
+    // it would not read back. Only a jar of some 15,000 long thoughts or more grows this large,
+    // far beyond what Zy is made for, and each change of it costs the main thread its whole
+    // encoding (bench/BenchStores); a save that would pass it fails as a write does, with its
+    // own reason.
+    static constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
 
     // Removes the named file or folder from the support folder; a failure is dropped. With a
     // writer it goes in turn with the saves handed to it.

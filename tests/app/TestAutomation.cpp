@@ -336,7 +336,7 @@ void TestAutomation::aSaveZyRefusesIsNoSuccess_data()
             + qt_error_string(ENAMETOOLONG) + QStringLiteral(").");
     QTest::newRow("a thought more would pass what Zy reads back")
         << QStringLiteral("full")
-        << QStringLiteral("Zy could not save the jar: it would be larger than the 16 MB Zy keeps in one file.");
+        << QStringLiteral("Zy could not save the jar: it would be larger than the 4 MB Zy keeps in one file.");
 }
 
 // A save Zy itself will not make fails the action as a failed write does, with the reason, and
