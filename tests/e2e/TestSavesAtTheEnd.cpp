@@ -139,8 +139,8 @@ private slots:
             QSKIP("needs dbus-daemon");
     }
 
-    // A quit while the disk holds a save past the quit's bound: the log names what was not
-    // saved, and the process ends with 1 without letting the lock go first, so the late write
+    // A quit while the disk holds a save past the quit's bound (and past the 8 s after which the
+    // command line is told the save is under way): the log names what was not saved, and the process ends with 1 without letting the lock go first, so the late write
     // dies with it and no second Zy can start before.
     void aQuitPastTheBoundEndsWithTheLockHeld()
     {
@@ -154,6 +154,11 @@ private slots:
         QProcess command;
         throwInTheJar(command, home, QStringLiteral("late thought"));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.waiting()), 20000);
+        // The command line hears in time that the save is under way, not that Zy does not answer.
+        QVERIFY(command.waitForFinished(30000));
+        QCOMPARE(command.exitCode(), 1);
+        QCOMPARE(QString::fromLocal8Bit(command.readAllStandardError()),
+            QStringLiteral("zy: Zy made the change, but the disk is slow: the save is still under way.\n"));
 
         QElapsedTimer quitting;
         quitting.start();
