@@ -171,10 +171,11 @@ private slots:
         QVERIFY2(zy.errors().contains(QRegularExpression(QStringLiteral("not saved: .*jar\\.json"))),
             qPrintable(zy.errors()));
 
-        // Gone with the process: nothing lands once the disk lets go.
+        // Gone with the process: nothing is left to land once the disk lets go, and the temporary
+        // copy waits for the next start to remove it.
         home.letTheDiskGo();
-        QTest::qWait(200);
         QVERIFY(!home.jar().contains(QStringLiteral("late thought")));
+        QCOMPARE(home.temporaryCopies().size(), 1);
         command.waitForFinished();
     }
 
