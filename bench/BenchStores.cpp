@@ -1,6 +1,9 @@
 // What a running session costs the stores: one second's bookings into the day history, and
-// encoding a full sixty-day history the way the periodic save does.
+// encoding a full sixty-day history the way the periodic save does. And what a thought costs the
+// main thread in a jar as large as Zy keeps (Storage::maxFileBytes): the whole jar is encoded
+// for its save.
 #include "storage/HistoryStore.h"
+#include "storage/JarStore.h"
 #include "storage/Storage.h"
 
 #include <benchmark/benchmark.h>
@@ -53,6 +56,32 @@ void encodeSixtyDays(benchmark::State &state)
     }
 }
 BENCHMARK(encodeSixtyDays)->Unit(benchmark::kMicrosecond);
+
+// Thoughts of 150 characters until the jar's file is just under the bound.
+QList<JarItem> fullJar()
+{
+    QList<JarItem> items;
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    const QString text(150, u'x');
+    const qsizetype each = Storage::encode(JarStore::encode({ JarItem { QUuid::createUuid(), text, at, false } }))->size();
+    while ((items.size() + 1) * each < Storage::maxFileBytes)
+        items.append({ QUuid::createUuid(), text, at.addSecs(-items.size()), false });
+    return items;
+}
+
+void encodeAFullJar(benchmark::State &state)
+{
+    const QList<JarItem> items = fullJar();
+    qsizetype size = 0;
+    for (auto _ : state) {
+        auto bytes = Storage::encode(JarStore::encode(items));
+        size = bytes->size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["MB"] = double(size) / (1024 * 1024);
+    state.counters["thoughts"] = double(items.size());
+}
+BENCHMARK(encodeAFullJar)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

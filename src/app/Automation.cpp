@@ -7,6 +7,10 @@
 #include "storage/SettingsStore.h"
 #include "storage/Storage.h"
 
+#include <QTimer>
+
+#include <memory>
+
 namespace Automation {
 
 QString refusal()
@@ -14,7 +18,17 @@ QString refusal()
     return QStringLiteral("Turn on “Shortcuts and zy:// links” in ZU! Settings → Starting first.");
 }
 
+QString stillSaving()
+{
+    return QStringLiteral("Zy made the change, but the disk is slow: the save is still under way.");
+}
+
 void runCommand(const ExternalCommand &command, const AppInstance::Answer &answer)
+{
+    runCommandWithin(command, answer, stillSavingAfterMs);
+}
+
+void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer &answer, int savingBoundMs)
 {
     AppModel *model = AppModel::shared();
     if (!model || !model->settings().allowAutomation()) {
@@ -22,15 +36,24 @@ void runCommand(const ExternalCommand &command, const AppInstance::Answer &answe
         return;
     }
     // A change that could not be saved is no success: the caller hears why, once the saves the
-    // action asked for are finished.
+    // action asked for are finished; while a slow disk still has them, it hears that in time.
     const quint64 writes = Storage::writeCount();
     model->perform(command);
-    Storage::whenSaved([writes, answer] {
+    auto answered = std::make_shared<bool>(false);
+    const auto once = [answered, answer](const QString &line) {
+        if (*answered)
+            return;
+        *answered = true;
+        answer(line);
+    };
+    Storage::whenSaved([writes, once] {
         if (const auto failure = Storage::failureSince(writes))
-            answer(DataSafety::saveFailure(failure->fileName, failure->systemError, failure->error));
+            once(DataSafety::saveFailure(failure->fileName, failure->systemError, failure->error));
         else
-            answer({});
+            once({});
     });
+    if (!*answered)
+        QTimer::singleShot(savingBoundMs, [once] { once(stillSaving()); });
 }
 
 const QList<Action> &actions()

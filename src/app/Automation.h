@@ -14,10 +14,18 @@ namespace Automation {
 // Why an action was refused: no model yet, or the user has not allowed automation.
 QString refusal();
 
+// What an action answers when its saves are still under way after stillSavingAfterMs: the change
+// is made, and the disk has not finished with it yet.
+QString stillSaving();
+// Below the command line's 10 s, so that it hears this rather than that Zy does not answer.
+inline constexpr int stillSavingAfterMs = 8000;
+
 // Carries the command out when the live model exists and automation is allowed, and answers
-// "" once what it changed is saved, or DataSafety::saveFailure when that could not be saved;
-// otherwise does nothing and answers refusal() at once.
+// "" once what it changed is saved, DataSafety::saveFailure when that could not be saved, or
+// stillSaving() when the saves are not finished after `savingBoundMs`; otherwise does nothing
+// and answers refusal() at once.
 void runCommand(const ExternalCommand &command, const AppInstance::Answer &answer);
+void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer &answer, int savingBoundMs);
 
 struct Parameter
 {

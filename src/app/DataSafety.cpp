@@ -32,7 +32,7 @@ QString noticeTitle(const QString &fileName)
 
 namespace {
 
-enum class Cause { noSpace, readOnly, ioError, permission, other };
+enum class Cause { noSpace, readOnly, ioError, permission, tooLarge, other };
 
 Cause causeOf(int systemError)
 {
@@ -47,6 +47,8 @@ Cause causeOf(int systemError)
     case EACCES:
     case EPERM:
         return Cause::permission;
+    case EFBIG:
+        return Cause::tooLarge;
     default:
         return Cause::other;
     }
@@ -65,6 +67,9 @@ QString cause(int systemError, const QString &error)
         return QStringLiteral("the disk reported an input/output error");
     case Cause::permission:
         return QStringLiteral("Zy is not allowed to write there");
+    case Cause::tooLarge:
+        return QStringLiteral("it would be larger than the ") + QString::number(Storage::maxFileBytes / (1024 * 1024))
+            + QStringLiteral(" MB Zy keeps in one file");
     case Cause::other:
         break;
     }
@@ -106,6 +111,9 @@ QString noticeBody(int systemError, const QString &error)
         break;
     case Cause::permission:
         advice = QStringLiteral("Give Zy back the right to write in its folders");
+        break;
+    case Cause::tooLarge:
+        advice = QStringLiteral("Take out what you no longer need (old thoughts in the jar, for one)");
         break;
     case Cause::other:
         advice = QStringLiteral("Make sure Zy can write its files");

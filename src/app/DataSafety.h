@@ -16,14 +16,15 @@ QStringList storeFileNames();
 void prepare();
 
 // The notification for a file that could not be saved, naming the cause from the errno (no
-// space, a read-only disk, an input/output error, no permission; the system's reason else) and
+// space, a read-only disk, an input/output error, no permission, a file too large; the system's reason else) and
 // what the user can do about it.
 QString noticeTitle(const QString &fileName);
 QString noticeBody(int systemError, const QString &error);
 
 // Why a save failed, in a few words: "no space left on the disk", "the disk is read-only", "the
-// disk reported an input/output error", "Zy is not allowed to write there", else the system's
-// reason.
+// disk reported an input/output error", "Zy is not allowed to write there", "it would be larger
+// than the 4 MB Zy keeps in one file" (EFBIG, also a save Zy refuses for its size), else the
+// system's reason.
 QString cause(int systemError, const QString &error);
 // What a file holds for the user ("the jar" for jar.json); the file's name for another file.
 QString subject(const QString &fileName);

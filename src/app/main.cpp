@@ -19,9 +19,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -51,7 +53,38 @@ void say(const QString &line)
     std::fputs((QStringLiteral("zy: ") + line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
 }
 
+// The writer while its saves may still need the quit's wait. Set once the launch holds its lock.
+SaveWriter *writerToFinish = nullptr;
+
+// Ends the process at once, the lock with it: a write the disk still holds can never land after
+// another Zy took the lock and read the file. No static destructor runs while that write goes on.
+[[noreturn]] void endWithWriteUnderWay()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// Gives what is still to be written the quit's bounded wait (the log names what did not make it);
+// answers whether all of it did.
+bool finishSaves()
+{
+    SaveWriter *writer = std::exchange(writerToFinish, nullptr);
+    return !writer || writer->finish(SaveWriter::quitBoundMs);
+}
+
+// An end that does not come back through main: Qt calls exit() when the display's connection
+// breaks. The saves get the same wait as at a quit.
+void finishSavesAtExit()
+{
+    if (!finishSaves())
+        endWithWriteUnderWay();
+}
+
 } // namespace
+
+// The writer's log category, made before the exit hook is registered.
+Q_DECLARE_LOGGING_CATEGORY(lcStorage)
 
 int main(int argc, char *argv[])
 {
@@ -129,6 +162,7 @@ int main(int argc, char *argv[])
         // so that a slow disk never holds up the main thread.
         writer = std::make_unique<SaveWriter>();
         Storage::setWriter(writer.get());
+        writerToFinish = writer.get();
         DataSafety::prepare();
         SettingsStore &settings = SettingsStore::shared();
         live = std::make_unique<LiveFacilities>(settings);
@@ -145,7 +179,8 @@ int main(int argc, char *argv[])
         return std::make_unique<AppModel>(settings, std::move(facilities));
     };
 
-    AppDelegate delegate(std::move(launch));
+    auto owned = std::make_unique<AppDelegate>(std::move(launch));
+    AppDelegate &delegate = *owned;
     switch (delegate.applicationDidFinishLaunching()) {
     case AppDelegate::Outcome::snapshot: {
         const QString folder = AppDelegate::snapshotFolder(QApplication::arguments());
@@ -166,11 +201,23 @@ int main(int argc, char *argv[])
     case AppDelegate::Outcome::running:
         break;
     }
+    // Registered once everything the saves' answers reach is made: what is made after the hook is
+    // destroyed before it runs.
+    if (writerToFinish) {
+        lcStorage();
+        std::atexit(&finishSavesAtExit);
+    }
     app.exec();
     // Quit, a termination signal or the session's end: what is still to be written gets a few
     // seconds (the log says what did not make it), and the lock goes only after.
-    if (writer)
-        writer->finish(SaveWriter::quitBoundMs);
+    const bool saved = finishSaves();
     instance = delegate.releaseInstance();
+    if (!saved) {
+        // A write the disk still holds: everything else is taken down as at any quit, but the
+        // lock stays until the process is gone, and with it that write.
+        owned.reset();
+        live.reset();
+        endWithWriteUnderWay();
+    }
     return 0;
 }

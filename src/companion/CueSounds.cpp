@@ -2,11 +2,14 @@
 
 #include "companion/SoundCue.h"
 #include "platform/RegularFile.h"
+#include "storage/SaveWriter.h"
+#include "storage/Storage.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -262,40 +265,123 @@ QStringList fileNames()
     return names;
 }
 
-QString file(const QString &name)
-{
-    static QMutex mutex;
-    static QHash<QString, QString> checked; // name → path already made or checked this run
-    const QMutexLocker lock(&mutex);
+namespace {
 
-    const QString path = folder() + u'/' + name + QStringLiteral(".wav");
+// Never destroyed: a write's answer may still come in while the process ends (the quit's wait
+// for the writer runs from an exit hook when the display goes away).
+QMutex &checkMutex()
+{
+    static auto *mutex = new QMutex;
+    return *mutex;
+}
+
+// Name → path already made or checked this run.
+QHash<QString, QString> &checked()
+{
+    static auto *paths = new QHash<QString, QString>;
+    return *paths;
+}
+
+// Names whose file the writer has, not written yet.
+QSet<QString> &writing()
+{
+    static auto *names = new QSet<QString>;
+    return *names;
+}
+
+enum class State { ready, toWrite, unusable };
+
+// Whether the named sound's file is there as this build makes it. When it is not, the folders
+// are made and whatever must not be opened is out of the way, and `bytes` are what to write.
+State prepare(const QString &name, QString *path, QByteArray *bytes)
+{
+    *path = folder() + u'/' + name + QStringLiteral(".wav");
     // Still a regular file: anything else put there since (a pipe would hang the player) is
     // made again below.
-    if (checked.value(name) == path && RegularFile::isRegular(path))
-        return path;
-    const QByteArray bytes = wav(name);
-    if (bytes.isEmpty())
-        return {};
+    if (checked().value(name) == *path && RegularFile::isRegular(*path))
+        return State::ready;
+    *bytes = wav(name);
+    if (bytes->isEmpty())
+        return State::unusable;
 
     // Read without blocking and no further than the sound's own size: a pipe, a device or a
     // huge file there counts as stale.
     QByteArray existing;
-    const RegularFile::Read found = RegularFile::read(path, &existing, bytes.size());
-    if (found != RegularFile::Read::read || existing != bytes) {
-        // Made private from the start, so a loose umask never leaves the cache open to others.
-        const QString zyCache = QFileInfo(folder()).path();
-        if (!RegularFile::makePrivateFolder(zyCache) || !RegularFile::makePrivateFolder(folder()))
-            return {};
-        // Whatever is not a regular file goes first, so nothing ever opens it; a link goes too,
-        // so the new file is written here and not wherever the link leads.
-        const QFileInfo there(path);
-        if (there.isSymLink() || (found == RegularFile::Read::refused && !there.isDir() && !there.isFile()))
-            QFile::remove(path);
-        if (!RegularFile::writeWhole(path, bytes, RegularFile::Access::userOnly))
-            return {};
+    const RegularFile::Read found = RegularFile::read(*path, &existing, bytes->size());
+    if (found == RegularFile::Read::read && existing == *bytes) {
+        checked().insert(name, *path);
+        return State::ready;
     }
-    checked.insert(name, path);
+    // Made private from the start, so a loose umask never leaves the cache open to others.
+    const QString zyCache = QFileInfo(folder()).path();
+    if (!RegularFile::makePrivateFolder(zyCache) || !RegularFile::makePrivateFolder(folder()))
+        return State::unusable;
+    // Whatever is not a regular file goes first, so nothing ever opens it; a link goes too,
+    // so the new file is written here and not wherever the link leads.
+    const QFileInfo there(*path);
+    if (there.isSymLink() || (found == RegularFile::Read::refused && !there.isDir() && !there.isFile()))
+        QFile::remove(*path);
+    return State::toWrite;
+}
+
+} // namespace
+
+QString file(const QString &name)
+{
+    const QMutexLocker lock(&checkMutex());
+    QString path;
+    QByteArray bytes;
+    switch (prepare(name, &path, &bytes)) {
+    case State::ready:
+        return path;
+    case State::unusable:
+        return {};
+    case State::toWrite:
+        break;
+    }
+    if (!RegularFile::writeWhole(path, bytes, RegularFile::Access::userOnly))
+        return {};
+    checked().insert(name, path);
     return path;
+}
+
+void whenReady(const QString &name, const std::function<void(const QString &path)> &ready)
+{
+    SaveWriter *writer = Storage::writer();
+    if (!writer) {
+        if (const QString path = file(name); !path.isEmpty())
+            ready(path);
+        return;
+    }
+    QString path;
+    QByteArray bytes;
+    State state = State::unusable;
+    {
+        const QMutexLocker lock(&checkMutex());
+        if (writing().contains(name))
+            return;
+        state = prepare(name, &path, &bytes);
+        if (state == State::toWrite)
+            writing().insert(name);
+    }
+    if (state == State::unusable)
+        return;
+    if (state == State::ready) {
+        ready(path);
+        return;
+    }
+    // The file is written with its sync on the writer's thread, in turn with the saves: the cue
+    // sounds once it is there, a little late on a slow disk, and the main thread never waits.
+    writer->write(path, bytes, [name, path, ready](const SaveWriter::Outcome &outcome) {
+        {
+            const QMutexLocker lock(&checkMutex());
+            writing().remove(name);
+            if (outcome.written)
+                checked().insert(name, path);
+        }
+        if (outcome.written)
+            ready(path);
+    });
 }
 
 } // namespace CueSounds

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The short sounds behind the cues, one per named sound ("Pop", "Glass", …; see soundNames()).
 // They are Zy's own: synthesised here from enveloped tones, glides and filtered noise, written
 // as 16-bit mono PCM WAV at 44.1 kHz. The files are made on first use in
@@ -23,5 +25,11 @@ QStringList fileNames();
 // The path of the named sound's file, written first when it is missing or stale; empty for an
 // unknown name or when the file cannot be written.
 QString file(const QString &name);
+
+// The same for playing: `ready` gets the path once the file is there. A missing or stale file is
+// handed to the storage writer when the program has one (Storage::writer), so that its write
+// and sync never hold up this thread, and `ready` runs later on this thread; a cue asked for
+// again while its file is being written is dropped. Without a writer, as file() does.
+void whenReady(const QString &name, const std::function<void(const QString &path)> &ready);
 
 } // namespace CueSounds

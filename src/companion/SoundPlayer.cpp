@@ -30,7 +30,9 @@ void SoundPlayer::play(SoundCue cue, Personality pack)
     AudioOut *out = output();
     if (!out)
         return;
-    const QString file = CueSounds::file(name(cue, pack));
-    if (!file.isEmpty())
-        out->playCue(file, volume);
+    // A sound whose file must be written first plays once it is written, off this thread.
+    CueSounds::whenReady(name(cue, pack), [](const QString &file) {
+        if (AudioOut *out = output())
+            out->playCue(file, volume);
+    });
 }

@@ -136,10 +136,16 @@ quint64 SaveWriter::hand(const QString &path, std::optional<QByteArray> bytes, D
         }
     }
     m_shared->work.notify_one();
-    // A replaced save's answer is dropped: the newer one answers for the file.
+    // The newer job answers for the file from now on; the one it replaced is told so.
+    const Done replaced = m_done.take(id);
     m_done.insert(id, std::move(done));
     m_outstanding.insert(id);
     m_lastJob = std::max(m_lastJob, id);
+    if (replaced) {
+        Outcome superseded;
+        superseded.superseded = true;
+        replaced(superseded);
+    }
     return id;
 }
 
@@ -174,6 +180,7 @@ void SaveWriter::whenWritten(std::function<void()> then)
 void SaveWriter::deliver(quint64 job, const Outcome &outcome)
 {
     m_outstanding.erase(job);
+    ++m_answered;
     if (const Done done = m_done.take(job))
         done(outcome);
     // Each waiter is told once every job up to its own is finished.

@@ -28,6 +28,8 @@ public:
         bool written = false;
         QString error; // the system's reason, when not written
         int systemError = 0; // its errno
+        // Never started: a newer save or a removal of the same file took its place while it waited.
+        bool superseded = false;
     };
     // Replaces the file with the bytes; runs on the writer's thread.
     using WriteFunction = std::function<Outcome(const QString &path, const QByteArray &bytes)>;
@@ -42,9 +44,11 @@ public:
     ~SaveWriter() override;
 
     // Hands the bytes over for the file. `done` runs on this thread once they are written or
-    // failed, and never when a newer save of the file replaced them before they were started.
+    // failed; when a newer save or a removal of the file replaces them before they were started,
+    // it runs at once, told that they were superseded.
     void write(const QString &path, const QByteArray &bytes, Done done);
-    // The same for removing the file (a folder with all it holds; a link itself).
+    // The same for removing the file (a folder with all it holds; a link itself); it supersedes a
+    // save of the file that is still waiting.
     void remove(const QString &path, Done done);
 
     // What a read of the file must find while the writer still holds something for it: the
@@ -57,6 +61,8 @@ public:
     void whenWritten(std::function<void()> then);
     // Nothing handed over is unfinished.
     bool idle() const { return m_outstanding.empty(); }
+    // How many outcomes came back to this thread so far (superseded ones not counted).
+    quint64 answered() const { return m_answered; }
 
     // For the quit alone: blocks until everything handed over is finished or the time is up, then
     // takes in the answers that arrived. Says in the log what was left unfinished. True when
@@ -80,5 +86,6 @@ private:
     std::set<quint64> m_outstanding;
     quint64 m_lastJob = 0; // the newest job handed over
     std::multimap<quint64, std::function<void()>> m_waiters; // by the last job each waits for
+    quint64 m_answered = 0;
     bool m_leftBehind = false; // finish() gave up on some
 };

@@ -14,6 +14,9 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstdio>
+
 Q_LOGGING_CATEGORY(lcStorage, "zy.storage", QtWarningMsg)
 
 namespace {
@@ -31,10 +34,11 @@ struct StorageState
     Storage::WriteFailure lastFailure;
 };
 
+// Never destroyed: the writer's answers may still come in while the process ends.
 StorageState &state()
 {
-    static StorageState s;
-    return s;
+    static auto *s = new StorageState;
+    return *s;
 }
 
 bool makePrivateFolder(const QString &path, QString *error = nullptr)
@@ -164,6 +168,14 @@ SaveWriter *Storage::writer()
 
 std::optional<bool> Storage::save(const QString &path, const QByteArray &bytes, SaveDone done)
 {
+    if (bytes.size() > maxFileBytes) {
+        // Never written: the next start would not read it back.
+        const quint64 write = countWrite();
+        reportWriteFailure(path, write, QStringLiteral("File too large"), EFBIG);
+        if (done)
+            done(false);
+        return false;
+    }
     SaveWriter *writer = state().writer;
     if (!writer) {
         const bool written = writeAtomically(path, bytes);
@@ -173,11 +185,31 @@ std::optional<bool> Storage::save(const QString &path, const QByteArray &bytes, 
     }
     const quint64 write = countWrite();
     writer->write(path, bytes, [path, write, done = std::move(done)](const SaveWriter::Outcome &outcome) {
-        const bool written = noteOutcome(path, write, outcome);
+        // Bytes that a newer save or a removal replaced were not written, and that is no failure.
+        const bool written = !outcome.superseded && noteOutcome(path, write, outcome);
         if (done)
             done(written);
     });
     return std::nullopt;
+}
+
+bool Storage::refuseSave(const QString &path, const QString &reason)
+{
+    reportWriteFailure(path, countWrite(), reason, 0);
+    return false;
+}
+
+bool Storage::clearUnreadable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    QString error;
+    if (setAside(path, &error))
+        return true;
+    return refuseSave(path,
+        QStringLiteral("the file on the disk cannot be read, and Zy could not move it aside (") + error
+            + QLatin1Char(')'));
 }
 
 void Storage::whenSaved(std::function<void()> then)
@@ -224,7 +256,7 @@ Storage::ReadStatus Storage::readFile(const QString &path, QByteArray *bytes)
             break;
         }
     }
-    switch (RegularFile::read(path, bytes)) {
+    switch (RegularFile::read(path, bytes, maxFileBytes)) {
     case RegularFile::Read::missing:
         return ReadStatus::missing;
     case RegularFile::Read::read:
@@ -235,14 +267,19 @@ Storage::ReadStatus Storage::readFile(const QString &path, QByteArray *bytes)
     return ReadStatus::unreadable;
 }
 
-std::optional<QString> Storage::setAside(const QString &path)
+std::optional<QString> Storage::setAside(const QString &path, QString *error)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString target = path + QStringLiteral(".unreadable-") + stamp;
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(path, target)) {
-        qCWarning(lcStorage) << "could not set aside an unreadable file:" << QFileInfo(path).fileName();
+    // The system's rename alone: a copy in its place would open the file, which may be a pipe.
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = qt_error_string(errno);
+        qCWarning(lcStorage).noquote() << "could not set aside an unreadable file:" << QFileInfo(path).fileName()
+                                       << QLatin1Char('(') + reason + QLatin1Char(')');
+        if (error)
+            *error = reason;
         return std::nullopt;
     }
     RegularFile::makePrivate(target);
@@ -301,20 +338,24 @@ bool StoreFile::save(const QJsonValue &value)
         forgetUnsaved();
         return true;
     }
-    if (m_blocked)
-        return false;
+    if (m_blocked) {
+        if (!Storage::clearUnreadable(Storage::filePath(m_name)))
+            return false;
+        m_blocked = false;
+    }
     const auto bytes = Storage::encode(value);
     if (!bytes)
         return false;
     const quint64 changes = m_marks->changes;
+    const quint64 serial = ++m_marks->serial;
     m_marks->handed = changes;
     m_marks->writing = true;
     const std::weak_ptr<Marks> weak = m_marks;
-    const auto written = Storage::save(Storage::filePath(m_name), *bytes, [weak, changes](bool written) {
+    const auto written = Storage::save(Storage::filePath(m_name), *bytes, [weak, changes, serial](bool written) {
         const auto marks = weak.lock();
         if (!marks)
             return;
-        if (changes == marks->handed)
+        if (serial == marks->serial)
             marks->writing = false;
         // Saves of one file finish in the order they were handed over.
         if (written)

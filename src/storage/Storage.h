@@ -32,6 +32,13 @@ public:
     static bool disabled();
     static void setDisabled(bool disabled);
 
+    // The most a store file or the settings may hold, read or written: Zy refuses to write what
+    // it would not read back. Only a jar of some 15,000 long thoughts or more grows this large,
+    // far beyond what Zy is made for, and each change of it costs the main thread its whole
+    // encoding (bench/BenchStores); a save that would pass it fails as a write does, with its
+    // own reason.
+    static constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
+
     // Removes the named file or folder from the support folder; a failure is dropped. With a
     // writer it goes in turn with the saves handed to it.
     static void deleteFile(const QString &name);
@@ -52,11 +59,22 @@ public:
 
     // Saves as writeAtomically does, counted and reported the same way: at once without a
     // writer, else handed to it. `done` runs on this thread with whether the bytes reached the
-    // disk: before this returns without a writer, later with one, and never for bytes that a
-    // newer save of the same file replaced while they waited. Answers the outcome when it is
-    // known at once, nothing when the writer has the bytes.
+    // disk: before this returns without a writer, later with one; bytes that a newer save or a
+    // removal of the same file replaced while they waited are answered as not written, and
+    // reported as nothing. Answers the outcome when it is known at once, nothing when the writer
+    // has the bytes. More than maxFileBytes is never written: that save fails at once.
     using SaveDone = std::function<void(bool written)>;
     static std::optional<bool> save(const QString &path, const QByteArray &bytes, SaveDone done = {});
+
+    // A save that cannot happen for a reason of Zy's own (the file there could not be read nor
+    // moved aside): counted and reported as a failed write of the file with this reason, so
+    // that the action that asked for it fails. Answers false.
+    static bool refuseSave(const QString &path, const QString &reason);
+
+    // Before a file that could not be read nor moved aside is written over: tries once more to
+    // move it aside. True when the way is clear (moved aside now, or gone); else the save is
+    // refused (refuseSave) and the file stays as it is.
+    static bool clearUnreadable(const QString &path);
 
     // Runs `then` on this thread once every save handed over so far is finished: at once without
     // a writer or when nothing is pending. Blocks nothing.
@@ -82,7 +100,7 @@ public:
     static quint64 writeCount();
     static std::optional<WriteFailure> failureSince(quint64 count);
 
-    // Only regular files of at most RegularFile::maxBytes are read; a pipe, a device or a larger
+    // Only regular files of at most maxFileBytes are read; a pipe, a device or a larger
     // file is unreadable, and so is a link that leads nowhere. While the writer still holds a
     // save or removal of the file, the read finds that instead of what the disk has now.
     enum class ReadStatus { missing, read, unreadable };
@@ -90,8 +108,8 @@ public:
 
     // Moves a file that cannot be used to "<name>.unreadable-<UTC time>" beside it, so that
     // nothing overwrites it, and makes the copy private. Answers the new path, or nothing when
-    // the move failed.
-    static std::optional<QString> setAside(const QString &path);
+    // the move failed (with the system's reason in `error`).
+    static std::optional<QString> setAside(const QString &path, QString *error = nullptr);
 
     // Makes each folder the user's alone (0700) and the regular files directly inside it 0600.
     // Links are never followed, someone else's things are left alone, and a missing folder is
@@ -106,7 +124,8 @@ public:
 
 // One JSON store file in the support folder. It loads and saves whole values and makes sure a
 // file that is present but cannot be read or decoded is kept aside before anything can
-// overwrite it; when even that fails, saving stays off for the life of the store.
+// overwrite it; when even that fails, every save tries the move again first and fails with the
+// reason until the move works (or the file is gone).
 //
 // It also keeps the store's unsaved mark: a change marks it, and only a written save of the
 // newest value handed over, with no change since, clears it. A failed write keeps the mark, so
@@ -156,6 +175,7 @@ private:
         quint64 changes = 0;
         quint64 saved = 0; // the changes on the disk
         quint64 handed = 0; // the changes of the newest save handed over
+        quint64 serial = 0; // the number of that save
         bool writing = false; // that save is not finished
     };
 

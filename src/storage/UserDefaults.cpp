@@ -174,8 +174,11 @@ bool UserDefaults::flush()
 {
     if (!m_dirty)
         return true;
-    if (m_blocked)
-        return false;
+    if (m_blocked) {
+        if (!Storage::clearUnreadable(m_path))
+            return false;
+        m_blocked = false;
+    }
     const auto bytes = Storage::encode(m_values);
     if (!bytes)
         return false;

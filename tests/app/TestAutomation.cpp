@@ -10,6 +10,7 @@
 #include "storage/SlowDisk.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -71,8 +72,11 @@ QString answerOf(const ExternalCommand &command)
 // A model with the settings these tests need, shared the way the launch shares it.
 struct GateRig : ModelRig
 {
-    explicit GateRig(bool automation)
+    // `before` puts the support folder's files in place before the model reads them.
+    explicit GateRig(bool automation, const std::function<void(GateRig &)> &before = {})
     {
+        if (before)
+            before(*this);
         SettingsStore &settings = makeSettings();
         settings.setStoredAllowAutomation(automation);
         settings.setDefaultMinutes(30);
@@ -101,6 +105,8 @@ private slots:
     void scriptArguments();
     void focusFilterFromAScript();
     void aChangeThatCouldNotBeSavedIsNoSuccess();
+    void aSaveZyRefusesIsNoSuccess_data();
+    void aSaveZyRefusesIsNoSuccess();
     void theAnswerWaitsForTheWriter_data();
     void theAnswerWaitsForTheWriter();
 };
@@ -318,19 +324,84 @@ void TestAutomation::aChangeThatCouldNotBeSavedIsNoSuccess()
     QCOMPARE(rig.model->jar().items().size(), 3);
 }
 
+void TestAutomation::aSaveZyRefusesIsNoSuccess_data()
+{
+    QTest::addColumn<QString>("jar"); // what the jar's file is before the start
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("unreadable, and cannot be moved aside")
+        << QStringLiteral("unmovable")
+        << QStringLiteral("Zy could not save the jar: the file on the disk cannot be read, and Zy could not move it "
+                          "aside (")
+            + qt_error_string(ENAMETOOLONG) + QStringLiteral(").");
+    QTest::newRow("a thought more would pass what Zy reads back")
+        << QStringLiteral("full")
+        << QStringLiteral("Zy could not save the jar: it would be larger than the 4 MB Zy keeps in one file.");
+}
+
+// A save Zy itself will not make fails the action as a failed write does, with the reason, and
+// leaves the file as it was; the thought is kept in memory.
+void TestAutomation::aSaveZyRefusesIsNoSuccess()
+{
+    QFETCH(QString, jar);
+    QFETCH(QString, answer);
+    QString path;
+    QByteArray before;
+    GateRig rig(true, [&](GateRig &setUp) {
+        if (jar == u"unmovable") {
+            // A folder so deep that the jar's path and its temporary copy's (24 characters more)
+            // fit the system's bound on a path (4095), but the ".unreadable-…" one (37 more) does
+            // not: the move fails for anyone, root included.
+            QString folder = setUp.storage.root();
+            const qsizetype length = 4065;
+            while (folder.size() < length - 250)
+                folder += QLatin1Char('/') + QString(200, u'd');
+            folder += QLatin1Char('/') + QString(length - folder.size() - 1, u'e');
+            QVERIFY(QDir().mkpath(folder));
+            Storage::setDirectory(folder);
+            before = "not JSON";
+        } else {
+            // One thought so long that the jar is a few bytes short of the bound.
+            JarItem item { QUuid::createUuid(), QString(), QDateTime::currentDateTimeUtc().addDays(-1), false };
+            const qsizetype frame = Storage::encode(JarStore::encode({ item }))->size();
+            item.text = QString(Storage::maxFileBytes - frame - 40, u'x');
+            before = Storage::encode(JarStore::encode({ item })).value();
+        }
+        path = Storage::filePath(QStringLiteral("jar.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    });
+    const auto back = qScopeGuard([&rig] { Storage::setDirectory(rig.storage.supportFolder()); });
+    const qsizetype items = rig.model->jar().items().size();
+
+    QCOMPARE(answerOf(ExternalCommand::jar(QStringLiteral("call back"))), answer);
+    QCOMPARE(rig.model->jar().items().size(), items + 1);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == before);
+}
+
 void TestAutomation::theAnswerWaitsForTheWriter_data()
 {
     QTest::addColumn<int>("systemError");
+    QTest::addColumn<bool>("stuck"); // the disk holds the save past the bound
     QTest::addColumn<QString>("answer");
 
-    QTest::newRow("saved") << 0 << QString();
-    QTest::newRow("no space") << ENOSPC << QStringLiteral("Zy could not save the jar: no space left on the disk.");
-    QTest::newRow("read-only") << EROFS << QStringLiteral("Zy could not save the jar: the disk is read-only.");
+    QTest::newRow("saved") << 0 << false << QString();
+    QTest::newRow("no space") << ENOSPC << false
+                              << QStringLiteral("Zy could not save the jar: no space left on the disk.");
+    QTest::newRow("read-only") << EROFS << false
+                               << QStringLiteral("Zy could not save the jar: the disk is read-only.");
+    QTest::newRow("still on the disk") << 0 << true
+                                       << QStringLiteral(
+                                              "Zy made the change, but the disk is slow: the save is still under way.");
 }
 
 void TestAutomation::theAnswerWaitsForTheWriter()
 {
     QFETCH(int, systemError);
+    QFETCH(bool, stuck);
     QFETCH(QString, answer);
     GateRig rig(true);
     // The live program's writer, over a disk that holds the writes until the test lets go.
@@ -341,17 +412,35 @@ void TestAutomation::theAnswerWaitsForTheWriter()
     Storage::setWriter(&writer);
 
     auto answered = std::make_shared<std::optional<QString>>();
-    Automation::runCommand(
-        ExternalCommand::jar(QStringLiteral("call back")), [answered](const QString &said) { *answered = said; });
-    // Carried out at once; answered only once the jar's save is finished.
+    int answers = 0;
+    // A bound the disk's hold outlasts for certain when stuck, and one it never meets else.
+    const int boundMs = stuck ? 300 : 60000;
+    Automation::runCommandWithin(
+        ExternalCommand::jar(QStringLiteral("call back")),
+        [answered, &answers](const QString &said) {
+            *answered = said;
+            ++answers;
+        },
+        boundMs);
+    // Carried out at once; answered only once the jar's save is finished, or the bound is up.
     QCOMPARE(rig.model->jar().items().size(), 1);
     QTRY_VERIFY(disk->started() > 0);
-    QTest::qWait(50);
-    QVERIFY(!*answered);
-
-    disk->release();
-    QTRY_VERIFY(answered->has_value());
-    QCOMPARE(**answered, answer);
+    if (stuck) {
+        QTRY_VERIFY(answered->has_value());
+        QCOMPARE(writer.answered(), quint64(0));
+        QCOMPARE(**answered, answer);
+        disk->release();
+        QTRY_VERIFY(writer.idle());
+        // Said once: the save's end has nothing more to tell.
+        QCOMPARE(answers, 1);
+        QCOMPARE(JarStore().items().size(), 1);
+    } else {
+        QVERIFY(!*answered);
+        disk->release();
+        QTRY_VERIFY(answered->has_value());
+        QCOMPARE(**answered, answer);
+        QCOMPARE(answers, 1);
+    }
     QVERIFY(writer.finish());
 }
 

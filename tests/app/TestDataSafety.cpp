@@ -164,6 +164,11 @@ void TestDataSafety::theCauseIsNamedFromTheSystemError_data()
                                    << QStringLiteral("Zy is not allowed to write there. ")
                                    << QStringLiteral(
                                           "Give Zy back the right to write in its folders before you quit Zy");
+    QTest::newRow("a store past what Zy keeps in one file")
+        << QStringLiteral("jar.json") << EFBIG
+        << QStringLiteral("Zy could not save the jar: it would be larger than the 4 MB Zy keeps in one file.")
+        << QStringLiteral("It would be larger than the 4 MB Zy keeps in one file. ")
+        << QStringLiteral("Take out what you no longer need (old thoughts in the jar, for one) before you quit Zy");
     QTest::newRow("anything else, in the system's words")
         << QStringLiteral("buddies.json") << ENOTDIR
         << QStringLiteral("Zy could not save buddies.json: ") + qt_error_string(ENOTDIR).toLower() + QLatin1Char('.')

@@ -6,6 +6,7 @@
 #include "companion/SoundPlayer.h"
 #include "platform/AudioOut.h"
 #include "platform/fake/FakeAudioOut.h"
+#include "storage/SlowDisk.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -125,6 +126,7 @@ private slots:
     void onlyARegularFileIsHandedOut();
     void cacheStaysPrivateUnderAnOpenUmask();
     void playerPlaysCuesAtSixTenths();
+    void aMissingSoundIsWrittenOffTheMainThread();
     void playerWithoutOutputIsQuiet();
     void realOutputWithoutSoundServerIsQuiet();
     void realOutputPlaysCuesSideBySide();
@@ -319,6 +321,37 @@ void TestSoundCues::cacheStaysPrivateUnderAnOpenUmask()
     QCOMPARE(ScopedStorage::mode(m_cache->path() + QStringLiteral("/Zy")), 0700);
     QCOMPARE(ScopedStorage::mode(CueSounds::folder()), 0700);
     QCOMPARE(ScopedStorage::mode(path), 0600);
+}
+
+void TestSoundCues::aMissingSoundIsWrittenOffTheMainThread()
+{
+    // The live program's writer over a disk that holds every write until the test lets go.
+    const auto disk = SlowDisk::make();
+    disk->hold();
+    SaveWriter writer(SlowDisk::writer(disk));
+    Storage::setWriter(&writer);
+    const auto uninstall = qScopeGuard([] { Storage::setWriter(nullptr); });
+    FakeAudioOut out;
+    SoundPlayer::setOutput(&out);
+
+    // The sound's file is missing: play returns at once, the writer has the file, and the cue
+    // waits for it. Asked again meanwhile, it is not written twice.
+    SoundPlayer::play(SoundCue::sessionStart, Personality::grandpa);
+    QTRY_COMPARE(disk->started(), 1);
+    QVERIFY(out.cues.isEmpty());
+    SoundPlayer::play(SoundCue::sessionStart, Personality::grandpa);
+    disk->release();
+    QTRY_COMPARE(out.cues.size(), 1);
+    QVERIFY(writer.idle());
+    QCOMPARE(disk->started(), 1);
+    const QString path = out.cues.first().file;
+    QCOMPARE(readFile(path), CueSounds::wav(QFileInfo(path).completeBaseName()));
+    QCOMPARE(ScopedStorage::mode(path), 0600);
+
+    // Once there it plays at once.
+    SoundPlayer::play(SoundCue::sessionStart, Personality::grandpa);
+    QCOMPARE(out.cues.size(), 2);
+    QCOMPARE(disk->started(), 1);
 }
 
 void TestSoundCues::playerPlaysCuesAtSixTenths()

@@ -62,8 +62,9 @@ public:
         m_changed.notify_all();
     }
 
-    // How many writes have started, and "name=bytes" of each one finished (its answer about to
-    // go to the main thread), in order.
+    // How many writes have started, and "name=bytes" of each one finished, in order. A write is
+    // listed before its answer is posted to the main thread: a test that needs the answer waits
+    // on SaveWriter::answered() instead.
     int started() const
     {
         const std::lock_guard lock(m_mutex);

@@ -78,6 +78,7 @@ private slots:
     void theSettingsGoThroughTheWriterToo();
     void aReadFindsWhatIsWaiting_data();
     void aReadFindsWhatIsWaiting();
+    void aRemovalTellsTheSaveItReplaced();
     void theQuitWaitsForTheDiskOnlySoLong_data();
     void theQuitWaitsForTheDiskOnlySoLong();
 };
@@ -135,8 +136,7 @@ void TestSaveWriter::aNewerSaveReplacesAWaitingOne()
     const auto save = [&](int n) {
         const QString word = QStringLiteral("save ") + QString::number(n);
         QVERIFY(!Storage::save(path, bytes(word), [&answered, word](bool written) {
-            QVERIFY(written);
-            answered << word;
+            answered << word + (written ? QString() : QStringLiteral(" replaced"));
         }));
     };
     save(1);
@@ -148,11 +148,16 @@ void TestSaveWriter::aNewerSaveReplacesAWaitingOne()
 
     QCOMPARE(rig.disk->written().size(), writes);
     QCOMPARE(rig.storage.read(QStringLiteral("jar.json")), bytes(QStringLiteral("save ") + QString::number(saves)));
-    // Only the saves written are answered: the first and the last.
-    QStringList expected { QStringLiteral("save 1") };
+    // A save replaced while it waited is answered at once as not written, and told as no
+    // failure; the first and the last are written.
+    QStringList expected;
+    for (int n = 2; n < saves; ++n)
+        expected << QStringLiteral("save ") + QString::number(n) + QStringLiteral(" replaced");
+    expected << QStringLiteral("save 1");
     if (saves > 1)
         expected << QStringLiteral("save ") + QString::number(saves);
     QCOMPARE(answered, expected);
+    QVERIFY(rig.told.isEmpty());
 }
 
 void TestSaveWriter::filesAreWrittenInTheOrderHandedOver_data()
@@ -260,9 +265,9 @@ void TestSaveWriter::theUnsavedMarkClearsOnlyWithTheNewestSave()
         } else if (step == u"write") {
             rig.disk->let();
             ++let;
-            QTRY_COMPARE(rig.disk->written().size(), let);
-            // The answer crosses to the main thread.
-            QTest::qWait(50);
+            // The answer has crossed to the main thread.
+            QTRY_COMPARE(rig.writer.answered(), quint64(let));
+            QCOMPARE(rig.disk->written().size(), let);
         } else if (step == u"fail") {
             rig.disk->setFailure(EIO);
         } else if (step == u"mend") {
@@ -288,8 +293,7 @@ void TestSaveWriter::theSettingsGoThroughTheWriterToo()
 
     // The older save on the disk leaves the newer change unsaved.
     rig.disk->let();
-    QTRY_COMPARE(rig.disk->written().size(), 1);
-    QTest::qWait(50);
+    QTRY_COMPARE(rig.writer.answered(), quint64(1));
     QVERIFY(defaults.hasUnsavedChanges());
     rig.disk->release();
     QTRY_VERIFY(rig.writer.idle());
@@ -343,20 +347,47 @@ void TestSaveWriter::aReadFindsWhatIsWaiting()
         QCOMPARE(rig.storage.read(name), bytes(QStringLiteral("new")));
 }
 
+void TestSaveWriter::aRemovalTellsTheSaveItReplaced()
+{
+    WriterRig rig;
+    rig.disk->hold();
+    // Another file holds the disk, so the jar's save waits behind it.
+    Storage::save(rig.path(QStringLiteral("plan.json")), "{}");
+    QTRY_COMPARE(rig.disk->started(), 1);
+    StoreFile file(QStringLiteral("jar.json"));
+    file.markUnsaved();
+    QVERIFY(!file.save(value(QStringLiteral("kept"))));
+    QVERIFY(!file.saveIfNeeded([] { return value(QStringLiteral("kept")); }));
+    QCOMPARE(rig.disk->started(), 1);
+
+    // The removal takes the waiting save's place: the store is told so, and with its value still
+    // unsaved the next look hands it over again, after the removal.
+    Storage::deleteFile(QStringLiteral("jar.json"));
+    QVERIFY(file.unsaved());
+    QVERIFY(!file.saveIfNeeded([] { return value(QStringLiteral("kept")); }));
+    rig.disk->release();
+    QTRY_VERIFY(rig.writer.idle());
+    QVERIFY(rig.told.isEmpty());
+    QVERIFY(!file.unsaved());
+    QCOMPARE(rig.storage.read(QStringLiteral("jar.json")), bytes(QStringLiteral("kept")));
+}
+
 void TestSaveWriter::theQuitWaitsForTheDiskOnlySoLong_data()
 {
     QTest::addColumn<bool>("stuck");
+    QTest::addColumn<int>("boundMs"); // the quit's bound, smaller than the program's in the test
 
-    QTest::newRow("a slow disk") << false;
-    QTest::newRow("a disk stuck beyond the bound") << true;
+    QTest::newRow("a slow disk") << false << 30000;
+    QTest::newRow("a disk stuck beyond the bound") << true << 400;
 }
 
 void TestSaveWriter::theQuitWaitsForTheDiskOnlySoLong()
 {
     QFETCH(bool, stuck);
+    QFETCH(int, boundMs);
     ScopedStorage storage;
     auto disk = SlowDisk::make();
-    disk->setFlushTime(500ms);
+    disk->setFlushTime(100ms);
     if (stuck)
         disk->hold();
     auto writer = std::make_unique<SaveWriter>(SlowDisk::writer(disk));
@@ -369,11 +400,10 @@ void TestSaveWriter::theQuitWaitsForTheDiskOnlySoLong()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not saved: jar.json$")));
     QElapsedTimer took;
     took.start();
-    QCOMPARE(writer->finish(SaveWriter::quitBoundMs), !stuck);
+    QCOMPARE(writer->finish(boundMs), !stuck);
     const qint64 elapsed = took.elapsed();
     if (stuck) {
-        QVERIFY2(elapsed >= SaveWriter::quitBoundMs - 50 && elapsed < SaveWriter::quitBoundMs + 3000,
-            qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= boundMs - 50 && elapsed < boundMs + 3000, qPrintable(QString::number(elapsed)));
     } else {
         QCOMPARE(JarStore().items().size(), 2);
         QVERIFY(jar.saveIfNeeded());

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void storeFileKeepsUnusableFilesAside();
     void storeFileSetsAsideAFolderInTheWay();
     void storeFileNeverOverwritesWhatItCouldNotMove();
+    void whatIsWrittenIsReadBack();
     void storeFileIsInertWhileDisabled();
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
@@ -231,10 +233,16 @@ void TestStorage::storeFileSetsAsideAFolderInTheWay()
 
 void TestStorage::storeFileNeverOverwritesWhatItCouldNotMove()
 {
-    // When the bad file cannot be moved either, saving stays off rather than writing over it.
+    // When the bad file cannot be moved either, no save writes over it, and each one fails as a
+    // write does: counted and told with the reason, so that the action that asked for it fails.
     // A name with no room left for the ".unreadable-…" suffix makes the move fail for anyone,
     // root included.
     ScopedStorage storage;
+    QList<Report> reports;
+    Storage::setWriteFailureHandler([&reports](const QString &fileName, const QString &error, int) {
+        reports.append({ fileName, error });
+    });
+    const auto forget = qScopeGuard([] { Storage::setWriteFailureHandler({}); });
     const QString name = QString(240, u'x') + QStringLiteral(".json");
     storage.write(name, "garbage");
     QVERIFY(storage.exists(name));
@@ -242,8 +250,52 @@ void TestStorage::storeFileNeverOverwritesWhatItCouldNotMove()
     StoreFile blocked(name);
     QVERIFY(!blocked.load<QJsonObject>(decodeObject));
     QVERIFY(setAsideEntries(storage, name).isEmpty());
-    QVERIFY(!blocked.save(QJsonObject{{QStringLiteral("n"), 1}}));
-    QCOMPARE(storage.read(name), QByteArray("garbage"));
+    const QString reason = QStringLiteral("the file on the disk cannot be read, and Zy could not move it aside (")
+        + qt_error_string(ENAMETOOLONG) + QLatin1Char(')');
+    for (int save = 0; save < 2; ++save) {
+        const quint64 before = Storage::writeCount();
+        QVERIFY(!blocked.save(QJsonObject { { QStringLiteral("n"), 1 } }));
+        const auto failure = Storage::failureSince(before);
+        QVERIFY(failure);
+        QCOMPARE(failure->fileName, name);
+        QCOMPARE(failure->error, reason);
+        QCOMPARE(storage.read(name), QByteArray("garbage"));
+    }
+    // Told once, like any failing file.
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().error, reason);
+
+    // Once the file is out of the way the next save writes.
+    QVERIFY(QFile::remove(storage.path(name)));
+    QVERIFY(blocked.save(QJsonObject { { QStringLiteral("n"), 2 } }));
+    QCOMPARE(StoreFile(name).load<QJsonObject>(decodeObject)->value(QStringLiteral("n")).toInt(), 2);
+}
+
+void TestStorage::whatIsWrittenIsReadBack()
+{
+    // The largest file Zy writes is one it reads again; a byte more is refused before anything
+    // touches the disk, as a failed write with its reason.
+    ScopedStorage storage;
+    int told = 0;
+    Storage::setWriteFailureHandler([&told](const QString &, const QString &, int systemError) {
+        QCOMPARE(systemError, EFBIG);
+        ++told;
+    });
+    const auto forget = qScopeGuard([] { Storage::setWriteFailureHandler({}); });
+    const qsizetype frame = Storage::encode(QJsonArray { QString() })->size();
+    StoreFile file(QStringLiteral("jar.json"));
+    const QJsonArray largest { QString(Storage::maxFileBytes - frame, u'x') };
+    QCOMPARE(Storage::encode(largest)->size(), Storage::maxFileBytes);
+    QVERIFY(file.save(largest));
+    QByteArray bytes;
+    QCOMPARE(Storage::readFile(storage.path(QStringLiteral("jar.json")), &bytes), Storage::ReadStatus::read);
+    QCOMPARE(bytes.size(), Storage::maxFileBytes);
+
+    const quint64 before = Storage::writeCount();
+    QVERIFY(!file.save(QJsonArray { QString(Storage::maxFileBytes - frame + 1, u'x') }));
+    QCOMPARE(Storage::failureSince(before)->systemError, EFBIG);
+    QCOMPARE(told, 1);
+    QCOMPARE(QFileInfo(storage.path(QStringLiteral("jar.json"))).size(), Storage::maxFileBytes);
 }
 
 void TestStorage::storeFileIsInertWhileDisabled()
@@ -283,7 +335,7 @@ void TestStorage::onlyRegularFilesAreRead()
     } else if (kind == QLatin1String("huge")) {
         QFile huge(path);
         QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(RegularFile::maxBytes + 1)); // sparse: takes no room on the disk
+        QVERIFY(huge.resize(Storage::maxFileBytes + 1)); // sparse: takes no room on the disk
     } else if (kind == QLatin1String("dangling")) {
         QVERIFY(QFile::link(elsewhere, path));
     } else {

@@ -7,6 +7,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
+
 class TestUserDefaults : public QObject
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void unreadableFileIsKeptAside_data();
     void unreadableFileIsKeptAside();
     void failedWriteIsToldOnceAndRetried();
+    void aFileThatCannotBeMovedAsideIsNeverWrittenOver();
 
 private:
     QString path() const { return m_storage->configFolder() + QStringLiteral("/settings.json"); }
@@ -179,6 +182,46 @@ void TestUserDefaults::failedWriteIsToldOnceAndRetried()
     QCOMPARE(back.integer(QStringLiteral("defaultMinutes")).value, 40);
     QCOMPARE(back.string(QStringLiteral("personality")).value, QStringLiteral("deadpan"));
     QCOMPARE(told.size(), 1);
+}
+
+void TestUserDefaults::aFileThatCannotBeMovedAsideIsNeverWrittenOver()
+{
+    QStringList told;
+    Storage::setWriteFailureHandler([&told](const QString &fileName, const QString &error, int) {
+        told << fileName + QStringLiteral(": ") + error;
+    });
+    const auto forget = qScopeGuard([] { Storage::setWriteFailureHandler({}); });
+
+    // A name with no room left for the ".unreadable-…" suffix: the move fails for root too.
+    QDir().mkpath(m_storage->configFolder());
+    const QString longPath = m_storage->configFolder() + QLatin1Char('/') + QString(240, u's') + QStringLiteral(".json");
+    QVERIFY(Storage::writeAtomically(longPath, "personality = gremlin"));
+    UserDefaults d(longPath);
+    QVERIFY(d.keys().isEmpty());
+
+    // Every change fails with the reason, told once, and the file stays as it was.
+    const quint64 before = Storage::writeCount();
+    d.setBool(QStringLiteral("hasOnboarded"), true);
+    d.setInteger(QStringLiteral("defaultMinutes"), 40);
+    QVERIFY(d.hasUnsavedChanges());
+    const QString reason = QStringLiteral("the file on the disk cannot be read, and Zy could not move it aside (")
+        + qt_error_string(ENAMETOOLONG) + QLatin1Char(')');
+    const auto failure = Storage::failureSince(before);
+    QVERIFY(failure);
+    QCOMPARE(failure->error, reason);
+    QCOMPARE(told, QStringList { QFileInfo(longPath).fileName() + QStringLiteral(": ") + reason });
+    QFile file(longPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("personality = gremlin"));
+    file.close();
+
+    // Once the file is gone the next change writes everything held.
+    QVERIFY(QFile::remove(longPath));
+    d.setString(QStringLiteral("personality"), QStringLiteral("deadpan"));
+    QVERIFY(!d.hasUnsavedChanges());
+    const UserDefaults back(longPath);
+    QCOMPARE(back.integer(QStringLiteral("defaultMinutes")).value, 40);
+    QCOMPARE(back.string(QStringLiteral("personality")).value, QStringLiteral("deadpan"));
 }
 
 QTEST_GUILESS_MAIN(TestUserDefaults)
