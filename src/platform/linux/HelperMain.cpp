@@ -1,6 +1,7 @@
 // zy-helper: the program Zy starts for work on other programs' files that may take unbounded
 // time inside one library call (HelperProcess). It reads requests from its standard input, a
-// socket, and writes each answer back to it; it ends when the socket closes.
+// socket, and writes each answer back to it; it ends when the socket closes. It can start no
+// process of its own.
 //
 //   zy-helper calendar    expands one .ics file per request (IcsExpansion)
 //   zy-helper icon        turns one icon file into pictures per request (IconDecoding)
@@ -113,9 +114,13 @@ int serveIcons(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    // Nothing of the starter's but the socket; gone with it.
+    // Nothing of the starter's but the socket; gone with it, and it starts no processes of its
+    // own that could outlive it (threads are allowed). The sanitizers' leak check makes a process
+    // of its own at the end, so a sanitized helper keeps the right.
     ::syscall(SYS_close_range, 3u, ~0u, 0u);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (!HelperProcess::sanitized)
+        HelperProcess::forbidChildren();
     if (argc == 2 && std::strcmp(argv[1], "calendar") == 0)
         return serveCalendar();
     if (argc == 2 && std::strcmp(argv[1], "icon") == 0)
