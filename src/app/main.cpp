@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -85,7 +86,9 @@ int main(int argc, char *argv[])
     }
 
     // Without a display Qt aborts with a core dump; find out first and say what is missing. The
-    // screenshots need no display: they are drawn off screen when there is none.
+    // screenshots need no display: they are drawn off screen when there is none. What fails
+    // Qt's own start after all is said the same way (StartGuard), never an abort.
+    std::optional<DisplayProbe::StartGuard> starting;
     {
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
@@ -99,9 +102,11 @@ int main(int argc, char *argv[])
             }
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
+        starting.emplace(display, say);
     }
 
     QApplication app(argc, argv);
+    starting.reset();
     // Before anything asks for the application's accessible interface: open menus are on the
     // accessibility bus.
     exposePopupsToAccessibility();
