@@ -105,6 +105,9 @@ int main(int argc, char *argv[])
         starting.emplace(display, say);
     }
 
+    // While Zy is still one thread: the environment must not change once threads may start
+    // processes.
+    AudioOut::chooseBackend();
     QApplication app(argc, argv);
     starting.reset();
     // Before anything asks for the application's accessible interface: open menus are on the
