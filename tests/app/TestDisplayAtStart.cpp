@@ -68,6 +68,9 @@ public:
     QString display() const { return m_display; }
     int open() const { return m_open; }
     int accepted() const { return m_accepted; }
+    // Rounds of looking at the sockets: two more than now means that whatever a client did
+    // before has been seen.
+    int sweeps() const { return m_sweeps; }
 
 private:
     void serve()
@@ -76,18 +79,20 @@ private:
             std::vector<pollfd> watched { { m_listener, POLLIN, 0 } };
             for (const int fd : m_clients)
                 watched.push_back({ fd, POLLIN, 0 });
-            if (::poll(watched.data(), watched.size(), 20) <= 0)
+            if (::poll(watched.data(), watched.size(), 20) <= 0) {
+                ++m_sweeps;
                 continue;
+            }
             if (watched[0].revents & POLLIN) {
                 const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
                 if (client >= 0) {
-                    ++m_accepted;
-                    if (answerSetup(client, m_accepted <= m_welcomed)) {
+                    if (answerSetup(client, m_accepted < m_welcomed)) {
                         m_clients.push_back(client);
                         ++m_open;
                     } else {
                         ::close(client);
                     }
+                    ++m_accepted;
                 }
             }
             for (size_t i = 1; i < watched.size(); ++i) {
@@ -100,6 +105,7 @@ private:
                     --m_open;
                 }
             }
+            ++m_sweeps;
         }
     }
 
@@ -165,6 +171,7 @@ private:
     std::vector<int> m_clients;
     std::atomic_int m_open = 0;
     std::atomic_int m_accepted = 0;
+    std::atomic_int m_sweeps = 0;
     std::atomic_bool m_stop = false;
     std::thread m_thread;
 };
@@ -191,15 +198,19 @@ void TestDisplayAtStart::probeHoldsItsConnectionUntilQtHasOne()
     environment.insert(QStringLiteral("DISPLAY"), server.display());
     std::optional<DisplayProbe::Result> probed = DisplayProbe::probe({ QStringLiteral("zy") }, environment);
     QVERIFY(probed->status == DisplayProbe::Status::reachable);
-    QTRY_COMPARE(server.accepted(), 1);
+    int seen = server.sweeps();
+    QTRY_VERIFY(server.sweeps() >= seen + 2);
+    QCOMPARE(server.accepted(), 1);
     QCOMPARE(server.open(), 1);
     probed.reset();
     QTRY_COMPARE(server.open(), 0);
 
     // Asking whether a display answers holds nothing.
     QVERIFY(DisplayProbe::canConnect(server.display()));
-    QTRY_COMPARE(server.accepted(), 2);
-    QTRY_COMPARE(server.open(), 0);
+    seen = server.sweeps();
+    QTRY_VERIFY(server.sweeps() >= seen + 2);
+    QCOMPARE(server.accepted(), 2);
+    QCOMPARE(server.open(), 0);
 }
 
 // The probe gets in, Qt's own connection is refused (as by a server full of clients): one line
@@ -228,7 +239,8 @@ void TestDisplayAtStart::aServerThatTakesOnlyTheProbeEndsTheLaunchCleanly()
         + QStringLiteral("\" cannot be opened.");
     QVERIFY2(errors.split(QLatin1Char('\n')).contains(line), qPrintable(errors));
     QVERIFY2(!errors.contains(QLatin1String("no Qt platform plugin could be initialized")), qPrintable(errors));
-    QCOMPARE(server.accepted(), 2);
+    // The probe, then Qt.
+    QTRY_COMPARE(server.accepted(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDisplayAtStart)
