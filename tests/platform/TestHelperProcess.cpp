@@ -239,8 +239,7 @@ void TestHelperProcess::realHelperRunsAlone()
     QVERIFY(pid > 0);
     // A group of its own, and a filter on the calls that make processes.
     QCOMPARE(::getpgid(pid), pid);
-    if (!HelperProcess::sanitized)
-        QCOMPARE(statusLine(pid, "Seccomp"), QByteArray("2"));
+    QCOMPARE(statusLine(pid, "Seccomp"), QByteArray("2"));
 }
 
 void TestHelperProcess::eachRequestGetsItsOwnProcessorTime_data()

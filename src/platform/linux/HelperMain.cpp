@@ -115,12 +115,12 @@ int serveIcons(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     // Nothing of the starter's but the socket; gone with it, and it starts no processes of its
-    // own that could outlive it (threads are allowed). The sanitizers' leak check makes a process
-    // of its own at the end, so a sanitized helper keeps the right.
+    // own that could outlive it (threads are allowed). In a sanitized build that also stops the
+    // leak check at the end, which needs a process of its own; nobody reads the helper's
+    // standard error anyway.
     ::syscall(SYS_close_range, 3u, ~0u, 0u);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (!HelperProcess::sanitized)
-        HelperProcess::forbidChildren();
+    HelperProcess::forbidChildren();
     if (argc == 2 && std::strcmp(argv[1], "calendar") == 0)
         return serveCalendar();
     if (argc == 2 && std::strcmp(argv[1], "icon") == 0)
