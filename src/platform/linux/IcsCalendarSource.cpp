@@ -81,7 +81,7 @@ struct IcsCalendarSource::Read
 {
     QString folder;
     Listing listing;
-    // The range read: every occurrence overlapping it, at most maxOccurrences, by start.
+    // The range read: the occurrences overlapping it, at most maxOccurrences, by start.
     QDateTime from;
     QDateTime to;
     QList<CalendarEvent> events;
