@@ -222,7 +222,7 @@ std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder,
         for (CalendarEvent &event : result->events)
             kept.append({ std::move(event), file });
         // What is held stays bounded; cutting now keeps what cutting at the end would.
-        if (kept.size() > 2 * IcsCalendarSource::maxOccurrences)
+        if (kept.size() > IcsCalendarSource::maxOccurrences)
             keepFairly(kept, *read, cut);
         read->partsLeftOut = read->partsLeftOut || result->partsLeftOut;
         read->cutShort = read->cutShort || result->cutShort;
