@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -118,7 +119,9 @@ int main(int argc, char *argv[])
     }
 
     // Without a display Qt aborts with a core dump; find out first and say what is missing. The
-    // screenshots need no display: they are drawn off screen when there is none.
+    // screenshots need no display: they are drawn off screen when there is none. What fails
+    // Qt's own start after all is said the same way (StartGuard), never an abort.
+    std::optional<DisplayProbe::StartGuard> starting;
     {
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
@@ -132,9 +135,14 @@ int main(int argc, char *argv[])
             }
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
+        starting.emplace(display, say);
     }
 
+    // While Zy is still one thread: the environment must not change once threads may start
+    // processes.
+    AudioOut::chooseBackend();
     QApplication app(argc, argv);
+    starting.reset();
     // Before anything asks for the application's accessible interface: open menus are on the
     // accessibility bus.
     exposePopupsToAccessibility();

@@ -39,4 +39,10 @@ public:
 
     // The system's default output.
     static std::unique_ptr<AudioOut> create(QObject *parent = nullptr);
+
+    // Picks the sound library's backend for the whole process. It is chosen through the
+    // environment, which must not change while another thread may start a process (that thread
+    // reads it meanwhile): main calls it before any thread starts, and the first sound changes
+    // nothing.
+    static void chooseBackend();
 };

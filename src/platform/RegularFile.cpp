@@ -308,7 +308,8 @@ void makePrivateWithFiles(const QString &folder)
     if ((info.st_mode & 07777) != folderMode && ::fchmod(fd.get(), folderMode) != 0)
         return;
 
-    const int copy = ::dup(fd.get());
+    // Close-on-exec like every descriptor Zy opens: a process started meanwhile gets none.
+    const int copy = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
     DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
     if (!dir) {
         if (copy >= 0)
@@ -402,7 +403,8 @@ void removeTemporaryFiles(const QString &folder, const QStringList &names)
         openRetrying(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (known.isEmpty() || !fd.valid())
         return;
-    const int copy = ::dup(fd.get());
+    // Close-on-exec like every descriptor Zy opens: a process started meanwhile gets none.
+    const int copy = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
     DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
     if (!dir) {
         if (copy >= 0)

@@ -100,6 +100,11 @@ class TestSoundCues : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // As Zy's main does before any thread starts.
+        AudioOut::chooseBackend();
+    }
     void init()
     {
         m_storage = std::make_unique<ScopedStorage>();

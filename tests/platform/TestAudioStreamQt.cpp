@@ -1,3 +1,4 @@
+#include "platform/AudioOut.h"
 #include "platform/AudioStream.h"
 
 #include "SpecialFiles.h"
@@ -26,6 +27,12 @@ class TestAudioStreamQt : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // As Zy's main does before any thread starts.
+        AudioOut::chooseBackend();
+    }
+
     void startsOrGivesUpQuietly()
     {
         ScopedStorage storage;

@@ -100,7 +100,8 @@ private slots:
     void rulesThatNeverEndAreLeftBehind();
     void brokenHelperSkipsTheFileUntilItChanges_data();
     void brokenHelperSkipsTheFileUntilItChanges();
-    void earliestOccurrencesWinAcrossFiles();
+    void seriesShareTheCap_data();
+    void seriesShareTheCap();
     void titlesAreCleaned_data();
     void titlesAreCleaned();
     void zoneNamesNeverReachOtherFiles();
@@ -646,18 +647,49 @@ void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges()
     QCOMPARE(titles(around(utc(2024, 3, 4, 9))), QStringList { "Good" });
 }
 
-void TestIcsCalendarSource::earliestOccurrencesWinAcrossFiles()
+void TestIcsCalendarSource::seriesShareTheCap_data()
 {
-    // A series every minute since the day before fills the cap on its own; the meeting of a
-    // later file still starts before most of it.
-    write(QStringLiteral("a.ics"),
-        calendar("BEGIN:VEVENT\nUID:m\nDTSTART:20240303T000000Z\nDURATION:PT1M\nRRULE:FREQ=MINUTELY\n"
-                 "SUMMARY:Tick\nEND:VEVENT\n"));
-    write(QStringLiteral("b.ics"),
-        calendar("BEGIN:VEVENT\nUID:s\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Standup\nEND:VEVENT\n"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("more than 2000 calendar events fall")));
+    QTest::addColumn<QByteArray>("series");
+    QTest::addColumn<bool>("sameFile");
+
+    const auto every = [](const QByteArray &uid, const QByteArray &rule) {
+        return "BEGIN:VEVENT\nUID:" + uid + "\nDTSTART:20240303T000000Z\nDURATION:PT1M\nRRULE:" + rule
+            + "\nSUMMARY:Tick\nEND:VEVENT\n";
+    };
+    // Each fills the cap on its own long before the meeting at 14:00.
+    const QByteArray minutely = every("m", "FREQ=MINUTELY");
+    const QByteArray thrice = every("s", "FREQ=MINUTELY;BYSECOND=0,20,40");
+    const QByteArray three = every("m1", "FREQ=MINUTELY") + every("m2", "FREQ=MINUTELY") + every("m3", "FREQ=MINUTELY");
+    QTest::newRow("every minute, another file") << minutely << false;
+    QTest::newRow("every twenty seconds, another file") << thrice << false;
+    QTest::newRow("three every minute, another file") << three << false;
+    QTest::newRow("every twenty seconds, same file") << thrice << true;
+    QTest::newRow("three every minute, same file") << three << true;
+}
+
+// However early and often one series repeats, it keeps only its share of the cap: the meeting of
+// another series, in its file or another, is still there, and the log names the file that
+// filled the cap.
+void TestIcsCalendarSource::seriesShareTheCap()
+{
+    QFETCH(QByteArray, series);
+    QFETCH(bool, sameFile);
+    const QByteArray meeting
+        = "BEGIN:VEVENT\nUID:f\nDTSTART:20240304T140000Z\nDURATION:PT1H\nSUMMARY:Focus block\nEND:VEVENT\n";
+    if (sameFile) {
+        write(QStringLiteral("a.ics"), calendar(series + meeting));
+    } else {
+        write(QStringLiteral("a.ics"), calendar(series));
+        write(QStringLiteral("b.ics"), calendar(meeting));
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^more than 2000 calendar events fall within two days; "
+                                          "some are left out of \"a\\.ics\"$")));
     const QList<CalendarEvent> events = m_source->events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0));
-    QVERIFY(find(events, QStringLiteral("Standup")));
+    QVERIFY(find(events, QStringLiteral("Focus block")));
+    // The series keeps its earliest occurrences.
+    QVERIFY(find(events, QStringLiteral("Tick")));
+    QVERIFY(events.first().start <= utc(2024, 3, 4, 0));
 }
 
 void TestIcsCalendarSource::titlesAreCleaned_data()

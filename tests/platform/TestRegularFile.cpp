@@ -10,7 +10,9 @@
 #include <climits>
 #include <limits>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +43,23 @@ extern "C" int fsync(int fd)
             synced << QStringLiteral("file");
         }
     }
+    return real(fd);
+}
+
+namespace {
+
+// Whether each descriptor the code under test read a folder through was closed on exec.
+QList<bool> folderDescriptorsCloseOnExec;
+
+} // namespace
+
+// Stands in for the C library's fdopendir the same way.
+extern "C" DIR *fdopendir(int fd)
+{
+    using Real = DIR *(*)(int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fdopendir"));
+    const int flags = ::fcntl(fd, F_GETFD);
+    folderDescriptorsCloseOnExec << (flags >= 0 && (flags & FD_CLOEXEC) != 0);
     return real(fd);
 }
 
@@ -86,6 +105,7 @@ private Q_SLOTS:
     void temporaryNames_data();
     void temporaryNames();
     void onlyItsOwnTemporaryFilesAreRemoved();
+    void folderDescriptorsAreNeverInherited();
 };
 
 void TestRegularFile::readStopsAtTheLimit_data()
@@ -422,6 +442,19 @@ void TestRegularFile::onlyItsOwnTemporaryFilesAreRemoved()
     QVERIFY(QFile::link(dir.path(), at(QStringLiteral("through"))));
     RegularFile::removeTemporaryFiles(at(QStringLiteral("through")), names);
     QVERIFY(QFileInfo::exists(at(left)));
+}
+
+// A process another thread starts while a folder is being gone through gets none of its
+// descriptors.
+void TestRegularFile::folderDescriptorsAreNeverInherited()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(put(dir.filePath(QStringLiteral("jar.json")), "[]"));
+    folderDescriptorsCloseOnExec.clear();
+    RegularFile::makePrivateWithFiles(dir.path());
+    RegularFile::removeTemporaryFiles(dir.path(), { QStringLiteral("jar.json") });
+    QCOMPARE(folderDescriptorsCloseOnExec, (QList<bool> { true, true }));
 }
 
 QTEST_GUILESS_MAIN(TestRegularFile)

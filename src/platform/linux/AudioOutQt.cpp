@@ -42,15 +42,6 @@ QUrl nameOf(const QString &file)
 
 } // namespace
 
-void AudioOutQt::chooseBackend()
-{
-    // Qt's FFmpeg backend comes with the Qt Multimedia package itself; the GStreamer one needs
-    // plugins that may be missing, and without them building a player hangs. Only a choice the
-    // user made in the environment wins.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-}
-
 bool AudioOutQt::soundServerReachable()
 {
     // Asking Qt for the default output without a sound server logs a warning each time; the

@@ -24,9 +24,6 @@ public:
     bool recordingPlaying() const override;
     void playCue(const QString &file, double volume) override;
 
-    // Picks Qt's FFmpeg media backend unless the environment names one. Must run before
-    // anything in the process touches Qt Multimedia; AudioOut::create() does it.
-    static void chooseBackend();
     // Whether a PulseAudio (or PipeWire) server's socket is there to talk to.
     static bool soundServerReachable();
 

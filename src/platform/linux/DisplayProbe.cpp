@@ -11,6 +11,9 @@
 #include <QLibraryInfo>
 #include <QPluginLoader>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <xcb/xcb.h>
 
 namespace DisplayProbe {
@@ -28,6 +31,38 @@ QString optionValue(const QStringList &arguments, const QString &name)
     return value;
 }
 
+// Opens a connection to the X server at the display ("" for $DISPLAY); none when none answers.
+std::shared_ptr<void> connectTo(const QString &display)
+{
+    const QByteArray name = QFile::encodeName(display);
+    xcb_connection_t *connection = xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
+    if (!connection)
+        return {};
+    std::shared_ptr<void> held(connection, [](void *c) { xcb_disconnect(static_cast<xcb_connection_t *>(c)); });
+    if (xcb_connection_has_error(connection) != 0)
+        return {};
+    return held;
+}
+
+// What a StartGuard says when Qt gives up; one guard at a time.
+QtMessageHandler previousHandler = nullptr;
+void (*sayLine)(const QString &) = nullptr;
+QString failureLine;
+
+void onStartMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        // Qt would abort after this: a start that cannot be made is said and ended instead.
+        if (sayLine)
+            sayLine(failureLine);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
 } // namespace
 
 Result probe(const QStringList &arguments, const QProcessEnvironment &environment)
@@ -43,8 +78,10 @@ Result probe(const QStringList &arguments, const QProcessEnvironment &environmen
     const auto probeX11 = [&x11] {
         if (x11.display.isEmpty())
             x11.status = Status::noDisplay;
+        else if ((x11.connection = connectTo(x11.display)))
+            x11.status = Status::reachable;
         else
-            x11.status = canConnect(x11.display) ? Status::reachable : Status::unreachable;
+            x11.status = Status::unreachable;
         return x11;
     };
 
@@ -113,12 +150,7 @@ bool hasPlugin(const QString &platform, const QStringList &arguments, const QPro
 
 bool canConnect(const QString &display)
 {
-    const QByteArray name = QFile::encodeName(display);
-    xcb_connection_t *connection = xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
-    const bool connected = connection && xcb_connection_has_error(connection) == 0;
-    if (connection)
-        xcb_disconnect(connection);
-    return connected;
+    return connectTo(display) != nullptr;
 }
 
 QString problem(const Result &result)
@@ -140,6 +172,27 @@ QString problem(const Result &result)
             + UntrustedText::clean(result.platform, 80) + QStringLiteral("\" platform.");
     }
     return {};
+}
+
+StartGuard::StartGuard(Result probed, void (*say)(const QString &line))
+    : m_probed(std::move(probed))
+{
+    if (m_probed.status == Status::reachable) {
+        // The server answered the probe, so it is there but would not take Qt as well.
+        failureLine = problem({ Status::unreachable, m_probed.display, {} });
+    } else {
+        failureLine = QStringLiteral("Zy could not start Qt's platform.");
+    }
+    sayLine = say;
+    previousHandler = qInstallMessageHandler(onStartMessage);
+    m_previous = previousHandler;
+}
+
+StartGuard::~StartGuard()
+{
+    qInstallMessageHandler(m_previous);
+    previousHandler = nullptr;
+    sayLine = nullptr;
 }
 
 } // namespace DisplayProbe

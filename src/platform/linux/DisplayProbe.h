@@ -3,6 +3,9 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
 
 // Whether Qt will find somewhere to show windows, asked before QApplication exists: without one
 // Qt aborts the process (a core dump) instead of saying what is missing.
@@ -24,6 +27,12 @@ struct Result
     QString platform; // the platform named first for platformMissing, the one Qt would load for
                       // platformUnsupported
 
+    // The probe's connection to the X server for `reachable`, open while a copy of the result
+    // lives. An X server that has no other client resets when its last one leaves, and drops a
+    // connection that comes in meanwhile, such as Qt's own right after the probe: keep the
+    // result until QApplication is made.
+    std::shared_ptr<void> connection;
+
     bool usable() const { return status == Status::platformChosen || status == Status::reachable; }
 };
 
@@ -44,5 +53,23 @@ bool canConnect(const QString &display);
 
 // The one line that says why Zy cannot start; empty for a usable result.
 QString problem(const Result &result);
+
+// Made just before QApplication, dropped once it is made. Qt's own start can still fail where the
+// probe did not (a server that reached its limit of clients, or went away in between), and Qt
+// then aborts the process: while this lives, that failure ends the launch with the one line that
+// says why, handed to `say`, and exit code 1. Other messages go where they went before. Keeps the
+// probe's connection open meanwhile.
+class StartGuard
+{
+public:
+    StartGuard(Result probed, void (*say)(const QString &line));
+    ~StartGuard();
+    StartGuard(const StartGuard &) = delete;
+    StartGuard &operator=(const StartGuard &) = delete;
+
+private:
+    Result m_probed;
+    QtMessageHandler m_previous = nullptr;
+};
 
 } // namespace DisplayProbe

@@ -1,6 +1,7 @@
 // zy-helper: the program Zy starts for work on other programs' files that may take unbounded
 // time inside one library call (HelperProcess). It reads requests from its standard input, a
-// socket, and writes each answer back to it; it ends when the socket closes.
+// socket, and writes each answer back to it; it ends when the socket closes. It can start no
+// process of its own.
 //
 //   zy-helper calendar    expands one .ics file per request (IcsExpansion)
 //   zy-helper icon        turns one icon file into pictures per request (IconDecoding)
@@ -113,9 +114,13 @@ int serveIcons(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    // Nothing of the starter's but the socket; gone with it.
+    // Nothing of the starter's but the socket; gone with it, and it starts no processes of its
+    // own that could outlive it (threads are allowed). In a sanitized build that also stops the
+    // leak check at the end, which needs a process of its own; nobody reads the helper's
+    // standard error anyway.
     ::syscall(SYS_close_range, 3u, ~0u, 0u);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    HelperProcess::forbidChildren();
     if (argc == 2 && std::strcmp(argv[1], "calendar") == 0)
         return serveCalendar();
     if (argc == 2 && std::strcmp(argv[1], "icon") == 0)

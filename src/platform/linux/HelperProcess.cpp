@@ -6,14 +6,25 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <cstddef>
+#include <ctime>
+#include <thread>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +41,26 @@ int msLeft(Clock::time_point deadline)
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? int(left) : 0;
 }
+
+// Collects a killed child's exit. SIGKILL ends a process at once unless it is inside the kernel
+// (a disk that does not answer); then a thread of its own waits for it, never the caller.
+void reap(pid_t pid)
+{
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, nullptr, WNOHANG)) < 0 && errno == EINTR) { }
+    if (done != 0)
+        return;
+    std::thread([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
+    }).detach();
+}
+
+// The architecture the system call filter is written for.
+#if defined(__x86_64__)
+constexpr __u32 filterArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr __u32 filterArch = AUDIT_ARCH_AARCH64;
+#endif
 
 } // namespace
 
@@ -62,6 +93,50 @@ QString HelperProcess::defaultProgram()
     return {};
 }
 
+bool HelperProcess::forbidChildren()
+{
+#if defined(__x86_64__) || defined(__aarch64__)
+    // The low half of clone's flags, its first argument on both architectures (little-endian).
+    constexpr __u32 flags = offsetof(struct seccomp_data, args[0]);
+    constexpr __u32 allow = SECCOMP_RET_ALLOW;
+    constexpr __u32 refuse = SECCOMP_RET_ERRNO | EPERM;
+    // A jump's two numbers are how many instructions it passes over when the test holds and
+    // when it does not.
+    struct sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, filterArch, 1, 0),
+        // Calls of another ABI (32-bit ones) are all refused.
+        BPF_STMT(BPF_RET | BPF_K, refuse),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+#if defined(__x86_64__)
+        // The x32 calls, and the two that only make processes.
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refuse),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fork, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refuse),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_vfork, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refuse),
+#endif
+        // clone3 keeps its flags in memory, out of the filter's sight: "not there" makes the C
+        // library use clone.
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, allow),
+        // clone makes a thread of this process, or nothing.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flags),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, allow),
+        BPF_STMT(BPF_RET | BPF_K, refuse),
+    };
+    const struct sock_fprog filter = { static_cast<unsigned short>(std::size(program)), program };
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+#else
+    return false;
+#endif
+}
+
 bool HelperProcess::start()
 {
     if (m_program.isEmpty())
@@ -89,7 +164,9 @@ bool HelperProcess::start()
         sigaddset(&ignored, signal);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &ignored);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own, so that whatever it started goes with it.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     const QByteArray path = QFile::encodeName(m_program);
     char *argv[] = { const_cast<char *>(path.constData()), m_mode.data(), nullptr };
@@ -111,13 +188,38 @@ bool HelperProcess::start()
         const struct rlimit bound = { rlim_t(value), rlim_t(value) };
         return ::prlimit(pid, resource, &bound, nullptr) == 0 || errno == ESRCH;
     };
-    // A helper that crashes or runs out of time leaves no core behind.
-    if (!limit(RLIMIT_CPU, cpuSeconds) || !limit(RLIMIT_CORE, 0)
-        || (!sanitized && !limit(RLIMIT_AS, addressSpaceBytes))) {
+    // A helper that crashes or runs out of time leaves no core behind. Its processor time is
+    // moved on before each request (allowNextRequest); until then the first request's.
+    const auto firstRequest = [this, pid] {
+        struct rlimit processor = {};
+        if (::prlimit(pid, RLIMIT_CPU, nullptr, &processor) != 0)
+            return errno == ESRCH;
+        processor.rlim_cur = std::min(processor.rlim_max, rlim_t(std::max(1, m_cpuSeconds)));
+        return ::prlimit(pid, RLIMIT_CPU, &processor, nullptr) == 0 || errno == ESRCH;
+    };
+    if (!firstRequest() || !limit(RLIMIT_CORE, 0) || (!sanitized && !limit(RLIMIT_AS, addressSpaceBytes))) {
         stop();
         return false;
     }
     return true;
+}
+
+void HelperProcess::allowNextRequest()
+{
+    // RLIMIT_CPU counts the helper's whole life: the next request may use m_cpuSeconds more than
+    // what is used now (in whole seconds, rounded up). Past it the helper gets SIGXCPU and ends.
+    // A helper already gone is found out by the exchange; a clock that cannot be read leaves
+    // the limit where it was.
+    clockid_t clock = 0;
+    struct timespec used = {};
+    struct rlimit bound = {};
+    if (::clock_getcpuclockid(m_pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0
+        || ::prlimit(m_pid, RLIMIT_CPU, nullptr, &bound) != 0)
+        return;
+    const rlim_t wanted = rlim_t(used.tv_sec) + (used.tv_nsec > 0 ? 1 : 0) + rlim_t(std::max(1, m_cpuSeconds));
+    // Only a privileged process may raise the hard limit; the soft one stays below it.
+    bound.rlim_cur = std::min(wanted, bound.rlim_max);
+    ::prlimit(m_pid, RLIMIT_CPU, &bound, nullptr);
 }
 
 void HelperProcess::stop()
@@ -127,9 +229,11 @@ void HelperProcess::stop()
         m_socket = -1;
     }
     if (m_pid > 0) {
-        // Killed, not asked: it may be inside a call that never returns. Dies at once.
-        ::kill(m_pid, SIGKILL);
-        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) { }
+        // Killed, not asked: it may be inside a call that never returns. Its group goes with it
+        // (the group lives on while the helper is unreaped, so its id names nothing else).
+        if (::kill(-m_pid, SIGKILL) != 0)
+            ::kill(m_pid, SIGKILL);
+        reap(m_pid);
         m_pid = 0;
     }
 }
@@ -146,6 +250,7 @@ std::optional<QByteArray> HelperProcess::exchange(
         m_failure = Failure::cannotStart;
         return std::nullopt;
     }
+    allowNextRequest();
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
     const auto fail = [this](Failure why) -> std::optional<QByteArray> {
         stop();

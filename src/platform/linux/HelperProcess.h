@@ -11,9 +11,12 @@
 // The helper program (zy-helper) that does the work on other programs' files which may take
 // unbounded time inside one library call (a calendar rule libical follows for minutes). It runs
 // as a process of its own, so that Zy can always stop waiting for it: started on the first
-// request, with RLIMIT_CPU and RLIMIT_AS set (and no core files), no descriptor of Zy's but one
-// end of a socket pair as its standard input, and killed when an answer is late, when it ends
-// without one or when the answer is malformed. It goes with this object.
+// request in a process group of its own, with RLIMIT_AS set (and no core files), no descriptor of
+// Zy's but one end of a socket pair as its standard input, and killed, group and all, when an
+// answer is late, when it ends without one or when the answer is malformed. Each request may use
+// cpuSeconds of processor time (RLIMIT_CPU, moved on before each request by what the helper used
+// so far), so a helper that served many files never runs out on an innocent one. It goes with this
+// object; a killed helper is reaped without waiting for it.
 //
 // Requests and answers are plain data: each a frame of a 4-byte length (big-endian) and that
 // many bytes. Used from one thread at a time.
@@ -37,7 +40,7 @@ public:
     // What a helper may hold: a request (a calendar file with its overhead), an answer.
     static constexpr qint64 maxRequestBytes = 8 * 1024 * 1024;
     static constexpr qint64 maxAnswerBytes = 32 * 1024 * 1024;
-    // Seconds of processor time and bytes of address space a helper may use.
+    // Seconds of processor time a helper may use for one request, and bytes of address space.
     static constexpr int cpuSeconds = 30;
     static constexpr qint64 addressSpaceBytes = qint64(2) * 1024 * 1024 * 1024;
 
@@ -64,6 +67,16 @@ public:
         return m_failure;
     }
 
+    // The processor time each request may take, in whole seconds; cpuSeconds unless set (tests).
+    void setCpuSeconds(int seconds) { m_cpuSeconds = seconds; }
+    // The helper's process id while one runs (its process group has the same id), else 0.
+    pid_t pid() const { return m_pid; }
+
+    // Called by the helper on itself, first thing: it can make no processes from then on (fork,
+    // vfork and clone without CLONE_THREAD fail with EPERM; threads are still allowed). False
+    // when the system refuses the filter.
+    static bool forbidChildren();
+
     // The helper beside the program (as in the build folder), else lib/zy/zy-helper beside an
     // installed bin/zy, else the one of the build folder; empty when there is none.
     static QString defaultProgram();
@@ -71,10 +84,13 @@ public:
 private:
     bool start();
     void stop();
+    // Gives the running helper cpuSeconds more of processor time than it used so far.
+    void allowNextRequest();
 
     QByteArray m_mode;
     QString m_program;
     pid_t m_pid = 0;
     int m_socket = -1;
+    int m_cpuSeconds = cpuSeconds;
     Failure m_failure = Failure::none;
 };

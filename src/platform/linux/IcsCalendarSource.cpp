@@ -1,6 +1,7 @@
 #include "platform/linux/IcsCalendarSource.h"
 
 #include "platform/RegularFile.h"
+#include "platform/UntrustedText.h"
 #include "platform/linux/HelperProcess.h"
 
 #include <QDir>
@@ -17,6 +18,9 @@
 Q_LOGGING_CATEGORY(lcCalendar, "zy.calendar")
 
 namespace {
+
+// The files named when occurrences were left out; the rest are counted.
+constexpr qsizetype maxNamedFiles = 5;
 
 // What stands at one name in the folder; any change makes the folder be read again.
 struct FileStamp
@@ -77,7 +81,7 @@ struct IcsCalendarSource::Read
 {
     QString folder;
     Listing listing;
-    // The range read: every occurrence overlapping it, at most maxOccurrences, by start.
+    // The range read: the occurrences overlapping it, at most maxOccurrences, by start.
     QDateTime from;
     QDateTime to;
     QList<CalendarEvent> events;
@@ -88,6 +92,8 @@ struct IcsCalendarSource::Read
     bool helperMissing = false;
     bool eventsLeftOut = false;
     bool occurrencesLeftOut = false;
+    // The names of the files whose occurrences were cut for the cap, in name order.
+    QStringList cutFiles;
     bool partsLeftOut = false;
     bool cutShort = false;
 
@@ -117,15 +123,28 @@ bool hasFailed(IcsCalendarSource::Shared &shared, const QString &key)
     return shared.failed.contains(key);
 }
 
-// The earliest occurrences of all files win, wherever they stand in the folder.
-void keepEarliest(QList<CalendarEvent> &events, IcsCalendarSource::Read &read)
+// An occurrence and the file it came from (its place in the read's list of files).
+struct FileOccurrence
 {
-    std::stable_sort(
-        events.begin(), events.end(), [](const CalendarEvent &a, const CalendarEvent &b) { return a.start < b.start; });
-    if (events.size() > IcsCalendarSource::maxOccurrences) {
-        events.resize(IcsCalendarSource::maxOccurrences);
-        read.occurrencesLeftOut = true;
-    }
+    CalendarEvent event;
+    int file = 0;
+};
+
+// The files share the cap as each file's series share the file's: every file keeps its first
+// occurrence (in the order of the file's own share, IcsExpansion::orderFairly), then its
+// second, and so on, so a file full of events every minute never crowds out the others. The
+// files that lost occurrences to the cap are noted for the log.
+void keepFairly(QList<FileOccurrence> &kept, IcsCalendarSource::Read &read, QSet<int> &cut)
+{
+    IcsExpansion::orderFairly(
+        kept, [](const FileOccurrence &o) { return o.file; },
+        [](const FileOccurrence &o) -> const QDateTime & { return o.event.start; });
+    if (kept.size() <= IcsCalendarSource::maxOccurrences)
+        return;
+    for (qsizetype i = IcsCalendarSource::maxOccurrences; i < kept.size(); ++i)
+        cut.insert(kept.at(i).file);
+    kept.resize(IcsCalendarSource::maxOccurrences);
+    read.occurrencesLeftOut = true;
 }
 
 // Runs on the reading thread: touches nothing but its arguments.
@@ -146,8 +165,11 @@ std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder,
     HelperProcess helper("calendar", helperProgram);
     int budget = IcsCalendarSource::maxEvents;
     qint64 total = 0;
-    QList<CalendarEvent> events;
-    for (const FileStamp &stamp : listing.stamps) {
+    QList<FileOccurrence> kept;
+    // The files whose occurrences were cut, by their place in the listing.
+    QSet<int> cut;
+    for (int file = 0; file < int(listing.stamps.size()); ++file) {
+        const FileStamp &stamp = listing.stamps[size_t(file)];
         if (cancel.load(std::memory_order_relaxed))
             return nullptr;
         if (!stamp.regular || stamp.file.size > IcsCalendarSource::maxFileBytes
@@ -195,13 +217,19 @@ std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder,
             continue;
         }
         budget -= std::min(budget, result->eventsRead);
-        events.append(std::move(result->events));
-        // What is held stays bounded: the earliest of all files so far are kept.
-        if (events.size() > IcsCalendarSource::maxOccurrences)
-            keepEarliest(events, *read);
+        // The file's own share between its series, checked here rather than taken on trust.
+        IcsExpansion::orderFairly(result->events);
+        for (CalendarEvent &event : result->events)
+            kept.append({ std::move(event), file });
+        // What is held stays bounded; cutting now keeps what cutting at the end would.
+        if (kept.size() > IcsCalendarSource::maxOccurrences)
+            keepFairly(kept, *read, cut);
         read->partsLeftOut = read->partsLeftOut || result->partsLeftOut;
         read->cutShort = read->cutShort || result->cutShort;
-        read->occurrencesLeftOut = read->occurrencesLeftOut || result->tooMany;
+        if (result->tooMany) {
+            read->occurrencesLeftOut = true;
+            cut.insert(file);
+        }
         if (result->eventsLeftOut) {
             read->eventsLeftOut = true;
             break;
@@ -209,9 +237,17 @@ std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder,
     }
     if (cancel.load(std::memory_order_relaxed))
         return nullptr;
-    keepEarliest(events, *read);
+    keepFairly(kept, *read, cut);
+    std::stable_sort(kept.begin(), kept.end(),
+        [](const FileOccurrence &a, const FileOccurrence &b) { return a.event.start < b.event.start; });
+    read->events.reserve(kept.size());
+    for (FileOccurrence &o : kept)
+        read->events.append(std::move(o.event));
+    QList<int> cutFiles(cut.cbegin(), cut.cend());
+    std::sort(cutFiles.begin(), cutFiles.end());
+    for (const int file : std::as_const(cutFiles))
+        read->cutFiles.append(listing.stamps[size_t(file)].name);
     read->listing = std::move(listing);
-    read->events = std::move(events);
     return read;
 }
 
@@ -309,7 +345,8 @@ void IcsCalendarSource::take(const std::shared_ptr<const Read> &read)
     m_read = read;
     ++m_reads;
 
-    // Once per read, and nothing personal: no file names, no titles.
+    // Once per read, and nothing personal: no titles, and only the names of the files that
+    // lost occurrences to the cap, so that the one that fills it can be found.
     if (read->helperMissing)
         qCWarning(lcCalendar) << "the calendar reader (zy-helper) cannot be started; calendar files are not read";
     if (read->failedFiles > 0)
@@ -320,9 +357,17 @@ void IcsCalendarSource::take(const std::shared_ptr<const Read> &read)
                               << read->skippedFiles;
     if (read->eventsLeftOut)
         qCWarning(lcCalendar) << "the calendar folder holds more than" << maxEvents << "events; the rest are left out";
-    if (read->occurrencesLeftOut)
-        qCWarning(lcCalendar) << "more than" << maxOccurrences
-                              << "calendar events fall within two days; the rest are left out";
+    if (read->occurrencesLeftOut) {
+        QStringList names;
+        for (const QString &name : read->cutFiles.first(std::min<qsizetype>(read->cutFiles.size(), maxNamedFiles)))
+            names.append(QLatin1Char('"') + UntrustedText::clean(name, 255) + QLatin1Char('"'));
+        QString files = names.join(QStringLiteral(", "));
+        if (read->cutFiles.size() > maxNamedFiles)
+            files += QStringLiteral(" and ") + QString::number(read->cutFiles.size() - maxNamedFiles)
+                + QStringLiteral(" more");
+        qCWarning(lcCalendar).noquote() << "more than" << maxOccurrences
+                                        << "calendar events fall within two days; some are left out of" << files;
+    }
     if (read->cutShort)
         qCWarning(lcCalendar) << "a repeating calendar event repeats too often to follow; later occurrences left out";
     if (read->partsLeftOut)

@@ -19,7 +19,9 @@
 // without stopping the others. Each file is expanded by the helper program (HelperProcess,
 // IcsExpansion): a file whose helper takes longer than helperBudgetMs or ends without an answer
 // is skipped, and so is that file (same name, inode, size and time) at every later read. Of the
-// occurrences near the range asked about, the earliest maxOccurrences of all files are kept.
+// occurrences near the range asked about, maxOccurrences are kept, shared fairly between the
+// files and, within each, between its series (IcsExpansion::orderFairly): a series that repeats
+// every minute keeps its share and hides nothing else.
 // The folder is read again only when a file changed (name, inode, size or time) or the range
 // leaves what was read; whatever is left out is logged once per read.
 //

@@ -174,19 +174,19 @@ public:
     {
         if (m_replaced.isEmpty())
             return;
-        std::erase_if(m_occurrences, [this](const Occurrence &o) {
+        m_occurrences.removeIf([this](const Occurrence &o) {
             const auto replaced = m_replaced.constFind(o.event.identifier);
             return o.fromSeries && replaced != m_replaced.cend()
                 && replaced->contains(o.event.start.toMSecsSinceEpoch());
         });
     }
 
-    // The earliest occurrences by start, at most maxOccurrences.
+    // At most maxOccurrences, shared fairly between the series.
     QList<CalendarEvent> take()
     {
-        keepEarliest();
+        keepFairly();
         QList<CalendarEvent> events;
-        events.reserve(qsizetype(m_occurrences.size()));
+        events.reserve(m_occurrences.size());
         for (Occurrence &o : m_occurrences)
             events.append(std::move(o.event));
         m_occurrences.clear();
@@ -319,17 +319,23 @@ private:
         if (!overlaps)
             return;
         m_occurrences.push_back({ std::move(event), fromSeries });
-        // What is held stays bounded; the earliest are kept, wherever in the file they stand.
-        if (m_occurrences.size() >= size_t(2 * maxOccurrences))
-            keepEarliest();
+        // What is held stays bounded. Cutting early keeps what cutting at the end would: an
+        // occurrence left out now has more than the cap before it, and later ones only add.
+        if (m_occurrences.size() >= 2 * maxOccurrences)
+            keepFairly();
     }
 
-    void keepEarliest()
+    // Each series keeps its earliest occurrences, and a series that repeats every minute only
+    // its share, so it never hides the events of the others.
+    void keepFairly()
     {
         std::stable_sort(m_occurrences.begin(), m_occurrences.end(),
             [](const Occurrence &a, const Occurrence &b) { return a.event.start < b.event.start; });
-        if (m_occurrences.size() > size_t(maxOccurrences)) {
-            m_occurrences.resize(size_t(maxOccurrences));
+        orderFairly(
+            m_occurrences, [](const Occurrence &o) -> const QString & { return o.event.identifier; },
+            [](const Occurrence &o) -> const QDateTime & { return o.event.start; });
+        if (m_occurrences.size() > maxOccurrences) {
+            m_occurrences.resize(maxOccurrences);
             m_tooMany = true;
         }
     }
@@ -440,7 +446,7 @@ private:
         // Whether it came from a series (and may have been replaced).
         bool fromSeries = false;
     };
-    std::vector<Occurrence> m_occurrences;
+    QList<Occurrence> m_occurrences;
     QHash<QString, QSet<qint64>> m_replaced;
 };
 
@@ -696,6 +702,15 @@ QDateTime momentFromWire(qint64 ms)
 }
 
 } // namespace
+
+void orderFairly(QList<CalendarEvent> &events)
+{
+    std::stable_sort(
+        events.begin(), events.end(), [](const CalendarEvent &a, const CalendarEvent &b) { return a.start < b.start; });
+    orderFairly(
+        events, [](const CalendarEvent &e) -> const QString & { return e.identifier; },
+        [](const CalendarEvent &e) -> const QDateTime & { return e.start; });
+}
 
 Result expand(const Request &request)
 {

@@ -7,7 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 // The events of one .ics file over a range: the part of reading a calendar that hands the file's
 // text to libical. It runs in the helper program (zy-helper), never inside Zy: a rule can keep
@@ -39,7 +41,8 @@ struct Request
 
 struct Result
 {
-    // The earliest maxOccurrences occurrences overlapping the range, by start.
+    // At most maxOccurrences occurrences overlapping the range, shared fairly between the
+    // file's series (orderFairly).
     QList<CalendarEvent> events;
     int eventsRead = 0;
     // More events than the budget allowed.
@@ -54,6 +57,15 @@ struct Result
 
 Result expand(const Request &request);
 
+// The order in which occurrences are kept under a cap, so that no group of them crowds out the
+// others: every group's first, by start; then every group's second, by start; and so on. Within
+// a group the items keep the order they are given in. `groupOf` names an item's group and
+// `startOf` gives its start.
+template <class T, class Group, class Start> void orderFairly(QList<T> &items, Group groupOf, Start startOf);
+// Groups of occurrences are series: a series that repeats every minute keeps only its share,
+// however early its occurrences are.
+void orderFairly(QList<CalendarEvent> &events);
+
 QByteArray encode(const Request &request);
 std::optional<Request> decodeRequest(const QByteArray &bytes);
 QByteArray encode(const Result &result);
@@ -61,3 +73,29 @@ QByteArray encode(const Result &result);
 std::optional<Result> decodeResult(const QByteArray &bytes);
 
 } // namespace IcsExpansion
+
+template <class T, class Group, class Start>
+void IcsExpansion::orderFairly(QList<T> &items, Group groupOf, Start startOf)
+{
+    // Each item's place within its group, then the whole list by that place and start.
+    std::vector<qsizetype> order(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(),
+        [&](qsizetype a, qsizetype b) { return groupOf(items.at(a)) < groupOf(items.at(b)); });
+    std::vector<qsizetype> rank(size_t(items.size()));
+    for (size_t i = 0; i < order.size(); ++i) {
+        const bool sameGroup = i > 0 && !(groupOf(items.at(order[i - 1])) < groupOf(items.at(order[i])));
+        rank[size_t(order[i])] = sameGroup ? rank[size_t(order[i - 1])] + 1 : 0;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        if (rank[size_t(a)] != rank[size_t(b)])
+            return rank[size_t(a)] < rank[size_t(b)];
+        return startOf(items.at(a)) < startOf(items.at(b));
+    });
+    QList<T> sorted;
+    sorted.reserve(items.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(items[i]));
+    items = std::move(sorted);
+}

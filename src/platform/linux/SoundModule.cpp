@@ -79,6 +79,15 @@ std::unique_ptr<AudioStream> createAudioStream()
 
 } // namespace SoundModule
 
+void AudioOut::chooseBackend()
+{
+    // Qt's FFmpeg backend comes with the Qt Multimedia package itself; the GStreamer one needs
+    // plugins that may be missing, and without them building a player hangs. Only a choice the
+    // user made in the environment wins.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
 std::unique_ptr<AudioOut> AudioOut::create(QObject *parent)
 {
     return std::make_unique<AudioOutOnDemand>(parent);

@@ -1,0 +1,330 @@
+#include "platform/linux/HelperProcess.h"
+#include "platform/linux/IcsExpansion.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+// The test program is its own stand-in helper: started with one of these modes as its argument,
+// it answers on its standard input as zy-helper does, and misbehaves as the mode says.
+namespace StandIn {
+
+bool readAll(char *data, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::read(0, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+std::optional<QByteArray> readFrame()
+{
+    unsigned char header[4];
+    if (!readAll(reinterpret_cast<char *>(header), 4))
+        return std::nullopt;
+    const quint32 length = quint32(header[0]) << 24 | quint32(header[1]) << 16 | quint32(header[2]) << 8 | header[3];
+    QByteArray frame(qsizetype(length), Qt::Uninitialized);
+    if (!readAll(frame.data(), length))
+        return std::nullopt;
+    return frame;
+}
+
+void writeFrame(const QByteArray &bytes)
+{
+    const quint32 length = quint32(bytes.size());
+    const char header[4] = { char(length >> 24), char(length >> 16), char(length >> 8), char(length) };
+    const QByteArray frame = QByteArray(header, 4) + bytes;
+    for (qsizetype done = 0; done < frame.size();) {
+        const ssize_t n = ::write(0, frame.constData() + done, size_t(frame.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ::_exit(3);
+        done += n;
+    }
+}
+
+[[noreturn]] void hang()
+{
+    for (;;)
+        ::pause();
+}
+
+double cpuSeconds()
+{
+    struct timespec used = {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
+// The first request makes a child that holds the socket and waits for good; the answer is its
+// pid. Any later request is never answered.
+int forks()
+{
+    for (int requests = 0; readFrame(); ++requests) {
+        if (requests > 0)
+            hang();
+        const pid_t child = ::fork();
+        if (child == 0)
+            hang();
+        writeFrame(QByteArray::number(child));
+    }
+    return 0;
+}
+
+// Each request names the milliseconds of processor time to use before answering.
+int burns()
+{
+    while (const std::optional<QByteArray> request = readFrame()) {
+        const double until = cpuSeconds() + request->toDouble() / 1000.0;
+        volatile quint64 spin = 0;
+        while (cpuSeconds() < until)
+            spin = spin + 1;
+        writeFrame("done");
+    }
+    return 0;
+}
+
+// Answers once and then waits; any process may trace it.
+int hangs()
+{
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    if (readFrame())
+        writeFrame("ready");
+    hang();
+}
+
+// What the helper can still do once it forbade itself children. The exit code names the first
+// thing that went otherwise.
+int noChildren()
+{
+    if (!HelperProcess::forbidChildren())
+        return 10;
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    if (child > 0 || errno != EPERM)
+        return 11;
+    pid_t spawned = 0;
+    char program[] = "/bin/true";
+    char *argv[] = { program, nullptr };
+    if (::posix_spawn(&spawned, program, nullptr, nullptr, argv, environ) == 0)
+        return 12;
+    bool ran = false;
+    try {
+        std::thread([&ran] { ran = true; }).join();
+    } catch (...) {
+        return 13;
+    }
+    return ran ? 0 : 14;
+}
+
+} // namespace StandIn
+
+namespace {
+
+bool gone(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return errno == ESRCH;
+    // Ended but not yet collected by whoever took it over.
+    QFile stat(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype after = line.lastIndexOf(')');
+    return after > 0 && line.mid(after + 2, 1) == "Z";
+}
+
+QByteArray statusLine(pid_t pid, const QByteArray &name)
+{
+    QFile status(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestHelperProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedHelperTakesItsChildren();
+    void helperMakesNoChildren();
+    void realHelperRunsAlone();
+    void eachRequestGetsItsOwnProcessorTime_data();
+    void eachRequestGetsItsOwnProcessorTime();
+    void killingNeverWaitsForTheEnd();
+
+private:
+    static QString standIn() { return QCoreApplication::applicationFilePath(); }
+};
+
+void TestHelperProcess::killedHelperTakesItsChildren()
+{
+    std::optional<HelperProcess> helper(std::in_place, "forks", standIn());
+    const std::optional<QByteArray> answer = helper->exchange("go", 10000);
+    QVERIFY(answer);
+    const pid_t child = pid_t(answer->toInt());
+    QVERIFY(child > 0);
+    const auto cleanUp = qScopeGuard([child] { ::kill(child, SIGKILL); });
+    QVERIFY(!gone(child));
+
+    // Late: the helper is killed, and the child it made goes with it.
+    QVERIFY(!helper->exchange("again", 200));
+    QCOMPARE(helper->failure(), HelperProcess::Failure::late);
+    QTRY_VERIFY_WITH_TIMEOUT(gone(child), 10000);
+
+    // The same when the helper goes with its owner.
+    const std::optional<QByteArray> next = helper->exchange("go", 10000);
+    QVERIFY(next);
+    const pid_t nextChild = pid_t(next->toInt());
+    QVERIFY(nextChild > 0);
+    const auto cleanUpNext = qScopeGuard([nextChild] { ::kill(nextChild, SIGKILL); });
+    helper.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(gone(nextChild), 10000);
+}
+
+void TestHelperProcess::helperMakesNoChildren()
+{
+    QProcess process;
+    process.start(standIn(), { QStringLiteral("no-children") });
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    // 10: no filter; 11: fork worked; 12: posix_spawn worked; 13, 14: no thread.
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void TestHelperProcess::realHelperRunsAlone()
+{
+    const QString program = HelperProcess::defaultProgram();
+    QVERIFY(!program.isEmpty());
+    HelperProcess helper("calendar", program);
+    IcsExpansion::Request request;
+    request.from = QDateTime(QDate(2024, 3, 4), QTime(0, 0), Qt::UTC);
+    request.to = request.from.addDays(1);
+    request.fileName = QStringLiteral("cal.ics");
+    request.data = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
+    QVERIFY(helper.exchange(IcsExpansion::encode(request), 10000));
+    const pid_t pid = helper.pid();
+    QVERIFY(pid > 0);
+    // A group of its own, and a filter on the calls that make processes.
+    QCOMPARE(::getpgid(pid), pid);
+    QCOMPARE(statusLine(pid, "Seccomp"), QByteArray("2"));
+}
+
+void TestHelperProcess::eachRequestGetsItsOwnProcessorTime_data()
+{
+    QTest::addColumn<QList<int>>("requests");
+    QTest::addColumn<int>("answered");
+
+    // Together far more than one request's second, each well within it.
+    QTest::newRow("many short requests") << QList<int> { 600, 600, 600, 600 } << 4;
+    QTest::newRow("one that runs on") << QList<int> { 600, 5000, 600 } << 1;
+}
+
+// RLIMIT_CPU counts a process's whole life; the helper's is moved on before each request, so the
+// request that runs out is the one that used the time.
+void TestHelperProcess::eachRequestGetsItsOwnProcessorTime()
+{
+    QFETCH(QList<int>, requests);
+    QFETCH(int, answered);
+    HelperProcess helper("burns", standIn());
+    helper.setCpuSeconds(1);
+    int count = 0;
+    for (const int ms : std::as_const(requests)) {
+        // Time on the wall is not what is limited here; a loaded machine may take long.
+        if (!helper.exchange(QByteArray::number(ms), 60000)) {
+            QCOMPARE(helper.failure(), HelperProcess::Failure::ended);
+            break;
+        }
+        ++count;
+    }
+    QCOMPARE(count, answered);
+}
+
+// A killed helper that cannot be collected yet (here one that another process traces, whose end
+// only the tracer sees first) costs its owner no wait.
+void TestHelperProcess::killingNeverWaitsForTheEnd()
+{
+    std::optional<HelperProcess> helper(std::in_place, "hangs", standIn());
+    QVERIFY(helper->exchange("go", 10000));
+    const pid_t pid = helper->pid();
+
+    int attached[2];
+    QCOMPARE(::pipe(attached), 0);
+    const pid_t tracer = ::fork();
+    if (tracer == 0) {
+        char ok = ::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0 ? 'y' : 'n';
+        (void)!::write(attached[1], &ok, 1);
+        // Holds the helper's end for three seconds, then lets it go to its parent.
+        struct timespec hold = { 3, 0 };
+        while (::nanosleep(&hold, &hold) != 0 && errno == EINTR) { }
+        ::_exit(0);
+    }
+    QVERIFY(tracer > 0);
+    ::close(attached[1]);
+    char ok = 0;
+    QCOMPARE(::read(attached[0], &ok, 1), ssize_t(1));
+    ::close(attached[0]);
+    const auto reapTracer = qScopeGuard([tracer] { ::waitpid(tracer, nullptr, 0); });
+    if (ok != 'y')
+        QSKIP("this system lets no process trace another");
+
+    QElapsedTimer timer;
+    timer.start();
+    helper.reset();
+    QVERIFY2(timer.elapsed() < 1000, "the owner waited for the killed helper to be collected");
+    // Collected once the tracer lets go.
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0 && errno == ESRCH, 20000);
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 2) {
+        const QByteArray mode = argv[1];
+        if (mode == "forks")
+            return StandIn::forks();
+        if (mode == "burns")
+            return StandIn::burns();
+        if (mode == "hangs")
+            return StandIn::hangs();
+        if (mode == "no-children")
+            return StandIn::noChildren();
+    }
+    QCoreApplication application(argc, argv);
+    TestHelperProcess test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestHelperProcess.moc"
