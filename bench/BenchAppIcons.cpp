@@ -88,7 +88,7 @@ qint64 drawAll(int *found, int *turns)
         left = later;
         if (!left.isEmpty()) {
             QEventLoop pause;
-            QTimer::singleShot(AppIcon::putOffRetryMs, &pause, &QEventLoop::quit);
+            QTimer::singleShot(AppIcon::retryAfterMs(), &pause, &QEventLoop::quit);
             pause.exec();
         } else {
             QCoreApplication::processEvents();

@@ -63,6 +63,7 @@ int main(int argc, char **argv)
     const QByteArray drawing = slowDrawing(3300 * 1024);
     QImage picture(48, 48, QImage::Format_ARGB32);
     picture.fill(Qt::darkCyan);
+    QDir().mkpath(share);
     picture.save(share + QStringLiteral("/plain.png"), "PNG");
     AppRuleList rules;
     for (int n = 0; n < slowApps + plainApps; ++n) {

@@ -254,7 +254,7 @@ void AppListEditor::redraw()
         m_rows->addWidget(row);
     }
     if (putOff)
-        QTimer::singleShot(AppIcon::putOffRetryMs, this, &AppListEditor::paintPutOffIcons);
+        QTimer::singleShot(AppIcon::retryAfterMs(), this, &AppListEditor::paintPutOffIcons);
 }
 
 void AppListEditor::paintPutOffIcons()
@@ -267,5 +267,5 @@ void AppListEditor::paintPutOffIcons()
             putOff = true;
     }
     if (putOff)
-        QTimer::singleShot(AppIcon::putOffRetryMs, this, &AppListEditor::paintPutOffIcons);
+        QTimer::singleShot(AppIcon::retryAfterMs(), this, &AppListEditor::paintPutOffIcons);
 }

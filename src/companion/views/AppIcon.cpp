@@ -167,7 +167,8 @@ QIcon iconOf(const IconDecoder::Result &result, bool *putOff)
 QIcon decodedIcon(const QString &path, const RegularFile::Stamp &stamp, const QByteArray &bytes, bool drawing,
     const QList<int> &sides, bool *putOff)
 {
-    return iconOf(decoder().decode(path, stamp, bytes, drawing, sides), putOff);
+    // A drawing is checked on the decoder's thread: reading a large one through takes a while.
+    return iconOf(decoder().decode(path, stamp, bytes, drawing, sides, drawing ? refersToOtherFiles : nullptr), putOff);
 }
 
 // The size the theme's folders are chosen for: the lists and cards draw 16 to 64 pixels.
@@ -216,6 +217,12 @@ QIcon fromFile(const QString &path, bool *putOff)
         if (const std::optional<IconDecoder::Result> known = decoder().known(path, *stamp))
             return iconOf(*known, putOff);
     }
+    // Nor is a file read and checked while the helper is busy with another: it would be put off.
+    if (decoder().busy()) {
+        if (putOff)
+            *putOff = true;
+        return {};
+    }
     // Read here rather than handed to Qt by path: a path checked first could still be swapped
     // for a pipe before Qt opens it.
     QByteArray bytes;
@@ -225,7 +232,7 @@ QIcon fromFile(const QString &path, bool *putOff)
     if (!isDrawing(path, bytes))
         return decodedIcon(path, stamp, bytes, false, { largestSide }, putOff);
     // A compressed drawing's real size is only known once inflated.
-    if (bytes.startsWith("\x1f\x8b") || refersToOtherFiles(bytes))
+    if (bytes.startsWith("\x1f\x8b"))
         return {};
     return decodedIcon(path, stamp, bytes, true, drawnSides, putOff);
 }
@@ -303,6 +310,12 @@ void setDecoding(const QString &helperProgram, int budgetMs, int turnWaitMs)
     c.budgetMs = budgetMs;
     c.turnWaitMs = turnWaitMs;
     c.decoder.reset();
+}
+
+int retryAfterMs()
+{
+    const Cache &c = cache();
+    return std::max(putOffRetryMs, c.decoder ? c.decoder->restLeftMs() : 0);
 }
 
 int decodings()

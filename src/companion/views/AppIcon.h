@@ -13,9 +13,9 @@ namespace AppIcon {
 
 // Larger than any application icon; a larger file is not one.
 constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
-// How long a list waits before it asks again for the icons put off, in ms: the event loop
-// runs meanwhile.
-constexpr int putOffRetryMs = 100;
+// How long a list waits at least before it asks again for the icons put off, in ms: the event
+// loop runs meanwhile.
+constexpr int putOffRetryMs = 50;
 
 // Null when the application is not installed or names no icon that can be found; the caller
 // then draws the dashed placeholder. `putOff` as for fromIconKey: such an icon is not kept.
@@ -44,6 +44,9 @@ void forget();
 // The helper program, its budget for one file and the waiting of one turn, in ms; the defaults
 // when empty and 0 (tests).
 void setDecoding(const QString &helperProgram, int budgetMs, int turnWaitMs = 0);
+// How long a list waits before it asks again for the icons put off, in ms: putOffRetryMs, or
+// until the lookups may wait for the helper again.
+int retryAfterMs();
 // How many files were handed to the helper since setDecoding (tests).
 int decodings();
 // The longest the main thread waited for the helper in one turn since setDecoding, in ms

@@ -5,6 +5,7 @@
 
 #include <QLoggingCategory>
 #include <QObject>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -26,12 +27,14 @@ struct IconDecoder::Worker
     std::mutex mutex;
     std::condition_variable changed;
     // Set by the decoder, under the mutex.
-    std::optional<QByteArray> request;
+    std::optional<IconDecoding::Request> request;
+    IconDecoder::Check refuse;
     int budgetMs = 0;
     bool stopHelper = false;
     bool quit = false;
     // Set by the thread, under the mutex: the answer to the last request.
     bool done = false;
+    bool refused = false;
     std::optional<QByteArray> answer;
     HelperProcess::Failure failure = HelperProcess::Failure::none;
     std::atomic_bool cancel = false;
@@ -52,15 +55,22 @@ struct IconDecoder::Worker
                 lock.lock();
                 continue;
             }
-            const QByteArray bytes = std::move(*request);
+            const IconDecoding::Request asked = std::move(*request);
             request.reset();
+            const IconDecoder::Check check = std::exchange(refuse, {});
             const int budget = budgetMs;
             lock.unlock();
-            if (!helper)
-                helper = std::make_unique<HelperProcess>("icon", program);
-            std::optional<QByteArray> got = helper->exchange(bytes, budget, &cancel);
-            const HelperProcess::Failure why = helper->failure();
+            const bool refusing = check && check(asked.data);
+            std::optional<QByteArray> got;
+            HelperProcess::Failure why = HelperProcess::Failure::none;
+            if (!refusing) {
+                if (!helper)
+                    helper = std::make_unique<HelperProcess>("icon", program);
+                got = helper->exchange(IconDecoding::encode(asked), budget, &cancel);
+                why = helper->failure();
+            }
             lock.lock();
+            refused = refusing;
             answer = std::move(got);
             failure = why;
             done = true;
@@ -141,8 +151,10 @@ void IconDecoder::take()
 {
     std::optional<QByteArray> answer;
     HelperProcess::Failure failure = HelperProcess::Failure::none;
+    bool refused = false;
     {
         const std::lock_guard lock(m_worker->mutex);
+        refused = m_worker->refused;
         answer = std::move(m_worker->answer);
         failure = m_worker->failure;
         m_worker->answer.reset();
@@ -151,6 +163,12 @@ void IconDecoder::take()
     const QString key = std::exchange(m_busyKey, QString());
     const QString path = std::exchange(m_busyPath, QString());
 
+    if (refused) {
+        // Never handed over after all.
+        --m_exchanges;
+        m_refused.insert(key);
+        return;
+    }
     if (answer) {
         std::optional<QList<QImage>> pictures = IconDecoding::decodeAnswer(*answer);
         if (pictures && !pictures->isEmpty()) {
@@ -203,6 +221,18 @@ std::optional<IconDecoder::Result> IconDecoder::known(const QString &path, const
     return answerFor(stamp.keyFor(path));
 }
 
+int IconDecoder::restLeftMs() const
+{
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(m_restUntil - std::chrono::steady_clock::now());
+    return int(std::max<qint64>(0, left.count()));
+}
+
+bool IconDecoder::busy()
+{
+    return !settle(0);
+}
+
 void IconDecoder::endBatch()
 {
     m_inBatch = false;
@@ -210,18 +240,28 @@ void IconDecoder::endBatch()
         m_restUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_waitedMs);
     m_waitedMs = 0;
     if (settle(0))
-        stopHelper();
+        stopWhenIdle();
 }
 
 void IconDecoder::arrived()
 {
-    // Between batches nobody asks for more now.
     if (settle(0) && !m_inBatch)
-        stopHelper();
+        stopWhenIdle();
+}
+
+void IconDecoder::stopWhenIdle()
+{
+    // The lists ask again for what they put off a little later: the helper they would start
+    // again is kept until it had no file for a while.
+    QTimer::singleShot(idleMs, m_receiver.get(), [this] {
+        if (!m_inBatch && m_busyKey.isEmpty()
+            && std::chrono::steady_clock::now() - m_lastUse >= std::chrono::milliseconds(idleMs))
+            stopHelper();
+    });
 }
 
 IconDecoder::Result IconDecoder::decode(const QString &path, const RegularFile::Stamp &stamp, const QByteArray &bytes,
-    bool drawing, const QList<int> &sides)
+    bool drawing, const QList<int> &sides, const Check &refuse)
 {
     m_inBatch = true;
     const QString key = stamp.keyFor(path);
@@ -242,12 +282,14 @@ IconDecoder::Result IconDecoder::decode(const QString &path, const RegularFile::
     }
     {
         const std::lock_guard lock(m_worker->mutex);
-        m_worker->request = IconDecoding::encode(request);
+        m_worker->request = std::move(request);
+        m_worker->refuse = refuse;
         m_worker->budgetMs = m_budgetMs;
     }
     m_worker->changed.notify_all();
     m_busyKey = key;
     m_busyPath = path;
+    m_lastUse = std::chrono::steady_clock::now();
     ++m_exchanges;
 
     if (settle(waitLeft()))

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,16 +33,15 @@ class QObject;
 // (or asks for the next file, the helper being busy meanwhile). A file whose helper is late
 // with the whole budget, crashes or answers garbage is logged once (its path, never its
 // contents) and, like a file that is no picture, remembered by its path and stamp: it is not
-// handed over again until it changes. The helper is stopped at the end of a batch when it has
-// no file, else as soon as its file is answered between batches. Used from one thread, which
-// runs a Qt event loop.
+// handed over again until it changes. The helper is stopped once it had no file for a second.
+// Used from one thread, which runs a Qt event loop.
 class IconDecoder
 {
 public:
     // How long the helper may take for one file, in ms, and how long one batch waits for it
     // (four times each in a sanitized build, where the helper runs slower).
     static constexpr int budgetMs = 2000;
-    static constexpr int turnWaitMs = 300;
+    static constexpr int turnWaitMs = 200;
 
     // `program` is the helper program; HelperProcess::defaultProgram() when empty.
     explicit IconDecoder(const QString &program = QString());
@@ -64,11 +64,18 @@ public:
     // pictures), or still with the helper (put off). Nothing when it is to be read and handed
     // over.
     std::optional<Result> known(const QString &path, const RegularFile::Stamp &stamp);
+    // Whether the helper has a file: any other file would be put off.
+    bool busy();
     // A drawing is rendered at every side; another picture is read once, at most the largest.
+    // `refuse`, when given, runs first on the decoder's thread: a file it refuses is never
+    // handed over and, like a file that is no picture, is remembered by its stamp.
+    using Check = std::function<bool(const QByteArray &)>;
     Result decode(const QString &path, const RegularFile::Stamp &stamp, const QByteArray &bytes, bool drawing,
-        const QList<int> &sides);
+        const QList<int> &sides, const Check &refuse = {});
+    // How long until a batch may wait for the helper again, in ms; 0 when it may now.
+    int restLeftMs() const;
     // Ends the batch: the next batch waits again (once it has rested), and the helper is stopped
-    // unless it has a file.
+    // once it had no file for idleMs.
     void endBatch();
 
     // The helper's budget for one file and the batch's waiting, in ms (tests); 0 for the default.
@@ -89,6 +96,9 @@ private:
     void take();
     // Asks the thread to stop its helper once it has no file.
     void stopHelper();
+    // Stops the helper once it had no file for idleMs.
+    void stopWhenIdle();
+    static constexpr int idleMs = 1000;
     // What is known of the file by its key (path and stamp).
     std::optional<Result> answerFor(const QString &key);
     void remember(const QString &key, Result result);
@@ -108,6 +118,8 @@ private:
     qint64 m_longestWaitMs = 0;
     bool m_inBatch = false;
     std::chrono::steady_clock::time_point m_restUntil;
+    // When the helper was last given a file.
+    std::chrono::steady_clock::time_point m_lastUse;
     // Files (path and stamp) that gave no picture or whose helper failed.
     QSet<QString> m_refused;
     // The last answers, oldest first: a file asked for again (a list of applications that
