@@ -3,7 +3,9 @@
 // 5 ms timer on the main thread stands for everything else Zy answers (the session bus, the
 // panels); printed are its longest gap (goal <= 500 ms), how many gaps were over 100 ms, the
 // longest the main thread waited for the helper in one turn, and how long until every icon was
-// settled (drawn, or skipped after the helper's budget). Runs off screen.
+// settled (drawn, or skipped after the helper's budget). Then the first lookup through a theme
+// whose index lists 36,000 folders (1 MB, more than an index may be) and one of 256 KB listing
+// as many folders as fit (only the first 1,024 are looked in). Runs off screen.
 #include "companion/views/AppIcon.h"
 #include "settings/AppListEditor.h"
 
@@ -19,6 +21,30 @@
 #include <cstdio>
 
 namespace {
+
+// Milliseconds for the first lookup of a name no theme has, through an index listing `folders`
+// folders and padded to about `bytes`.
+double hugeIndexLookup(const QString &root, int folders, qsizetype bytes)
+{
+    QByteArray index = "[Icon Theme]\nName=Huge\nDirectories=";
+    for (int n = 0; n < folders; ++n)
+        index += "f" + QByteArray::number(n) + (n + 1 < folders ? "," : "\n");
+    for (int n = 0; n < folders && index.size() < bytes; ++n)
+        index += "[f" + QByteArray::number(n) + "]\nSize=48\nType=Fixed\n";
+    const QString icons = root + QStringLiteral("/huge-icons");
+    QDir().mkpath(icons + QStringLiteral("/huge"));
+    QFile file(icons + QStringLiteral("/huge/index.theme"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(index.left(bytes));
+    file.close();
+    AppIcon::setThemeFolders(QStringLiteral("huge"), { icons }, { root + QStringLiteral("/no-pixmaps") });
+    QElapsedTimer timer;
+    timer.start();
+    AppIcon::fromIconKey(QStringLiteral("nowhere-to-be-found"));
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    AppIcon::forget();
+    return ms;
+}
 
 constexpr int slowApps = 15;
 constexpr int plainApps = 15;
@@ -122,5 +148,10 @@ int main(int argc, char **argv)
         slowApps, double(drawing.size()) / (1024.0 * 1024.0), plainApps, static_cast<long long>(longestGap),
         longestGap <= 500 ? "met" : "missed", gapsOver100, static_cast<long long>(AppIcon::longestWaitMs()),
         double(settledMs) / 1000.0, drawn);
+    const double tooLarge = hugeIndexLookup(home.path(), 36000, 1024 * 1024);
+    const double largest = hugeIndexLookup(home.path(), 20000, 256 * 1024 - 1);
+    std::printf("Huge theme index: 36,000 folders in 1 MB %.1f ms, as many folders as fit in 256 KB %.1f ms (first "
+                "lookup)\n",
+        tooLarge, largest);
     return 0;
 }
