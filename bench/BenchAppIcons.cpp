@@ -2,16 +2,19 @@
 // hicolor theme of their own data folder (half of them pictures at two sizes, half drawings), as
 // a fresh desktop has them. Printed with its goal: the time to look up and draw all 50 at list
 // size the first time (goal <= 300 ms), the helper program's start and its decoding of every
-// file included, and again from the cache. Runs off screen.
+// file included, icons put off to later turns asked for again as the list does, and again from
+// the cache. Runs off screen.
 #include "companion/views/AppIcon.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -60,16 +63,36 @@ void makeDesktop(const QString &root)
     }
 }
 
-// Microseconds for all; `found` counts the icons drawn.
-qint64 drawAll(int *found)
+// Microseconds for all; `found` counts the icons drawn, `turns` the turns of the event loop it
+// took. Icons put off are asked for again after the list's pause, as Settings -> Focus does.
+qint64 drawAll(int *found, int *turns)
 {
     QElapsedTimer timer;
     timer.start();
     *found = 0;
-    for (int n = 0; n < apps; ++n) {
-        const QIcon icon = AppIcon::forApp(QStringLiteral("org.example.bench-app-%1").arg(n));
-        if (!icon.pixmap(32, 32).isNull())
-            ++*found;
+    *turns = 0;
+    QList<int> left;
+    for (int n = 0; n < apps; ++n)
+        left << n;
+    while (!left.isEmpty()) {
+        ++*turns;
+        QList<int> later;
+        for (const int n : left) {
+            bool putOff = false;
+            const QIcon icon = AppIcon::forApp(QStringLiteral("org.example.bench-app-") + QString::number(n), &putOff);
+            if (putOff)
+                later << n;
+            else if (!icon.pixmap(32, 32).isNull())
+                ++*found;
+        }
+        left = later;
+        if (!left.isEmpty()) {
+            QEventLoop pause;
+            QTimer::singleShot(AppIcon::retryAfterMs(), &pause, &QEventLoop::quit);
+            pause.exec();
+        } else {
+            QCoreApplication::processEvents();
+        }
     }
     return timer.nsecsElapsed() / 1000;
 }
@@ -89,12 +112,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 
     int found = 0;
-    const qint64 first = drawAll(&found);
+    int turns = 0;
+    const qint64 first = drawAll(&found, &turns);
     int foundAgain = 0;
-    const qint64 again = drawAll(&foundAgain);
-    std::printf("Focus icons, %d applications (%d icons found): first %.1f ms (goal <= 300 ms; %s), from the cache "
-                "%.2f ms\n",
-        apps, found, double(first) / 1000.0, first <= 300000 && found == apps ? "met" : "missed",
+    int turnsAgain = 0;
+    const qint64 again = drawAll(&foundAgain, &turnsAgain);
+    std::printf("Focus icons, %d applications (%d icons found): first %.1f ms in %d turns (goal <= 300 ms; %s), "
+                "from the cache %.2f ms\n",
+        apps, found, double(first) / 1000.0, turns, first <= 300000 && found == apps ? "met" : "missed",
         double(again) / 1000.0);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/DataSafety.h"
 #include "app/ZyIcon.h"
 #include "companion/views/AccessiblePopups.h"
+#include "companion/views/AppIcon.h"
 #include "engine/AppModel.h"
 #include "platform/AppInstance.h"
 #include "platform/AudioOut.h"
@@ -126,8 +127,7 @@ int main(int argc, char *argv[])
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
-        const DisplayProbe::Result display
-            = DisplayProbe::probe(arguments, QProcessEnvironment::systemEnvironment());
+        const DisplayProbe::Result display = DisplayProbe::probe(arguments, QProcessEnvironment::systemEnvironment());
         if (!display.usable()) {
             if (AppDelegate::snapshotFolder(arguments).isEmpty()) {
                 say(DisplayProbe::problem(display));
@@ -143,6 +143,8 @@ int main(int argc, char *argv[])
     AudioOut::chooseBackend();
     QApplication app(argc, argv);
     starting.reset();
+    // Qt draws no picture from the user's icon themes: Zy looks those up itself.
+    AppIcon::keepQtToOwnIcons();
     // Before anything asks for the application's accessible interface: open menus are on the
     // accessibility bus.
     exposePopupsToAccessibility();

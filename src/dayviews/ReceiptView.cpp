@@ -1,6 +1,7 @@
 #include "dayviews/ReceiptView.h"
 
 #include "companion/views/BackHeader.h"
+#include "companion/views/FileDialogIcons.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/SessionParts.h"
@@ -278,9 +279,16 @@ void ReceiptView::save()
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     const QString proposed = QDir(folder).filePath(proposedFileName());
-    const QString path = m_askPath ? m_askPath(proposed)
-                                   : QFileDialog::getSaveFileName(window(), QStringLiteral("Save receipt"), proposed,
-                                       QStringLiteral("PNG image (*.png)"));
+    QString path;
+    if (m_askPath) {
+        path = m_askPath(proposed);
+    } else {
+        QFileDialog dialog(window(), QStringLiteral("Save receipt"), proposed, QStringLiteral("PNG image (*.png)"));
+        FileDialogIcons::prepare(dialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        if (dialog.exec() == QDialog::Accepted)
+            path = dialog.selectedFiles().value(0);
+    }
     if (!path.isEmpty())
         write(path, bytes);
 }

@@ -3,6 +3,7 @@
 #include "platform/RegularFile.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,8 +12,9 @@ namespace {
 
 const char *const extensions[] = { ".png", ".svg", ".xpm" };
 
-// The groups and keys of an index file: [group] lines and key=value lines.
-QHash<QString, QHash<QString, QString>> groupsOf(const QByteArray &bytes)
+// The groups and keys of an index file: [group] lines and key=value lines; only the groups
+// `wanted` names when it is given.
+QHash<QString, QHash<QString, QString>> groupsOf(const QByteArray &bytes, const QSet<QString> *wanted = nullptr)
 {
     QHash<QString, QHash<QString, QString>> groups;
     QString group;
@@ -22,6 +24,8 @@ QHash<QString, QHash<QString, QString>> groupsOf(const QByteArray &bytes)
             continue;
         if (line.startsWith('[') && line.endsWith(']')) {
             group = QString::fromUtf8(line.mid(1, line.size() - 2));
+            if (wanted && !wanted->contains(group))
+                group.clear();
             continue;
         }
         const qsizetype equals = line.indexOf('=');
@@ -47,25 +51,58 @@ QStringList listOf(const QString &value)
 
 } // namespace
 
-int IconTheme::Folder::distance(int wanted) const
+bool IconTheme::Folder::matches(int wanted, int wantedScale) const
 {
+    if (scale != wantedScale)
+        return false;
     switch (type) {
     case Type::fixed:
-        return std::abs(size - wanted);
+        return size == wanted;
     case Type::scalable:
-        if (wanted < minSize)
-            return minSize - wanted;
-        if (wanted > maxSize)
-            return wanted - maxSize;
-        return 0;
+        return minSize <= wanted && wanted <= maxSize;
     case Type::threshold:
-        if (wanted < size - threshold)
-            return size - threshold - wanted;
-        if (wanted > size + threshold)
-            return wanted - size - threshold;
+        return size - threshold <= wanted && wanted <= size + threshold;
+    }
+    return false;
+}
+
+int IconTheme::Folder::distance(int wanted, int wantedScale) const
+{
+    const int pixels = wanted * wantedScale;
+    const auto outside = [pixels](int low, int high) {
+        if (pixels < low)
+            return low - pixels;
+        if (pixels > high)
+            return pixels - high;
         return 0;
+    };
+    switch (type) {
+    case Type::fixed:
+        return std::abs(size * scale - pixels);
+    case Type::scalable:
+        return outside(minSize * scale, maxSize * scale);
+    case Type::threshold:
+        return outside((size - threshold) * scale, (size + threshold) * scale);
     }
     return 0;
+}
+
+QStringList IconTheme::defaultRoots()
+{
+    QStringList roots { QDir::homePath() + QStringLiteral("/.icons") };
+    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        roots << data + QStringLiteral("/icons");
+    roots.removeDuplicates();
+    return roots;
+}
+
+QStringList IconTheme::defaultPixmapRoots()
+{
+    QStringList roots;
+    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        roots << data + QStringLiteral("/pixmaps");
+    roots.removeDuplicates();
+    return roots;
 }
 
 IconTheme::IconTheme(QStringList themes, QStringList roots, QStringList pixmapRoots)
@@ -85,12 +122,17 @@ const std::optional<IconTheme::Theme> &IconTheme::theme(const QString &name)
         if (RegularFile::read(root + QLatin1Char('/') + name + QStringLiteral("/index.theme"), &bytes, maxIndexBytes)
             != RegularFile::Read::read)
             continue;
-        const QHash<QString, QHash<QString, QString>> groups = groupsOf(bytes);
-        const QHash<QString, QString> head = groups.value(QStringLiteral("Icon Theme"));
+        // The head first, then only the groups of the folders looked in.
+        const QSet<QString> headOnly { QStringLiteral("Icon Theme") };
+        const QHash<QString, QString> head = groupsOf(bytes, &headOnly).value(QStringLiteral("Icon Theme"));
         Theme theme;
         theme.inherits = listOf(head.value(QStringLiteral("Inherits")));
-        for (const QString &path : listOf(head.value(QStringLiteral("Directories")))
-                + listOf(head.value(QStringLiteral("ScaledDirectories")))) {
+        const QStringList paths = (listOf(head.value(QStringLiteral("Directories")))
+            + listOf(head.value(QStringLiteral("ScaledDirectories"))))
+                                      .mid(0, maxFolders);
+        const QSet<QString> wanted(paths.cbegin(), paths.cend());
+        const QHash<QString, QHash<QString, QString>> groups = groupsOf(bytes, &wanted);
+        for (const QString &path : paths) {
             const QHash<QString, QString> keys = groups.value(path);
             Folder folder;
             folder.path = path;
@@ -100,6 +142,7 @@ const std::optional<IconTheme::Theme> &IconTheme::theme(const QString &name)
             folder.minSize = keys.value(QStringLiteral("MinSize"), QString::number(folder.size)).toInt();
             folder.maxSize = keys.value(QStringLiteral("MaxSize"), QString::number(folder.size)).toInt();
             folder.threshold = keys.value(QStringLiteral("Threshold"), QStringLiteral("2")).toInt();
+            folder.scale = std::max(1, keys.value(QStringLiteral("Scale"), QStringLiteral("1")).toInt());
             const QString type = keys.value(QStringLiteral("Type"), QStringLiteral("Threshold"));
             folder.type = type == QLatin1String("Fixed") ? Folder::Type::fixed
                 : type == QLatin1String("Scalable")      ? Folder::Type::scalable
@@ -142,10 +185,11 @@ QStringList IconTheme::chain()
     return m_chain;
 }
 
-QStringList IconTheme::candidates(const QString &name, int size)
+QStringList IconTheme::candidates(const QString &name, int size, int scale)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
         return {};
+    scale = std::max(1, scale);
     QStringList names { name };
     for (QString cut = name; cut.lastIndexOf(QLatin1Char('-')) > 0;) {
         cut.truncate(cut.lastIndexOf(QLatin1Char('-')));
@@ -160,8 +204,8 @@ QStringList IconTheme::candidates(const QString &name, int size)
         for (const QString &wanted : names) {
             struct Match
             {
+                bool made; // the folder is made for this size at this scale
                 int distance;
-                int order;
                 QString path;
             };
             QList<Match> matches;
@@ -172,19 +216,23 @@ QStringList IconTheme::candidates(const QString &name, int size)
                     for (const char *extension : extensions) {
                         const QString file = wanted + QLatin1String(extension);
                         if (files.contains(file))
-                            matches.append(
-                                { folder.distance(size), int(matches.size()), place + QLatin1Char('/') + file });
+                            matches.append({ folder.matches(size, scale), folder.distance(size, scale),
+                                place + QLatin1Char('/') + file });
                     }
                 }
             }
-            std::stable_sort(
-                matches.begin(), matches.end(), [](const Match &a, const Match &b) { return a.distance < b.distance; });
+            std::stable_sort(matches.begin(), matches.end(), [](const Match &a, const Match &b) {
+                if (a.made != b.made)
+                    return a.made;
+                return a.distance < b.distance;
+            });
             for (const Match &match : matches)
                 found << match.path;
         }
     }
+    // Unthemed: directly in each theme root, then in the pixmaps folders.
     for (const QString &wanted : names) {
-        for (const QString &root : m_pixmapRoots) {
+        for (const QString &root : m_roots + m_pixmapRoots) {
             const QSet<QString> &files = listing(root);
             for (const char *extension : extensions) {
                 const QString file = wanted + QLatin1String(extension);

@@ -12,23 +12,35 @@
 // library that opens it: the theme named first, the themes it inherits (each once, however the
 // indexes loop), then hicolor; in each theme, the name and the names cut at their last "-"
 // ("piped-beta", then "piped"); in each theme, the folders its index.theme lists, under every
-// root, best size first; last the loose pictures of the pixmaps folders. It answers the files
-// that stand there, in that order, without opening any of them: the caller reads each through
-// RegularFile::read and takes the first that is a picture. Only index.theme files are read
-// here, the same way. Folder listings and indexes are kept until the object goes.
+// root: first those made for the size and scale asked for (a folder's Scale, 1 when absent,
+// must be the scale), then the others, closest pixel size first. After every theme, the
+// unthemed pictures: each name directly in the roots, then in the pixmaps folders. It answers
+// the files that stand there, in that order, without opening any of them: the caller reads
+// each through RegularFile::read and takes the first that is a picture. Only index.theme files
+// are read here, the same way, and only their first maxFolders folders are looked in. Folder
+// listings and indexes are kept until the object goes.
 class IconTheme
 {
 public:
-    // A theme's index is a few hundred folders at most.
-    static constexpr qint64 maxIndexBytes = 1024 * 1024;
+    // A theme's index is a few hundred folders at most (tens of KB): a larger index is no
+    // theme's, and the folders past maxFolders are not looked in.
+    static constexpr qint64 maxIndexBytes = 256 * 1024;
+    static constexpr int maxFolders = 1024;
     // Themes followed through Inherits.
     static constexpr int maxThemes = 16;
 
     // `roots` hold the theme folders (~/.icons, <data>/icons), `pixmapRoots` the loose pictures.
     IconTheme(QStringList themes, QStringList roots, QStringList pixmapRoots);
 
-    // The files that may be the icon for `name` at `size` pixels, best first.
-    QStringList candidates(const QString &name, int size);
+    // The files that may be the icon for `name` at `size` pixels drawn at `scale` (the device
+    // pixel ratio, 1 on a plain screen), best first.
+    QStringList candidates(const QString &name, int size, int scale = 1);
+
+    // The theme folders of the desktop: ~/.icons, then icons/ in each data folder
+    // ($XDG_DATA_HOME, then $XDG_DATA_DIRS).
+    static QStringList defaultRoots();
+    // The loose pictures: pixmaps/ in each data folder.
+    static QStringList defaultPixmapRoots();
 
 private:
     struct Folder
@@ -38,9 +50,13 @@ private:
         int minSize = 0;
         int maxSize = 0;
         int threshold = 2;
+        int scale = 1;
         enum class Type { fixed, scalable, threshold } type = Type::threshold;
 
-        int distance(int wanted) const;
+        // Whether the folder is made for that size at that scale.
+        bool matches(int wanted, int wantedScale) const;
+        // How far its pictures are from the pixels wanted, the scales counted.
+        int distance(int wanted, int wantedScale) const;
     };
     struct Theme
     {

@@ -1,6 +1,7 @@
 #include "settings/AppListEditor.h"
 
 #include "companion/views/AppIcon.h"
+#include "companion/views/FileDialogIcons.h"
 #include "companion/views/Symbol.h"
 #include "platform/DesktopEntries.h"
 #include "platform/OpenApplications.h"
@@ -210,7 +211,7 @@ void AppListEditor::choose()
 {
     // Qt's own dialog: it takes a proxy model, so the entries show by name.
     QFileDialog dialog(this, QString(), chooserFolder(), QStringLiteral("Applications (*.desktop)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    FileDialogIcons::prepare(dialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setProxyModel(new EntryNames(&dialog));
     if (dialog.exec() != QDialog::Accepted)
@@ -253,18 +254,18 @@ void AppListEditor::redraw()
         m_rows->addWidget(row);
     }
     if (putOff)
-        QTimer::singleShot(0, this, &AppListEditor::paintPutOffIcons);
+        QTimer::singleShot(AppIcon::retryAfterMs(), this, &AppListEditor::paintPutOffIcons);
 }
 
 void AppListEditor::paintPutOffIcons()
 {
-    // A turn of its own, with the helper's whole budget: a file that failed is not tried again,
-    // so each turn draws more, and the icons still put off ask for one more.
+    // A later turn, after the event loop ran a while: the helper has gone on with the file it
+    // had, so each turn draws more, and the icons still put off ask for one more.
     bool putOff = false;
     for (QLabel *label : findChildren<QLabel *>(QStringLiteral("appIcon"))) {
         if (label->property("putOff").toBool() && paintIcon(label, label->property("appId").toString()))
             putOff = true;
     }
     if (putOff)
-        QTimer::singleShot(0, this, &AppListEditor::paintPutOffIcons);
+        QTimer::singleShot(AppIcon::retryAfterMs(), this, &AppListEditor::paintPutOffIcons);
 }

@@ -1,5 +1,6 @@
 #include "settings/PrivacyPane.h"
 
+#include "companion/views/FileDialogIcons.h"
 #include "engine/AppModel.h"
 #include "sensing/LearnedRules.h"
 #include "settings/DataExport.h"
@@ -74,6 +75,7 @@ QString chooseSaveFile(QWidget *parent, const QString &proposedName)
     if (hooks().save)
         return hooks().save(parent, proposedName);
     QFileDialog dialog(parent, QStringLiteral("Export local data"));
+    FileDialogIcons::prepare(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("JSON (*.json)"));

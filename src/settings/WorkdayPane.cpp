@@ -1,5 +1,6 @@
 #include "settings/WorkdayPane.h"
 
+#include "companion/views/FileDialogIcons.h"
 #include "engine/AppModel.h"
 #include "sensing/CalendarWatcher.h"
 #include "settings/FormStyle.h"
@@ -103,8 +104,14 @@ QString askForFolder(QWidget *parent, const QString &start)
 {
     if (folderChooser())
         return folderChooser()(parent, start);
-    return QFileDialog::getExistingDirectory(
+    QFileDialog dialog(
         parent, QStringLiteral("Choose the folder of your calendar files"), start.isEmpty() ? QDir::homePath() : start);
+    FileDialogIcons::prepare(dialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ private slots:
     void keysThatAreNeitherPathNorName();
     void decodingHazards_data();
     void decodingHazards();
-    void aSpentBudgetPutsLookupsOff();
+    void aSlowFileIsPutOffWhileTheHelperGoesOn();
 
 private:
     QString applications() const { return m_storage->root() + QStringLiteral("/data/applications"); }
@@ -54,12 +54,11 @@ private:
 
     std::unique_ptr<ScopedStorage> m_storage;
     QByteArray m_savedDirs;
-    QStringList m_savedSearchPaths;
-    QStringList m_savedFallbackPaths;
-    QString m_savedTheme;
 };
 
 namespace {
+
+constexpr int patientTurnMs = 10000;
 
 const QByteArray redDrawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
                               "<rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>\n";
@@ -78,9 +77,9 @@ void TestAppIcon::init()
     m_savedDirs = qgetenv("XDG_DATA_DIRS");
     qputenv("XDG_DATA_DIRS", (m_storage->root() + QStringLiteral("/system")).toUtf8());
     QVERIFY(QDir().mkpath(applications()));
-    m_savedSearchPaths = QIcon::themeSearchPaths();
-    m_savedFallbackPaths = QIcon::fallbackSearchPaths();
-    m_savedTheme = QIcon::themeName();
+    // The tests that are not about waiting let a turn wait as long as a file may take: a loaded
+    // machine starts the helper slowly, and these check which picture comes, not when.
+    AppIcon::setDecoding(QString(), 0, patientTurnMs);
     AppIcon::forget();
     AppIcons::reset();
 }
@@ -90,9 +89,7 @@ void TestAppIcon::cleanup()
     AppIcon::forget();
     AppIcons::reset();
     AppIcon::setDecoding(QString(), 0);
-    QIcon::setThemeSearchPaths(m_savedSearchPaths);
-    QIcon::setFallbackSearchPaths(m_savedFallbackPaths);
-    QIcon::setThemeName(m_savedTheme);
+    AppIcon::setThemeFolders(QString(), {}, {});
     qputenv("XDG_DATA_DIRS", m_savedDirs);
     m_storage.reset();
 }
@@ -116,8 +113,7 @@ QString TestAppIcon::useTheme()
     QFile index(icons + QStringLiteral("/zytest/index.theme"));
     if (index.open(QIODevice::WriteOnly))
         index.write("[Icon Theme]\nName=Test\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
-    QIcon::setThemeSearchPaths({ icons });
-    QIcon::setThemeName(QStringLiteral("zytest"));
+    AppIcon::setThemeFolders(QStringLiteral("zytest"), { icons }, {});
     return folder;
 }
 
@@ -248,6 +244,18 @@ void TestAppIcon::drawingsThatReferToOtherFiles_data()
     const QByteArray linked = head + "<image xlink:href=\"PIPE\" width=\"10\" height=\"10\"/></svg>";
     QTest::newRow("UTF-16 with a byte-order mark") << utf16(linked, true);
     QTest::newRow("UTF-16 without a declaration") << utf16(linked, false);
+    // In UTF-7 "+AGg-" is an "h": the link is there only for a reader of that encoding.
+    const QByteArray hidden = head
+        + "<image +AGg-ref=\"PIPE\" width=\"10\" height=\"10\"/>"
+          "<rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>";
+    QTest::newRow("declared UTF-7") << "<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n" + hidden;
+    QTest::newRow("declared UTF-7 in single quotes, spaced")
+        << "<?xml version='1.0' encoding = 'utf-7' standalone='no'?>\n" + hidden;
+    QTest::newRow("UTF-7 byte-order mark") << "+/v8-" + hidden;
+    QTest::newRow("declared Latin-1") << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + redDrawing;
+    QTest::newRow("UTF-32 byte-order mark, big-endian") << QByteArray("\x00\x00\xFE\xFF", 4) + redDrawing;
+    QTest::newRow("GB 18030 byte-order mark") << QByteArray("\x84\x31\x95\x33", 4) + redDrawing;
+    QTest::newRow("bytes that are not UTF-8") << "<?xml version=\"1.0\"?>\n<!-- caf\xE9 -->" + redDrawing;
 }
 
 // The drawing engine opens what an <image> names by itself; such a drawing is not drawn.
@@ -425,12 +433,16 @@ void TestAppIcon::themeLookupHazards_data()
     QTest::newRow("a theme folder without an index")
         << "unindexed" << QStringList { "more-icons/zytest/48x48/apps/unindexed.png" } << QStringList() << false;
     QTest::newRow("themes that inherit each other") << "nowhere" << QStringList() << QStringList() << false;
+    QTest::newRow("unthemed, in a theme root") << "loose" << QStringList() << QStringList { "icons/loose.png" } << true;
+    QTest::newRow("unthemed: a pipe in the root before the picture in pixmaps")
+        << "loose" << QStringList { "more-icons/loose.png" } << QStringList { "system/pixmaps/loose.png" } << true;
     QTest::newRow("a pipe at every candidate")
         << "every-where"
         << QStringList { apps + "every-where.png", apps + "every-where.svg", apps + "every-where.xpm",
                apps + "every.png", "more-icons/zytest/48x48/apps/every-where.png",
                "icons/loop/48x48/apps/every-where.png", "icons/hicolor/48x48/apps/every-where.png",
-               "system/pixmaps/every-where.png", "system/pixmaps/every.png" }
+               "icons/every-where.svg", "more-icons/every.png", "system/pixmaps/every-where.png",
+               "system/pixmaps/every.png" }
         << QStringList() << false;
 }
 
@@ -454,8 +466,9 @@ void TestAppIcon::themeLookupHazards()
     writeFile(QStringLiteral("icons/zytest/index.theme"), "[Icon Theme]\nName=Test\nInherits=loop\n" + folders);
     writeFile(QStringLiteral("icons/loop/index.theme"), "[Icon Theme]\nName=Loop\nInherits=zytest,loop\n" + folders);
     writeFile(QStringLiteral("icons/hicolor/index.theme"), "[Icon Theme]\nName=Hicolor\n" + folders);
-    QIcon::setThemeSearchPaths({ root + QStringLiteral("more-icons"), root + QStringLiteral("icons") });
-    QIcon::setFallbackSearchPaths({ root + QStringLiteral("system/pixmaps") });
+    AppIcon::setThemeFolders(QStringLiteral("zytest"),
+        { root + QStringLiteral("more-icons"), root + QStringLiteral("icons") },
+        { root + QStringLiteral("system/pixmaps") });
     for (const QString &pipe : pipes) {
         QVERIFY(QDir().mkpath(QFileInfo(root + pipe).absolutePath()));
         QVERIFY(SpecialFiles::makePipe(root + pipe));
@@ -589,10 +602,19 @@ void TestAppIcon::decodingHazards()
         "looking up the icon waited past the budget");
     QVERIFY(done);
     QVERIFY(icon.isNull());
-    QCOMPARE(AppIcon::decodings(), 1);
     // The timer went on within the budget (and the helper's start), however long the file
     // would keep a renderer.
     QVERIFY2(longestGap < budgetMs + 2000, qPrintable(QStringLiteral("main thread stalled %1 ms").arg(longestGap)));
+    // Put off while the helper is at it (the turn waits only a little), then settled: the
+    // helper answered, failed or ran out of its budget.
+    const auto settled = [&] {
+        bool putOff = false;
+        icon = AppIcon::fromIconKey(path, &putOff);
+        return !putOff;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+    QVERIFY(icon.isNull());
+    QCOMPARE(AppIcon::decodings(), 1);
 
     // Not handed over again, and not logged again, until it changes.
     QTest::failOnWarning(said);
@@ -604,12 +626,21 @@ void TestAppIcon::decodingHazards()
     // Once changed, the file is handed over again.
     if (helper.isEmpty()) {
         QVERIFY(!writeFile(name, name.endsWith(QLatin1String(".svg")) ? redDrawing : redPng(48)).isEmpty());
-        QVERIFY(isRed(AppIcon::fromIconKey(path)));
+        // Asked for again as the lists do: the turns that waited for the file are followed by
+        // as long without waiting, and the helper goes on meanwhile.
+        AppIcon::forget();
+        const auto drawn = [&] {
+            bool putOff = false;
+            icon = AppIcon::forApp(QStringLiteral("org.example.Hazard"), &putOff);
+            return !putOff;
+        };
+        QTRY_VERIFY(drawn());
+        QVERIFY(isRed(icon));
         QCOMPARE(AppIcon::decodings(), 2);
     }
 
     // The real helper still draws the next icons, at their sizes.
-    AppIcon::setDecoding(QString(), 0);
+    AppIcon::setDecoding(QString(), 0, patientTurnMs);
     const QString picture = writeFile(QStringLiteral("next.png"), redPng(48));
     const QString drawing = writeFile(QStringLiteral("next.svg"), redDrawing);
     const QIcon nextPicture = AppIcon::fromIconKey(picture);
@@ -620,25 +651,37 @@ void TestAppIcon::decodingHazards()
     QCOMPARE(nextDrawing.availableSizes().size(), 6);
 }
 
-// Once a turn's budget is spent, the lookups left are put off, not refused: nothing is kept for
-// them, and the next turn of the event loop draws them.
-void TestAppIcon::aSpentBudgetPutsLookupsOff()
+// A file the helper takes long with is put off, not waited for: the turn waits only a little,
+// the helper goes on with the file, and the lookups behind it are put off until it is done
+// (nothing is kept for them). A later turn draws them; the slow file, once its budget is out,
+// is skipped until it changes.
+void TestAppIcon::aSlowFileIsPutOffWhileTheHelperGoesOn()
 {
     const QString slow = writeFile(QStringLiteral("slow.svg"), HazardIcons::slowDrawing());
     const QString picture = writeFile(QStringLiteral("app.png"), redPng(48));
     writeEntry(QStringLiteral("org.example.Slow"), "Icon=" + slow.toUtf8() + "\n");
     writeEntry(QStringLiteral("org.example.App"), "Icon=" + picture.toUtf8() + "\n");
-    AppIcon::setDecoding(QString(), 1000);
+    const int budgetMs = 1500;
+    const int turnWaitMs = 100;
+    AppIcon::setDecoding(QString(), budgetMs, turnWaitMs);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("icon file is skipped until it changes")));
 
-    QVERIFY(AppIcon::forApp(QStringLiteral("org.example.Slow")).isNull());
-    // Same turn: the budget went to the slow drawing.
-    QVERIFY(AppIcon::forApp(QStringLiteral("org.example.App")).isNull());
+    bool putOff = false;
+    QVERIFY(AppIcon::forApp(QStringLiteral("org.example.Slow"), &putOff).isNull());
+    QVERIFY(putOff);
+    // Same turn: the helper is busy with the slow drawing.
+    putOff = false;
+    QVERIFY(AppIcon::forApp(QStringLiteral("org.example.App"), &putOff).isNull());
+    QVERIFY(putOff);
     QCOMPARE(AppIcon::decodings(), 1);
-    QTest::qWait(0);
-    QVERIFY(isRed(AppIcon::forApp(QStringLiteral("org.example.App"))));
-    QVERIFY(AppIcon::forApp(QStringLiteral("org.example.Slow")).isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(AppIcon::forApp(QStringLiteral("org.example.App"))), 20000);
+    putOff = false;
+    QVERIFY(AppIcon::forApp(QStringLiteral("org.example.Slow"), &putOff).isNull());
+    QVERIFY(!putOff);
     QCOMPARE(AppIcon::decodings(), 2);
+    // No turn waited for the drawing's whole budget, nor half of it.
+    QVERIFY2(AppIcon::longestWaitMs() < budgetMs / 2,
+        qPrintable(QStringLiteral("a turn waited %1 ms").arg(AppIcon::longestWaitMs())));
 }
 
 QTEST_MAIN(TestAppIcon)

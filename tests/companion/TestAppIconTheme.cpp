@@ -48,6 +48,8 @@ void TestAppIconTheme::picture(const QString &relative) const
 void TestAppIconTheme::initTestCase()
 {
     m_storage = std::make_unique<ScopedStorage>();
+    // Which icon is found, not when: a turn may wait as long as a file may take.
+    AppIcon::setDecoding(QString(), 0, 10000);
     qputenv("XDG_DATA_DIRS", (m_storage->root() + QStringLiteral("/system")).toUtf8());
     write(QStringLiteral("system/icons/hicolor/index.theme"),
         "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
@@ -64,6 +66,7 @@ void TestAppIconTheme::initTestCase()
 void TestAppIconTheme::cleanupTestCase()
 {
     AppIcon::forget();
+    AppIcon::setDecoding(QString(), 0);
     m_storage.reset();
 }
 
@@ -81,7 +84,14 @@ void TestAppIconTheme::iconsOfTheDataFolders()
     QFETCH(QString, app);
     QFETCH(bool, found);
     AppIcon::forget();
-    const QIcon icon = AppIcon::forApp(app);
+    // Asked again while the helper is at it, as the lists do.
+    QIcon icon;
+    const auto settled = [&] {
+        bool putOff = false;
+        icon = AppIcon::forApp(app, &putOff);
+        return !putOff;
+    };
+    QTRY_VERIFY(settled());
     QCOMPARE(!icon.isNull() && !icon.pixmap(QSize(18, 18)).isNull(), found);
 }
 

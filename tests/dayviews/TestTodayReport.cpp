@@ -1,3 +1,4 @@
+#include "companion/views/AppIcon.h"
 #include "dayviews/AppIcons.h"
 #include "dayviews/ReceiptView.h"
 #include "dayviews/SuspectRow.h"
@@ -342,6 +343,9 @@ void TestTodayReport::appIconsById()
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_DATA_DIRS", home.filePath(QStringLiteral("none")).toUtf8());
     AppIcons::reset();
+    // Which icon, not when: a turn may wait as long as a file may take (a loaded machine starts
+    // the icon helper slowly).
+    AppIcon::setDecoding(QString(), 0, 10000);
 
     QVERIFY(!AppIcons::forId(QStringLiteral("org.example.Game")).isNull());
     QVERIFY(AppIcons::forId(QStringLiteral("org.example.Blank")).isNull());
@@ -368,6 +372,7 @@ void TestTodayReport::appIconsById()
     qputenv("XDG_DATA_HOME", oldHome);
     qputenv("XDG_DATA_DIRS", oldDirs);
     AppIcons::reset();
+    AppIcon::setDecoding(QString(), 0);
 }
 
 void TestTodayReport::pageShowsTheDay()

@@ -1,4 +1,5 @@
 #include "companion/Voice.h"
+#include "companion/views/AppIcon.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/HandNote.h"
@@ -583,10 +584,9 @@ void TestInterventionCards::restoreCardIcons()
     QImage blue(16, 16, QImage::Format_ARGB32);
     blue.fill(Qt::blue);
     QVERIFY(blue.save(themeFolder + QStringLiteral("/zy-test-editor.png")));
-    const QStringList oldPaths = QIcon::themeSearchPaths();
-    const QString oldTheme = QIcon::themeName();
-    QIcon::setThemeSearchPaths({ folder.filePath(QStringLiteral("icons")) });
-    QIcon::setThemeName(QStringLiteral("zytest"));
+    AppIcon::setThemeFolders(QStringLiteral("zytest"), { folder.filePath(QStringLiteral("icons")) }, {});
+    // Which icon is shown, not when: a turn may wait as long as a file may take.
+    AppIcon::setDecoding(QString(), 0, 10000);
     const QString byName = folder.filePath(QStringLiteral("byName.desktop"));
     {
         QFile file(byName);
@@ -616,8 +616,8 @@ void TestInterventionCards::restoreCardIcons()
     QVERIFY(card.showsIcon());
     QVERIFY(!card.icon()->pixmap().isNull());
 
-    QIcon::setThemeSearchPaths(oldPaths);
-    QIcon::setThemeName(oldTheme);
+    AppIcon::setThemeFolders(QString(), {}, {});
+    AppIcon::setDecoding(QString(), 0);
 }
 
 void TestInterventionCards::chaosCardCaptionReplacesTheBody()
@@ -858,8 +858,9 @@ void TestInterventionCards::spokenCaption()
     QVERIFY(box.height() >= needed.height());
     QVERIFY(tall >= box.bottom() + 8);
     // Drawn into its box, each line keeps to the box: none wraps again and falls off the end.
-    for (const QString &line : { QStringLiteral("Still scrolling? Congrats, you're officially the reason your goals are dead."),
-             longText, QStringLiteral("Back to it.") }) {
+    for (const QString &line :
+        { QStringLiteral("Still scrolling? Congrats, you're officially the reason your goals are dead."), longText,
+            QStringLiteral("Back to it.") }) {
         SpokenCaption drawn(line, false, QStringLiteral("speaker.wave.2.fill"));
         for (int width = 200; width <= 320; width += 4) {
             const QRectF room = drawn.textRect(width);

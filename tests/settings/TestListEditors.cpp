@@ -9,6 +9,7 @@
 #include "platform/fake/FakeOpenApplications.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 class TestListEditors : public QObject
@@ -37,6 +39,7 @@ private slots:
     void chosenDesktopFiles();
     void appRowsAndIcons();
     void iconsPutOffByASlowFileAreDrawnNext();
+    void slowIconsNeverHoldTheListLong();
     void inputTitlesShow_data();
     void inputTitlesShow();
     void chooserFolder_data();
@@ -55,6 +58,9 @@ void TestListEditors::init()
 {
     m_storage = std::make_unique<ScopedStorage>();
     qputenv("XDG_DATA_DIRS", (m_storage->root() + QStringLiteral("/system")).toUtf8());
+    // Which icons are drawn, not when: a turn may wait as long as a file may take (a loaded
+    // machine starts the helper slowly). The tests of slow files set their own.
+    AppIcon::setDecoding(QString(), 0, 10000);
     AppIcon::forget();
     m_open.open.clear();
     m_open.reads = 0;
@@ -65,6 +71,7 @@ void TestListEditors::cleanup()
 {
     SettingsFacilities::setOpenApplications(nullptr);
     AppIcon::forget();
+    AppIcon::setDecoding(QString(), 0);
     m_storage.reset();
 }
 
@@ -296,10 +303,82 @@ void TestListEditors::iconsPutOffByASlowFileAreDrawnNext()
             }
             return true;
         }(),
-        10000);
+        60000);
     QVERIFY(rows.at(0)->findChild<QLabel *>("appIcon")->property("placeholder").toBool());
-    // The slow file once, and each other application's icon once.
-    QCOMPARE(AppIcon::decodings(), 11);
+    // The slow file once, and the picture the other applications share once.
+    QCOMPARE(AppIcon::decodings(), 2);
+}
+
+// Several slow drawings in one list: no turn of the event loop waits for the helper longer than
+// its short share, however long each drawing keeps the helper; the helper goes on with each in
+// turn in the background, and the other icons come in later turns while the event loop runs.
+void TestListEditors::slowIconsNeverHoldTheListLong()
+{
+    const QString iconFile = m_storage->root() + QStringLiteral("/icon.png");
+    QPixmap red(32, 32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(iconFile));
+    AppRuleList rules;
+    for (int n = 0; n < 3; ++n) {
+        const QString slow = m_storage->root() + QStringLiteral("/slow%1.svg").arg(n);
+        QFile file(slow);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(HazardIcons::slowDrawing());
+        file.close();
+        const QString id = QStringLiteral("slow%1").arg(n);
+        writeEntry(QStringLiteral("data/applications/") + id + QStringLiteral(".desktop"),
+            "[Desktop Entry]\nType=Application\nName=Slow\nIcon=" + slow.toUtf8() + "\n");
+        rules.append({ id, QStringLiteral("A slow one %1").arg(n) });
+    }
+    for (int n = 0; n < 3; ++n) {
+        const QString id = QStringLiteral("app%1").arg(n);
+        writeEntry(QStringLiteral("data/applications/") + id + QStringLiteral(".desktop"),
+            "[Desktop Entry]\nType=Application\nName=App\nIcon=" + QFile::encodeName(iconFile) + "\n");
+        rules.append({ id, QStringLiteral("B app %1").arg(n) });
+    }
+    const int budgetMs = 1200;
+    const int turnWaitMs = 100;
+    AppIcon::setDecoding(QString(), budgetMs, turnWaitMs);
+    const auto reset = qScopeGuard([] { AppIcon::setDecoding(QString(), 0); });
+    for (int n = 0; n < 3; ++n)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("icon file is skipped until it changes")));
+
+    // A timer on the main thread, for the message of a failure.
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    ticker.start();
+
+    AppListEditor editor;
+    editor.setRules(rules);
+    const auto rows = editor.findChildren<QWidget *>("appRow");
+    QCOMPARE(rows.size(), 6);
+    const auto label = [&](qsizetype n) { return rows.at(n)->findChild<QLabel *>("appIcon"); };
+    // Every slow file had its whole budget in the background, one after the other, and every
+    // other icon came in after them.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (qsizetype n = 0; n < rows.size(); ++n) {
+                if (label(n)->property("putOff").toBool())
+                    return false;
+            }
+            return true;
+        }(),
+        60000);
+    ticker.stop();
+    for (qsizetype n = 0; n < 3; ++n)
+        QVERIFY(label(n)->property("placeholder").toBool());
+    for (qsizetype n = 3; n < rows.size(); ++n)
+        QVERIFY(!label(n)->property("placeholder").toBool());
+    // Each slow file once, and the picture the others share once.
+    QCOMPARE(AppIcon::decodings(), 4);
+    QVERIFY2(AppIcon::longestWaitMs() < budgetMs / 2,
+        qPrintable(QStringLiteral("a turn waited ") + QString::number(AppIcon::longestWaitMs())
+            + QStringLiteral(" ms for the helper (longest gap of a 10 ms timer: ") + QString::number(longestGap)
+            + QStringLiteral(" ms)")));
 }
 
 void TestListEditors::inputTitlesShow_data()

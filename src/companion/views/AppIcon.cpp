@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTimer>
 
 #include <memory>
@@ -26,7 +28,14 @@ struct Cache
     std::unique_ptr<IconDecoder> decoder;
     QString helperProgram;
     int budgetMs = 0;
+    int turnWaitMs = 0;
     bool batchEnds = false;
+    // The desktop's theme names, kept when Qt's loader was given Zy's own; else Qt's.
+    QStringList desktopThemes;
+    // Set by tests: a theme and its folders.
+    QString themeName;
+    QStringList roots;
+    QStringList pixmapRoots;
 };
 
 Cache &cache()
@@ -54,12 +63,54 @@ bool isDrawing(const QString &path, const QByteArray &bytes)
 // budget ends. This first filter, before any bytes go to the helper, allows only references
 // inside the drawing itself ("#id") and pictures carried in it ("data:"). Every reference
 // anywhere in the text is looked at, not only those of known elements. A drawing in any other
-// encoding than UTF-8 (UTF-16 or UTF-32, with or without a byte-order mark: NUL bytes) could
-// hide its references from this reading, so it is refused; so is one that declares entities,
-// which could bring an element in unseen, and one that imports style sheets.
+// encoding than UTF-8 could hide its references from this reading (UTF-7 spells "href" as
+// "+AGg-ref"), so it is refused: bytes that are not UTF-8 (UTF-16 and UTF-32 have NUL bytes),
+// a byte-order mark other than UTF-8's, an XML declaration that names another encoding. So is
+// a drawing that declares entities, which could bring an element in unseen, and one that
+// imports style sheets.
+bool inOtherEncoding(const QByteArray &bytes)
+{
+    // UTF-16 and UTF-32 (either order), UTF-7, UTF-1, UTF-EBCDIC, SCSU, BOCU-1, GB 18030.
+    static const QByteArray marks[]
+        = { QByteArray("\xFE\xFF", 2), QByteArray("\xFF\xFE", 2), QByteArray("\x00\x00\xFE\xFF", 4),
+              QByteArray("+/v", 3), QByteArray("\xF7\x64\x4C", 3), QByteArray("\xDD\x73\x66\x73", 4),
+              QByteArray("\x0E\xFE\xFF", 3), QByteArray("\xFB\xEE\x28", 3), QByteArray("\x84\x31\x95\x33", 4) };
+    for (const QByteArray &mark : marks) {
+        if (bytes.startsWith(mark))
+            return true;
+    }
+    if (bytes.contains('\0'))
+        return true;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)utf8.decode(bytes);
+    if (utf8.hasError())
+        return true;
+    // Every XML declaration (the reader heeds the first; one anywhere is refused the same way)
+    // names UTF-8 or no encoding at all.
+    static const QRegularExpression declaration(QStringLiteral("<\\?xml(.*?)(\\?>|$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression named(
+        QStringLiteral("encoding\\s*=\\s*(\"([^\"]*)\"|'([^']*)')"), QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromUtf8(bytes);
+    for (auto it = declaration.globalMatch(text); it.hasNext();) {
+        const QString inside = it.next().captured(1);
+        qsizetype utf8Names = 0;
+        for (auto name = named.globalMatch(inside); name.hasNext();) {
+            const QRegularExpressionMatch found = name.next();
+            const QString value = (found.captured(2) + found.captured(3)).trimmed();
+            if (value.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0
+                || value.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0)
+                ++utf8Names;
+        }
+        if (inside.count(QLatin1String("encoding"), Qt::CaseInsensitive) != utf8Names)
+            return true;
+    }
+    return false;
+}
+
 bool refersToOtherFiles(const QByteArray &bytes)
 {
-    if (bytes.contains('\0') || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE"))
+    if (inOtherEncoding(bytes))
         return true;
     if (bytes.contains("<!ENTITY") || bytes.contains("@import"))
         return true;
@@ -87,10 +138,9 @@ IconDecoder &decoder()
     Cache &c = cache();
     if (!c.decoder) {
         c.decoder = std::make_unique<IconDecoder>(c.helperProgram);
-        if (c.budgetMs > 0)
-            c.decoder->setBudget(c.budgetMs);
+        c.decoder->setBudget(c.budgetMs, c.turnWaitMs);
     }
-    // The batch ends when the event loop next runs: the helper goes, the budget is whole again.
+    // The batch ends when the event loop next runs: the next one may wait again, once rested.
     if (!c.batchEnds && QCoreApplication::instance()) {
         c.batchEnds = true;
         QTimer::singleShot(0, QCoreApplication::instance(), [] {
@@ -103,11 +153,8 @@ IconDecoder &decoder()
     return *c.decoder;
 }
 
-// The helper's pictures of the file, as an icon; null when there are none.
-QIcon decodedIcon(const QString &path, const RegularFile::Stamp &stamp, const QByteArray &bytes, bool drawing,
-    const QList<int> &sides, bool *putOff)
+QIcon iconOf(const IconDecoder::Result &result, bool *putOff)
 {
-    const IconDecoder::Result result = decoder().decode(path, stamp, bytes, drawing, sides);
     if (result.outcome == IconDecoder::Outcome::putOff && putOff)
         *putOff = true;
     QIcon icon;
@@ -116,19 +163,16 @@ QIcon decodedIcon(const QString &path, const RegularFile::Stamp &stamp, const QB
     return icon;
 }
 
+// The helper's pictures of the file, as an icon; null when there are none.
+QIcon decodedIcon(const QString &path, const RegularFile::Stamp &stamp, const QByteArray &bytes, bool drawing,
+    const QList<int> &sides, bool *putOff)
+{
+    // A drawing is checked on the decoder's thread: reading a large one through takes a while.
+    return iconOf(decoder().decode(path, stamp, bytes, drawing, sides, drawing ? refersToOtherFiles : nullptr), putOff);
+}
+
 // The size the theme's folders are chosen for: the lists and cards draw 16 to 64 pixels.
 constexpr int themedSide = 64;
-
-QStringList withoutResources(const QStringList &folders)
-{
-    QStringList files;
-    for (const QString &folder : folders) {
-        // Qt's own resources are no file anyone else writes, nor one Zy reads here.
-        if (!folder.startsWith(QLatin1Char(':')) && !folder.startsWith(QLatin1String("qrc:")))
-            files << folder;
-    }
-    return files;
-}
 
 // The theme's icon of that name: each file the lookup names is read (RegularFile::read) and
 // decoded by the helper, and the first that is a picture wins; a pipe or a device on the way is
@@ -137,10 +181,17 @@ QIcon themedIcon(const QString &name, bool *putOff)
 {
     Cache &c = cache();
     if (!c.theme) {
-        c.theme = std::make_unique<IconTheme>(QStringList { QIcon::themeName(), QIcon::fallbackThemeName() },
-            withoutResources(QIcon::themeSearchPaths()), withoutResources(QIcon::fallbackSearchPaths()));
+        QStringList themes = c.desktopThemes;
+        if (!c.themeName.isEmpty())
+            themes = QStringList { c.themeName };
+        else if (themes.isEmpty())
+            themes = QStringList { QIcon::themeName(), QIcon::fallbackThemeName() };
+        c.theme = std::make_unique<IconTheme>(themes, c.roots.isEmpty() ? IconTheme::defaultRoots() : c.roots,
+            c.pixmapRoots.isEmpty() ? IconTheme::defaultPixmapRoots() : c.pixmapRoots);
     }
-    for (const QString &path : c.theme->candidates(name, themedSide)) {
+    // Pictures are drawn at the screen's device pixel ratio.
+    const int scale = qGuiApp ? std::max(1, qRound(qGuiApp->devicePixelRatio())) : 1;
+    for (const QString &path : c.theme->candidates(name, themedSide, scale)) {
         bool later = false;
         const QIcon icon = AppIcon::fromFile(path, &later);
         // A better candidate put off is not passed over for a worse one.
@@ -161,6 +212,17 @@ namespace AppIcon {
 
 QIcon fromFile(const QString &path, bool *putOff)
 {
+    // A file put off, answered since or refused is known by its stamp, without reading it again.
+    if (const std::optional<RegularFile::Stamp> stamp = RegularFile::stampOf(path)) {
+        if (const std::optional<IconDecoder::Result> known = decoder().known(path, *stamp))
+            return iconOf(*known, putOff);
+    }
+    // Nor is a file read and checked while the helper is busy with another: it would be put off.
+    if (decoder().busy()) {
+        if (putOff)
+            *putOff = true;
+        return {};
+    }
     // Read here rather than handed to Qt by path: a path checked first could still be swapped
     // for a pipe before Qt opens it.
     QByteArray bytes;
@@ -170,41 +232,40 @@ QIcon fromFile(const QString &path, bool *putOff)
     if (!isDrawing(path, bytes))
         return decodedIcon(path, stamp, bytes, false, { largestSide }, putOff);
     // A compressed drawing's real size is only known once inflated.
-    if (bytes.startsWith("\x1f\x8b") || refersToOtherFiles(bytes))
+    if (bytes.startsWith("\x1f\x8b"))
         return {};
     return decodedIcon(path, stamp, bytes, true, drawnSides, putOff);
 }
 
-void ensureThemeFallback()
+void keepQtToOwnIcons()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    // Without a platform theme Qt may know no theme and no folders: entries' icons are then
-    // found in the hicolor theme of the data folders, or as loose files in their pixmaps.
-    if (QIcon::fallbackThemeName().isEmpty())
-        QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
-    if (QIcon::themeName().isEmpty())
-        QIcon::setThemeName(QStringLiteral("hicolor"));
-    QStringList themes = QIcon::themeSearchPaths();
-    QStringList loose = QIcon::fallbackSearchPaths();
-    for (const QString &folder : DesktopEntries::searchFolders()) {
-        const QString root = QFileInfo(folder).path(); // the data folder above "applications"
-        if (!themes.contains(root + QStringLiteral("/icons")))
-            themes << root + QStringLiteral("/icons");
-        if (!loose.contains(root + QStringLiteral("/pixmaps")))
-            loose << root + QStringLiteral("/pixmaps");
-    }
-    QIcon::setThemeSearchPaths(themes);
-    QIcon::setFallbackSearchPaths(loose);
+    Cache &c = cache();
+    if (c.desktopThemes.isEmpty())
+        c.desktopThemes = QStringList { QIcon::themeName(), QIcon::fallbackThemeName() };
+    // Zy's resources hold no theme: QIcon::fromTheme finds nothing there, and the styles fall
+    // back to the pictures built into Qt. A theme name of Zy's own keeps the platform theme's
+    // icon engine out as well; an empty folder list would bring Qt's defaults back.
+    const QStringList own { QStringLiteral(":/icons") };
+    QIcon::setThemeSearchPaths(own);
+    QIcon::setFallbackSearchPaths(own);
+    QIcon::setThemeName(QStringLiteral("zy"));
+    QIcon::setFallbackThemeName(QStringLiteral("zy"));
+}
+
+void setThemeFolders(const QString &theme, const QStringList &roots, const QStringList &pixmapRoots)
+{
+    Cache &c = cache();
+    c.theme.reset();
+    c.icons.clear();
+    c.themeName = theme;
+    c.roots = roots;
+    c.pixmapRoots = pixmapRoots;
 }
 
 QIcon fromIconKey(const QString &key, bool *putOff)
 {
     if (key.isEmpty())
         return QIcon();
-    ensureThemeFallback();
     if (QDir::isAbsolutePath(key))
         return fromFile(key, putOff);
     // A theme name is a name, not a place: one with a slash in it is not looked for.
@@ -242,18 +303,31 @@ void forget()
         c.decoder->endBatch();
 }
 
-void setDecoding(const QString &helperProgram, int budgetMs)
+void setDecoding(const QString &helperProgram, int budgetMs, int turnWaitMs)
 {
     Cache &c = cache();
     c.helperProgram = helperProgram;
     c.budgetMs = budgetMs;
+    c.turnWaitMs = turnWaitMs;
     c.decoder.reset();
+}
+
+int retryAfterMs()
+{
+    const Cache &c = cache();
+    return std::max(putOffRetryMs, c.decoder ? c.decoder->restLeftMs() : 0);
 }
 
 int decodings()
 {
     const Cache &c = cache();
     return c.decoder ? c.decoder->exchanges() : 0;
+}
+
+qint64 longestWaitMs()
+{
+    const Cache &c = cache();
+    return c.decoder ? c.decoder->longestWaitMs() : 0;
 }
 
 } // namespace AppIcon
