@@ -49,7 +49,8 @@ void rejoinDuringFlood(benchmark::State &state)
         options.limitMs = 10 * 60 * 1000;
         flooder = std::make_unique<Flooder>(options);
         flooder->start();
-        runUntil(host, buddy, [&] { return flooder->connected() >= 200; }, 20000);
+        runUntil(
+            host, buddy, [&] { return flooder->connected() >= 200; }, 20000);
     }
 
     QElapsedTimer wall;
@@ -60,12 +61,14 @@ void rejoinDuringFlood(benchmark::State &state)
         QElapsedTimer took;
         took.start();
         buddy.room.join(room);
-        runUntil(host, buddy, [&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, 20000);
+        runUntil(
+            host, buddy, [&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, 20000);
         state.SetIterationTime(double(took.nsecsElapsed()) / 1e9);
         if (buddy.room.role().kind != BuddyRole::Kind::joined)
             ++failed;
         buddy.room.leave();
-        runUntil(host, buddy, [&] { return host.room.memberCount() == 0; }, 20000);
+        runUntil(
+            host, buddy, [&] { return host.room.memberCount() == 0; }, 20000);
     }
     const double seconds = double(wall.elapsed()) / 1000.0;
     if (flooder) {

@@ -186,8 +186,8 @@ void BuddyRoom::startJoin(const NearbyRoom &room, const NearbyPlace &place, cons
             : BuddyExchange::pairing(role, code.value_or(QString()), m_id, room.hostID));
     ClientHandshake client { room, BuddyKeys::nonce(), exchange, !key, now, false, false, std::move(untried),
         otherFailure, otherDenial };
-    const BuddyMessage hello
-        = BuddyMessage::Hello { m_id, m_name, client.nonce, !client.pairing, BuddyMessage::protocolVersion, exchange->share() };
+    const BuddyMessage hello = BuddyMessage::Hello { m_id, m_name, client.nonce, !client.pairing,
+        BuddyMessage::protocolVersion, exchange->share() };
     m_client = std::move(client);
 
     BuddyConnection *connection

@@ -59,13 +59,12 @@ public:
         for (int i = 0; i < 64; ++i) {
             const QString id = QStringLiteral("flood-") + QString::number(i);
             const bool trusted = options.kind == Kind::madeUpRejoins;
-            const QByteArray share = trusted
-                ? BuddyExchange::rejoin(
-                    BuddyExchange::Role::guest, BuddyKeys::newBuddyKey(), id, QStringLiteral("host-id"))
-                      .share()
-                : BuddyExchange::pairing(
-                    BuddyExchange::Role::guest, QStringLiteral("0000"), id, QStringLiteral("host-id"))
-                      .share();
+            const QByteArray share = trusted ? BuddyExchange::rejoin(BuddyExchange::Role::guest,
+                                         BuddyKeys::newBuddyKey(), id, QStringLiteral("host-id"))
+                                                   .share()
+                                             : BuddyExchange::pairing(BuddyExchange::Role::guest,
+                                                 QStringLiteral("0000"), id, QStringLiteral("host-id"))
+                                                   .share();
             const BuddyMessage hello
                 = BuddyMessage::Hello { id, id, BuddyKeys::nonce(), trusted, BuddyMessage::protocolVersion, share };
             m_hellos.append(BuddyWire::frame(BuddyWire::Kind::plain, hello.toJson()));

@@ -303,8 +303,8 @@ void TestBuddyRoomLimits::floodSharesSeatsByAddress()
             }
             crowd.push_back(std::move(guest));
         }
-        crowd.erase(std::remove_if(crowd.begin(), crowd.end(), [](const auto &guest) { return guest->cut(); }),
-            crowd.end());
+        crowd.erase(
+            std::remove_if(crowd.begin(), crowd.end(), [](const auto &guest) { return guest->cut(); }), crowd.end());
         QVERIFY(host.room.pendingCount() <= BuddyRoom::pendingLimit);
     };
     wave(32);
