@@ -109,9 +109,13 @@ void relayOneStatus(benchmark::State &state)
 }
 BENCHMARK(relayOneStatus);
 
-// A sixteenth-and-more connection: the oldest idle one makes way.
+// A seventeenth-and-more connection, each of the sixteen from an address of its own: with
+// `past` the seats are past their first moments and the oldest idle one makes way; without,
+// they are all still young and the newcomer is closed instead. Either way what every waiting
+// connection has sent is read first.
 void connectionAtAFullTable(benchmark::State &state)
 {
+    const bool past = state.range(0) != 0;
     RoomRig::Host host;
     host.open();
     std::vector<std::unique_ptr<RoomRig::RigGuest>> crowd;
@@ -120,6 +124,10 @@ void connectionAtAFullTable(benchmark::State &state)
             host, QStringLiteral("c%1").arg(i), QStringLiteral("C"), QStringLiteral("198.51.100.%1").arg(i + 1)));
     int next = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        if (past)
+            host.advanceMs(BuddyRoom::firstFrameGraceMs);
+        state.ResumeTiming();
         host.listener->connect(QStringLiteral("203.0.113.%1").arg(next++ % 200 + 1));
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -128,7 +136,7 @@ void connectionAtAFullTable(benchmark::State &state)
     if (host.room.pendingCount() != BuddyRoom::pendingLimit)
         state.SkipWithError("the table did not stay full");
 }
-BENCHMARK(connectionAtAFullTable);
+BENCHMARK(connectionAtAFullTable)->ArgName("past")->Arg(1)->Arg(0);
 
 } // namespace
 

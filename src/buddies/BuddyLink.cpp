@@ -107,6 +107,12 @@ void BuddyLink::close()
         callback(this);
 }
 
+void BuddyLink::readWaiting()
+{
+    if (m_connection && !m_closed && !m_closing)
+        m_connection->readWaiting();
+}
+
 void BuddyLink::receive(const QByteArray &bytes)
 {
     // A closing link hands nothing on, so it keeps nothing either: a peer cannot grow the

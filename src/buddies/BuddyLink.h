@@ -57,6 +57,9 @@ public:
     void sendJson(const BuddyMessage &message, QByteArray json, bool thenClose = false);
     // Ends the link at once; a second call does nothing.
     void close();
+    // Takes in now what the system already holds for this link, with the callbacks it brings
+    // (the link may be closed when this returns).
+    void readWaiting();
 
     const std::optional<BuddyKeys> &keys() const { return m_keys; }
     // Set once by the handshake; never cleared.

@@ -15,16 +15,21 @@
 // tryLater: pairing from the guest's address, or in the whole room, is held after wrong codes.
 // alreadyPaired: the code was right, but the host already remembers a buddy under the guest's id
 // and keeps it until the host forgets it.
-enum class BuddyDenial { wrongCode, unknownBuddy, full, closed, tryLater, alreadyPaired };
+// otherVersion: the hello's version is not the one this copy of Zy speaks.
+enum class BuddyDenial { wrongCode, unknownBuddy, full, closed, tryLater, alreadyPaired, otherVersion };
 template <> struct EnumNames<BuddyDenial>
 {
-    static constexpr std::array names { "wrongCode", "unknownBuddy", "full", "closed", "tryLater", "alreadyPaired" };
+    static constexpr std::array names { "wrongCode", "unknownBuddy", "full", "closed", "tryLater", "alreadyPaired",
+        "otherVersion" };
 };
 
 // One message between two ends of a buddy connection, written as a JSON object with exactly one
 // member: the case name, holding the payload as an object ("_0" for an unlabelled value).
 struct BuddyMessage
 {
+    // The one version of the handshake this copy speaks, in every hello.
+    static constexpr qint64 protocolVersion = 2;
+
     enum class Kind { hello, challenge, denied, auth, welcome, roster, status, left, poke, bye };
 
     struct Hello
@@ -33,7 +38,8 @@ struct BuddyMessage
         QString name;
         QByteArray nonce;
         bool trusted = false; // true when the guest rejoins with a remembered buddy key
-        qint64 version = 2; // always written as 2; nobody reads it
+        // The version of the handshake; a host answers any but its own with denied(otherVersion).
+        qint64 version = protocolVersion;
         // The guest's key share: its SPAKE2 share when pairing by code, its ephemeral X25519
         // public key when rejoining.
         QByteArray share;

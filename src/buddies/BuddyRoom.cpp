@@ -146,13 +146,36 @@ void BuddyRoom::lastWord(BuddyLink *link, const BuddyMessage &message)
 {
     if (link->isClosed() || link->isClosing())
         return;
+    // Its handshake is over: the seat is free for the next connection while the word leaves.
+    m_pending.remove(link);
     link->send(message, true);
     // The send may have failed and closed the link already.
     if (link->isClosed())
         return;
+    if (m_retiring.size() >= retiringLimit) {
+        const auto oldest = std::min_element(m_retiring.cbegin(), m_retiring.cend());
+        oldest.key()->close();
+    }
     m_retiring.insert(link, now());
-    // The heartbeat stops once buddies are switched off; the cut-off must not depend on it.
-    QTimer::singleShot(retireLimitMs + 100, this, [this] { tickRetiring(now()); });
+    queueRetireCheck(retireLimitMs);
+}
+
+void BuddyRoom::queueRetireCheck(qint64 afterMs)
+{
+    // The heartbeat stops once buddies are switched off; the cut-off must not depend on it. One
+    // check at a time, however many words wait.
+    if (m_retireCheckQueued)
+        return;
+    m_retireCheckQueued = true;
+    QTimer::singleShot(std::max<qint64>(afterMs, 0) + 100, this, [this] {
+        m_retireCheckQueued = false;
+        const QDateTime at = now();
+        tickRetiring(at);
+        if (m_retiring.isEmpty())
+            return;
+        const QDateTime oldest = *std::min_element(m_retiring.cbegin(), m_retiring.cend());
+        queueRetireCheck(retireLimitMs - oldest.msecsTo(at));
+    });
 }
 
 void BuddyRoom::tickRetiring(const QDateTime &now)

@@ -303,11 +303,23 @@ public:
     static constexpr int roomSize = 7; // guests; the host is not counted
     // The most rows a member list holds: the host and seven guests.
     static constexpr int rowsLimit = roomSize + 1;
-    // Handshakes in progress at once, in all and from one address. When the table is full the
-    // oldest one still waiting for its first frame makes room for the newcomer; one address over
-    // its share makes room from its own oldest.
+    // Handshakes in progress at once (seats), in all and from one address (an IPv6 one by its
+    // /64). A full table is shared out by address: the seat that makes room for a newcomer is
+    // one of the address holding the most, never the only seat of an address while another holds
+    // more; one address at its share makes room from its own.
     static constexpr int pendingLimit = 16;
     static constexpr int pendingPerAddress = 4;
+    // A new connection's first moments, in which it is never chosen to make room unless its
+    // address holds more seats than any other: time enough for an honest guest's hello.
+    static constexpr qint64 firstFrameGraceMs = 200;
+    // The host's line about a flood of connections goes this long after the last full table.
+    static constexpr qint64 floodQuietMs = 30 * 1000;
+    // Meanwhile at most this many pairing hellos a second in the whole room get a challenge
+    // (each costs a key exchange on the curve); the rest are asked to try again in a moment.
+    // Rejoins are not counted.
+    static constexpr int floodPairingsPerSecond = 8;
+    // Last words waiting to leave at once; past this the oldest is cut.
+    static constexpr int retiringLimit = 256;
     // Wrong codes from one address (an IPv6 one by its /64) before that address is paused.
     static constexpr int wrongCodesPerAddress = 5;
     // Wrong codes in the whole room since the code was drawn before pairing by code is held
@@ -366,6 +378,8 @@ private:
         BuddyLink *link = nullptr;
         QDateTime startedAt;
         QString address;
+        // What its seat counts under: the address, or an IPv6 address's /64 (pauseKey).
+        QString seatKey;
         // Order of arrival, oldest first.
         quint64 order = 0;
         // A whole frame came.
@@ -390,8 +404,16 @@ private:
     void hostLinkClosed(BuddyLink *link);
     void drawJoinCode();
 
-    // The pending table's limits, applied before a new connection is recorded.
-    void makeRoomFor(const QString &address);
+    // The pending table's limits, applied before a new connection from that seat key is
+    // recorded: a seat is given up if need be. False when the newcomer has to go instead.
+    bool makeRoomFor(const QString &seatKey);
+    // The seat to give up for a newcomer from that key at a full table or its address's share.
+    BuddyLink *seatToGiveUp(const QString &seatKey) const;
+    // Seats are full: said once on the host's line and in the log, until a quiet spell.
+    void noteFlood();
+    // Whether a pairing hello may have its challenge now: always, but during a flood only a
+    // few a second.
+    bool takePairingTurn();
     // Whether pairing is refused to the link's address now: the address is paused, or it is new
     // while the pause table is full of paused addresses.
     bool pairingPaused(const BuddyLink *link) const;
@@ -411,6 +433,7 @@ private:
     // or retireLimitMs pass, and is aborted then.
     void lastWord(BuddyLink *link, const BuddyMessage &message);
     void tickRetiring(const QDateTime &now);
+    void queueRetireCheck(qint64 afterMs);
     // Every link of the room ends here once closed: out of the retiring set, deleted later.
     void forgetLink(BuddyLink *link);
 
@@ -441,6 +464,13 @@ private:
         std::optional<BuddyStatus> held;
     };
     QHash<QString, Relay> m_relays;
+    // When the pending table was last found full by a newcomer.
+    QDateTime m_floodSeenAt;
+    // The second of pairing turns during a flood, and the turns taken in it.
+    QDateTime m_pairingTurnsSince;
+    int m_pairingTurns = 0;
+    // A check of the retiring set is queued (the heartbeat may not be running).
+    bool m_retireCheckQueued = false;
 
 private:
     // The status last sent to the room and when: shared with the host's heartbeat.

@@ -10,6 +10,9 @@
 #include "platform/Crypto.h"
 #include "platform/ServiceDiscovery.h"
 
+#include <QPointer>
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -64,6 +67,13 @@ std::optional<QStringList> ipv6Prefix(const QString &address)
     return prefix;
 }
 
+// Shown while seats run short; the guessing lines and the local-network line go before it.
+QString floodLine()
+{
+    return QStringLiteral("Something on the network is flooding your room with connections. Buddies who paired "
+                          "before still get in; pairing by code may take a few tries.");
+}
+
 // A pairing under an id the room already remembers: refused, so nobody who learns the code can
 // take a remembered buddy's place.
 QString alreadyPairedLine(const QString &name)
@@ -86,6 +96,9 @@ void BuddyRoom::openRoom(bool advertise)
     setPairingHeld(false);
     m_pauses.clear();
     m_relays.clear();
+    m_floodSeenAt = QDateTime();
+    m_pairingTurnsSince = QDateTime();
+    m_pairingTurns = 0;
     // A room of our own ends any wait to rejoin someone else's.
     m_rejoin.reset();
 
@@ -172,6 +185,9 @@ void BuddyRoom::closeRoom()
     setBuddies({});
     setJoinCode(QString());
     setPairingHeld(false);
+    // The flood was the room's: nothing is flooded once it is closed.
+    if (m_problem == floodLine())
+        setProblem(std::nullopt);
     setRole(BuddyRole::off());
     qCInfo(lcBuddies, "room closed");
     updateBrowsing();
@@ -203,7 +219,13 @@ void BuddyRoom::accept(BuddyConnection *connection)
         return;
     }
     const QString address = connection->peerAddress();
-    makeRoomFor(address);
+    const QString seatKey = pauseKey(address);
+    if (!makeRoomFor(seatKey)) {
+        // No seat may be taken for it now: it goes without a word, as if it had never come.
+        connection->cancel();
+        connection->deleteLater();
+        return;
+    }
     auto *link = new BuddyLink(connection, now(), this);
     link->onMessage
         = [this](BuddyLink *from, const BuddyMessage &message, bool sealed) { hostReceived(from, message, sealed); };
@@ -216,38 +238,127 @@ void BuddyRoom::accept(BuddyConnection *connection)
     record.link = link;
     record.startedAt = now();
     record.address = address;
+    record.seatKey = seatKey;
     record.order = ++m_accepted;
     m_pending.insert(link, record);
     link->start();
 }
 
-void BuddyRoom::makeRoomFor(const QString &address)
+bool BuddyRoom::makeRoomFor(const QString &seatKey)
 {
-    // A full table must not keep honest guests out: idle connections cost their holder a seat,
-    // never the newcomer's. Within one address its own oldest goes, so one machine cannot crowd
-    // out the rest; in the whole table the oldest that has sent nothing yet goes, or else the
-    // oldest of all (every handshake is short for an honest guest).
-    const auto oldest = [this](auto &&eligible) {
-        const HostPending *found = nullptr;
-        for (const HostPending &record : std::as_const(m_pending)) {
-            if (eligible(record) && (!found || record.order < found->order))
-                found = &record;
-        }
-        return found ? found->link : nullptr;
+    const auto crowded = [this, &seatKey] {
+        return m_pending.size() >= pendingLimit
+            || std::count_if(m_pending.cbegin(), m_pending.cend(),
+                   [&seatKey](const HostPending &record) { return record.seatKey == seatKey; })
+            >= pendingPerAddress;
     };
-    const auto fromAddress = [&address](const HostPending &record) { return record.address == address; };
-    const qsizetype sameAddress = std::count_if(m_pending.cbegin(), m_pending.cend(), fromAddress);
-    BuddyLink *evict = nullptr;
-    if (sameAddress >= pendingPerAddress)
-        evict = oldest(fromAddress);
-    else if (m_pending.size() >= pendingLimit) {
-        evict = oldest([](const HostPending &record) { return !record.heard; });
-        if (!evict)
-            evict = oldest([](const HostPending &) { return true; });
+    if (!crowded())
+        return true;
+    // What the waiting connections have sent already is read first: a hello that has arrived
+    // goes on to its challenge (or its denial, which frees the seat) before anyone is chosen, so
+    // a guest that has spoken is never taken for one that has not.
+    QList<QPointer<BuddyLink>> unheard;
+    for (const HostPending &record : std::as_const(m_pending)) {
+        if (!record.heard)
+            unheard.append(record.link);
     }
+    for (const QPointer<BuddyLink> &link : std::as_const(unheard)) {
+        if (link && m_pending.contains(link.data()))
+            link->readWaiting();
+    }
+    if (!crowded())
+        return true;
+    if (m_pending.size() >= pendingLimit)
+        noteFlood();
+    BuddyLink *seat = seatToGiveUp(seatKey);
+    if (!seat)
+        return false;
     // Its onClose takes it out of the table.
-    if (evict)
-        evict->close();
+    seat->close();
+    return true;
+}
+
+BuddyLink *BuddyRoom::seatToGiveUp(const QString &seatKey) const
+{
+    const QDateTime at = now();
+    // Which seat of a set goes first: one that sent nothing in its first moments, then a pairing
+    // that said hello, then a rejoin, each the oldest first. A seat still in its first moments
+    // goes only when `young` allows it.
+    constexpr int youngRank = 3;
+    const auto rank = [&at](const HostPending &record) {
+        if (!record.heard)
+            return record.startedAt.msecsTo(at) >= firstFrameGraceMs ? 0 : youngRank;
+        return record.auth && !record.auth->pairing ? 2 : 1;
+    };
+    const auto pick = [&](auto &&among, bool young) -> BuddyLink * {
+        const HostPending *best = nullptr;
+        int bestRank = 0;
+        for (const HostPending &record : m_pending) {
+            if (!among(record))
+                continue;
+            const int recordRank = rank(record);
+            if (recordRank == youngRank && !young)
+                continue;
+            if (!best || recordRank < bestRank || (recordRank == bestRank && record.order < best->order)) {
+                best = &record;
+                bestRank = recordRank;
+            }
+        }
+        return best ? best->link : nullptr;
+    };
+
+    QHash<QString, int> seats;
+    for (const HostPending &record : m_pending)
+        ++seats[record.seatKey];
+    const auto own = [&seatKey](const HostPending &record) { return record.seatKey == seatKey; };
+    // At its share, an address makes room from its own seats, or its newcomer goes.
+    if (seats.value(seatKey) >= pendingPerAddress)
+        return pick(own, false);
+
+    // A full table: the newcomer counts for its address. The address holding the most seats
+    // gives one up; the newcomer's own gives way last.
+    int most = seats.value(seatKey) + 1;
+    for (auto it = seats.cbegin(); it != seats.cend(); ++it)
+        most = std::max(most, it.value());
+    if (most <= 1) {
+        // One seat per address: a seat past its first moments goes, or else the newcomer.
+        return pick([](const HostPending &) { return true; }, false);
+    }
+    QSet<QString> crowding;
+    for (auto it = seats.cbegin(); it != seats.cend(); ++it) {
+        if (it.key() != seatKey && it.value() == most)
+            crowding.insert(it.key());
+    }
+    if (crowding.isEmpty())
+        return pick(own, false);
+    return pick([&crowding](const HostPending &record) { return crowding.contains(record.seatKey); }, true);
+}
+
+void BuddyRoom::noteFlood()
+{
+    const QDateTime at = now();
+    const bool anew = !m_floodSeenAt.isValid() || m_floodSeenAt.msecsTo(at) > floodQuietMs;
+    m_floodSeenAt = at;
+    if (anew)
+        qCInfo(lcBuddies, "connections are flooding the room: seats are shared out by address");
+    if (!m_problem)
+        setProblem(floodLine());
+}
+
+bool BuddyRoom::takePairingTurn()
+{
+    const QDateTime at = now();
+    if (!m_floodSeenAt.isValid() || m_floodSeenAt.msecsTo(at) > floodQuietMs)
+        return true;
+    if (!m_pairingTurnsSince.isValid() || m_pairingTurnsSince.msecsTo(at) >= 1000
+        || m_pairingTurnsSince.msecsTo(at) < 0) {
+        m_pairingTurnsSince = at;
+        m_pairingTurns = 0;
+    }
+    if (m_pairingTurns >= floodPairingsPerSecond)
+        return false;
+    ++m_pairingTurns;
+    return true;
 }
 
 void BuddyRoom::tickHosting(const QDateTime &now)
@@ -272,6 +383,8 @@ void BuddyRoom::tickHosting(const QDateTime &now)
     }
     releaseHeldStatuses(now);
     prunePauses(now);
+    if (m_problem == floodLine() && m_floodSeenAt.isValid() && m_floodSeenAt.msecsTo(now) > floodQuietMs)
+        setProblem(std::nullopt);
     if (m_own && shouldSend(*m_own, now)) {
         broadcast(BuddyMessage::Status { *m_own }, std::nullopt);
         m_lastSent = m_own;
@@ -303,7 +416,16 @@ void BuddyRoom::hostReceived(BuddyLink *link, const BuddyMessage &message, bool 
 void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
 {
     const auto *hello = message.as<BuddyMessage::Hello>();
-    if (!hello || hello->id == m_id || hello->nonce.size() < shortestNonce) {
+    if (!hello) {
+        link->close();
+        return;
+    }
+    // A copy speaking another version would understand nothing that follows: it is told so.
+    if (hello->version != BuddyMessage::protocolVersion) {
+        lastWord(link, BuddyMessage::Denied { BuddyDenial::otherVersion });
+        return;
+    }
+    if (hello->id.isEmpty() || hello->id == m_id || hello->nonce.size() < shortestNonce) {
         link->close();
         return;
     }
@@ -325,7 +447,9 @@ void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
         // cannot be tried at the speed of the network; other addresses pair as usual. After ten
         // wrong codes in the whole room nobody pairs until the host draws a new code. The guest
         // is asked to try again in a moment, not told its code is wrong.
-        if (m_pairingHeld || pairingPaused(link)) {
+        // During a flood of connections only a few pairings a second go on, so that a flood of
+        // pairing hellos cannot keep the host busy with key exchanges while rejoins wait.
+        if (m_pairingHeld || pairingPaused(link) || !takePairingTurn()) {
             lastWord(link, BuddyMessage::Denied { BuddyDenial::tryLater });
             return;
         }
@@ -463,7 +587,6 @@ void BuddyRoom::hostUnreadable(BuddyLink *link)
         reason = BuddyDenial::wrongCode;
         countWrongCode(link);
     }
-    // The record stays until the link's close removes it.
     lastWord(link, BuddyMessage::Denied { reason });
 }
 

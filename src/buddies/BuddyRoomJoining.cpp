@@ -186,8 +186,8 @@ void BuddyRoom::startJoin(const NearbyRoom &room, const NearbyPlace &place, cons
             : BuddyExchange::pairing(role, code.value_or(QString()), m_id, room.hostID));
     ClientHandshake client { room, BuddyKeys::nonce(), exchange, !key, now, false, false, std::move(untried),
         otherFailure, otherDenial };
-    const BuddyMessage hello
-        = BuddyMessage::Hello { m_id, m_name, client.nonce, !client.pairing, 2, exchange->share() };
+    const BuddyMessage hello = BuddyMessage::Hello { m_id, m_name, client.nonce, !client.pairing,
+        BuddyMessage::protocolVersion, exchange->share() };
     m_client = std::move(client);
 
     BuddyConnection *connection
@@ -441,6 +441,10 @@ void BuddyRoom::denied(BuddyDenial reason, bool sealed)
                              "then type the code again."));
         if (m_client->pairing)
             setAskingCode(room);
+        break;
+    case BuddyDenial::otherVersion:
+        // Only a copy of Zy that speaks another version of the handshake says so.
+        setProblem(host + QStringLiteral("'s room runs a version of ZU! that this one can't talk to."));
         break;
     }
     qCInfo(lcBuddies, "join denied: %s", qUtf8Printable(toString(reason)));

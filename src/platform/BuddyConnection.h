@@ -28,6 +28,10 @@ public:
     virtual QString peerAddress() const { return {}; }
     // Bytes queued by write() that have not reached the system yet.
     virtual qint64 unsent() const { return 0; }
+    // Hands over at once (received(), or ended() for a hang-up) what the system already holds
+    // for this connection, rather than on a later turn of the event loop: the host reads what its
+    // new connections have sent before it chooses one to close.
+    virtual void readWaiting() { }
 
 signals:
     void ready();

@@ -11,9 +11,12 @@
 #include "platform/fake/FakeServiceDiscovery.h"
 #include "storage/Clock.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
 #include <QStringList>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <memory>
 
@@ -118,7 +121,9 @@ struct RigGuest
                 const QList<QByteArray> writes = std::exchange(mine->writes, {});
                 sent.append(writes);
                 for (const QByteArray &bytes : writes) {
-                    if (atHost)
+                    if (atHost && unreadByHost)
+                        atHost->waiting.append(bytes);
+                    else if (atHost)
                         atHost->arrive(bytes);
                 }
                 mine->flush();
@@ -143,7 +148,7 @@ struct RigGuest
         exchange.emplace(trusted
                 ? BuddyExchange::rejoin(role, secret.value_or(BuddyKeys::newBuddyKey()), id, hostID)
                 : BuddyExchange::pairing(role, secret ? QString::fromUtf8(*secret) : host.room.joinCode(), id, hostID));
-        link->send(BuddyMessage::Hello { id, name, nonce, trusted, 2, exchange->share() });
+        link->send(BuddyMessage::Hello { id, name, nonce, trusted, version, exchange->share() });
         pump();
     }
 
@@ -215,6 +220,11 @@ struct RigGuest
     QList<QByteArray> sent;
     int unreadable = 0;
     bool holdHostWrites = false;
+    // What this guest writes reaches the host's end but waits there unread (a busy host), until
+    // the host reads what is waiting.
+    bool unreadByHost = false;
+    // What this guest's hello says it speaks.
+    qint64 version = BuddyMessage::protocolVersion;
 };
 
 // A room that listens for real on 127.0.0.1 (advertised through a fake discovery), for
@@ -242,6 +252,48 @@ struct LoopbackHost
     FakeServiceDiscovery discovery;
     BuddyRoom room;
 };
+
+// A room over real sockets on 127.0.0.1 that runs on the wall clock: its limits and the first
+// moments of a connection are judged in real time, as in the program. Its heartbeat is tick().
+struct LiveRoom
+{
+    LiveRoom(const QString &id, const QString &name)
+        : own(status(id, name))
+        , room(id, name, true, &trust)
+    {
+        room.setClock(Clock::system());
+        room.setListenerMaker([] { return BuddyListener::create(); }, true);
+        room.setServiceDiscovery(&discovery);
+        room.setEnabled(true);
+    }
+    void tick() { room.tick(own, Clock::system().now()); }
+
+    BuddyTrustStore trust { std::nullopt, Clock::system() };
+    FakeServiceDiscovery discovery;
+    BuddyStatus own;
+    BuddyRoom room;
+};
+
+// Runs the event loop as the program does (waiting on its sockets, not in slices with sleeps in
+// between) until `done` holds, looking every 10 ms; false after `limitMs`.
+template <class Done> bool runUntil(Done done, qint64 limitMs)
+{
+    QEventLoop loop;
+    QTimer look;
+    QElapsedTimer clock;
+    clock.start();
+    bool held = done();
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        held = done();
+        if (held || clock.elapsed() > limitMs)
+            loop.quit();
+    });
+    if (!held) {
+        look.start(10);
+        loop.exec();
+    }
+    return held;
+}
 
 inline void Host::pumpAll()
 {

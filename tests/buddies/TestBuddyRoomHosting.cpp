@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using namespace RoomRig;
 using Kind = BuddyMessage::Kind;
 
@@ -311,27 +313,54 @@ void TestBuddyRoomHosting::helloChecks_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<int>("nonceSize");
-    QTest::addColumn<bool>("challenged");
+    QTest::addColumn<qint64>("version");
+    QTest::addColumn<bool>("trusted");
+    // "challenge", "denied" (then cut), or nothing (cut without a word).
+    QTest::addColumn<QString>("answer");
 
-    QTest::newRow("the host's own id") << QStringLiteral("host-id") << 16 << false;
-    QTest::newRow("15-byte nonce") << QStringLiteral("g") << 15 << false;
-    QTest::newRow("16-byte nonce") << QStringLiteral("g") << 16 << true;
-    QTest::newRow("longer nonce") << QStringLiteral("g") << 40 << true;
+    const QString challenge = QStringLiteral("challenge");
+    const QString denied = QStringLiteral("denied");
+    const qint64 ours = BuddyMessage::protocolVersion;
+    QTest::newRow("the host's own id") << QStringLiteral("host-id") << 16 << ours << false << QString();
+    QTest::newRow("empty id") << QString() << 16 << ours << false << QString();
+    QTest::newRow("empty id, trusted") << QString() << 16 << ours << true << QString();
+    QTest::newRow("15-byte nonce") << QStringLiteral("g") << 15 << ours << false << QString();
+    QTest::newRow("16-byte nonce") << QStringLiteral("g") << 16 << ours << false << challenge;
+    QTest::newRow("longer nonce") << QStringLiteral("g") << 40 << ours << false << challenge;
+    // A version this copy does not speak is told so, whatever else the hello holds.
+    QTest::newRow("version -1") << QStringLiteral("g") << 16 << qint64(-1) << false << denied;
+    QTest::newRow("version 0") << QStringLiteral("g") << 16 << qint64(0) << false << denied;
+    QTest::newRow("version 1") << QStringLiteral("g") << 16 << qint64(1) << false << denied;
+    QTest::newRow("version 3, trusted") << QStringLiteral("g") << 16 << qint64(3) << true << denied;
+    QTest::newRow("largest version") << QStringLiteral("g") << 16 << std::numeric_limits<qint64>::max() << false
+                                     << denied;
+    QTest::newRow("other version, empty id") << QString() << 16 << qint64(1) << false << denied;
 }
 
 void TestBuddyRoomHosting::helloChecks()
 {
     QFETCH(QString, id);
     QFETCH(int, nonceSize);
-    QFETCH(bool, challenged);
+    QFETCH(qint64, version);
+    QFETCH(bool, trusted);
+    QFETCH(QString, answer);
 
     Host host;
     QVERIFY(host.open());
+    // A trusted hello's id is remembered, so that only the check under test can refuse it.
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    if (trusted)
+        host.trust.remember(id, QStringLiteral("G"), key);
     RigGuest guest(host, id, QStringLiteral("G"));
-    guest.sendHello(false, QByteArray(nonceSize, 'n'));
-    QCOMPARE(guest.cut(), !challenged);
-    QCOMPARE(guest.kinds(), challenged ? QStringList { QStringLiteral("challenge") } : QStringList {});
-    QCOMPARE(host.room.pendingCount(), challenged ? 1 : 0);
+    guest.version = version;
+    guest.sendHello(trusted, QByteArray(nonceSize, 'n'), trusted ? std::optional<QByteArray>(key) : std::nullopt);
+    QCOMPARE(guest.cut(), answer != QStringLiteral("challenge"));
+    QCOMPARE(guest.kinds(), answer.isEmpty() ? QStringList {} : QStringList { answer });
+    if (answer == QStringLiteral("denied")) {
+        QVERIFY(deniedWith(guest, BuddyDenial::otherVersion));
+        QVERIFY(!guest.last<BuddyMessage::Challenge>());
+    }
+    QCOMPARE(host.room.pendingCount(), answer == QStringLiteral("challenge") ? 1 : 0);
 }
 
 void TestBuddyRoomHosting::authStageChecks_data()
@@ -799,7 +828,14 @@ void TestBuddyRoomHosting::pendingHandshakesAreCapped()
             host, QStringLiteral("c%1").arg(i), QStringLiteral("C"), QStringLiteral("198.51.100.%1").arg(i + 1)));
     }
     QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit);
-    // One more: the table stays at its size, and the oldest makes way, not the newcomer.
+    // In their first moments, each the only seat of its address, they keep their seats: a
+    // newcomer from yet another address goes instead.
+    RigGuest early(host, QStringLiteral("early"), QStringLiteral("E"), QStringLiteral("203.0.113.9"));
+    QVERIFY(early.cut());
+    QVERIFY(!crowd.front()->cut());
+    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit);
+    // Past them, the table stays at its size and the oldest makes way, not the newcomer.
+    host.advanceMs(BuddyRoom::firstFrameGraceMs);
     RigGuest extra(host, QStringLiteral("extra"), QStringLiteral("E"));
     QVERIFY(!extra.cut());
     QVERIFY(crowd.front()->cut());

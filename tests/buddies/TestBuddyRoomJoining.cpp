@@ -450,6 +450,10 @@ void TestBuddyRoomJoining::denials_data()
                                     << "Lab still remembers an earlier pairing with you. Ask them to forget you in "
                                        "Settings, then type the code again."
                                     << true;
+    // Only a copy that speaks another version of the handshake says this.
+    const QString otherVersion = QStringLiteral("Lab's room runs a version of ZU! that this one can't talk to.");
+    QTest::newRow("other version") << false << int(BuddyDenial::otherVersion) << otherVersion << false;
+    QTest::newRow("other version, trusted") << true << int(BuddyDenial::otherVersion) << otherVersion << false;
 }
 
 void TestBuddyRoomJoining::denials()

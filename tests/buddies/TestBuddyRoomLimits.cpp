@@ -27,6 +27,11 @@ private slots:
     void idleConnectionsDoNotKeepAnHonestJoinOut_data();
     void idleConnectionsDoNotKeepAnHonestJoinOut();
     void oneAddressHoldsAFewSeatsAtMost();
+    void seatsCountByPrefix();
+    void floodSharesSeatsByAddress_data();
+    void floodSharesSeatsByAddress();
+    void helloOnItsWayIsReadFirst();
+    void pairingWaitsItsTurnInAFlood();
     void firstFrameMustComeSoon_data();
     void firstFrameMustComeSoon();
     void oversizedHelloIsCutAtItsHeader();
@@ -164,6 +169,8 @@ void TestBuddyRoomLimits::idleConnectionsDoNotKeepAnHonestJoinOut()
     for (int i = 0; i < crowd; ++i)
         open(i);
     QCOMPARE(host.room.pendingCount(), oneAddress ? BuddyRoom::pendingPerAddress : BuddyRoom::pendingLimit);
+    // They have sat there a moment by the time the guest comes.
+    host.advanceMs(BuddyRoom::firstFrameGraceMs);
 
     // The honest guest connects and says hello; the attacker renews what it lost before the
     // guest's answer goes out, and again after.
@@ -194,18 +201,216 @@ void TestBuddyRoomLimits::oneAddressHoldsAFewSeatsAtMost()
     Host host;
     QVERIFY(host.open());
     std::vector<std::unique_ptr<RigGuest>> many;
-    for (int i = 0; i < 10; ++i)
-        many.push_back(
-            std::make_unique<RigGuest>(host, QStringLiteral("m%1").arg(i), QStringLiteral("M"), attackerAddress(0)));
-    // Its own oldest made way each time: the newest few are left.
+    const auto connect = [&] {
+        many.push_back(std::make_unique<RigGuest>(
+            host, QStringLiteral("m%1").arg(many.size()), QStringLiteral("M"), attackerAddress(0)));
+    };
+    // While its four are in their first moments, that address's newcomers go instead.
+    for (int i = 0; i < 6; ++i)
+        connect();
     QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingPerAddress);
-    for (int i = 0; i < 10; ++i)
-        QCOMPARE(many[i]->cut(), i < 10 - BuddyRoom::pendingPerAddress);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(many[i]->cut(), i >= BuddyRoom::pendingPerAddress);
+    // Then its own oldest makes way each time: the newest few are left.
+    host.advanceMs(BuddyRoom::firstFrameGraceMs);
+    for (int i = 0; i < 4; ++i)
+        connect();
+    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingPerAddress);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(many[i]->cut());
+    for (int i = 6; i < 10; ++i)
+        QVERIFY(!many[i]->cut());
     // Another address is not touched by that.
     RigGuest other(host, QStringLiteral("o"), QStringLiteral("O"), honestAddress);
     QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingPerAddress + 1);
     QVERIFY(!many.back()->cut());
     QVERIFY(other.joinByCode(host.room.joinCode()));
+}
+
+void TestBuddyRoomLimits::seatsCountByPrefix()
+{
+    Host host;
+    QVERIFY(host.open());
+    // Six addresses of one /64 are one machine: four seats between them.
+    std::vector<std::unique_ptr<RigGuest>> one;
+    for (int i = 0; i < 6; ++i) {
+        one.push_back(std::make_unique<RigGuest>(
+            host, QStringLiteral("v%1").arg(i), QStringLiteral("V"), QStringLiteral("2001:db8:1:2::%1").arg(i + 1)));
+    }
+    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingPerAddress);
+    QVERIFY(one.back()->cut());
+    // The next /64 is another.
+    RigGuest next(host, QStringLiteral("n"), QStringLiteral("N"), QStringLiteral("2001:db8:1:3::1"));
+    QVERIFY(!next.cut());
+    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingPerAddress + 1);
+}
+
+namespace {
+
+enum class Flood { silent, halfHellos, stalledPairings, madeUpRejoins };
+
+} // namespace
+
+void TestBuddyRoomLimits::floodSharesSeatsByAddress_data()
+{
+    QTest::addColumn<int>("flood");
+    QTest::addColumn<bool>("oneClick");
+
+    for (const bool oneClick : { true, false }) {
+        const char *how = oneClick ? ", one click" : ", by code";
+        QTest::addRow("silent connections%s", how) << int(Flood::silent) << oneClick;
+        QTest::addRow("half a hello each%s", how) << int(Flood::halfHellos) << oneClick;
+        // (A pairing during a flood of pairings waits its turn: pairingWaitsItsTurnInAFlood.)
+        if (oneClick)
+            QTest::addRow("pairings stalled after hello%s", how) << int(Flood::stalledPairings) << oneClick;
+        QTest::addRow("rejoins under made-up ids%s", how) << int(Flood::madeUpRejoins) << oneClick;
+    }
+}
+
+void TestBuddyRoomLimits::floodSharesSeatsByAddress()
+{
+    QFETCH(int, flood);
+    QFETCH(bool, oneClick);
+
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    if (oneClick)
+        host.trust.remember(QStringLiteral("honest"), QStringLiteral("Honest"), key);
+
+    // Eight addresses open connection after connection, a millisecond apart, each doing what
+    // its kind of flood does; those the host has cut are let go.
+    std::vector<std::unique_ptr<RigGuest>> crowd;
+    int made = 0;
+    const auto wave = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            host.advanceMs(1);
+            auto guest = std::make_unique<RigGuest>(
+                host, QStringLiteral("mal-%1").arg(made), QStringLiteral("Mal"), attackerAddress(made % 8));
+            ++made;
+            switch (Flood(flood)) {
+            case Flood::silent:
+                break;
+            case Flood::halfHellos:
+                guest->atHost->arrive(helloFrame(guest->id).chopped(1));
+                break;
+            case Flood::stalledPairings:
+                guest->sendHello(false);
+                break;
+            case Flood::madeUpRejoins:
+                guest->sendHello(true);
+                break;
+            }
+            crowd.push_back(std::move(guest));
+        }
+        crowd.erase(
+            std::remove_if(crowd.begin(), crowd.end(), [](const auto &guest) { return guest->cut(); }), crowd.end());
+        QVERIFY(host.room.pendingCount() <= BuddyRoom::pendingLimit);
+    };
+    wave(32);
+
+    // The guest connects; the flood goes on while its hello is on its way, and while it answers
+    // the challenge.
+    RigGuest honest(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
+    wave(64);
+    QVERIFY(!honest.cut());
+    honest.sendHello(oneClick, BuddyKeys::nonce(), oneClick ? std::optional<QByteArray>(key) : std::nullopt);
+    QVERIFY(honest.last<BuddyMessage::Challenge>());
+    wave(64);
+    QVERIFY(!honest.cut());
+    QVERIFY(honest.answerChallenge());
+    QVERIFY(honest.last<BuddyMessage::Welcome>());
+    QCOMPARE(host.room.memberCount(), 1);
+    // Eight addresses share the seats; none holds more than its share.
+    QVERIFY(host.room.pendingCount() <= BuddyRoom::pendingLimit);
+
+    // Rejoins under ids nobody remembers give their seats up at once: the table never fills.
+    const std::optional<QString> floodLine = QStringLiteral("Something on the network is flooding your room with "
+                                                            "connections. Buddies who paired before still get in; "
+                                                            "pairing by code may take a few tries.");
+    if (Flood(flood) == Flood::madeUpRejoins) {
+        QCOMPARE(host.room.problem(), std::nullopt);
+        return;
+    }
+    // The host's line says why pairing may be slow, until the flood has been over a while.
+    QCOMPARE(host.room.problem(), floodLine);
+    crowd.clear();
+    host.advanceMs(BuddyRoom::floodQuietMs / 2);
+    host.tick();
+    QCOMPARE(host.room.problem(), floodLine);
+    host.advanceMs(BuddyRoom::floodQuietMs / 2 + 1);
+    host.tick();
+    QCOMPARE(host.room.problem(), std::nullopt);
+}
+
+void TestBuddyRoomLimits::helloOnItsWayIsReadFirst()
+{
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("honest"), QStringLiteral("Honest"), key);
+    // The guest came first; its hello has reached the host's end, but a busy host has not read
+    // it yet.
+    RigGuest honest(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
+    honest.unreadByHost = true;
+    honest.sendHello(true, BuddyKeys::nonce(), key);
+    QVERIFY(honest.received.isEmpty());
+    // Connections from fifteen more addresses fill the table and sit there.
+    std::vector<std::unique_ptr<RigGuest>> idle;
+    for (int i = 0; i < BuddyRoom::pendingLimit - 1; ++i) {
+        idle.push_back(
+            std::make_unique<RigGuest>(host, QStringLiteral("i%1").arg(i), QStringLiteral("I"), attackerAddress(i)));
+    }
+    host.advanceMs(BuddyRoom::firstFrameGraceMs);
+
+    // One more finds the table full: the hello is read before a seat is chosen, so the oldest
+    // connection that has said nothing makes way, not the guest.
+    RigGuest newcomer(host, QStringLiteral("n"), QStringLiteral("N"), attackerAddress(40));
+    QVERIFY(!newcomer.cut());
+    QVERIFY(!honest.cut());
+    QVERIFY(idle.front()->cut());
+    honest.unreadByHost = false;
+    honest.pump();
+    QVERIFY(honest.last<BuddyMessage::Challenge>());
+    QVERIFY(honest.answerChallenge());
+    QVERIFY(honest.last<BuddyMessage::Welcome>());
+}
+
+void TestBuddyRoomLimits::pairingWaitsItsTurnInAFlood()
+{
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("friend"), QStringLiteral("Friend"), key);
+    // Eight addresses keep sending pairing hellos and never answer the challenge.
+    std::vector<std::unique_ptr<RigGuest>> crowd;
+    int challenged = 0;
+    for (int i = 0; i < 64; ++i) {
+        crowd.push_back(std::make_unique<RigGuest>(
+            host, QStringLiteral("mal-%1").arg(i), QStringLiteral("Mal"), attackerAddress(i % 8)));
+        crowd.back()->sendHello(false);
+        if (crowd.back()->last<BuddyMessage::Challenge>())
+            ++challenged;
+    }
+    // The table filled at the seventeenth: from then on only a few a second get a key exchange.
+    QCOMPARE(challenged, BuddyRoom::pendingLimit + BuddyRoom::floodPairingsPerSecond);
+    QVERIFY(deniedWith(*crowd.back(), BuddyDenial::tryLater));
+
+    // A guest pairing now is asked to try again in a moment, and the host's line says why; a
+    // remembered buddy rejoins meanwhile.
+    RigGuest pairing(host, QStringLiteral("new"), QStringLiteral("New"), honestAddress);
+    pairing.sendHello(false);
+    QVERIFY(deniedWith(pairing, BuddyDenial::tryLater));
+    QCOMPARE(host.room.failedCodes(), 0);
+    QVERIFY(host.room.problem() && host.room.problem()->startsWith(QStringLiteral("Something on the network")));
+    RigGuest friendly(host, QStringLiteral("friend"), QStringLiteral("Friend"), QStringLiteral("203.0.113.8"));
+    QVERIFY(friendly.joinByKey(key));
+
+    // The next second has turns again.
+    host.advanceMs(1000);
+    RigGuest again(host, QStringLiteral("new"), QStringLiteral("New"), honestAddress);
+    QVERIFY(again.joinByCode(host.room.joinCode()));
+    QCOMPARE(host.room.memberCount(), 2);
 }
 
 void TestBuddyRoomLimits::firstFrameMustComeSoon_data()

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <utility>
+
 // A buddy connection driven by the test: it decides when the connection is ready, which bytes
 // arrive in which pieces, when queued writes have left and when the peer hangs up.
 class FakeBuddyConnection : public BuddyConnection
@@ -28,6 +30,14 @@ public:
         for (const QByteArray &write : writes)
             bytes += write.size();
         return bytes;
+    }
+
+    // What the system would hold unread: handed over by readWaiting() only.
+    void readWaiting() override
+    {
+        const QList<QByteArray> bytes = std::exchange(waiting, {});
+        for (const QByteArray &piece : bytes)
+            arrive(piece);
     }
 
     void becomeReady()
@@ -55,5 +65,7 @@ public:
     int cancels = 0;
     bool cancelled = false;
     QList<QByteArray> writes;
+    // Bytes that have reached this end but that nobody has read yet.
+    QList<QByteArray> waiting;
     QString peer;
 };

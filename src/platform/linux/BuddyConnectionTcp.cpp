@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <poll.h>
+
 BuddyConnectionTcp::BuddyConnectionTcp(const QString &host, quint16 port, QObject *parent)
     : BuddyConnection(parent)
     , m_socket(new QTcpSocket(this))
@@ -98,6 +100,19 @@ QString BuddyConnectionTcp::peerAddress() const
 qint64 BuddyConnectionTcp::unsent() const
 {
     return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
+void BuddyConnectionTcp::readWaiting()
+{
+    if (!m_socket || m_ended || !m_started || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // Asked only when the system holds something: a wait that finds nothing reports a time-out
+    // as the socket's error.
+    pollfd descriptor { int(m_socket->socketDescriptor()), POLLIN, 0 };
+    if (descriptor.fd < 0 || ::poll(&descriptor, 1, 0) <= 0)
+        return;
+    // Reads into the socket's buffer and emits readyRead (or disconnected for a hang-up) now.
+    m_socket->waitForReadyRead(0);
 }
 
 void BuddyConnectionTcp::readAvailable()

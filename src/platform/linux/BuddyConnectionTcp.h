@@ -23,6 +23,7 @@ public:
     void cancel() override;
     QString peerAddress() const override;
     qint64 unsent() const override;
+    void readWaiting() override;
 
 private:
     void wire();

@@ -16,8 +16,9 @@ class ServiceDiscovery;
 // layout, so the table starts with networkEntriesVersion and the program uses no table that
 // starts otherwise. The field is as wide as a pointer: a table without it starts with a
 // function's address, which is never a small number. Raise the version with every change to
-// the table.
-inline constexpr quint64 networkEntriesVersion = 2;
+// the table, and to the virtual functions of the interfaces whose objects it makes (a module
+// built against fewer of them would be called where it has none).
+inline constexpr quint64 networkEntriesVersion = 3;
 
 struct NetworkEntries
 {

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "buddies/BuddyKeys.h"
+#include "buddies/BuddyKeysExchange.h"
+#include "buddies/BuddyMessage.h"
+#include "buddies/BuddyWire.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QRandomGenerator>
+#include <QString>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+// A stranger flooding a room on 127.0.0.1 with connections, on a thread of its own, as a script
+// on another machine would: `inFlight` connections at once, each from the next of `addresses`
+// loopback addresses (127.0.0.10 upwards) in turn, each doing what the kind says, and a new one
+// for every one that ends. It stops when told, after `limitMs`, or after `limit` connections,
+// whichever comes first.
+class Flooder
+{
+public:
+    enum class Kind {
+        // Connect, then close at once.
+        connectAndClose,
+        // A rejoin's hello under an id nobody remembers, then wait to be cut.
+        madeUpRejoins,
+        // Connect and say nothing.
+        silent,
+        // A pairing's hello, then nothing: the handshake waits for an auth.
+        stalledPairings,
+    };
+
+    struct Options
+    {
+        quint16 port = 0;
+        Kind kind = Kind::connectAndClose;
+        int addresses = 8;
+        int inFlight = 32;
+        qint64 limitMs = 60 * 1000;
+        qint64 limit = 1000 * 1000;
+    };
+
+    explicit Flooder(const Options &options)
+        : m_options(options)
+    {
+        // Made here, on the caller's thread: the frames a script would have ready.
+        for (int i = 0; i < 64; ++i) {
+            const QString id = QStringLiteral("flood-") + QString::number(i);
+            const bool trusted = options.kind == Kind::madeUpRejoins;
+            const QByteArray share = trusted ? BuddyExchange::rejoin(BuddyExchange::Role::guest,
+                                         BuddyKeys::newBuddyKey(), id, QStringLiteral("host-id"))
+                                                   .share()
+                                             : BuddyExchange::pairing(BuddyExchange::Role::guest,
+                                                 QStringLiteral("0000"), id, QStringLiteral("host-id"))
+                                                   .share();
+            const BuddyMessage hello
+                = BuddyMessage::Hello { id, id, BuddyKeys::nonce(), trusted, BuddyMessage::protocolVersion, share };
+            m_hellos.append(BuddyWire::frame(BuddyWire::Kind::plain, hello.toJson()));
+        }
+    }
+    ~Flooder() { stop(); }
+    Flooder(const Flooder &) = delete;
+    Flooder &operator=(const Flooder &) = delete;
+
+    void start()
+    {
+        m_stop = false;
+        m_thread = std::thread([this] { run(); });
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Connections started so far, and how many of them were made at all.
+    qint64 started() const { return m_started; }
+    qint64 connected() const { return m_connected; }
+
+private:
+    struct Slot
+    {
+        int fd = -1;
+        bool connecting = false;
+    };
+
+    // Closes as a script would: an orderly close after connecting, a reset otherwise.
+    static void closeNow(Slot &slot)
+    {
+        if (slot.fd < 0)
+            return;
+        ::close(slot.fd);
+        slot.fd = -1;
+        slot.connecting = false;
+    }
+
+    static void reset(Slot &slot)
+    {
+        if (slot.fd < 0)
+            return;
+        // An abortive close: no port of ours waits out a closing.
+        const linger abortive { 1, 0 };
+        ::setsockopt(slot.fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        ::close(slot.fd);
+        slot.fd = -1;
+        slot.connecting = false;
+    }
+
+    void open(Slot &slot, int index)
+    {
+        slot.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (slot.fd < 0)
+            return;
+        // Each address takes its ports in turn through a wide range: the room's end of a
+        // connection it closed first lingers a while under its four numbers, and a new
+        // connection that came to the same ones would wait a second for the system to retry.
+        const int on = 1;
+        ::setsockopt(slot.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const int address = index % m_options.addresses;
+        m_nextPort[std::size_t(address)] = quint16(m_nextPort[std::size_t(address)] % 40000 + 1);
+        sockaddr_in from {};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 9 + quint32(address));
+        from.sin_port = htons(quint16(20000 + m_nextPort[std::size_t(address)]));
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(m_options.port);
+        if (::bind(slot.fd, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0
+            || (::connect(slot.fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+            reset(slot);
+            return;
+        }
+        ++m_started;
+        slot.connecting = true;
+    }
+
+    // The connection is up: what the kind does next. False when it is done with.
+    bool connectedNow(Slot &slot)
+    {
+        ++m_connected;
+        slot.connecting = false;
+        switch (m_options.kind) {
+        case Kind::connectAndClose:
+            return false;
+        case Kind::silent:
+            return true;
+        case Kind::madeUpRejoins:
+        case Kind::stalledPairings: {
+            const QByteArray &hello = m_hellos.at(int(m_connected % m_hellos.size()));
+            return ::send(slot.fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL) == hello.size();
+        }
+        }
+        return false;
+    }
+
+    void run()
+    {
+        std::vector<Slot> lanes(std::size_t(m_options.inFlight));
+        std::vector<pollfd> polled(lanes.size());
+        QElapsedTimer clock;
+        clock.start();
+        int next = 0;
+        char sink[512];
+        while (!m_stop && clock.elapsed() < m_options.limitMs) {
+            for (Slot &slot : lanes) {
+                if (slot.fd < 0 && m_started < m_options.limit)
+                    open(slot, next++);
+            }
+            for (std::size_t i = 0; i < lanes.size(); ++i)
+                polled[i] = { lanes[i].fd, short(lanes[i].connecting ? POLLOUT : POLLIN), 0 };
+            if (::poll(polled.data(), polled.size(), 50) <= 0)
+                continue;
+            for (std::size_t i = 0; i < lanes.size(); ++i) {
+                Slot &slot = lanes[i];
+                if (slot.fd < 0 || polled[i].revents == 0)
+                    continue;
+                if (slot.connecting) {
+                    int error = 0;
+                    socklen_t length = sizeof error;
+                    ::getsockopt(slot.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                    if (error != 0)
+                        reset(slot);
+                    else if (!connectedNow(slot))
+                        closeNow(slot);
+                    continue;
+                }
+                // Whatever the room answers is read and dropped; its close ends the slot.
+                const ssize_t got = ::recv(slot.fd, sink, sizeof sink, 0);
+                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                    reset(slot);
+            }
+        }
+        for (Slot &slot : lanes)
+            reset(slot);
+    }
+
+    Options m_options;
+    // Where each address goes on in its range; a flood starts at a random place in it, so that
+    // it does not meet the ports of the flood before it.
+    std::vector<quint16> m_nextPort = std::vector<quint16>(64, quint16(QRandomGenerator::global()->bounded(40000)));
+    QList<QByteArray> m_hellos;
+    std::thread m_thread;
+    std::atomic<bool> m_stop { false };
+    std::atomic<qint64> m_started { 0 };
+    std::atomic<qint64> m_connected { 0 };
+};
