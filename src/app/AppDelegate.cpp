@@ -132,10 +132,10 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
             }
             return Outcome::forwarded;
         case AppInstance::Claim::alreadyRunning:
-            m_failure = QStringLiteral("Zy is already running.");
+            m_failure = QStringLiteral("ZU! is already running.");
             return Outcome::alreadyRunning;
         case AppInstance::Claim::notAnswering:
-            m_failure = QStringLiteral("Zy is already running but does not answer.");
+            m_failure = QStringLiteral("ZU! is already running but does not answer.");
             return Outcome::notAnswering;
         case AppInstance::Claim::lockFailed:
             m_failure = m_instance->claimProblem();

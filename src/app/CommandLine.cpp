@@ -100,10 +100,12 @@ QString CommandLine::help()
         }
         lines << QStringLiteral("       ") + synopsis(action.kind, action.word).leftJustified(column) + title;
     }
+    lines << QStringLiteral("       ") + QStringLiteral("zy --snapshot FOLDER").leftJustified(column)
+            + QStringLiteral("Draw every screen, staged with a demo day, as PNG files in FOLDER");
     lines << QStringLiteral("       ") + QStringLiteral("zy --help").leftJustified(column)
             + QStringLiteral("Show this");
     lines << QString();
-    lines << QStringLiteral("The commands go to the Zy running in this session, which carries them out while");
+    lines << QStringLiteral("The commands go to the ZU! running in this session, which carries them out while");
     lines << QStringLiteral("“Shortcuts and zy:// links” is on in ZU! Settings → Starting.");
     return lines.join(u'\n') + u'\n';
 }

@@ -55,11 +55,21 @@ QString firstCharacters(const QString &text, qsizetype count)
     return text.left(position);
 }
 
+// At most `count` grapheme clusters: a longer text keeps the first `count` - 1 and ends in "…",
+// so a cut name shows that it was cut, and cutting it again changes nothing.
+QString shortened(const QString &text, qsizetype count)
+{
+    const QString kept = firstCharacters(text, count);
+    if (kept.size() == text.size())
+        return kept;
+    return firstCharacters(text, count - 1) + QChar(0x2026);
+}
+
 } // namespace
 
 QString BuddyStatus::cleanName(const QString &name)
 {
-    const QString cleaned = firstCharacters(trimmed(name), nameLength);
+    const QString cleaned = shortened(trimmed(name), nameLength);
     return cleaned.isEmpty() ? QStringLiteral("Buddy") : cleaned;
 }
 

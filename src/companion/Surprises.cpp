@@ -101,10 +101,10 @@ bool summonsPaperclip(const QString &text)
 const QSet<QString> &letterApps()
 {
     // The word processors and text editors people write their letters in, by their ids.
-    static const QSet<QString> apps { QStringLiteral("com.microsoft.Word"), QStringLiteral("com.apple.iWork.Pages"),
-        QStringLiteral("com.apple.TextEdit"), QStringLiteral("libreoffice-writer"),
+    static const QSet<QString> apps { QStringLiteral("com.microsoft.Word"), QStringLiteral("libreoffice-writer"),
         QStringLiteral("org.libreoffice.LibreOffice.writer"), QStringLiteral("abiword"),
-        QStringLiteral("org.gnome.TextEditor"), QStringLiteral("org.gnome.gedit"), QStringLiteral("org.kde.kwrite") };
+        QStringLiteral("org.gnome.TextEditor"), QStringLiteral("org.gnome.gedit"), QStringLiteral("org.kde.kate"),
+        QStringLiteral("org.kde.kwrite"), QStringLiteral("org.xfce.mousepad") };
     return apps;
 }
 

@@ -245,7 +245,7 @@ QList<ReceiptLine> CrimesReceipt::lines() const
     out << row(dateText(date), Fmt::time(date));
     out << dashes;
     out << row(QStringLiteral("FOCUS"), clock(day.focusSeconds));
-    out << row(QStringLiteral("SESSIONS"), count(day.sessionsStarted));
+    out << row(QStringLiteral("SESSIONS STARTED"), count(day.sessionsStarted));
     out << row(QStringLiteral("BREAKS TAKEN"), count(day.breaks));
     if (streak >= 2)
         out << row(QStringLiteral("CLEAN STREAK"), count(streak));

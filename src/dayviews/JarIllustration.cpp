@@ -3,6 +3,7 @@
 #include "companion/views/ContinuousCorners.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
+#include "engine/Fmt.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -101,7 +102,7 @@ void JarIllustration::setNotes(const QStringList &notes)
 {
     m_notes = notes;
     setAccessibleName(
-        QStringLiteral("Distraction jar with ") + QString::number(notes.size()) + QStringLiteral(" items"));
+        QStringLiteral("Distraction jar with ") + Fmt::count(notes.size(), u"item", u"items"));
     update();
 }
 

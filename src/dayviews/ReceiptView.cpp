@@ -47,8 +47,11 @@ QImage shadowOf(const QImage &image)
     QImage alpha(image.width() + 2 * spread, image.height() + 2 * spread, QImage::Format_Alpha8);
     alpha.fill(0);
     {
+        // Pixel for pixel: drawn as it is, a sharp (2x) paper would land at half its size.
+        QImage pixels = image;
+        pixels.setDevicePixelRatio(1);
         QPainter painter(&alpha);
-        painter.drawImage(spread, spread, image);
+        painter.drawImage(spread, spread, pixels);
     }
     const int w = alpha.width();
     const int h = alpha.height();

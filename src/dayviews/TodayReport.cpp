@@ -54,7 +54,7 @@ QList<StatLine> statLines(const DayStats &day)
 QString summaryLine(const DayStats &day)
 {
     return QStringLiteral("Focused ") + Fmt::hm(day.focusSeconds) + QStringLiteral(" · ")
-        + plural(day.sessionsCompleted, QStringLiteral("session")) + QStringLiteral(" · ")
+        + plural(day.sessionsCompleted, QStringLiteral("session")) + QStringLiteral(" done · ")
         + plural(day.breaks, QStringLiteral("break"));
 }
 

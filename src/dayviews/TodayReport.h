@@ -41,7 +41,7 @@ inline constexpr int maxSuspects = 5;
 // Escapes, the longest rabbit hole, the fastest recovery, the top distraction (when there is
 // one) and the "just checking" count.
 QList<StatLine> statLines(const DayStats &day);
-// "Focused 1h 5m · 1 session · 0 breaks".
+// "Focused 1h 5m · 1 session done · 0 breaks".
 QString summaryLine(const DayStats &day);
 // "Plan 1/3 · planned 2h 10m · took 1h 5m"; none without the daily plan or without items today.
 std::optional<QString> planLine(const QList<PlanItem> &today, bool dailyPlan);

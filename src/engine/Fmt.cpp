@@ -64,9 +64,16 @@ QString hm(qint64 seconds)
         + QLatin1Char('m');
 }
 
+QString count(qint64 count, QStringView singular, QStringView plural)
+{
+    QString text = QString::number(count) + QLatin1Char(' ');
+    text.append(count == 1 ? singular : plural);
+    return text;
+}
+
 QString minutes(qint64 count)
 {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" minute") : QStringLiteral(" minutes"));
+    return Fmt::count(count, u"minute", u"minutes");
 }
 
 QString shortText(qint64 seconds)

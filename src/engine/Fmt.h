@@ -14,6 +14,8 @@ namespace Fmt {
 QString clock(double seconds, bool roundUp);
 // Minutes, then hours and minutes: "2m", "1h 30m".
 QString hm(qint64 seconds);
+// A count and its noun, singular for one: count(1, "day", "days") is "1 day", count(0, …) "0 days".
+QString count(qint64 count, QStringView singular, QStringView plural);
 // A count of minutes, singular for one: "1 minute", "0 minutes", "25 minutes".
 QString minutes(qint64 count);
 // Seconds, then minutes and seconds, then hours and minutes: "45 sec", "1m 15s", "1h 2m".

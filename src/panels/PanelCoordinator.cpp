@@ -27,19 +27,19 @@ QString windowName(Which which)
 {
     switch (which) {
     case Which::intervention:
-        return QStringLiteral("Zy intervention");
+        return QStringLiteral("ZU! intervention");
     case Which::breakPrompt:
-        return QStringLiteral("Zy break");
+        return QStringLiteral("ZU! break");
     case Which::nudge:
-        return QStringLiteral("Zy nudge");
+        return QStringLiteral("ZU! nudge");
     case Which::hint:
-        return QStringLiteral("Zy hint");
+        return QStringLiteral("ZU! hint");
     case Which::poke:
-        return QStringLiteral("Zy poke");
+        return QStringLiteral("ZU! poke");
     case Which::egg:
-        return QStringLiteral("Zy egg");
+        return QStringLiteral("ZU! egg");
     case Which::capture:
-        return QStringLiteral("Zy quick capture");
+        return QStringLiteral("ZU! quick capture");
     }
     return QString();
 }

@@ -34,7 +34,7 @@ QString AppInstance::problem(const ExternalCommand &command)
 
 QString AppInstance::linksRefused(qsizetype count)
 {
-    return QStringLiteral("Zy opens at most ") + QString::number(ExternalCommand::mostLinksAtOnce)
+    return QStringLiteral("ZU! opens at most ") + QString::number(ExternalCommand::mostLinksAtOnce)
         + QStringLiteral(" links at a time, each at most ") + QString::number(ExternalCommand::longestLink)
         + QStringLiteral(" characters long: ") + QString::number(count)
         + (count == 1 ? QStringLiteral(" link was not opened.") : QStringLiteral(" links were not opened."));
@@ -43,7 +43,7 @@ QString AppInstance::linksRefused(qsizetype count)
 void AppInstance::run(const ExternalCommand &command, const Answer &answer) const
 {
     if (!m_commandHandler) {
-        answer(QStringLiteral("Zy is still starting. Try again in a moment."));
+        answer(QStringLiteral("ZU! is still starting. Try again in a moment."));
         return;
     }
     ExternalCommand cleaned = command;

@@ -16,9 +16,9 @@ QString BrowserConsentRow::text(Mode mode, const QString &browserName)
     case Mode::ask:
         return SessionText::consentText(browserName);
     case Mode::restart:
-        return QStringLiteral("Restart ") + browserName + QStringLiteral(" so Zy can see its tabs.");
+        return QStringLiteral("Restart ") + browserName + QStringLiteral(" so ZU! can see its tabs.");
     case Mode::switchedOff:
-        return QStringLiteral("Zy couldn't switch on the accessibility bus, so it can't see ") + browserName
+        return QStringLiteral("ZU! couldn't switch on the accessibility bus, so it can't see ") + browserName
             + QStringLiteral("'s tabs.");
     }
     return QString();

@@ -6,6 +6,7 @@
 #include "companion/views/Palette.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
+#include "engine/Fmt.h"
 #include "popover/StartText.h"
 #include "storage/SettingsStore.h"
 
@@ -285,7 +286,7 @@ void DurationPicker::refresh()
         m_chips[i + 1]->setChosen(!m_customActive && StartText::presets()[i] == selection);
     const QSignalBlocker quiet(m_slider);
     m_slider->setValue(StartText::sliderPosition(selection));
-    m_slider->setAccessibleDescription(QString::number(selection) + QStringLiteral(" minutes"));
+    m_slider->setAccessibleDescription(Fmt::minutes(selection));
     refreshEnds();
 }
 

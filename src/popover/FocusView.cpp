@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The lime dot of the status row, ringed faintly in ink.
@@ -66,7 +68,9 @@ FocusView::FocusView(AppModel &model, QWidget *parent)
 
     add(stack, new StackedHeadline({ QStringLiteral("FOCUS"), QStringLiteral("TIME.") }, 84, -22, this), 8);
 
+    // The eyes and the note are the page's own children: a costume reaches past the row.
     auto *companion = new QHBoxLayout;
+    m_companionRow = companion;
     companion->setSpacing(6);
     m_eyes = new CompanionEyes(model, this);
     m_eyes->setFixedSize(118, 82);
@@ -80,6 +84,8 @@ FocusView::FocusView(AppModel &model, QWidget *parent)
     companion->addWidget(noteHolder, 0, Qt::AlignVCenter);
     companion->addStretch(1);
     add(stack, companion, 4);
+    connect(m_eyes, &CompanionEyes::costumeChanged, this, &FocusView::fitCostume);
+    fitCostume();
 
     m_ticker = new Ticker(0, 12, Palette::lime(), this);
     add(stack, m_ticker, 16);
@@ -189,6 +195,15 @@ void FocusView::refresh()
         m_note->set(note->symbol, note->text);
 
     refreshConsent();
+}
+
+void FocusView::fitCostume()
+{
+    // The headline above keeps empty room under its capitals; a hat only needs more than that.
+    constexpr int headlineRoom = 10;
+    const QMargins reach = m_eyes->costumeReach();
+    m_companionRow->setContentsMargins(0, std::max(0, reach.top() - headlineRoom), 0, reach.bottom());
+    m_companionRow->setSpacing(6 + reach.right());
 }
 
 void FocusView::refreshConsent()

@@ -9,6 +9,7 @@ class CompanionEyes;
 class HandNote;
 class InfoRow;
 class MicroLabel;
+class QHBoxLayout;
 class QLabel;
 class SoftButton;
 class SymbolIcon;
@@ -39,14 +40,19 @@ public:
     ClampedLabel *step() const { return m_step; }
     BrowserConsentRow *consentRow() const { return m_consent; }
     HandNote *watchNote() const { return m_watch; }
+    CompanionEyes *eyes() const { return m_eyes; }
+
 
 private:
     void refreshConsent();
+    // Room around the eyes for today's costume, so that it covers neither the note nor the ruler.
+    void fitCostume();
 
     AppModel &m_model;
     TickingText *m_timer = nullptr;
     CompanionEyes *m_eyes = nullptr;
     HandNote *m_watch = nullptr;
+    QHBoxLayout *m_companionRow = nullptr;
     Ticker *m_ticker = nullptr;
     MicroLabel *m_taskLabel = nullptr;
     ClampedLabel *m_task = nullptr;

@@ -179,7 +179,8 @@ std::optional<QString> best(const QStringList &candidates, const QString &hay)
 
 const QSet<QString> &TaskGuesser::editorsProjectFirst()
 {
-    static const QSet<QString> ids = idSet({ "com.apple.dt.Xcode" });
+    // GNOME Builder titles its windows by the project.
+    static const QSet<QString> ids = idSet({ "org.gnome.Builder" });
     return ids;
 }
 
@@ -194,7 +195,7 @@ const QSet<QString> &TaskGuesser::editorsProjectSecond()
         "com.visualstudio.code",
         "codium",
         "com.vscodium.codium",
-        // Cursor, Windsurf, Zed, Sublime Text, Nova
+        // Cursor, Windsurf, Zed, Sublime Text
         "com.todesktop.230313mzl4w4u92",
         "cursor",
         "com.exafunction.windsurf",
@@ -204,7 +205,6 @@ const QSet<QString> &TaskGuesser::editorsProjectSecond()
         "com.sublimetext.4",
         "sublime_text",
         "com.sublimetext.three",
-        "com.panic.Nova",
         // IntelliJ IDEA, PyCharm, WebStorm, Android Studio
         "com.jetbrains.intellij",
         "jetbrains-idea",
@@ -235,8 +235,6 @@ const QSet<QString> &TaskGuesser::editorsProjectSecond()
 const QSet<QString> &TaskGuesser::terminals()
 {
     static const QSet<QString> ids = idSet({
-        "com.apple.Terminal",
-        "com.googlecode.iterm2",
         "dev.warp.Warp-Stable",
         "dev.warp.Warp",
         "warp-terminal",

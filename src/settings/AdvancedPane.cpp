@@ -58,7 +58,7 @@ QString restartLine(const Permissions::BrowserInfo &browser)
 {
     if (browser.status != Automation::allowed || !browser.needsRestart)
         return QString();
-    return QStringLiteral("Restart ") + browser.name + QStringLiteral(" so Zy can see its tabs.");
+    return QStringLiteral("Restart ") + browser.name + QStringLiteral(" so ZU! can see its tabs.");
 }
 
 QString ruleLine(const LearnedRule &rule)

@@ -40,7 +40,7 @@ OnboardingShortcutStep::OnboardingShortcutStep(SettingsStore &settings, std::fun
     column->addWidget(title(QStringLiteral("Give distracting thoughts to me."), 28, this));
     column->addSpacing(8);
     column->addWidget(
-        text(QStringLiteral("Press it anywhere, type the thought, hit return. It waits in the jar until your break."),
+        text(QStringLiteral("Press it anywhere, type the thought, hit enter. It waits in the jar until your break."),
             14, QFont::Normal, Palette::inkSoft(), this));
     m_starts = text(QStringLiteral("When nothing's running, the same keys start a session: type the task, add 45 for "
                                    "minutes."),
@@ -73,10 +73,10 @@ OnboardingShortcutStep::OnboardingShortcutStep(SettingsStore &settings, std::fun
     auto *field = new QHBoxLayout(m_fieldRow);
     field->setContentsMargins(18, 0, 18, 0);
     field->setSpacing(12);
-    auto *wary = new Eyes(m_fieldRow);
-    wary->setMood(Mood::suspicious);
-    wary->setFixedSize(34, 23);
-    field->addWidget(wary);
+    m_fieldEyes = new Eyes(m_fieldRow);
+    m_fieldEyes->setMood(Mood::suspicious);
+    m_fieldEyes->setFixedSize(34, 23);
+    field->addWidget(m_fieldEyes);
     m_field = text(QString(), 17, QFont::Medium, Palette::inkFaint(), m_fieldRow);
     m_field->setWordWrap(false);
     m_field->setObjectName(QStringLiteral("demoField"));
@@ -87,16 +87,18 @@ OnboardingShortcutStep::OnboardingShortcutStep(SettingsStore &settings, std::fun
 
     m_answerRow = new QWidget(box);
     auto *answer = new QHBoxLayout(m_answerRow);
-    answer->setContentsMargins(0, 0, 0, 0);
+    // Inset as the field is, so neither the eyes nor the text touch the box's edge.
+    answer->setContentsMargins(18, 0, 18, 0);
     answer->setSpacing(12);
     auto *happy = new Eyes(m_answerRow);
     happy->setMood(Mood::happy);
     happy->setFixedSize(40, 27);
     answer->addWidget(happy);
-    QLabel *gotIt = text(QStringLiteral("GOT IT. NOT NOW."), 34, QFont::Black, Palette::ink(), m_answerRow);
-    gotIt->setFont(Fonts::headline(34));
-    gotIt->setWordWrap(false);
-    answer->addWidget(gotIt);
+    m_answer = text(QStringLiteral("GOT IT. NOT NOW."), 34, QFont::Black, Palette::ink(), m_answerRow);
+    m_answer->setFont(Fonts::headline(34));
+    m_answer->setWordWrap(false);
+    m_answer->setObjectName(QStringLiteral("demoAnswer"));
+    answer->addWidget(m_answer);
     boxLayout->addWidget(m_answerRow, 0);
     m_box = box;
     column->addWidget(box, 0, Qt::AlignLeft);
@@ -134,16 +136,22 @@ void OnboardingShortcutStep::showEvent(QShowEvent *event)
 {
     OnboardingStep::showEvent(event);
     if (!m_held)
-        restart();
+        restart(true);
 }
 
-void OnboardingShortcutStep::hold(const QString &typed, bool confirmed)
+void OnboardingShortcutStep::hold(const QString &typed, bool confirmed, bool starting)
 {
     m_held = true;
     m_timer->stop();
     m_typed = typed;
     m_confirmed = confirmed;
+    m_starting = starting;
     showDemo();
+}
+
+bool OnboardingShortcutStep::startingRound() const
+{
+    return m_starting;
 }
 
 void OnboardingShortcutStep::hideEvent(QHideEvent *event)
@@ -155,6 +163,10 @@ void OnboardingShortcutStep::hideEvent(QHideEvent *event)
 void OnboardingShortcutStep::follow()
 {
     m_starts->setVisible(m_settings.captureStarts());
+    if (!m_settings.captureStarts() && m_starting && !m_held) {
+        m_starting = false;
+        showDemo();
+    }
     // Never an empty row: with capture unbound, the combo it has out of the box.
     const KeyCombo combo = m_settings.captureShortcut().value_or(defaultShortcuts().value(ShortcutAction::capture));
     const QStringList keys = combo.keys();
@@ -171,19 +183,27 @@ void OnboardingShortcutStep::follow()
 }
 
 // From the top: an empty field, then the phrase one character at a time, a pause, the answer.
-void OnboardingShortcutStep::restart()
+// While captures start sessions the rounds take turns, as the capture field does: first a task
+// that starts a session (what the keys do when nothing runs), then a thought for the jar.
+void OnboardingShortcutStep::restart(bool fromFirstRound)
 {
     m_typed.clear();
     m_confirmed = false;
+    m_starting = m_settings.captureStarts() && (fromFirstRound || !m_starting);
     showDemo();
     m_timer->start(emptyMs);
 }
 
+QString OnboardingShortcutStep::currentPhrase() const
+{
+    return QString::fromUtf8(m_starting ? startPhrase : phrase);
+}
+
 void OnboardingShortcutStep::step()
 {
-    const QString whole = QString::fromUtf8(phrase);
+    const QString whole = currentPhrase();
     if (m_confirmed) {
-        restart();
+        restart(false);
         return;
     }
     if (m_typed.size() < whole.size()) {
@@ -206,7 +226,12 @@ void OnboardingShortcutStep::showDemo()
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->setAlignment(m_box, m_confirmed ? Qt::AlignLeft : Qt::Alignment());
     const bool empty = m_typed.isEmpty();
-    m_field->setText(empty ? QStringLiteral("Throw it in the jar…") : m_typed);
+    // The capture field's own prompt, eyes and answer for what the round shows.
+    m_fieldEyes->setMood(m_starting ? Mood::focused : Mood::suspicious);
+    m_answer->setText(m_starting ? QStringLiteral("ON IT. GO.") : QStringLiteral("GOT IT. NOT NOW."));
+    const QString prompt = m_starting ? QStringLiteral("What are we doing? (add 45 for minutes)")
+                                      : QStringLiteral("Throw it in the jar…");
+    m_field->setText(empty ? prompt : m_typed);
     QPalette palette = m_field->palette();
     palette.setColor(QPalette::WindowText, empty ? Palette::inkFaint() : Palette::ink());
     m_field->setPalette(palette);

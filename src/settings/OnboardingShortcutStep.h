@@ -11,15 +11,18 @@ class QTimer;
 class SettingsStore;
 
 // The last step: the capture shortcut as key caps, and a little play on repeat in which a thought
-// is typed into a mock capture field and the companion answers "GOT IT. NOT NOW.". The shortcut
-// is only shown here; the shortcuts pane changes it. The demo runs only while the step is shown
-// and starts over, with an empty field, each time it comes back.
+// is typed into a mock capture field and the companion answers "GOT IT. NOT NOW.". While captures
+// start sessions, a round in which a task starts a session ("ON IT. GO.") comes first and the two
+// take turns. The shortcut is only shown here; the shortcuts pane changes it. The demo runs only
+// while the step is shown and starts over, with an empty field, each time it comes back.
 class OnboardingShortcutStep : public OnboardingStep
 {
     Q_OBJECT
 
 public:
     static constexpr const char *phrase = "check new Raspberry Pi board";
+    // The task of the round that starts a session.
+    static constexpr const char *startPhrase = "write report 45";
     // The demo's pace: the empty field, each character, the pause with the whole phrase, the answer.
     static constexpr int emptyMs = 700;
     static constexpr int characterMs = 55;
@@ -34,10 +37,13 @@ public:
     QLabel *startsHint() const { return m_starts; }
     QString typed() const { return m_typed; }
     bool confirmed() const { return m_confirmed; }
+    // Whether the round shown starts a session rather than filling the jar.
+    bool startingRound() const;
+    QLabel *answerText() const { return m_answer; }
     bool demoRunning() const;
     QLabel *fieldText() const { return m_field; }
     // Holds the demo at one moment, for pictures: it stays there, shown or not.
-    void hold(const QString &typed, bool confirmed);
+    void hold(const QString &typed, bool confirmed, bool starting = false);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -45,7 +51,8 @@ protected:
 
 private:
     void follow();
-    void restart();
+    void restart(bool fromFirstRound);
+    QString currentPhrase() const;
     void step();
     void showDemo();
 
@@ -57,9 +64,12 @@ private:
     QWidget *m_fieldRow = nullptr;
     QWidget *m_answerRow = nullptr;
     QLabel *m_field = nullptr;
+    Eyes *m_fieldEyes = nullptr;
+    QLabel *m_answer = nullptr;
     QTimer *m_timer = nullptr;
     QString m_typed;
     bool m_confirmed = false;
+    bool m_starting = false;
     bool m_held = false;
     CTA *m_cta = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "companion/views/FileDialogIcons.h"
 #include "engine/AppModel.h"
+#include "engine/Fmt.h"
 #include "sensing/LearnedRules.h"
 #include "settings/DataExport.h"
 #include "settings/FormGroup.h"
@@ -48,9 +49,10 @@ QString foregroundApp(bool workHours)
 
 QString storedCounts(qsizetype days, qsizetype jarItems, qsizetype learnedRules, qsizetype planItems)
 {
-    return QString::number(days) + QStringLiteral(" day(s) of stats · ") + QString::number(jarItems)
-        + QStringLiteral(" jar item(s) · ") + QString::number(learnedRules) + QStringLiteral(" learned rule(s) · ")
-        + QString::number(planItems) + QStringLiteral(" plan item(s)");
+    return Fmt::count(days, u"day", u"days") + QStringLiteral(" of stats · ")
+        + Fmt::count(jarItems, u"jar item", u"jar items") + QStringLiteral(" · ")
+        + Fmt::count(learnedRules, u"learned rule", u"learned rules") + QStringLiteral(" · ")
+        + Fmt::count(planItems, u"plan item", u"plan items");
 }
 
 } // namespace PrivacyTexts

@@ -18,7 +18,7 @@ namespace PrivacyTexts {
 QString lookingScope(bool workHours, bool breakCoach);
 // When the application in front is read.
 QString foregroundApp(bool workHours);
-// "3 day(s) of stats · 2 jar item(s) · 1 learned rule(s) · 4 plan item(s)".
+// "3 days of stats · 2 jar items · 1 learned rule · 4 plan items".
 QString storedCounts(qsizetype days, qsizetype jarItems, qsizetype learnedRules, qsizetype planItems);
 
 } // namespace PrivacyTexts

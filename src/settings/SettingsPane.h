@@ -49,7 +49,7 @@ inline QString symbol(SettingsPane pane)
     case SettingsPane::general:
         return QStringLiteral("gearshape");
     case SettingsPane::shortcuts:
-        return QStringLiteral("command");
+        return QStringLiteral("keyboard");
     case SettingsPane::focus:
         return QStringLiteral("scope");
     case SettingsPane::starting:

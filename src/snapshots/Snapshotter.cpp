@@ -4,6 +4,8 @@
 #include "snapshots/StagedModel.h"
 #include "snapshots/StagedRun.h"
 
+#include "companion/views/PanelChrome.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Snapshotter {
@@ -71,6 +74,18 @@ QSize fittingSize(QWidget &view)
     return size;
 }
 
+// A card or bubble: paper with rounded corners that fills the view, as the floating panels show
+// it on the desktop, where what lies outside the corners is clear.
+bool paperFills(QWidget &view)
+{
+    if (qobject_cast<PanelChrome *>(&view))
+        return true;
+    const QList<PanelChrome *> papers = view.findChildren<PanelChrome *>();
+    return std::any_of(papers.cbegin(), papers.cend(), [&view](PanelChrome *paper) {
+        return paper->isVisibleTo(&view) && QRect(paper->mapTo(&view, QPoint(0, 0)), paper->size()) == view.rect();
+    });
+}
+
 } // namespace
 
 bool render(QWidget &view, const QString &file)
@@ -80,6 +95,11 @@ bool render(QWidget &view, const QString &file)
     view.ensurePolished();
     const QSize first = fittingSize(view);
     view.resize(first);
+    if (QLayout *layout = view.layout())
+        layout->activate();
+    // Its corners clear, as on the desktop. Decided before its window is made, which fixes it.
+    if (!view.testAttribute(Qt::WA_TranslucentBackground) && paperFills(view))
+        view.setAttribute(Qt::WA_TranslucentBackground);
     view.show();
     settle(200);
     // Content that changed its size meanwhile gets one refit. Measuring may itself have moved

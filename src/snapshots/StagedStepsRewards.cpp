@@ -20,6 +20,7 @@
 #include "snapshots/ShotViews.h"
 #include "storage/EyeAccessory.h"
 #include "storage/HistoryStore.h"
+#include "storage/LocalTime.h"
 #include "storage/ProgressStore.h"
 #include "storage/SettingsStore.h"
 
@@ -233,7 +234,9 @@ void StagedSteps::rewards(StagedRun &run)
     model.setRelevance(Relevance::distracting(reddit, StagedRun::siteKey));
     MemoryFacts facts;
     facts.todayCount = 3;
-    facts.weekdayHabit = QStringLiteral("Tuesday");
+    // The habit of the weekday the picture's clock shows, as the live memory would find it.
+    facts.weekdayHabit
+        = QLocale().dayName(LocalTime::of(run.staged().clock().now()).date().dayOfWeek(), QLocale::LongFormat);
     facts.daysInARow = 0;
     facts.streakLost = 0;
     const Voice voice { model.activePersonality(), settings.profanity() };
@@ -285,6 +288,8 @@ void StagedSteps::buddies(StagedRun &run)
     const NearbyRoom first = nearbyRoom(QStringLiteral("m"), firstHost);
     const NearbyRoom second = nearbyRoom(QStringLiteral("t"), secondHost);
 
+    // The demo's own name, as the other buddy pictures have it, never the login of whoever runs this.
+    run.settings().setBuddyName(QStringLiteral("Sam"));
     model.setPhase(Phase::idle);
     model.setRoute(Route::buddies);
     run.shoot(QStringLiteral("60-buddies-intro"), ShotViews::popover(run.staged()));

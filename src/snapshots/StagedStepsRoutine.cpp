@@ -23,7 +23,7 @@ namespace {
 TaskGuess xcodeGuess()
 {
     TaskGuess guess;
-    guess.task = QStringLiteral("ZY in Xcode");
+    guess.task = QStringLiteral("ZY in VS Code");
     return guess;
 }
 
@@ -81,7 +81,7 @@ void StagedSteps::workdayRoutine(StagedRun &run)
     CompletedSession unnamed = StagedRun::completed(QString(), 38, 2100, 1);
     unnamed.origin = SessionOrigin::justGo;
     unnamed.contexts
-        = { { QStringLiteral("Xcode"), 1500 }, { QStringLiteral("GitHub"), 420 }, { QStringLiteral("Slack"), 60 } };
+        = { { QStringLiteral("VS Code"), 1500 }, { QStringLiteral("GitHub"), 420 }, { QStringLiteral("Slack"), 60 } };
     unnamed.endedEarly = true;
     model.setLastCompleted(unnamed);
     model.setWrapUpSaved(false);
@@ -136,7 +136,7 @@ void StagedSteps::nudges(StagedRun &run)
     show(QStringLiteral("41-nudge-offer"), NudgeKind::offer(xcodeGuess()));
     show(QStringLiteral("42-nudge-drift"), NudgeKind::driftCheck(QStringLiteral("Reddit")));
     show(QStringLiteral("43-nudge-end-of-day"), NudgeKind::endOfDay());
-    show(QStringLiteral("44-nudge-check-in"), NudgeKind::checkIn(QStringLiteral("ZY in Xcode"), 30));
+    show(QStringLiteral("44-nudge-check-in"), NudgeKind::checkIn(QStringLiteral("ZY in VS Code"), 30));
     show(QStringLiteral("45-nudge-stuck"), NudgeKind::stuck(6));
     show(QStringLiteral("46-nudge-jar"), NudgeKind::jarAtBreak(4));
     show(QStringLiteral("47-nudge-calendar"),

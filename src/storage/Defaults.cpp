@@ -16,25 +16,26 @@ const AppRuleList &relevantApps()
     // Applications without a package here are listed under their reverse-DNS id: harmless where
     // no window carries it, and a list shared between machines still means the same thing.
     static const AppRuleList apps{
-        rule("com.apple.dt.Xcode", "Xcode"),
+        rule("org.gnome.TextEditor", "GNOME Text Editor"),
         rule("code", "Visual Studio Code"),
         rule("cursor", "Cursor"),
         rule("dev.zed.Zed", "Zed"),
         rule("org.gnome.Terminal", "Terminal"),
-        rule("com.googlecode.iterm2", "iTerm"),
+        rule("org.gnome.Console", "Console"),
+        rule("org.kde.konsole", "Konsole"),
         rule("dev.warp.Warp", "Warp"),
         rule("com.mitchellh.ghostty", "Ghostty"),
         rule("com.figma.Desktop", "Figma"),
-        rule("com.apple.iWork.Pages", "Pages"),
-        rule("com.apple.iWork.Keynote", "Keynote"),
-        rule("com.apple.iWork.Numbers", "Numbers"),
+        rule("libreoffice-writer", "LibreOffice Writer"),
+        rule("libreoffice-impress", "LibreOffice Impress"),
+        rule("libreoffice-calc", "LibreOffice Calc"),
         rule("com.microsoft.Word", "Microsoft Word"),
         rule("com.microsoft.Excel", "Microsoft Excel"),
         rule("com.microsoft.Powerpoint", "Microsoft PowerPoint"),
         rule("notion.id", "Notion"),
         rule("obsidian", "Obsidian"),
         rule("sublime_text", "Sublime Text"),
-        rule("com.panic.Nova", "Nova"),
+        rule("org.kde.kate", "Kate"),
     };
     return apps;
 }
@@ -46,9 +47,9 @@ const AppRuleList &distractingApps()
         rule("slack", "Slack"),
         rule("org.telegram.desktop", "Telegram"),
         rule("net.whatsapp.WhatsApp", "WhatsApp"),
-        rule("com.apple.MobileSMS", "Messages"),
-        rule("com.apple.news", "News"),
-        rule("com.apple.TV", "TV"),
+        rule("signal-desktop", "Signal"),
+        rule("net.sourceforge.liferea", "Liferea"),
+        rule("kodi", "Kodi"),
         rule("steam", "Steam"),
     };
     return apps;

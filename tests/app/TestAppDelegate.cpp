@@ -109,13 +109,13 @@ void TestAppDelegate::launchesThatDoNotRunSayWhy_data()
                                  << AppDelegate::Outcome::forwarded << QString();
     QTest::newRow("another runs without a bus")
         << link << AppInstance::Claim::alreadyRunning << QString() << AppDelegate::Outcome::alreadyRunning
-        << QStringLiteral("Zy is already running.");
+        << QStringLiteral("ZU! is already running.");
     QTest::newRow("another runs and is stuck")
         << link << AppInstance::Claim::notAnswering << QString() << AppDelegate::Outcome::notAnswering
-        << QStringLiteral("Zy is already running but does not answer.");
+        << QStringLiteral("ZU! is already running but does not answer.");
     QTest::newRow("handed over without some links")
         << link << AppInstance::Claim::forwarded << QString() << AppDelegate::Outcome::forwardedInPart
-        << QStringLiteral("Zy opens at most 10 links at a time, each at most 32768 characters long: 2 links were not "
+        << QStringLiteral("ZU! opens at most 10 links at a time, each at most 32768 characters long: 2 links were not "
                           "opened.");
     QTest::newRow("the lock cannot be taken")
         << link << AppInstance::Claim::lockFailed << QString() << AppDelegate::Outcome::lockFailed

@@ -152,7 +152,8 @@ void TestCommandLine::helpNamesEveryCommand()
     for (const QString &line : { QStringLiteral("zy start \"task\" [minutes]"), QStringLiteral("zy go"),
              QStringLiteral("zy break"), QStringLiteral("zy stop"), QStringLiteral("zy jar \"thought\""),
              QStringLiteral("Start a focus session (0 to 600 minutes, 25 when not given; 0 runs with no end)"),
-             QStringLiteral("Throw it in the jar"), QStringLiteral("“Shortcuts and zy:// links”") })
+             QStringLiteral("Throw it in the jar"), QStringLiteral("“Shortcuts and zy:// links”"),
+             QStringLiteral("zy --snapshot FOLDER"), QStringLiteral("The commands go to the ZU! running") })
         QVERIFY2(help.contains(line), qPrintable(line));
 }
 
@@ -163,6 +164,8 @@ void TestCommandLine::desktopFileRunsTheCommands()
     const auto entry = groups.value(QStringLiteral("Desktop Entry"));
     // One link per start: the hand-over takes the links in order, one launch each.
     QCOMPARE(entry.value(QStringLiteral("Exec")), QStringLiteral("zy %u"));
+    // Launchers list it under the name its windows, tray and menus carry.
+    QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("ZU!"));
     QVERIFY(entry.value(QStringLiteral("MimeType")).split(u';').contains(QStringLiteral("x-scheme-handler/zy")));
 
     // Each action the launchers offer runs the subcommand of the same action, under its short title.

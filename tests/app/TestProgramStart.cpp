@@ -113,33 +113,33 @@ private slots:
         QTest::addColumn<QString>("line");
 
         QTest::newRow("no DISPLAY") << QString() << QString()
-                                    << QStringLiteral("Zy needs an X11 session, and DISPLAY is not set.");
+                                    << QStringLiteral("ZU! needs an X11 session, and DISPLAY is not set.");
         QTest::newRow("X11 asked for, no DISPLAY")
-            << QString() << QStringLiteral("xcb") << QStringLiteral("Zy needs an X11 session, and DISPLAY is not set.");
+            << QString() << QStringLiteral("xcb") << QStringLiteral("ZU! needs an X11 session, and DISPLAY is not set.");
         const QString dead = deadDisplay();
         QTest::newRow("DISPLAY where no server is")
             << dead << QString()
-            << QStringLiteral("Zy needs an X11 session, and the X display \"%1\" cannot be opened.").arg(dead);
+            << QStringLiteral("ZU! needs an X11 session, and the X display \"%1\" cannot be opened.").arg(dead);
         // Qt aborts on a platform it has no plugin for.
         QTest::newRow("a platform that is not installed")
             << QString() << QStringLiteral("nosuchplatform")
-            << QStringLiteral("Zy needs an X11 session, and Qt's \"nosuchplatform\" platform is not installed.");
+            << QStringLiteral("ZU! needs an X11 session, and Qt's \"nosuchplatform\" platform is not installed.");
         if (!DisplayProbe::hasPlugin(QStringLiteral("wayland"), {}, QProcessEnvironment()))
             QTest::newRow("Wayland without its plugin")
                 << QString() << QStringLiteral("wayland")
-                << QStringLiteral("Zy needs an X11 session, and Qt's \"wayland\" platform is not installed.");
+                << QStringLiteral("ZU! needs an X11 session, and Qt's \"wayland\" platform is not installed.");
         // Installed, but not a platform Zy runs on: Qt would load it and abort when it cannot start.
         for (const QString &installed :
             { QStringLiteral("eglfs"), QStringLiteral("linuxfb"), QStringLiteral("minimal") }) {
             if (DisplayProbe::hasPlugin(installed, {}, QProcessEnvironment()))
                 QTest::addRow("installed but not for Zy: %s", qPrintable(installed))
                     << QString() << installed
-                    << QStringLiteral("Zy needs an X11 session, and cannot run on Qt's \"%1\" platform.")
+                    << QStringLiteral("ZU! needs an X11 session, and cannot run on Qt's \"%1\" platform.")
                            .arg(installed);
         }
         QTest::newRow("none of a list installed, no DISPLAY")
             << QString() << QStringLiteral("nosuchplatform;xcb")
-            << QStringLiteral("Zy needs an X11 session, and DISPLAY is not set.");
+            << QStringLiteral("ZU! needs an X11 session, and DISPLAY is not set.");
     }
 
     void withoutADisplayItSaysSoAndLeaves()
@@ -329,7 +329,7 @@ private slots:
         QVERIFY2(second.finished, "the second Zy ran beside the first");
         QCOMPARE(second.status, QProcess::NormalExit);
         QCOMPARE(second.code, 1);
-        QVERIFY2(saysLine(second.errors, QStringLiteral("Zy is already running.")), qPrintable(second.errors));
+        QVERIFY2(saysLine(second.errors, QStringLiteral("ZU! is already running.")), qPrintable(second.errors));
     }
 
     // Without its lock nothing keeps a second Zy off the same data: it says why and touches

@@ -259,7 +259,7 @@ void TestBuddyRoomJoining::nearbyList_data()
         << QStringList { "h:Buddy" };
     QTest::newRow("long name cut to 24, trimmed first") << QList {
         service(QStringLiteral("h"), QStringLiteral("  abcdefghijklmnopqrstuvwxyz1234"), QStringLiteral("x"))
-    } << QStringList { "h:abcdefghijklmnopqrstuvwx" };
+    } << QStringList { "h:abcdefghijklmnopqrstuvw…" };
     QTest::newRow("no id, own id: not listed; empty id: listed")
         << QList { service(none, QStringLiteral("Anon"), QStringLiteral("Anon")),
                service(QStringLiteral("me"), QStringLiteral("Mia"), QStringLiteral("Mia")),

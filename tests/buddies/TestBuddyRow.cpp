@@ -4,11 +4,13 @@
 #include "BuddyFixtures.h"
 #include "buddies/BuddyTrustStore.h"
 #include "companion/views/CostumeOverlay.h"
+#include "companion/views/CostumeRenderer.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/SoftButton.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QTest>
 
 using namespace BuddyFixtures;
@@ -27,6 +29,8 @@ private slots:
     void summary();
     void quietMemberTurnsTiredAndFaded();
     void hostTagAndCostume();
+    void costumeKeepsToItsRow_data();
+    void costumeKeepsToItsRow();
     void pokeButtonFollowsTheRoom();
     void peerNamesStayPlainText();
     void nearbyRowFollowsTheTrustStore();
@@ -136,6 +140,31 @@ void TestBuddyRow::hostTagAndCostume()
     row.setBuddy(guest);
     QVERIFY(!row.hostTag()->isVisibleTo(&row));
     QVERIFY(!row.costume());
+}
+
+// Whatever a buddy wears stays inside the row and off the name.
+void TestBuddyRow::costumeKeepsToItsRow_data()
+{
+    QTest::addColumn<QString>("costume");
+    for (const char *name : { "santaHat", "partyHat", "pumpkin", "catEars", "heart", "eggshell", "eyepatch" })
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestBuddyRow::costumeKeepsToItsRow()
+{
+    QFETCH(QString, costume);
+    Rig rig;
+    Buddy buddy = member(QStringLiteral("h"), QStringLiteral("Jonas"), rig.now());
+    buddy.status.costume = costume;
+    BuddyRow row(rig.app(), buddy);
+    row.resize(320, row.minimumHeight());
+    row.show();
+    row.layout()->activate();
+    QVERIFY(row.costume());
+    const QRect worn = row.eyes()->geometry().marginsAdded(
+        CostumeRenderer::reach(row.costume()->costume(), row.eyes()->size()));
+    QVERIFY2(row.rect().contains(worn), qPrintable(costume));
+    QVERIFY2(worn.right() < row.nameLabel()->geometry().left(), qPrintable(costume));
 }
 
 void TestBuddyRow::pokeButtonFollowsTheRoom()

@@ -47,15 +47,22 @@ void TestBuddyStatus::cleanName_data()
     // A zero-width space is a format character, not white space.
     QTest::newRow("zero-width space stays") << QString::fromUtf8("\u200B") << QString::fromUtf8("\u200B");
     QTest::newRow("exactly 24") << alphabet.left(24) << alphabet.left(24);
-    QTest::newRow("25 cut to 24") << alphabet.left(25) << alphabet.left(24);
-    QTest::newRow("trimmed before cutting") << QStringLiteral("   ") + alphabet << alphabet.left(24);
+    // A longer name keeps 23 characters and ends in "…", 24 in all.
+    const QString cut = alphabet.left(23) + QChar(0x2026);
+    QTest::newRow("25 cut to 24") << alphabet.left(25) << cut;
+    QTest::newRow("cut once stays") << cut << cut;
+    QTest::newRow("trimmed before cutting") << QStringLiteral("   ") + alphabet << cut;
     // The cut may end on a space; the result is not trimmed again.
-    QTest::newRow("not trimmed twice") << alphabet.left(23) + QStringLiteral(" xyz") << alphabet.left(23) + u' ';
-    QTest::newRow("ZWJ emoji") << repeated(coder, 30) << repeated(coder, 24);
-    QTest::newRow("flags") << repeated(flag, 25) << repeated(flag, 24);
-    QTest::newRow("combining marks") << repeated(accented, 25) << repeated(accented, 24);
+    QTest::newRow("not trimmed twice") << alphabet.left(22) + QStringLiteral(" xyz")
+                                       << alphabet.left(22) + u' ' + QChar(0x2026);
+    QTest::newRow("ZWJ emoji") << repeated(coder, 30) << repeated(coder, 23) + QChar(0x2026);
+    QTest::newRow("ZWJ emoji, exactly 24") << repeated(coder, 24) << repeated(coder, 24);
+    QTest::newRow("flags") << repeated(flag, 25) << repeated(flag, 23) + QChar(0x2026);
+    QTest::newRow("combining marks") << repeated(accented, 25) << repeated(accented, 23) + QChar(0x2026);
     QTest::newRow("family is one character")
-        << alphabet.left(23) + family + QStringLiteral("z") << alphabet.left(23) + family;
+        << alphabet.left(23) + family << alphabet.left(23) + family;
+    QTest::newRow("family cut") << alphabet.left(22) + family + QStringLiteral("z") + family
+                                << alphabet.left(22) + family + QChar(0x2026);
     QTest::newRow("short emoji name") << QStringLiteral(" ") + family + QStringLiteral(" ") << family;
 }
 

@@ -4,6 +4,7 @@
 #include "companion/views/Palette.h"
 
 #include <QImage>
+#include <QMargins>
 #include <QPainter>
 #include <QTest>
 
@@ -90,6 +91,32 @@ class TestCostumeRenderer : public QObject
     Q_OBJECT
 
 private slots:
+    // How far each costume reaches past eyes of 118 × 82, as the pages leave room for it: hats
+    // rise above and to the right, the pumpkin hangs below and to both sides.
+    void reach_data()
+    {
+        QTest::addColumn<int>("costume");
+        QTest::addColumn<QMargins>("least");
+        QTest::addColumn<QMargins>("most");
+        QTest::newRow("pumpkin") << int(Costume::pumpkin) << QMargins(14, 30, 14, 22) << QMargins(18, 34, 18, 27);
+        QTest::newRow("santa hat") << int(Costume::santaHat) << QMargins(0, 58, 38, 0) << QMargins(0, 64, 44, 4);
+        QTest::newRow("party hat") << int(Costume::partyHat) << QMargins(0, 60, 0, 0) << QMargins(10, 72, 20, 4);
+    }
+    void reach()
+    {
+        QFETCH(int, costume);
+        QFETCH(QMargins, least);
+        QFETCH(QMargins, most);
+        const QMargins reach = CostumeRenderer::reach(Costume(costume), QSize(118, 82));
+        const QString seen = QString::number(reach.left()) + u' ' + QString::number(reach.top()) + u' '
+            + QString::number(reach.right()) + u' ' + QString::number(reach.bottom());
+        QVERIFY2(reach.left() >= least.left() && reach.left() <= most.left(), qPrintable(seen));
+        QVERIFY2(reach.top() >= least.top() && reach.top() <= most.top(), qPrintable(seen));
+        QVERIFY2(reach.right() >= least.right() && reach.right() <= most.right(), qPrintable(seen));
+        QVERIFY2(reach.bottom() >= least.bottom() && reach.bottom() <= most.bottom(), qPrintable(seen));
+        QCOMPARE(CostumeRenderer::reach(Costume(costume), QSize()), QMargins());
+    }
+
     // Each costume paints where it belongs around the eyes — mostly outside their frame — in its
     // colours, and as ink with its white parts cut out in a template.
     void paintsAroundTheEyes_data()

@@ -205,9 +205,9 @@ private slots:
     {
         const QSet<QString> &apps = Surprises::letterApps();
         QVERIFY(apps.contains(QStringLiteral("com.microsoft.Word")));
-        QVERIFY(apps.contains(QStringLiteral("com.apple.iWork.Pages")));
-        QVERIFY(apps.contains(QStringLiteral("com.apple.TextEdit")));
         QVERIFY(apps.contains(QStringLiteral("libreoffice-writer")));
+        QVERIFY(apps.contains(QStringLiteral("org.gnome.TextEditor")));
+        QVERIFY(apps.contains(QStringLiteral("org.kde.kate")));
         QVERIFY(!apps.contains(QStringLiteral("firefox")));
         QCOMPARE(Surprises::ownDomains().size(), 2);
         for (const QString &host : Surprises::ownDomains())

@@ -284,10 +284,11 @@ void TestJarRow::longTextStaysOnOneLine()
 void TestJarRow::illustrationCountsEveryNote_data()
 {
     QTest::addColumn<int>("count");
-    QTest::newRow("none") << 0;
-    QTest::newRow("one") << 1;
-    QTest::newRow("six") << 6;
-    QTest::newRow("seven") << 7;
+    QTest::addColumn<QString>("name");
+    QTest::newRow("none") << 0 << "Distraction jar with 0 items";
+    QTest::newRow("one") << 1 << "Distraction jar with 1 item";
+    QTest::newRow("six") << 6 << "Distraction jar with 6 items";
+    QTest::newRow("seven") << 7 << "Distraction jar with 7 items";
 }
 
 void TestJarRow::illustrationCountsEveryNote()
@@ -298,7 +299,7 @@ void TestJarRow::illustrationCountsEveryNote()
         notes << QStringLiteral("note %1").arg(i);
     JarIllustration jar(notes);
     QCOMPARE(jar.size(), QSize(200, 178));
-    QCOMPARE(jar.accessibleName(), QStringLiteral("Distraction jar with ") + QString::number(count) + " items");
+    QTEST(jar.accessibleName(), "name");
 }
 
 void TestJarRow::illustrationDrawsAtMostSixNotes()

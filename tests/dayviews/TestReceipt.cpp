@@ -115,7 +115,7 @@ void TestReceipt::rows_data()
     const DayStats empty;
     QTest::newRow("empty: focus") << empty << qint64(0) << "FOCUS"
                                   << "0S";
-    QTest::newRow("empty: sessions") << empty << qint64(0) << "SESSIONS"
+    QTest::newRow("empty: sessions") << empty << qint64(0) << "SESSIONS STARTED"
                                      << "0";
     QTest::newRow("empty: breaks") << empty << qint64(0) << "BREAKS TAKEN"
                                    << "0";
@@ -148,7 +148,7 @@ void TestReceipt::rows_data()
     full.longestRabbitHole = 95;
     full.fastestRecovery = 0;
     full.justChecking = 5;
-    QTest::newRow("sessions started, not completed") << full << qint64(0) << "SESSIONS"
+    QTest::newRow("sessions started, not completed") << full << qint64(0) << "SESSIONS STARTED"
                                                      << "3";
     QTest::newRow("focus") << full << qint64(0) << "FOCUS"
                            << "1H 23M";

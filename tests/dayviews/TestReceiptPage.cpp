@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 
 namespace {
@@ -58,6 +59,7 @@ private slots:
     void cancelWritesNothing();
     void copyPutsTheImageOnTheClipboard();
     void shareNeedsAChooser();
+    void theShadowRunsRoundTheWholePaper();
 };
 
 void TestReceiptPage::proposedName()
@@ -205,4 +207,35 @@ void TestReceiptPage::shareNeedsAChooser()
 }
 
 QTEST_MAIN(TestReceiptPage)
+// A sharp (2x) paper casts its shadow along all four edges, not over a corner of it.
+void TestReceiptPage::theShadowRunsRoundTheWholePaper()
+{
+    const qreal margin = CrimesReceipt::imageMargin;
+    // A 200 × 300 paper inside the picture's clear margin, at two pixels per logical pixel.
+    QImage paper(QSize(224, 324) * 2, QImage::Format_ARGB32_Premultiplied);
+    paper.fill(Qt::transparent);
+    {
+        QPainter painter(&paper);
+        painter.fillRect(QRect(int(margin) * 2, int(margin) * 2, 400, 600), Qt::white);
+    }
+    paper.setDevicePixelRatio(2);
+
+    ReceiptCanvas canvas;
+    canvas.setImage(paper);
+    canvas.resize(284, canvas.sizeHint().height());
+    QImage shown(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    canvas.render(&shown);
+
+    // The paper's own rectangle on the canvas, and a point just outside each edge: each is darker
+    // than the ground far from the paper.
+    const QRect on(30 + int(margin), 10, 200, 300);
+    const int ground = qGray(shown.pixel(2, 2));
+    const QList<QPoint> outside { QPoint(on.left() - 2, on.bottom() - 10), QPoint(on.right() + 3, on.center().y()),
+        QPoint(on.right() - 10, on.bottom() + 4), QPoint(on.right() - 10, on.top() - 1), QPoint(on.left() - 2, on.top() + 20) };
+    for (const QPoint &point : outside)
+        QVERIFY2(qGray(shown.pixel(point)) < ground,
+            qPrintable(QString::number(point.x()) + u',' + QString::number(point.y())));
+}
+
 #include "TestReceiptPage.moc"

@@ -134,11 +134,11 @@ void TestTodayReport::summaryLine_data()
     QTest::addColumn<qint64>("sessions");
     QTest::addColumn<qint64>("breaks");
     QTest::addColumn<QString>("line");
-    QTest::newRow("empty") << qint64(0) << qint64(0) << qint64(0) << "Focused 0m · 0 sessions · 0 breaks";
-    QTest::newRow("one of each") << qint64(3900) << qint64(1) << qint64(1) << "Focused 1h 5m · 1 session · 1 break";
+    QTest::newRow("empty") << qint64(0) << qint64(0) << qint64(0) << "Focused 0m · 0 sessions done · 0 breaks";
+    QTest::newRow("one of each") << qint64(3900) << qint64(1) << qint64(1) << "Focused 1h 5m · 1 session done · 1 break";
     QTest::newRow("one session, no break")
-        << qint64(3900) << qint64(1) << qint64(0) << "Focused 1h 5m · 1 session · 0 breaks";
-    QTest::newRow("many") << qint64(600) << qint64(4) << qint64(3) << "Focused 10m · 4 sessions · 3 breaks";
+        << qint64(3900) << qint64(1) << qint64(0) << "Focused 1h 5m · 1 session done · 0 breaks";
+    QTest::newRow("many") << qint64(600) << qint64(4) << qint64(3) << "Focused 10m · 4 sessions done · 3 breaks";
 }
 
 void TestTodayReport::summaryLine()
@@ -389,7 +389,7 @@ void TestTodayReport::pageShowsTheDay()
     QVERIFY(view.suspectRows().isEmpty());
     QVERIFY(view.emptyLine()->isVisibleTo(&view));
     QCOMPARE(view.emptyLine()->text(), QStringLiteral("NO INCIDENTS LOGGED."));
-    QCOMPARE(view.summaryLine()->text(), QStringLiteral("Focused 0m · 0 sessions · 0 breaks"));
+    QCOMPARE(view.summaryLine()->text(), QStringLiteral("Focused 0m · 0 sessions done · 0 breaks"));
     QVERIFY(!view.planLine()->isVisibleTo(&view));
     QVERIFY(!view.coachingLine()->isVisibleTo(&view));
     QVERIFY(view.links().isEmpty());

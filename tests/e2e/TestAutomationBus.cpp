@@ -188,7 +188,7 @@ private slots:
             const Ran go = run(program, { QStringLiteral("go") }, home.environment);
             QVERIFY(go.finished);
             QCOMPARE(go.exitCode, 1);
-            QCOMPARE(go.err, QStringLiteral("zy: Zy is not running.\n"));
+            QCOMPARE(go.err, QStringLiteral("zy: ZU! is not running.\n"));
         }
         QVERIFY(!QFile::exists(home.path(QStringLiteral("data/Zy/zy.lock"))));
         QVERIFY(!QFile::exists(home.path(QStringLiteral("data/Zy"))));

@@ -185,13 +185,13 @@ private slots:
             QVERIFY2(desktop.contains(QLatin1String("4294967295")), qPrintable(desktop));
         };
 
-        const quint64 hint = waitForWindow(QStringLiteral("Zy hint"), 30000);
+        const quint64 hint = waitForWindow(QStringLiteral("ZU! hint"), 30000);
         QVERIFY2(hint != 0, "the hint bubble never showed");
         checkHints(hint);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(activeWindow(), distraction.id);
-        const quint64 card = waitForWindow(QStringLiteral("Zy intervention"), 30000);
+        const quint64 card = waitForWindow(QStringLiteral("ZU! intervention"), 30000);
         QVERIFY2(card != 0, "the intervention card never showed");
         // Let the slide (if any) and the window manager settle.
         QTest::qWait(600);

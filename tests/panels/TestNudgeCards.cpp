@@ -564,7 +564,7 @@ private slots:
     void offerCard()
     {
         Nudged n;
-        const TaskGuess guess { QStringLiteral("ZY in Xcode"), false, {} };
+        const TaskGuess guess { QStringLiteral("ZY in VS Code"), false, {} };
         n.show(NudgeKind::offer(guess));
         OfferCard card(n.model, guess);
         QCOMPARE(card.headline()->text(), QStringLiteral("WORKING?"));
@@ -589,7 +589,7 @@ private slots:
     {
         Nudged n;
         n.settings().setAutoStartOffers(true);
-        const TaskGuess guess { QStringLiteral("ZY in Xcode"), false, {} };
+        const TaskGuess guess { QStringLiteral("ZY in VS Code"), false, {} };
         n.show(NudgeKind::offer(guess));
         OfferCard card(n.model, guess);
         card.show();
@@ -601,8 +601,8 @@ private slots:
     {
         QTest::addColumn<QString>("task");
         QTest::addColumn<QString>("draft");
-        QTest::newRow("a task") << "ZY in Xcode"
-                                << "ZY in Xcode";
+        QTest::newRow("a task") << "ZY in VS Code"
+                                << "ZY in VS Code";
         QTest::newRow("a bare guess leaves the draft") << "Work in Firefox"
                                                        << "typed before";
     }
@@ -732,12 +732,12 @@ private slots:
     void checkInCard()
     {
         Nudged n;
-        n.focus(QStringLiteral("ZY in Xcode"));
+        n.focus(QStringLiteral("ZY in VS Code"));
         n.settings().setPersonality(Personality::deadpan);
-        n.show(NudgeKind::checkIn(QStringLiteral("ZY in Xcode"), 30));
-        CheckInCard card(n.model, QStringLiteral("ZY in Xcode"), 30);
+        n.show(NudgeKind::checkIn(QStringLiteral("ZY in VS Code"), 30));
+        CheckInCard card(n.model, QStringLiteral("ZY in VS Code"), 30);
         QCOMPARE(card.headline()->text(), QStringLiteral("STATUS CHECK."));
-        QCOMPARE(card.body()->text(), (Voice { Personality::deadpan, false }.checkInBody("ZY in Xcode", 30)));
+        QCOMPARE(card.body()->text(), (Voice { Personality::deadpan, false }.checkInBody("ZY in VS Code", 30)));
         card.yesButton()->click();
         QVERIFY(!n.model.nudge());
         QVERIFY(n.model.phase() == Phase::focus);
@@ -760,9 +760,9 @@ private slots:
         QFETCH(bool, opensMain);
         Nudged n;
         n.settings().setStoredBreadcrumbs(breadcrumbs);
-        n.focus(QStringLiteral("ZY in Xcode"));
-        n.show(NudgeKind::checkIn(QStringLiteral("ZY in Xcode"), 30));
-        CheckInCard card(n.model, QStringLiteral("ZY in Xcode"), 30);
+        n.focus(QStringLiteral("ZY in VS Code"));
+        n.show(NudgeKind::checkIn(QStringLiteral("ZY in VS Code"), 30));
+        CheckInCard card(n.model, QStringLiteral("ZY in VS Code"), 30);
         QVERIFY(clickLink(card.links(), link));
         QFETCH(Phase, phase);
         QVERIFY(n.model.phase() == phase);

@@ -289,7 +289,7 @@ void TestPanelCoordinator::bubblesLetClicksThroughAndCardsSayWhatTheyAre()
         QCOMPARE(kinds.value(quint64(hint->winId())), PanelWindows::Kind::bubble);
         QCOMPARE(kinds.value(quint64(rig.panel(Which::intervention)->winId())), PanelWindows::Kind::card);
         QCOMPARE(kinds.value(quint64(rig.panel(Which::capture)->winId())), PanelWindows::Kind::capture);
-        QCOMPARE(rig.panel(Which::intervention)->windowTitle(), QStringLiteral("Zy intervention"));
+        QCOMPARE(rig.panel(Which::intervention)->windowTitle(), QStringLiteral("ZU! intervention"));
     }
     FloatingPanel::setWindows(nullptr);
 }

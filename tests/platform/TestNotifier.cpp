@@ -150,7 +150,7 @@ void TestNotifier::postsReachTheServer()
         // The summary is plain text for every server: never escaped.
         QCOMPARE(shown.summary, title);
         QCOMPARE(shown.body, body);
-        QCOMPARE(shown.appName, QStringLiteral("Zy"));
+        QCOMPARE(shown.appName, QStringLiteral("ZU!"));
         // Each post is a notification of its own.
         QCOMPARE(shown.replacesId, 0u);
         QCOMPARE(shown.expireTimeout, -1);

@@ -96,14 +96,14 @@ void TestBrowserConsentRow::texts_data()
     QTest::newRow("ask, unknown browser") << Mode::ask << "your browser"
                                           << "Can I peek at your browser's tab address? Domain only.";
     QTest::newRow("restart") << Mode::restart << "Chromium"
-                             << "Restart Chromium so Zy can see its tabs.";
+                             << "Restart Chromium so ZU! can see its tabs.";
     QTest::newRow("restart, two words") << Mode::restart << "Firefox ESR"
-                                        << "Restart Firefox ESR so Zy can see its tabs.";
+                                        << "Restart Firefox ESR so ZU! can see its tabs.";
     QTest::newRow("switched off") << Mode::switchedOff << "Chromium"
-                                  << "Zy couldn't switch on the accessibility bus, so it can't see Chromium's tabs.";
+                                  << "ZU! couldn't switch on the accessibility bus, so it can't see Chromium's tabs.";
     // Names come from desktop entries: kept as they are, never read as markup.
     QTest::newRow("markup in a name") << Mode::restart << "<b>Web</b>"
-                                      << "Restart <b>Web</b> so Zy can see its tabs.";
+                                      << "Restart <b>Web</b> so ZU! can see its tabs.";
 }
 
 void TestBrowserConsentRow::texts()
@@ -154,11 +154,11 @@ void TestBrowserConsentRow::allowTurnsTheRowIntoWhatStillStandsInTheWay_data()
     QTest::newRow("reading on already") << true << false << false << 0 << QString() << QStringList() << QString();
     QTest::newRow("switched on now") << false << false << false << 1 << QString() << QStringList() << QString();
     QTest::newRow("browser started before")
-        << false << false << true << 1 << "Restart Firefox ESR so Zy can see its tabs." << QStringList()
+        << false << false << true << 1 << "Restart Firefox ESR so ZU! can see its tabs." << QStringList()
         << "arrow.clockwise";
     QTest::newRow("cannot be switched on")
         << false << true << false << 1
-        << "Zy couldn't switch on the accessibility bus, so it can't see Firefox ESR's tabs."
+        << "ZU! couldn't switch on the accessibility bus, so it can't see Firefox ESR's tabs."
         << QStringList { QStringLiteral("Try again") } << "exclamationmark.circle";
 }
 

@@ -226,6 +226,14 @@ void TestPopoverRoot::openMenusReachScreenReaders()
     QVERIFY(QTest::qWaitForWindowExposed(&gear));
     QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
     QVERIFY(application);
+    // Named as the user knows it, whatever the folders are called.
+    const QString folderName = QApplication::applicationName();
+    const QString shownName = QApplication::applicationDisplayName();
+    QApplication::setApplicationName(QStringLiteral("Zy"));
+    QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));
+    QCOMPARE(application->text(QAccessible::Name), QStringLiteral("ZU!"));
+    QApplication::setApplicationName(folderName);
+    QApplication::setApplicationDisplayName(shownName);
     const int windows = application->childCount();
 
     if (tray)

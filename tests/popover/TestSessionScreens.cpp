@@ -10,6 +10,8 @@
 #include "popover/WrapUpForm.h"
 
 #include "companion/Voice.h"
+#include "companion/Occasion.h"
+#include "companion/views/CompanionEyes.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/HandNote.h"
@@ -35,7 +37,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPropertyAnimation>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 
@@ -162,9 +166,13 @@ private slots:
     void browserName_data();
     void browserName();
     void clampedLines();
+    void clampedLongWords_data();
+    void clampedLongWords();
 
     // Screens on a model.
     void focusScreenFollowsTheSession();
+    void aCostumeCoversNothingOnTheFocusScreen_data();
+    void aCostumeCoversNothingOnTheFocusScreen();
     void focusScreenTicksWithoutRelayout();
     void focusScreenWaysOut_data();
     void focusScreenWaysOut();
@@ -589,13 +597,13 @@ void TestSessionScreens::canSave()
     else if (session == 2)
         s = completed(QString(), { { QStringLiteral("Slack"), 20 } });
     else if (session == 3)
-        s = completed(QString(), { { QStringLiteral("Xcode"), 1500 }, { QStringLiteral("GitHub"), 420 } });
+        s = completed(QString(), { { QStringLiteral("VS Code"), 1500 }, { QStringLiteral("GitHub"), 420 } });
     std::optional<Outcome> chosen;
     if (outcome >= 0)
         chosen = Outcome(outcome);
     QCOMPARE(SessionText::canSave(s, name, breadcrumbs, chosen), canSave);
     if (canSave && session == 3)
-        QCOMPARE(SessionText::nameToSave(*s, name), QStringLiteral("Xcode + GitHub"));
+        QCOMPARE(SessionText::nameToSave(*s, name), QStringLiteral("VS Code + GitHub"));
     if (canSave && session == 2)
         QCOMPARE(SessionText::nameToSave(*s, name), QStringLiteral("Budget"));
 }
@@ -673,6 +681,51 @@ void TestSessionScreens::clampedLines()
     QVERIFY(middle.contains(QChar(0x2026)));
 }
 
+// Words wider than a line: the lines keep the text in order, none runs past the width, and the
+// last one ends in "…" when some of the text is left out.
+void TestSessionScreens::clampedLongWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("cut");
+
+    const QString run = QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(8).left(200);
+    QTest::newRow("200 characters, no space") << run << 4 << true;
+    QTest::newRow("a long word among short ones")
+        << (QStringLiteral("fix the ") + run + QStringLiteral(" bug today")) << 4 << true;
+    QTest::newRow("a long word that fits in the lines") << run.left(60) << 4 << false;
+    QTest::newRow("short words, then a long one") << (QStringLiteral("check ") + run.left(50)) << 4 << false;
+    QTest::newRow("a link") << QStringLiteral("https://example.org/").append(run) << 2 << true;
+    QTest::newRow("short text") << QStringLiteral("Fix the bug") << 4 << false;
+}
+
+void TestSessionScreens::clampedLongWords()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    QFETCH(bool, cut);
+    const QFont font = Fonts::ui(13);
+    const int width = 220;
+    const QString shown = ClampedLabel::clamp(text, font, width, lines, Qt::ElideRight);
+    const QStringList rows = shown.split(QLatin1Char('\n'));
+    QVERIFY2(rows.size() <= lines, qPrintable(shown));
+    for (const QString &row : rows)
+        QVERIFY2(QFontMetrics(font).horizontalAdvance(row) <= width, qPrintable(row));
+    QCOMPARE(shown.endsWith(QChar(0x2026)), cut);
+
+    // Nothing skipped: what is shown is the start of the text, whatever whitespace the breaks took.
+    auto bare = [](QString t) {
+        t.remove(QChar(0x2026));
+        t.remove(QRegularExpression(QStringLiteral("\\s")));
+        return t;
+    };
+    QVERIFY2(bare(text).startsWith(bare(shown)), qPrintable(shown));
+    if (!cut)
+        QCOMPARE(bare(shown), bare(text));
+    else
+        QCOMPARE(rows.size(), lines);
+}
+
 // --- screens
 
 void TestSessionScreens::focusScreenFollowsTheSession()
@@ -706,6 +759,36 @@ void TestSessionScreens::focusScreenFollowsTheSession()
     // The personality speaks at once.
     screen.rig.settings->setPersonality(Personality::deadpan);
     QCOMPARE(view.watchNote()->text(), QStringLiteral("MONITORING.\n(POLITELY.)"));
+}
+
+void TestSessionScreens::aCostumeCoversNothingOnTheFocusScreen_data()
+{
+    QTest::addColumn<Occasion>("occasion");
+    QTest::newRow("pumpkin") << Occasion::halloween;
+    QTest::newRow("santa hat") << Occasion::christmas;
+    QTest::newRow("party hat") << Occasion::anniversary;
+    QTest::newRow("eyepatch") << Occasion::pirateDay;
+}
+
+void TestSessionScreens::aCostumeCoversNothingOnTheFocusScreen()
+{
+    QFETCH(Occasion, occasion);
+    Screen<FocusView> screen([occasion](ModelRig &, AppModel &model) {
+        model.settings().setSurprises(true);
+        model.setPreviewOccasion(occasion);
+        model.setPreviewUntil(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), QTimeZone::utc()));
+        model.startSession(QStringLiteral("Write the report"), 25, {}, {}, SessionOrigin::typed, {});
+    });
+    FocusView &view = *screen.view;
+    view.adjustSize();
+    view.layout()->activate();
+    CompanionEyes *eyes = view.eyes();
+    QVERIFY(eyes->costumeOverlay());
+    const QRect worn = eyes->geometry().marginsAdded(eyes->costumeReach());
+    const QRect note(view.watchNote()->mapTo(&view, QPoint(0, 0)), view.watchNote()->size());
+    const QRect ruler(view.ticker()->mapTo(&view, QPoint(0, 0)), view.ticker()->size());
+    QVERIFY2(!worn.intersects(note), qPrintable(QString::number(worn.right()) + u' ' + QString::number(note.left())));
+    QVERIFY2(!worn.intersects(ruler), qPrintable(QString::number(worn.bottom()) + u' ' + QString::number(ruler.top())));
 }
 
 void TestSessionScreens::focusScreenTicksWithoutRelayout()

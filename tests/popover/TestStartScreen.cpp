@@ -816,6 +816,9 @@ void TestStartScreen::durationEditor()
     QCOMPARE(s.model().draftMinutes(), 40);
     QCOMPARE(s.settings().customMinutes(), 40);
     QCOMPARE(field->text(), QStringLiteral("40"));
+    QCOMPARE(picker->slider()->accessibleDescription(), QStringLiteral("40 minutes"));
+    s.model().setDraftMinutes(1);
+    QCOMPARE(picker->slider()->accessibleDescription(), QStringLiteral("1 minute"));
 
     // The end time, with its hours.
     s.model().setDraftMinutes(90);

@@ -155,8 +155,8 @@ void TestClassifier::classify_data()
         << true << ActivitySnapshot(chrome("x.com")) << QStringLiteral("Fix x.com login") << QStringList()
         << distracting << QStringLiteral("X") << QStringLiteral("domain:x.com");
     QTest::newRow("short app label stays distracting")
-        << true << ActivitySnapshot(app("com.apple.TV", "TV")) << QStringLiteral("Watch TV documentary")
-        << QStringList() << distracting << QStringLiteral("TV") << QStringLiteral("app:com.apple.TV");
+        << false << ActivitySnapshot(app("tv", "TV")) << QStringLiteral("Watch TV documentary") << QStringList()
+        << distracting << QStringLiteral("TV") << QStringLiteral("app:tv");
     QTest::newRow("three-character name")
         << true << ActivitySnapshot(app("vim", "Vim")) << QStringLiteral("Tweak vim colours") << QStringList()
         << relevant << none << none;
@@ -219,7 +219,7 @@ void TestClassifier::classify_data()
     QTest::newRow("short site names are not looked for") << true << ActivitySnapshot(firefox().title("Home / X"))
                                                          << writeReport << QStringList() << neutral << none << none;
     QTest::newRow("only browsers are guessed")
-        << true << ActivitySnapshot(app("org.gnome.TextEditor", "Text Editor").title("Reddit notes")) << writeReport
+        << true << ActivitySnapshot(app("org.gnome.gedit", "gedit").title("Reddit notes")) << writeReport
         << QStringList() << neutral << none << none;
     QTest::newRow("a known host is not second-guessed")
         << true << ActivitySnapshot(chrome("example.org").title("Reddit")) << writeReport << QStringList() << neutral

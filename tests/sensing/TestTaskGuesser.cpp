@@ -107,11 +107,11 @@ void TestTaskGuesser::madeUpFromTheWindow_data()
                                        << "budget.txt in Text Editor";
 
     // The editor that names the project first.
-    QTest::newRow("Xcode") << app("com.apple.dt.Xcode", "Xcode", "MyApp — README.md") << "MyApp in Xcode";
-    QTest::newRow("Xcode, no title") << app("com.apple.dt.Xcode", "Xcode") << "none";
+    QTest::newRow("GNOME Builder") << app("org.gnome.Builder", "Builder", "MyApp — README.md") << "MyApp in Builder";
+    QTest::newRow("GNOME Builder, no title") << app("org.gnome.Builder", "Builder") << "none";
 
     // Terminals give no project, whatever their title says.
-    for (const char *id : { "com.apple.Terminal", "net.kovidgoyal.kitty", "kitty", "org.gnome.Terminal",
+    for (const char *id : { "net.kovidgoyal.kitty", "kitty", "org.gnome.Terminal",
              "org.gnome.Console", "org.kde.konsole", "xfce4-terminal", "alacritty", "org.wezfurlong.wezterm",
              "com.mitchellh.ghostty", "xterm", "tilix" })
         QTest::newRow(id) << app(id, "Terminal", "myapp — -zsh — 80×24") << "none";
@@ -325,7 +325,7 @@ void TestTaskGuesser::tablesKeepBothIdsOfAnApplication()
     }
     QVERIFY(TaskGuesser::terminals().contains(QStringLiteral("net.kovidgoyal.kitty")));
     QVERIFY(TaskGuesser::terminals().contains(QStringLiteral("kitty")));
-    QVERIFY(TaskGuesser::editorsProjectFirst().contains(QStringLiteral("com.apple.dt.Xcode")));
+    QVERIFY(TaskGuesser::editorsProjectFirst().contains(QStringLiteral("org.gnome.Builder")));
     // No table claims an application twice.
     QVERIFY(!TaskGuesser::terminals().intersects(TaskGuesser::editorsProjectSecond()));
     QVERIFY(!TaskGuesser::terminals().intersects(TaskGuesser::desktopShells()));

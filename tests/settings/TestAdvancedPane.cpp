@@ -118,7 +118,7 @@ void TestAdvancedPane::browserRowTexts_data()
                              << "";
     QTest::newRow("allowed, started too early") << 0 << true << "Allowed"
                                                 << "Don't allow"
-                                                << "Restart Chromium so Zy can see its tabs.";
+                                                << "Restart Chromium so ZU! can see its tabs.";
     QTest::newRow("denied") << -1743 << false << "Denied"
                             << "Allow"
                             << "";
@@ -272,7 +272,7 @@ void TestAdvancedPane::accessStatusAndTheWaylandSentence()
     QCOMPARE(icon->property("symbol").toString(), QStringLiteral("exclamationmark.circle"));
     QVERIFY(reason->isVisible());
     QCOMPARE(reason->text(),
-        QStringLiteral("This is a Wayland session, where one program cannot see the windows of others. Zy can only "
+        QStringLiteral("This is a Wayland session, where one program cannot see the windows of others. ZU! can only "
                        "watch the window in front on an X11 session."));
 
     // "Request access" reads the trust again.

@@ -23,6 +23,8 @@ private slots:
     void theStartsHintFollowsTheSwitch();
     void theDemoPlaysAndStartsOverWhenShownAgain();
     void theButtonFinishesAndStoresNothing();
+    void theWordsSayEnterAndTheAnswerSitsInside();
+    void withCapturesStartingTheDemoStartsASessionFirst();
 
 private:
     std::unique_ptr<ScopedStorage> m_storage;
@@ -135,6 +137,57 @@ void TestOnboardingShortcutStep::theButtonFinishesAndStoresNothing()
     QTest::mouseClick(page.callToAction(), Qt::LeftButton);
     QCOMPARE(finished, 2);
     QCOMPARE(changes.size(), 0);
+}
+
+void TestOnboardingShortcutStep::theWordsSayEnterAndTheAnswerSitsInside()
+{
+    OnboardingShortcutStep page(*m_settings, [] {});
+    page.resize(520, 600);
+    bool saysEnter = false;
+    for (const QLabel *label : page.findChildren<QLabel *>()) {
+        QVERIFY2(!label->text().contains(QLatin1String("return"), Qt::CaseInsensitive), qPrintable(label->text()));
+        saysEnter = saysEnter || label->text().contains(QLatin1String("hit enter."));
+    }
+    QVERIFY(saysEnter);
+
+    // The answer alone in its box keeps the field's inset on both sides.
+    page.hold(QString::fromUtf8(OnboardingShortcutStep::phrase), true);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWidget *row = page.answerText()->parentWidget();
+    QWidget *box = row->parentWidget();
+    const QRect answer(page.answerText()->mapTo(box, QPoint(0, 0)), page.answerText()->size());
+    QWidget *eyes = row->findChildren<QWidget *>().value(0);
+    QVERIFY(eyes);
+    QVERIFY2(eyes->mapTo(box, QPoint(0, 0)).x() >= 16, qPrintable(QString::number(eyes->mapTo(box, QPoint(0, 0)).x())));
+    QVERIFY2(box->width() - answer.right() >= 16, qPrintable(QString::number(box->width() - answer.right())));
+}
+
+void TestOnboardingShortcutStep::withCapturesStartingTheDemoStartsASessionFirst()
+{
+    m_settings->setStoredCaptureStarts(true);
+    OnboardingShortcutStep page(*m_settings, [] {});
+    page.show();
+    // What the keys do when nothing runs: the task starts a session.
+    QVERIFY(page.startingRound());
+    QCOMPARE(page.fieldText()->text(), QStringLiteral("What are we doing? (add 45 for minutes)"));
+    QTRY_VERIFY_WITH_TIMEOUT(page.confirmed(), 6000);
+    QCOMPARE(page.typed(), QStringLiteral("write report 45"));
+    QCOMPARE(page.answerText()->text(), QStringLiteral("ON IT. GO."));
+    // Then a thought for the jar, as during a session.
+    QTRY_VERIFY_WITH_TIMEOUT(!page.confirmed(), 6000);
+    QVERIFY(!page.startingRound());
+    QCOMPARE(page.fieldText()->text(), QStringLiteral("Throw it in the jar…"));
+    QTRY_VERIFY_WITH_TIMEOUT(page.confirmed(), 6000);
+    QCOMPARE(page.typed(), QStringLiteral("check new Raspberry Pi board"));
+    QCOMPARE(page.answerText()->text(), QStringLiteral("GOT IT. NOT NOW."));
+
+    // Without it every round is the jar's.
+    m_settings->setStoredCaptureStarts(false);
+    page.hide();
+    page.show();
+    QVERIFY(!page.startingRound());
+    QCOMPARE(page.fieldText()->text(), QStringLiteral("Throw it in the jar…"));
 }
 
 QTEST_MAIN(TestOnboardingShortcutStep)

@@ -249,11 +249,10 @@ void TestPrivacyPane::storedCounts_data()
     QTest::addColumn<int>("plan");
     QTest::addColumn<QString>("line");
     QTest::newRow("nothing") << 0 << 0 << 0 << 0
-                             << "0 day(s) of stats · 0 jar item(s) · 0 learned rule(s) · 0 plan item(s)";
-    QTest::newRow("one each") << 1 << 1 << 1 << 1
-                              << "1 day(s) of stats · 1 jar item(s) · 1 learned rule(s) · 1 plan item(s)";
+                             << "0 days of stats · 0 jar items · 0 learned rules · 0 plan items";
+    QTest::newRow("one each") << 1 << 1 << 1 << 1 << "1 day of stats · 1 jar item · 1 learned rule · 1 plan item";
     QTest::newRow("each in its place") << 61 << 2 << 0 << 1234
-                                       << "61 day(s) of stats · 2 jar item(s) · 0 learned rule(s) · 1234 plan item(s)";
+                                       << "61 days of stats · 2 jar items · 0 learned rules · 1234 plan items";
 }
 
 void TestPrivacyPane::storedCounts()
@@ -330,15 +329,15 @@ void TestPrivacyPane::countsFollowTheStores()
 {
     auto pane = openPane();
     QCOMPARE(pane->storedValue()->text(),
-        QStringLiteral("0 day(s) of stats · 0 jar item(s) · 0 learned rule(s) · 0 plan item(s)"));
+        QStringLiteral("0 days of stats · 0 jar items · 0 learned rules · 0 plan items"));
     stageStores();
     // Breadcrumbs are not plan items; done jar thoughts are jar items.
     QCOMPARE(pane->storedValue()->text(),
-        QStringLiteral("2 day(s) of stats · 2 jar item(s) · 2 learned rule(s) · 3 plan item(s)"));
+        QStringLiteral("2 days of stats · 2 jar items · 2 learned rules · 3 plan items"));
     m_model->jar().add(QStringLiteral("one more thought"));
     m_model->learned().learn(QStringLiteral("domain:docs.qt.io"), QStringLiteral("layout"));
     QCOMPARE(pane->storedValue()->text(),
-        QStringLiteral("2 day(s) of stats · 3 jar item(s) · 3 learned rule(s) · 3 plan item(s)"));
+        QStringLiteral("2 days of stats · 3 jar items · 3 learned rules · 3 plan items"));
 }
 
 void TestPrivacyPane::exportMatchesTheGoldenFile()
@@ -546,7 +545,7 @@ void TestPrivacyPane::clearEmptiesActivityAndKeepsTheJar()
     QCOMPARE(m_asked, 1);
 
     QCOMPARE(pane->storedValue()->text(),
-        QStringLiteral("0 day(s) of stats · 2 jar item(s) · 0 learned rule(s) · 0 plan item(s)"));
+        QStringLiteral("0 days of stats · 2 jar items · 0 learned rules · 0 plan items"));
     QVERIFY(m_model->history().file() == HistoryFile());
     QVERIFY(!m_model->history().hasUnsavedChanges());
     QVERIFY(m_model->learned().rules().isEmpty());

@@ -56,7 +56,7 @@ void TestSettingsView::panes_data()
         "personality", "voice", "extras", "privacy", "advanced", "about" };
     const QStringList titles { "General", "Shortcuts", "Focus", "Starting", "Workday", "Coaching", "Buddies",
         "Personality", "Voice", "Extras", "Privacy", "Advanced", "About" };
-    const QStringList symbols { "gearshape", "command", "scope", "play.circle", "briefcase", "figure.mind.and.body",
+    const QStringList symbols { "gearshape", "keyboard", "scope", "play.circle", "briefcase", "figure.mind.and.body",
         "person.2", "theatermasks", "waveform", "sparkles", "hand.raised", "wrench.and.screwdriver", "info.circle" };
     for (int i = 0; i < names.size(); ++i)
         QTest::newRow(qPrintable(names.at(i))) << i << names.at(i) << titles.at(i) << symbols.at(i);

@@ -53,6 +53,14 @@ private slots:
             // Each drawing is on its own ground: no transparent pixel in the corner.
             QCOMPARE(qAlpha(image.pixel(0, 0)), 255);
         }
+        // Cards and bubbles as the panels show them: paper with clear rounded corners.
+        for (const QString &name : QStringList { "10-break-reminder", "14-session-done-card", "17-quick-capture",
+                 "40-nudge-morning", "67-poke-bubble", "103-guest-christmas", "109-egg-bubble" }) {
+            const QImage image(QDir(folder).filePath(name + QStringLiteral(".png")));
+            QVERIFY2(!image.isNull(), qPrintable(name));
+            QVERIFY2(qAlpha(image.pixel(0, 0)) == 0, qPrintable(name));
+            QVERIFY2(qAlpha(image.pixel(image.width() / 2, image.height() / 2)) == 255, qPrintable(name));
+        }
         // Nine moods side by side, each 90 wide with 18 between and 24 of padding.
         const QImage moods(QDir(folder).filePath("20-moods.png"));
         QVERIFY(moods.width() >= 9 * 90 + 8 * 18 + 48);
@@ -62,6 +70,8 @@ private slots:
         const QByteArray settings = earlier.readAll();
         QVERIFY(settings.contains("passiveAggressive"));
         QVERIFY(!settings.contains("grandpa"));
+        // The buddy pictures go by the demo's name, not the login of whoever runs them.
+        QVERIFY(settings.contains("\"buddyName\": \"Sam\""));
         qunsetenv("XDG_CONFIG_HOME");
     }
 

@@ -204,34 +204,35 @@ void TestSettingsStore::freshDomainHoldsOnlyTheDefaultsAndABuddyID()
 void TestSettingsStore::factoryLists()
 {
     const QStringList relevantApps{
-        "com.apple.dt.Xcode=Xcode",
+        "org.gnome.TextEditor=GNOME Text Editor",
         "code=Visual Studio Code",
         "cursor=Cursor",
         "dev.zed.Zed=Zed",
         "org.gnome.Terminal=Terminal",
-        "com.googlecode.iterm2=iTerm",
+        "org.gnome.Console=Console",
+        "org.kde.konsole=Konsole",
         "dev.warp.Warp=Warp",
         "com.mitchellh.ghostty=Ghostty",
         "com.figma.Desktop=Figma",
-        "com.apple.iWork.Pages=Pages",
-        "com.apple.iWork.Keynote=Keynote",
-        "com.apple.iWork.Numbers=Numbers",
+        "libreoffice-writer=LibreOffice Writer",
+        "libreoffice-impress=LibreOffice Impress",
+        "libreoffice-calc=LibreOffice Calc",
         "com.microsoft.Word=Microsoft Word",
         "com.microsoft.Excel=Microsoft Excel",
         "com.microsoft.Powerpoint=Microsoft PowerPoint",
         "notion.id=Notion",
         "obsidian=Obsidian",
         "sublime_text=Sublime Text",
-        "com.panic.Nova=Nova",
+        "org.kde.kate=Kate",
     };
     const QStringList distractingApps{
         "discord=Discord",
         "slack=Slack",
         "org.telegram.desktop=Telegram",
         "net.whatsapp.WhatsApp=WhatsApp",
-        "com.apple.MobileSMS=Messages",
-        "com.apple.news=News",
-        "com.apple.TV=TV",
+        "signal-desktop=Signal",
+        "net.sourceforge.liferea=Liferea",
+        "kodi=Kodi",
         "steam=Steam",
     };
     const auto pairs = [](const AppRuleList &rules) {
@@ -346,6 +347,9 @@ void TestSettingsStore::readRules_data()
     QTest::newRow("relevantApps name a number")
         << "relevantApps" << json(R"([{"bundleID":"code","name":3}])") << jsonForm(Defaults::relevantApps());
     QTest::newRow("relevantApps empty stays empty") << "relevantApps" << json("[]") << json("[]");
+    QTest::newRow("relevantApps stored before the factory list changed")
+        << "relevantApps" << json(R"([{"bundleID":"org.gnome.gedit","name":"gedit"},{"bundleID":"code","name":"Code"}])")
+        << json(R"([{"bundleID":"org.gnome.gedit","name":"gedit"},{"bundleID":"code","name":"Code"}])");
     QTest::newRow("distractingApps extra member ignored")
         << "distractingApps" << json(R"([{"bundleID":"steam","name":"Steam","icon":"x"}])")
         << json(R"([{"bundleID":"steam","name":"Steam"}])");

@@ -255,7 +255,7 @@ void TestUsagePresets::buddyDisplayName_data()
     QTest::newRow("spaces only") << "   "
                                  << "Buddy";
     QTest::newRow("cut to 24") << "abcdefghijklmnopqrstuvwxyz"
-                               << "abcdefghijklmnopqrstuvwx";
+                               << "abcdefghijklmnopqrstuvw…";
 }
 
 void TestUsagePresets::buddyDisplayName()

@@ -2,6 +2,7 @@
 
 #include "companion/Costume.h"
 #include "companion/views/CostumeOverlay.h"
+#include "companion/views/CostumeRenderer.h"
 #include "companion/views/EyeRenderer.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
@@ -15,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -159,6 +162,14 @@ void BuddyRow::refresh()
         delete m_costume;
         m_costume = nullptr;
     }
+    // A costume keeps to its row: room beside the eyes for what reaches towards the name, and a
+    // taller row, the room on top, for a hat.
+    const QMargins reach = costume ? CostumeRenderer::reach(*costume, m_eyes->size()) : QMargins();
+    const int above = std::max(0, reach.top() + 2 - (BuddyCard::height - m_eyes->height()) / 2);
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    row->setContentsMargins(10, above, 10, 0);
+    row->setSpacing(10 + reach.right());
+    setFixedHeight(BuddyCard::height + above);
 
     m_name->setText(name);
     m_host->setVisible(m_buddy.isHost);

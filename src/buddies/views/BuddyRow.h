@@ -26,6 +26,7 @@ public:
     static QString summary(const BuddyStatus &status, bool quiet);
 
     Eyes *eyes() const { return m_eyes; }
+    QLabel *nameLabel() const { return m_name; }
     QString summaryText() const;
     QLabel *hostTag() const { return m_host; }
     SoftButton *pokeButton() const { return m_poke; }

@@ -8,10 +8,18 @@
 
 namespace {
 
-// The application with its open popups as children after its windows.
+// The application under its display name, with its open popups as children after its windows.
 class ApplicationWithPopups : public QAccessibleApplication
 {
 public:
+    // The name a user reads (the display name, "ZU!"), not the one the folders are made from.
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && !QGuiApplication::applicationDisplayName().isEmpty())
+            return QGuiApplication::applicationDisplayName();
+        return QAccessibleApplication::text(kind);
+    }
+
     int childCount() const override { return QAccessibleApplication::childCount() + int(popups().size()); }
 
     QAccessibleInterface *child(int index) const override

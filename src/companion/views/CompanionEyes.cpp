@@ -3,6 +3,7 @@
 #include "companion/Occasion.h"
 #include "companion/views/AccessoryView.h"
 #include "companion/views/CostumeOverlay.h"
+#include "companion/views/CostumeRenderer.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
 #include "storage/ProgressStore.h"
@@ -63,6 +64,7 @@ void CompanionEyes::dress()
     const std::optional<Occasion> today = m_model.occasion();
     const std::optional<Costume> worn = today ? costume(*today) : std::nullopt;
     const std::optional<EyeAccessory> accessory = worn ? std::nullopt : m_model.equippedAccessory();
+    const std::optional<Costume> before = m_costume ? std::optional<Costume>(m_costume->costume()) : std::nullopt;
 
     if (worn) {
         if (m_costume)
@@ -72,6 +74,8 @@ void CompanionEyes::dress()
     } else {
         delete m_costume.data();
     }
+    if (worn != before)
+        emit costumeChanged();
 
     if (accessory) {
         if (m_accessory)
@@ -86,6 +90,11 @@ void CompanionEyes::dress()
 CostumeOverlay *CompanionEyes::costumeOverlay() const
 {
     return m_costume;
+}
+
+QMargins CompanionEyes::costumeReach() const
+{
+    return m_costume ? CostumeRenderer::reach(m_costume->costume(), size()) : QMargins();
 }
 
 AccessoryView *CompanionEyes::accessoryView() const

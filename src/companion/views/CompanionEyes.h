@@ -2,6 +2,7 @@
 
 #include "companion/views/Eyes.h"
 
+#include <QMargins>
 #include <QPointer>
 
 class AccessoryView;
@@ -23,7 +24,15 @@ public:
     // What is worn now: at most one of the two.
     CostumeOverlay *costumeOverlay() const;
     AccessoryView *accessoryView() const;
+    // How far today's costume reaches past the eyes on each side (none without one): the room
+    // the page leaves around them so that it covers no text.
+    QMargins costumeReach() const;
 
+signals:
+    // Today's costume came, went or changed.
+    void costumeChanged();
+
+public:
     // Reads the model again. The model's and the settings' signals call it; the reduce-motion
     // flag has no signal of its own and is read here too.
     void refresh();

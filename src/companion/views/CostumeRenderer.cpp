@@ -3,6 +3,8 @@
 #include "companion/views/EyeRenderer.h"
 #include "companion/views/Palette.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -353,6 +355,53 @@ void draw(QPainter &painter, const QRectF &eyes, Costume costume, bool templateM
         break;
     }
     painter.restore();
+}
+
+QMargins measure(Costume costume, const QSize &eyes);
+
+QMargins reach(Costume costume, const QSize &eyes)
+{
+    if (eyes.isEmpty())
+        return {};
+    // Rows and pages ask again on every refresh; the answer for a costume and size never changes.
+    static QHash<QPair<int, QSize>, QMargins> known;
+    const QPair<int, QSize> key(int(costume), eyes);
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
+    const QMargins measured = measure(costume, eyes);
+    known.insert(key, measured);
+    return measured;
+}
+
+QMargins measure(Costume costume, const QSize &eyes)
+{
+    // Drawn once on a clear ground with room on every side; what it inked is how far it goes.
+    const QRect frame(2 * eyes.width(), 2 * eyes.height(), eyes.width(), eyes.height());
+    QImage ground(5 * eyes.width(), 5 * eyes.height(), QImage::Format_ARGB32_Premultiplied);
+    ground.fill(Qt::transparent);
+    {
+        QPainter painter(&ground);
+        draw(painter, QRectF(frame), costume, false);
+    }
+    int left = ground.width();
+    int top = ground.height();
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < ground.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(ground.constScanLine(y));
+        for (int x = 0; x < ground.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return {};
+    return QMargins(std::max(0, frame.left() - left), std::max(0, frame.top() - top),
+        std::max(0, right - frame.right()), std::max(0, bottom - frame.bottom()));
 }
 
 } // namespace CostumeRenderer

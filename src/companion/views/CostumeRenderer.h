@@ -2,7 +2,9 @@
 
 #include "companion/Costume.h"
 
+#include <QMargins>
 #include <QRectF>
+#include <QSize>
 
 class QPainter;
 
@@ -13,5 +15,9 @@ class QPainter;
 namespace CostumeRenderer {
 
 void draw(QPainter &painter, const QRectF &eyes, Costume costume, bool templateMode);
+
+// How far the costume, drawn in colour around eyes of this size, reaches past them on each side,
+// in whole pixels: the room a layout leaves so that the costume covers nothing beside the eyes.
+QMargins reach(Costume costume, const QSize &eyes);
 
 }

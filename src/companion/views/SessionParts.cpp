@@ -116,26 +116,48 @@ QString ClampedLabel::clamp(const QString &text, const QFont &font, int width, i
         return text;
     if (maxLines <= 1)
         return metrics.elidedText(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), mode, width);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    qsizetype lastStart = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            lastStart = line.textStart();
-            lines << QString();
-            break;
+    // A line feed of the text ends its line here too.
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    // The lines up to the last one shown, and where the text of that last one starts. A word wider
+    // than a line runs past it unless the words may be broken anywhere.
+    struct Lines
+    {
+        QStringList lines;
+        qsizetype lastStart = 0;
+        bool overflows = false;
+    };
+    auto layOut = [&](QTextOption::WrapMode wrap) {
+        Lines laidOut;
+        QTextLayout layout(laid, font);
+        QTextOption option;
+        option.setWrapMode(wrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            laidOut.overflows = laidOut.overflows || line.naturalTextWidth() > width;
+            if (laidOut.lines.size() == maxLines - 1) {
+                laidOut.lastStart = line.textStart();
+                laidOut.lines << QString();
+                break;
+            }
+            laidOut.lines << laid.mid(line.textStart(), line.textLength()).trimmed();
         }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
+        layout.endLayout();
+        return laidOut;
+    };
+    // Words are kept whole where they fit; only a word wider than a line is broken inside it, so
+    // the lines hold the text in order and never run past the width.
+    Lines laidOut = layOut(QTextOption::WordWrap);
+    const bool brokenWords = laidOut.overflows;
+    if (brokenWords)
+        laidOut = layOut(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QStringList &lines = laidOut.lines;
+    const qsizetype lastStart = laidOut.lastStart;
     if (lines.size() < maxLines)
-        return text;
-    const QString rest = text.mid(lastStart).trimmed();
+        return brokenWords ? lines.join(QLatin1Char('\n')) : text;
+    const QString rest = laid.mid(lastStart).trimmed().replace(QChar::LineSeparator, QLatin1Char(' '));
     if (metrics.horizontalAdvance(rest) <= width) {
         lines.last() = rest;
         return lines.join(QLatin1Char('\n'));

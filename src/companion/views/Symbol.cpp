@@ -46,7 +46,6 @@ constexpr Entry table[] = {
     { "chevron.right", 0xe5cc }, // chevron_right
     { "chevron.up", 0xe5ce }, // expand_less
     { "clock", 0xe8b5 }, // schedule
-    { "command", 0xeae7 }, // keyboard_command_key
     { "cup.and.saucer", 0xeb44 }, // free_breakfast
     { "doc.on.doc", 0xe14d }, // content_copy
     { "ellipsis", 0xe5d3 }, // more_horiz

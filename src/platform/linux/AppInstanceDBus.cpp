@@ -94,7 +94,7 @@ private:
         const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
         if (uid.isValid() && uid.value() == uint(::getuid()))
             return true;
-        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user's own session may open Zy."));
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user's own session may open ZU!."));
         return false;
     }
 
@@ -226,7 +226,7 @@ AppInstance::Sent AppInstanceDBus::send(const QString &connectionName, const Ext
 {
     QDBusConnection bus(connectionName);
     if (!bus.isConnected())
-        return { Sent::Result::failed, QStringLiteral("There is no session bus to reach Zy on.") };
+        return { Sent::Result::failed, QStringLiteral("There is no session bus to reach ZU! on.") };
 
     QString method;
     QVariantList arguments;
@@ -265,14 +265,14 @@ AppInstance::Sent AppInstanceDBus::send(const QString &connectionName, const Ext
     const QString error = answer.errorName();
     if (QDBusError(answer).type() == QDBusError::ServiceUnknown
         || error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-        return { Sent::Result::notRunning, QStringLiteral("Zy is not running.") };
+        return { Sent::Result::notRunning, QStringLiteral("ZU! is not running.") };
     if (error == notAllowedError || QDBusError(answer).type() == QDBusError::InvalidArgs
         || QDBusError(answer).type() == QDBusError::AccessDenied)
         return { Sent::Result::refused, said };
     if (QDBusError(answer).type() == QDBusError::NoReply || QDBusError(answer).type() == QDBusError::Timeout
         || QDBusError(answer).type() == QDBusError::TimedOut)
-        return { Sent::Result::failed, QStringLiteral("Zy is running but does not answer.") };
-    return { Sent::Result::failed, said.isEmpty() ? QStringLiteral("Zy could not be reached.") : said };
+        return { Sent::Result::failed, QStringLiteral("ZU! is running but does not answer.") };
+    return { Sent::Result::failed, said.isEmpty() ? QStringLiteral("ZU! could not be reached.") : said };
 }
 
 QString AppInstanceDBus::lockProblem(const QString &path, const QString &error)

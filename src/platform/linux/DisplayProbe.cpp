@@ -160,15 +160,15 @@ QString problem(const Result &result)
     case Status::reachable:
         break;
     case Status::noDisplay:
-        return QStringLiteral("Zy needs an X11 session, and DISPLAY is not set.");
+        return QStringLiteral("ZU! needs an X11 session, and DISPLAY is not set.");
     case Status::unreachable:
-        return QStringLiteral("Zy needs an X11 session, and the X display \"") + result.display
+        return QStringLiteral("ZU! needs an X11 session, and the X display \"") + result.display
             + QStringLiteral("\" cannot be opened.");
     case Status::platformMissing:
-        return QStringLiteral("Zy needs an X11 session, and Qt's \"") + UntrustedText::clean(result.platform, 80)
+        return QStringLiteral("ZU! needs an X11 session, and Qt's \"") + UntrustedText::clean(result.platform, 80)
             + QStringLiteral("\" platform is not installed.");
     case Status::platformUnsupported:
-        return QStringLiteral("Zy needs an X11 session, and cannot run on Qt's \"")
+        return QStringLiteral("ZU! needs an X11 session, and cannot run on Qt's \"")
             + UntrustedText::clean(result.platform, 80) + QStringLiteral("\" platform.");
     }
     return {};

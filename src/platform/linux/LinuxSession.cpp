@@ -3,12 +3,12 @@
 namespace LinuxSession {
 
 const char *const waylandReason
-    = "This is a Wayland session, where one program cannot see the windows of others. Zy can only "
+    = "This is a Wayland session, where one program cannot see the windows of others. ZU! can only "
       "watch the window in front on an X11 session.";
-const char *const noDisplayReason = "No X display is set (DISPLAY is empty), so Zy cannot see any window.";
-const char *const cannotConnectReason = "Zy could not connect to the X display, so it cannot see any window.";
+const char *const noDisplayReason = "No X display is set (DISPLAY is empty), so ZU! cannot see any window.";
+const char *const cannotConnectReason = "ZU! could not connect to the X display, so it cannot see any window.";
 const char *const noWindowManagerReason
-    = "No window manager that tells which window is active (EWMH) is running, so Zy cannot see the "
+    = "No window manager that tells which window is active (EWMH) is running, so ZU! cannot see the "
       "window in front.";
 
 bool isWayland(const QProcessEnvironment &environment)

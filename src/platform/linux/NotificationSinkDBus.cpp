@@ -110,7 +110,7 @@ void NotificationSinkDBus::send(const QString &title, const QString &body, bool 
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     // The summary is plain text for every server; only the body may be read as markup.
-    call << QStringLiteral("Zy") // app_name
+    call << QStringLiteral("ZU!") // app_name
          << uint(0) // replaces_id: always a new notification
          << QString() // app_icon
          << title << (escapeBody ? escapeMarkup(body) : body) << QStringList() // actions

@@ -255,7 +255,7 @@ void TrayIconX11::makeWindow(xcb_visualid_t visual, quint8 depth)
     // Mapped by the tray once embedded.
     const uint32_t info[] = { 0, xembedMapped };
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, m_xembedInfo, m_xembedInfo, 32, 2, info);
-    static const char name[] = "Zy";
+    static const char name[] = "ZU!";
     static const char wmClass[] = "zy\0Zy";
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
         sizeof name - 1, name);
