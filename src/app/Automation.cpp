@@ -20,7 +20,7 @@ QString refusal()
 
 QString stillSaving()
 {
-    return QStringLiteral("Zy made the change, but the disk is slow: the save is still under way.");
+    return QStringLiteral("ZU! made the change, but the disk is slow: the save is still under way.");
 }
 
 void runCommand(const ExternalCommand &command, const AppInstance::Answer &answer)

@@ -27,7 +27,7 @@ QStringList storeFileNames()
 
 QString noticeTitle(const QString &fileName)
 {
-    return QStringLiteral("Zy could not save ") + fileName;
+    return QStringLiteral("ZU! could not save ") + fileName;
 }
 
 namespace {
@@ -66,10 +66,10 @@ QString cause(int systemError, const QString &error)
     case Cause::ioError:
         return QStringLiteral("the disk reported an input/output error");
     case Cause::permission:
-        return QStringLiteral("Zy is not allowed to write there");
+        return QStringLiteral("ZU! is not allowed to write there");
     case Cause::tooLarge:
         return QStringLiteral("it would be larger than the ") + QString::number(Storage::maxFileBytes / (1024 * 1024))
-            + QStringLiteral(" MB Zy keeps in one file");
+            + QStringLiteral(" MB ZU! keeps in one file");
     case Cause::other:
         break;
     }
@@ -92,7 +92,7 @@ QString subject(const QString &fileName)
 
 QString saveFailure(const QString &fileName, int systemError, const QString &error)
 {
-    return QStringLiteral("Zy could not save ") + subject(fileName) + QStringLiteral(": ") + cause(systemError, error)
+    return QStringLiteral("ZU! could not save ") + subject(fileName) + QStringLiteral(": ") + cause(systemError, error)
         + QLatin1Char('.');
 }
 
@@ -110,19 +110,19 @@ QString noticeBody(int systemError, const QString &error)
         advice = QStringLiteral("Check the disk");
         break;
     case Cause::permission:
-        advice = QStringLiteral("Give Zy back the right to write in its folders");
+        advice = QStringLiteral("Give ZU! back the right to write in its folders");
         break;
     case Cause::tooLarge:
         advice = QStringLiteral("Take out what you no longer need (old thoughts in the jar, for one)");
         break;
     case Cause::other:
-        advice = QStringLiteral("Make sure Zy can write its files");
+        advice = QStringLiteral("Make sure ZU! can write its files");
         break;
     }
     const QString reason = cause(systemError, error);
     return reason.front().toUpper() + reason.mid(1)
-        + QStringLiteral(". Zy keeps what it has and tries again with every change. ") + advice
-        + QStringLiteral(" before you quit Zy, or what was not saved is lost.");
+        + QStringLiteral(". ZU! keeps what it has and tries again with every change. ") + advice
+        + QStringLiteral(" before you quit ZU!, or what was not saved is lost.");
 }
 
 void prepare()

@@ -22,14 +22,14 @@ QString noticeTitle(const QString &fileName);
 QString noticeBody(int systemError, const QString &error);
 
 // Why a save failed, in a few words: "no space left on the disk", "the disk is read-only", "the
-// disk reported an input/output error", "Zy is not allowed to write there", "it would be larger
-// than the 4 MB Zy keeps in one file" (EFBIG, also a save Zy refuses for its size), else the
+// disk reported an input/output error", "ZU! is not allowed to write there", "it would be larger
+// than the 4 MB ZU! keeps in one file" (EFBIG, also a save Zy refuses for its size), else the
 // system's reason.
 QString cause(int systemError, const QString &error);
 // What a file holds for the user ("the jar" for jar.json); the file's name for another file.
 QString subject(const QString &fileName);
 // The one line an action whose change could not be saved answers with:
-// "Zy could not save the jar: no space left on the disk."
+// "ZU! could not save the jar: no space left on the disk."
 QString saveFailure(const QString &fileName, int systemError, const QString &error);
 
 } // namespace DataSafety

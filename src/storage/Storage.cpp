@@ -208,7 +208,7 @@ bool Storage::clearUnreadable(const QString &path)
     if (setAside(path, &error))
         return true;
     return refuseSave(path,
-        QStringLiteral("the file on the disk cannot be read, and Zy could not move it aside (") + error
+        QStringLiteral("the file on the disk cannot be read, and ZU! could not move it aside (") + error
             + QLatin1Char(')'));
 }
 

@@ -119,7 +119,7 @@ void TestAppDelegate::launchesThatDoNotRunSayWhy_data()
                           "opened.");
     QTest::newRow("the lock cannot be taken")
         << link << AppInstance::Claim::lockFailed << QString() << AppDelegate::Outcome::lockFailed
-        << QStringLiteral("Zy cannot take its lock file \"/d/zy.lock\": Is a directory.");
+        << QStringLiteral("ZU! cannot take its lock file \"/d/zy.lock\": Is a directory.");
     QTest::newRow("pictures written") << snapshot << AppInstance::Claim::primary << QString()
                                       << AppDelegate::Outcome::snapshot << QString();
     QTest::newRow("pictures not written")

@@ -312,7 +312,7 @@ void TestAutomation::aChangeThatCouldNotBeSavedIsNoSuccess()
     blocker.close();
 
     const QString line
-        = QStringLiteral("Zy could not save the jar: ") + qt_error_string(ENOTDIR).toLower() + QLatin1Char('.');
+        = QStringLiteral("ZU! could not save the jar: ") + qt_error_string(ENOTDIR).toLower() + QLatin1Char('.');
     QCOMPARE(answerOf(ExternalCommand::jar(QStringLiteral("call back"))), line);
     // Kept in memory all the same, and said again while it cannot be saved.
     QCOMPARE(rig.model->jar().items().size(), 1);
@@ -331,12 +331,12 @@ void TestAutomation::aSaveZyRefusesIsNoSuccess_data()
 
     QTest::newRow("unreadable, and cannot be moved aside")
         << QStringLiteral("unmovable")
-        << QStringLiteral("Zy could not save the jar: the file on the disk cannot be read, and Zy could not move it "
+        << QStringLiteral("ZU! could not save the jar: the file on the disk cannot be read, and ZU! could not move it "
                           "aside (")
             + qt_error_string(ENAMETOOLONG) + QStringLiteral(").");
     QTest::newRow("a thought more would pass what Zy reads back")
         << QStringLiteral("full")
-        << QStringLiteral("Zy could not save the jar: it would be larger than the 4 MB Zy keeps in one file.");
+        << QStringLiteral("ZU! could not save the jar: it would be larger than the 4 MB ZU! keeps in one file.");
 }
 
 // A save Zy itself will not make fails the action as a failed write does, with the reason, and
@@ -390,12 +390,12 @@ void TestAutomation::theAnswerWaitsForTheWriter_data()
 
     QTest::newRow("saved") << 0 << false << QString();
     QTest::newRow("no space") << ENOSPC << false
-                              << QStringLiteral("Zy could not save the jar: no space left on the disk.");
+                              << QStringLiteral("ZU! could not save the jar: no space left on the disk.");
     QTest::newRow("read-only") << EROFS << false
-                               << QStringLiteral("Zy could not save the jar: the disk is read-only.");
+                               << QStringLiteral("ZU! could not save the jar: the disk is read-only.");
     QTest::newRow("still on the disk") << 0 << true
                                        << QStringLiteral(
-                                              "Zy made the change, but the disk is slow: the save is still under way.");
+                                              "ZU! made the change, but the disk is slow: the save is still under way.");
 }
 
 void TestAutomation::theAnswerWaitsForTheWriter()

@@ -123,15 +123,15 @@ void TestDataSafety::firstFailedSaveOfEachFileIsNotified()
     QVERIFY(!history.save(QJsonObject()));
     QVERIFY(!history.save(QJsonObject()));
     QCOMPARE(m_sink.posted.size(), 1);
-    QCOMPARE(m_sink.posted.first().title, QStringLiteral("Zy could not save history.json"));
+    QCOMPARE(m_sink.posted.first().title, QStringLiteral("ZU! could not save history.json"));
     // Not a full disk: the notice does not ask for disk space.
     QVERIFY(m_sink.posted.first().body.startsWith(qt_error_string(ENOTDIR) + QLatin1Char('.')));
-    QVERIFY(m_sink.posted.first().body.contains(QStringLiteral("Make sure Zy can write its files before you quit")));
+    QVERIFY(m_sink.posted.first().body.contains(QStringLiteral("Make sure ZU! can write its files before you quit")));
     QVERIFY(!m_sink.posted.first().body.contains(QStringLiteral("disk space")));
 
     QVERIFY(!StoreFile(QStringLiteral("jar.json")).save(QJsonObject()));
     QCOMPARE(m_sink.posted.size(), 2);
-    QCOMPARE(m_sink.posted.last().title, QStringLiteral("Zy could not save jar.json"));
+    QCOMPARE(m_sink.posted.last().title, QStringLiteral("ZU! could not save jar.json"));
 }
 
 void TestDataSafety::theCauseIsNamedFromTheSystemError_data()
@@ -143,36 +143,36 @@ void TestDataSafety::theCauseIsNamedFromTheSystemError_data()
     QTest::addColumn<QString>("advice"); // what it asks of the user
 
     QTest::newRow("a full disk") << QStringLiteral("jar.json") << ENOSPC
-                                 << QStringLiteral("Zy could not save the jar: no space left on the disk.")
+                                 << QStringLiteral("ZU! could not save the jar: no space left on the disk.")
                                  << QStringLiteral("No space left on the disk. ")
-                                 << QStringLiteral("Free some disk space before you quit Zy");
+                                 << QStringLiteral("Free some disk space before you quit ZU!");
     QTest::newRow("a full quota") << QStringLiteral("history.json") << EDQUOT
-                                  << QStringLiteral("Zy could not save the history: no space left on the disk.")
+                                  << QStringLiteral("ZU! could not save the history: no space left on the disk.")
                                   << QStringLiteral("No space left on the disk. ")
-                                  << QStringLiteral("Free some disk space before you quit Zy");
+                                  << QStringLiteral("Free some disk space before you quit ZU!");
     QTest::newRow("a read-only disk") << QStringLiteral("plan.json") << EROFS
-                                      << QStringLiteral("Zy could not save the plan: the disk is read-only.")
+                                      << QStringLiteral("ZU! could not save the plan: the disk is read-only.")
                                       << QStringLiteral("The disk is read-only. ")
-                                      << QStringLiteral("Make the disk writable again before you quit Zy");
+                                      << QStringLiteral("Make the disk writable again before you quit ZU!");
     QTest::newRow("an I/O error") << QStringLiteral("settings.json") << EIO
                                   << QStringLiteral(
-                                         "Zy could not save the settings: the disk reported an input/output error.")
+                                         "ZU! could not save the settings: the disk reported an input/output error.")
                                   << QStringLiteral("The disk reported an input/output error. ")
-                                  << QStringLiteral("Check the disk before you quit Zy");
+                                  << QStringLiteral("Check the disk before you quit ZU!");
     QTest::newRow("no permission") << QStringLiteral("jar.json") << EACCES
-                                   << QStringLiteral("Zy could not save the jar: Zy is not allowed to write there.")
-                                   << QStringLiteral("Zy is not allowed to write there. ")
+                                   << QStringLiteral("ZU! could not save the jar: ZU! is not allowed to write there.")
+                                   << QStringLiteral("ZU! is not allowed to write there. ")
                                    << QStringLiteral(
-                                          "Give Zy back the right to write in its folders before you quit Zy");
+                                          "Give ZU! back the right to write in its folders before you quit ZU!");
     QTest::newRow("a store past what Zy keeps in one file")
         << QStringLiteral("jar.json") << EFBIG
-        << QStringLiteral("Zy could not save the jar: it would be larger than the 4 MB Zy keeps in one file.")
-        << QStringLiteral("It would be larger than the 4 MB Zy keeps in one file. ")
-        << QStringLiteral("Take out what you no longer need (old thoughts in the jar, for one) before you quit Zy");
+        << QStringLiteral("ZU! could not save the jar: it would be larger than the 4 MB ZU! keeps in one file.")
+        << QStringLiteral("It would be larger than the 4 MB ZU! keeps in one file. ")
+        << QStringLiteral("Take out what you no longer need (old thoughts in the jar, for one) before you quit ZU!");
     QTest::newRow("anything else, in the system's words")
         << QStringLiteral("buddies.json") << ENOTDIR
-        << QStringLiteral("Zy could not save buddies.json: ") + qt_error_string(ENOTDIR).toLower() + QLatin1Char('.')
-        << qt_error_string(ENOTDIR) + QStringLiteral(". ") << QStringLiteral("Make sure Zy can write its files");
+        << QStringLiteral("ZU! could not save buddies.json: ") + qt_error_string(ENOTDIR).toLower() + QLatin1Char('.')
+        << qt_error_string(ENOTDIR) + QStringLiteral(". ") << QStringLiteral("Make sure ZU! can write its files");
 }
 
 void TestDataSafety::theCauseIsNamedFromTheSystemError()

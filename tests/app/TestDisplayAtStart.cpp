@@ -235,7 +235,7 @@ void TestDisplayAtStart::aServerThatTakesOnlyTheProbeEndsTheLaunchCleanly()
     const QString errors = QString::fromLocal8Bit(zy.readAllStandardError());
     QCOMPARE(zy.exitStatus(), QProcess::NormalExit);
     QCOMPARE(zy.exitCode(), 1);
-    const QString line = QStringLiteral("zy: Zy needs an X11 session, and the X display \"") + server.display()
+    const QString line = QStringLiteral("zy: ZU! needs an X11 session, and the X display \"") + server.display()
         + QStringLiteral("\" cannot be opened.");
     QVERIFY2(errors.split(QLatin1Char('\n')).contains(line), qPrintable(errors));
     QVERIFY2(!errors.contains(QLatin1String("no Qt platform plugin could be initialized")), qPrintable(errors));

@@ -348,7 +348,7 @@ private slots:
         QVERIFY(ended.finished);
         QCOMPARE(ended.status, QProcess::NormalExit);
         QCOMPARE(ended.code, 1);
-        const QString line = QStringLiteral("Zy cannot take its lock file \"")
+        const QString line = QStringLiteral("ZU! cannot take its lock file \"")
             + home.path(QStringLiteral("data/Zy/zy.lock")) + QStringLiteral("\": Is a directory.");
         QVERIFY2(saysLine(ended.errors, line), qPrintable(ended.errors));
         QVERIFY(QFileInfo::exists(leftover));

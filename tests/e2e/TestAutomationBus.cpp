@@ -368,7 +368,7 @@ private slots:
         QVERIFY(failed.finished);
         QCOMPARE(failed.exitCode, 1);
         QCOMPARE(failed.err,
-            QStringLiteral("zy: Zy could not save the jar: ") + qt_error_string(EISDIR).toLower()
+            QStringLiteral("zy: ZU! could not save the jar: ") + qt_error_string(EISDIR).toLower()
                 + QStringLiteral(".\n"));
         QVERIFY(zy.alive());
 

@@ -158,7 +158,7 @@ private slots:
         QVERIFY(command.waitForFinished(30000));
         QCOMPARE(command.exitCode(), 1);
         QCOMPARE(QString::fromLocal8Bit(command.readAllStandardError()),
-            QStringLiteral("zy: Zy made the change, but the disk is slow: the save is still under way.\n"));
+            QStringLiteral("zy: ZU! made the change, but the disk is slow: the save is still under way.\n"));
 
         QElapsedTimer quitting;
         quitting.start();

@@ -457,7 +457,7 @@ void TestAppInstance::aLockThatCannotBeTakenStopsTheLaunch()
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
     QCOMPARE(claim, Claim::lockFailed);
     QCOMPARE(alone.claimProblem(),
-        QStringLiteral("Zy cannot take its lock file \"") + path + QStringLiteral("\": ") + reason + QLatin1Char('.'));
+        QStringLiteral("ZU! cannot take its lock file \"") + path + QStringLiteral("\": ") + reason + QLatin1Char('.'));
     // Nothing made in its place, and the name is given back for the next launch.
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere"))));
     if (withBus) {

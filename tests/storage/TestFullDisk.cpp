@@ -255,7 +255,7 @@ void TestFullDisk::aStoreKeepsItsFileWhenTheDiskIsFull()
     const auto failure = Storage::failureSince(writes);
     QVERIFY(failure);
     QCOMPARE(DataSafety::saveFailure(failure->fileName, failure->systemError, failure->error),
-        QStringLiteral("Zy could not save the jar: no space left on the disk."));
+        QStringLiteral("ZU! could not save the jar: no space left on the disk."));
     QVERIFY(DataSafety::noticeBody(failure->systemError, failure->error)
                 .startsWith(QStringLiteral("No space left on the disk. ")));
     QCOMPARE(contents(folder + QStringLiteral("/jar.json")), saved);

@@ -250,7 +250,7 @@ void TestStorage::storeFileNeverOverwritesWhatItCouldNotMove()
     StoreFile blocked(name);
     QVERIFY(!blocked.load<QJsonObject>(decodeObject));
     QVERIFY(setAsideEntries(storage, name).isEmpty());
-    const QString reason = QStringLiteral("the file on the disk cannot be read, and Zy could not move it aside (")
+    const QString reason = QStringLiteral("the file on the disk cannot be read, and ZU! could not move it aside (")
         + qt_error_string(ENAMETOOLONG) + QLatin1Char(')');
     for (int save = 0; save < 2; ++save) {
         const quint64 before = Storage::writeCount();

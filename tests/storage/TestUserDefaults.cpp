@@ -204,7 +204,7 @@ void TestUserDefaults::aFileThatCannotBeMovedAsideIsNeverWrittenOver()
     d.setBool(QStringLiteral("hasOnboarded"), true);
     d.setInteger(QStringLiteral("defaultMinutes"), 40);
     QVERIFY(d.hasUnsavedChanges());
-    const QString reason = QStringLiteral("the file on the disk cannot be read, and Zy could not move it aside (")
+    const QString reason = QStringLiteral("the file on the disk cannot be read, and ZU! could not move it aside (")
         + qt_error_string(ENAMETOOLONG) + QLatin1Char(')');
     const auto failure = Storage::failureSince(before);
     QVERIFY(failure);

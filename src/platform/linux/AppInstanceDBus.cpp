@@ -277,7 +277,7 @@ AppInstance::Sent AppInstanceDBus::send(const QString &connectionName, const Ext
 
 QString AppInstanceDBus::lockProblem(const QString &path, const QString &error)
 {
-    return QStringLiteral("Zy cannot take its lock file \"") + UntrustedText::clean(path, 4096) + QStringLiteral("\": ")
+    return QStringLiteral("ZU! cannot take its lock file \"") + UntrustedText::clean(path, 4096) + QStringLiteral("\": ")
         + error + QLatin1Char('.');
 }
 

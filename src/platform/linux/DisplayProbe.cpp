@@ -181,7 +181,7 @@ StartGuard::StartGuard(Result probed, void (*say)(const QString &line))
         // The server answered the probe, so it is there but would not take Qt as well.
         failureLine = problem({ Status::unreachable, m_probed.display, {} });
     } else {
-        failureLine = QStringLiteral("Zy could not start Qt's platform.");
+        failureLine = QStringLiteral("ZU! could not start Qt's platform.");
     }
     sayLine = say;
     previousHandler = qInstallMessageHandler(onStartMessage);
