@@ -28,7 +28,6 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -173,16 +172,13 @@ QStringList folderListing(const QString &root)
     return entries;
 }
 
-// The files of an install that Zy runs: none may hold the build folder's path (as bytes, or as
-// the UTF-16 of a QString literal), from which the installed program would otherwise load code.
+// The files of an install that Zy runs: none may hold the build folder's path as a QString's
+// literal (UTF-16) would, from which the installed program would otherwise load code, nor, in an
+// ordinary build, as bytes (its debugging data is stripped). A sanitizer build keeps the names of
+// its source files for its reports, and some of those (the generated ones) are in the build
+// folder, so there only the first counts.
 QStringList holdingTheBuildFolder(const QString &prefix)
 {
-    QList<QByteArray> forms;
-    for (const QString &path :
-        { QFileInfo(buildFolder).absoluteFilePath(), QFileInfo(buildFolder).canonicalFilePath() }) {
-        forms << path.toUtf8()
-              << QByteArray(reinterpret_cast<const char *>(path.utf16()), path.size() * qsizetype(sizeof(char16_t)));
-    }
     QStringList holding;
     for (const QString &name : { QStringLiteral("bin/zy"), QStringLiteral("lib/zy/libzy_audio.so"),
              QStringLiteral("lib/zy/libzy_network.so"), QStringLiteral("lib/zy/zy-helper") }) {
@@ -190,8 +186,16 @@ QStringList holdingTheBuildFolder(const QString &prefix)
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QByteArray bytes = file.readAll();
-        if (std::any_of(forms.begin(), forms.end(), [&](const QByteArray &form) { return bytes.contains(form); }))
-            holding << name;
+        const bool sanitized = bytes.contains("__asan_init");
+        for (const QString &path :
+            { QFileInfo(buildFolder).absoluteFilePath(), QFileInfo(buildFolder).canonicalFilePath() }) {
+            const QByteArray utf16(
+                reinterpret_cast<const char *>(path.utf16()), path.size() * qsizetype(sizeof(char16_t)));
+            if (bytes.contains(utf16) || (!sanitized && bytes.contains(path.toUtf8()))) {
+                holding << name;
+                break;
+            }
+        }
     }
     return holding;
 }
