@@ -1,15 +1,15 @@
-# make run   installs what is missing, builds the program and starts Zy
-# make test  installs what is missing, builds everything and runs every test
+# make run   installs what building and running Zy needs, builds the program and starts Zy
+# make test  installs what the tests need as well, builds everything and runs every test
 # make test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder
 # make install    builds and installs Zy for this user (PREFIX=~/.local; PREFIX=/usr/local as root)
 # make uninstall  takes away what make install put under PREFIX
-# make bench      builds the benchmarks and runs them
+# make bench      installs what the benchmarks need, builds them and runs them
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= $(HOME)/.local
-# Zy is built with clang++ (scripts/packages.txt installs it): with precompiled headers it builds
+# Zy is built with clang++ (scripts/packages/build.txt installs it): with precompiled headers it builds
 # in about half the time g++ takes. A folder configured before keeps the compiler it has.
 ZY_CXX ?= clang++
 CONFIGURE = CXX=$(ZY_CXX) cmake -S . -G Ninja
@@ -18,11 +18,18 @@ CONFIGURE = CXX=$(ZY_CXX) cmake -S . -G Ninja
 
 all: build
 
-deps:
-	@bash scripts/install-deps.sh
+# The Debian packages each command needs, by purpose (scripts/packages/*.txt): building, running,
+# the tests, the benchmarks. A command's choice holds for the steps it runs first.
+NEEDS = build
+run program install: NEEDS = build run
+test test-sanitize: NEEDS = build run test
+bench: NEEDS = build run bench
 
-# A folder that is configured already is left as it is (Ninja configures it again when a CMake
-# file changes), so that `sudo make install` after a build by the user writes nothing in it.
+deps:
+	@bash scripts/install-deps.sh $(NEEDS)
+
+# A folder that is configured already is left as it is: Ninja configures it again when a CMake
+# file changes.
 configure: deps
 	@[ -f $(BUILD_DIR)/build.ninja ] || $(CONFIGURE) -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 
@@ -50,13 +57,27 @@ test-sanitize: build
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The desktop entry runs the installed program by its absolute path; see docs/shell.md.
+# An install by someone other than the build folder's owner (sudo make install after a build by
+# the user) builds nothing and writes nothing in that folder: it installs what the owner built,
+# and says what to run instead when that is missing.
+BUILD_OWNER := $(shell stat -c %u $(BUILD_DIR) 2>/dev/null)
+ifeq ($(filter-out $(shell id -u),$(BUILD_OWNER)),)
 install: program
 	@cmake --install $(BUILD_DIR) --strip --prefix "$(abspath $(PREFIX))"
+else
+install: NEEDS = run
+install: deps
+	@bash scripts/check-built.sh $(BUILD_DIR)
+	@cmake --install $(BUILD_DIR) --strip --prefix "$(abspath $(PREFIX))"
+endif
 
 uninstall:
 	@cmake "-DPREFIX=$(abspath $(PREFIX))" -P packaging/uninstall.cmake
 
+# A folder configured before the benchmarks' packages were installed looks for them again.
 bench: configure
+	@grep -q '^build benches:' $(BUILD_DIR)/build.ninja && grep -q '^XCB_XTEST_FOUND:INTERNAL=1' \
+		$(BUILD_DIR)/CMakeCache.txt || cmake $(BUILD_DIR) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
 	@for b in $(BUILD_DIR)/bench/Bench*; do [ -x "$$b" ] && "$$b"; done
 

@@ -10,9 +10,13 @@ file(READ "${CMAKE_CURRENT_LIST_DIR}/zy.desktop" _zy_entry)
 string(REPLACE "\nExec=zy " "\nExec=${_zy_exec} " _zy_entry "${_zy_entry}")
 string(REPLACE "\nExec=zy\n" "\nExec=${_zy_exec}\n" _zy_entry "${_zy_entry}")
 
-set(_zy_staged "${ZY_BUILD_DIR}/packaging/zy.desktop")
-file(WRITE "${_zy_staged}" "${_zy_entry}")
-file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE FILES "${_zy_staged}")
+# Written straight to its place, never in the build folder: an install by root after the user's
+# build leaves no file of root's there.
+set(_zy_installed "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/zy.desktop")
+message(STATUS "Installing: ${_zy_installed}")
+file(WRITE "${_zy_installed}" "${_zy_entry}")
+file(CHMOD "${_zy_installed}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_zy_installed}")
 
 if("$ENV{DESTDIR}" STREQUAL "")
   zy_update_desktop_databases("${CMAKE_INSTALL_PREFIX}")

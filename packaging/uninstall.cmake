@@ -5,6 +5,7 @@
 # Then the desktop's databases are updated and, for the user's own install, the zy:// choice
 # and a launch-at-login entry that ran this program go too. Settings, history and the other
 # files Zy keeps for the user stay.
+cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/desktop-integration.cmake")
 
 # The text of a mimeapps.list without Zy's entry: on each x-scheme-handler/zy line (whatever its
@@ -20,6 +21,7 @@ function(zy_forget_choice result file)
   string(REPLACE "0d 0a " "R;" bytes "${bytes}")
   string(REPLACE "0a " "N;" bytes "${bytes}")
   string(REGEX REPLACE "[0-9a-f][0-9a-f] " "" endings "${bytes}")
+  string(REGEX REPLACE ";$" "" endings "${endings}")
   list(LENGTH endings breaks)
 
   # Lines in a CMake list: the list's own separator, brackets and escape are swapped for bytes
@@ -122,16 +124,23 @@ if(_zy_for_user)
     set(_zy_config "$ENV{HOME}/.config")
   endif()
   # The zy:// choice that install made: only Zy's entry, the file kept otherwise.
+  # A link (as dotfile managers keep it) stays a link: the file it leads to is the one edited.
+  # The new text is written over a copy of the file, which keeps the file's mode, and then takes
+  # its place in one step.
   set(_zy_choices "${_zy_config}/mimeapps.list")
   if(EXISTS "${_zy_choices}")
+    file(REAL_PATH "${_zy_choices}" _zy_choices)
     file(READ "${_zy_choices}" _zy_text HEX)
     zy_forget_choice(_zy_kept "${_zy_choices}")
-    file(WRITE "${_zy_choices}.zy-uninstall" "${_zy_kept}")
-    file(READ "${_zy_choices}.zy-uninstall" _zy_kept_bytes HEX)
+    set(_zy_staged "${_zy_choices}.zy-uninstall")
+    file(REMOVE "${_zy_staged}")
+    file(COPY_FILE "${_zy_choices}" "${_zy_staged}")
+    file(WRITE "${_zy_staged}" "${_zy_kept}")
+    file(READ "${_zy_staged}" _zy_kept_bytes HEX)
     if(_zy_kept_bytes STREQUAL _zy_text)
-      file(REMOVE "${_zy_choices}.zy-uninstall")
+      file(REMOVE "${_zy_staged}")
     else()
-      file(RENAME "${_zy_choices}.zy-uninstall" "${_zy_choices}")
+      file(RENAME "${_zy_staged}" "${_zy_choices}")
     endif()
   endif()
   # Launch at login would run a program that is gone.

@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Zy need.
+# Installs the Debian packages that Zy needs for the purposes named, each listed in
+# scripts/packages/<purpose>.txt: build, run, test, bench (all four when none is named).
+#
+#   scripts/install-deps.sh build run
+#
 # Idempotent and non-interactive: it does nothing when everything is present, and otherwise
 # runs apt-get as root (directly, or through sudo for a normal user).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/packages.txt")
+purposes=("$@")
+[[ ${#purposes[@]} -gt 0 ]] || purposes=(build run test bench)
+lists=()
+for purpose in "${purposes[@]}"; do
+    list="$here/packages/$purpose.txt"
+    if [[ ! -f "$list" ]]; then
+        echo "No list of packages for \"$purpose\" (scripts/packages/$purpose.txt)" >&2
+        exit 2
+    fi
+    lists+=("$list")
+done
+mapfile -t wanted < <(grep -h -v -E '^\s*(#|$)' "${lists[@]}" | awk '!seen[$0]++')
 
+# One question to dpkg for all of them: a package it does not know is missing too.
+declare -A installed=()
+while read -r pkg state; do
+    [[ "$state" == "install ok installed" ]] && installed["$pkg"]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for pkg in "${wanted[@]}"; do
-    status="$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)"
-    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+    [[ -n "${installed[$pkg]:-}" ]] || missing+=("$pkg")
 done
 
 if [[ ${#missing[@]} -eq 0 ]]; then

@@ -6,8 +6,9 @@
 #
 # ZY_FUZZ_TARGET picks the fuzzer (default FuzzLinks); ZY_FUZZ_SECONDS sets the time (default
 # 20); ZY_FUZZ_CXX the compiler (default clang++).
-# Exits non-zero when the build fails or the fuzzer finds a crash, a hang or broken invariant;
-# the input that did it is left in the build folder as crash-*, timeout-* or leak-*.
+# Exits with 77 when clang's libFuzzer runtime is not installed, and non-zero otherwise when the
+# build fails or the fuzzer finds a crash, a hang or broken invariant; the input that did it is
+# left in the build folder as crash-*, timeout-* or leak-*.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,8 +26,15 @@ case "$target" in
 esac
 
 if ! command -v "$cxx" >/dev/null 2>&1; then
-    echo "run-fuzz: $cxx not found (Debian: clang and libclang-rt-14-dev)" >&2
+    echo "run-fuzz: $cxx not found (Debian: clang and libclang-rt-dev)" >&2
     exit 1
+fi
+# Asked for a file it does not have, clang echoes the bare name back. Without the runtime the
+# fuzzer cannot be built: 77 tells CTest the test was skipped.
+runtime="$("$cxx" -print-file-name="libclang_rt.fuzzer-$(uname -m).a" 2>/dev/null || true)"
+if [[ "$runtime" != /* || ! -f "$runtime" ]]; then
+    echo "run-fuzz: clang's libFuzzer runtime is not installed (Debian: libclang-rt-dev)" >&2
+    exit 77
 fi
 
 configure=(-S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo)

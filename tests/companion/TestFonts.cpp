@@ -52,7 +52,7 @@ private slots:
         QFETCH(int, face);
         const auto which = Fonts::Face(face);
         if (!installed(which))
-            QSKIP("The face's Debian package is not installed (scripts/packages.txt lists it)");
+            QSKIP("The face's Debian package is not installed (scripts/packages/run.txt lists it)");
         Fonts::load();
         QVERIFY(Fonts::available(which));
         QVERIFY(QFontDatabase::families().contains(Fonts::family(which)));

@@ -16,6 +16,7 @@
 #include "storage/HistoryFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,6 +29,9 @@
 #include <xcb/xcb.h>
 
 #include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +138,66 @@ QStringList installedFiles(const QString &prefix)
                 + QStringLiteral("/apps/zy.png");
     }
     return files;
+}
+
+// Every entry of a folder, every level down, with its type, size, owner and time of change: what
+// any write in it would change. ctest's own records (Testing/) are left out.
+QStringList folderListing(const QString &root)
+{
+    QStringList entries;
+    const auto add = [&](const QString &path, const QString &name) {
+        struct stat status
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+            entries << name + QStringLiteral(" gone");
+            return;
+        }
+        entries << name + QLatin1Char(' ') + QString::number(status.st_mode, 8) + QLatin1Char(' ')
+                + QString::number(status.st_size) + QLatin1Char(' ') + QString::number(status.st_uid) + QLatin1Char(' ')
+                + QString::number(status.st_mtim.tv_sec) + QLatin1Char('.') + QString::number(status.st_mtim.tv_nsec);
+    };
+    add(root, QStringLiteral("."));
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = base.relativeFilePath(path);
+        if (name == QLatin1String("Testing") || name.startsWith(QLatin1String("Testing/")))
+            continue;
+        add(path, name);
+    }
+    entries.sort();
+    return entries;
+}
+
+// The files of an install that Zy runs: none may hold the build folder's path as a QString's
+// literal (UTF-16) would, from which the installed program would otherwise load code, nor, in an
+// ordinary build, as bytes (its debugging data is stripped). A sanitizer build keeps the names of
+// its source files for its reports, and some of those (the generated ones) are in the build
+// folder, so there only the first counts.
+QStringList holdingTheBuildFolder(const QString &prefix)
+{
+    QStringList holding;
+    for (const QString &name : { QStringLiteral("bin/zy"), QStringLiteral("lib/zy/libzy_audio.so"),
+             QStringLiteral("lib/zy/libzy_network.so"), QStringLiteral("lib/zy/zy-helper") }) {
+        QFile file(prefix + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        const bool sanitized = bytes.contains("__asan_init");
+        for (const QString &path :
+            { QFileInfo(buildFolder).absoluteFilePath(), QFileInfo(buildFolder).canonicalFilePath() }) {
+            const QByteArray utf16(
+                reinterpret_cast<const char *>(path.utf16()), path.size() * qsizetype(sizeof(char16_t)));
+            if (bytes.contains(utf16) || (!sanitized && bytes.contains(path.toUtf8()))) {
+                holding << name;
+                break;
+            }
+        }
+    }
+    return holding;
 }
 
 // The Exec values of a desktop entry, the main group's first, then each action's in the file's order.
@@ -378,12 +442,18 @@ private slots:
             file.write(otherChoice);
         }
 
+        // An install writes nothing in the build folder: a later one by root leaves no file of
+        // root's there.
+        const QStringList buildBefore = folderListing(buildFolder);
         const Ran installed = home.install(prefix);
         QVERIFY(installed.finished);
         QVERIFY2(installed.exitCode == 0, qPrintable(installed.out + installed.err));
+        QCOMPARE(folderListing(buildFolder), buildBefore);
         for (const QString &file : installedFiles(prefix))
             QVERIFY2(QFileInfo(file).isFile(), qPrintable(file + QStringLiteral(" is not installed")));
         QVERIFY(QFileInfo(prefix + QStringLiteral("/bin/zy")).isExecutable());
+        // The installed program looks for its modules and its helper only in its own install.
+        QCOMPARE(holdingTheBuildFolder(prefix), QStringList());
         // The installed helper draws an icon from the bytes it is sent, as Zy sends them.
         {
             HelperProcess helper("icon", prefix + QStringLiteral("/lib/zy/zy-helper"));
@@ -450,59 +520,135 @@ private slots:
             QVERIFY(themeIconSizes(home.environment).isEmpty());
     }
 
+    // `sudo make install` after a build by the user: an install by someone other than the build
+    // folder's owner builds nothing and writes nothing there. The test, as root, installs its own
+    // build as another user, who may not write in that folder at all.
+    void anotherUsersInstallWritesNothingInTheBuildFolder()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root, to install as another user");
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        const QString make = QStandardPaths::findExecutable(QStringLiteral("make"));
+        if (setpriv.isEmpty() || make.isEmpty())
+            QSKIP("needs setpriv (util-linux) and make");
+        const QString source = QFileInfo(QStringLiteral(ZY_TEST_SOURCE_DIR "/..")).canonicalFilePath();
+        const QString build = QFileInfo(buildFolder).absoluteFilePath();
+        const uid_t nobody = 65534;
+        const QStringList asNobody { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+            QStringLiteral("--clear-groups") };
+
+        Home home { QString() };
+        QVERIFY(::chown(QFile::encodeName(home.path(QString())).constData(), nobody, nobody) == 0);
+        const Ran readable = run(setpriv,
+            asNobody
+                + QStringList { QStringLiteral("test"), QStringLiteral("-r"), source + QStringLiteral("/Makefile"),
+                    QStringLiteral("-a"), QStringLiteral("-r"), build + QStringLiteral("/cmake_install.cmake") },
+            home.environment);
+        if (readable.exitCode != 0)
+            QSKIP("the sources or the build folder cannot be read by another user here");
+
+        const QString prefix = home.path(QStringLiteral("usr"));
+        const QStringList before = folderListing(build);
+        const Ran installed = run(setpriv,
+            asNobody
+                + QStringList { make, QStringLiteral("-C"), source, QStringLiteral("install"),
+                    QStringLiteral("BUILD_DIR=") + build, QStringLiteral("PREFIX=") + prefix },
+            home.environment, 120000);
+        QVERIFY(installed.finished);
+        QVERIFY2(installed.exitCode == 0, qPrintable(installed.out + installed.err));
+        QCOMPARE(folderListing(build), before);
+        for (const QString &file : installedFiles(prefix)) {
+            struct stat status
+            {
+            };
+            QVERIFY2(::stat(QFile::encodeName(file).constData(), &status) == 0, qPrintable(file));
+            QCOMPARE(status.st_uid, nobody);
+        }
+    }
+
     // Zy's entry goes from every line of mimeapps.list that names it, however the line is
-    // written, and a section it leaves empty goes with it; everything else stays as it was.
+    // written, and a section it leaves empty goes with it; everything else stays as it was, the
+    // file's mode and a link to the file kept by a dotfile manager too. Nothing is warned about.
     void uninstallForgetsOnlyZysChoice_data()
     {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<int>("mode");
 
         const QByteArray editor = "[Default Applications]\ntext/plain=editor.desktop\n";
-        QTest::newRow("as install wrote it") << editor + "x-scheme-handler/zy=zy.desktop\n" << editor;
-        QTest::newRow("a semicolon after it") << editor + "x-scheme-handler/zy=zy.desktop;\n" << editor;
-        QTest::newRow("spaces around it") << editor + "x-scheme-handler/zy = zy.desktop ; \n" << editor;
+        QTest::newRow("as install wrote it") << editor + "x-scheme-handler/zy=zy.desktop\n" << editor << false << 0644;
+        QTest::newRow("a semicolon after it") << editor + "x-scheme-handler/zy=zy.desktop;\n"
+                                              << editor << false << 0644;
+        QTest::newRow("spaces around it") << editor + "x-scheme-handler/zy = zy.desktop ; \n"
+                                          << editor << false << 0644;
         QTest::newRow("CRLF lines") << QByteArray(
             "[Default Applications]\r\nx-scheme-handler/zy=zy.desktop\r\ntext/plain=editor.desktop\r\n")
-                                    << QByteArray("[Default Applications]\r\ntext/plain=editor.desktop\r\n");
+                                    << QByteArray("[Default Applications]\r\ntext/plain=editor.desktop\r\n") << false
+                                    << 0644;
         QTest::newRow("another handler stays")
             << QByteArray("[Added Associations]\nx-scheme-handler/zy=zy.desktop;other.desktop;\n")
-            << QByteArray("[Added Associations]\nx-scheme-handler/zy=other.desktop;\n");
-        QTest::newRow("a section left empty goes") << QByteArray(
-            "[Default Applications]\nx-scheme-handler/zy=zy.desktop;\n\n[Added Associations]\n"
-            "text/plain=editor.desktop;\n") << QByteArray("[Added Associations]\ntext/plain=editor.desktop;\n");
+            << QByteArray("[Added Associations]\nx-scheme-handler/zy=other.desktop;\n") << false << 0644;
+        QTest::newRow("a section left empty goes")
+            << QByteArray("[Default Applications]\nx-scheme-handler/zy=zy.desktop;\n\n[Added Associations]\n"
+                          "text/plain=editor.desktop;\n")
+            << QByteArray("[Added Associations]\ntext/plain=editor.desktop;\n") << false << 0644;
         QTest::newRow("the only section goes")
-            << QByteArray("[Default Applications]\nx-scheme-handler/zy=zy.desktop\n") << QByteArray();
+            << QByteArray("[Default Applications]\nx-scheme-handler/zy=zy.desktop\n") << QByteArray() << false << 0644;
         QTest::newRow("a comment keeps its section")
             << QByteArray("[Default Applications]\n# mine\nx-scheme-handler/zy=zy.desktop\n")
-            << QByteArray("[Default Applications]\n# mine\n");
-        QTest::newRow("an empty section of the user's stays") << QByteArray("[Removed Associations]\n\n") + editor
-                + "x-scheme-handler/zy=zy.desktop\n" << QByteArray("[Removed Associations]\n\n") + editor;
+            << QByteArray("[Default Applications]\n# mine\n") << false << 0644;
+        QTest::newRow("an empty section of the user's stays")
+            << QByteArray("[Removed Associations]\n\n") + editor + "x-scheme-handler/zy=zy.desktop\n"
+            << QByteArray("[Removed Associations]\n\n") + editor << false << 0644;
         QTest::newRow("another scheme stays") << editor + "x-scheme-handler/zyx=zy.desktop\n"
-                                              << editor + "x-scheme-handler/zyx=zy.desktop\n";
+                                              << editor + "x-scheme-handler/zyx=zy.desktop\n"
+                                              << false << 0644;
         QTest::newRow("backslashes and brackets stay")
             << QByteArray("[Default Applications]\ntext/x-a=a\\b[1;\nx-scheme-handler/zy=zy.desktop\n")
-            << QByteArray("[Default Applications]\ntext/x-a=a\\b[1;\n");
+            << QByteArray("[Default Applications]\ntext/x-a=a\\b[1;\n") << false << 0644;
+        QTest::newRow("a link stays a link") << editor + "x-scheme-handler/zy=zy.desktop\n" << editor << true << 0644;
+        QTest::newRow("0600 stays 0600") << editor + "x-scheme-handler/zy=zy.desktop\n" << editor << false << 0600;
     }
 
     void uninstallForgetsOnlyZysChoice()
     {
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
+        QFETCH(bool, link);
+        QFETCH(int, mode);
 
         Home home { QString() };
         const QString prefix = home.path(QStringLiteral("local"));
         home.dataHomeIn(prefix);
         QVERIFY(QDir().mkpath(prefix + QStringLiteral("/share")));
         QVERIFY(QDir().mkpath(home.path(QStringLiteral("config"))));
+        const QString choices = home.path(QStringLiteral("config/mimeapps.list"));
+        // The linked file lives elsewhere, as in a dotfile manager's folder.
+        const QString file = link ? home.path(QStringLiteral("dotfiles/mimeapps.list")) : choices;
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
         {
-            QFile file(home.path(QStringLiteral("config/mimeapps.list")));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(before);
+            QFile written(file);
+            QVERIFY(written.open(QIODevice::WriteOnly));
+            written.write(before);
         }
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+        if (link)
+            QVERIFY(QFile::link(file, choices));
         const Ran removed = home.uninstall(prefix);
         QVERIFY(removed.finished);
         QVERIFY2(removed.exitCode == 0, qPrintable(removed.out + removed.err));
+        QVERIFY2(
+            !(removed.out + removed.err).contains(QStringLiteral("Warning")), qPrintable(removed.out + removed.err));
         QCOMPARE(home.read(QStringLiteral("config/mimeapps.list")), after);
+        QCOMPARE(QFileInfo(choices).isSymLink(), link);
+        QCOMPARE(QFileInfo(choices).symLinkTarget(), link ? file : QString());
+        struct stat status
+        {
+        };
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &status) == 0);
+        QCOMPARE(int(status.st_mode & 07777), mode);
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral(".zy-uninstall")));
     }
 
     void linksAndActionsReachTheInstalledZy()

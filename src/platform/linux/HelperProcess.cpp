@@ -1,5 +1,7 @@
 #include "platform/linux/HelperProcess.h"
 
+#include "platform/linux/BuildTree.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -82,9 +84,9 @@ QString HelperProcess::defaultProgram()
         paths << program.filePath(QString::fromLatin1(programName))
               << program.filePath(QStringLiteral("../lib/zy/") + QString::fromLatin1(programName));
     }
-#ifdef ZY_HELPER_BUILD_DIR
-    paths << QStringLiteral(ZY_HELPER_BUILD_DIR "/") + QString::fromLatin1(programName);
-#endif
+    const QString tree = BuildTree::folder();
+    if (!tree.isEmpty())
+        paths << tree + QLatin1Char('/') + QString::fromLatin1(programName);
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (info.isFile() && info.isExecutable())

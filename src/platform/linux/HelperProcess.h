@@ -78,7 +78,8 @@ public:
     static bool forbidChildren();
 
     // The helper beside the program (as in the build folder), else lib/zy/zy-helper beside an
-    // installed bin/zy, else the one of the build folder; empty when there is none.
+    // installed bin/zy, else (for the tests and benchmarks) the build folder's (BuildTree.h);
+    // empty when there is none.
     static QString defaultProgram();
 
 private:

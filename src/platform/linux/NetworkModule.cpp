@@ -4,6 +4,7 @@
 #include "platform/BuddyListener.h"
 #include "platform/Crypto.h"
 #include "platform/ServiceDiscovery.h"
+#include "platform/linux/BuildTree.h"
 #include "platform/linux/NetworkEntries.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ using EntriesFunction = const NetworkEntries *(*)();
 const NetworkEntries *entries()
 {
     // The library that gave the table, held here so that it stays reachable.
-    static QLibrary *library = nullptr;
+    [[maybe_unused]] static QLibrary *library = nullptr;
     static const NetworkEntries *const table = []() -> const NetworkEntries * {
         for (const QString &path : NetworkModule::candidates()) {
             // Only files that are there: QLibrary would otherwise try variations of each name.
@@ -143,9 +144,9 @@ QStringList candidates()
         paths << program.filePath(QString::fromLatin1(moduleFile))
               << program.filePath(QStringLiteral("../lib/zy/") + QString::fromLatin1(moduleFile));
     }
-#ifdef ZY_NETWORK_BUILD_DIR
-    paths << QStringLiteral(ZY_NETWORK_BUILD_DIR "/") + QString::fromLatin1(moduleFile);
-#endif
+    const QString tree = BuildTree::folder();
+    if (!tree.isEmpty())
+        paths << tree + QLatin1Char('/') + QString::fromLatin1(moduleFile);
     paths.removeDuplicates();
     return paths;
 }

@@ -1,5 +1,7 @@
 #include "platform/linux/SoundModule.h"
 
+#include "platform/linux/BuildTree.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -58,9 +60,9 @@ QStringList candidates()
         paths << program.filePath(QString::fromLatin1(moduleFile))
               << program.filePath(QStringLiteral("../lib/zy/") + QString::fromLatin1(moduleFile));
     }
-#ifdef ZY_AUDIO_BUILD_DIR
-    paths << QStringLiteral(ZY_AUDIO_BUILD_DIR "/") + QString::fromLatin1(moduleFile);
-#endif
+    const QString tree = BuildTree::folder();
+    if (!tree.isEmpty())
+        paths << tree + QLatin1Char('/') + QString::fromLatin1(moduleFile);
     paths.removeDuplicates();
     return paths;
 }

@@ -8,8 +8,9 @@
 #include <memory>
 
 // The sound module is a library of its own, loaded on first use so that Zy's start does not pay
-// for Qt Multimedia. It is looked for beside the program, in ../lib/zy from the program, and in
-// the build folder it was built in; ZY_AUDIO_MODULE names the file outright.
+// for Qt Multimedia. It is looked for beside the program (as in the build folder) and in
+// ../lib/zy from the program (as installed); the tests and benchmarks also look in the build
+// folder (BuildTree.h). ZY_AUDIO_MODULE names the file outright.
 namespace SoundModule {
 
 QStringList candidates();
