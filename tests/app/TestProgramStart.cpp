@@ -389,8 +389,46 @@ private slots:
             return lock.open(QIODevice::ReadOnly) && lock.readAll() == pid;
         };
         QTRY_VERIFY_WITH_TIMEOUT(lockNamesIt(), 30000);
-        // Long enough for the first calendar tick to start a read that sticks.
-        QTest::qWait(7000);
+
+        // The calendar's helper, found among Zy's children by its name and mode, with the moment
+        // it started (so that its number given to a later process is not taken for it).
+        struct Helper
+        {
+            QByteArray pid;
+            QByteArray started;
+        };
+        // A process's state letter, parent and start from /proc/<pid>/stat; the name in brackets
+        // may hold spaces, so the fields are counted from its closing bracket.
+        const auto statOf = [](const QByteArray &pid) -> QList<QByteArray> {
+            QFile stat(QByteArrayLiteral("/proc/") + pid + QByteArrayLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                return {};
+            const QByteArray line = stat.readAll();
+            const qsizetype name = line.lastIndexOf(')');
+            const QList<QByteArray> fields = line.mid(name + 2).split(' ');
+            if (name < 0 || fields.size() < 20)
+                return {};
+            return { fields[0], fields[1], fields[19] };
+        };
+        const auto calendarHelper = [&]() -> std::optional<Helper> {
+            const QByteArray parent = QByteArray::number(zy.processId());
+            for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                const QByteArray pid = entry.toLatin1();
+                const QList<QByteArray> stat = statOf(pid);
+                if (stat.isEmpty() || stat[1] != parent || stat[0] == "Z")
+                    continue;
+                QFile commandLine(QByteArrayLiteral("/proc/") + pid + QByteArrayLiteral("/cmdline"));
+                if (!commandLine.open(QIODevice::ReadOnly))
+                    continue;
+                const QList<QByteArray> arguments = commandLine.readAll().split('\0');
+                if (arguments.size() >= 2 && arguments[0].endsWith("/zy-helper") && arguments[1] == "calendar")
+                    return Helper { pid, stat[2] };
+            }
+            return std::nullopt;
+        };
+        // The first calendar tick starts a read that sticks in the helper.
+        std::optional<Helper> helper;
+        QTRY_VERIFY_WITH_TIMEOUT((helper = calendarHelper()).has_value(), 30000);
         QCOMPARE(zy.state(), QProcess::Running);
 
         QElapsedTimer quitting;
@@ -405,6 +443,13 @@ private slots:
         QCOMPARE(zy.exitStatus(), QProcess::NormalExit);
         QCOMPARE(zy.exitCode(), 0);
         QVERIFY(quitting.elapsed() < 5000);
+        // The helper went with it, stuck as it was. Once Zy is gone, a helper that died after
+        // it is the system's to reap: a dead one waiting for that counts as gone.
+        const auto helperGone = [&] {
+            const QList<QByteArray> stat = statOf(helper->pid);
+            return stat.isEmpty() || stat[2] != helper->started || stat[0] == "Z";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(helperGone(), 5000);
     }
 };
 

@@ -9,7 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +31,7 @@ private slots:
     void unusableFileIsKeptAside();
     void memoryOnlyAndDisabledStoresTouchNoFile();
     void theFileIsOnlyEverWrittenWhole();
+    void aFailedSaveLeavesTheFileAsItWas_data();
     void aFailedSaveLeavesTheFileAsItWas();
 
 private:
@@ -240,11 +243,21 @@ void TestBuddyTrustStore::theFileIsOnlyEverWrittenWhole()
     QCOMPARE(ScopedStorage::mode(m_storage->path(fileName)), 0600);
 }
 
+void TestBuddyTrustStore::aFailedSaveLeavesTheFileAsItWas_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder");
+
+    // Root writes into any folder, so the second row is the one that runs for every user.
+    QTest::newRow("a folder it cannot write to") << true;
+    QTest::newRow("a write refused halfway") << false;
+}
+
 void TestBuddyTrustStore::aFailedSaveLeavesTheFileAsItWas()
 {
-    if (::geteuid() == 0)
+    QFETCH(bool, readOnlyFolder);
+    if (readOnlyFolder && ::geteuid() == 0)
         QSKIP("root writes into a read-only folder");
-    // The user keeps the file elsewhere through a link, in a folder Zy cannot write to.
+    // The user keeps the file elsewhere through a link.
     const QString elsewhere = m_storage->root() + QStringLiteral("/elsewhere");
     QVERIFY(QDir().mkpath(elsewhere));
     const QString target = elsewhere + QStringLiteral("/buddies.json");
@@ -254,16 +267,34 @@ void TestBuddyTrustStore::aFailedSaveLeavesTheFileAsItWas()
     file.close();
     QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
     QVERIFY(QFile::link(target, m_storage->path(fileName)));
-    QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0500) == 0);
+    if (readOnlyFolder)
+        QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0500) == 0);
     const auto writable = qScopeGuard([&elsewhere] { ::chmod(QFile::encodeName(elsewhere).constData(), 0700); });
 
     BuddyTrustStore store(fileName, m_clock);
-    store.remember(QStringLiteral("A1"), QStringLiteral("Ana"), keyOf('a'));
+    {
+        // A file size limit holds for root too: the new copy is made, and its first write fails.
+        struct rlimit limit = {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &limit) == 0);
+        const struct rlimit before = limit;
+        const auto signal = ::signal(SIGXFSZ, SIG_IGN);
+        if (!readOnlyFolder) {
+            limit.rlim_cur = 0;
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        }
+        const auto restore = qScopeGuard([&before, signal] {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            ::signal(SIGXFSZ, signal);
+        });
+        store.remember(QStringLiteral("A1"), QStringLiteral("Ana"), keyOf('a'));
+    }
     QCOMPARE(ScopedStorage::mode(target), 0644);
     QVERIFY(QFileInfo(m_storage->path(fileName)).isSymLink());
     QFile again(target);
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), QByteArray("[]"));
+    // Nothing left beside it either.
+    QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("buddies.json") });
 }
 
 QTEST_GUILESS_MAIN(TestBuddyTrustStore)

@@ -44,8 +44,13 @@ private slots:
         const auto release = qScopeGuard([] { WindowManager::shared().setModel(nullptr); });
         model.settings().setDistractingApps({});
 
+        // The title is the test's own: no shell runs in the terminal (a user's ~/.bashrc sets the
+        // title at each prompt), and title changes are refused all the same.
         QProcess xterm;
-        xterm.start(QStringLiteral("xterm"), { QStringLiteral("-title"), QStringLiteral("zy-e2e-xterm") });
+        xterm.start(QStringLiteral("xterm"),
+            { QStringLiteral("-title"), QStringLiteral("zy-e2e-xterm"), QStringLiteral("-xrm"),
+                QStringLiteral("XTerm*allowTitleOps: false"), QStringLiteral("-e"), QStringLiteral("sleep"),
+                QStringLiteral("600") });
         QVERIFY(xterm.waitForStarted(5000));
         const auto stop = qScopeGuard([&xterm] {
             xterm.kill();

@@ -338,24 +338,31 @@ void TestAppInstance::oneZyWithOrWithoutABus()
 void TestAppInstance::anOwnerThatDoesNotTakeTheLinksIsReported_data()
 {
     QTest::addColumn<FakeStuckInstance::Kind>("kind");
+    QTest::addColumn<int>("launches");
 
-    QTest::newRow("never answers") << FakeStuckInstance::Kind::hangs;
-    QTest::newRow("answers with an error") << FakeStuckInstance::Kind::servesNothing;
+    QTest::newRow("never answers") << FakeStuckInstance::Kind::hangs << 1;
+    QTest::newRow("answers with an error") << FakeStuckInstance::Kind::servesNothing << 1;
+    // An answer that comes back at once may come while the launch is still getting ready to
+    // wait for it: each launch must see it all the same, or give up in time.
+    QTest::newRow("answers with an error, launch after launch") << FakeStuckInstance::Kind::servesNothing << 1000;
 }
 
 void TestAppInstance::anOwnerThatDoesNotTakeTheLinksIsReported()
 {
     requireBus();
     QFETCH(FakeStuckInstance::Kind, kind);
+    QFETCH(int, launches);
     FakeStuckInstance stuck(m_bus.address(), kind);
     QVERIFY(stuck.ownsName());
 
     AppInstanceDBus later(m_bus.address());
     later.setForwardTimeout(300);
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(later.claim({ QStringLiteral("zy://open") }), Claim::notAnswering);
-    QVERIFY(timer.elapsed() < 3000);
+    for (int launch = 0; launch < launches; ++launch) {
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(later.claim({ QStringLiteral("zy://open") }), Claim::notAnswering);
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QStringLiteral("launch ") + QString::number(launch)));
+    }
 }
 
 void TestAppInstance::theLockFileLivesBesideTheData_data()

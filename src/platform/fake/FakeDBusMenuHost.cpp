@@ -1,5 +1,7 @@
 #include "platform/fake/FakeDBusMenuHost.h"
 
+#include "platform/linux/BoundedCall.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -196,7 +198,7 @@ QVariantList FakeDBusMenuHost::callMenu(const QString &method, const QVariantLis
 {
     QDBusMessage message = QDBusMessage::createMethodCall(m_service, m_path, menuInterface, method);
     message.setArguments(arguments);
-    const QDBusMessage reply = QDBusConnection(m_connection).call(message, QDBus::BlockWithGui, 5000);
+    const QDBusMessage reply = BoundedCall::call(QDBusConnection(m_connection), message, 5000);
     const bool failed = reply.type() != QDBusMessage::ReplyMessage;
     if (error)
         *error = failed ? reply.errorName() : QString();
@@ -276,17 +278,16 @@ QVariant FakeDBusMenuHost::menuProperty(const QString &name)
     QDBusMessage get = QDBusMessage::createMethodCall(
         m_service, m_path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << menuInterface << name;
-    const QDBusMessage reply = QDBusConnection(m_connection).call(get, QDBus::BlockWithGui, 5000);
+    const QDBusMessage reply = BoundedCall::call(QDBusConnection(m_connection), get, 5000);
     return reply.arguments().isEmpty() ? QVariant() : plain(reply.arguments().constFirst());
 }
 
 QString FakeDBusMenuHost::introspect()
 {
-    const QDBusMessage reply
-        = QDBusConnection(m_connection)
-              .call(QDBusMessage::createMethodCall(m_service, m_path,
-                        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")),
-                  QDBus::BlockWithGui, 5000);
+    const QDBusMessage reply = BoundedCall::call(QDBusConnection(m_connection),
+        QDBusMessage::createMethodCall(
+            m_service, m_path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")),
+        5000);
     return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/fake/FakeStatusNotifierHost.h"
 
+#include "platform/linux/BoundedCall.h"
+
 #include <QDBusArgument>
 #include <QElapsedTimer>
 #include <QThread>
@@ -221,7 +223,7 @@ QVariant FakeStatusNotifierHost::rawProperty(const QString &service, const QStri
     QDBusMessage get = QDBusMessage::createMethodCall(service, itemPath, propertiesInterface, QStringLiteral("Get"));
     get << itemInterface << name;
     // The item answers from the test's thread: wait with the event loop running.
-    const QDBusMessage reply = QDBusConnection(m_hostConnection).call(get, QDBus::BlockWithGui, 5000);
+    const QDBusMessage reply = BoundedCall::call(QDBusConnection(m_hostConnection), get, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
@@ -237,7 +239,7 @@ QVariantMap FakeStatusNotifierHost::allProperties(const QString &service)
     QDBusMessage getAll
         = QDBusMessage::createMethodCall(service, itemPath, propertiesInterface, QStringLiteral("GetAll"));
     getAll << itemInterface;
-    const QDBusMessage reply = QDBusConnection(m_hostConnection).call(getAll, QDBus::BlockWithGui, 5000);
+    const QDBusMessage reply = BoundedCall::call(QDBusConnection(m_hostConnection), getAll, 5000);
     QVariantMap properties;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return properties;
@@ -283,7 +285,7 @@ QString FakeStatusNotifierHost::propertySignature(const QString &service, const 
 {
     const QDBusMessage introspect = QDBusMessage::createMethodCall(
         service, itemPath, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
-    const QDBusMessage reply = QDBusConnection(m_hostConnection).call(introspect, QDBus::BlockWithGui, 5000);
+    const QDBusMessage reply = BoundedCall::call(QDBusConnection(m_hostConnection), introspect, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     const QString xml = reply.arguments().constFirst().toString();
@@ -296,7 +298,7 @@ bool FakeStatusNotifierHost::call(const QString &service, const QString &method,
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, itemPath, itemInterface, method);
     message.setArguments(arguments);
-    const QDBusMessage reply = QDBusConnection(m_hostConnection).call(message, QDBus::BlockWithGui, 5000);
+    const QDBusMessage reply = BoundedCall::call(QDBusConnection(m_hostConnection), message, 5000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/linux/SessionBus.h"
 
 #include "platform/UntrustedText.h"
+#include "platform/linux/BoundedCall.h"
 #include "platform/linux/InstanceLock.h"
 
 #include <QDBusConnection>
@@ -183,8 +184,9 @@ AppInstance::Claim AppInstanceDBus::claim(const QStringList &links)
             forwarded.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
         if (!forwarded.isEmpty())
             call << forwarded;
-        // With the event loop running, so that an owner in this very process (tests) can answer.
-        const QDBusMessage answer = bus.call(call, QDBus::BlockWithGui, m_forwardTimeoutMs);
+        // With the event loop running, so that an owner in this very process (tests) can answer,
+        // and never past the time limit.
+        const QDBusMessage answer = BoundedCall::call(bus, call, m_forwardTimeoutMs);
         if (answer.type() == QDBusMessage::ReplyMessage)
             return Claim::forwarded;
         if (QDBusError(answer).type() == QDBusError::ServiceUnknown
