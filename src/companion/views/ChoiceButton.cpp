@@ -1,0 +1,86 @@
+#include "companion/views/ChoiceButton.h"
+
+#include <QAccessibleWidget>
+
+#include <mutex>
+
+namespace {
+
+// What a screen reader sees of a choice: its role, whether it is chosen, and actions that go
+// through the same click as the pointer, so the owner's choice is made and only one of a group
+// ends up checked.
+class ChoiceButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit ChoiceButtonAccessible(ChoiceButton *button)
+        : QAccessibleWidget(
+            button, button->pick() == ChoiceButton::Pick::one ? QAccessible::RadioButton : QAccessible::CheckBox)
+    { }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            QString title = button()->text();
+            title.remove(QLatin1Char('&'));
+            return title;
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << pressAction() << toggleAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() || action == toggleAction()) {
+            if (widget()->isEnabled())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+    QStringList keyBindingsForAction(const QString &action) const override
+    {
+        if (action == pressAction() || action == toggleAction())
+            return { QStringLiteral("Space") };
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+private:
+    ChoiceButton *button() const { return static_cast<ChoiceButton *>(widget()); }
+};
+
+QAccessibleInterface *choiceButtonAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ChoiceButton") && object && object->isWidgetType())
+        return new ChoiceButtonAccessible(static_cast<ChoiceButton *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+ChoiceButton::ChoiceButton(Pick pick, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_pick(pick)
+{
+    // In place before a screen reader can ask for any choice; installed after the stock
+    // factory, it comes first.
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(choiceButtonAccessible); });
+    setCheckable(true);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// A button that stands for one choice: checked while it is chosen. A click only reports itself;
+// the owner decides what becomes chosen, so nothing, a click or a screen reader, flips the state
+// behind the owner's back. Screen readers hear a choice of one among several as a radio button
+// and a choice that stands alone (a day of a week) as a check box; their press and toggle
+// actions are a click.
+class ChoiceButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    enum class Pick {
+        one, // one of a group: choosing it drops the others
+        many, // on or off by itself
+    };
+
+    explicit ChoiceButton(Pick pick, QWidget *parent = nullptr);
+
+    Pick pick() const { return m_pick; }
+    bool chosen() const { return isChecked(); }
+
+protected:
+    // Clicking never flips the state by itself.
+    void nextCheckState() override { }
+
+private:
+    Pick m_pick;
+};
