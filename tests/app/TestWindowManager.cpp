@@ -162,9 +162,12 @@ void TestWindowManager::onboardingClosedKeepsItsStepAndRecordsNothing()
     QTest::mouseClick(flow->callToAction(), Qt::LeftButton);
     QTest::mouseClick(flow->callToAction(), Qt::LeftButton);
     QCOMPARE(flow->step(), 2);
+    // The model knows, so no card of the workday comes over it.
+    QVERIFY(model().onboardingOpen());
 
     window->close();
     QVERIFY(!window->isVisible());
+    QVERIFY(!model().onboardingOpen());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window);
     QCOMPARE(settings().hasOnboarded(), false);
@@ -172,6 +175,7 @@ void TestWindowManager::onboardingClosedKeepsItsStepAndRecordsNothing()
     windows().showOnboarding();
     QCOMPARE(windows().onboardingWindow(), window.data());
     QVERIFY(window->isVisible());
+    QVERIFY(model().onboardingOpen());
     QCOMPARE(windows().onboardingView()->step(), 2);
 }
 
@@ -187,8 +191,10 @@ void TestWindowManager::finishingRecordsDropsTheWindowAndOpensThePopoverLater()
 
     QElapsedTimer clock;
     clock.start();
+    QVERIFY(model().onboardingOpen());
     QTest::mouseClick(windows().onboardingView()->callToAction(), Qt::LeftButton);
     QCOMPARE(settings().hasOnboarded(), true);
+    QVERIFY(!model().onboardingOpen());
     QVERIFY(!windows().onboardingWindow());
     QVERIFY(!window || !window->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
