@@ -137,6 +137,8 @@ PersonalityPane::PersonalityPane(AppModel &model, QWidget *parent)
     tryRow->setSpacing(8);
     const auto tryButton = [&](const QString &title, std::function<void()> action) {
         auto *button = new QPushButton(title, box);
+        // "Firm mode" is also the switch's name above.
+        button->setAccessibleName(QStringLiteral("Try ") + title);
         connect(button, &QPushButton::clicked, this, std::move(action));
         tryRow->addWidget(button);
         m_tryButtons.append(button);

@@ -33,6 +33,7 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent)
 
     m_sidebar = new QListWidget(this);
     m_sidebar->setObjectName(QStringLiteral("settingsSidebar"));
+    m_sidebar->setAccessibleName(QStringLiteral("Settings"));
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sidebar->setMinimumWidth(sidebarMinimum);
     m_sidebar->setMaximumWidth(sidebarMaximum);
