@@ -232,6 +232,9 @@ void WindowManager::finishOnboarding()
     if (m_model)
         m_model->settings().setHasOnboarded(true);
     if (m_onboarding) {
+        // The workday rules keep waiting until the popover is up: a card must not slip into the
+        // moment between the two.
+        static_cast<OnboardingWindow *>(m_onboarding.get())->shownChanged = nullptr;
         m_onboarding->close();
         // Called from the window's own button: it goes once that click is over.
         m_onboarding.release()->deleteLater();
@@ -245,6 +248,7 @@ void WindowManager::finishOnboarding()
             return;
         if (StatusItemView *item = model->statusItem())
             item->open(Route::main);
+        model->setOnboardingOpen(false);
     });
 }
 

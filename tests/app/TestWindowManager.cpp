@@ -194,14 +194,17 @@ void TestWindowManager::finishingRecordsDropsTheWindowAndOpensThePopoverLater()
     QVERIFY(model().onboardingOpen());
     QTest::mouseClick(windows().onboardingView()->callToAction(), Qt::LeftButton);
     QCOMPARE(settings().hasOnboarded(), true);
-    QVERIFY(!model().onboardingOpen());
     QVERIFY(!windows().onboardingWindow());
     QVERIFY(!window || !window->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window);
     QVERIFY(!status().popoverShowing());
 
+    // No card of the workday slips in before the popover is up: the model is told the
+    // onboarding is over only then.
+    QVERIFY(model().onboardingOpen());
     QTRY_VERIFY_WITH_TIMEOUT(status().popoverShowing(), 2000);
+    QVERIFY(!model().onboardingOpen());
     QVERIFY2(clock.elapsed() >= WindowManager::popoverDelayMs - 20, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(model().route() == Route::main);
 }
