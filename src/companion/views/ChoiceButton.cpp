@@ -12,9 +12,8 @@ namespace {
 class ChoiceButtonAccessible : public QAccessibleWidget
 {
 public:
-    explicit ChoiceButtonAccessible(ChoiceButton *button)
-        : QAccessibleWidget(
-            button, button->pick() == ChoiceButton::Pick::one ? QAccessible::RadioButton : QAccessible::CheckBox)
+    ChoiceButtonAccessible(QAbstractButton *button, ChoiceButton::Pick pick)
+        : QAccessibleWidget(button, pick == ChoiceButton::Pick::one ? QAccessible::RadioButton : QAccessible::CheckBox)
     { }
 
     QAccessible::State state() const override
@@ -62,14 +61,21 @@ public:
     }
 
 private:
-    ChoiceButton *button() const { return static_cast<ChoiceButton *>(widget()); }
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
 };
 
-QAccessibleInterface *choiceButtonAccessible(const QString &className, QObject *object)
+// Set on every button that is a choice: how many it picks.
+const char *const pickProperty = "zyChoicePick";
+
+QAccessibleInterface *choiceButtonAccessible(const QString &, QObject *object)
 {
-    if (className == QLatin1String("ChoiceButton") && object && object->isWidgetType())
-        return new ChoiceButtonAccessible(static_cast<ChoiceButton *>(object));
-    return nullptr;
+    auto *button = qobject_cast<QAbstractButton *>(object);
+    if (!button)
+        return nullptr;
+    const QVariant pick = button->property(pickProperty);
+    if (!pick.isValid())
+        return nullptr;
+    return new ChoiceButtonAccessible(button, ChoiceButton::Pick(pick.toInt()));
 }
 
 } // namespace
@@ -78,9 +84,15 @@ ChoiceButton::ChoiceButton(Pick pick, QWidget *parent)
     : QAbstractButton(parent)
     , m_pick(pick)
 {
-    // In place before a screen reader can ask for any choice; installed after the stock
+    setCheckable(true);
+    exposeAsChoice(this, pick);
+}
+
+void ChoiceButton::exposeAsChoice(QAbstractButton *button, Pick pick)
+{
+    // In place before a screen reader can ask for the button; installed after the stock
     // factory, it comes first.
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(choiceButtonAccessible); });
-    setCheckable(true);
+    button->setProperty(pickProperty, int(pick));
 }

@@ -19,6 +19,11 @@ public:
 
     explicit ChoiceButton(Pick pick, QWidget *parent = nullptr);
 
+    // Gives another checkable button the same face on the accessibility bus: a segment or a
+    // radio button whose group acts on its click (QButtonGroup::idClicked) would otherwise be
+    // checked by a screen reader's toggle with nothing chosen.
+    static void exposeAsChoice(QAbstractButton *button, Pick pick);
+
     Pick pick() const { return m_pick; }
     bool chosen() const { return isChecked(); }
 
