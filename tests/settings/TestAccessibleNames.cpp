@@ -176,6 +176,15 @@ void TestAccessibleNames::everyControlHasItsOwnName()
         if (it.value().size() > 1)
             twice << it.value().join(QStringLiteral(" | "));
     }
+    // Whatever Tab stops on says what it is, whatever its role.
+    for (QWidget *stop : shown->findChildren<QWidget *>()) {
+        if (!stop->isVisibleTo(shown.get()) || !stop->isEnabled() || !(stop->focusPolicy() & Qt::TabFocus)
+            || stop->focusProxy())
+            continue;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(stop);
+        if (face && !controls.contains(face) && face->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QStringLiteral("Tab stop ") + describe(face);
+    }
     QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("unnamed: ") + unnamed.join(QStringLiteral("; "))));
     QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("named alike: ") + twice.join(QStringLiteral("; "))));
 }
