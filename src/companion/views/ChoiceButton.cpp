@@ -90,8 +90,9 @@ ChoiceButton::ChoiceButton(Pick pick, QWidget *parent)
 
 void ChoiceButton::exposeAsChoice(QAbstractButton *button, Pick pick)
 {
-    // In place before a screen reader can ask for the button; installed after the stock
-    // factory, it comes first.
+    // In place before a screen reader can ask for the button. It is asked with the button's own
+    // class first, which the stock factory does not know: a class of Zy's own gets this face, a
+    // plain Qt button keeps the stock one.
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(choiceButtonAccessible); });
     button->setProperty(pickProperty, int(pick));

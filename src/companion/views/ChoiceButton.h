@@ -19,9 +19,10 @@ public:
 
     explicit ChoiceButton(Pick pick, QWidget *parent = nullptr);
 
-    // Gives another checkable button the same face on the accessibility bus: a segment or a
-    // radio button whose group acts on its click (QButtonGroup::idClicked) would otherwise be
-    // checked by a screen reader's toggle with nothing chosen.
+    // Gives another checkable button class of Zy's own the same face on the accessibility bus:
+    // a segment whose group acts on its click (QButtonGroup::idClicked) would otherwise be
+    // checked by a screen reader's toggle with nothing chosen. A plain Qt button class keeps
+    // Qt's own face.
     static void exposeAsChoice(QAbstractButton *button, Pick pick);
 
     Pick pick() const { return m_pick; }
