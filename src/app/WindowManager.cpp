@@ -1,5 +1,6 @@
 #include "app/WindowManager.h"
 
+#include "app/BackgroundDrag.h"
 #include "app/MainMenu.h"
 #include "companion/views/Environment.h"
 #include "companion/views/Palette.h"
@@ -15,9 +16,12 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <functional>
 
 namespace {
 
@@ -38,24 +42,39 @@ public:
         setAutoFillBackground(true);
     }
 
+    // Told whenever the window shows or goes (closed, finished or dropped).
+    std::function<void(bool shown)> shownChanged;
+
 protected:
-    // Presses reach here only where no control took them: the background.
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (shownChanged && !event->spontaneous())
+            shownChanged(true);
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        QWidget::hideEvent(event);
+        if (shownChanged && !event->spontaneous())
+            shownChanged(false);
+    }
+
+    // Presses reach here only where no control took them: the background. The window moves
+    // itself rather than asking the window manager for a move on the press: a quick click's
+    // release could reach the server before the manager's grab, which then kept the window on
+    // the pointer until the next click.
     void mousePressEvent(QMouseEvent *event) override
     {
         if (event->button() != Qt::LeftButton)
             return QWidget::mousePressEvent(event);
-        // The window manager moves it when it can; otherwise it follows the pointer itself.
-        if (windowHandle() && windowHandle()->startSystemMove()) {
-            m_grab.reset();
-        } else {
-            m_grab = event->globalPosition().toPoint() - frameGeometry().topLeft();
-        }
+        m_drag.press(event->globalPosition().toPoint(), frameGeometry().topLeft());
         event->accept();
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
-        if (m_grab && (event->buttons() & Qt::LeftButton)) {
-            move(event->globalPosition().toPoint() - *m_grab);
+        if (const std::optional<QPoint> to
+            = m_drag.move(event->globalPosition().toPoint(), event->buttons() & Qt::LeftButton)) {
+            move(*to);
             event->accept();
             return;
         }
@@ -63,12 +82,13 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        m_grab.reset();
+        if (event->button() == Qt::LeftButton)
+            m_drag.release();
         QWidget::mouseReleaseEvent(event);
     }
 
 private:
-    std::optional<QPoint> m_grab;
+    BackgroundDrag m_drag { QGuiApplication::styleHints()->startDragDistance() };
 };
 
 // A window hosting one root that fills it.
@@ -183,6 +203,11 @@ void WindowManager::showOnboarding()
         auto window = std::make_unique<OnboardingWindow>();
         // No title of its own: the window manager shows the application's name.
         window->setWindowTitle(QStringLiteral("ZU!"));
+        QPointer<AppModel> watched(model);
+        window->shownChanged = [watched](bool shown) {
+            if (watched)
+                watched->setOnboardingOpen(shown);
+        };
         QPointer<WindowManager> self(this);
         auto *view = new OnboardingView(
             *model,
@@ -207,6 +232,9 @@ void WindowManager::finishOnboarding()
     if (m_model)
         m_model->settings().setHasOnboarded(true);
     if (m_onboarding) {
+        // The workday rules keep waiting until the popover is up: a card must not slip into the
+        // moment between the two.
+        static_cast<OnboardingWindow *>(m_onboarding.get())->shownChanged = nullptr;
         m_onboarding->close();
         // Called from the window's own button: it goes once that click is over.
         m_onboarding.release()->deleteLater();
@@ -220,6 +248,7 @@ void WindowManager::finishOnboarding()
             return;
         if (StatusItemView *item = model->statusItem())
             item->open(Route::main);
+        model->setOnboardingOpen(false);
     });
 }
 

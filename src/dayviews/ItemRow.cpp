@@ -1,9 +1,11 @@
 #include "dayviews/ItemRow.h"
 
 #include "companion/views/ContinuousCorners.h"
+#include "companion/views/FocusRing.h"
 #include "companion/views/Palette.h"
 #include "companion/views/Symbol.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,7 +17,7 @@ DoneToggle::DoneToggle(QWidget *parent)
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(QStringLiteral("Mark done"));
+    rename();
 }
 
 void DoneToggle::setDone(bool done)
@@ -23,8 +25,20 @@ void DoneToggle::setDone(bool done)
     if (m_done == done)
         return;
     m_done = done;
-    setAccessibleName(done ? QStringLiteral("Mark not done") : QStringLiteral("Mark done"));
+    rename();
     update();
+}
+
+void DoneToggle::setSubject(const QString &subject)
+{
+    m_subject = subject;
+    rename();
+}
+
+void DoneToggle::rename()
+{
+    const QString action = m_done ? QStringLiteral("Mark not done") : QStringLiteral("Mark done");
+    setAccessibleName(m_subject.isEmpty() ? action : action + QStringLiteral(": ") + m_subject);
 }
 
 void DoneToggle::paintEvent(QPaintEvent *)
@@ -79,14 +93,33 @@ ItemRow::ItemRow(int height, QWidget *parent)
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    m_focusFollow = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        const bool within = now && isAncestorOf(now);
+        if (within == m_focusWithin)
+            return;
+        const bool was = hovering();
+        m_focusWithin = within;
+        if (hovering() != was)
+            hoverChanged();
+        update();
+    });
+}
+
+ItemRow::~ItemRow()
+{
+    // The children go after this part of the row: the focus that leaves them must not call
+    // back into a row half gone.
+    disconnect(m_focusFollow);
 }
 
 void ItemRow::setHovering(bool hovering)
 {
     if (m_hovering == hovering)
         return;
+    const bool was = this->hovering();
     m_hovering = hovering;
-    hoverChanged();
+    if (this->hovering() != was)
+        hoverChanged();
     update();
 }
 
@@ -107,8 +140,10 @@ void ItemRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
-    if (m_hovering)
+    if (hovering())
         painter.fillPath(continuousRoundedRect(box, 7), Palette::paperDeep());
+    if (m_focusWithin)
+        FocusRing::draw(painter, continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -1.5), 7));
     QColor hairline = Palette::line();
     hairline.setAlphaF(0.6);
     painter.fillRect(QRectF(0, box.height() - 1, box.width(), 1), hairline);

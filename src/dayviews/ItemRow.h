@@ -4,7 +4,8 @@
 #include <QWidget>
 
 // The round done toggle of the jar and plan rows: an ink ring, and when done a lime disc with
-// a check mark. Screen readers hear what a click would do ("Mark done", "Mark not done").
+// a check mark. Screen readers hear what a click would do ("Mark done", "Mark not done") and to
+// which item, so that a list of them is not one name over and over.
 class DoneToggle : public QAbstractButton
 {
     Q_OBJECT
@@ -16,6 +17,8 @@ public:
 
     bool done() const { return m_done; }
     void setDone(bool done);
+    // The item's own words.
+    void setSubject(const QString &subject);
 
     QSize sizeHint() const override { return QSize(side, side); }
 
@@ -23,7 +26,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void rename();
+
     bool m_done = false;
+    QString m_subject;
 };
 
 // A small symbol-only button of a row, in soft ink; its help text is both the tooltip and
@@ -46,15 +52,19 @@ private:
 };
 
 // The frame the jar and plan rows share: a fixed height, a rounded highlight while the pointer
-// is over the row and a faint hairline along its bottom edge.
+// is over the row and a faint hairline along its bottom edge. While the keyboard is on one of
+// its buttons the row is lit as under the pointer, with a dotted ring, so its other buttons can
+// be reached with Tab too.
 class ItemRow : public QWidget
 {
     Q_OBJECT
 
 public:
     ItemRow(int height, QWidget *parent = nullptr);
+    ~ItemRow() override;
 
-    bool hovering() const { return m_hovering; }
+    // Under the pointer, or holding the keyboard.
+    bool hovering() const { return m_hovering || m_focusWithin; }
     // What pointer tracking does; also for pictures that show a row under the pointer.
     void setHovering(bool hovering);
 
@@ -68,4 +78,6 @@ protected:
 
 private:
     bool m_hovering = false;
+    bool m_focusWithin = false;
+    QMetaObject::Connection m_focusFollow;
 };

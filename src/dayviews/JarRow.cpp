@@ -83,6 +83,7 @@ std::optional<QUrl> JarRow::link(const QString &text)
 void JarRow::refresh()
 {
     m_toggle->setDone(m_item.done);
+    m_toggle->setSubject(m_item.text);
     QFont font = Fonts::ui(13);
     font.setStrikeOut(m_item.done);
     if (m_text->font() != font)

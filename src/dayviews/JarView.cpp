@@ -154,6 +154,9 @@ JarView::JarView(AppModel &model, QWidget *parent)
     m_emptyHolder = optional(stack, emptyBox, 0);
 
     m_scroll = new QScrollArea(this);
+    // Not a Tab stop of its own, nameless and without a ring: Tab goes from row to row, and the
+    // area scrolls to each.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

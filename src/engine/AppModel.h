@@ -242,6 +242,10 @@ public:
     void setPanels(Panels *panels) { m_panels = panels; }
     StatusItemView *statusItem() const { return m_statusItem; }
     void setStatusItem(StatusItemView *item) { m_statusItem = item; }
+    // The first-run onboarding is on screen. The shell says so as its window shows and goes;
+    // meanwhile the workday rules show no card, as while the popover is open.
+    bool onboardingOpen() const { return m_onboardingOpen; }
+    void setOnboardingOpen(bool open) { m_onboardingOpen = open; }
 
 #define ZY_DECLARE_MODEL_STATE(Type, name, Name, initial)                                                              \
     const Type &name() const                                                                                           \
@@ -679,6 +683,7 @@ private:
     std::unique_ptr<VoicePlayer> m_voicePlayer;
     QPointer<Panels> m_panels;
     QPointer<StatusItemView> m_statusItem;
+    bool m_onboardingOpen = false;
 
 #define ZY_DECLARE_MODEL_MEMBER(Type, name, Name, initial) Type m_##name = initial;
     ZY_MODEL_PUBLISHED(ZY_DECLARE_MODEL_MEMBER)

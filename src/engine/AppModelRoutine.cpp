@@ -86,8 +86,9 @@ void AppModel::routineTick()
         break;
     }
 
-    // The rules wait, counters and all, while anything is up in front of the user.
-    if (m_nudge || m_intervention || (m_statusItem && m_statusItem->popoverShowing()))
+    // The rules wait, counters and all, while anything is up in front of the user: a card, the
+    // popover, or the onboarding (whose last steps may switch the workday on under it).
+    if (m_nudge || m_intervention || (m_statusItem && m_statusItem->popoverShowing()) || m_onboardingOpen)
         return;
 
     WorkdayEngine::Input input;

@@ -449,17 +449,21 @@ void FloatingPanel::present(bool makeKey)
         m_slideAlpha->start();
     }
 
-    if (makeKey && m_keyable) {
-        if (!hasKeyboard() && g_windows) {
-            const quint64 before = g_windows->activeWindow();
-            if (before != quint64(winId()))
-                m_keyboardBefore = before;
-        }
-        raise();
-        activateWindow();
-        if (hasKeyboard() && QApplication::activeWindow() != this)
-            tellWidgetsOnceActive(this, activationTries);
+    if (makeKey && m_keyable)
+        takeKeyboard();
+}
+
+void FloatingPanel::takeKeyboard()
+{
+    if (!hasKeyboard() && g_windows) {
+        const quint64 before = g_windows->activeWindow();
+        if (before != quint64(winId()))
+            m_keyboardBefore = before;
     }
+    raise();
+    activateWindow();
+    if (hasKeyboard() && QApplication::activeWindow() != this)
+        tellWidgetsOnceActive(this, activationTries);
 }
 
 void FloatingPanel::dismiss()
@@ -512,6 +516,12 @@ bool FloatingPanel::event(QEvent *event)
     case QEvent::WindowDeactivate:
         emit resignedKey();
         break;
+    case QEvent::Show:
+        // Every press on the panel passes its window first, whichever widget it lands on. The
+        // window is made anew when the panel is dressed again, so it is watched at each show.
+        if (m_keyable && windowHandle())
+            windowHandle()->installEventFilter(this);
+        break;
     case QEvent::LayoutRequest:
         // The root asks for another size.
         scheduleFit();
@@ -520,6 +530,17 @@ bool FloatingPanel::event(QEvent *event)
         break;
     }
     return QWidget::event(event);
+}
+
+// A keyable panel shown beside the window that has the keyboard takes it when it is clicked:
+// the field clicked into is where the typing goes, whatever the window manager makes of a
+// click on a window that asked not to be activated on show.
+bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched == windowHandle() && m_keyable && isVisible()
+        && !m_dismissing && !hasKeyboard())
+        takeKeyboard();
+    return QWidget::eventFilter(watched, event);
 }
 
 void FloatingPanel::scheduleFit()

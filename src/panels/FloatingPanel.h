@@ -146,9 +146,12 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Asks for the keyboard, remembering the window that had it.
+    void takeKeyboard();
     void scheduleFit();
     // Lays the root out for what it shows now, innermost layouts first.
     void settleRoot();

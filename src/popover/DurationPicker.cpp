@@ -273,9 +273,12 @@ void DurationPicker::setFieldQuietly(const QString &text)
 
 void DurationPicker::setEditorOpen(bool open)
 {
-    if (!open && m_field->hasFocus())
+    const bool hadKeyboard = !open && m_field->hasFocus();
+    if (hadKeyboard)
         m_field->clearFocus();
     m_editor->setVisible(open);
+    if (hadKeyboard)
+        emit keyboardLeft();
 }
 
 void DurationPicker::refresh()

@@ -32,6 +32,11 @@ public:
     QString endsText() const;
     qreal editorOpacity() const;
 
+signals:
+    // The editor closed while its field had the keyboard: the owner gives it a new home, so
+    // that Return still has somewhere to go.
+    void keyboardLeft();
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

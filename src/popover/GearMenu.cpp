@@ -1,6 +1,7 @@
 #include "popover/GearMenu.h"
 
 #include "app/WindowManager.h"
+#include "companion/views/FocusRing.h"
 #include "companion/views/Palette.h"
 #include "companion/views/Symbol.h"
 #include "engine/AppModel.h"
@@ -25,7 +26,8 @@ GearMenu::GearMenu(AppModel &model, QWidget *parent)
     setAccessibleName(QStringLiteral("ZU! menu"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // In the Tab chain: the pages and Quit are reached from here.
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, &GearMenu::popUp);
 }
 
@@ -119,4 +121,9 @@ void GearMenu::paintEvent(QPaintEvent *)
     if (isDown())
         painter.setOpacity(0.6);
     Symbol::draw(painter, QStringLiteral("gearshape"), QRectF(rect()).center(), gearPoints, Palette::ink());
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        FocusRing::draw(painter, ring);
+    }
 }

@@ -139,6 +139,9 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
     column->addWidget(m_recentSlot);
 
     m_duration = new DurationPicker(model, this);
+    // A chip clicked after "Custom" closes the minutes field under the caret: it goes back to
+    // the task, where Return starts the session.
+    connect(m_duration, &DurationPicker::keyboardLeft, this, [this] { m_task->setFocus(Qt::OtherFocusReason); });
     column->addSpacing(12);
     column->addWidget(m_duration);
 

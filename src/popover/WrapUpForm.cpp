@@ -22,12 +22,10 @@
 // --- OutcomeChip
 
 OutcomeChip::OutcomeChip(Outcome outcome, QWidget *parent)
-    : QAbstractButton(parent)
+    : ChoiceButton(Pick::one, parent)
     , m_outcome(outcome)
 {
     setText(SessionText::outcomeTitle(outcome));
-    // Checked stands for chosen, so screen readers hear which one is.
-    setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(Fonts::ui(12, QFont::Medium));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "companion/views/ChoiceButton.h"
 #include "companion/views/SessionParts.h"
 #include "storage/PlanFile.h"
 
@@ -16,7 +17,7 @@ class SoftButton;
 struct CompletedSession;
 
 // One outcome chip of the wrap-up form: lime and bold when chosen; the whole box takes clicks.
-class OutcomeChip : public QAbstractButton
+class OutcomeChip : public ChoiceButton
 {
     Q_OBJECT
 

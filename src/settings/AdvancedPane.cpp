@@ -360,6 +360,8 @@ QWidget *AdvancedPane::browserRow(const Permissions::BrowserInfo &browser)
     if (action != AdvancedTexts::BrowserAction::none) {
         auto *button = new QPushButton(AdvancedTexts::actionTitle(action), row);
         button->setObjectName(QStringLiteral("action"));
+        // "Open" alone does not say what opens, in a list of browsers.
+        button->setAccessibleName(AdvancedTexts::actionTitle(action) + QLatin1Char(' ') + browser.name);
         line->addWidget(button, 0, Qt::AlignVCenter);
         const QString id = browser.id;
         const QString path = browser.path;

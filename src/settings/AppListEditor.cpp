@@ -117,6 +117,11 @@ AppListEditor::AppListEditor(QWidget *parent)
     layout->addWidget(m_add, 0, Qt::AlignLeft);
 }
 
+void AppListEditor::setListName(const QString &name)
+{
+    m_add->setAccessibleName(QStringLiteral("Add app to ") + name.toLower());
+}
+
 void AppListEditor::setRules(const AppRuleList &rules)
 {
     if (rules == m_rules && m_rows->count() == rules.size())

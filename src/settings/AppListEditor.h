@@ -19,6 +19,8 @@ class AppListEditor : public QWidget
 
 public:
     explicit AppListEditor(QWidget *parent = nullptr);
+    // The list's title ("Relevant apps"): screen readers hear which list "Add app…" adds to.
+    void setListName(const QString &name);
 
     void setRules(const AppRuleList &rules);
     AppRuleList rules() const { return m_rules; }

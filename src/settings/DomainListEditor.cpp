@@ -9,6 +9,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +27,15 @@ DomainListEditor::DomainListEditor(QWidget *parent)
     layout->addWidget(rows);
     layout->addWidget(FormGroup::inputRow(QStringLiteral("Add domain"), QStringLiteral("example.com"),
         [this](const QString &typed) { add(typed); }, this));
+}
+
+void DomainListEditor::setListName(const QString &name)
+{
+    const QString list = name.toLower();
+    if (auto *field = findChild<QLineEdit *>(QStringLiteral("draft")))
+        field->setAccessibleName(QStringLiteral("Add domain to ") + list);
+    if (auto *button = findChild<QPushButton *>(QStringLiteral("add")))
+        button->setAccessibleName(QStringLiteral("Add to ") + list);
 }
 
 void DomainListEditor::setDomains(const QStringList &domains)

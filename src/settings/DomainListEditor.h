@@ -16,6 +16,8 @@ class DomainListEditor : public QWidget
 
 public:
     explicit DomainListEditor(QWidget *parent = nullptr);
+    // The list's title ("Relevant domains"): screen readers hear which list the field adds to.
+    void setListName(const QString &name);
 
     void setDomains(const QStringList &domains);
     QStringList domains() const { return m_domains; }

@@ -30,6 +30,9 @@ QWidget *labelled(const QString &title, QWidget *control, QWidget *parent)
     auto *label = new QLabel(title, row);
     label->setTextFormat(Qt::PlainText);
     label->setBuddy(control);
+    // A list box is otherwise known only by the value it shows.
+    if (control->accessibleName().isEmpty())
+        control->setAccessibleName(title);
     layout->addWidget(label);
     layout->addStretch(1);
     control->setParent(row);
@@ -166,21 +169,25 @@ FocusPane::FocusPane(AppModel &model, QWidget *parent)
     // The four lists.
     m_relevantApps = new AppListEditor(this);
     m_relevantApps->setObjectName(QStringLiteral("relevantApps"));
+    m_relevantApps->setListName(QStringLiteral("Relevant apps"));
     FormGroup::section(column, QStringLiteral("Relevant apps"))->addWidget(m_relevantApps);
     StoreBinding::list(m_relevantApps, &AppListEditor::setRules, &AppListEditor::rulesEdited, store,
         &SettingsStore::relevantApps, &SettingsStore::setRelevantApps, &SettingsStore::relevantAppsChanged);
     m_distractingApps = new AppListEditor(this);
     m_distractingApps->setObjectName(QStringLiteral("distractingApps"));
+    m_distractingApps->setListName(QStringLiteral("Distracting apps"));
     FormGroup::section(column, QStringLiteral("Distracting apps"))->addWidget(m_distractingApps);
     StoreBinding::list(m_distractingApps, &AppListEditor::setRules, &AppListEditor::rulesEdited, store,
         &SettingsStore::distractingApps, &SettingsStore::setDistractingApps, &SettingsStore::distractingAppsChanged);
     m_relevantDomains = new DomainListEditor(this);
     m_relevantDomains->setObjectName(QStringLiteral("relevantDomains"));
+    m_relevantDomains->setListName(QStringLiteral("Relevant domains"));
     FormGroup::section(column, QStringLiteral("Relevant domains"))->addWidget(m_relevantDomains);
     StoreBinding::list(m_relevantDomains, &DomainListEditor::setDomains, &DomainListEditor::domainsEdited, store,
         &SettingsStore::relevantDomains, &SettingsStore::setRelevantDomains, &SettingsStore::relevantDomainsChanged);
     m_distractingDomains = new DomainListEditor(this);
     m_distractingDomains->setObjectName(QStringLiteral("distractingDomains"));
+    m_distractingDomains->setListName(QStringLiteral("Distracting domains"));
     FormGroup::section(column, QStringLiteral("Distracting domains"))->addWidget(m_distractingDomains);
     StoreBinding::list(m_distractingDomains, &DomainListEditor::setDomains, &DomainListEditor::domainsEdited, store,
         &SettingsStore::distractingDomains, &SettingsStore::setDistractingDomains,

@@ -21,11 +21,9 @@ LabelledStepper::LabelledStepper(const QString &text, int minimum, int maximum, 
     m_down = new QToolButton(this);
     m_down->setObjectName(QStringLiteral("down"));
     m_down->setText(QStringLiteral("−"));
-    m_down->setAccessibleName(QStringLiteral("Decrement"));
     m_up = new QToolButton(this);
     m_up->setObjectName(QStringLiteral("up"));
     m_up->setText(QStringLiteral("+"));
-    m_up->setAccessibleName(QStringLiteral("Increment"));
     layout->addWidget(m_down);
     layout->addWidget(m_up);
     connect(m_down, &QToolButton::clicked, this, &LabelledStepper::stepDown);
@@ -64,7 +62,14 @@ void LabelledStepper::stepDown()
 
 void LabelledStepper::refresh()
 {
-    m_label->setText(m_text.arg(m_value));
+    const QString shown = m_text.arg(m_value);
+    m_label->setText(shown);
+    // Screen readers hear what each button steps, and where it stands now.
+    QString subject = shown;
+    if (!subject.isEmpty())
+        subject[0] = subject[0].toLower();
+    m_down->setAccessibleName(QStringLiteral("Decrease ") + subject);
+    m_up->setAccessibleName(QStringLiteral("Increase ") + subject);
     m_down->setEnabled(m_value > m_minimum);
     m_up->setEnabled(m_value < m_maximum);
 }

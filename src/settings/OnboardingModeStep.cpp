@@ -46,10 +46,9 @@ void strokeInside(QPainter &painter, const QRectF &outer, qreal radius, const QC
 } // namespace
 
 PresetCard::PresetCard(UsagePreset preset, QWidget *parent)
-    : QAbstractButton(parent)
+    : ChoiceButton(Pick::one, parent)
     , m_preset(preset)
 {
-    setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("presetCard"));
@@ -115,10 +114,9 @@ void PresetCard::paintEvent(QPaintEvent *)
 }
 
 DayChip::DayChip(int day, QWidget *parent)
-    : QAbstractButton(parent)
+    : ChoiceButton(Pick::many, parent)
     , m_day(day)
 {
-    setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(26, 26);

@@ -3,7 +3,7 @@
 #include "sensing/ModeTypes.h"
 #include "settings/OnboardingStep.h"
 
-#include <QAbstractButton>
+#include "companion/views/ChoiceButton.h"
 
 #include <functional>
 
@@ -13,7 +13,7 @@ class SettingsStore;
 
 // One usage preset to pick: a ring (with a dot while chosen), the name, the headline and what it
 // means; lime with an ink outline while chosen.
-class PresetCard : public QAbstractButton
+class PresetCard : public ChoiceButton
 {
     Q_OBJECT
 
@@ -25,7 +25,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void nextCheckState() override { }
 
 private:
     UsagePreset m_preset;
@@ -33,7 +32,7 @@ private:
 };
 
 // A weekday's letter on a disc, lime while it is a work day.
-class DayChip : public QAbstractButton
+class DayChip : public ChoiceButton
 {
     Q_OBJECT
 
@@ -48,7 +47,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void nextCheckState() override { }
 
 private:
     int m_day;

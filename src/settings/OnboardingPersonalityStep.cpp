@@ -20,11 +20,10 @@
 #include <cmath>
 
 PersonalityChip::PersonalityChip(Personality personality, const QString &title, QWidget *parent)
-    : QAbstractButton(parent)
+    : ChoiceButton(Pick::one, parent)
     , m_personality(personality)
 {
     setText(title);
-    setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -4,7 +4,7 @@
 #include "companion/Personality.h"
 #include "settings/OnboardingStep.h"
 
-#include <QAbstractButton>
+#include "companion/views/ChoiceButton.h"
 
 #include <functional>
 
@@ -14,7 +14,7 @@ class QSlider;
 class SettingsStore;
 
 // One personality to pick: its title on a capsule, lime with an ink outline while chosen.
-class PersonalityChip : public QAbstractButton
+class PersonalityChip : public ChoiceButton
 {
     Q_OBJECT
 
@@ -29,8 +29,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // The store decides what is chosen; a click only asks.
-    void nextCheckState() override { }
 
 private:
     QFont titleFont() const;

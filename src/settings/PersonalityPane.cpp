@@ -49,7 +49,11 @@ PersonalityPane::PersonalityPane(AppModel &model, QWidget *parent)
     m_radios = new QButtonGroup(this);
     picker->addWidget(m_radioBox, 1);
     rows->addLayout(picker);
-    connect(m_radios, &QButtonGroup::idClicked, this, [&store](int id) {
+    // On the check, not the click: a screen reader's toggle checks without clicking. Following
+    // the store checks the stored one, which writes nothing.
+    connect(m_radios, &QButtonGroup::idToggled, this, [&store](int id, bool checked) {
+        if (!checked)
+            return;
         const auto personality = Personality(id);
         if (store.personality() != personality)
             store.setPersonality(personality);
@@ -137,6 +141,8 @@ PersonalityPane::PersonalityPane(AppModel &model, QWidget *parent)
     tryRow->setSpacing(8);
     const auto tryButton = [&](const QString &title, std::function<void()> action) {
         auto *button = new QPushButton(title, box);
+        // "Firm mode" is also the switch's name above.
+        button->setAccessibleName(QStringLiteral("Try ") + title);
         connect(button, &QPushButton::clicked, this, std::move(action));
         tryRow->addWidget(button);
         m_tryButtons.append(button);

@@ -1,5 +1,6 @@
 #include "settings/SegmentButton.h"
 
+#include "companion/views/ChoiceButton.h"
 #include "settings/FormStyle.h"
 
 #include <QPainter>
@@ -9,6 +10,8 @@ SegmentButton::SegmentButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent)
 {
     setCheckable(true);
+    // Its group acts on the click; a screen reader's toggle clicks too.
+    ChoiceButton::exposeAsChoice(this, ChoiceButton::Pick::one);
 }
 
 QColor SegmentButton::selectedFill(const QPalette &palette)

@@ -33,6 +33,7 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent)
 
     m_sidebar = new QListWidget(this);
     m_sidebar->setObjectName(QStringLiteral("settingsSidebar"));
+    m_sidebar->setAccessibleName(QStringLiteral("Settings"));
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sidebar->setMinimumWidth(sidebarMinimum);
     m_sidebar->setMaximumWidth(sidebarMaximum);
@@ -60,6 +61,9 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent)
         // A long form scrolls under its heading; the form itself comes when the pane is shown.
         auto *scroll = new QScrollArea(page);
         scroll->setObjectName(QStringLiteral("paneScroll"));
+        // Not a Tab stop of its own, nameless and without a ring: Tab goes to the form's
+        // controls, and the area scrolls to each.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

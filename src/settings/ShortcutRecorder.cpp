@@ -245,12 +245,20 @@ void ShortcutRecorder::hideEvent(QHideEvent *event)
     QAbstractButton::hideEvent(event);
 }
 
+void ShortcutRecorder::setSubject(const QString &subject)
+{
+    m_subject = subject;
+    refresh();
+}
+
 void ShortcutRecorder::refresh()
 {
     setText(label());
-    setAccessibleName(m_recording ? QStringLiteral("Recording. Press the new shortcut.")
-                                  : QStringLiteral("Shortcut ")
-                + (m_combo ? m_combo->display() : QStringLiteral("none")) + QStringLiteral(". Click to change."));
+    const QString lead = m_subject.isEmpty() ? QString() : m_subject + QStringLiteral(". ");
+    setAccessibleName(lead
+        + (m_recording ? QStringLiteral("Recording. Press the new shortcut.")
+                       : QStringLiteral("Shortcut ") + (m_combo ? m_combo->display() : QStringLiteral("none"))
+                    + QStringLiteral(". Click to change.")));
     updateGeometry();
     update();
 }

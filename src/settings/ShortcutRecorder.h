@@ -32,6 +32,10 @@ public:
     void setCombo(const std::optional<KeyCombo> &combo);
     std::optional<KeyCombo> combo() const { return m_combo; }
 
+    // What the shortcut does ("Quick capture"): it leads what screen readers call the field, so
+    // each field of a list says which shortcut it sets.
+    void setSubject(const QString &subject);
+
     bool isRecording() const { return m_recording; }
     // The modifiers held, as a stored mask, as of the last modifier change while recording.
     quint32 held() const { return m_held; }
@@ -65,6 +69,7 @@ private:
     void refresh();
 
     QPointer<AppModel> m_model;
+    QString m_subject;
     std::optional<KeyCombo> m_combo;
     bool m_recording = false;
     quint32 m_held = 0;

@@ -95,6 +95,7 @@ ShortcutRow::ShortcutRow(ShortcutAction action, AppModel &model, QWidget *parent
     row->addLayout(texts, 1);
 
     m_recorder = new ShortcutRecorder(model, this);
+    m_recorder->setSubject(title(action));
     row->addWidget(m_recorder, 0, Qt::AlignVCenter);
     connect(m_recorder, &ShortcutRecorder::recorded, this, &ShortcutRow::record);
     connect(m_recorder, &ShortcutRecorder::problem, this,

@@ -357,8 +357,11 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
     rows = FormStyle::groupedSection(column, QStringLiteral("Try it"), this, &box);
     auto *characterLine = new QHBoxLayout;
     characterLine->setSpacing(10);
-    characterLine->addWidget(FormStyle::plainLabel(QStringLiteral("Character"), box));
+    QLabel *characterLabel = FormStyle::plainLabel(QStringLiteral("Character"), box);
+    characterLine->addWidget(characterLabel);
     m_character = new QComboBox(box);
+    // Screen readers name a list box by its label, on Linux.
+    characterLabel->setBuddy(m_character);
     m_character->setAccessibleName(QStringLiteral("Character"));
     for (const Personality personality : Personalities::voiced())
         m_character->addItem(VoiceTexts::characterOption(personality), int(personality));
@@ -391,6 +394,8 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
         name[0] = name[0].toUpper();
         auto *segment = new SegmentButton(name, m_tierStrip);
         segment->setObjectName(QStringLiteral("tier-") + tier);
+        // "Brutal" and "Clean" are modes too, in the strip above.
+        segment->setAccessibleName(name + QStringLiteral(" tier"));
         segment->setCheckable(true);
         segment->setMinimumWidth(72);
         m_tiers->addButton(segment, int(i));

@@ -14,7 +14,7 @@ namespace {
 
 // A day chip without button chrome: a rounded rectangle tinted with the accent when selected,
 // a faint border in both states, and the whole rectangle taking clicks.
-class DayChip : public QToolButton
+class WeekdayChip : public QToolButton
 {
 public:
     using QToolButton::QToolButton;
@@ -58,7 +58,7 @@ WeekdayPicker::WeekdayPicker(const QList<int> &order, QWidget *parent)
     for (int day : order) {
         if (day < 1 || day > 7)
             continue;
-        auto *chip = new DayChip(this);
+        auto *chip = new WeekdayChip(this);
         chip->setCheckable(true);
         chip->setFixedSize(chipWidth, chipHeight);
         chip->setText(shortName(day));

@@ -236,6 +236,8 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
         m_during));
     m_checkIns = new QComboBox(m_during);
     m_checkIns->setAccessibleName(checkInTitle->text());
+    // Screen readers name a list box by its label, on Linux.
+    checkInTitle->setBuddy(m_checkIns);
     for (const auto &choice : WorkdayTexts::checkInChoices())
         m_checkIns->addItem(choice.first, choice.second);
     checkInRow->addLayout(checkInText, 1);

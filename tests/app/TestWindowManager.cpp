@@ -162,9 +162,12 @@ void TestWindowManager::onboardingClosedKeepsItsStepAndRecordsNothing()
     QTest::mouseClick(flow->callToAction(), Qt::LeftButton);
     QTest::mouseClick(flow->callToAction(), Qt::LeftButton);
     QCOMPARE(flow->step(), 2);
+    // The model knows, so no card of the workday comes over it.
+    QVERIFY(model().onboardingOpen());
 
     window->close();
     QVERIFY(!window->isVisible());
+    QVERIFY(!model().onboardingOpen());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window);
     QCOMPARE(settings().hasOnboarded(), false);
@@ -172,6 +175,7 @@ void TestWindowManager::onboardingClosedKeepsItsStepAndRecordsNothing()
     windows().showOnboarding();
     QCOMPARE(windows().onboardingWindow(), window.data());
     QVERIFY(window->isVisible());
+    QVERIFY(model().onboardingOpen());
     QCOMPARE(windows().onboardingView()->step(), 2);
 }
 
@@ -187,6 +191,7 @@ void TestWindowManager::finishingRecordsDropsTheWindowAndOpensThePopoverLater()
 
     QElapsedTimer clock;
     clock.start();
+    QVERIFY(model().onboardingOpen());
     QTest::mouseClick(windows().onboardingView()->callToAction(), Qt::LeftButton);
     QCOMPARE(settings().hasOnboarded(), true);
     QVERIFY(!windows().onboardingWindow());
@@ -195,7 +200,11 @@ void TestWindowManager::finishingRecordsDropsTheWindowAndOpensThePopoverLater()
     QVERIFY(!window);
     QVERIFY(!status().popoverShowing());
 
+    // No card of the workday slips in before the popover is up: the model is told the
+    // onboarding is over only then.
+    QVERIFY(model().onboardingOpen());
     QTRY_VERIFY_WITH_TIMEOUT(status().popoverShowing(), 2000);
+    QVERIFY(!model().onboardingOpen());
     QVERIFY2(clock.elapsed() >= WindowManager::popoverDelayMs - 20, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(model().route() == Route::main);
 }

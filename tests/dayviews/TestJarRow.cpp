@@ -8,6 +8,7 @@
 #include "storage/JarStore.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QEnterEvent>
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
@@ -81,6 +83,7 @@ private slots:
     void toggleAndDeleteGoThroughTheStore();
     void doneLook();
     void longTextStaysOnOneLine();
+    void theKeyboardReachesEveryButton();
 
     void illustrationCountsEveryNote_data();
     void illustrationCountsEveryNote();
@@ -142,6 +145,11 @@ void TestJarRow::buttonsFollowThePointer()
         row->show();
     }
     QVERIFY(QTest::qWaitForWindowExposed(&web));
+    // The keyboard is elsewhere, as on the jar page: a row lights for it too.
+    QLineEdit elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
     // Wherever the pointer was when the windows came up, it leaves.
     QEvent away(QEvent::Leave);
     QCoreApplication::sendEvent(&web, &away);
@@ -240,7 +248,7 @@ void TestJarRow::doneLook()
     ScopedStorage storage;
     JarStore jar;
     JarRow row(jar, jarItem(QStringLiteral("email Sam")));
-    QCOMPARE(row.toggle()->accessibleName(), QStringLiteral("Mark done"));
+    QCOMPARE(row.toggle()->accessibleName(), QStringLiteral("Mark done: email Sam"));
     QVERIFY(!row.textLabel()->font().strikeOut());
     QCOMPARE(row.textLabel()->palette().color(QPalette::WindowText), Palette::ink());
 
@@ -248,7 +256,7 @@ void TestJarRow::doneLook()
     done.done = true;
     row.setItem(done);
     QVERIFY(row.toggle()->done());
-    QCOMPARE(row.toggle()->accessibleName(), QStringLiteral("Mark not done"));
+    QCOMPARE(row.toggle()->accessibleName(), QStringLiteral("Mark not done: email Sam"));
     QVERIFY(row.textLabel()->font().strikeOut());
     QCOMPARE(row.textLabel()->palette().color(QPalette::WindowText), Palette::inkFaint());
 
@@ -260,7 +268,7 @@ void TestJarRow::doneLook()
     done.done = false;
     row.setItem(done);
     QVERIFY(!row.textLabel()->font().strikeOut());
-    QCOMPARE(row.toggle()->accessibleName(), QStringLiteral("Mark done"));
+    QCOMPARE(row.toggle()->accessibleName(), QStringLiteral("Mark done: email Sam"));
 }
 
 void TestJarRow::longTextStaysOnOneLine()
@@ -279,6 +287,40 @@ void TestJarRow::longTextStaysOnOneLine()
     // The time keeps its place at the right, clear of the text.
     QVERIFY(row.timeLabel()->geometry().left() >= row.textLabel()->geometry().right() + 6);
     QVERIFY(row.timeLabel()->geometry().right() <= row.width());
+}
+
+// Tab goes from the done toggle to the row's own buttons, which the keyboard brings up as the
+// pointer does, and the row shows where the keyboard is.
+void TestJarRow::theKeyboardReachesEveryButton()
+{
+    ScopedStorage storage;
+    JarStore jar;
+    QWidget window;
+    auto *elsewhere = new QLineEdit(&window);
+    auto *row = new JarRow(jar, jarItem(QStringLiteral("https://example.com/read")), &window);
+    row->move(0, 40);
+    row->setFixedWidth(360);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(!row->hovering());
+    const QImage quiet = render(*row);
+
+    row->toggle()->setFocus(Qt::TabFocusReason);
+    QVERIFY(row->hovering());
+    QVERIFY(row->openButton()->isVisible());
+    QVERIFY(render(*row) != quiet);
+    QStringList reached;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->accessibleName();
+    }
+    QCOMPARE(reached, (QStringList { "Open", "Copy", "Delete" }));
+
+    // The keyboard gone, so are the buttons.
+    elsewhere->setFocus();
+    QVERIFY(!row->hovering());
+    QVERIFY(!row->openButton()->isVisible());
 }
 
 void TestJarRow::illustrationCountsEveryNote_data()

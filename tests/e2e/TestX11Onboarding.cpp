@@ -9,6 +9,7 @@
 #include "storage/SettingsStore.h"
 #include "storage/UserDefaults.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -95,6 +96,42 @@ bool storedFlag(const Home &home, const char *key)
     return QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String(key)).toBool();
 }
 
+// Where a window stands on the screen, as the X server has it.
+std::optional<QPoint> windowAt(const QString &window)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window });
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished();
+        return std::nullopt;
+    }
+    std::optional<int> x;
+    std::optional<int> y;
+    for (const QString &line : QString::fromLatin1(query.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("X=")))
+            x = line.mid(2).toInt();
+        else if (line.startsWith(QStringLiteral("Y=")))
+            y = line.mid(2).toInt();
+    }
+    if (!x || !y)
+        return std::nullopt;
+    return QPoint(*x, *y);
+}
+
+// Whether the window stays where it is for a while: nothing it waits for would announce that
+// it did not move.
+bool staysAt(const QString &window, QPoint at)
+{
+    QDeadlineTimer still(1500);
+    while (!still.hasExpired()) {
+        if (windowAt(window) != std::optional(at))
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
 // One key to the focused window, and a moment for the page to change.
 bool press(const QString &key)
 {
@@ -118,6 +155,8 @@ private slots:
         if (!QFileInfo(program).isExecutable())
             QSKIP("zy is not built");
     }
+
+    void theBackgroundDragsOnlyWhileHeld();
 
     void firstStartOnboardsThenNeverAgain()
     {
@@ -168,6 +207,50 @@ private slots:
         QVERIFY(again.stop());
     }
 };
+
+// A quick click on the window's background leaves it where it is, whatever the pointer does
+// next; a drag with the button held moves it by as much as the pointer went, and only while the
+// button is down.
+void TestX11Onboarding::theBackgroundDragsOnlyWhileHeld()
+{
+    Home home;
+    Running zy(home);
+    QVERIFY(zy.started());
+    QStringList windows;
+    QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsTitled(onboardingTitle)).isEmpty(), 30000);
+    const QString window = windows.first();
+    QVERIFY(X11Test::activate(window.toULongLong()));
+    std::optional<QPoint> start;
+    QTRY_VERIFY_WITH_TIMEOUT((start = windowAt(window)).has_value(), 5000);
+    // The left margin, beside the intro's words: the window's own ground.
+    const QStringList ground { QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+        window, QStringLiteral("12"), QStringLiteral("330") };
+
+    QVERIFY(X11Test::xdotool(ground));
+    QVERIFY(X11Test::xdotool({ QStringLiteral("click"), QStringLiteral("1") }));
+    QVERIFY(X11Test::xdotool(
+        { QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("40"), QStringLiteral("30") }));
+    QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove_relative"), QStringLiteral("--sync"), QStringLiteral("90"),
+        QStringLiteral("70") }));
+    QVERIFY(staysAt(window, *start));
+
+    // A move inside the drag distance is still a click.
+    QVERIFY(X11Test::xdotool(ground));
+    QVERIFY(X11Test::xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") }));
+    QVERIFY(X11Test::xdotool(
+        { QStringLiteral("mousemove_relative"), QStringLiteral("--sync"), QStringLiteral("3"), QStringLiteral("2") }));
+    QVERIFY(staysAt(window, *start));
+    // Past it, the window follows the pointer.
+    QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove_relative"), QStringLiteral("--sync"), QStringLiteral("57"),
+        QStringLiteral("38") }));
+    const QPoint dragged = *start + QPoint(60, 40);
+    QTRY_COMPARE_WITH_TIMEOUT(windowAt(window), std::optional(dragged), 5000);
+    QVERIFY(X11Test::xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
+    QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove_relative"), QStringLiteral("--sync"), QStringLiteral("120"),
+        QStringLiteral("80") }));
+    QVERIFY(staysAt(window, dragged));
+    QVERIFY(zy.stop());
+}
 
 ZY_X11_TEST_MAIN(TestX11Onboarding)
 #include "TestX11Onboarding.moc"

@@ -74,6 +74,7 @@ private slots:
     void afterHours_data();
     void afterHours();
     void modeGate();
+    void theMorningWaitsForTheOnboarding();
 };
 
 void TestAppModelRoutine::initTestCase()
@@ -302,6 +303,7 @@ void TestAppModelRoutine::gatesHoldTheRulesBack_data()
     QTest::newRow("a nudge") << QStringLiteral("nudge");
     QTest::newRow("an intervention card") << QStringLiteral("intervention");
     QTest::newRow("the popover") << QStringLiteral("popover");
+    QTest::newRow("the onboarding") << QStringLiteral("onboarding");
     QTest::newRow("focus filter quiet") << QStringLiteral("quiet");
 }
 
@@ -318,6 +320,8 @@ void TestAppModelRoutine::gatesHoldTheRulesBack()
             on ? model.present(InterventionKind::caught) : model.closeIntervention();
         else if (gate == QLatin1String("popover"))
             rig.statusItem.showing = on;
+        else if (gate == QLatin1String("onboarding"))
+            model.setOnboardingOpen(on);
         else
             model.setFocusFilterQuiet(on);
     };
@@ -336,6 +340,24 @@ void TestAppModelRoutine::gatesHoldTheRulesBack()
     QVERIFY(!model.nudge());
     rig.run(2);
     QVERIFY(rig.nudgeIs(NudgeKind::Kind::offer));
+}
+
+// Full coach picked during work hours: the check-in comes once the onboarding and then the
+// popover it opens are gone, not over them.
+void TestAppModelRoutine::theMorningWaitsForTheOnboarding()
+{
+    RoutineRig rig;
+    AppModel &model = rig.start();
+    model.setOnboardingOpen(true);
+    rig.run(30);
+    QVERIFY(!model.nudge());
+    model.setOnboardingOpen(false);
+    rig.statusItem.showing = true;
+    rig.run(30);
+    QVERIFY(!model.nudge());
+    rig.statusItem.showing = false;
+    rig.run(2);
+    QCOMPARE(model.nudge(), NudgeKind::morning());
 }
 
 void TestAppModelRoutine::afterHours_data()

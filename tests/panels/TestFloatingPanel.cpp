@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QSignalSpy>
@@ -65,6 +66,7 @@ private slots:
     void dressedBeforeEveryMap();
     void handsTheKeyboardBack();
     void aNonKeyablePanelNeverTakesTheKeyboard();
+    void aClickTakesTheKeyboard();
 };
 
 void TestFloatingPanel::frameFor_data()
@@ -635,6 +637,52 @@ void TestFloatingPanel::aNonKeyablePanelNeverTakesTheKeyboard()
     bubble.dismiss();
     QTRY_VERIFY(!bubble.isVisible());
     QCOMPARE(windows.activated, QList<quint64>());
+}
+
+// A keyable card shown beside a window with the keyboard takes it when its field is clicked, and
+// the field gets the typing; the press goes through the window as the server's would.
+void TestFloatingPanel::aClickTakesTheKeyboard()
+{
+    FakePanelWindows windows;
+    windows.active = 4242;
+    UsingWindows using_(&windows);
+    QWidget popover;
+    auto *task = new QLineEdit(&popover);
+    popover.show();
+    // Whatever a platform does as a window shows, the keyboard is the popover's before the click.
+    const auto keyboardToThePopover = [&popover, task] {
+        QCoreApplication::processEvents();
+        popover.activateWindow();
+        task->setFocus();
+        return QTest::qWaitFor([&popover] { return QGuiApplication::focusWindow() == popover.windowHandle(); });
+    };
+
+    QWidget *root = fixedRoot(200, 100);
+    auto *field = new QLineEdit(root);
+    field->setGeometry(20, 40, 160, 24);
+    FloatingPanel card(root, Placement::topRight(), true);
+    card.setReduceMotion(true);
+    card.present(false);
+    QTRY_VERIFY(card.isVisible());
+    QVERIFY(keyboardToThePopover());
+    QVERIFY(!card.hasKeyboard());
+    QTest::mouseClick(card.windowHandle(), Qt::LeftButton, {}, field->geometry().center());
+    QTRY_VERIFY(card.hasKeyboard());
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("plan"));
+    QCOMPARE(field->text(), QStringLiteral("plan"));
+    QCOMPARE(task->text(), QString());
+
+    // A panel that may not take the keyboard stays without it.
+    FloatingPanel still(fixedRoot(200, 100), Placement::center(), false);
+    still.setReduceMotion(true);
+    still.present(false);
+    QTRY_VERIFY(still.isVisible());
+    QVERIFY(keyboardToThePopover());
+    QTest::mouseClick(still.windowHandle(), Qt::LeftButton, {}, QPoint(100, 50));
+    QCoreApplication::processEvents();
+    QVERIFY(!still.hasKeyboard());
+    QCOMPARE(QGuiApplication::focusWindow(), popover.windowHandle());
 }
 
 QTEST_MAIN(TestFloatingPanel)

@@ -158,6 +158,8 @@ private slots:
     // As main does, before anything asks for the application's accessible interface.
     void initTestCase() { exposePopupsToAccessibility(); }
     void buildsOnceTheEnvironmentComes();
+    void tabReachesTheWayOut_data();
+    void tabReachesTheWayOut();
     void screenChoice_data();
     void screenChoice();
     void screenOnTheCard_data();
@@ -1172,6 +1174,47 @@ void TestPopoverRoot::wordmarkFollowsItsRectangle()
     }
     QCOMPARE(Wordmark::path(wide), stretched);
     QCOMPARE(base.fillRule(), Qt::OddEvenFill);
+}
+
+void TestPopoverRoot::tabReachesTheWayOut_data()
+{
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<bool>("gear");
+    QTest::newRow("the start screen's gear") << Route::main << true;
+    QTest::newRow("the jar's Back") << Route::later << false;
+    QTest::newRow("today's Back") << Route::today << false;
+}
+
+// The keyboard alone reaches the gear (and so every page and Quit) and the pages' Back button,
+// and shows where it is.
+void TestPopoverRoot::tabReachesTheWayOut()
+{
+    QFETCH(Route, route);
+    QFETCH(bool, gear);
+    Popover popover;
+    popover.model.jar().add(QStringLiteral("reply to Sam"));
+    popover.model.setRoute(route);
+    popover.root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&popover.root));
+    QWidget *target = gear ? static_cast<QWidget *>(popover.root.findChild<GearMenu *>())
+                           : static_cast<QWidget *>(popover.root.findChild<BackButton *>());
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
+    if (!QApplication::focusWidget())
+        popover.root.setFocus();
+    QSet<QWidget *> reached;
+    for (int i = 0; i < 60 && !reached.contains(target); ++i) {
+        QWidget *from = QApplication::focusWidget();
+        QVERIFY(from);
+        QTest::keyClick(from, Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    QVERIFY(reached.contains(target));
+    QVERIFY(target->hasFocus());
+    // The ring shows.
+    const QImage ringed = target->grab().toImage();
+    target->clearFocus();
+    QVERIFY(target->grab().toImage() != ringed);
 }
 
 QTEST_MAIN(TestPopoverRoot)

@@ -33,6 +33,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include "UserActions.h"
+
 Q_DECLARE_METATYPE(std::optional<int>)
 Q_DECLARE_METATYPE(Personality)
 
@@ -117,6 +119,8 @@ private slots:
     // The screen on a model.
     void returnStartsTheDraftOnce();
     void returnAwayFromTheFields();
+    void returnAfterAnyLengthPath_data();
+    void returnAfterAnyLengthPath();
     void blankDraftsStartNothing();
     void aTaskKeepsToItsLimit();
     void justGoIgnoresTheDraft();
@@ -126,6 +130,8 @@ private slots:
     void planPickerUsesAnItem();
     void kindPickerWritesTheDraftKind();
     void durationChips();
+    void aScreenReaderPicksALength_data();
+    void aScreenReaderPicksALength();
     void durationEditor();
     void durationEditorFadesIn();
     void durationFollowsTheDraft();
@@ -495,6 +501,38 @@ void TestStartScreen::returnAwayFromTheFields()
     QCOMPARE(s.model().session()->task, QStringLiteral("Write"));
 }
 
+// Clicks on the length chips (by index: 0 is "Custom", then 25, 45, 60 and the open timer),
+// then Return wherever the keyboard is: the session starts with the last chip's length.
+void TestStartScreen::returnAfterAnyLengthPath_data()
+{
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("a chip alone") << QList<int> { 2 } << 45;
+    QTest::newRow("custom, then 25") << QList<int> { 0, 1 } << 25;
+    QTest::newRow("custom, then the open timer") << QList<int> { 0, 4 } << 0;
+    QTest::newRow("custom, 45, custom, 60") << QList<int> { 0, 2, 0, 3 } << 60;
+}
+
+void TestStartScreen::returnAfterAnyLengthPath()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(int, minutes);
+    Screen s;
+    s.screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.screen.get()));
+    s.typeTask(QStringLiteral("Write the report"));
+    const QList<ChoiceChip *> chips = s.screen->durationPicker()->chips();
+    for (const int at : clicks)
+        QTest::mouseClick(chips[at], Qt::LeftButton);
+    QWidget *keyboard = QApplication::focusWidget();
+    QVERIFY(keyboard);
+    QVERIFY(s.screen->isAncestorOf(keyboard));
+    QTest::keyClick(keyboard, Qt::Key_Return);
+    QVERIFY(s.model().phase() == Phase::focus);
+    QCOMPARE(s.model().session()->task, QStringLiteral("Write the report"));
+    QCOMPARE(s.model().session()->minutes, minutes);
+}
+
 // Typed or pasted beyond the limit, the rest is refused and a line under the field says so;
 // a draft from elsewhere is held to it alike.
 void TestStartScreen::aTaskKeepsToItsLimit()
@@ -725,6 +763,40 @@ void TestStartScreen::kindPickerWritesTheDraftKind()
     s.typeTask(QStringLiteral("Deep thing"));
     s.returnIn(s.screen->taskField());
     QVERIFY(s.model().session()->kind == TaskKind::deep);
+}
+
+void TestStartScreen::aScreenReaderPicksALength_data()
+{
+    QTest::addColumn<int>("chip");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("toggle 45") << 2 << "toggle" << 45;
+    QTest::newRow("press 60") << 3 << "press" << 60;
+    QTest::newRow("toggle the open timer") << 4 << "toggle" << 0;
+    QTest::newRow("toggle the chosen 25") << 1 << "toggle" << 25;
+}
+
+// The lengths are one choice among several on the accessibility bus; its actions pick the
+// length the session then runs.
+void TestStartScreen::aScreenReaderPicksALength()
+{
+    QFETCH(int, chip);
+    QFETCH(QString, how);
+    QFETCH(int, minutes);
+    Screen s;
+    s.typeTask(QStringLiteral("Read the draft"));
+    const QList<ChoiceChip *> chips = s.screen->durationPicker()->chips();
+    QTest::mouseClick(chips[1], Qt::LeftButton);
+    QVERIFY(actOn(chips[chip], how));
+    QCOMPARE(s.model().draftMinutes(), minutes);
+    for (ChoiceChip *each : chips) {
+        QCOMPARE(accessibleRole(each), QAccessible::RadioButton);
+        QCOMPARE(each->chosen(), each == chips[chip]);
+        QCOMPARE(accessiblyChecked(each), each == chips[chip]);
+    }
+    QTest::mouseClick(s.screen->startButton(), Qt::LeftButton);
+    QVERIFY(s.model().phase() == Phase::focus);
+    QCOMPARE(s.model().session()->minutes, minutes);
 }
 
 void TestStartScreen::durationChips()

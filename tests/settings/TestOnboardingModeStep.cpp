@@ -1,9 +1,10 @@
 #include "settings/OnboardingModeStep.h"
 
+#include "TestSupport.h"
+#include "UserActions.h"
 #include "settings/CTA.h"
 #include "storage/SettingsStore.h"
 #include "storage/UserDefaults.h"
-#include "TestSupport.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -86,9 +87,14 @@ void TestOnboardingModeStep::aCardOnlyChooses_data()
 {
     QTest::addColumn<int>("card");
     QTest::addColumn<int>("presetIndex");
-    QTest::newRow("simple") << 0 << int(UsagePreset::simple);
-    QTest::newRow("workday") << 1 << int(UsagePreset::workday);
-    QTest::newRow("full coach") << 2 << int(UsagePreset::coach);
+    QTest::addColumn<QString>("how");
+    // A screen reader's press and toggle do what the click does.
+    for (const char *how : { "click", "press", "toggle" }) {
+        const QByteArray by = QByteArray(" by ") + how;
+        QTest::newRow((QByteArray("simple") + by).constData()) << 0 << int(UsagePreset::simple) << how;
+        QTest::newRow((QByteArray("workday") + by).constData()) << 1 << int(UsagePreset::workday) << how;
+        QTest::newRow((QByteArray("full coach") + by).constData()) << 2 << int(UsagePreset::coach) << how;
+    }
 }
 
 // Picking stores nothing; the button applies the pick and then moves on.
@@ -96,6 +102,7 @@ void TestOnboardingModeStep::aCardOnlyChooses()
 {
     QFETCH(int, card);
     QFETCH(int, presetIndex);
+    QFETCH(QString, how);
     const UsagePreset preset = UsagePreset(presetIndex);
     // Starts from a preset other than every row's, so applying shows.
     m_settings->apply(preset == UsagePreset::coach ? UsagePreset::workday : UsagePreset::coach);
@@ -107,9 +114,16 @@ void TestOnboardingModeStep::aCardOnlyChooses()
     });
     page.show();
     QSignalSpy changes(m_settings.get(), &SettingsStore::settingChanged);
-    QTest::mouseClick(page.cards().at(card), Qt::LeftButton);
+    QVERIFY(actOn(page.cards().at(card), how));
     QVERIFY(page.choice() == preset);
     QCOMPARE(changes.size(), 0);
+    // One of three, on screen and on the accessibility bus alike.
+    for (PresetCard *each : page.cards()) {
+        QCOMPARE(accessibleRole(each), QAccessible::RadioButton);
+        QCOMPARE(each->isChecked(), each->preset() == preset);
+        QCOMPARE(accessiblyChecked(each), each->preset() == preset);
+    }
+    QCOMPARE(page.callToAction()->text(), QString(preset == UsagePreset::simple ? "KEEP IT SIMPLE" : "SOUNDS GOOD"));
     QCOMPARE(page.workHours()->isVisible(), preset != UsagePreset::simple);
     QTest::mouseClick(page.callToAction(), Qt::LeftButton);
     QCOMPARE(next, 1);
@@ -122,14 +136,21 @@ void TestOnboardingModeStep::theDayChips_data()
     QTest::addColumn<QList<int>>("before");
     QTest::addColumn<QList<int>>("clicked");
     QTest::addColumn<QList<int>>("after");
+    QTest::addColumn<QString>("how");
 
-    QTest::newRow("add Sunday") << QList<int> { 2, 3, 4, 5, 6 } << QList<int> { 1 } << QList<int> { 1, 2, 3, 4, 5, 6 };
-    QTest::newRow("add Saturday") << QList<int> { 2, 3, 4, 5, 6 } << QList<int> { 7 }
-                                  << QList<int> { 2, 3, 4, 5, 6, 7 };
-    QTest::newRow("remove Wednesday") << QList<int> { 2, 3, 4, 5, 6 } << QList<int> { 4 }
-                                      << QList<int> { 2, 3, 5, 6 };
-    QTest::newRow("remove every day") << QList<int> { 2, 3 } << QList<int> { 2, 3 } << QList<int>();
-    QTest::newRow("a doubled day goes whole") << QList<int> { 3, 2, 3 } << QList<int> { 3 } << QList<int> { 2 };
+    QTest::newRow("add Sunday") << QList<int> { 2, 3, 4, 5, 6 } << QList<int> { 1 } << QList<int> { 1, 2, 3, 4, 5, 6 }
+                                << "click";
+    QTest::newRow("add Saturday") << QList<int> { 2, 3, 4, 5, 6 } << QList<int> { 7 } << QList<int> { 2, 3, 4, 5, 6, 7 }
+                                  << "click";
+    QTest::newRow("remove Wednesday") << QList<int> { 2, 3, 4, 5, 6 } << QList<int> { 4 } << QList<int> { 2, 3, 5, 6 }
+                                      << "click";
+    QTest::newRow("remove every day") << QList<int> { 2, 3 } << QList<int> { 2, 3 } << QList<int>() << "click";
+    QTest::newRow("a doubled day goes whole")
+        << QList<int> { 3, 2, 3 } << QList<int> { 3 } << QList<int> { 2 } << "click";
+    // A screen reader's toggle on a day is the click.
+    QTest::newRow("toggle Sunday on") << QList<int> { 2, 3 } << QList<int> { 1 } << QList<int> { 1, 2, 3 } << "toggle";
+    QTest::newRow("toggle Tuesday off") << QList<int> { 2, 3 } << QList<int> { 3 } << QList<int> { 2 } << "toggle";
+    QTest::newRow("press Tuesday off") << QList<int> { 2, 3 } << QList<int> { 3 } << QList<int> { 2 } << "press";
 }
 
 void TestOnboardingModeStep::theDayChips()
@@ -137,6 +158,7 @@ void TestOnboardingModeStep::theDayChips()
     QFETCH(QList<int>, before);
     QFETCH(QList<int>, clicked);
     QFETCH(QList<int>, after);
+    QFETCH(QString, how);
     m_settings->setWorkDays(before);
     OnboardingModeStep page(*m_settings, [] {});
     page.show();
@@ -147,11 +169,14 @@ void TestOnboardingModeStep::theDayChips()
     // Monday first, Sunday last, whatever the locale.
     QCOMPARE(order, (QList<int> { 2, 3, 4, 5, 6, 7, 1 }));
     for (int day : clicked)
-        QTest::mouseClick(page.dayChips().at(order.indexOf(day)), Qt::LeftButton);
+        QVERIFY(actOn(page.dayChips().at(order.indexOf(day)), how));
     QCOMPARE(m_settings->workDays(), after);
     QCOMPARE(SettingsStore(*m_defaults).workDays(), after);
-    for (DayChip *chip : page.dayChips())
+    for (DayChip *chip : page.dayChips()) {
         QCOMPARE(chip->isChecked(), after.contains(chip->day()));
+        QCOMPARE(accessibleRole(chip), QAccessible::CheckBox);
+        QCOMPARE(accessiblyChecked(chip), after.contains(chip->day()));
+    }
 }
 
 void TestOnboardingModeStep::theTimeFieldsStoreAtOnce()

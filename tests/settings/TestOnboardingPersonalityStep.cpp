@@ -1,10 +1,11 @@
 #include "settings/OnboardingPersonalityStep.h"
 
+#include "TestSupport.h"
+#include "UserActions.h"
 #include "companion/views/Eyes.h"
 #include "settings/CTA.h"
 #include "storage/SettingsStore.h"
 #include "storage/UserDefaults.h"
-#include "TestSupport.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -24,6 +25,8 @@ private slots:
     void aChipChoosesAndPreviews_data();
     void aChipChoosesAndPreviews();
     void theChosenChipWritesNothing();
+    void aScreenReaderChoosesLikeAClick_data();
+    void aScreenReaderChoosesLikeAClick();
     void theSliderSetsTheIntensity_data();
     void theSliderSetsTheIntensity();
     void followsTheStoreWithoutWritingBack();
@@ -155,6 +158,33 @@ void TestOnboardingPersonalityStep::theChosenChipWritesNothing()
     QTest::mouseClick(chip(page, Personality::passiveAggressive), Qt::LeftButton);
     QCOMPARE(changes.size(), 0);
     QVERIFY(chip(page, Personality::passiveAggressive)->isChecked());
+}
+
+void TestOnboardingPersonalityStep::aScreenReaderChoosesLikeAClick_data()
+{
+    QTest::addColumn<int>("personalityIndex");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("toggle Gremlin") << int(Personality::gremlin) << "toggle";
+    QTest::newRow("press Grandpa") << int(Personality::grandpa) << "press";
+    QTest::newRow("toggle the chosen one") << int(Personality::passiveAggressive) << "toggle";
+}
+
+// The chips are one choice among several on the accessibility bus, and its actions choose.
+void TestOnboardingPersonalityStep::aScreenReaderChoosesLikeAClick()
+{
+    QFETCH(int, personalityIndex);
+    QFETCH(QString, how);
+    const Personality personality = Personality(personalityIndex);
+    OnboardingPersonalityStep page(*m_settings, [] {});
+    page.show();
+    QVERIFY(actOn(chip(page, personality), how));
+    QVERIFY(m_settings->personality() == personality);
+    QVERIFY(SettingsStore(*m_defaults).personality() == personality);
+    for (PersonalityChip *each : page.chips()) {
+        QCOMPARE(accessibleRole(each), QAccessible::RadioButton);
+        QCOMPARE(each->isChecked(), each->personality() == personality);
+        QCOMPARE(accessiblyChecked(each), each->personality() == personality);
+    }
 }
 
 void TestOnboardingPersonalityStep::theSliderSetsTheIntensity_data()

@@ -1,6 +1,7 @@
 #include "settings/PersonalityPane.h"
 
 #include "StoredSettings.h"
+#include "UserActions.h"
 #include "companion/views/Eyes.h"
 #include "sensing/BreakEngine.h"
 #include "settings/OnboardingPersonalityStep.h"
@@ -118,6 +119,11 @@ void TestPersonalityPane::paperclipJoinsWhenFound()
     QVERIFY(m_settings->personality() == Personality::paperclip);
     QVERIFY(pane->radio(Personality::paperclip)->isChecked());
     QVERIFY(!pane->radio(Personality::passiveAggressive)->isChecked());
+    // A screen reader's toggle chooses as the click does.
+    QVERIFY(actOn(pane->radio(Personality::gremlin), QStringLiteral("toggle")));
+    QVERIFY(m_settings->personality() == Personality::gremlin);
+    QVERIFY(accessiblyChecked(pane->radio(Personality::gremlin)));
+    QVERIFY(!accessiblyChecked(pane->radio(Personality::paperclip)));
 }
 
 void TestPersonalityPane::storedPaperclipNotOfferedChecksNothing()

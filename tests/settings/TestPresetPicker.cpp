@@ -1,6 +1,7 @@
 #include "settings/PresetPicker.h"
 
 #include "Looks.h"
+#include "UserActions.h"
 #include "settings/StoredSettings.h"
 
 #include <QAbstractButton>
@@ -147,9 +148,17 @@ void TestPresetPicker::choosingASegmentFlipsItsSwitches_data()
     // Whether the extras, all on before the click, are still on after it.
     QTest::addColumn<bool>("extrasKept");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("simple") << UsagePreset::simple << false << false << false << simpleText;
-    QTest::newRow("workday") << UsagePreset::workday << true << false << true << workdayText;
-    QTest::newRow("coach") << UsagePreset::coach << true << true << true << coachText;
+    // How the segment is chosen: a click, or a screen reader's toggle or press.
+    QTest::addColumn<QString>("how");
+    for (const char *how : { "click", "toggle", "press" }) {
+        const QByteArray by = QByteArray(" by ") + how;
+        QTest::newRow((QByteArray("simple") + by).constData())
+            << UsagePreset::simple << false << false << false << simpleText << how;
+        QTest::newRow((QByteArray("workday") + by).constData())
+            << UsagePreset::workday << true << false << true << workdayText << how;
+        QTest::newRow((QByteArray("coach") + by).constData())
+            << UsagePreset::coach << true << true << true << coachText << how;
+    }
 }
 
 void TestPresetPicker::choosingASegmentFlipsItsSwitches()
@@ -159,6 +168,7 @@ void TestPresetPicker::choosingASegmentFlipsItsSwitches()
     QFETCH(bool, coaching);
     QFETCH(bool, extrasKept);
     QFETCH(QString, caption);
+    QFETCH(QString, how);
 
     SettingsStore &settings = m_model->settings();
     // A mix that is none of the presets, with every extra on.
@@ -172,7 +182,11 @@ void TestPresetPicker::choosingASegmentFlipsItsSwitches()
     for (UsagePreset lit : allCases<UsagePreset>())
         QVERIFY(!picker.segment(lit)->isChecked());
 
-    picker.segment(preset)->click();
+    QVERIFY(actOn(picker.segment(preset), how));
+    for (UsagePreset each : allCases<UsagePreset>()) {
+        QCOMPARE(accessibleRole(picker.segment(each)), QAccessible::RadioButton);
+        QCOMPARE(accessiblyChecked(picker.segment(each)), each == preset);
+    }
 
     const QJsonObject stored = storedSettings(*m_rig);
     for (const QString &key : workdayGroup)

@@ -120,6 +120,9 @@ void TestShortcutRecorder::labels()
     QVERIFY(m_recorder->sizeHint().width() >= 120);
     m_recorder->stop();
     QCOMPARE(m_recorder->label(), QStringLiteral("Ctrl+Alt+Space"));
+    // In a list of them, each says which shortcut it sets.
+    m_recorder->setSubject(QStringLiteral("Quick capture"));
+    QCOMPARE(m_recorder->accessibleName(), QStringLiteral("Quick capture. Shortcut Ctrl+Alt+Space. Click to change."));
 }
 
 void TestShortcutRecorder::onePress_data()

@@ -1,5 +1,6 @@
 #include "companion/views/BackHeader.h"
 
+#include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/Symbol.h"
@@ -17,7 +18,8 @@ BackButton::BackButton(QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // In the Tab chain, so the keyboard alone can leave a page.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void BackButton::paintEvent(QPaintEvent *)
@@ -31,6 +33,11 @@ void BackButton::paintEvent(QPaintEvent *)
     painter.setBrush(Palette::card());
     painter.drawEllipse(disc);
     Symbol::draw(painter, QStringLiteral("chevron.left"), QRectF(rect()).center(), 11, Palette::ink());
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addEllipse(disc.adjusted(2, 2, -2, -2));
+        FocusRing::draw(painter, ring);
+    }
 }
 
 BackHeader::BackHeader(AppModel &model, const std::optional<QString> &title, QWidget *trailing, QWidget *parent)

@@ -10,12 +10,11 @@
 #include <cmath>
 
 ChoiceChip::ChoiceChip(const QString &title, qreal fontSize, int minimumHeight, QWidget *parent)
-    : QAbstractButton(parent)
+    : ChoiceButton(Pick::one, parent)
     , m_fontSize(fontSize)
     , m_minimumHeight(minimumHeight)
 {
     setText(title);
-    setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

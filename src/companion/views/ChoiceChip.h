@@ -1,19 +1,18 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "companion/views/ChoiceButton.h"
 
 // One choice of a row of chips on the start screen (the lengths, the kinds): its title centred
 // on a rounded rectangle that takes the row's share of the width. The chosen one is lime with an
-// ink border and a bold title; screen readers hear it as checked. A click only reports itself:
-// the owner decides what becomes chosen.
-class ChoiceChip : public QAbstractButton
+// ink border and a bold title; screen readers hear the row as radio buttons. A click only reports
+// itself: the owner decides what becomes chosen.
+class ChoiceChip : public ChoiceButton
 {
     Q_OBJECT
 
 public:
     ChoiceChip(const QString &title, qreal fontSize, int minimumHeight, QWidget *parent = nullptr);
 
-    bool chosen() const { return isChecked(); }
     void setChosen(bool chosen);
     qreal fontSize() const { return m_fontSize; }
 
@@ -22,8 +21,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Clicking never flips the state by itself.
-    void nextCheckState() override { }
 
 private:
     QFont titleFont() const;

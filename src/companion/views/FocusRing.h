@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QPainterPath>
+
+class QPainter;
+
+// The ring a control of Zy's own drawing shows while it has the keyboard: a dotted ink line
+// along its shape, the one the preset cards of the onboarding show.
+namespace FocusRing {
+
+void draw(QPainter &painter, const QPainterPath &shape);
+
+} // namespace FocusRing
