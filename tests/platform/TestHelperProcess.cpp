@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +143,42 @@ int noChildren()
     return ran ? 0 : 14;
 }
 
+// Starts the real helper with one end of a socket, leaves a request on the other that keeps it
+// busy for good (a rule that never occurs), tells the helper's pid and ends at once: most often
+// before the helper got as far as asking to go with its starter.
+int orphans()
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return 10;
+    const QByteArray program = QFile::encodeName(HelperProcess::defaultProgram());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+    char mode[] = "calendar";
+    char *argv[] = { const_cast<char *>(program.constData()), mode, nullptr };
+    pid_t helper = 0;
+    if (::posix_spawn(&helper, program.constData(), &actions, nullptr, argv, environ) != 0)
+        return 11;
+    IcsExpansion::Request request;
+    request.from = QDateTime(QDate(2024, 3, 4), QTime(0, 0), Qt::UTC);
+    request.to = request.from.addDays(1);
+    request.fileName = QStringLiteral("never.ics");
+    request.data = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:never\r\nDTSTART:20240101T090000Z\r\n"
+                   "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\nSUMMARY:Never\r\nEND:VEVENT\r\n"
+                   "END:VCALENDAR\r\n";
+    const QByteArray body = IcsExpansion::encode(request);
+    const quint32 length = quint32(body.size());
+    const unsigned char header[4] = { uchar(length >> 24), uchar(length >> 16), uchar(length >> 8), uchar(length) };
+    const QByteArray frame = QByteArray(reinterpret_cast<const char *>(header), 4) + body;
+    if (::write(ends[0], frame.constData(), size_t(frame.size())) != frame.size())
+        return 12;
+    const QByteArray pid = QByteArray::number(helper) + '\n';
+    if (::write(1, pid.constData(), size_t(pid.size())) != pid.size())
+        return 13;
+    ::_exit(0);
+}
+
 } // namespace StandIn
 
 namespace {
@@ -184,6 +221,7 @@ private slots:
     void eachRequestGetsItsOwnProcessorTime_data();
     void eachRequestGetsItsOwnProcessorTime();
     void killingNeverWaitsForTheEnd();
+    void aHelperWhoseStarterEndedStaysNot();
 
 private:
     static QString standIn() { return QCoreApplication::applicationFilePath(); }
@@ -308,6 +346,19 @@ void TestHelperProcess::killingNeverWaitsForTheEnd()
     QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0 && errno == ESRCH, 20000);
 }
 
+void TestHelperProcess::aHelperWhoseStarterEndedStaysNot()
+{
+    QProcess starter;
+    starter.start(standIn(), { QStringLiteral("orphans") });
+    QVERIFY(starter.waitForFinished(30000));
+    QCOMPARE(starter.exitCode(), 0);
+    const pid_t pid = pid_t(starter.readAllStandardOutput().trimmed().toInt());
+    QVERIFY(pid > 0);
+    const auto cleanUp = qScopeGuard([pid] { ::kill(pid, SIGKILL); });
+    // Left to itself it would follow the rule until its processor time ran out.
+    QTRY_VERIFY_WITH_TIMEOUT(gone(pid), 10000);
+}
+
 int main(int argc, char *argv[])
 {
     if (argc == 2) {
@@ -320,6 +371,8 @@ int main(int argc, char *argv[])
             return StandIn::hangs();
         if (mode == "no-children")
             return StandIn::noChildren();
+        if (mode == "orphans")
+            return StandIn::orphans();
     }
     QCoreApplication application(argc, argv);
     TestHelperProcess test;

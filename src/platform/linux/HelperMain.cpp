@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -120,6 +121,11 @@ int main(int argc, char *argv[])
     // standard error anyway.
     ::syscall(SYS_close_range, 3u, ~0u, 0u);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A starter that ended before that line sent no signal, and a request it left behind could
+    // keep this helper busy with nobody to stop it. Its end of the socket closed as it ended.
+    pollfd starter { 0, POLLRDHUP, 0 };
+    if (::poll(&starter, 1, 0) > 0 && (starter.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+        return 1;
     HelperProcess::forbidChildren();
     if (argc == 2 && std::strcmp(argv[1], "calendar") == 0)
         return serveCalendar();
