@@ -7,7 +7,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -156,28 +155,25 @@ AtspiBus::Reply AtspiBus::call(const QDeadlineTimer &deadline, const Ref &object
 QDBusMessage AtspiBus::await(const QDBusConnection &connection, const QDBusMessage &message, int timeoutMs)
 {
     QEventLoop loop;
-    QDBusPendingCall pending = connection.asyncCall(message, timeoutMs);
-    QDBusPendingCallWatcher watcher(pending);
-    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-    // The bus ends the call at its timeout; should that answer never come, the wait ends anyway.
-    QTimer::singleShot(timeoutMs + 100, &loop, &QEventLoop::quit);
     {
         const std::lock_guard lock(m_waitMutex);
         if (m_abandoned)
             return message.createErrorReply(QDBusError::Failed, QStringLiteral("abandoned"));
         m_waiting = &loop;
     }
+    QDBusPendingCall pending = connection.asyncCall(message, timeoutMs);
+    QDBusPendingCallWatcher watcher(pending);
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
     if (!pending.isFinished())
         loop.exec();
     {
         const std::lock_guard lock(m_waitMutex);
         m_waiting = nullptr;
-        // An answer that is not waited for goes nowhere: the call is dropped with the watcher.
-        if (m_abandoned && !pending.isFinished())
-            return message.createErrorReply(QDBusError::Failed, QStringLiteral("abandoned"));
     }
+    // Only abandon() ends the wait before the answer. One that comes later goes nowhere: the
+    // call is dropped with the watcher.
     if (!pending.isFinished())
-        return message.createErrorReply(QDBusError::Timeout, QStringLiteral("no answer"));
+        return message.createErrorReply(QDBusError::Failed, QStringLiteral("abandoned"));
     return pending.reply();
 }
 

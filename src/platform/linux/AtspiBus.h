@@ -105,8 +105,9 @@ public:
 
 private:
     void disconnect();
-    // Sends `message` and waits for its answer, its timeout or abandon(), whichever comes first.
-    // Waits in an event loop of the calling thread, which abandon() ends.
+    // Sends `message` and waits for its answer, its timeout or abandon(), whichever comes first:
+    // as a blocking call waits (the bus ends the call at its timeout with an error), but in an
+    // event loop of the calling thread, which abandon() can end.
     QDBusMessage await(const QDBusConnection &connection, const QDBusMessage &message, int timeoutMs);
 
     QString m_name;
