@@ -1,21 +1,24 @@
+#include "platform/fake/FakeAccessibilityBus.h"
 #include "platform/linux/AtspiBrowser.h"
 #include "platform/linux/BrowserBridgeLinux.h"
 
 #include "PrivateBus.h"
 
 #include <QElapsedTimer>
-
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 class TestBrowserBridgeLinux : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void processNames_data();
     void processNames();
     void findsARunningBrowserByItsProgram_data();
@@ -27,7 +30,21 @@ private slots:
     void backoffWaitsLongerWhileItFails();
     void backoffKeepsKeysApart();
     void withoutAnAccessibilityBusNothingIsRead();
+    void goesAtOnceWhileABrowserKeepsACallWaiting_data();
+    void goesAtOnceWhileABrowserKeepsACallWaiting();
+
+private:
+    // The session bus of the whole run: Qt opens the session bus once per process.
+    PrivateBus m_session;
+    bool m_haveSession = false;
 };
+
+void TestBrowserBridgeLinux::initTestCase()
+{
+    m_haveSession = m_session.start();
+    if (m_haveSession)
+        m_session.makeSessionBus();
+}
 
 void TestBrowserBridgeLinux::processNames_data()
 {
@@ -222,10 +239,8 @@ void TestBrowserBridgeLinux::withoutAnAccessibilityBusNothingIsRead()
 {
     // A session bus with no accessibility bus on it: nothing is read, closed or switched on,
     // nothing is refused with a code of the browser's, and nothing waits beyond the budget.
-    PrivateBus session;
-    if (!session.start())
+    if (!m_haveSession)
         QSKIP("needs dbus-daemon");
-    session.makeSessionBus();
 
     BrowserBridgeLinux bridge;
     QElapsedTimer took;
@@ -237,6 +252,49 @@ void TestBrowserBridgeLinux::withoutAnAccessibilityBusNothingIsRead()
     QVERIFY(!bridge.closeFrontTab(QStringLiteral("firefox-esr"), 0));
     QVERIFY(!bridge.needsRestart(QStringLiteral("chromium")));
     QVERIFY(took.elapsed() < 4 * BrowserBridgeLinux::budgetMs);
+}
+
+void TestBrowserBridgeLinux::goesAtOnceWhileABrowserKeepsACallWaiting_data()
+{
+    QTest::addColumn<FakeAccessibilityBus::Hangs>("hangs");
+
+    // The session's bus launcher never says where the accessibility bus is.
+    QTest::newRow("bus launcher") << FakeAccessibilityBus::Hangs::launcher;
+    // The bus is found, and the first call there never comes back.
+    QTest::newRow("accessibility bus") << FakeAccessibilityBus::Hangs::registry;
+}
+
+// A bridge whose thread waits in a call that never ends (a stopped browser) is taken down at
+// once, as Zy quits: the call is abandoned, not waited for until it times out.
+void TestBrowserBridgeLinux::goesAtOnceWhileABrowserKeepsACallWaiting()
+{
+    QFETCH(FakeAccessibilityBus::Hangs, hangs);
+    if (!m_haveSession)
+        QSKIP("needs dbus-daemon");
+    PrivateBus accessibility;
+    QVERIFY(accessibility.start());
+    const FakeAccessibilityBus fake(m_session.address(), accessibility.address(), hangs);
+    QVERIFY(fake.ready());
+
+    auto bridge = std::make_unique<BrowserBridgeLinux>();
+    QElapsedTimer sinceRead;
+    sinceRead.start();
+    // The read gives up after its budget, while the bridge's thread goes on waiting.
+    QCOMPARE(bridge->frontTabHost(QStringLiteral("chromium"), 4242).host, std::nullopt);
+    QTRY_VERIFY(fake.callsTaken() > 0);
+
+    // About how long the call still has to run before it times out by itself.
+    const qint64 callLeftMs = BrowserBridgeLinux::patienceMs - sinceRead.elapsed();
+    if (callLeftMs < BrowserBridgeLinux::patienceMs / 2)
+        QSKIP("the machine was too slow to catch the bridge while its call waited");
+
+    QElapsedTimer destroying;
+    destroying.start();
+    bridge.reset();
+    const qint64 tookMs = destroying.elapsed();
+    QVERIFY2(tookMs < callLeftMs / 2,
+        qPrintable(QStringLiteral("taking the bridge down took ") + QString::number(tookMs)
+            + QStringLiteral(" ms; the call had ") + QString::number(callLeftMs) + QStringLiteral(" ms left")));
 }
 
 QTEST_GUILESS_MAIN(TestBrowserBridgeLinux)

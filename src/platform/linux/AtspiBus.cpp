@@ -4,7 +4,9 @@
 #include <QDBusError>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <atomic>
@@ -103,13 +105,18 @@ bool AtspiBus::connect(const QDeadlineTimer &deadline)
     disconnect();
     if (deadline.hasExpired())
         return false;
+    {
+        const std::lock_guard lock(m_waitMutex);
+        if (m_abandoned)
+            return false;
+    }
 
     QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected())
         return false;
     const QDBusMessage ask = QDBusMessage::createMethodCall(
         a11yBusService, a11yBusPath, QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    const QDBusMessage reply = session.call(ask, QDBus::Block, int(std::max<qint64>(1, deadline.remainingTime())));
+    const QDBusMessage reply = await(session, ask, int(std::max<qint64>(1, deadline.remainingTime())));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     const QString address = reply.arguments().first().toString();
@@ -138,11 +145,46 @@ AtspiBus::Reply AtspiBus::call(const QDeadlineTimer &deadline, const Ref &object
     message.setArguments(arguments);
     // A call left without a deadline still gets one: nothing here may wait for ever.
     const int timeout = left < 0 ? 250 : int(std::max<qint64>(1, left));
-    const QDBusMessage reply = m_connection.call(message, QDBus::Block, timeout);
+    const QDBusMessage reply = await(m_connection, message, timeout);
     Reply result { outcomeOf(reply), reply.arguments() };
     if (result.outcome == Outcome::gone && reply.errorName() == QDBusError::errorString(QDBusError::Disconnected))
         disconnect();
     return result;
+}
+
+QDBusMessage AtspiBus::await(const QDBusConnection &connection, const QDBusMessage &message, int timeoutMs)
+{
+    QEventLoop loop;
+    {
+        const std::lock_guard lock(m_waitMutex);
+        if (m_abandoned)
+            return message.createErrorReply(QDBusError::Failed, QStringLiteral("abandoned"));
+        m_waiting = &loop;
+    }
+    QDBusPendingCall pending = connection.asyncCall(message, timeoutMs);
+    QDBusPendingCallWatcher watcher(pending);
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!pending.isFinished())
+        loop.exec();
+    {
+        const std::lock_guard lock(m_waitMutex);
+        m_waiting = nullptr;
+    }
+    // Only abandon() ends the wait before the answer. One that comes later goes nowhere: the
+    // call is dropped with the watcher.
+    if (!pending.isFinished())
+        return message.createErrorReply(QDBusError::Failed, QStringLiteral("abandoned"));
+    return pending.reply();
+}
+
+void AtspiBus::abandon()
+{
+    const std::lock_guard lock(m_waitMutex);
+    m_abandoned = true;
+    // Posted, so it ends the loop even when the loop has not started yet. The loop cannot go
+    // meanwhile: it is forgotten under this lock before it goes.
+    if (m_waiting)
+        QMetaObject::invokeMethod(m_waiting, &QEventLoop::quit, Qt::QueuedConnection);
 }
 
 std::optional<QList<AtspiBus::Ref>> AtspiBus::applications(const QDeadlineTimer &deadline, Outcome *outcome)

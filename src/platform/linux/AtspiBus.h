@@ -8,12 +8,15 @@
 #include <QString>
 #include <QVariantList>
 
+#include <mutex>
 #include <optional>
+
+class QEventLoop;
 
 // The desktop's accessibility bus (AT-SPI), reached over Qt DBus: its address comes from
 // org.a11y.Bus on the session bus, and a private connection goes to it. Every call runs
 // against a deadline, so a browser that hangs costs what is left of the caller's budget and
-// never more.
+// never more, and its owner can end a call under way at once (abandon).
 class AtspiBus
 {
 public:
@@ -90,6 +93,11 @@ public:
 
     static bool hasState(const QList<uint> &states, uint state);
 
+    // Ends the call under way now, without its answer, and makes every later call and connect
+    // fail at once: for an owner that goes away (Zy quitting) while a browser keeps a call
+    // waiting. The only member that may be called from another thread than the bus's own.
+    void abandon();
+
     // Whether the desktop session has the accessibility bus switched on, and switching it on.
     // Both go to the session bus, with a short wait.
     static bool enabled(int timeoutMs);
@@ -97,9 +105,18 @@ public:
 
 private:
     void disconnect();
+    // Sends `message` and waits for its answer, its timeout or abandon(), whichever comes first:
+    // as a blocking call waits (the bus ends the call at its timeout with an error), but in an
+    // event loop of the calling thread, which abandon() can end.
+    QDBusMessage await(const QDBusConnection &connection, const QDBusMessage &message, int timeoutMs);
 
     QString m_name;
     QDBusConnection m_connection { QString() };
     quint64 m_generation = 0;
     bool m_connected = false;
+
+    // Guards the two below, which abandon() reaches from another thread.
+    std::mutex m_waitMutex;
+    QEventLoop *m_waiting = nullptr;
+    bool m_abandoned = false;
 };

@@ -517,11 +517,14 @@ struct BrowserBridgeLinux::Tabs
         thread->start();
     }
 
+    // Does not wait for a browser: a call under way is abandoned, so the walk ends at once.
     ~Tabs()
     {
         {
             const std::lock_guard lock(mutex);
             stopping = true;
+            if (bus)
+                bus->abandon();
         }
         wake.notify_all();
         thread->wait();
@@ -555,10 +558,13 @@ private:
     {
         TabWalker walker;
         std::unique_lock lock(mutex);
+        bus = &walker.bus;
         for (;;) {
             wake.wait(lock, [&] { return stopping || (pending && !running); });
-            if (stopping)
+            if (stopping) {
+                bus = nullptr;
                 return;
+            }
             const Job job = *pending;
             running = true;
             if (busFound) {
@@ -606,6 +612,8 @@ private:
     bool abandoned = false;
     bool stopping = false;
     bool busFound = false;
+    // The walker's bus while the thread runs, for the destructor to abandon its call.
+    AtspiBus *bus = nullptr;
     std::unique_ptr<QThread> thread;
 };
 
