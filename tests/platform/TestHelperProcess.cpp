@@ -369,8 +369,10 @@ int main(int argc, char *argv[])
             return StandIn::burns();
         if (mode == "hangs")
             return StandIn::hangs();
+        // Ended without the exit handlers: a sanitizer's leak check at the exit needs a process
+        // of its own, which the filter refuses, and would fail the exit code.
         if (mode == "no-children")
-            return StandIn::noChildren();
+            ::_exit(StandIn::noChildren());
         if (mode == "orphans")
             return StandIn::orphans();
     }
