@@ -164,7 +164,9 @@ QStringList folderListing(const QString &root)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = base.relativeFilePath(path);
-        if (name == QLatin1String("Testing") || name.startsWith(QLatin1String("Testing/")))
+        // What ctest and the fuzzers running beside this test write (the log, the corpora).
+        if (name == QLatin1String("Testing") || name.startsWith(QLatin1String("Testing/"))
+            || name.startsWith(QLatin1String("tests/fuzz")))
             continue;
         add(path, name);
     }
