@@ -5,11 +5,13 @@
 // options. The day history and the settings are read and written as the program does.
 
 #include "storage/HistoryFile.h"
+#include "storage/JarStore.h"
 #include "storage/SettingsStore.h"
 #include "storage/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -51,6 +53,19 @@ struct ProgramHome
         settings.setHasOnboarded(true);
         settings.setStoredAllowAutomation(allowAutomation);
         settings.setStoredFocusFilter(focusFilter);
+    }
+
+    // The jar's thoughts as the program wrote them; empty when it wrote none.
+    QStringList jar() const
+    {
+        QFile file(path(QStringLiteral("data/Zy/jar.json")));
+        QStringList texts;
+        if (!file.open(QIODevice::ReadOnly))
+            return texts;
+        const auto items = JarStore::decode(QJsonDocument::fromJson(file.readAll()).array());
+        for (const JarItem &item : items.value_or(QList<JarItem>()))
+            texts << item.text;
+        return texts;
     }
 
     // The day history the program left; empty when it wrote none.

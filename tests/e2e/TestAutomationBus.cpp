@@ -58,17 +58,6 @@ struct Home : ProgramHome
     }
 
 
-    QStringList jar() const
-    {
-        QFile file(path(QStringLiteral("data/Zy/jar.json")));
-        QStringList texts;
-        if (!file.open(QIODevice::ReadOnly))
-            return texts;
-        const auto items = JarStore::decode(QJsonDocument::fromJson(file.readAll()).array());
-        for (const JarItem &item : items.value_or(QList<JarItem>()))
-            texts << item.text;
-        return texts;
-    }
 
 };
 

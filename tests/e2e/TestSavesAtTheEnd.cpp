@@ -52,17 +52,6 @@ struct Home : ProgramHome
     }
     void letTheDiskGo() const { QVERIFY(QFile::remove(gate())); }
 
-    QStringList jar() const
-    {
-        QFile file(path(QStringLiteral("data/Zy/jar.json")));
-        QStringList texts;
-        if (!file.open(QIODevice::ReadOnly))
-            return texts;
-        const auto items = JarStore::decode(QJsonDocument::fromJson(file.readAll()).array());
-        for (const JarItem &item : items.value_or(QList<JarItem>()))
-            texts << item.text;
-        return texts;
-    }
     QStringList temporaryCopies() const
     {
         return QDir(path(QStringLiteral("data/Zy")))
