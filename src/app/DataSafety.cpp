@@ -136,8 +136,9 @@ QString readNoticeBody(const Storage::ReadProblem &problem)
 {
     const QString what = subject(problem.fileName);
     if (!problem.keptAs.isEmpty())
-        return QStringLiteral("ZU! could not use it and starts ") + what + QStringLiteral(" afresh. The file is kept as “")
-            + problem.keptAs + QStringLiteral("” in ") + problem.folder + QLatin1Char('.');
+        return QStringLiteral("ZU! could not use it and starts ") + what
+            + QStringLiteral(" afresh. The file is kept as “") + problem.keptAs + QStringLiteral("” in ")
+            + problem.folder + QLatin1Char('.');
     QString reason;
     QString advice;
     switch (causeOf(problem.systemError)) {
