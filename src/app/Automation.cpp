@@ -3,6 +3,7 @@
 #include "app/DataSafety.h"
 #include "engine/AppModel.h"
 #include "platform/AppInstance.h"
+#include "storage/JarStore.h"
 #include "storage/SettingRanges.h"
 #include "storage/SettingsStore.h"
 #include "storage/Storage.h"
@@ -38,7 +39,12 @@ void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer 
     // A change that could not be saved is no success: the caller hears why, once the saves the
     // action asked for are finished; while a slow disk still has them, it hears that in time.
     const quint64 writes = Storage::writeCount();
+    const QList<JarItem> &jar = model->jar().items();
+    const std::optional<QUuid> newest = jar.isEmpty() ? std::nullopt : std::optional(jar.first().id);
     model->perform(command);
+    std::optional<JarItem> thrown;
+    if (command.kind == ExternalCommand::Kind::jar && !jar.isEmpty() && jar.first().id != newest)
+        thrown = jar.first();
     auto answered = std::make_shared<bool>(false);
     const auto once = [answered, answer](const QString &line) {
         if (*answered)
@@ -46,11 +52,18 @@ void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer 
         *answered = true;
         answer(line);
     };
-    Storage::whenSaved([writes, once] {
-        if (const auto failure = Storage::failureSince(writes))
-            once(DataSafety::saveFailure(failure->fileName, failure->systemError, failure->error));
-        else
+    Storage::whenSaved([writes, once, answered, thrown] {
+        const auto failure = Storage::failureSince(writes);
+        if (!failure) {
             once({});
+            return;
+        }
+        // The caller hears that the thought was not saved and tries again: kept in memory it
+        // would be in the jar twice then. Once the caller was told the change is made, it stays.
+        AppModel *model = AppModel::shared();
+        if (thrown && !*answered && failure->fileName == JarStore::fileName && model)
+            model->jar().deleteItem(*thrown);
+        once(DataSafety::saveFailure(failure->fileName, failure->systemError, failure->error));
     });
     if (!*answered)
         QTimer::singleShot(savingBoundMs, [once] { once(stillSaving()); });

@@ -17,13 +17,16 @@ QString refusal();
 // What an action answers when its saves are still under way after stillSavingAfterMs: the change
 // is made, and the disk has not finished with it yet.
 QString stillSaving();
-// Below the command line's 10 s, so that it hears this rather than that Zy does not answer.
+// Well below the command line's 25 s (AppInstanceDBus::sendTimeoutMs), so that it hears this rather
+// than that Zy does not answer, however loaded the machine.
 inline constexpr int stillSavingAfterMs = 8000;
 
 // Carries the command out when the live model exists and automation is allowed, and answers
 // "" once what it changed is saved, DataSafety::saveFailure when that could not be saved, or
 // stillSaving() when the saves are not finished after `savingBoundMs`; otherwise does nothing
-// and answers refusal() at once.
+// and answers refusal() at once. A thought whose jar could not be saved is taken out of the jar
+// again before the failure is answered, so that trying again keeps it once; other changes stay
+// in memory and are saved with the next one.
 void runCommand(const ExternalCommand &command, const AppInstance::Answer &answer);
 void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer &answer, int savingBoundMs);
 

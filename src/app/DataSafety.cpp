@@ -86,6 +86,7 @@ QString subject(const QString &fileName)
         { ProgressStore::fileName, QStringLiteral("the trophies and streaks") },
         { LearnedRules::fileName, QStringLiteral("the learned rules") },
         { UserDefaults::standardFileName, QStringLiteral("the settings") },
+        { QStringLiteral("buddies.json"), QStringLiteral("the remembered buddies") },
     };
     return subjects.value(fileName, fileName);
 }
@@ -125,6 +126,56 @@ QString noticeBody(int systemError, const QString &error)
         + QStringLiteral(" before you quit ZU!, or what was not saved is lost.");
 }
 
+QString readNoticeTitle(const Storage::ReadProblem &problem)
+{
+    return (problem.keptAs.isEmpty() ? QStringLiteral("ZU! could not read ") : QStringLiteral("ZU! set aside "))
+        + problem.fileName;
+}
+
+QString readNoticeBody(const Storage::ReadProblem &problem)
+{
+    const QString what = subject(problem.fileName);
+    if (!problem.keptAs.isEmpty())
+        return QStringLiteral("ZU! could not use it and starts ") + what
+            + QStringLiteral(" afresh. The file is kept as “") + problem.keptAs + QStringLiteral("” in ")
+            + problem.folder + QLatin1Char('.');
+    QString reason;
+    QString advice;
+    switch (causeOf(problem.systemError)) {
+    case Cause::ioError:
+        reason = QStringLiteral("The disk reported an input/output error");
+        advice = QStringLiteral("Check the disk");
+        break;
+    case Cause::permission:
+        reason = QStringLiteral("ZU! is not allowed to read it");
+        advice = QStringLiteral("Give ZU! back the right to read its files");
+        break;
+    default:
+        reason = problem.error.isEmpty() ? qt_error_string(problem.systemError) : problem.error;
+        advice = QStringLiteral("Make sure ZU! can read it");
+        break;
+    }
+    return reason + QStringLiteral(". ZU! leaves the file as it is and saves nothing into it until it starts again: ")
+        + QStringLiteral("what changes in ") + what + QStringLiteral(" meanwhile is lost when ZU! quits. ") + advice
+        + QStringLiteral(", then start ZU! again.");
+}
+
+namespace {
+
+// A file may fail before the notifications are set up, or off the main thread: then the notice
+// waits for the event loop.
+void postNotice(const QString &title, const QString &body)
+{
+    auto post = [title, body] { Notifier::post(title, body); };
+    QCoreApplication *app = QCoreApplication::instance();
+    if (Notifier::sink() && app && QThread::currentThread() == app->thread())
+        post();
+    else if (app)
+        QMetaObject::invokeMethod(app, post, Qt::QueuedConnection);
+}
+
+} // namespace
+
 void prepare()
 {
     if (Storage::disabled())
@@ -136,16 +187,10 @@ void prepare()
     Storage::removeTemporaryFiles(soundCache, CueSounds::fileNames());
 
     Storage::setWriteFailureHandler([](const QString &fileName, const QString &error, int systemError) {
-        auto post
-            = [title = noticeTitle(fileName), body = noticeBody(systemError, error)] { Notifier::post(title, body); };
-        // A save may fail before the notifications are set up, or off the main thread: then the
-        // notice waits for the event loop.
-        QCoreApplication *app = QCoreApplication::instance();
-        if (Notifier::sink() && app && QThread::currentThread() == app->thread())
-            post();
-        else if (app)
-            QMetaObject::invokeMethod(app, post, Qt::QueuedConnection);
+        postNotice(noticeTitle(fileName), noticeBody(systemError, error));
     });
+    Storage::setReadProblemHandler(
+        [](const Storage::ReadProblem &problem) { postNotice(readNoticeTitle(problem), readNoticeBody(problem)); });
 }
 
 } // namespace DataSafety

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/Storage.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +13,9 @@ namespace DataSafety {
 QStringList storeFileNames();
 
 // Makes the config, data and cache folders private (0700, their files 0600), removes the
-// temporary copies a killed save left there of Zy's own files, and from now on posts one desktop notification for
-// the first failed save of each file. Does nothing while storage is disabled.
+// temporary copies a killed save left there of Zy's own files, and from now on posts one desktop
+// notification for the first failed save of each file, and one for each file it sets aside or
+// could not read. Does nothing while storage is disabled.
 void prepare();
 
 // The notification for a file that could not be saved, naming the cause from the errno (no
@@ -26,6 +29,12 @@ QString noticeBody(int systemError, const QString &error);
 // than the 4 MB ZU! keeps in one file" (EFBIG, also a save Zy refuses for its size), else the
 // system's reason.
 QString cause(int systemError, const QString &error);
+// The notification for a file Zy could not use at the start: "ZU! set aside jar.json", naming
+// where the file is kept now, or "ZU! could not read jar.json", with why and what becomes of what
+// changes meanwhile (it is not saved until the next start).
+QString readNoticeTitle(const Storage::ReadProblem &problem);
+QString readNoticeBody(const Storage::ReadProblem &problem);
+
 // What a file holds for the user ("the jar" for jar.json); the file's name for another file.
 QString subject(const QString &fileName);
 // The one line an action whose change could not be saved answers with:

@@ -3,12 +3,12 @@
 #include "companion/SoundCue.h"
 #include "platform/RegularFile.h"
 #include "storage/SaveWriter.h"
-#include "storage/Storage.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QPointer>
 #include <QSet>
 #include <QStandardPaths>
 #include <QtEndian>
@@ -289,6 +289,13 @@ QSet<QString> &writing()
     return *names;
 }
 
+// The cache's writer, when the program installed one.
+QPointer<SaveWriter> &cacheWriter()
+{
+    static auto *writer = new QPointer<SaveWriter>;
+    return *writer;
+}
+
 enum class State { ready, toWrite, unusable };
 
 // Whether the named sound's file is there as this build makes it. When it is not, the folders
@@ -345,9 +352,14 @@ QString file(const QString &name)
     return path;
 }
 
+void setWriter(SaveWriter *writer)
+{
+    cacheWriter() = writer;
+}
+
 void whenReady(const QString &name, const std::function<void(const QString &path)> &ready)
 {
-    SaveWriter *writer = Storage::writer();
+    SaveWriter *writer = cacheWriter();
     if (!writer) {
         if (const QString path = file(name); !path.isEmpty())
             ready(path);
@@ -370,8 +382,8 @@ void whenReady(const QString &name, const std::function<void(const QString &path
         ready(path);
         return;
     }
-    // The file is written with its sync on the writer's thread, in turn with the saves: the cue
-    // sounds once it is there, a little late on a slow disk, and the main thread never waits.
+    // The file is written with its sync on the cache's writer thread: the cue sounds once it is
+    // there, a little late on a slow disk, and neither the main thread nor a save waits for it.
     writer->write(path, bytes, [name, path, ready](const SaveWriter::Outcome &outcome) {
         {
             const QMutexLocker lock(&checkMutex());

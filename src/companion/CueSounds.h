@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class SaveWriter;
+
 // The short sounds behind the cues, one per named sound ("Pop", "Glass", …; see soundNames()).
 // They are Zy's own: synthesised here from enveloped tones, glides and filtered noise, written
 // as 16-bit mono PCM WAV at 44.1 kHz. The files are made on first use in
@@ -26,10 +28,16 @@ QStringList fileNames();
 // unknown name or when the file cannot be written.
 QString file(const QString &name);
 
+// The writer that takes the sound files off the main thread; none (the default) writes each at
+// once. It is the cache's own, never the stores' (Storage::writer): a file Zy can make again
+// must not wait in the queue of the user's data, hold up a script's answer or be waited for at
+// the quit. Not owned here; forgotten when it goes.
+void setWriter(SaveWriter *writer);
+
 // The same for playing: `ready` gets the path once the file is there. A missing or stale file is
-// handed to the storage writer when the program has one (Storage::writer), so that its write
-// and sync never hold up this thread, and `ready` runs later on this thread; a cue asked for
-// again while its file is being written is dropped. Without a writer, as file() does.
+// handed to the writer above when there is one, so that its write and sync never hold up this
+// thread, and `ready` runs later on this thread; a cue asked for again while its file is being
+// written is dropped. Without a writer, as file() does.
 void whenReady(const QString &name, const std::function<void(const QString &path)> &ready);
 
 } // namespace CueSounds

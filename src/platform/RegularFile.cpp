@@ -205,20 +205,33 @@ QString Stamp::keyFor(const QString &name) const
               .arg(modifiedNanoseconds);
 }
 
-Read read(const QString &path, QByteArray *bytes, qint64 limit, Stamp *stamp)
+Read read(const QString &path, QByteArray *bytes, qint64 limit, Stamp *stamp, int *systemError)
 {
+    const auto failed = [systemError](int code) {
+        if (systemError)
+            *systemError = code;
+        return Read::refused;
+    };
+    if (systemError)
+        *systemError = 0;
     const QByteArray name = QFile::encodeName(path);
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
     const Descriptor fd(openRetrying(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
-        if (errno != ENOENT && errno != ENOTDIR)
+        // A loop of links, a socket or a device without its driver is what stands there; any
+        // other failure is the system's.
+        if (errno == ELOOP || errno == ENXIO || errno == ENODEV)
             return Read::refused;
+        if (errno != ENOENT && errno != ENOTDIR)
+            return failed(errno);
         // A link that leads nowhere still stands in the file's place.
         struct stat link = {};
         return ::lstat(name.constData(), &link) == 0 ? Read::refused : Read::missing;
     }
     struct stat info = {};
-    if (limit < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
+    if (::fstat(fd.get(), &info) != 0)
+        return failed(errno);
+    if (limit < 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
         return Read::refused;
 
     // The size is only a hint: the file may grow while it is read, never past the limit. One
@@ -235,7 +248,7 @@ Read read(const QString &path, QByteArray *bytes, qint64 limit, Stamp *stamp)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return Read::refused;
+            return failed(errno);
         }
         if (n == 0)
             break;
@@ -329,7 +342,8 @@ void makePrivateWithFiles(const QString &folder)
     ::closedir(dir);
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes, Access access, QString *error, int *systemError)
+bool writeWhole(const QString &path, const QByteArray &bytes, Access access, QString *error, int *systemError,
+    const Placing *placing)
 {
     const auto fail = [error, systemError](int code) {
         if (error)
@@ -368,20 +382,26 @@ bool writeWhole(const QString &path, const QByteArray &bytes, Access access, QSt
         written = false;
         failure = errno;
     }
-    if (written && ::rename(temporary.constData(), target.constData()) != 0) {
+    if (written && placing && placing->mayPlace && !placing->mayPlace()) {
         written = false;
-        failure = errno;
+        failure = ECANCELED;
+    } else if (written) {
+        written = ::rename(temporary.constData(), target.constData()) == 0;
+        failure = written ? 0 : errno;
+        if (placing && placing->placed)
+            placing->placed(written);
     }
     if (!written) {
         ::unlink(temporary.constData());
         return fail(failure ? failure : EIO);
     }
     // The new name is only safe from a power cut once the folder that holds it is on the disk
-    // too. A folder that cannot be opened for reading cannot be synced; a failed sync is a failed
-    // write, tried again with the next one.
+    // too. A folder that cannot be opened for reading cannot be synced. A failed sync does not
+    // undo the write: the file is in its place and reads back as written, so it is told but
+    // counts as written.
     const Descriptor folder(openRetrying(folderOf(target), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid() && ::fsync(folder.get()) != 0 && errno != EINVAL)
-        return fail(errno);
+        fail(errno);
     return true;
 }
 

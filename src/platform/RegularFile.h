@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The files Zy keeps for itself, handled without trusting what stands at a path: a named pipe,
@@ -37,8 +38,11 @@ struct Stamp
 
 // Reads the whole file when it is a regular file (a symbolic link to one is followed) of at most
 // `limit` bytes. Never blocks on a pipe. `bytes` (and `stamp`, when given) are only set when the
-// answer is `read`.
-Read read(const QString &path, QByteArray *bytes, qint64 limit = maxBytes, Stamp *stamp = nullptr);
+// answer is `read`. A refusal because opening or reading failed (an input/output error, no
+// permission: the file itself may be sound) sets `systemError` to the errno; a refusal for what
+// stands there (not a regular file, too large, a link that leads nowhere) sets it to 0.
+Read read(const QString &path, QByteArray *bytes, qint64 limit = maxBytes, Stamp *stamp = nullptr,
+    int *systemError = nullptr);
 
 // The stamp of what the path leads to (following symbolic links), as stat finds it without
 // opening anything; nothing when there is nothing there. `regular`, when given, tells whether it
@@ -65,14 +69,25 @@ void makePrivateWithFiles(const QString &folder);
 // new file (the old file's mode, else 0666 less the umask) for what the user saves elsewhere.
 enum class Access { userOnly, ordinary };
 
+// The moment a whole write puts its file in place, for a writer that must know it: `mayPlace` is
+// asked just before (false leaves the old file and fails the write with ECANCELED), and
+// `placed` is told right after, with whether the file took its place; once asked, always told.
+struct Placing
+{
+    std::function<bool()> mayPlace;
+    std::function<void(bool placed)> placed;
+};
+
 // Replaces the file with exactly these bytes, or leaves the old one as it was. The bytes go to a
 // temporary file beside it, and only once every write, the flush to the disk and the close have
 // succeeded does it take the file's place; the folder is then flushed to the disk too, so that
 // the new name survives a power cut. A symbolic link at the path is followed, so the file it
 // leads to is replaced. False with the system's error text (and its errno in `systemError`)
-// otherwise; no temporary file is left behind then.
+// otherwise; no temporary file is left behind then. Once the file is in its place the write
+// counts as done: a failed flush of the folder after that answers true, with its error in
+// `error` and `systemError`.
 bool writeWhole(const QString &path, const QByteArray &bytes, Access access = Access::userOnly,
-    QString *error = nullptr, int *systemError = nullptr);
+    QString *error = nullptr, int *systemError = nullptr, const Placing *placing = nullptr);
 
 // Whether a file name is one writeWhole gives the temporary files of the file named `name`
 // (".<name>.saving-XXXXXX", six letters or digits; a very long name is shortened as writeWhole

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -25,6 +28,39 @@ struct Job
     std::optional<QByteArray> bytes; // nothing: remove the file
 };
 
+// Where the writer's file goes in its place. Once the quit has given up on what is unfinished, no
+// file takes its place any more: what the log names as not saved stays not saved. A file already
+// in place (its folder's flush still under way) is saved.
+struct PlacingGate
+{
+    std::timed_mutex mutex; // held from the last look until the file is in place
+    bool closed = false; // the quit gave up
+    std::atomic<bool> placed = false; // the current job's file is in its place
+};
+
+// The gate of the writer whose thread this is; none on any other thread.
+thread_local PlacingGate *t_gate = nullptr;
+
+// Before a file is put in place (or removed): false, and the gate left alone, once the quit gave
+// up; else the gate is held until leave().
+bool enter(PlacingGate &gate)
+{
+    gate.mutex.lock();
+    if (!gate.closed)
+        return true;
+    gate.mutex.unlock();
+    return false;
+}
+
+void leave(PlacingGate &gate, bool placed)
+{
+    gate.placed = placed;
+    gate.mutex.unlock();
+}
+
+// How long the quit waits for a file that is being put in place right then.
+constexpr auto placingWait = std::chrono::milliseconds(1000);
+
 } // namespace
 
 // What the two threads share. The writer's thread keeps its own reference, so a writer left
@@ -40,6 +76,7 @@ struct SaveWriter::Shared
     quint64 nextId = 0;
     bool stop = false;
     QObject *receiver = nullptr; // where answers go; none once the writer is gone
+    PlacingGate gate;
     std::thread thread;
 
     bool idle() const { return queue.empty() && !current; }
@@ -53,9 +90,12 @@ struct SaveWriter::Shared
                 return;
             current = std::move(queue.front());
             queue.pop_front();
+            gate.placed = false;
             const Job &job = *current;
             lock.unlock();
+            t_gate = &gate;
             const Outcome outcome = job.bytes ? write(job.path, *job.bytes) : SaveWriter::removeFile(job.path);
+            t_gate = nullptr;
             lock.lock();
             const quint64 id = job.id;
             current.reset();
@@ -96,7 +136,7 @@ SaveWriter::~SaveWriter()
         m_shared->queue.clear();
     }
     // The quit has said already what it left behind.
-    if (!dropped.isEmpty() && !m_leftBehind) {
+    if (!dropped.isEmpty() && !m_leftBehind && !m_cache) {
         dropped.removeDuplicates();
         qCWarning(lcStorage).noquote() << "not saved:" << dropped.join(QStringLiteral(", "));
     }
@@ -197,15 +237,26 @@ void SaveWriter::deliver(quint64 job, const Outcome &outcome)
 bool SaveWriter::finish(int timeoutMs)
 {
     QStringList unfinished;
+    bool waited = false;
     {
         std::unique_lock lock(m_shared->mutex);
-        if (!m_shared->finished.wait_for(
-                lock, std::chrono::milliseconds(timeoutMs), [this] { return m_shared->idle(); })) {
-            if (m_shared->current)
-                unfinished << QFileInfo(m_shared->current->path).fileName();
-            for (const Job &waiting : m_shared->queue)
-                unfinished << QFileInfo(waiting.path).fileName();
+        waited = m_shared->finished.wait_for(
+            lock, std::chrono::milliseconds(timeoutMs), [this] { return m_shared->idle(); });
+    }
+    if (!waited) {
+        // From now on nothing takes its place: a write under way ends without touching the file.
+        // One being put in place right now ends first.
+        PlacingGate &gate = m_shared->gate;
+        const bool closed = gate.mutex.try_lock_for(placingWait);
+        if (closed) {
+            gate.closed = true;
+            gate.mutex.unlock();
         }
+        const std::lock_guard lock(m_shared->mutex);
+        if (m_shared->current && !(closed && m_shared->gate.placed))
+            unfinished << QFileInfo(m_shared->current->path).fileName();
+        for (const Job &waiting : m_shared->queue)
+            unfinished << QFileInfo(waiting.path).fileName();
     }
     // The answers that came in: a failure is still told.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
@@ -220,19 +271,37 @@ bool SaveWriter::finish(int timeoutMs)
 
 SaveWriter::Outcome SaveWriter::writeFile(const QString &path, const QByteArray &bytes)
 {
+    RegularFile::Placing placing;
+    if (PlacingGate *gate = t_gate) {
+        placing.mayPlace = [gate] { return enter(*gate); };
+        placing.placed = [gate](bool placed) { leave(*gate, placed); };
+    }
     Outcome outcome;
     outcome.written
         = RegularFile::makePrivateFolder(QFileInfo(path).absolutePath(), &outcome.error, &outcome.systemError)
-        && RegularFile::writeWhole(path, bytes, RegularFile::Access::userOnly, &outcome.error, &outcome.systemError);
+        && RegularFile::writeWhole(
+            path, bytes, RegularFile::Access::userOnly, &outcome.error, &outcome.systemError, &placing);
+    if (outcome.written && !outcome.error.isEmpty()) {
+        // In its place and read back as written; only a power cut right now could still lose it.
+        qCWarning(lcStorage).noquote() << "saved" << QFileInfo(path).fileName()
+                                       << "but the disk did not confirm its folder:" << outcome.error;
+        outcome.error.clear();
+        outcome.systemError = 0;
+    }
     return outcome;
 }
 
 SaveWriter::Outcome SaveWriter::removeFile(const QString &path)
 {
+    PlacingGate *gate = t_gate;
+    if (gate && !enter(*gate))
+        return { false, qt_error_string(ECANCELED), ECANCELED };
     const QFileInfo info(path);
     if (info.isDir() && !info.isSymLink())
         QDir(path).removeRecursively();
     else
         QFile::remove(path);
+    if (gate)
+        leave(*gate, true);
     return { true, {}, 0 };
 }

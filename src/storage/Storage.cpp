@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +29,7 @@ struct StorageState
     SaveWriter *writer = nullptr;
     QMutex mutex; // guards the members below: a write may come from any thread
     Storage::WriteFailureHandler writeFailureHandler;
+    Storage::ReadProblemHandler readProblemHandler;
     QSet<QString> failingPaths; // reported and not written since
     quint64 writes = 0;
     quint64 lastFailedWrite = 0; // the number of the last write that failed, 0 for none
@@ -81,6 +83,33 @@ void noteWriteSuccess(const QString &path)
     StorageState &s = state();
     const QMutexLocker lock(&s.mutex);
     s.failingPaths.remove(path);
+}
+
+void tellReadProblem(const Storage::ReadProblem &problem)
+{
+    Storage::ReadProblemHandler handler;
+    {
+        StorageState &s = state();
+        const QMutexLocker lock(&s.mutex);
+        handler = s.readProblemHandler;
+    }
+    if (handler)
+        handler(problem);
+}
+
+// A file the system failed to read is left where it is and not saved in this run: the user hears
+// of it once, here, and its refused saves are not told again as failed writes.
+void noteReadFailure(const QString &path, const QString &error, int systemError)
+{
+    const QFileInfo info(path);
+    qCWarning(lcStorage).noquote() << "could not read" << info.fileName() + QLatin1Char(':') << error
+                                   << "- left as it is, and not saved until the next start";
+    {
+        StorageState &s = state();
+        const QMutexLocker lock(&s.mutex);
+        s.failingPaths.insert(path);
+    }
+    tellReadProblem({ info.fileName(), info.path(), QString(), error, systemError });
 }
 
 bool noteOutcome(const QString &path, quint64 write, const SaveWriter::Outcome &outcome)
@@ -244,7 +273,7 @@ void Storage::setWriteFailureHandler(WriteFailureHandler handler)
     s.failingPaths.clear();
 }
 
-Storage::ReadStatus Storage::readFile(const QString &path, QByteArray *bytes)
+Storage::ReadStatus Storage::readFile(const QString &path, QByteArray *bytes, int *systemError, QString *error)
 {
     if (const SaveWriter *writer = state().writer) {
         switch (writer->pending(path, bytes)) {
@@ -256,15 +285,34 @@ Storage::ReadStatus Storage::readFile(const QString &path, QByteArray *bytes)
             break;
         }
     }
-    switch (RegularFile::read(path, bytes, maxFileBytes)) {
-    case RegularFile::Read::missing:
-        return ReadStatus::missing;
-    case RegularFile::Read::read:
-        return ReadStatus::read;
-    case RegularFile::Read::refused:
-        break;
+    // A disk that fails once may read the next time; a file is not given up on for one error.
+    int failure = 0;
+    for (int attempt = 1; attempt <= readAttempts; ++attempt) {
+        if (attempt > 1)
+            QThread::msleep(50);
+        switch (RegularFile::read(path, bytes, maxFileBytes, nullptr, &failure)) {
+        case RegularFile::Read::missing:
+            return ReadStatus::missing;
+        case RegularFile::Read::read:
+            return ReadStatus::read;
+        case RegularFile::Read::refused:
+            break;
+        }
+        if (!failure)
+            return ReadStatus::unreadable;
     }
-    return ReadStatus::unreadable;
+    if (systemError)
+        *systemError = failure;
+    if (error)
+        *error = qt_error_string(failure);
+    return ReadStatus::failed;
+}
+
+void Storage::setReadProblemHandler(ReadProblemHandler handler)
+{
+    StorageState &s = state();
+    const QMutexLocker lock(&s.mutex);
+    s.readProblemHandler = std::move(handler);
 }
 
 std::optional<QString> Storage::setAside(const QString &path, QString *error)
@@ -283,7 +331,9 @@ std::optional<QString> Storage::setAside(const QString &path, QString *error)
         return std::nullopt;
     }
     RegularFile::makePrivate(target);
-    qCWarning(lcStorage) << "set aside an unreadable file as" << QFileInfo(target).fileName();
+    const QFileInfo kept(target);
+    qCWarning(lcStorage) << "set aside an unreadable file as" << kept.fileName();
+    tellReadProblem({ QFileInfo(path).fileName(), kept.path(), kept.fileName(), QString(), 0 });
     return target;
 }
 
@@ -298,38 +348,67 @@ void Storage::removeTemporaryFiles(const QString &folder, const QStringList &nam
     RegularFile::removeTemporaryFiles(folder, names);
 }
 
-std::optional<QJsonValue> StoreFile::readDocument()
+std::optional<QByteArray> ReadGuard::read(const QString &path)
 {
-    if (Storage::disabled())
-        return std::nullopt;
     QByteArray bytes;
-    switch (Storage::readFile(Storage::filePath(m_name), &bytes)) {
+    int systemError = 0;
+    QString error;
+    switch (Storage::readFile(path, &bytes, &systemError, &error)) {
     case Storage::ReadStatus::missing:
         return std::nullopt;
     case Storage::ReadStatus::unreadable:
-        keepAside();
+        reject(path);
+        return std::nullopt;
+    case Storage::ReadStatus::failed:
+        m_hold = Hold::notRead;
+        m_reason = QStringLiteral("the file on the disk could not be read (") + error
+            + QStringLiteral("), and ZU! leaves it as it is");
+        noteReadFailure(path, error, systemError);
         return std::nullopt;
     case Storage::ReadStatus::read:
         break;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        keepAside();
-        return std::nullopt;
-    }
-    if (document.isObject())
-        return QJsonValue(document.object());
-    if (document.isArray())
-        return QJsonValue(document.array());
-    keepAside();
-    return std::nullopt;
+    return bytes;
 }
 
-void StoreFile::keepAside()
+void ReadGuard::reject(const QString &path)
 {
-    if (!Storage::setAside(Storage::filePath(m_name)))
-        m_blocked = true;
+    if (!Storage::setAside(path))
+        m_hold = Hold::notMoved;
+}
+
+bool ReadGuard::maySave(const QString &path)
+{
+    switch (m_hold) {
+    case Hold::none:
+        return true;
+    case Hold::notRead:
+        return Storage::refuseSave(path, m_reason);
+    case Hold::notMoved:
+        if (!Storage::clearUnreadable(path))
+            return false;
+        m_hold = Hold::none;
+        return true;
+    }
+    return false;
+}
+
+std::optional<QJsonValue> StoreFile::readDocument()
+{
+    if (Storage::disabled())
+        return std::nullopt;
+    const QString path = Storage::filePath(m_name);
+    const std::optional<QByteArray> bytes = m_guard.read(path);
+    if (!bytes)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject())
+        return QJsonValue(document.object());
+    if (error.error == QJsonParseError::NoError && document.isArray())
+        return QJsonValue(document.array());
+    m_guard.reject(path);
+    return std::nullopt;
 }
 
 bool StoreFile::save(const QJsonValue &value)
@@ -338,11 +417,8 @@ bool StoreFile::save(const QJsonValue &value)
         forgetUnsaved();
         return true;
     }
-    if (m_blocked) {
-        if (!Storage::clearUnreadable(Storage::filePath(m_name)))
-            return false;
-        m_blocked = false;
-    }
+    if (!m_guard.maySave(Storage::filePath(m_name)))
+        return false;
     const auto bytes = Storage::encode(value);
     if (!bytes)
         return false;

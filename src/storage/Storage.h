@@ -101,15 +101,38 @@ public:
     static std::optional<WriteFailure> failureSince(quint64 count);
 
     // Only regular files of at most maxFileBytes are read; a pipe, a device or a larger
-    // file is unreadable, and so is a link that leads nowhere. While the writer still holds a
-    // save or removal of the file, the read finds that instead of what the disk has now.
-    enum class ReadStatus { missing, read, unreadable };
-    static ReadStatus readFile(const QString &path, QByteArray *bytes);
+    // file is unreadable, and so is a link that leads nowhere. A file the system fails to read
+    // (an input/output error, no permission) is tried again a few times; when it still fails
+    // the answer is `failed`, with the errno in `systemError` and its text in `error`: the file
+    // may well be sound. While the writer still holds a save or removal of the file, the read
+    // finds that instead of what the disk has now.
+    enum class ReadStatus { missing, read, unreadable, failed };
+    static ReadStatus readFile(
+        const QString &path, QByteArray *bytes, int *systemError = nullptr, QString *error = nullptr);
+    // How many times a failing read is tried in all.
+    static constexpr int readAttempts = 3;
 
     // Moves a file that cannot be used to "<name>.unreadable-<UTC time>" beside it, so that
     // nothing overwrites it, and makes the copy private. Answers the new path, or nothing when
-    // the move failed (with the system's reason in `error`).
+    // the move failed (with the system's reason in `error`). A file moved aside is told (below).
     static std::optional<QString> setAside(const QString &path, QString *error = nullptr);
+
+    // What the user is told about a file of Zy's it could not use at the start: moved aside
+    // (`keptAs` is its new name beside it), or left where it is because the system failed to
+    // read it (`keptAs` empty; the reason and its errno given).
+    struct ReadProblem
+    {
+        QString fileName;
+        QString folder;
+        QString keptAs;
+        QString error;
+        int systemError = 0;
+    };
+    // Told once about each such file. A file left where it is is not saved any more in this run,
+    // and its refused saves are not told again as failed writes (they still count as failures
+    // for the action that asked for them). An empty handler only logs.
+    using ReadProblemHandler = std::function<void(const ReadProblem &)>;
+    static void setReadProblemHandler(ReadProblemHandler handler);
 
     // Makes each folder the user's alone (0700) and the regular files directly inside it 0600.
     // Links are never followed, someone else's things are left alone, and a missing folder is
@@ -122,10 +145,31 @@ public:
     static void removeTemporaryFiles(const QString &folder, const QStringList &names);
 };
 
-// One JSON store file in the support folder. It loads and saves whole values and makes sure a
-// file that is present but cannot be read or decoded is kept aside before anything can
-// overwrite it; when even that fails, every save tries the move again first and fails with the
-// reason until the move works (or the file is gone).
+// Keeps a file of Zy's own that could not be used from being written over. A file that cannot be
+// read as one of Zy's (not a regular file, too large, not what it should hold) is moved aside, and
+// the store starts empty; when even the move fails, every save tries it again first and fails
+// with the reason until the move works (or the file is gone). A file the system failed to read
+// (an input/output error, no permission) may still hold the user's data: it is left where it is,
+// the user is told, and no save of this run writes over it; the store starts empty in memory.
+class ReadGuard
+{
+public:
+    // Reads the file: its bytes, or nothing when it is missing or could not be used.
+    std::optional<QByteArray> read(const QString &path);
+    // The bytes read were not what the file should hold: it goes aside.
+    void reject(const QString &path);
+    // Before each save: whether the file may be written now. When it may not, the save is
+    // refused (Storage::refuseSave) with the reason.
+    bool maySave(const QString &path);
+
+private:
+    enum class Hold { none, notMoved, notRead };
+    Hold m_hold = Hold::none;
+    QString m_reason; // why a file not read is not saved
+};
+
+// One JSON store file in the support folder. It loads and saves whole values, and its ReadGuard
+// keeps a file that could not be used from being written over.
 //
 // It also keeps the store's unsaved mark: a change marks it, and only a written save of the
 // newest value handed over, with no change since, clears it. A failed write keeps the mark, so
@@ -147,7 +191,7 @@ public:
             return std::nullopt;
         auto value = decode(*document);
         if (!value)
-            keepAside();
+            m_guard.reject(Storage::filePath(m_name));
         return value;
     }
 
@@ -167,7 +211,6 @@ public:
 
 private:
     std::optional<QJsonValue> readDocument();
-    void keepAside();
 
     // Shared with the saves under way, which may finish after the store is gone.
     struct Marks
@@ -180,6 +223,6 @@ private:
     };
 
     QString m_name;
-    bool m_blocked = false;
+    ReadGuard m_guard;
     std::shared_ptr<Marks> m_marks = std::make_shared<Marks>();
 };

@@ -37,21 +37,14 @@ UserDefaults::UserDefaults(QString filePath) : m_path(std::move(filePath))
 
 void UserDefaults::load()
 {
-    QByteArray bytes;
-    switch (Storage::readFile(m_path, &bytes)) {
-    case Storage::ReadStatus::missing:
+    const std::optional<QByteArray> bytes = m_guard.read(m_path);
+    if (!bytes)
         return;
-    case Storage::ReadStatus::unreadable:
-        m_blocked = !Storage::setAside(m_path);
-        return;
-    case Storage::ReadStatus::read:
-        break;
-    }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         // Start from the defaults, but keep the user's file to look at or mend.
-        m_blocked = !Storage::setAside(m_path);
+        m_guard.reject(m_path);
         return;
     }
     m_values = document.object();
@@ -174,11 +167,8 @@ bool UserDefaults::flush()
 {
     if (!m_dirty)
         return true;
-    if (m_blocked) {
-        if (!Storage::clearUnreadable(m_path))
-            return false;
-        m_blocked = false;
-    }
+    if (!m_guard.maySave(m_path))
+        return false;
     const auto bytes = Storage::encode(m_values);
     if (!bytes)
         return false;

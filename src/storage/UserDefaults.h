@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/Storage.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -77,7 +79,7 @@ private:
     bool m_dirty = false;
     // Counts the saves handed over; shared with them, as they may finish after this is gone.
     std::shared_ptr<quint64> m_saves = std::make_shared<quint64>(0);
-    // Set when a file that could not be read could not be moved aside either: never overwrite it
-    // (each save tries the move again, and fails with the reason while it cannot be made).
-    bool m_blocked = false;
+    // Never writes over a file that could not be used: moved aside, or left as it is when the
+    // system failed to read it.
+    ReadGuard m_guard;
 };

@@ -313,15 +313,17 @@ void TestAutomation::aChangeThatCouldNotBeSavedIsNoSuccess()
 
     const QString line
         = QStringLiteral("ZU! could not save the jar: ") + qt_error_string(ENOTDIR).toLower() + QLatin1Char('.');
+    // The caller hears that the thought was not kept, and it is not: trying again while the
+    // disk still fails, and once it works, keeps it once.
     QCOMPARE(answerOf(ExternalCommand::jar(QStringLiteral("call back"))), line);
-    // Kept in memory all the same, and said again while it cannot be saved.
-    QCOMPARE(rig.model->jar().items().size(), 1);
-    QCOMPARE(answerOf(ExternalCommand::jar(QStringLiteral("milk"))), line);
+    QCOMPARE(rig.model->jar().items().size(), 0);
+    QCOMPARE(answerOf(ExternalCommand::jar(QStringLiteral("call back"))), line);
+    QCOMPARE(rig.model->jar().items().size(), 0);
 
-    // Once the folder can be used again the next action saves and succeeds.
     QVERIFY(QFile::remove(folder));
-    QCOMPARE(answerOf(ExternalCommand::jar(QStringLiteral("eggs"))), QString());
-    QCOMPARE(rig.model->jar().items().size(), 3);
+    QCOMPARE(answerOf(ExternalCommand::jar(QStringLiteral("call back"))), QString());
+    QCOMPARE(rig.model->jar().items().size(), 1);
+    QCOMPARE(JarStore().items().size(), 1);
 }
 
 void TestAutomation::aSaveZyRefusesIsNoSuccess_data()
@@ -340,7 +342,7 @@ void TestAutomation::aSaveZyRefusesIsNoSuccess_data()
 }
 
 // A save Zy itself will not make fails the action as a failed write does, with the reason, and
-// leaves the file as it was; the thought is kept in memory.
+// leaves the file as it was; the thought is not kept either.
 void TestAutomation::aSaveZyRefusesIsNoSuccess()
 {
     QFETCH(QString, jar);
@@ -376,7 +378,7 @@ void TestAutomation::aSaveZyRefusesIsNoSuccess()
     const qsizetype items = rig.model->jar().items().size();
 
     QCOMPARE(answerOf(ExternalCommand::jar(QStringLiteral("call back"))), answer);
-    QCOMPARE(rig.model->jar().items().size(), items + 1);
+    QCOMPARE(rig.model->jar().items().size(), items);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() == before);
@@ -440,6 +442,8 @@ void TestAutomation::theAnswerWaitsForTheWriter()
         QTRY_VERIFY(answered->has_value());
         QCOMPARE(**answered, answer);
         QCOMPARE(answers, 1);
+        // A thought the caller heard was not saved is not kept either.
+        QCOMPARE(rig.model->jar().items().size(), systemError ? 0 : 1);
     }
     QVERIFY(writer.finish());
 }

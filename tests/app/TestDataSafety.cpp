@@ -4,6 +4,7 @@
 #include "companion/CueSounds.h"
 #include "companion/Notifier.h"
 #include "platform/fake/FakeNotificationSink.h"
+#include "storage/JarStore.h"
 #include "storage/Storage.h"
 #include "storage/UserDefaults.h"
 
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void cleanup()
     {
         Storage::setWriteFailureHandler({});
+        Storage::setReadProblemHandler({});
         Notifier::setSink(nullptr);
         m_sink.posted.clear();
         m_storage.reset();
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void firstFailedSaveOfEachFileIsNotified();
     void theCauseIsNamedFromTheSystemError_data();
     void theCauseIsNamedFromTheSystemError();
+    void aFileZyCouldNotUseIsNotifiedOnce();
     void nothingWhileStorageIsDisabled();
 
 private:
@@ -171,7 +174,8 @@ void TestDataSafety::theCauseIsNamedFromTheSystemError_data()
         << QStringLiteral("Take out what you no longer need (old thoughts in the jar, for one) before you quit ZU!");
     QTest::newRow("anything else, in the system's words")
         << QStringLiteral("buddies.json") << ENOTDIR
-        << QStringLiteral("ZU! could not save buddies.json: ") + qt_error_string(ENOTDIR).toLower() + QLatin1Char('.')
+        << QStringLiteral("ZU! could not save the remembered buddies: ") + qt_error_string(ENOTDIR).toLower()
+            + QLatin1Char('.')
         << qt_error_string(ENOTDIR) + QStringLiteral(". ") << QStringLiteral("Make sure ZU! can write its files");
 }
 
@@ -188,6 +192,37 @@ void TestDataSafety::theCauseIsNamedFromTheSystemError()
     QVERIFY2(body.startsWith(notice), qPrintable(body));
     QVERIFY2(body.contains(advice), qPrintable(body));
     QCOMPARE(body.contains(QStringLiteral("disk space")), systemError == ENOSPC || systemError == EDQUOT);
+}
+
+void TestDataSafety::aFileZyCouldNotUseIsNotifiedOnce()
+{
+    DataSafety::prepare();
+    // One file that is not what Zy keeps there, one the disk fails to read (this process's own
+    // memory, whose first page is never mapped: reading it fails with EIO).
+    m_storage->write(JarStore::fileName, "not JSON");
+    const QString settings = m_storage->configFolder() + QLatin1Char('/') + UserDefaults::standardFileName;
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), settings));
+
+    JarStore jar;
+    QCOMPARE(m_sink.posted.size(), 1);
+    const QStringList aside = m_storage->setAside(JarStore::fileName);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(m_sink.posted.last().title, QStringLiteral("ZU! set aside jar.json"));
+    QCOMPARE(m_sink.posted.last().body,
+        QStringLiteral("ZU! could not use it and starts the jar afresh. The file is kept as “") + aside.first()
+            + QStringLiteral("” in ") + m_storage->supportFolder() + QLatin1Char('.'));
+
+    UserDefaults defaults(settings);
+    QCOMPARE(m_sink.posted.size(), 2);
+    QCOMPARE(m_sink.posted.last().title, QStringLiteral("ZU! could not read settings.json"));
+    QCOMPARE(m_sink.posted.last().body,
+        QStringLiteral("The disk reported an input/output error. ZU! leaves the file as it is and saves nothing into "
+                       "it until it starts again: what changes in the settings meanwhile is lost when ZU! quits. "
+                       "Check the disk, then start ZU! again."));
+    // Its refused saves tell nothing more; the jar, written again, neither.
+    defaults.setBool(QStringLiteral("hasOnboarded"), true);
+    jar.add(QStringLiteral("milk"));
+    QCOMPARE(m_sink.posted.size(), 2);
 }
 
 void TestDataSafety::nothingWhileStorageIsDisabled()

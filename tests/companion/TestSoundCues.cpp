@@ -330,12 +330,14 @@ void TestSoundCues::cacheStaysPrivateUnderAnOpenUmask()
 
 void TestSoundCues::aMissingSoundIsWrittenOffTheMainThread()
 {
-    // The live program's writer over a disk that holds every write until the test lets go.
+    // The live program's writer of the cache over a disk that holds every write until the test
+    // lets go.
     const auto disk = SlowDisk::make();
     disk->hold();
     SaveWriter writer(SlowDisk::writer(disk));
-    Storage::setWriter(&writer);
-    const auto uninstall = qScopeGuard([] { Storage::setWriter(nullptr); });
+    writer.setCache(true);
+    CueSounds::setWriter(&writer);
+    const auto uninstall = qScopeGuard([] { CueSounds::setWriter(nullptr); });
     FakeAudioOut out;
     SoundPlayer::setOutput(&out);
 
@@ -345,6 +347,19 @@ void TestSoundCues::aMissingSoundIsWrittenOffTheMainThread()
     QTRY_COMPARE(disk->started(), 1);
     QVERIFY(out.cues.isEmpty());
     SoundPlayer::play(SoundCue::sessionStart, Personality::grandpa);
+
+    // The user's saves never wait behind it: they have a writer of their own.
+    {
+        SaveWriter stores;
+        Storage::setWriter(&stores);
+        const auto back = qScopeGuard([] { Storage::setWriter(nullptr); });
+        QVERIFY(!Storage::save(m_storage->path(QStringLiteral("jar.json")), "[]"));
+        bool saved = false;
+        Storage::whenSaved([&saved] { saved = true; });
+        QTRY_VERIFY(saved);
+        QVERIFY(stores.finish());
+    }
+    QVERIFY(out.cues.isEmpty());
     disk->release();
     QTRY_COMPARE(out.cues.size(), 1);
     QVERIFY(writer.idle());

@@ -361,13 +361,13 @@ private slots:
                 + QStringLiteral(".\n"));
         QVERIFY(zy.alive());
 
-        // Once the file can be written again the next thought saves them all.
+        // The thought the command heard was not saved is not kept: once the file can be written
+        // again, trying again keeps it once.
         QVERIFY(QDir(jarFile).removeRecursively());
-        const Ran saved = jar(QStringLiteral("third"));
+        const Ran saved = jar(QStringLiteral("second"));
         QCOMPARE(saved.exitCode, 0);
         QCOMPARE(saved.err, QString());
-        QCOMPARE(
-            home.jar(), (QStringList { QStringLiteral("third"), QStringLiteral("second"), QStringLiteral("first") }));
+        QCOMPARE(home.jar(), (QStringList { QStringLiteral("second"), QStringLiteral("first") }));
         QVERIFY(zy.stop());
     }
 

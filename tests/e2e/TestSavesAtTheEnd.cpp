@@ -7,6 +7,7 @@
 #include "e2e/ProgramHome.h"
 #include "e2e/X11TestSupport.h"
 #include "platform/PrivateBus.h"
+#include "platform/linux/AppInstanceDBus.h"
 #include "storage/JarStore.h"
 #include "storage/SaveWriter.h"
 
@@ -37,7 +38,8 @@ struct Home : ProgramHome
         environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZY_SLOW_FSYNC));
         environment.insert(QStringLiteral("ZY_TEST_FSYNC_GATE"), gate());
         environment.insert(QStringLiteral("ZY_TEST_FSYNC_WAITING"), waiting());
-        // Only the jar's saves: the other files Zy writes meanwhile go on as usual.
+        // Only the jar's saves (unless a test says otherwise): the other files Zy writes meanwhile
+        // go on as usual.
         environment.insert(QStringLiteral("ZY_TEST_FSYNC_ONLY"), QStringLiteral("jar.json.saving-"));
         // Zy's log lines on its standard error, whatever the desktop's logging.
         environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
@@ -144,7 +146,7 @@ private slots:
         throwInTheJar(command, home, QStringLiteral("late thought"));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.waiting()), 20000);
         // The command line hears in time that the save is under way, not that Zy does not answer.
-        QVERIFY(command.waitForFinished(30000));
+        QVERIFY(command.waitForFinished(AppInstanceDBus::sendTimeoutMs + 30000));
         QCOMPARE(command.exitCode(), 1);
         QCOMPARE(QString::fromLocal8Bit(command.readAllStandardError()),
             QStringLiteral("zy: ZU! made the change, but the disk is slow: the save is still under way.\n"));
@@ -166,6 +168,42 @@ private slots:
         QVERIFY(!home.jar().contains(QStringLiteral("late thought")));
         QCOMPARE(home.temporaryCopies().size(), 1);
         command.waitForFinished();
+    }
+
+    // Only the cue sound's file is slow to reach the disk: it is Zy's to make again, so neither
+    // the answer to `zy jar` nor the quit waits for it, and both thoughts are saved.
+    void aSlowCueSoundHoldsUpNoSave()
+    {
+        Home home(m_bus.address());
+        QProcessEnvironment environment = home.environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ZY_TEST_FSYNC_ONLY"), QStringLiteral("Tink.wav.saving-"));
+        Zy zy(home, environment);
+        QVERIFY(zy.ready());
+
+        home.holdTheDisk();
+        const auto letGo = qScopeGuard([&home] { QFile::remove(home.gate()); });
+        QProcess first;
+        throwInTheJar(first, home, QStringLiteral("first thought"));
+        QVERIFY(first.waitForFinished(AppInstanceDBus::sendTimeoutMs + 30000));
+        if (!QFileInfo::exists(home.waiting()))
+            QSKIP("this Zy played no cue: no sound output here");
+        QCOMPARE(QString::fromLocal8Bit(first.readAllStandardError()), QString());
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(home.jar(), QStringList { QStringLiteral("first thought") });
+
+        QProcess second;
+        throwInTheJar(second, home, QStringLiteral("second thought"));
+        QVERIFY(second.waitForFinished(AppInstanceDBus::sendTimeoutMs + 30000));
+        QCOMPARE(second.exitCode(), 0);
+
+        // The quit leaves the sound's write to the disk and lets the lock go at once.
+        zy.process().terminate();
+        QVERIFY(zy.process().waitForFinished(SaveWriter::quitBoundMs + 20000));
+        QVERIFY2(zy.process().exitStatus() == QProcess::NormalExit, qPrintable(zy.errors()));
+        QCOMPARE(zy.process().exitCode(), 0);
+        QVERIFY2(!zy.errors().contains(QStringLiteral("not saved")), qPrintable(zy.errors()));
+        QCOMPARE(home.jar(), (QStringList { QStringLiteral("second thought"), QStringLiteral("first thought") }));
     }
 
     // The X server goes away during a save: Qt ends the program from inside, and the save still

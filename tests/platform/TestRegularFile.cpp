@@ -24,6 +24,8 @@ namespace {
 bool listening = false;
 QString listenedFile;
 QStringList synced;
+// Set to an errno that every flush of a folder fails with.
+int folderSyncFailure = 0;
 
 } // namespace
 
@@ -33,6 +35,13 @@ extern "C" int fsync(int fd)
 {
     using Real = int (*)(int);
     static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
+    if (folderSyncFailure) {
+        struct stat info = {};
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            errno = folderSyncFailure;
+            return -1;
+        }
+    }
     if (listening) {
         struct stat info = {};
         if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -102,6 +111,9 @@ private Q_SLOTS:
     void writeWholeSetsTheMode();
     void writeWholeNamesItsTemporaryFileRecognisably();
     void theFolderIsSyncedAfterTheRename();
+    void aFileInPlaceIsWrittenWhateverItsFolderFlushSays();
+    void aReadTheSystemFailsIsToldApart_data();
+    void aReadTheSystemFailsIsToldApart();
     void temporaryNames_data();
     void temporaryNames();
     void onlyItsOwnTemporaryFilesAreRemoved();
@@ -360,6 +372,62 @@ void TestRegularFile::theFolderIsSyncedAfterTheRename()
     QVERIFY(written);
     // The file's bytes first, then, once the new file has the name, the folder that holds it.
     QCOMPARE(synced, (QStringList { QStringLiteral("file"), QStringLiteral("folder new") }));
+}
+
+void TestRegularFile::aFileInPlaceIsWrittenWhateverItsFolderFlushSays()
+{
+    // The file has its new bytes under its name: a failed flush of the folder after that is told,
+    // but the write is no failure (the caller would say "could not save" of a saved file).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("jar.json"));
+    QVERIFY(put(path, "old"));
+    QString error;
+    int systemError = 0;
+    folderSyncFailure = EIO;
+    const bool written = RegularFile::writeWhole(path, "new", RegularFile::Access::userOnly, &error, &systemError);
+    folderSyncFailure = 0;
+    QVERIFY(written);
+    QCOMPARE(contents(path), QByteArray("new"));
+    QCOMPARE(systemError, EIO);
+    QCOMPARE(error, qt_error_string(EIO));
+    QCOMPARE(everything(dir.path()), QStringList { QStringLiteral("jar.json") });
+}
+
+void TestRegularFile::aReadTheSystemFailsIsToldApart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("systemError"); // 0: refused for what stands there
+
+    QTest::newRow("an input/output error") << "io" << EIO;
+    QTest::newRow("a named pipe") << "pipe" << 0;
+    QTest::newRow("over the limit") << "huge" << 0;
+    QTest::newRow("a link leading nowhere") << "dangling" << 0;
+}
+
+void TestRegularFile::aReadTheSystemFailsIsToldApart()
+{
+    // A file the disk fails to read may well be sound; what is no regular file of the right size
+    // is not one of Zy's.
+    QFETCH(QString, kind);
+    QFETCH(int, systemError);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("jar.json"));
+    if (kind == u"io") {
+        // This process's own memory, whose first page is never mapped: reading it fails with
+        // EIO, as a failing disk's read does.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    } else if (kind == u"pipe") {
+        QVERIFY(SpecialFiles::makePipe(path));
+    } else if (kind == u"huge") {
+        QVERIFY(put(path, QByteArray(20, 'x')));
+    } else {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), path));
+    }
+    QByteArray bytes("untouched");
+    int told = -1;
+    QCOMPARE(int(RegularFile::read(path, &bytes, 10, nullptr, &told)), int(RegularFile::Read::refused));
+    QCOMPARE(told, systemError);
+    QCOMPARE(bytes, QByteArray("untouched"));
 }
 
 void TestRegularFile::temporaryNames_data()

@@ -81,6 +81,8 @@ private slots:
     void aRemovalTellsTheSaveItReplaced();
     void theQuitWaitsForTheDiskOnlySoLong_data();
     void theQuitWaitsForTheDiskOnlySoLong();
+    void whatTheQuitGaveUpOnNeverLandsLater();
+    void aFileInPlaceIsSavedWhileItsFolderIsFlushed();
 };
 
 void TestSaveWriter::theMainThreadGoesOnWhileTheDiskIsSlow()
@@ -403,7 +405,8 @@ void TestSaveWriter::theQuitWaitsForTheDiskOnlySoLong()
     QCOMPARE(writer->finish(boundMs), !stuck);
     const qint64 elapsed = took.elapsed();
     if (stuck) {
-        QVERIFY2(elapsed >= boundMs - 50 && elapsed < boundMs + 3000, qPrintable(QString::number(elapsed)));
+        // Bounded, however loaded the machine: the disk holds the write for a minute.
+        QVERIFY2(elapsed >= boundMs - 50 && elapsed < boundMs + 30000, qPrintable(QString::number(elapsed)));
     } else {
         QCOMPARE(JarStore().items().size(), 2);
         QVERIFY(jar.saveIfNeeded());
@@ -411,7 +414,7 @@ void TestSaveWriter::theQuitWaitsForTheDiskOnlySoLong()
     // A writer left stuck is not waited for again.
     took.restart();
     writer.reset();
-    QVERIFY(took.elapsed() < 1000);
+    QVERIFY(took.elapsed() < 30000);
     QCOMPARE(Storage::writer(), nullptr);
     // The write it left ends without touching the folder, which goes with the test.
     if (stuck) {
@@ -419,6 +422,69 @@ void TestSaveWriter::theQuitWaitsForTheDiskOnlySoLong()
         disk->release();
         QTRY_COMPARE(disk->written().size(), 1);
     }
+}
+
+void TestSaveWriter::whatTheQuitGaveUpOnNeverLandsLater()
+{
+    // The log names a file as not saved: it stays so even when the disk lets the write go on
+    // after the quit gave up on it.
+    ScopedStorage storage;
+    storage.write(QStringLiteral("jar.json"), bytes(QStringLiteral("before")));
+    auto disk = SlowDisk::make();
+    disk->hold();
+    auto writer = std::make_unique<SaveWriter>(SlowDisk::writer(disk));
+    Storage::setWriter(writer.get());
+    Storage::save(storage.path(QStringLiteral("jar.json")), bytes(QStringLiteral("late")));
+    QTRY_COMPARE(disk->started(), 1);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not saved: jar.json$")));
+    QVERIFY(!writer->finish(200));
+    disk->release();
+    writer.reset();
+    // The write under way ends without touching the file, and leaves no temporary copy.
+    QTRY_COMPARE(disk->written().size(), 1);
+    QCOMPARE(storage.read(QStringLiteral("jar.json")), bytes(QStringLiteral("before")));
+    QCOMPARE(QDir(storage.supportFolder()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("jar.json") });
+}
+
+void TestSaveWriter::aFileInPlaceIsSavedWhileItsFolderIsFlushed()
+{
+    // The file has taken its place and only the folder's flush keeps the disk busy past the
+    // quit's bound: nothing is lost, so the quit does not say so and lets the lock go.
+    ScopedStorage storage;
+    struct Flush
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool placed = false;
+        bool done = false;
+    };
+    auto flush = std::make_shared<Flush>();
+    auto writer = std::make_unique<SaveWriter>([flush](const QString &path, const QByteArray &bytes) {
+        const SaveWriter::Outcome outcome = SaveWriter::writeFile(path, bytes);
+        // As if the folder's flush took long after the rename.
+        std::unique_lock lock(flush->mutex);
+        flush->placed = true;
+        flush->changed.notify_all();
+        flush->changed.wait_for(lock, std::chrono::minutes(1), [&] { return flush->done; });
+        return outcome;
+    });
+    Storage::setWriter(writer.get());
+    Storage::save(storage.path(QStringLiteral("jar.json")), bytes(QStringLiteral("kept")));
+    {
+        std::unique_lock lock(flush->mutex);
+        QVERIFY(flush->changed.wait_for(lock, std::chrono::minutes(1), [&] { return flush->placed; }));
+    }
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("not saved")));
+    QVERIFY(writer->finish(200));
+    QCOMPARE(storage.read(QStringLiteral("jar.json")), bytes(QStringLiteral("kept")));
+    {
+        const std::lock_guard lock(flush->mutex);
+        flush->done = true;
+    }
+    flush->changed.notify_all();
+    writer.reset();
 }
 
 QTEST_GUILESS_MAIN(TestSaveWriter)

@@ -5,6 +5,7 @@
 #include "storage/JarStore.h"
 #include "storage/Json.h"
 #include "storage/Storage.h"
+#include "storage/UserDefaults.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void storeFileKeepsUnusableFilesAside();
     void storeFileSetsAsideAFolderInTheWay();
     void storeFileNeverOverwritesWhatItCouldNotMove();
+    void aFileTheDiskFailsToReadIsLeftAsItIs_data();
+    void aFileTheDiskFailsToReadIsLeftAsItIs();
     void whatIsWrittenIsReadBack();
     void storeFileIsInertWhileDisabled();
     void onlyRegularFilesAreRead_data();
@@ -207,12 +210,20 @@ void TestStorage::storeFileKeepsUnusableFilesAside()
     QVERIFY(QFile::setPermissions(storage.path(QStringLiteral("thing.json")),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
+    QList<Storage::ReadProblem> told;
+    Storage::setReadProblemHandler([&told](const Storage::ReadProblem &problem) { told << problem; });
+    const auto forget = qScopeGuard([] { Storage::setReadProblemHandler({}); });
     StoreFile file(QStringLiteral("thing.json"));
     QVERIFY(!file.load<QJsonObject>(decodeObject));
     const QStringList aside = storage.setAside(QStringLiteral("thing.json"));
     QCOMPARE(aside.size(), 1);
     QCOMPARE(storage.read(aside.first()), bytes);
     QCOMPARE(ScopedStorage::mode(storage.path(aside.first())), 0600);
+    // The user hears of it once, with the name it is kept under and where.
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().fileName, QStringLiteral("thing.json"));
+    QCOMPARE(told.first().keptAs, aside.first());
+    QCOMPARE(told.first().folder, storage.supportFolder());
 
     // The store goes on and writes a good file where the bad one was.
     QVERIFY(file.save(QJsonObject{{QStringLiteral("n"), 2}}));
@@ -269,6 +280,82 @@ void TestStorage::storeFileNeverOverwritesWhatItCouldNotMove()
     QVERIFY(QFile::remove(storage.path(name)));
     QVERIFY(blocked.save(QJsonObject { { QStringLiteral("n"), 2 } }));
     QCOMPARE(StoreFile(name).load<QJsonObject>(decodeObject)->value(QStringLiteral("n")).toInt(), 2);
+}
+
+void TestStorage::aFileTheDiskFailsToReadIsLeftAsItIs_data()
+{
+    QTest::addColumn<bool>("settings");
+    QTest::newRow("the jar") << false;
+    QTest::newRow("the settings") << true;
+}
+
+void TestStorage::aFileTheDiskFailsToReadIsLeftAsItIs()
+{
+    // An input/output error is no broken file: the file is neither moved aside nor written over,
+    // the user hears once which file and why, and every save of the run is refused with the
+    // reason (so an action that asked for one fails) without being told again.
+    QFETCH(bool, settings);
+    ScopedStorage storage;
+    QStringList writeFailures;
+    Storage::setWriteFailureHandler(
+        [&writeFailures](const QString &fileName, const QString &, int) { writeFailures << fileName; });
+    QList<Storage::ReadProblem> told;
+    Storage::setReadProblemHandler([&told](const Storage::ReadProblem &problem) { told << problem; });
+    const auto forget = qScopeGuard([] {
+        Storage::setWriteFailureHandler({});
+        Storage::setReadProblemHandler({});
+    });
+    const QString folder = settings ? storage.configFolder() : storage.supportFolder();
+    const QString name = settings ? UserDefaults::standardFileName : JarStore::fileName;
+    const QString path = folder + QLatin1Char('/') + name;
+    QVERIFY(QDir().mkpath(folder));
+    // This process's own memory, whose first page is never mapped: every read of it fails with
+    // EIO, as a failing disk's does.
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    QByteArray bytes;
+    int systemError = 0;
+    QCOMPARE(Storage::readFile(path, &bytes, &systemError), Storage::ReadStatus::failed);
+    QCOMPARE(systemError, EIO);
+
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<JarStore> jar;
+    const quint64 before = Storage::writeCount();
+    const auto change = [&](const QString &thought) {
+        if (settings)
+            defaults->setBool(thought, true);
+        else
+            jar->add(thought);
+    };
+    if (settings) {
+        defaults = std::make_unique<UserDefaults>(path);
+        QVERIFY(defaults->keys().isEmpty());
+    } else {
+        jar = std::make_unique<JarStore>();
+        QVERIFY(jar->items().isEmpty());
+    }
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().fileName, name);
+    QCOMPARE(told.first().folder, folder);
+    QCOMPARE(told.first().keptAs, QString());
+    QCOMPARE(told.first().systemError, EIO);
+    QCOMPARE(told.first().error, qt_error_string(EIO));
+
+    for (const QString &thought : { QStringLiteral("hasOnboarded"), QStringLiteral("milk") }) {
+        const quint64 count = Storage::writeCount();
+        change(thought);
+        const auto failure = Storage::failureSince(count);
+        QVERIFY(failure);
+        QCOMPARE(failure->fileName, name);
+        QCOMPARE(failure->error,
+            QStringLiteral("the file on the disk could not be read (") + qt_error_string(EIO)
+                + QStringLiteral("), and ZU! leaves it as it is"));
+    }
+    QVERIFY(Storage::failureSince(before));
+    QCOMPARE(QFileInfo(path).symLinkTarget(), QStringLiteral("/proc/self/mem"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { name });
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(writeFailures, QStringList());
 }
 
 void TestStorage::whatIsWrittenIsReadBack()

@@ -44,8 +44,10 @@ public:
     static const QString interfaceName;
     // The error an action the app refused is answered with; its message says why.
     static const QString notAllowedError;
-    // How long the command line waits for the running instance to carry an action out.
-    static constexpr int sendTimeoutMs = 10000;
+    // How long the command line waits for the running instance to carry an action out: far past
+    // the 8 s after which a slow save is answered (Automation::stillSavingAfterMs), so that the
+    // answer arrives in time on a loaded machine too.
+    static constexpr int sendTimeoutMs = 25000;
 
     // sendToRunning on the named connection (tests use a bus of their own).
     static Sent send(const QString &connectionName, const ExternalCommand &command);
