@@ -143,30 +143,22 @@ int access(const char *path, int mode) noexcept
     return SlowFolder::Detail::real<int (*)(const char *, int)>("access")(path, mode);
 }
 
-int open(const char *path, int flags, ...)
-{
-    SlowFolder::Detail::look("open", path);
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = va_arg(arguments, mode_t);
-        va_end(arguments);
-    }
-    return SlowFolder::Detail::real<int (*)(const char *, int, ...)>("open")(path, flags, mode);
-}
-
-int open64(const char *path, int flags, ...)
-{
-    SlowFolder::Detail::look("open64", path);
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = va_arg(arguments, mode_t);
-        va_end(arguments);
-    }
-    return SlowFolder::Detail::real<int (*)(const char *, int, ...)>("open64")(path, flags, mode);
-}
-
 } // extern "C"
+
+// open and open64 alike; the mode is passed on only where the flags say there is one.
+#define SLOW_FOLDER_OPEN(name)                                                                    \
+    extern "C" int name(const char *path, int flags, ...)                                         \
+    {                                                                                             \
+        SlowFolder::Detail::look(#name, path);                                                    \
+        mode_t mode = 0;                                                                          \
+        if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {                         \
+            va_list arguments;                                                                    \
+            va_start(arguments, flags);                                                           \
+            mode = va_arg(arguments, mode_t);                                                     \
+            va_end(arguments);                                                                    \
+        }                                                                                         \
+        return SlowFolder::Detail::real<int (*)(const char *, int, ...)>(#name)(path, flags, mode); \
+    }
+SLOW_FOLDER_OPEN(open)
+SLOW_FOLDER_OPEN(open64)
+#undef SLOW_FOLDER_OPEN
