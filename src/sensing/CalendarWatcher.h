@@ -45,7 +45,8 @@ public:
     void refreshStatus();
 
     // Here the user gives access by picking a calendar folder, so there is nothing to prompt:
-    // the status is read again after the pick and the cache dropped, whatever the outcome.
+    // after the pick the source looks again (what it finds is published when it is in), the
+    // status is read and the cache dropped, whatever the outcome.
     void requestAccess();
 
     // The blocks going on at the moment, in the order the calendar gave their events; none
