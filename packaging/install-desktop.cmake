@@ -25,4 +25,7 @@ if("$ENV{DESTDIR}" STREQUAL "")
   if(_zy_for_user AND _zy_xdg_mime)
     execute_process(COMMAND "${_zy_xdg_mime}" default zy.desktop x-scheme-handler/zy RESULT_VARIABLE ignored)
   endif()
+  # What this install made, noted before it began (CMakeLists.txt), for `make uninstall`.
+  include("${CMAKE_CURRENT_LIST_DIR}/install-record.cmake")
+  zy_write_install_record("${CMAKE_INSTALL_PREFIX}" "${_zy_missing}")
 endif()

@@ -3,10 +3,14 @@
 #   cmake -DPREFIX=/path -P packaging/uninstall.cmake
 #
 # Then the desktop's databases are updated and, for the user's own install, the zy:// choice
-# and a launch-at-login entry that ran this program go too. Settings, history and the other
-# files Zy keeps for the user stay.
+# and a launch-at-login entry that ran this program go too. Last, the folders the install made
+# go once they are empty, and the desktop's cache of which entry opens what (mimeinfo.cache)
+# when the install made it and no entry is left beside it: what was there before the install,
+# and whatever the user put there since, stays. Settings, history and the other files Zy keeps
+# for the user stay.
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/desktop-integration.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/install-record.cmake")
 
 # The text of a mimeapps.list without Zy's entry: on each x-scheme-handler/zy line (whatever its
 # spacing or trailing ";") zy.desktop is dropped from the list of entries, and the line goes when
@@ -95,6 +99,12 @@ if(NOT DEFINED PREFIX OR PREFIX STREQUAL "")
 endif()
 get_filename_component(PREFIX "${PREFIX}" ABSOLUTE)
 
+# What the install made, read before its record goes with the modules' folder.
+set(_zy_made "")
+if(EXISTS "${PREFIX}/${ZY_INSTALL_RECORD}")
+  file(STRINGS "${PREFIX}/${ZY_INSTALL_RECORD}" _zy_made)
+endif()
+
 file(GLOB _zy_icons "${PREFIX}/share/icons/hicolor/*/apps/zy.png" "${PREFIX}/share/icons/hicolor/*/apps/zy.svg")
 set(_zy_files
   "${PREFIX}/bin/zy"
@@ -102,6 +112,7 @@ set(_zy_files
   "${PREFIX}/lib/zy/libzy_network.so"
   "${PREFIX}/lib/zy/zy-helper"
   "${PREFIX}/share/applications/zy.desktop"
+  "${PREFIX}/${ZY_INSTALL_RECORD}"
   ${_zy_icons})
 foreach(file IN LISTS _zy_files)
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
@@ -155,3 +166,37 @@ if(_zy_for_user)
     endif()
   endif()
 endif()
+
+# The desktop's cache, when the install made it and no entry is left for it to index.
+if("file ${ZY_MIME_CACHE}" IN_LIST _zy_made AND EXISTS "${PREFIX}/${ZY_MIME_CACHE}")
+  file(GLOB_RECURSE _zy_entries "${PREFIX}/share/applications/*.desktop")
+  if(NOT _zy_entries)
+    message(STATUS "Removing: ${PREFIX}/${ZY_MIME_CACHE}")
+    file(REMOVE "${PREFIX}/${ZY_MIME_CACHE}")
+  endif()
+endif()
+# The folders the install made, the deepest first, each only while it is empty.
+set(_zy_folders "")
+foreach(thing IN LISTS _zy_made)
+  # Only paths inside the prefix.
+  if(thing MATCHES "^folder (.+)$")
+    set(_zy_folder "${CMAKE_MATCH_1}")
+    if(NOT "/${_zy_folder}/" MATCHES "/\\.\\./")
+      list(APPEND _zy_folders "${_zy_folder}")
+    endif()
+  endif()
+endforeach()
+list(SORT _zy_folders ORDER DESCENDING)
+foreach(folder IN LISTS _zy_folders)
+  set(_zy_path "${PREFIX}/${folder}")
+  if(folder STREQUAL ".")
+    set(_zy_path "${PREFIX}")
+  endif()
+  if(IS_DIRECTORY "${_zy_path}" AND NOT IS_SYMLINK "${_zy_path}")
+    file(GLOB _zy_inside LIST_DIRECTORIES true "${_zy_path}/*" "${_zy_path}/.*")
+    if(NOT _zy_inside)
+      message(STATUS "Removing: ${_zy_path}")
+      file(REMOVE_RECURSE "${_zy_path}")
+    endif()
+  endif()
+endforeach()

@@ -37,6 +37,19 @@ if [[ ${#missing[@]} -eq 0 ]]; then
 fi
 
 echo "Installing: ${missing[*]}"
+# What some of them set up for the whole machine when they are new to it (the README says how to
+# undo it).
+declare -A machine_wide=(
+    [pulseaudio]="a PulseAudio server at every user's login"
+    [avahi-daemon]="avahi-daemon, enabled at every boot"
+    [openbox]="openbox as the session manager and window manager, where none ranks higher"
+    [firefox-esr]="Firefox ESR as the default browser, where none ranks higher"
+    [chromium]="Chromium as the default browser, where none ranks higher"
+    [xterm]="xterm as the default terminal, where none ranks higher"
+)
+for pkg in "${missing[@]}"; do
+    [[ -z "${machine_wide[$pkg]:-}" ]] || echo "  $pkg switches on, for the whole machine: ${machine_wide[$pkg]}"
+done
 if [[ $(id -u) -eq 0 ]]; then
     as_root=()
 elif command -v sudo >/dev/null 2>&1; then

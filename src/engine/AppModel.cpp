@@ -191,7 +191,10 @@ void AppModel::start()
 
 void AppModel::tick()
 {
-    setNow(m_clock.now());
+    const QDateTime now = m_clock.now();
+    if (m_now.isValid() && now.isValid() && now < m_now)
+        clockSteppedBack(now.msecsTo(m_now));
+    setNow(now);
     ++m_ticks;
 
     switch (m_phase) {
@@ -219,6 +222,28 @@ void AppModel::tick()
     if (m_ticks % trustEvery == 0)
         m_permissions->refreshAccessibility();
     refreshStatusItem();
+}
+
+void AppModel::clockSteppedBack(qint64 ms)
+{
+    const auto back = [ms](std::optional<QDateTime> &moment) {
+        if (moment)
+            moment = moment->addMSecs(-ms);
+    };
+    if (m_session) {
+        FocusSession session = *m_session;
+        session.startedAt = session.startedAt.addMSecs(-ms);
+        setSession(session);
+    }
+    if (m_rest) {
+        BreakSession rest = *m_rest;
+        rest.startedAt = rest.startedAt.addMSecs(-ms);
+        setRest(rest);
+    }
+    m_detector.clockSteppedBack(ms);
+    back(m_nudgeShownAt);
+    back(m_letterSince);
+    back(m_togetherSince);
 }
 
 void AppModel::persistAll()

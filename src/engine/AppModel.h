@@ -281,7 +281,10 @@ public:
     // Re-reads the trust, notes the install day, starts the one-second timer, the buddy
     // subscriptions and the blinking. The first tick comes a second later.
     void start();
-    // One heartbeat. The timer calls it; tests call it directly after moving their clock.
+    // One heartbeat. The timer calls it; tests call it directly after moving their clock. A clock
+    // set back since the last tick (by hand or by a time server) shortens nothing and lengthens
+    // nothing that runs: the session, the break, a drift episode and the timed nudges are moved
+    // back with it. A clock that moves on counts, as the time went by.
     void tick();
     // Writes whatever is unsaved: the day history and the plan, and any store whose last write
     // failed. Every 30 ticks, at the end of a session and at quit.
@@ -371,6 +374,8 @@ public:
     // The steps of a tick that the session, break, routine and surprise parts fill in. Each runs
     // in the order tick() gives and sees what the earlier ones did.
     void focusTick();
+    // The clock went back by `ms` since the last tick: whatever runs keeps the time it ran.
+    void clockSteppedBack(qint64 ms);
     void restTick();
     void routineTick();
     void surprisesTick();

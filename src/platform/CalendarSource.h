@@ -6,9 +6,21 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 // Whether the calendar may be read, in the order of the raw values the settings views know:
 // only fullAccess allows reading.
 enum class CalendarAuthorization { notDetermined, restricted, denied, fullAccess, writeOnly };
+
+// What the last look at a calendar kept in files found: how many calendar files are there and
+// how many of them were read.
+struct CalendarFiles
+{
+    int found = 0;
+    int read = 0;
+
+    bool operator==(const CalendarFiles &) const = default;
+};
 
 // The user's calendar, read only. Events come as plain CalendarEvent values (a data record with
 // no behaviour of its own), which is all the calendar rules need.
@@ -20,8 +32,17 @@ public:
     using QObject::QObject;
     ~CalendarSource() override = default;
 
-    // Read at every call, so a permission given or taken back shows at once.
+    // Answers at once, without waiting on anything: a source that looks in the background
+    // answers with its last look, and check() starts a new one.
     virtual CalendarAuthorization authorizationStatus() = 0;
+
+    // Looks at the calendar again, in the background where the source reads there; what it finds
+    // comes with eventsChanged(). Nothing to do for a source that answers at once.
+    virtual void check() { }
+
+    // What the last look found in files; nothing before the first look is in, or for a calendar
+    // that is not kept in files.
+    virtual std::optional<CalendarFiles> files() const { return std::nullopt; }
 
     // Every event, each occurrence of a repeating event on its own, that overlaps [from, to),
     // all-day, free and cancelled ones included. Empty without full access.
@@ -29,6 +50,7 @@ public:
 
 signals:
     // A source that reads in the background answers with what it knows so far; this says that
-    // it knows more (or something changed), so an earlier answer is worth asking again.
+    // it knows more (or something changed: its status or its files too), so an earlier answer
+    // is worth asking again.
     void eventsChanged();
 };

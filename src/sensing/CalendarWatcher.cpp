@@ -5,12 +5,18 @@ CalendarWatcher::CalendarWatcher(CalendarSource &source, QObject *parent)
     , m_source(source)
     , m_status(source.authorizationStatus())
 {
-    // A source that reads in the background has more to say than its last answer.
-    connect(&source, &CalendarSource::eventsChanged, this, [this] { m_cache.reset(); });
+    // A source that reads in the background has more to say than its last answer: events, its
+    // status and its files.
+    connect(&source, &CalendarSource::eventsChanged, this, [this] {
+        m_cache.reset();
+        setStatus(m_source.authorizationStatus());
+        emit filesChanged();
+    });
 }
 
 void CalendarWatcher::refreshStatus()
 {
+    m_source.check();
     const CalendarAuthorization now = m_source.authorizationStatus();
     if (now == m_status)
         return;
@@ -20,6 +26,7 @@ void CalendarWatcher::refreshStatus()
 
 void CalendarWatcher::requestAccess()
 {
+    m_source.check();
     m_cache.reset();
     setStatus(m_source.authorizationStatus());
 }

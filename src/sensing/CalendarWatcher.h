@@ -11,7 +11,8 @@
 #include <optional>
 
 // The program's one view of the user's calendar: whether it may be read, and which events hold
-// the user at a moment. Nothing is ever written to a calendar. Main thread only.
+// the user at a moment. Nothing is ever written to a calendar. Main thread only; it never waits
+// on the source, which reads in the background.
 class CalendarWatcher : public QObject
 {
     Q_OBJECT
@@ -35,11 +36,17 @@ public:
     CalendarAuthorization status() const { return m_status; }
     const std::optional<Cache> &cache() const { return m_cache; }
 
-    // Re-reads the status; a change is published and drops the cache.
+    // What the source's last look found in files, when it keeps the calendar in files.
+    std::optional<CalendarFiles> files() const { return m_source.files(); }
+
+    // Re-reads the status, and has the source look again (in the background where it reads
+    // there: what it finds comes later, published the same way); a change is published and
+    // drops the cache.
     void refreshStatus();
 
     // Here the user gives access by picking a calendar folder, so there is nothing to prompt:
-    // the status is read again after the pick and the cache dropped, whatever the outcome.
+    // after the pick the source looks again (what it finds is published when it is in), the
+    // status is read and the cache dropped, whatever the outcome.
     void requestAccess();
 
     // The blocks going on at the moment, in the order the calendar gave their events; none
@@ -53,6 +60,8 @@ public:
 
 signals:
     void statusChanged(CalendarAuthorization status);
+    // The source looked again: files() may say something new.
+    void filesChanged();
 
 private:
     void setStatus(CalendarAuthorization status);

@@ -130,3 +130,14 @@ void DriftDetector::reset()
     m_episode.reset();
     m_snoozeUntil.reset();
 }
+
+void DriftDetector::clockSteppedBack(qint64 ms)
+{
+    if (m_episode) {
+        m_episode->startedAt = m_episode->startedAt.addMSecs(-ms);
+        if (m_episode->caughtAt)
+            m_episode->caughtAt = m_episode->caughtAt->addMSecs(-ms);
+    }
+    if (m_snoozeUntil)
+        m_snoozeUntil = m_snoozeUntil->addMSecs(-ms);
+}

@@ -115,6 +115,8 @@ public:
     void snooze(double seconds, const DriftThresholds &thresholds, const QDateTime &now);
     // A fresh start for a new session; an open episode is dropped unreported.
     void reset();
+    // The clock was set back by `ms`: the open episode and the snooze keep their length.
+    void clockSteppedBack(qint64 ms);
 
 private:
     double m_score = 0;

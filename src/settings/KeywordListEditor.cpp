@@ -56,8 +56,31 @@ void KeywordListEditor::add(const QString &typed)
     }
 }
 
+QString KeywordListEditor::shownWords(const QStringList &words)
+{
+    if (words.isEmpty())
+        return QStringLiteral("None");
+    QString shown;
+    qsizetype count = 0;
+    for (const QString &word : words) {
+        const QString separated = count == 0 ? word : QStringLiteral(", ") + word;
+        if (shown.size() + separated.size() > maxShownCharacters) {
+            if (count == 0) {
+                shown = word.left(maxShownCharacters - 1) + QChar(0x2026);
+                ++count;
+            }
+            break;
+        }
+        shown += separated;
+        ++count;
+    }
+    if (count < words.size())
+        shown += QStringLiteral(" and ") + QString::number(words.size() - count) + QStringLiteral(" more");
+    return shown;
+}
+
 void KeywordListEditor::redraw()
 {
-    m_value->setText(m_words.isEmpty() ? QStringLiteral("None") : m_words.join(QStringLiteral(", ")));
+    m_value->setText(shownWords(m_words));
     m_clear->setVisible(!m_words.isEmpty());
 }

@@ -15,7 +15,15 @@ class KeywordListEditor : public QWidget
     Q_OBJECT
 
 public:
+    // The line shows at most this many characters of words; the rest are counted.
+    static constexpr qsizetype maxShownCharacters = 400;
+
     explicit KeywordListEditor(QWidget *parent = nullptr);
+
+    // The words as the line shows them: "None", or the words that fit in maxShownCharacters
+    // (a longer first word cut with "…") and "and N more" for the rest, so that a settings file
+    // written by hand with a hundred thousand words costs the pane nothing.
+    static QString shownWords(const QStringList &words);
 
     void setWords(const QStringList &words);
     QStringList words() const { return m_words; }

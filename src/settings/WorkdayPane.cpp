@@ -45,15 +45,20 @@ QString focusStatus(bool workHours, bool quiet)
     return QStringLiteral("No ZU! Focus filter active right now.");
 }
 
-QString calendarStatus(CalendarAuthorization status, int calendarFiles)
+QString calendarStatus(CalendarAuthorization status, const std::optional<CalendarFiles> &files)
 {
     switch (status) {
     case CalendarAuthorization::fullAccess:
-        if (calendarFiles <= 0)
+        if (!files)
+            return QStringLiteral("Allowed");
+        if (files->found <= 0)
             return QStringLiteral("Allowed, but no .ics files here yet");
-        if (calendarFiles == 1)
+        if (files->read < files->found)
+            return QStringLiteral("Allowed: reading ") + QString::number(files->read) + QStringLiteral(" of ")
+                + QString::number(files->found) + QStringLiteral(" .ics files");
+        if (files->found == 1)
             return QStringLiteral("Allowed: reading 1 .ics file");
-        return QStringLiteral("Allowed: reading ") + QString::number(calendarFiles) + QStringLiteral(" .ics files");
+        return QStringLiteral("Allowed: reading ") + QString::number(files->found) + QStringLiteral(" .ics files");
     case CalendarAuthorization::restricted:
     case CalendarAuthorization::denied:
         return QStringLiteral("Not allowed: can't read this folder");
@@ -65,11 +70,13 @@ QString calendarStatus(CalendarAuthorization status, int calendarFiles)
     return QStringLiteral("Not asked yet: no folder chosen");
 }
 
-int calendarFileCount(const QString &folder)
+QString shownFolder(const QString &folder)
 {
-    if (folder.isEmpty())
-        return 0;
-    return int(QDir(folder).entryList({ QStringLiteral("*.ics") }, QDir::Files | QDir::Readable).size());
+    if (folder.size() <= maxShownFolder)
+        return folder;
+    // The start and the end, which name the place and the folder.
+    const qsizetype head = maxShownFolder / 2;
+    return folder.left(head) + QChar(0x2026) + folder.right(maxShownFolder - head - 1);
 }
 
 const QList<QPair<QString, int>> &checkInChoices()
@@ -336,6 +343,7 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
     connect(&model, &AppModel::focusFilterWorkChanged, this, &WorkdayPane::refresh);
     connect(&model, &AppModel::focusFilterQuietChanged, this, &WorkdayPane::refresh);
     connect(&model.calendar(), &CalendarWatcher::statusChanged, this, &WorkdayPane::refresh);
+    connect(&model.calendar(), &CalendarWatcher::filesChanged, this, &WorkdayPane::refresh);
     refresh();
 }
 
@@ -392,9 +400,10 @@ void WorkdayPane::refresh()
 
     m_calendarDetails->setVisible(store.calendarSync());
     const QString folder = store.calendarFolder();
-    m_calendarStatus->setText(
-        WorkdayTexts::calendarStatus(m_model.calendar().status(), WorkdayTexts::calendarFileCount(folder)));
-    m_calendarFolder->setText(folder);
+    // What the calendar's last look found: the pane itself never looks at the folder.
+    m_calendarStatus->setText(WorkdayTexts::calendarStatus(m_model.calendar().status(), m_model.calendar().files()));
+    m_calendarFolder->setText(WorkdayTexts::shownFolder(folder));
+    m_calendarFolder->setToolTip(folder.left(WorkdayTexts::maxFolderTip));
     m_calendarFolder->setVisible(!folder.isEmpty());
     m_keywords->setEnabled(store.calendarStarts());
 }

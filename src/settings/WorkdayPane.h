@@ -24,10 +24,15 @@ QString dayOffButton(bool dayOff);
 // The Focus-filter row: work hours win over quiet.
 QString focusStatus(bool workHours, bool quiet);
 // What Zy can read in the calendar folder: nothing chosen, a folder it cannot read, or how
-// many calendar files it found there.
-QString calendarStatus(CalendarAuthorization status, int calendarFiles);
-// The ".ics" files directly in the folder, as the calendar reader takes them.
-int calendarFileCount(const QString &folder);
+// many calendar files it found there and read, once the calendar has looked.
+QString calendarStatus(CalendarAuthorization status, const std::optional<CalendarFiles> &files);
+// The folder's line shows at most this many characters, its tip at most the other (a path is
+// at most 4,096 bytes): a folder written into the settings by hand, megabytes long, must not
+// make the pane as wide.
+constexpr qsizetype maxShownFolder = 80;
+constexpr qsizetype maxFolderTip = 4096;
+// The folder as its line shows it: whole, or its start and end around "…".
+QString shownFolder(const QString &folder);
 
 // The "Still on it?" choices, in order, and the row of a stored value (-1 for none of them).
 const QList<QPair<QString, int>> &checkInChoices();

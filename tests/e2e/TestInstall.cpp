@@ -140,6 +140,20 @@ QStringList installedFiles(const QString &prefix)
     return files;
 }
 
+// The names under a folder, sorted, each folder's with a "/".
+QStringList namesUnder(const QString &root)
+{
+    QStringList names;
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        names << QDir(root).relativeFilePath(path) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
+    }
+    names.sort();
+    return names;
+}
+
 // Every entry of a folder, every level down, with its type, size, owner and time of change: what
 // any write in it would change. ctest's own records (Testing/) are left out.
 QStringList folderListing(const QString &root)
@@ -412,23 +426,35 @@ private slots:
     {
         QTest::addColumn<QString>("prefixName");
         QTest::addColumn<bool>("forTheUser");
+        // Folders the user had before the install: an empty bin, and an entry of the user's own.
+        QTest::addColumn<bool>("userFolders");
 
-        QTest::newRow("the user's own (~/.local)") << QStringLiteral("local") << true;
+        QTest::newRow("the user's own (~/.local)") << QStringLiteral("local") << true << false;
+        QTest::newRow("the user's own, with folders of the user's") << QStringLiteral("local") << true << true;
         // Quoted in the Exec lines, the dollar escaped, the percent doubled. (CMake itself takes no
         // backslash in a prefix.)
-        QTest::newRow("a space") << QStringLiteral("Zy Apps") << false;
-        QTest::newRow("shell characters") << QStringLiteral("a$b%c'd") << false;
+        QTest::newRow("a space") << QStringLiteral("Zy Apps") << false << false;
+        QTest::newRow("shell characters") << QStringLiteral("a$b%c'd") << false << false;
     }
 
     void installsAndUninstalls()
     {
         QFETCH(QString, prefixName);
         QFETCH(bool, forTheUser);
+        QFETCH(bool, userFolders);
 
         Home home { QString() };
         const QString prefix = home.path(prefixName);
         if (forTheUser)
             home.dataHomeIn(prefix);
+        const QString ownEntry = prefix + QStringLiteral("/share/applications/notes.desktop");
+        if (userFolders) {
+            QVERIFY(QDir().mkpath(prefix + QStringLiteral("/bin")));
+            QVERIFY(QDir().mkpath(QFileInfo(ownEntry).absolutePath()));
+            QFile file(ownEntry);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Desktop Entry]\nType=Application\nName=Notes\nExec=notes %f\nMimeType=text/x-notes;\n");
+        }
         // Launch at login switched on earlier by this program, and an entry the user wrote.
         const QString autostart = home.path(QStringLiteral("config/autostart/zy.desktop"));
         QDir().mkpath(QFileInfo(autostart).absolutePath());
@@ -515,6 +541,19 @@ private slots:
         for (const QString &file : installedFiles(prefix))
             QVERIFY2(!QFileInfo::exists(file), qPrintable(file + QStringLiteral(" is left")));
         QVERIFY(!QFileInfo::exists(prefix + QStringLiteral("/lib/zy")));
+        // What the install made goes, the desktop's cache and the emptied folders included;
+        // what the user had stays.
+        if (userFolders) {
+            // The cache serves the user's entry now, if the desktop's tools made one.
+            QStringList kept { QStringLiteral("bin/"), QStringLiteral("share/"), QStringLiteral("share/applications/"),
+                QStringLiteral("share/applications/notes.desktop") };
+            if (!QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty())
+                kept << QStringLiteral("share/applications/mimeinfo.cache");
+            kept.sort();
+            QCOMPARE(namesUnder(prefix), kept);
+        } else {
+            QVERIFY2(!QFileInfo::exists(prefix), qPrintable(namesUnder(prefix).join(QLatin1Char(' '))));
+        }
         QCOMPARE(home.read(QStringLiteral("config/mimeapps.list")), otherChoice);
         // Launch at login would run a program that is gone; only the user's install is the user's.
         QCOMPARE(QFileInfo::exists(autostart), !forTheUser);

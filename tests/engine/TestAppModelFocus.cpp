@@ -48,6 +48,8 @@ private slots:
     void honestSessionNeverEscalates();
     void meetingPausesEverythingButTheClock();
     void completesOnTime();
+    void clockSetBackLengthensNothing_data();
+    void clockSetBackLengthensNothing();
     void allowedWindowIsNeitherFocusNorDrift();
     void debugLog();
     void windowStillInFrontIsJudgedAfresh();
@@ -250,6 +252,49 @@ void TestAppModelFocus::completesOnTime()
     QCOMPARE(model.session()->focusedSeconds, qint64(0));
 }
 
+void TestAppModelFocus::clockSetBackLengthensNothing_data()
+{
+    QTest::addColumn<bool>("onBreak");
+    QTest::addColumn<qint64>("step");
+    QTest::newRow("session, an hour back") << false << qint64(3600);
+    QTest::newRow("session, a day back") << false << qint64(86400);
+    QTest::newRow("break, an hour back") << true << qint64(3600);
+}
+
+// The clock set back (by hand, or by a time server) in the middle of a 25-minute session or a
+// 10-minute break: what runs ends when it would have, but for the second of the step itself.
+void TestAppModelFocus::clockSetBackLengthensNothing()
+{
+    QFETCH(bool, onBreak);
+    QFETCH(qint64, step);
+    FocusRig rig;
+    AppModel &model = rig.startReport(25);
+    if (onBreak)
+        model.perform(ShortcutAction::takeBreak);
+    const int length = onBreak ? 600 : 1500;
+    rig.run(300);
+    rig.clock.advance(-step);
+    // The tick that finds the clock set back counts no second.
+    rig.run(length - 300);
+    QVERIFY(onBreak ? !model.breakPrompt() : model.phase() == Phase::focus);
+    rig.run(1);
+    if (onBreak)
+        QVERIFY(model.breakPrompt() == BreakPrompt::breakOver());
+    else
+        QVERIFY(model.phase() == Phase::complete);
+    // A clock that moves on counts as time gone by.
+    if (!onBreak) {
+        model.startSession(QString(), 0, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
+        rig.run(10);
+        rig.clock.advance(-step);
+        rig.run(1);
+        QCOMPARE(model.timerText(), QStringLiteral("00:10"));
+        rig.clock.advance(600);
+        rig.run(1);
+        QCOMPARE(model.timerText(), QStringLiteral("10:11"));
+    }
+}
+
 void TestAppModelFocus::allowedWindowIsNeitherFocusNorDrift()
 {
     FocusRig rig;
@@ -378,7 +423,8 @@ void TestAppModelFocus::badInput()
     QCOMPARE(model.session()->focusedSeconds, qint64(10)); // booked by the neutral verdict
     rig.clock.advance(-7200);
     rig.run(5);
-    QCOMPARE(model.timerText(), QStringLiteral("00:00"));
+    // The step back moved the session's start with it; the tick that found it counts nothing.
+    QCOMPARE(model.timerText(), QStringLiteral("00:14"));
     rig.clock.advance(86400 * 2);
     rig.run(5);
     QVERIFY(model.phase() == Phase::focus);

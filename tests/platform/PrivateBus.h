@@ -53,6 +53,8 @@ public:
     }
 
     QString address() const { return m_address; }
+    // The daemon's process, for a test that stops it for a while.
+    qint64 pid() const { return m_process.processId(); }
 
     // Makes it the session bus of this process (what QDBusConnection::sessionBus() opens).
     // Must happen before anything in the process opened the session bus.

@@ -8,12 +8,17 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCall>
+
+#include <QThread>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -31,6 +36,7 @@ private slots:
     void laterLaunchHandsItsLinksOver_data();
     void laterLaunchHandsItsLinksOver();
     void callersOutsideZyReachTheInterface();
+    void checkingACallerNeverHoldsTheMainThread();
     void openTakesABoundedNumberOfLinks_data();
     void openTakesABoundedNumberOfLinks();
     void laterLaunchCountsTheLinksItLeftOut_data();
@@ -139,6 +145,49 @@ void TestAppInstance::callersOutsideZyReachTheInterface()
     QTRY_COMPARE(reopened.size(), 1);
     QTRY_COMPARE(activate->state(), QProcess::NotRunning);
     QCOMPARE(activate->exitCode(), 0);
+}
+
+// Who calls is asked of the bus daemon, which may be slow to answer (a disk busy with a large
+// write, a daemon swapped out): the call waits for the answer, the main thread does not. The
+// daemon is stopped once the call reached this process and before its question is answered;
+// then again for a second call of the same caller.
+void TestAppInstance::checkingACallerNeverHoldsTheMainThread()
+{
+    requireBus();
+    AppInstanceDBus running(m_bus.address());
+    QCOMPARE(running.claim({}), Claim::primary);
+    QSignalSpy asked(&running, &AppInstance::focusFilterRequested);
+
+    const QString name = QStringLiteral("focus-filter-caller");
+    QDBusConnection caller = QDBusConnection::connectToBus(m_bus.address(), name);
+    const auto disconnect = qScopeGuard([name] { QDBusConnection::disconnectFromBus(name); });
+    QVERIFY(caller.isConnected());
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("app.zy.Zy"), QStringLiteral("/app/zy/Zy"),
+        QStringLiteral("app.zy.Zy"), QStringLiteral("SetFocusFilter"));
+    call << true << false;
+    for (int round = 0; round < 2; ++round) {
+        const QDBusPendingCall pending = caller.asyncCall(call, 20000);
+        // The bus threads deliver the call while this thread sleeps; then the daemon stops.
+        QThread::msleep(1500);
+        const pid_t daemon = pid_t(m_bus.pid());
+        QCOMPARE(::kill(daemon, SIGSTOP), 0);
+        auto resume = qScopeGuard([daemon] { ::kill(daemon, SIGCONT); });
+        QElapsedTimer spent;
+        spent.start();
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        // Waiting on the stopped daemon would take the bus's time limit, 25 s.
+        QVERIFY2(spent.elapsed() < 10000, qPrintable(QString::number(spent.elapsed())));
+        // The first call waits for the daemon's answer; a caller known to be the user's is not
+        // asked about again.
+        QCOMPARE(asked.size(), round == 0 ? 0 : 2);
+        resume.dismiss();
+        QCOMPARE(::kill(daemon, SIGCONT), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), round + 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 15000);
+        QVERIFY2(!pending.isError(), qPrintable(pending.error().message()));
+        QCOMPARE(asked.last(), (QList<QVariant> { true, false }));
+    }
 }
 
 void TestAppInstance::laterLaunchCountsTheLinksItLeftOut_data()

@@ -1,6 +1,8 @@
 #include "platform/linux/HelperProcess.h"
 #include "platform/linux/IcsCalendarSource.h"
+#include "sensing/CalendarWatcher.h"
 
+#include "SlowFolder.h"
 #include "SpecialFiles.h"
 #include "TestSupport.h"
 
@@ -12,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
+
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -115,6 +119,9 @@ private slots:
     void zonesAfterTheirEvents();
     void readsInTheBackground();
     void goesWhileReading();
+    void neverWaitsOnASlowFolder();
+    void oneFilePerEventMissesNothing();
+    void pastTheCapTheLatestFilesAreRead();
 
 private:
     void write(const QString &name, const QByteArray &bytes);
@@ -159,37 +166,55 @@ QList<CalendarEvent> TestIcsCalendarSource::around(const QDateTime &moment)
     return m_source->events(moment.addSecs(-43200), moment.addSecs(43200));
 }
 
+namespace {
+
+// The status once the source looked at its folder, on the calling thread.
+CalendarAuthorization lookedAt(IcsCalendarSource &source)
+{
+    source.setReadInBackground(false);
+    source.check();
+    return source.authorizationStatus();
+}
+
+} // namespace
+
 void TestIcsCalendarSource::statusFollowsTheFolder()
 {
-    QVERIFY(m_source->authorizationStatus() == CalendarAuthorization::fullAccess);
+    QVERIFY(lookedAt(*m_source) == CalendarAuthorization::fullAccess);
+    QCOMPARE(m_source->files(), CalendarFiles {});
 
     IcsCalendarSource none;
-    QVERIFY(none.authorizationStatus() == CalendarAuthorization::notDetermined);
+    QVERIFY(lookedAt(none) == CalendarAuthorization::notDetermined);
     QVERIFY(none.events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0)).isEmpty());
 
+    // Before the first look, a folder counts as readable, as it was when it was picked.
     IcsCalendarSource gone(m_folder + QStringLiteral("/missing"));
-    QVERIFY(gone.authorizationStatus() == CalendarAuthorization::denied);
+    QVERIFY(gone.authorizationStatus() == CalendarAuthorization::fullAccess);
+    QVERIFY(lookedAt(gone) == CalendarAuthorization::denied);
+    QVERIFY(!gone.files());
 
     write(QStringLiteral("plain.ics"), calendar("BEGIN:VEVENT\nUID:x\nDTSTART:20240304T090000Z\nEND:VEVENT\n"));
     IcsCalendarSource notAFolder(m_folder + QStringLiteral("/plain.ics"));
-    QVERIFY(notAFolder.authorizationStatus() == CalendarAuthorization::denied);
+    QVERIFY(lookedAt(notAFolder) == CalendarAuthorization::denied);
     QVERIFY(notAFolder.events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0)).isEmpty());
 
-    // The folder disappearing later takes the access with it.
+    // The folder disappearing later takes the access with it, and coming back brings it back.
     IcsCalendarSource later(m_folder + QStringLiteral("/sub"));
     QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/sub")));
-    QVERIFY(later.authorizationStatus() == CalendarAuthorization::fullAccess);
+    QVERIFY(lookedAt(later) == CalendarAuthorization::fullAccess);
     QVERIFY(QDir(m_folder + QStringLiteral("/sub")).removeRecursively());
-    QVERIFY(later.authorizationStatus() == CalendarAuthorization::denied);
+    QVERIFY(lookedAt(later) == CalendarAuthorization::denied);
+    QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/sub")));
+    QVERIFY(lookedAt(later) == CalendarAuthorization::fullAccess);
 
     if (::geteuid() != 0) {
         QVERIFY(QFile::setPermissions(m_folder, QFile::WriteOwner));
-        QVERIFY(m_source->authorizationStatus() == CalendarAuthorization::denied);
+        QVERIFY(lookedAt(*m_source) == CalendarAuthorization::denied);
         QVERIFY(QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
     m_source->setFolder(QString());
-    QVERIFY(m_source->authorizationStatus() == CalendarAuthorization::notDetermined);
+    QVERIFY(lookedAt(*m_source) == CalendarAuthorization::notDetermined);
 }
 
 void TestIcsCalendarSource::plainEventsAndTheirFields()
@@ -1026,6 +1051,87 @@ void TestIcsCalendarSource::goesWhileReading()
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(said, 1);
+}
+
+// The folder sits on a disk that stops answering: nothing on the main thread ever touches it,
+// not the status, the events, the watcher or a check. Past the budget the folder counts as
+// unreadable; once the disk answers, the calendar reads it.
+void TestIcsCalendarSource::neverWaitsOnASlowFolder()
+{
+    write(QStringLiteral("cal.ics"),
+        calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Meeting\nEND:VEVENT\n"));
+    m_source.reset();
+    SlowFolder::watch(m_folder);
+    const auto stop = qScopeGuard([] { SlowFolder::stopWatching(); });
+    SlowFolder::hold(true);
+
+    IcsCalendarSource source(m_folder);
+    source.setListingBudget(300);
+    CalendarWatcher watcher(source);
+    QSignalSpy filesChanged(&watcher, &CalendarWatcher::filesChanged);
+    QVERIFY(watcher.status() == CalendarAuthorization::fullAccess);
+    QVERIFY(watcher.current(utc(2024, 3, 4, 9, 30), {}).isEmpty());
+    watcher.refreshStatus();
+    QVERIFY(source.busy());
+    // The look under way is held; past its budget the folder counts as unreadable.
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.status() == CalendarAuthorization::denied, 10000);
+    QVERIFY(SlowFolder::heldLooks() > 0);
+    QVERIFY(!source.files());
+    QVERIFY(watcher.current(utc(2024, 3, 4, 9, 30), {}).isEmpty());
+    // Asked again meanwhile, it starts nothing more.
+    watcher.refreshStatus();
+    source.events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0));
+
+    SlowFolder::hold(false);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.status() == CalendarAuthorization::fullAccess, 10000);
+    QVERIFY(filesChanged.size() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(titles(source.events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0))),
+        QStringList { "Meeting" }, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(source.files(), CalendarFiles({ 1, 1 }), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.current(utc(2024, 3, 4, 9, 30), {}).size(), 1, 10000);
+    QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+}
+
+// A program that keeps one file per event, with names that say nothing of the date: a thousand
+// of them around the meeting of the day, whose name sorts last. Every file is read, and the
+// count says so.
+void TestIcsCalendarSource::oneFilePerEventMissesNothing()
+{
+    for (int i = 0; i < 1000; ++i) {
+        // Dates spread over two years, none on the meeting's day.
+        const QDateTime start = utc(2023, 1, 1, 8).addDays(i % 700 >= 428 ? i % 700 + 1 : i % 700);
+        const QByteArray stamp = start.toString(QStringLiteral("yyyyMMdd'T'hhmmss'Z'")).toLatin1();
+        write(QString::number(quint64(i) * 2654435761u % 4294967291u, 16) + QStringLiteral(".ics"),
+            calendar("BEGIN:VEVENT\nUID:u" + QByteArray::number(i) + "\nDTSTART:" + stamp
+                + "\nDURATION:PT30M\nSUMMARY:Other " + QByteArray::number(i) + "\nEND:VEVENT\n"));
+    }
+    write(QStringLiteral("zzzz-meeting.ics"),
+        calendar("BEGIN:VEVENT\nUID:m\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Meeting\nEND:VEVENT\n"));
+    QCOMPARE(titles(around(utc(2024, 3, 4, 9, 30))), QStringList { "Meeting" });
+    QCOMPARE(m_source->files(), CalendarFiles({ 1001, 1001 }));
+}
+
+// Past the cap on files, the ones written last are read, whatever their names; the count says
+// how many of them were.
+void TestIcsCalendarSource::pastTheCapTheLatestFilesAreRead()
+{
+    m_source->setFileCap(3);
+    const QStringList names { "a.ics", "e.ics", "b.ics", "d.ics", "c.ics" };
+    for (int i = 0; i < names.size(); ++i) {
+        const QString path = m_folder + QLatin1Char('/') + names[i];
+        write(names[i],
+            calendar("BEGIN:VEVENT\nUID:" + names[i].toLatin1() + "\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:"
+                + names[i].toLatin1() + "\nEND:VEVENT\n"));
+        // Written in the order of the list, a minute apart.
+        const struct timespec times[2] = { { 1700000000 + 60 * i, 0 }, { 1700000000 + 60 * i, 0 } };
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("calendar files skipped .*: 2")));
+    QList<CalendarEvent> events = around(utc(2024, 3, 4, 9));
+    QStringList read = titles(events);
+    read.sort();
+    QCOMPARE(read, QStringList({ "b.ics", "c.ics", "d.ics" }));
+    QCOMPARE(m_source->files(), CalendarFiles({ 5, 3 }));
 }
 
 QTEST_GUILESS_MAIN(TestIcsCalendarSource)

@@ -32,6 +32,8 @@ private slots:
     void domainInput();
     void domainRemoveTakesEveryCopy();
     void keywordLine();
+    void keywordLineOfAHandWrittenList_data();
+    void keywordLineOfAHandWrittenList();
     void keywordInput();
     void appMenu_data();
     void appMenu();
@@ -151,6 +153,41 @@ void TestListEditors::keywordLine()
     QVERIFY(edits.first().first().toStringList().isEmpty());
     QCOMPARE(editor.findChild<QLabel *>("words")->text(), QStringLiteral("None"));
     QVERIFY(clear->isHidden());
+}
+
+void TestListEditors::keywordLineOfAHandWrittenList_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QString>("shown");
+    QStringList many;
+    for (int i = 0; i < 200000; ++i)
+        many << QStringLiteral("word%1").arg(i);
+    QString fitting;
+    int fit = 0;
+    while (fitting.size() + QStringLiteral(", word%1").arg(fit).size() <= KeywordListEditor::maxShownCharacters)
+        fitting += (fit == 0 ? QString() : QStringLiteral(", ")) + QStringLiteral("word%1").arg(fit++);
+    QTest::newRow("200,000 words") << many
+                                   << fitting + QStringLiteral(" and ") + QString::number(200000 - fit)
+            + QStringLiteral(" more");
+    const QString huge(1 << 20, QLatin1Char('x'));
+    QTest::newRow("a word of a megabyte, then another")
+        << QStringList { huge, QStringLiteral("Focus") }
+        << QString(KeywordListEditor::maxShownCharacters - 1, QLatin1Char('x')) + QChar(0x2026)
+            + QStringLiteral(" and 1 more");
+    QTest::newRow("a word of a megabyte alone")
+        << QStringList { huge } << QString(KeywordListEditor::maxShownCharacters - 1, QLatin1Char('x')) + QChar(0x2026);
+}
+
+// A settings file written by hand may hold any number of words: the line shows what fits and
+// counts the rest, so the pane lays out a short line whatever the list.
+void TestListEditors::keywordLineOfAHandWrittenList()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QString, shown);
+    KeywordListEditor editor;
+    editor.setWords(words);
+    QCOMPARE(editor.words().size(), words.size());
+    QCOMPARE(editor.findChild<QLabel *>("words")->text(), shown);
 }
 
 void TestListEditors::keywordInput()

@@ -6,6 +6,8 @@
 #include "settings/MinuteOfDayPicker.h"
 #include "settings/WeekdayPicker.h"
 
+#include "SlowFolder.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -32,6 +35,8 @@ private slots:
     void focusStatus();
     void calendarStatus_data();
     void calendarStatus();
+    void folderLine_data();
+    void folderLine();
     void checkInRows_data();
     void checkInRows();
     void switchesWriteTheirSetting_data();
@@ -122,24 +127,37 @@ void TestWorkdayPane::focusStatus()
 void TestWorkdayPane::calendarStatus_data()
 {
     QTest::addColumn<int>("status");
-    QTest::addColumn<int>("files");
+    // -1: the calendar has not looked yet.
+    QTest::addColumn<int>("found");
+    QTest::addColumn<int>("read");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no folder") << int(CalendarAuthorization::notDetermined) << 0 << "Not asked yet: no folder chosen";
-    QTest::newRow("restricted") << int(CalendarAuthorization::restricted) << 0 << "Not allowed: can't read this folder";
-    QTest::newRow("unreadable") << int(CalendarAuthorization::denied) << 3 << "Not allowed: can't read this folder";
-    QTest::newRow("empty folder") << int(CalendarAuthorization::fullAccess) << 0
+    QTest::newRow("no folder") << int(CalendarAuthorization::notDetermined) << -1 << 0
+                               << "Not asked yet: no folder chosen";
+    QTest::newRow("restricted") << int(CalendarAuthorization::restricted) << -1 << 0
+                                << "Not allowed: can't read this folder";
+    QTest::newRow("unreadable") << int(CalendarAuthorization::denied) << 3 << 3 << "Not allowed: can't read this folder";
+    QTest::newRow("not looked yet") << int(CalendarAuthorization::fullAccess) << -1 << 0 << "Allowed";
+    QTest::newRow("empty folder") << int(CalendarAuthorization::fullAccess) << 0 << 0
                                   << "Allowed, but no .ics files here yet";
-    QTest::newRow("one file") << int(CalendarAuthorization::fullAccess) << 1 << "Allowed: reading 1 .ics file";
-    QTest::newRow("many files") << int(CalendarAuthorization::fullAccess) << 12 << "Allowed: reading 12 .ics files";
-    QTest::newRow("write only") << int(CalendarAuthorization::writeOnly) << 2 << "Write only (needs full access)";
-    QTest::newRow("unknown value") << 9 << 2 << "Not asked yet: no folder chosen";
+    QTest::newRow("one file") << int(CalendarAuthorization::fullAccess) << 1 << 1 << "Allowed: reading 1 .ics file";
+    QTest::newRow("many files") << int(CalendarAuthorization::fullAccess) << 12 << 12
+                                << "Allowed: reading 12 .ics files";
+    QTest::newRow("some left out") << int(CalendarAuthorization::fullAccess) << 1000 << 300
+                                   << "Allowed: reading 300 of 1000 .ics files";
+    QTest::newRow("none read") << int(CalendarAuthorization::fullAccess) << 1 << 0
+                               << "Allowed: reading 0 of 1 .ics files";
+    QTest::newRow("write only") << int(CalendarAuthorization::writeOnly) << 2 << 2 << "Write only (needs full access)";
+    QTest::newRow("unknown value") << 9 << 2 << 2 << "Not asked yet: no folder chosen";
 }
 
 void TestWorkdayPane::calendarStatus()
 {
     QFETCH(int, status);
-    QFETCH(int, files);
+    QFETCH(int, found);
+    QFETCH(int, read);
     QFETCH(QString, text);
+    const std::optional<CalendarFiles> files
+        = found < 0 ? std::nullopt : std::optional(CalendarFiles { found, read });
     QCOMPARE(WorkdayTexts::calendarStatus(CalendarAuthorization(status), files), text);
 }
 
@@ -370,8 +388,44 @@ void TestWorkdayPane::focusRowFollowsTheModel()
     QVERIFY(!pane->focusStatusLabel()->isVisible());
 }
 
+void TestWorkdayPane::folderLine_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("shown");
+    const QString usual = QStringLiteral("/home/me/.local/share/evolution/calendar/system");
+    QTest::newRow("a usual path") << usual << usual;
+    const QString edge(WorkdayTexts::maxShownFolder, QLatin1Char('a'));
+    QTest::newRow("just fits") << edge << edge;
+    QTest::newRow("a megabyte written by hand")
+        << QStringLiteral("/start") + QString(1 << 20, QLatin1Char('x')) + QStringLiteral("end")
+        << QStringLiteral("/start") + QString(WorkdayTexts::maxShownFolder / 2 - 6, QLatin1Char('x')) + QChar(0x2026)
+            + QString(WorkdayTexts::maxShownFolder / 2 - 4, QLatin1Char('x')) + QStringLiteral("end");
+}
+
+// The folder's line stays short whatever the settings file holds: a line as wide as a long path
+// would make the whole pane that wide, and drawing it took seconds.
+void TestWorkdayPane::folderLine()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, shown);
+    QCOMPARE(WorkdayTexts::shownFolder(folder), shown);
+    QVERIFY(shown.size() <= WorkdayTexts::maxShownFolder);
+    m_rig->calendar.status = CalendarAuthorization::fullAccess;
+    m_settings->setStoredCalendarSync(true);
+    m_settings->setCalendarFolder(folder);
+    auto pane = openPane();
+    QLabel *line = nullptr;
+    for (QLabel *label : pane->findChildren<QLabel *>()) {
+        if (label->text() == shown)
+            line = label;
+    }
+    QVERIFY(line);
+    QCOMPARE(line->toolTip(), folder.left(WorkdayTexts::maxFolderTip));
+}
+
 // Switched on with no folder chosen, the pane asks for one once; the chosen folder is stored
-// and its calendar files counted. With an unreadable folder it asks nothing.
+// and the files the calendar read are shown, as it says them. With an unreadable folder it asks
+// nothing. The pane itself never touches the folder, which may be on a disk slow to answer.
 void TestWorkdayPane::switchingTheCalendarOnAsksForAFolderOnce()
 {
     QTemporaryDir folder;
@@ -379,6 +433,8 @@ void TestWorkdayPane::switchingTheCalendarOnAsksForAFolderOnce()
         QFile file(folder.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+    SlowFolder::watch(folder.path());
+    const auto stop = qScopeGuard([] { SlowFolder::stopWatching(); });
     m_rig->calendar.status = CalendarAuthorization::notDetermined;
     m_model->calendar().refreshStatus();
     auto pane = openPane();
@@ -393,7 +449,17 @@ void TestWorkdayPane::switchingTheCalendarOnAsksForAFolderOnce()
     QCOMPARE(stored().value("calendarSync").toBool(), true);
     QCOMPARE(stored().value("calendarFolder").toString(), folder.path());
     QVERIFY(pane->calendarStatusLabel()->isVisible());
+    QCOMPARE(pane->calendarStatusLabel()->text(), QStringLiteral("Allowed"));
+    // The calendar's look comes in later, and the line follows it.
+    m_rig->calendar.calendarFiles = CalendarFiles { 2, 2 };
+    emit m_rig->calendar.eventsChanged();
     QCOMPARE(pane->calendarStatusLabel()->text(), QStringLiteral("Allowed: reading 2 .ics files"));
+    m_rig->calendar.calendarFiles = CalendarFiles { 1000, 300 };
+    emit m_rig->calendar.eventsChanged();
+    QCOMPARE(pane->calendarStatusLabel()->text(), QStringLiteral("Allowed: reading 300 of 1000 .ics files"));
+    pane->hide();
+    pane->show();
+    QCOMPARE(SlowFolder::mainThreadLooks(), 0);
 
     // Off and on again with access: nothing asked.
     m_settings->setStoredCalendarSync(false);
@@ -409,6 +475,7 @@ void TestWorkdayPane::switchingTheCalendarOnAsksForAFolderOnce()
     QVERIFY(pane->chooseFolderButton()->isVisible());
     QTest::mouseClick(pane->chooseFolderButton(), Qt::LeftButton);
     QCOMPARE(m_asked, 2);
+    QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
 }
 
 void TestWorkdayPane::openingWithTheCalendarOnAsksNothing()

@@ -15,8 +15,10 @@ public:
 
     CalendarAuthorization authorizationStatus() override { return status; }
     QList<CalendarEvent> events(const QDateTime &from, const QDateTime &to) override;
+    std::optional<CalendarFiles> files() const override { return calendarFiles; }
 
     CalendarAuthorization status = CalendarAuthorization::fullAccess;
     QList<CalendarEvent> calendar;
+    std::optional<CalendarFiles> calendarFiles;
     QList<QPair<QDateTime, QDateTime>> fetches;
 };

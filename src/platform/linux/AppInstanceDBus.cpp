@@ -11,10 +11,14 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 #include <unistd.h>
 
@@ -39,20 +43,24 @@ public:
 public slots:
     Q_SCRIPTABLE void Open(const QStringList &links)
     {
-        if (!fromOurUser())
-            return;
-        // Each link may rewrite a store: a call carries a few, each of a size that can hold a
-        // task or thought the command line would take. The rest is refused, and said so.
-        const QStringList taken = AppInstanceDBus::boundedLinks(links);
-        if (taken.size() == links.size() || !taken.isEmpty())
-            m_instance->receive(taken);
-        if (const qsizetype refused = links.size() - taken.size(); refused > 0)
-            sendErrorReply(QDBusError::InvalidArgs, AppInstance::linksRefused(refused));
+        whenOurUser([this, links](const QDBusMessage &call, QDBusConnection &bus) {
+            // Each link may rewrite a store: a call carries a few, each of a size that can hold
+            // a task or thought the command line would take. The rest is refused, and said so.
+            const QStringList taken = AppInstanceDBus::boundedLinks(links);
+            if (taken.size() == links.size() || !taken.isEmpty())
+                m_instance->receive(taken);
+            if (const qsizetype refused = links.size() - taken.size(); refused > 0)
+                bus.send(call.createErrorReply(QDBusError::InvalidArgs, AppInstance::linksRefused(refused)));
+            else
+                bus.send(call.createReply());
+        });
     }
     Q_SCRIPTABLE void Activate()
     {
-        if (fromOurUser())
+        whenOurUser([this](const QDBusMessage &call, QDBusConnection &bus) {
             m_instance->receive({});
+            bus.send(call.createReply());
+        });
     }
 
     // The five actions: answered once they are carried out and what they changed is saved, or
@@ -69,36 +77,66 @@ public slots:
     // Not behind the automation switch: the Focus-filter setting decides what it does.
     Q_SCRIPTABLE void SetFocusFilter(bool workHours, bool quiet)
     {
-        if (fromOurUser())
+        whenOurUser([this, workHours, quiet](const QDBusMessage &call, QDBusConnection &bus) {
             emit m_instance->focusFilterRequested(workHours, quiet);
-    }
-
-private:
-    void command(const ExternalCommand &command)
-    {
-        if (!fromOurUser())
-            return;
-        if (const QString problem = AppInstance::problem(command); !problem.isEmpty()) {
-            sendErrorReply(QDBusError::InvalidArgs, problem);
-            return;
-        }
-        // The answer may come after this returns: the call waits for it, the bus does not.
-        setDelayedReply(true);
-        m_instance->run(command, [call = message(), bus = connection()](const QString &refusal) mutable {
-            bus.send(refusal.isEmpty() ? call.createReply()
-                                       : call.createErrorReply(AppInstanceDBus::notAllowedError, refusal));
+            bus.send(call.createReply());
         });
     }
 
-    bool fromOurUser()
+private:
+    // How many callers of the user's own are remembered; past that the list starts again.
+    static constexpr qsizetype maxKnownCallers = 256;
+
+    void command(const ExternalCommand &command)
     {
-        const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
-        if (uid.isValid() && uid.value() == uint(::getuid()))
-            return true;
-        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user's own session may open ZU!."));
-        return false;
+        whenOurUser([this, command](const QDBusMessage &call, QDBusConnection &bus) {
+            if (const QString problem = AppInstance::problem(command); !problem.isEmpty()) {
+                bus.send(call.createErrorReply(QDBusError::InvalidArgs, problem));
+                return;
+            }
+            // The answer may come later still: the call waits for it, the bus does not.
+            m_instance->run(command, [call, bus](const QString &refusal) mutable {
+                bus.send(refusal.isEmpty() ? call.createReply()
+                                           : call.createErrorReply(AppInstanceDBus::notAllowedError, refusal));
+            });
+        });
     }
 
+    // Runs `then` with the call once its sender is known to run as the user, and refuses it
+    // otherwise; either way the call is answered later, from `then` or here. The bus daemon is
+    // asked without waiting: the main thread never waits on another process, and a daemon slow
+    // to answer only delays this call. A sender's unique name is never given to another
+    // connection, so one found to be the user's is not asked about again.
+    void whenOurUser(std::function<void(const QDBusMessage &, QDBusConnection &)> then)
+    {
+        setDelayedReply(true);
+        const QDBusMessage call = message();
+        QDBusConnection bus = connection();
+        const QString sender = call.service();
+        if (m_ourCallers.contains(sender)) {
+            then(call, bus);
+            return;
+        }
+        const QDBusPendingCall pending
+            = bus.interface()->asyncCall(QStringLiteral("GetConnectionUnixUser"), sender);
+        auto *watcher = new QDBusPendingCallWatcher(pending, this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, call, bus, sender, then = std::move(then)](QDBusPendingCallWatcher *finished) mutable {
+                finished->deleteLater();
+                const QDBusPendingReply<uint> uid = *finished;
+                if (uid.isError() || uid.value() != uint(::getuid())) {
+                    bus.send(call.createErrorReply(
+                        QDBusError::AccessDenied, QStringLiteral("Only the user's own session may open ZU!.")));
+                    return;
+                }
+                if (m_ourCallers.size() >= maxKnownCallers)
+                    m_ourCallers.clear();
+                m_ourCallers.insert(sender);
+                then(call, bus);
+            });
+    }
+
+    QSet<QString> m_ourCallers;
     AppInstanceDBus *m_instance;
 };
 

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,7 +36,7 @@ struct FileStamp
     QString key() const { return file.keyFor(name); }
 };
 
-// The first maxFiles names of the folder, stamped, and how many names come after them.
+// The first maxListed names of the folder, stamped, and how many names come after them.
 struct Listing
 {
     std::vector<FileStamp> stamps;
@@ -50,7 +51,7 @@ Listing listingOf(const QString &folder)
     const QStringList names = QDir(folder).entryList(
         { QStringLiteral("*.ics") }, QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     Listing listing;
-    const qsizetype stamped = std::min<qsizetype>(names.size(), IcsCalendarSource::maxFiles);
+    const qsizetype stamped = std::min<qsizetype>(names.size(), IcsCalendarSource::maxListed);
     listing.stamps.reserve(size_t(stamped));
     // The count past the cap is all that matters of the rest.
     listing.beyondCap = names.size() - stamped;
@@ -63,6 +64,30 @@ Listing listingOf(const QString &folder)
         listing.stamps.push_back(std::move(stamp));
     }
     return listing;
+}
+
+// The places in the listing of the files a read takes, in name order: every regular file of at
+// most maxFileBytes while there are at most `cap` of them, else the `cap` changed last,
+// since a calendar program that keeps one file per event writes the new ones, and the events
+// to come, last.
+std::vector<int> filesToRead(const Listing &listing, int cap)
+{
+    std::vector<int> chosen;
+    for (int file = 0; file < int(listing.stamps.size()); ++file) {
+        const FileStamp &stamp = listing.stamps[size_t(file)];
+        if (stamp.regular && stamp.file.size <= IcsCalendarSource::maxFileBytes)
+            chosen.push_back(file);
+    }
+    if (chosen.size() <= size_t(cap))
+        return chosen;
+    const auto modified = [&listing](int file) {
+        const RegularFile::Stamp &stamp = listing.stamps[size_t(file)].file;
+        return std::pair(stamp.modifiedSeconds, stamp.modifiedNanoseconds);
+    };
+    std::stable_sort(chosen.begin(), chosen.end(), [&](int a, int b) { return modified(a) > modified(b); });
+    chosen.resize(size_t(cap));
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
 }
 
 } // namespace
@@ -80,7 +105,10 @@ struct IcsCalendarSource::Shared
 struct IcsCalendarSource::Read
 {
     QString folder;
+    // Anything but fullAccess comes with nothing else.
+    CalendarAuthorization status = CalendarAuthorization::fullAccess;
     Listing listing;
+    CalendarFiles files;
     // The range read: the occurrences overlapping it, at most maxOccurrences, by start.
     QDateTime from;
     QDateTime to;
@@ -147,20 +175,34 @@ void keepFairly(QList<FileOccurrence> &kept, IcsCalendarSource::Read &read, QSet
     read.occurrencesLeftOut = true;
 }
 
-// Runs on the reading thread: touches nothing but its arguments.
+// Runs on the reading thread: touches nothing but its arguments. `listed` is set once the
+// folder answered its stat and its listing.
 std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder, const QDateTime &from,
     const QDateTime &to, const std::shared_ptr<const IcsCalendarSource::Read> &previous, const std::atomic_bool &cancel,
-    IcsCalendarSource::Shared &shared, const QString &helperProgram, int helperBudgetMs)
+    std::atomic_bool &listed, IcsCalendarSource::Shared &shared, const QString &helperProgram, int helperBudgetMs,
+    int fileCap)
 {
-    Listing listing = listingOf(folder);
-    if (previous && previous->folder == folder && previous->listing == listing && previous->covers(from, to))
-        return previous;
-
     auto read = std::make_shared<IcsCalendarSource::Read>();
     read->folder = folder;
+    const QFileInfo info(folder);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
+        listed.store(true);
+        read->status = CalendarAuthorization::denied;
+        if (previous && previous->folder == folder && previous->status == read->status)
+            return previous;
+        return read;
+    }
+    Listing listing = listingOf(folder);
+    listed.store(true);
+    if (previous && previous->folder == folder && previous->status == CalendarAuthorization::fullAccess
+        && previous->listing == listing && previous->covers(from, to))
+        return previous;
+
     read->from = from;
     read->to = to.addSecs(IcsCalendarSource::readAhead);
-    read->skippedFiles = listing.beyondCap;
+    read->files.found = int(listing.stamps.size() + listing.beyondCap);
+    const std::vector<int> chosen = filesToRead(listing, fileCap);
+    read->skippedFiles = read->files.found - qsizetype(chosen.size());
     // One helper for the whole read, started with the first file it is given.
     HelperProcess helper("calendar", helperProgram);
     int budget = IcsCalendarSource::maxEvents;
@@ -168,12 +210,11 @@ std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder,
     QList<FileOccurrence> kept;
     // The files whose occurrences were cut, by their place in the listing.
     QSet<int> cut;
-    for (int file = 0; file < int(listing.stamps.size()); ++file) {
+    for (const int file : chosen) {
         const FileStamp &stamp = listing.stamps[size_t(file)];
         if (cancel.load(std::memory_order_relaxed))
             return nullptr;
-        if (!stamp.regular || stamp.file.size > IcsCalendarSource::maxFileBytes
-            || total + stamp.file.size > IcsCalendarSource::maxTotalBytes) {
+        if (total + stamp.file.size > IcsCalendarSource::maxTotalBytes) {
             ++read->skippedFiles;
             continue;
         }
@@ -216,6 +257,7 @@ std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder,
             ++read->failedFiles;
             continue;
         }
+        ++read->files.read;
         budget -= std::min(budget, result->eventsRead);
         // The file's own share between its series, checked here rather than taken on trust.
         IcsExpansion::orderFairly(result->events);
@@ -260,8 +302,11 @@ IcsCalendarSource::IcsCalendarSource(const QString &folder, QObject *parent)
     , m_helperBudgetMs(helperBudgetMs * (HelperProcess::sanitized ? 4 : 1))
     , m_cancel(std::make_shared<std::atomic_bool>(false))
     , m_shared(std::make_shared<Shared>())
+    , m_listed(std::make_shared<std::atomic_bool>(true))
 {
     m_shared->owner = this;
+    m_listingTimer.setSingleShot(true);
+    connect(&m_listingTimer, &QTimer::timeout, this, &IcsCalendarSource::listingLate);
 }
 
 IcsCalendarSource::~IcsCalendarSource()
@@ -282,16 +327,43 @@ void IcsCalendarSource::setFolder(const QString &folder)
     m_cancel->store(true);
     m_cancel = std::make_shared<std::atomic_bool>(false);
     m_busy = false;
+    m_late = false;
+    m_asked.reset();
+    m_listingTimer.stop();
 }
 
 CalendarAuthorization IcsCalendarSource::authorizationStatus()
 {
     if (m_folder.isEmpty())
         return CalendarAuthorization::notDetermined;
-    const QFileInfo info(m_folder);
-    if (info.isDir() && info.isReadable() && info.isExecutable())
+    if (m_late)
+        return CalendarAuthorization::denied;
+    // Before the first look is in, the folder counts as readable, as it was when it was picked.
+    if (!m_read)
         return CalendarAuthorization::fullAccess;
-    return CalendarAuthorization::denied;
+    return m_read->status;
+}
+
+std::optional<CalendarFiles> IcsCalendarSource::files() const
+{
+    if (!m_read || m_read->status != CalendarAuthorization::fullAccess)
+        return std::nullopt;
+    return m_read->files;
+}
+
+void IcsCalendarSource::check()
+{
+    if (m_folder.isEmpty() || m_busy)
+        return;
+    // The range the events were last asked for, so that nothing changed reads nothing; the
+    // hours around now before any.
+    if (m_asked) {
+        startRead(m_asked->first, m_asked->second);
+    } else {
+        constexpr qint64 halfDay = 43200;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        startRead(now.addSecs(-halfDay), now.addSecs(halfDay));
+    }
 }
 
 QList<CalendarEvent> IcsCalendarSource::events(const QDateTime &from, const QDateTime &to)
@@ -300,6 +372,7 @@ QList<CalendarEvent> IcsCalendarSource::events(const QDateTime &from, const QDat
         return {};
     const QDateTime rangeFrom = from.toUTC();
     const QDateTime rangeTo = to.toUTC();
+    m_asked = { rangeFrom, rangeTo };
     // Every question also checks the folder for changes, which costs a listing when nothing changed.
     if (!m_busy)
         startRead(rangeFrom, rangeTo);
@@ -314,13 +387,17 @@ void IcsCalendarSource::startRead(const QDateTime &from, const QDateTime &to)
     const QString folder = m_folder;
     const std::shared_ptr<const Read> previous = m_read;
     const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
+    m_listed = std::make_shared<std::atomic_bool>(false);
     if (!m_background) {
-        take(readFolder(folder, from, to, previous, *cancel, *m_shared, m_helperProgram, m_helperBudgetMs));
+        take(readFolder(folder, from, to, previous, *cancel, *m_listed, *m_shared, m_helperProgram, m_helperBudgetMs,
+            m_fileCap));
         return;
     }
-    std::thread([shared = m_shared, folder, from, to, previous, cancel, program = m_helperProgram,
-                    budget = m_helperBudgetMs] {
-        std::shared_ptr<const Read> read = readFolder(folder, from, to, previous, *cancel, *shared, program, budget);
+    m_listingTimer.start(m_listingBudgetMs);
+    std::thread([shared = m_shared, folder, from, to, previous, cancel, listed = m_listed,
+                    program = m_helperProgram, budget = m_helperBudgetMs, cap = m_fileCap] {
+        std::shared_ptr<const Read> read
+            = readFolder(folder, from, to, previous, *cancel, *listed, *shared, program, budget, cap);
         if (cancel->load())
             return;
         // The source is there while the lock is held; what is posted to it goes with it.
@@ -337,12 +414,32 @@ void IcsCalendarSource::startRead(const QDateTime &from, const QDateTime &to)
     }).detach();
 }
 
+void IcsCalendarSource::listingLate()
+{
+    if (!m_busy || m_late || m_listed->load())
+        return;
+    // The read goes on and is taken when it comes; until then nothing is asked of the folder.
+    m_late = true;
+    qCWarning(lcCalendar) << "the calendar folder did not answer within" << m_listingBudgetMs
+                          << "ms; it counts as unreadable until it does";
+    emit eventsChanged();
+}
+
 void IcsCalendarSource::take(const std::shared_ptr<const Read> &read)
 {
     m_busy = false;
-    if (!read || read == m_read || read->folder != m_folder)
+    m_listingTimer.stop();
+    const bool wasLate = std::exchange(m_late, false);
+    if (!read || read == m_read || read->folder != m_folder) {
+        if (wasLate)
+            emit eventsChanged();
         return;
+    }
     m_read = read;
+    if (read->status != CalendarAuthorization::fullAccess) {
+        emit eventsChanged();
+        return;
+    }
     ++m_reads;
 
     // Once per read, and nothing personal: no titles, and only the names of the files that
