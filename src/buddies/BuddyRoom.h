@@ -306,9 +306,9 @@ public:
     // Handshakes in progress at once (seats), in all and from one address. Seats count by the
     // address itself, not by its network: on the local network one machine can take any number
     // of addresses, and a buddy on the same network shares its prefix (all of link-local does).
-    // When a newcomer needs a seat, the address holding the most seats gives one up; among
-    // equals the seat worth least goes (seatWorth), the oldest first. A newcomer counts as a
-    // connection that has said nothing yet, in its first moments.
+    // When a newcomer makes the table or its address go over, the address holding the most
+    // seats gives one up; among equals the seat worth least goes (seatWorth), the oldest first.
+    // The newcomer is recorded and read first, like every other seat, and may be the one to go.
     static constexpr int pendingLimit = 16;
     static constexpr int pendingPerAddress = 4;
     // A new connection's first moments: silent this long, it is worth less than any that has
@@ -321,7 +321,7 @@ public:
     // so hellos under a buddy's (public) id cannot fill the table.
     static constexpr int rejoinsPerBuddy = 4;
     // Rejoin hellos from one address that get a key exchange, per second; the rest are asked to
-    // try again in a moment. A buddy's click needs one.
+    // try again in a moment. A buddy's click needs one, and gives it back once its key is proved.
     static constexpr int rejoinsPerAddressPerSecond = 2;
     // The host's line about a flood of connections goes this long after the last one was cut.
     static constexpr qint64 floodQuietMs = 30 * 1000;
