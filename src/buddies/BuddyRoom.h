@@ -314,8 +314,8 @@ public:
     // A new connection's first moments: silent this long, it is worth less than any that has
     // said a hello, and it is given up before one still in its first moments.
     static constexpr qint64 firstFrameGraceMs = 200;
-    // A seat that said its hello keeps its worth this long after its challenge: time enough for
-    // an honest guest's auth.
+    // A pairing that said its hello keeps its worth this long after its challenge: time enough
+    // for an honest guest's auth. A rejoin under a remembered id keeps its worth until it ends.
     static constexpr qint64 authGraceMs = 500;
     // Rejoins under one remembered id waiting for their auth: a newer one makes the oldest go,
     // so hellos under a buddy's (public) id cannot fill the table.
@@ -423,7 +423,7 @@ private:
     // The seat to give up: of the address holding the most, the one worth least, the oldest.
     BuddyLink *seatToGiveUp() const;
     // What a seat is worth when one has to go: the lowest goes first.
-    enum class SeatWorth { staleSilent, stalePairing, staleRejoin, youngSilent, youngPairing, youngRejoin };
+    enum class SeatWorth { staleSilent, stalePairing, youngSilent, youngPairing, rejoin };
     static SeatWorth seatWorth(const HostPending &record, const QDateTime &at);
     // A flood was cut (a seat given up, a newcomer sent away, a hello asked to wait): said on
     // the host's line and once in the log, until a quiet spell. `pairing`: pairing hellos were

@@ -301,10 +301,12 @@ BuddyRoom::SeatWorth BuddyRoom::seatWorth(const HostPending &record, const QDate
     if (!record.heard) {
         return record.startedAt.msecsTo(at) >= firstFrameGraceMs ? SeatWorth::staleSilent : SeatWorth::youngSilent;
     }
-    // A hello heard and answered: an honest guest's auth follows within a round trip.
-    const bool young = !record.challengedAt.isValid() || record.challengedAt.msecsTo(at) < authGraceMs;
+    // A trusted hello under a remembered id, answered: worth more than anything else, however
+    // long its auth takes. There are few of them (rejoinsPerBuddy, takeRejoinTurn).
     if (record.auth && !record.auth->pairing)
-        return young ? SeatWorth::youngRejoin : SeatWorth::staleRejoin;
+        return SeatWorth::rejoin;
+    // A pairing: an honest guest's auth follows its challenge within a round trip.
+    const bool young = !record.challengedAt.isValid() || record.challengedAt.msecsTo(at) < authGraceMs;
     return young ? SeatWorth::youngPairing : SeatWorth::stalePairing;
 }
 

@@ -41,6 +41,7 @@ private slots:
     void rememberedBuddyGetsInUnderAFlood_data();
     void rememberedBuddyGetsInUnderAFlood();
     void rejoinsUnderABuddysIdAreBounded();
+    void slowRejoinKeepsItsSeat();
     void helloOnItsWayIsReadFirst();
     void listenerTakesAFewConnectionsPerTurn();
     void pairingWaitsItsTurnInAFlood();
@@ -579,6 +580,30 @@ void TestBuddyRoomLimits::rejoinsUnderABuddysIdAreBounded()
         QVERIFY(visits.back()->joinByKey(key));
     }
     QCOMPARE(host.room.memberCount(), 1);
+}
+
+void TestBuddyRoomLimits::slowRejoinKeepsItsSeat()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("honest"), QStringLiteral("Honest"), key);
+    // The buddy's hello was answered; its auth is slow to come (a slow network, a busy guest).
+    RigGuest honest(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
+    honest.sendHello(true, BuddyKeys::nonce(), key);
+    QVERIFY(honest.last<BuddyMessage::Challenge>());
+    host.advanceMs(BuddyRoom::handshakeLimitMs / 2);
+    // Meanwhile 64 addresses open connection after connection: none of them makes it go.
+    std::vector<std::unique_ptr<RigGuest>> crowd;
+    for (int i = 0; i < 256; ++i) {
+        host.advanceMs(1);
+        crowd.push_back(std::make_unique<RigGuest>(
+            host, QStringLiteral("m%1").arg(i), QStringLiteral("M"), attackerAddress(i % 64)));
+    }
+    QVERIFY(!honest.cut());
+    QVERIFY(honest.answerChallenge());
+    QVERIFY(honest.last<BuddyMessage::Welcome>());
 }
 
 void TestBuddyRoomLimits::listenerTakesAFewConnectionsPerTurn()
