@@ -365,20 +365,31 @@ void BuddyRoom::noteFlood(bool pairing)
 
 void BuddyRoom::makeRoomForRejoin(const QString &id)
 {
+    // The oldest rejoin waiting under that id goes once it has its share; the oldest of all once
+    // rejoins hold half the table, so hellos under the ids of several buddies cannot fill it
+    // with seats that outrank every other.
+    const HostPending *oldestOfId = nullptr;
     const HostPending *oldest = nullptr;
-    int waiting = 0;
+    int ofId = 0;
+    int all = 0;
     for (const HostPending &record : std::as_const(m_pending)) {
-        if (!record.auth || record.auth->pairing || record.auth->id != id)
+        if (!record.auth || record.auth->pairing)
             continue;
-        ++waiting;
+        ++all;
         if (!oldest || record.order < oldest->order)
             oldest = &record;
+        if (record.auth->id != id)
+            continue;
+        ++ofId;
+        if (!oldestOfId || record.order < oldestOfId->order)
+            oldestOfId = &record;
     }
-    if (waiting < rejoinsPerBuddy)
+    const HostPending *going = ofId >= rejoinsPerBuddy ? oldestOfId : all >= pendingLimit / 2 ? oldest : nullptr;
+    if (!going)
         return;
     noteFlood();
     // Its onClose takes it out of the table.
-    oldest->link->close();
+    going->link->close();
 }
 
 bool BuddyRoom::takeRejoinTurn(const QString &address)

@@ -571,6 +571,18 @@ void TestBuddyRoomLimits::rejoinsUnderABuddysIdAreBounded()
     QCOMPARE(challenged, 8 * BuddyRoom::rejoinsPerAddressPerSecond);
     QCOMPARE(host.room.problem(), floodLine(false));
 
+    // Under the ids of four remembered buddies, from sixty-four more addresses: rejoins waiting
+    // for their auth never hold more than half the table.
+    for (int i = 0; i < 4; ++i)
+        host.trust.remember(QStringLiteral("b%1").arg(i), QStringLiteral("B"), BuddyKeys::newBuddyKey());
+    for (int i = 0; i < 64; ++i) {
+        host.advanceMs(1);
+        crowd.push_back(std::make_unique<RigGuest>(
+            host, QStringLiteral("b%1").arg(i % 4), QStringLiteral("Mal"), attackerAddress(8 + i)));
+        crowd.back()->sendHello(true);
+        QVERIFY(host.room.pendingCount() <= BuddyRoom::pendingLimit / 2);
+    }
+
     // The buddy itself, from its own address, gets its exchange and gets in, as often as it
     // comes: a rejoin that proved its key takes no turn.
     std::vector<std::unique_ptr<RigGuest>> visits;
