@@ -472,9 +472,9 @@ void TestBuddyAttacks::oneClickGoesOnlyWhereTheKeyIsProven()
         if (hungUp)
             guest.tap->guestSide->hangUp();
         if (LookAlikeAnswer(answer) == LookAlikeAnswer::silent) {
-            // Given up after the join's time: a place of its own time each.
+            // Not waited for: the next place goes after a moment without an answer.
             QCOMPARE(guest.dialled, QStringList { lookAlikeAddress });
-            host.advanceMs(10 * 1000 + 1);
+            host.advanceMs(BuddyRoom::nextPlaceAfterMs);
             guest.room.tick(host.own, host.now());
         }
         // Nothing proven there, the join went on to the other place.
@@ -497,7 +497,9 @@ void TestBuddyAttacks::noPlaceProvesTheKey_data()
     // The real room may be full or away rather than absent: that is what the user reads, and the
     // key is offered again next time.
     QTest::newRow("one says full") << int(LookAlikeAnswer::full) << "Hosty's room is full." << false;
-    QTest::newRow("one hangs up") << int(LookAlikeAnswer::hangsUp) << "Couldn't reach Hosty's room." << false;
+    // Reached, then cut without a word: the room may only be busy.
+    QTest::newRow("one hangs up") << int(LookAlikeAnswer::hangsUp)
+                                  << "Hosty's room didn't answer: it may be busy. Try again in a moment." << false;
 }
 
 void TestBuddyAttacks::noPlaceProvesTheKey()
