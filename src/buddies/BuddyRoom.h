@@ -248,6 +248,10 @@ public:
     static constexpr qint64 placeLimitMs = 10 * 1000;
     static constexpr qint64 nextPlaceAfterMs = 250;
     static constexpr qint64 joinLimitMs = 20 * 1000;
+    // An address that was reached and then closed without a word (a room flooded with
+    // connections gives seats up that way) is tried again after 250 ms, then after twice as long
+    // each time, at most this many times, while the join's bound lasts.
+    static constexpr int retriesPerAddress = 5;
 
 private:
     // One address of a join, from its connection to the host's answer to the hello.
@@ -267,7 +271,9 @@ private:
         refusedKey,
         // A plain denial of another reason.
         denied,
-        // Reached, then closed or silent without an answer.
+        // Reached, then closed by the other end without a word.
+        cut,
+        // Reached, then silent until its time was up.
         unanswered,
         // Never reached.
         unreachable,
@@ -288,6 +294,9 @@ private:
         QList<NearbyPlace> untried;
         // Addresses being tried, none of them answered yet.
         QHash<BuddyLink *, ClientAttempt> attempts;
+        // Addresses cut without a word, to be tried again from a time on; and how often each was.
+        QList<QPair<NearbyPlace, QDateTime>> again;
+        QHash<QString, int> cuts;
         // The address that answered (a challenge that proved the key, or a pairing's): the join
         // goes on there alone, on m_hostLink.
         std::optional<ClientAttempt> chosen;

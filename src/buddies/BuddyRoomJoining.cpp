@@ -236,6 +236,7 @@ void BuddyRoom::startAttempt()
         if (!key) {
             // The key was forgotten meanwhile: nothing more to try with.
             m_client->untried.clear();
+            m_client->again.clear();
             if (m_client->attempts.isEmpty())
                 joinFailed();
             return;
@@ -293,8 +294,10 @@ void BuddyRoom::advanceJoin(const QDateTime &now)
         return;
     }
     const bool overBound = m_client->startedAt.msecsTo(now) > joinLimitMs;
-    if (overBound)
+    if (overBound) {
         m_client->untried.clear();
+        m_client->again.clear();
+    }
     // Each address has its own time; past the join's bound every one is given up.
     const QList<BuddyLink *> links = m_client->attempts.keys();
     for (BuddyLink *link : links) {
@@ -306,31 +309,56 @@ void BuddyRoom::advanceJoin(const QDateTime &now)
         if (overBound || attempt->startedAt.msecsTo(now) > placeLimitMs)
             attemptFailed(link, attempt->connected ? AttemptEnd::unanswered : AttemptEnd::unreachable);
     }
-    if (m_client && !m_client->denied && !m_client->untried.isEmpty()
-        && m_client->lastStartedAt.msecsTo(now) >= nextPlaceAfterMs)
+    if (!m_client || m_client->denied)
+        return;
+    // Addresses cut before are due again.
+    for (qsizetype i = 0; i < m_client->again.size();) {
+        if (m_client->again.at(i).second <= now)
+            m_client->untried.append(m_client->again.takeAt(i).first);
+        else
+            ++i;
+    }
+    if (!m_client->untried.isEmpty()
+        && (m_client->attempts.isEmpty() || m_client->lastStartedAt.msecsTo(now) >= nextPlaceAfterMs))
         startAttempt();
+    else if (m_client->attempts.isEmpty() && m_client->untried.isEmpty() && m_client->again.isEmpty())
+        joinFailed();
 }
 
 void BuddyRoom::attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<BuddyDenial> denial)
 {
     if (!m_client || !m_client->attempts.contains(link))
         return;
-    m_client->attempts.remove(link);
+    const ClientAttempt attempt = m_client->attempts.take(link);
     if (end != AttemptEnd::refusedKey && !m_client->otherFailure) {
         m_client->otherFailure = true;
         m_client->otherDenial = denial;
     } else if (end == AttemptEnd::denied && !m_client->otherDenial) {
         m_client->otherDenial = denial;
     }
-    if (end == AttemptEnd::unanswered)
+    if (end == AttemptEnd::unanswered || end == AttemptEnd::cut)
         m_client->unanswered = true;
     dropLink(link);
+    if (end == AttemptEnd::cut) {
+        // The room may have given our seat up to make room in a flood: once more, a little later,
+        // while the join's bound allows.
+        const int cuts = ++m_client->cuts[attempt.place.address];
+        const qint64 afterMs = nextPlaceAfterMs << (cuts - 1);
+        const QDateTime now = m_clock->now();
+        if (cuts <= retriesPerAddress && m_client->startedAt.msecsTo(now) + afterMs < joinLimitMs) {
+            m_client->again.append({ attempt.place, now.addMSecs(afterMs) });
+            QTimer::singleShot(afterMs + 5, Qt::PreciseTimer, this, [this] {
+                if (m_role.kind == BuddyRole::Kind::joining)
+                    advanceJoin(m_clock->now());
+            });
+        }
+    }
     if (!m_client->untried.isEmpty()) {
         // Another address, or another place carrying the same id: the real room may be there.
         startAttempt();
         return;
     }
-    if (m_client && m_client->attempts.isEmpty() && !m_client->denied)
+    if (m_client && m_client->attempts.isEmpty() && m_client->again.isEmpty() && !m_client->denied)
         joinFailed();
 }
 
@@ -619,7 +647,7 @@ void BuddyRoom::clientLinkClosed(BuddyLink *link)
 {
     // An address that closed before it answered: the next one may be the real room.
     if (m_client && m_client->attempts.contains(link)) {
-        attemptFailed(link, m_client->attempts[link].connected ? AttemptEnd::unanswered : AttemptEnd::unreachable);
+        attemptFailed(link, m_client->attempts[link].connected ? AttemptEnd::cut : AttemptEnd::unreachable);
         return;
     }
     if (!m_hostLink || m_hostLink != link)

@@ -532,14 +532,22 @@ void TestBuddyAttacks::noPlaceProvesTheKey()
         guest.tap->guestSide->becomeReady();
     guest.tap->guestSide->arrive(BuddyWire::frame(
         BuddyWire::Kind::plain, BuddyMessage(BuddyMessage::Denied { BuddyDenial::unknownBuddy }).toJson()));
+    // A place that hung up without a word is dialled again while the join's bound lasts.
+    for (int step = 0; step < 300 && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+        if (guest.tap && guest.tap->guestSide && !guest.tap->guestSide->cancelled)
+            guest.tap->guestSide->hangUp();
+        host.advanceMs(100);
+        guest.room.tick(host.own, host.now());
+    }
 
     QVERIFY(guest.room.role() == BuddyRole::off());
     QCOMPARE(guest.room.problem(), std::optional<QString>(problem));
     QCOMPARE(guest.room.askingCode().has_value(), keySetAside);
     QCOMPARE(guest.trust.key(QStringLiteral("host-id")), std::optional<QByteArray>(key));
     // Set aside or not, the next click offers the key again only when it was not refused everywhere.
+    const qsizetype dialled = guest.dialled.size();
     guest.room.join(guest.room.nearby().first());
-    QCOMPARE(guest.dialled.size(), keySetAside ? 2 : 3);
+    QCOMPARE(guest.dialled.size(), dialled + (keySetAside ? 0 : 1));
 }
 
 void TestBuddyAttacks::otherVersionsAreNotListed()

@@ -250,6 +250,7 @@ private slots:
     void triesEveryAddressOfTheRoom_data();
     void triesEveryAddressOfTheRoom();
     void silentPlacesCostLittle();
+    void cutAddressIsTriedAgain();
     void noAddressAnswers_data();
     void noAddressAnswers();
     void pausedPairingSaysWhoseDoingItIs();
@@ -609,9 +610,18 @@ void TestBuddyRoomJoining::badHandshakeEndsTheJoin()
         guest.connections.constFirst()->hangUp();
         break;
     }
+    // A room reached that hangs up without a word may only be busy: it is tried again until
+    // the join's bound.
+    for (int step = 0; step < 300 && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+        if (guest.connections.constLast() && !guest.connections.constLast()->cancelled) {
+            guest.connections.constLast()->becomeReady();
+            guest.connections.constLast()->hangUp();
+        }
+        guest.advance(100);
+        guest.tick();
+    }
     QVERIFY(guest.room.role() == BuddyRole::off());
-    // A room reached that hangs up without a word may only be busy; a broken handshake is not
-    // a room to reach.
+    // A broken handshake is not a room to reach.
     QCOMPARE(guest.room.problem(),
         std::optional<QString>(fault >= 3 ? noAnswer : QStringLiteral("Couldn't reach Lab's room.")));
     QVERIFY(guest.connections.constFirst()->cancelled);
@@ -687,22 +697,25 @@ void TestBuddyRoomJoining::triesEveryAddressOfTheRoom()
     // An address that has not answered in a moment does not hold up the next one.
     guest.advance(BuddyRoom::nextPlaceAfterMs);
     guest.tick();
-    QCOMPARE(dialledAddresses(guest.dialled), (QStringList { QStringLiteral("::1"), QStringLiteral("127.0.0.1") }));
+    QCOMPARE(dialledAddresses(guest.dialled).mid(0, 2),
+        (QStringList { QStringLiteral("::1"), QStringLiteral("127.0.0.1") }));
     QVERIFY(guest.room.role() == BuddyRole::joining(hostKeyless));
 
-    HostEnd &host = guest.host();
+    HostEnd host(guest.connections.at(1));
     const BuddyMessage::Hello hello = host.open();
     QCOMPARE(hello.trusted, trusted);
     host.challenge(hello, trusted ? rememberedKey : QByteArrayLiteral("1234"));
     host.send(host.welcome(hostKeyless));
     QVERIFY(guest.room.role() == BuddyRole::joined(hostID, hostKeyless));
     QCOMPARE(guest.room.problem(), std::nullopt);
-    // The address that did not answer is let go.
-    QVERIFY(!first || first->cancelled);
-    // Nothing more is dialled once in.
+    // The addresses that did not answer are let go (one that hung up may have been dialled
+    // again meanwhile), and nothing more is dialled once in.
+    for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
+        QVERIFY(!connection || connection == guest.connections.at(1) || connection->cancelled);
+    const qsizetype dialled = guest.dialled.size();
     guest.advance(BuddyRoom::placeLimitMs + 1);
     guest.tick();
-    QCOMPARE(guest.dialled.size(), 2);
+    QCOMPARE(guest.dialled.size(), dialled);
     QVERIFY(guest.room.role().kind == BuddyRole::Kind::joined);
 }
 
@@ -741,6 +754,44 @@ void TestBuddyRoomJoining::silentPlacesCostLittle()
     // The look-alikes heard a hello each and are let go.
     for (int i = 0; i < 3; ++i)
         QVERIFY(!guest.connections.at(i) || guest.connections.at(i)->cancelled);
+}
+
+void TestBuddyRoomJoining::cutAddressIsTriedAgain()
+{
+    // A room flooded with connections gives seats up without a word: the address is dialled
+    // again a little later, each time twice as late, while the join's bound lasts.
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    guest.room.join(guest.list());
+    const QDateTime clicked = guest.clock.now();
+    QList<qint64> dialledAt { 0 };
+    while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 60 * 1000) {
+        if (guest.connections.size() > dialledAt.size())
+            dialledAt.append(clicked.msecsTo(guest.clock.now()));
+        FakeBuddyConnection *latest = guest.connections.constLast();
+        if (latest && !latest->cancelled) {
+            latest->becomeReady();
+            latest->hangUp();
+        }
+        guest.advance(10);
+        guest.tick();
+    }
+    const qint64 step = BuddyRoom::nextPlaceAfterMs;
+    QCOMPARE(dialledAt, (QList<qint64> { 0, step, 3 * step, 7 * step, 15 * step, 31 * step }));
+    QCOMPARE(guest.room.problem(), std::optional<QString>(noAnswer));
+
+    // Cut once, then let in.
+    guest.room.join(guest.list());
+    const qsizetype before = guest.connections.size();
+    guest.connections.constLast()->becomeReady();
+    guest.connections.constLast()->hangUp();
+    guest.advance(step);
+    guest.tick();
+    QCOMPARE(guest.connections.size(), before + 1);
+    HostEnd &host = guest.host();
+    host.challenge(host.open(), rememberedKey);
+    host.send(host.welcome(hostKeyless));
+    QVERIFY(guest.room.role() == BuddyRole::joined(hostID, hostKeyless));
 }
 
 void TestBuddyRoomJoining::noAddressAnswers_data()
