@@ -48,6 +48,38 @@ template <class Done> bool runUntil(RoomRig::LiveRoom &host, RoomRig::LiveRoom &
     return RoomRig::runUntil(done, limitMs);
 }
 
+// A room and a buddy that paired before.
+struct Paired
+{
+    Paired()
+    {
+        const QByteArray key = BuddyKeys::newBuddyKey();
+        host.trust.remember(QStringLiteral("friend-id"), QStringLiteral("Friend"), key);
+        buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
+    }
+
+    // One timed one-click rejoin, then the buddy leaves again; true when it got in.
+    bool rejoin(benchmark::State &state, const NearbyRoom &room, qint64 limitMs)
+    {
+        QElapsedTimer took;
+        took.start();
+        buddy.room.join(room);
+        runUntil(
+            host, buddy, [&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, limitMs);
+        state.SetIterationTime(double(took.nsecsElapsed()) / 1e9);
+        const bool in = buddy.room.role().kind == BuddyRole::Kind::joined;
+        if (!in)
+            state.SetLabel(buddy.room.problem().value_or(QString()).toStdString());
+        buddy.room.leave();
+        runUntil(
+            host, buddy, [&] { return host.room.memberCount() == 0; }, 20000);
+        return in;
+    }
+
+    RoomRig::LiveRoom host { QStringLiteral("host-id"), QStringLiteral("Hosty") };
+    RoomRig::LiveRoom buddy { QStringLiteral("friend-id"), QStringLiteral("Friend") };
+};
+
 bool ipv6Flood(From from)
 {
     return from == From::linkLocalOne || from == From::oneSlash64;
@@ -92,15 +124,13 @@ void rejoinDuringFlood(benchmark::State &state)
         state.SkipWithError("IPv6 floods run inside bench/buddy-flood-netns.sh");
         return;
     }
-    RoomRig::LiveRoom host(QStringLiteral("host-id"), QStringLiteral("Hosty"));
+    Paired pair;
+    RoomRig::LiveRoom &host = pair.host;
+    RoomRig::LiveRoom &buddy = pair.buddy;
     // Inside the namespace the room listens on every address, as the program does.
     if (ipv6Flood(from))
         host.room.setListenerMaker([] { return BuddyListener::create(); }, false);
     host.room.openRoom(true);
-    RoomRig::LiveRoom buddy(QStringLiteral("friend-id"), QStringLiteral("Friend"));
-    const QByteArray key = BuddyKeys::newBuddyKey();
-    host.trust.remember(QStringLiteral("friend-id"), QStringLiteral("Friend"), key);
-    buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
     const quint16 port = host.room.listenerPort().value_or(0);
     NearbyRoom room(QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty"),
         ipv6Flood(from) ? roomLinkLocal : QStringLiteral("127.0.0.1"), port);
@@ -124,21 +154,11 @@ void rejoinDuringFlood(benchmark::State &state)
     int failed = 0;
     int unreachable = 0;
     for (auto _ : state) {
-        QElapsedTimer took;
-        took.start();
-        buddy.room.join(room);
-        runUntil(
-            host, buddy, [&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, 30000);
-        state.SetIterationTime(double(took.nsecsElapsed()) / 1e9);
-        if (buddy.room.role().kind != BuddyRole::Kind::joined) {
-            ++failed;
-            if (buddy.room.problem() && buddy.room.problem()->startsWith(QStringLiteral("Couldn't reach")))
-                ++unreachable;
-            state.SetLabel(buddy.room.problem().value_or(QString()).toStdString());
-        }
-        buddy.room.leave();
-        runUntil(
-            host, buddy, [&] { return host.room.memberCount() == 0; }, 20000);
+        if (pair.rejoin(state, room, 30000))
+            continue;
+        ++failed;
+        if (buddy.room.problem() && buddy.room.problem()->startsWith(QStringLiteral("Couldn't reach")))
+            ++unreachable;
     }
     const double seconds = double(wall.elapsed()) / 1000.0;
     if (flooder) {
@@ -173,12 +193,8 @@ BENCHMARK(rejoinDuringFlood)->Apply(floods)->UseManualTime()->Iterations(10)->Un
 void rejoinPastSilentLookAlikes(benchmark::State &state)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
-    RoomRig::LiveRoom host(QStringLiteral("host-id"), QStringLiteral("Hosty"));
-    host.room.openRoom(true);
-    RoomRig::LiveRoom buddy(QStringLiteral("friend-id"), QStringLiteral("Friend"));
-    const QByteArray key = BuddyKeys::newBuddyKey();
-    host.trust.remember(QStringLiteral("friend-id"), QStringLiteral("Friend"), key);
-    buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
+    Paired pair;
+    pair.host.room.openRoom(true);
     // Listeners that take connections and say nothing.
     std::vector<std::unique_ptr<BuddyListener>> silent;
     NearbyRoom room(QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty #2"));
@@ -195,21 +211,10 @@ void rejoinPastSilentLookAlikes(benchmark::State &state)
         }
     }
     room.lookAlikes.append(NearbyPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"),
-        host.room.listenerPort().value_or(0) });
+        pair.host.room.listenerPort().value_or(0) });
     int failed = 0;
-    for (auto _ : state) {
-        QElapsedTimer took;
-        took.start();
-        buddy.room.join(room);
-        runUntil(
-            host, buddy, [&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, 60000);
-        state.SetIterationTime(double(took.nsecsElapsed()) / 1e9);
-        if (buddy.room.role().kind != BuddyRole::Kind::joined)
-            ++failed;
-        buddy.room.leave();
-        runUntil(
-            host, buddy, [&] { return host.room.memberCount() == 0; }, 20000);
-    }
+    for (auto _ : state)
+        failed += pair.rejoin(state, room, 60000) ? 0 : 1;
     state.counters["failed"] = failed;
 }
 BENCHMARK(rejoinPastSilentLookAlikes)

@@ -341,6 +341,8 @@ private:
     void endJoin();
     // A link of the join no longer wanted: closed without calling back, deleted later.
     void dropLink(BuddyLink *link);
+    // Lets go of every address still being tried.
+    void dropAttempts();
     void welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome);
     void hostSaidBye(BuddyLink *link);
     // The guest's part of the heartbeat: gives up a slow join, drops a silent host and sends the

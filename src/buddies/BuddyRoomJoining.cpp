@@ -391,12 +391,20 @@ void BuddyRoom::chooseAttempt(BuddyLink *link)
 {
     m_client->chosen = m_client->attempts.take(link);
     m_client->untried.clear();
+    m_client->again.clear();
     // The other addresses are let go: the join goes on here alone.
-    const QList<BuddyLink *> others = m_client->attempts.keys();
-    m_client->attempts.clear();
-    for (BuddyLink *other : others)
-        dropLink(other);
+    dropAttempts();
     m_hostLink = link;
+}
+
+void BuddyRoom::dropAttempts()
+{
+    if (!m_client)
+        return;
+    const QList<BuddyLink *> links = m_client->attempts.keys();
+    m_client->attempts.clear();
+    for (BuddyLink *link : links)
+        dropLink(link);
 }
 
 void BuddyRoom::dropLink(BuddyLink *link)
@@ -413,12 +421,7 @@ void BuddyRoom::dropLink(BuddyLink *link)
 
 void BuddyRoom::endJoin()
 {
-    if (m_client) {
-        const QList<BuddyLink *> links = m_client->attempts.keys();
-        m_client->attempts.clear();
-        for (BuddyLink *link : links)
-            dropLink(link);
-    }
+    dropAttempts();
     m_client.reset();
     BuddyLink *link = m_hostLink;
     m_hostLink = nullptr;
@@ -707,12 +710,7 @@ void BuddyRoom::leaveAsGuest()
     BuddyLink *link = m_hostLink;
     m_hostLink = nullptr;
     const bool joined = m_role.kind == BuddyRole::Kind::joined;
-    if (m_client) {
-        const QList<BuddyLink *> attempts = m_client->attempts.keys();
-        m_client->attempts.clear();
-        for (BuddyLink *attempt : attempts)
-            dropLink(attempt);
-    }
+    dropAttempts();
     m_client.reset();
     if (link) {
         if (link->isClosed()) {
