@@ -109,10 +109,9 @@ void relayOneStatus(benchmark::State &state)
 }
 BENCHMARK(relayOneStatus);
 
-// A seventeenth-and-more connection, each of the sixteen from an address of its own: with
-// `past` the seats are past their first moments and the oldest idle one makes way; without,
-// they are all still young and the newcomer is closed instead. Either way what every waiting
-// connection has sent is read first.
+// A seventeenth-and-more connection, each of the sixteen from an address of its own: the oldest
+// idle one makes way, with `past` one past its first moments, without one still in them. Either
+// way what every waiting connection has sent is read first.
 void connectionAtAFullTable(benchmark::State &state)
 {
     const bool past = state.range(0) != 0;

@@ -380,16 +380,27 @@ public:
     static constexpr int roomSize = 7; // guests; the host is not counted
     // The most rows a member list holds: the host and seven guests.
     static constexpr int rowsLimit = roomSize + 1;
-    // Handshakes in progress at once (seats), in all and from one address (an IPv6 one by its
-    // /64). A full table is shared out by address: the seat that makes room for a newcomer is
-    // one of the address holding the most, never the only seat of an address while another holds
-    // more; one address at its share makes room from its own.
+    // Handshakes in progress at once (seats), in all and from one address. Seats count by the
+    // address itself, not by its network: on the local network one machine can take any number
+    // of addresses, and a buddy on the same network shares its prefix (all of link-local does).
+    // When a newcomer needs a seat, the address holding the most seats gives one up; among
+    // equals the seat worth least goes (seatWorth), the oldest first. A newcomer counts as a
+    // connection that has said nothing yet, in its first moments.
     static constexpr int pendingLimit = 16;
     static constexpr int pendingPerAddress = 4;
-    // A new connection's first moments, in which it is never chosen to make room unless its
-    // address holds more seats than any other: time enough for an honest guest's hello.
+    // A new connection's first moments: silent this long, it is worth less than any that has
+    // said a hello, and it is given up before one still in its first moments.
     static constexpr qint64 firstFrameGraceMs = 200;
-    // The host's line about a flood of connections goes this long after the last full table.
+    // A seat that said its hello keeps its worth this long after its challenge: time enough for
+    // an honest guest's auth.
+    static constexpr qint64 authGraceMs = 500;
+    // Rejoins under one remembered id waiting for their auth: a newer one makes the oldest go,
+    // so hellos under a buddy's (public) id cannot fill the table.
+    static constexpr int rejoinsPerBuddy = 4;
+    // Rejoin hellos from one address that get a key exchange, per second; the rest are asked to
+    // try again in a moment. A buddy's click needs one.
+    static constexpr int rejoinsPerAddressPerSecond = 2;
+    // The host's line about a flood of connections goes this long after the last one was cut.
     static constexpr qint64 floodQuietMs = 30 * 1000;
     // Meanwhile at most this many pairing hellos a second in the whole room get a challenge
     // (each costs a key exchange on the curve); the rest are asked to try again in a moment.
@@ -454,13 +465,14 @@ private:
         };
         BuddyLink *link = nullptr;
         QDateTime startedAt;
+        // The peer's address, which its seat counts under.
         QString address;
-        // What its seat counts under: the address, or an IPv6 address's /64 (pauseKey).
-        QString seatKey;
         // Order of arrival, oldest first.
         quint64 order = 0;
         // A whole frame came.
         bool heard = false;
+        // When the challenge went out.
+        QDateTime challengedAt;
         // Unset: waiting for the hello; set: a challenge went out, waiting for the auth.
         std::optional<Auth> auth;
     };
@@ -481,16 +493,27 @@ private:
     void hostLinkClosed(BuddyLink *link);
     void drawJoinCode();
 
-    // The pending table's limits, applied before a new connection from that seat key is
-    // recorded: a seat is given up if need be. False when the newcomer has to go instead.
-    bool makeRoomFor(const QString &seatKey);
-    // The seat to give up for a newcomer from that key at a full table or its address's share.
-    BuddyLink *seatToGiveUp(const QString &seatKey) const;
-    // Seats are full: said once on the host's line and in the log, until a quiet spell.
-    void noteFlood();
+    // The pending table's limits, applied once a new connection is recorded: when the table or
+    // the newcomer's address is over its limit, what every connection has sent is read, then
+    // one seat is given up, which may be the newcomer's.
+    void makeRoomFor(BuddyLink *newcomer);
+    // The seat to give up: of the address holding the most, the one worth least, the oldest.
+    BuddyLink *seatToGiveUp() const;
+    // What a seat is worth when one has to go: the lowest goes first.
+    enum class SeatWorth { staleSilent, stalePairing, staleRejoin, youngSilent, youngPairing, youngRejoin };
+    static SeatWorth seatWorth(const HostPending &record, const QDateTime &at);
+    // A flood was cut (a seat given up, a newcomer sent away, a hello asked to wait): said on
+    // the host's line and once in the log, until a quiet spell. `pairing`: pairing hellos were
+    // among what was asked to wait.
+    void noteFlood(bool pairing = false);
     // Whether a pairing hello may have its challenge now: always, but during a flood only a
     // few a second.
     bool takePairingTurn();
+    // Whether a rejoin hello from that address may have its key exchange now: a few a second.
+    bool takeRejoinTurn(const QString &address);
+    // Before a rejoin under that id gets its challenge: the oldest of those waiting for their
+    // auth under it goes once there are rejoinsPerBuddy.
+    void makeRoomForRejoin(const QString &id);
     // Whether pairing is refused to the link's address now: the address is paused, or it is new
     // while the pause table is full of paused addresses.
     bool pairingPaused(const BuddyLink *link) const;
@@ -541,8 +564,16 @@ private:
         std::optional<BuddyStatus> held;
     };
     QHash<QString, Relay> m_relays;
-    // When the pending table was last found full by a newcomer.
+    // When a flood was last cut, and whether pairing hellos were asked to wait in it.
     QDateTime m_floodSeenAt;
+    bool m_floodHeldPairing = false;
+    // Per address: the second of its rejoin key exchanges, and how many it had in it.
+    struct RejoinTurns
+    {
+        QDateTime since;
+        int taken = 0;
+    };
+    QHash<QString, RejoinTurns> m_rejoinTurns;
     // The second of pairing turns during a flood, and the turns taken in it.
     QDateTime m_pairingTurnsSince;
     int m_pairingTurns = 0;

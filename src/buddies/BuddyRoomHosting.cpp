@@ -11,7 +11,6 @@
 #include "platform/ServiceDiscovery.h"
 
 #include <QPointer>
-#include <QSet>
 
 #include <algorithm>
 
@@ -67,11 +66,31 @@ std::optional<QStringList> ipv6Prefix(const QString &address)
     return prefix;
 }
 
-// Shown while seats run short; the guessing lines and the local-network line go before it.
-QString floodLine()
+// Shown while a flood is being cut; the guessing lines and the local-network line go before it.
+// `pairing`: pairing hellos were asked to wait, so a typed code may not get through meanwhile.
+QString floodLine(bool pairing)
 {
-    return QStringLiteral("Something on the network is flooding your room with connections. Buddies who paired "
-                          "before still get in; pairing by code may take a few tries.");
+    const QString said = QStringLiteral("Something on the network is flooding your room with connections. Buddies "
+                                        "who paired before still get in");
+    return pairing ? said + QStringLiteral("; pairing by code may not get through until it stops.")
+                   : said + QStringLiteral(".");
+}
+
+// A second of turns is over (or a clock set back left it in the future).
+bool secondOver(const QDateTime &since, const QDateTime &at)
+{
+    const qint64 ms = since.msecsTo(at);
+    return ms >= 1000 || ms < 0;
+}
+
+template <class Turns> void forgetSecondsOver(Turns &turns, const QDateTime &at)
+{
+    turns.removeIf([&at](const typename Turns::iterator &it) { return secondOver(it->since, at); });
+}
+
+bool isFloodLine(const std::optional<QString> &line)
+{
+    return line == floodLine(false) || line == floodLine(true);
 }
 
 // A pairing under an id the room already remembers: refused, so nobody who learns the code can
@@ -97,6 +116,8 @@ void BuddyRoom::openRoom(bool advertise)
     m_pauses.clear();
     m_relays.clear();
     m_floodSeenAt = QDateTime();
+    m_floodHeldPairing = false;
+    m_rejoinTurns.clear();
     m_pairingTurnsSince = QDateTime();
     m_pairingTurns = 0;
     // A room of our own ends any wait to rejoin someone else's.
@@ -186,7 +207,7 @@ void BuddyRoom::closeRoom()
     setJoinCode(QString());
     setPairingHeld(false);
     // The flood was the room's: nothing is flooded once it is closed.
-    if (m_problem == floodLine())
+    if (isFloodLine(m_problem))
         setProblem(std::nullopt);
     setRole(BuddyRole::off());
     qCInfo(lcBuddies, "room closed");
@@ -213,17 +234,11 @@ void BuddyRoom::drawNewCode()
 
 void BuddyRoom::accept(BuddyConnection *connection)
 {
+    // A connection sent away is freed at once, not on a later turn of the event loop: a flood
+    // must not pile them up. Nothing of it is running a signal now.
     if (m_role.kind != BuddyRole::Kind::hosting) {
         connection->cancel();
-        connection->deleteLater();
-        return;
-    }
-    const QString address = connection->peerAddress();
-    const QString seatKey = pauseKey(address);
-    if (!makeRoomFor(seatKey)) {
-        // No seat may be taken for it now: it goes without a word, as if it had never come.
-        connection->cancel();
-        connection->deleteLater();
+        delete connection;
         return;
     }
     auto *link = new BuddyLink(connection, now(), this);
@@ -237,112 +252,149 @@ void BuddyRoom::accept(BuddyConnection *connection)
     HostPending record;
     record.link = link;
     record.startedAt = now();
-    record.address = address;
-    record.seatKey = seatKey;
+    record.address = connection->peerAddress();
     record.order = ++m_accepted;
     m_pending.insert(link, record);
     link->start();
+    makeRoomFor(link);
 }
 
-bool BuddyRoom::makeRoomFor(const QString &seatKey)
+void BuddyRoom::makeRoomFor(BuddyLink *newcomer)
 {
-    const auto crowded = [this, &seatKey] {
-        return m_pending.size() >= pendingLimit
+    const QString address = m_pending.value(newcomer).address;
+    const auto crowded = [this, &address] {
+        return m_pending.size() > pendingLimit
             || std::count_if(m_pending.cbegin(), m_pending.cend(),
-                   [&seatKey](const HostPending &record) { return record.seatKey == seatKey; })
-            >= pendingPerAddress;
+                   [&address](const HostPending &record) { return record.address == address; })
+            > pendingPerAddress;
     };
     if (!crowded())
-        return true;
-    // What the waiting connections have sent already is read first: a hello that has arrived
-    // goes on to its challenge (or its denial, which frees the seat) before anyone is chosen, so
-    // a guest that has spoken is never taken for one that has not.
-    QList<QPointer<BuddyLink>> unheard;
-    for (const HostPending &record : std::as_const(m_pending)) {
-        if (!record.heard)
-            unheard.append(record.link);
-    }
-    for (const QPointer<BuddyLink> &link : std::as_const(unheard)) {
+        return;
+    // What the connections have sent already is read first, the newcomer's too: a hello that
+    // has arrived goes on to its challenge (or its denial, which frees the seat), an auth to its
+    // welcome, before anyone is chosen. Reading only ever raises what a seat is worth.
+    QList<QPointer<BuddyLink>> waiting;
+    waiting.reserve(m_pending.size());
+    for (const HostPending &record : std::as_const(m_pending))
+        waiting.append(record.link);
+    for (const QPointer<BuddyLink> &link : std::as_const(waiting)) {
         if (link && m_pending.contains(link.data()))
             link->readWaiting();
     }
     if (!crowded())
-        return true;
-    if (m_pending.size() >= pendingLimit)
-        noteFlood();
-    BuddyLink *seat = seatToGiveUp(seatKey);
-    if (!seat)
-        return false;
+        return;
+    // Whatever goes now is a flood being cut.
+    noteFlood();
+    BuddyLink *seat = seatToGiveUp();
     // Its onClose takes it out of the table.
     seat->close();
-    return true;
+    if (seat == newcomer) {
+        // It goes without a word, as if it had never come, and is freed at once: a flood must
+        // not pile up connections waiting for a later turn of the event loop. Nothing of it is
+        // running now.
+        delete seat;
+    }
 }
 
-BuddyLink *BuddyRoom::seatToGiveUp(const QString &seatKey) const
+BuddyRoom::SeatWorth BuddyRoom::seatWorth(const HostPending &record, const QDateTime &at)
+{
+    if (!record.heard) {
+        return record.startedAt.msecsTo(at) >= firstFrameGraceMs ? SeatWorth::staleSilent : SeatWorth::youngSilent;
+    }
+    // A hello heard and answered: an honest guest's auth follows within a round trip.
+    const bool young = !record.challengedAt.isValid() || record.challengedAt.msecsTo(at) < authGraceMs;
+    if (record.auth && !record.auth->pairing)
+        return young ? SeatWorth::youngRejoin : SeatWorth::staleRejoin;
+    return young ? SeatWorth::youngPairing : SeatWorth::stalePairing;
+}
+
+BuddyLink *BuddyRoom::seatToGiveUp() const
 {
     const QDateTime at = now();
-    // Which seat of a set goes first: one that sent nothing in its first moments, then a pairing
-    // that said hello, then a rejoin, each the oldest first. A seat still in its first moments
-    // goes only when `young` allows it.
-    constexpr int youngRank = 3;
-    const auto rank = [&at](const HostPending &record) {
-        if (!record.heard)
-            return record.startedAt.msecsTo(at) >= firstFrameGraceMs ? 0 : youngRank;
-        return record.auth && !record.auth->pairing ? 2 : 1;
-    };
-    const auto pick = [&](auto &&among, bool young) -> BuddyLink * {
-        const HostPending *best = nullptr;
-        int bestRank = 0;
-        for (const HostPending &record : m_pending) {
-            if (!among(record))
-                continue;
-            const int recordRank = rank(record);
-            if (recordRank == youngRank && !young)
-                continue;
-            if (!best || recordRank < bestRank || (recordRank == bestRank && record.order < best->order)) {
-                best = &record;
-                bestRank = recordRank;
-            }
-        }
-        return best ? best->link : nullptr;
-    };
-
     QHash<QString, int> seats;
     for (const HostPending &record : m_pending)
-        ++seats[record.seatKey];
-    const auto own = [&seatKey](const HostPending &record) { return record.seatKey == seatKey; };
-    // At its share, an address makes room from its own seats, or its newcomer goes.
-    if (seats.value(seatKey) >= pendingPerAddress)
-        return pick(own, false);
-
-    // A full table: the newcomer counts for its address. The address holding the most seats
-    // gives one up; the newcomer's own gives way last.
-    int most = seats.value(seatKey) + 1;
-    for (auto it = seats.cbegin(); it != seats.cend(); ++it)
-        most = std::max(most, it.value());
-    if (most <= 1) {
-        // One seat per address: a seat past its first moments goes, or else the newcomer.
-        return pick([](const HostPending &) { return true; }, false);
+        ++seats[record.address];
+    // First to go: a seat of the address holding the most, then the one worth least, then the
+    // oldest. So an address over its share gives up its own seats (its newcomer last among
+    // equals), and a guest whose hello has been heard is never the one closed for connections
+    // from other addresses that have said nothing.
+    struct Rank
+    {
+        int seats;
+        SeatWorth worth;
+        quint64 order;
+        bool before(const Rank &other) const
+        {
+            if (seats != other.seats)
+                return seats > other.seats;
+            if (worth != other.worth)
+                return worth < other.worth;
+            return order < other.order;
+        }
+    };
+    const HostPending *chosen = nullptr;
+    Rank chosenRank {};
+    for (const HostPending &record : m_pending) {
+        const Rank rank { seats.value(record.address), seatWorth(record, at), record.order };
+        if (!chosen || rank.before(chosenRank)) {
+            chosen = &record;
+            chosenRank = rank;
+        }
     }
-    QSet<QString> crowding;
-    for (auto it = seats.cbegin(); it != seats.cend(); ++it) {
-        if (it.key() != seatKey && it.value() == most)
-            crowding.insert(it.key());
-    }
-    if (crowding.isEmpty())
-        return pick(own, false);
-    return pick([&crowding](const HostPending &record) { return crowding.contains(record.seatKey); }, true);
+    return chosen ? chosen->link : nullptr;
 }
 
-void BuddyRoom::noteFlood()
+void BuddyRoom::noteFlood(bool pairing)
 {
     const QDateTime at = now();
     const bool anew = !m_floodSeenAt.isValid() || m_floodSeenAt.msecsTo(at) > floodQuietMs;
     m_floodSeenAt = at;
-    if (anew)
-        qCInfo(lcBuddies, "connections are flooding the room: seats are shared out by address");
-    if (!m_problem)
-        setProblem(floodLine());
+    if (anew) {
+        m_floodHeldPairing = false;
+        qCInfo(lcBuddies, "connections are flooding the room: seats go to those that have spoken, by address");
+    }
+    if (pairing && !m_floodHeldPairing) {
+        m_floodHeldPairing = true;
+        qCInfo(lcBuddies, "pairing hellos are flooding the room: a few a second get a challenge");
+    }
+    if (!m_problem || isFloodLine(m_problem))
+        setProblem(floodLine(m_floodHeldPairing));
+}
+
+void BuddyRoom::makeRoomForRejoin(const QString &id)
+{
+    const HostPending *oldest = nullptr;
+    int waiting = 0;
+    for (const HostPending &record : std::as_const(m_pending)) {
+        if (!record.auth || record.auth->pairing || record.auth->id != id)
+            continue;
+        ++waiting;
+        if (!oldest || record.order < oldest->order)
+            oldest = &record;
+    }
+    if (waiting < rejoinsPerBuddy)
+        return;
+    noteFlood();
+    // Its onClose takes it out of the table.
+    oldest->link->close();
+}
+
+bool BuddyRoom::takeRejoinTurn(const QString &address)
+{
+    const QDateTime at = now();
+    // Addresses whose second is over are forgotten by the heartbeat; a flood from more addresses
+    // than that forgets them sooner, so the table stays small.
+    if (m_rejoinTurns.size() >= pauseTableLimit)
+        forgetSecondsOver(m_rejoinTurns, at);
+    RejoinTurns &turns = m_rejoinTurns[address];
+    if (!turns.since.isValid() || secondOver(turns.since, at)) {
+        turns.since = at;
+        turns.taken = 0;
+    }
+    if (turns.taken >= rejoinsPerAddressPerSecond)
+        return false;
+    ++turns.taken;
+    return true;
 }
 
 bool BuddyRoom::takePairingTurn()
@@ -350,8 +402,7 @@ bool BuddyRoom::takePairingTurn()
     const QDateTime at = now();
     if (!m_floodSeenAt.isValid() || m_floodSeenAt.msecsTo(at) > floodQuietMs)
         return true;
-    if (!m_pairingTurnsSince.isValid() || m_pairingTurnsSince.msecsTo(at) >= 1000
-        || m_pairingTurnsSince.msecsTo(at) < 0) {
+    if (!m_pairingTurnsSince.isValid() || secondOver(m_pairingTurnsSince, at)) {
         m_pairingTurnsSince = at;
         m_pairingTurns = 0;
     }
@@ -383,7 +434,8 @@ void BuddyRoom::tickHosting(const QDateTime &now)
     }
     releaseHeldStatuses(now);
     prunePauses(now);
-    if (m_problem == floodLine() && m_floodSeenAt.isValid() && m_floodSeenAt.msecsTo(now) > floodQuietMs)
+    forgetSecondsOver(m_rejoinTurns, now);
+    if (isFloodLine(m_problem) && m_floodSeenAt.isValid() && m_floodSeenAt.msecsTo(now) > floodQuietMs)
         setProblem(std::nullopt);
     if (m_own && shouldSend(*m_own, now)) {
         broadcast(BuddyMessage::Status { *m_own }, std::nullopt);
@@ -440,6 +492,15 @@ void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
             lastWord(link, BuddyMessage::Denied { BuddyDenial::unknownBuddy });
             return;
         }
+        // A buddy's id is no secret: hellos under it cost a key exchange each, so each address
+        // gets a few a second, and the ones still waiting for their auth under that id make way
+        // for a newer one rather than fill the table.
+        if (!takeRejoinTurn(m_pending.constFind(link)->address)) {
+            noteFlood();
+            lastWord(link, BuddyMessage::Denied { BuddyDenial::tryLater });
+            return;
+        }
+        makeRoomForRejoin(hello->id);
         exchange
             = std::make_shared<BuddyExchange>(BuddyExchange::rejoin(BuddyExchange::Role::host, *key, hello->id, m_id));
     } else {
@@ -449,7 +510,12 @@ void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
         // is asked to try again in a moment, not told its code is wrong.
         // During a flood of connections only a few pairings a second go on, so that a flood of
         // pairing hellos cannot keep the host busy with key exchanges while rejoins wait.
-        if (m_pairingHeld || pairingPaused(link) || !takePairingTurn()) {
+        if (m_pairingHeld || pairingPaused(link)) {
+            lastWord(link, BuddyMessage::Denied { BuddyDenial::tryLater });
+            return;
+        }
+        if (!takePairingTurn()) {
+            noteFlood(true);
             lastWord(link, BuddyMessage::Denied { BuddyDenial::tryLater });
             return;
         }
@@ -464,7 +530,9 @@ void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
     }
     link->setKeys(exchange->keys());
     const bool pairing = !hello->trusted;
-    m_pending[link].auth = HostPending::Auth { hello->id, BuddyStatus::cleanName(hello->name), pairing, exchange };
+    HostPending &record = m_pending[link];
+    record.auth = HostPending::Auth { hello->id, BuddyStatus::cleanName(hello->name), pairing, exchange };
+    record.challengedAt = now();
     // A rejoining guest checks that we hold its key before it sends anything sealed.
     link->send(BuddyMessage::Challenge {
         hostNonce, exchange->share(), pairing ? std::nullopt : std::optional<QByteArray>(exchange->proof()) });
@@ -503,7 +571,15 @@ void BuddyRoom::hostAuth(BuddyLink *link, const HostPending::Auth &auth, const B
         lastWord(link, BuddyMessage::Denied { BuddyDenial::alreadyPaired });
         return;
     }
+    const QString address = m_pending.value(link).address;
     m_pending.remove(link);
+    // A rejoin that proved its key takes no turn from its address: a buddy may come and go as
+    // often as it likes.
+    if (!auth.pairing) {
+        const auto turns = m_rejoinTurns.find(address);
+        if (turns != m_rejoinTurns.end() && turns->taken > 0)
+            --turns->taken;
+    }
     // The room may have filled while this guest was typing: count again now.
     if (!m_members.contains(auth.id) && m_members.size() >= roomSize) {
         lastWord(link, BuddyMessage::Denied { BuddyDenial::full });

@@ -12,6 +12,11 @@ class BuddyListener : public QObject
 public:
     using QObject::QObject;
 
+    // New connections handed over per turn of the event loop, at most: a flood faster than the
+    // room takes connections waits in the system's queue, and everything else the program does
+    // keeps its turn.
+    static constexpr int acceptsPerTurn = 8;
+
     static BuddyListener *create(QObject *parent = nullptr);
 
     // Listens on every address, or on 127.0.0.1 only (tests), on the port (0: any free port).

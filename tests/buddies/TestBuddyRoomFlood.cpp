@@ -1,5 +1,5 @@
-// A stranger floods a real room over 127.0.0.1 with connections from eight loopback addresses,
-// 32 at once, while a remembered buddy rejoins with one click from another address, again and
+// A stranger floods a real room over 127.0.0.1 with connections from eight or sixty-four loopback
+// addresses, 32 at once, while a remembered buddy rejoins with one click from another address, again and
 // again. Everything stays on the loopback interface; the flood is bounded in time and count and
 // stops by itself.
 
@@ -25,16 +25,21 @@ private slots:
 void TestBuddyRoomFlood::rememberedBuddyGetsInDuringAFlood_data()
 {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("addresses");
 
-    QTest::newRow("rejoins under made-up ids") << int(Flooder::Kind::madeUpRejoins);
-    QTest::newRow("connect and close") << int(Flooder::Kind::connectAndClose);
-    QTest::newRow("silent connections") << int(Flooder::Kind::silent);
-    QTest::newRow("pairings stalled after hello") << int(Flooder::Kind::stalledPairings);
+    QTest::newRow("rejoins under made-up ids") << int(Flooder::Kind::madeUpRejoins) << 8;
+    QTest::newRow("connect and close") << int(Flooder::Kind::connectAndClose) << 8;
+    QTest::newRow("silent connections") << int(Flooder::Kind::silent) << 8;
+    QTest::newRow("pairings stalled after hello") << int(Flooder::Kind::stalledPairings) << 8;
+    // More addresses than seats: each holds one, and what a seat has said decides.
+    QTest::newRow("silent connections, 64 addresses") << int(Flooder::Kind::silent) << 64;
+    QTest::newRow("pairings stalled after hello, 64 addresses") << int(Flooder::Kind::stalledPairings) << 64;
 }
 
 void TestBuddyRoomFlood::rememberedBuddyGetsInDuringAFlood()
 {
     QFETCH(int, kind);
+    QFETCH(int, addresses);
     QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
 
     LiveRoom host(QStringLiteral("host-id"), QStringLiteral("Hosty"));
@@ -63,6 +68,7 @@ void TestBuddyRoomFlood::rememberedBuddyGetsInDuringAFlood()
     Flooder::Options options;
     options.port = port;
     options.kind = Flooder::Kind(kind);
+    options.addresses = addresses;
     options.limitMs = 90 * 1000;
     Flooder flooder(options);
     flooder.start();

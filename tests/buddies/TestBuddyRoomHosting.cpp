@@ -828,20 +828,24 @@ void TestBuddyRoomHosting::pendingHandshakesAreCapped()
             host, QStringLiteral("c%1").arg(i), QStringLiteral("C"), QStringLiteral("198.51.100.%1").arg(i + 1)));
     }
     QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit);
-    // In their first moments, each the only seat of its address, they keep their seats: a
-    // newcomer from yet another address goes instead.
+    // A newcomer from yet another address takes the seat of the oldest, which has said nothing.
     RigGuest early(host, QStringLiteral("early"), QStringLiteral("E"), QStringLiteral("203.0.113.9"));
-    QVERIFY(early.cut());
-    QVERIFY(!crowd.front()->cut());
-    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit);
-    // Past them, the table stays at its size and the oldest makes way, not the newcomer.
-    host.advanceMs(BuddyRoom::firstFrameGraceMs);
-    RigGuest extra(host, QStringLiteral("extra"), QStringLiteral("E"));
-    QVERIFY(!extra.cut());
+    QVERIFY(!early.cut());
     QVERIFY(crowd.front()->cut());
     QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit);
+    // One whose hello was answered is worth more than those that said nothing: the next newcomer
+    // takes the next silent seat.
+    early.sendHello(false);
+    QVERIFY(early.last<BuddyMessage::Challenge>());
+    RigGuest extra(host, QStringLiteral("extra"), QStringLiteral("E"));
+    QVERIFY(!extra.cut());
+    QVERIFY(!early.cut());
+    QVERIFY(crowd.at(1)->cut());
+    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit);
+    QVERIFY(early.answerChallenge());
+    QVERIFY(early.last<BuddyMessage::Welcome>());
     QVERIFY(extra.joinByCode(host.room.joinCode()));
-    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit - 1);
+    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingLimit - 2);
 }
 
 void TestBuddyRoomHosting::logsTheRoomsEvents()

@@ -6,14 +6,22 @@
 #include "buddies/BuddyRoom.h"
 #include "buddies/BuddyWire.h"
 #include "buddies/RoomRig.h"
+#include "platform/BuddyListener.h"
 #include "platform/Crypto.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace RoomRig;
 
@@ -27,10 +35,14 @@ private slots:
     void idleConnectionsDoNotKeepAnHonestJoinOut_data();
     void idleConnectionsDoNotKeepAnHonestJoinOut();
     void oneAddressHoldsAFewSeatsAtMost();
-    void seatsCountByPrefix();
+    void seatsCountByTheAddressItself();
     void floodSharesSeatsByAddress_data();
     void floodSharesSeatsByAddress();
+    void rememberedBuddyGetsInUnderAFlood_data();
+    void rememberedBuddyGetsInUnderAFlood();
+    void rejoinsUnderABuddysIdAreBounded();
     void helloOnItsWayIsReadFirst();
+    void listenerTakesAFewConnectionsPerTurn();
     void pairingWaitsItsTurnInAFlood();
     void firstFrameMustComeSoon_data();
     void firstFrameMustComeSoon();
@@ -61,6 +73,14 @@ QString attackerAddress(int i)
 }
 
 const QString honestAddress = QStringLiteral("203.0.113.7");
+
+std::optional<QString> floodLine(bool pairing)
+{
+    const QString said = QStringLiteral("Something on the network is flooding your room with connections. Buddies "
+                                        "who paired before still get in");
+    return pairing ? said + QStringLiteral("; pairing by code may not get through until it stops.")
+                   : said + QStringLiteral(".");
+}
 
 std::unique_ptr<RigGuest> admitted(Host &host, const QString &id, const QString &from = defaultAddress)
 {
@@ -169,8 +189,9 @@ void TestBuddyRoomLimits::idleConnectionsDoNotKeepAnHonestJoinOut()
     for (int i = 0; i < crowd; ++i)
         open(i);
     QCOMPARE(host.room.pendingCount(), oneAddress ? BuddyRoom::pendingPerAddress : BuddyRoom::pendingLimit);
-    // They have sat there a moment by the time the guest comes.
-    host.advanceMs(BuddyRoom::firstFrameGraceMs);
+    // They have sat there a moment by the time the guest comes: longer than a guest's hello or
+    // auth takes.
+    host.advanceMs(std::max(BuddyRoom::firstFrameGraceMs, BuddyRoom::authGraceMs));
 
     // The honest guest connects and says hello; the attacker renews what it lost before the
     // guest's answer goes out, and again after.
@@ -205,20 +226,23 @@ void TestBuddyRoomLimits::oneAddressHoldsAFewSeatsAtMost()
         many.push_back(std::make_unique<RigGuest>(
             host, QStringLiteral("m%1").arg(many.size()), QStringLiteral("M"), attackerAddress(0)));
     };
-    // While its four are in their first moments, that address's newcomers go instead.
+    // Past its four, each newcomer of an address makes its oldest silent seat go.
     for (int i = 0; i < 6; ++i)
         connect();
     QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingPerAddress);
     for (int i = 0; i < 6; ++i)
-        QCOMPARE(many[i]->cut(), i >= BuddyRoom::pendingPerAddress);
-    // Then its own oldest makes way each time: the newest few are left.
-    host.advanceMs(BuddyRoom::firstFrameGraceMs);
+        QCOMPARE(many[i]->cut(), i < 2);
+    // A seat that said its hello is worth more than its silent newcomers: they make way for
+    // each other.
+    many[2]->sendHello(false);
+    QVERIFY(many[2]->last<BuddyMessage::Challenge>());
     for (int i = 0; i < 4; ++i)
         connect();
     QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingPerAddress);
-    for (int i = 0; i < 4; ++i)
+    QVERIFY(!many[2]->cut());
+    for (int i = 3; i < 7; ++i)
         QVERIFY(many[i]->cut());
-    for (int i = 6; i < 10; ++i)
+    for (int i = 7; i < 10; ++i)
         QVERIFY(!many[i]->cut());
     // Another address is not touched by that.
     RigGuest other(host, QStringLiteral("o"), QStringLiteral("O"), honestAddress);
@@ -227,27 +251,76 @@ void TestBuddyRoomLimits::oneAddressHoldsAFewSeatsAtMost()
     QVERIFY(other.joinByCode(host.room.joinCode()));
 }
 
-void TestBuddyRoomLimits::seatsCountByPrefix()
+void TestBuddyRoomLimits::seatsCountByTheAddressItself()
 {
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
     Host host;
     QVERIFY(host.open());
-    // Six addresses of one /64 are one machine: four seats between them.
-    std::vector<std::unique_ptr<RigGuest>> one;
+    // Addresses of one /64 are one network, not one machine: each has its own seats.
+    std::vector<std::unique_ptr<RigGuest>> prefix;
     for (int i = 0; i < 6; ++i) {
-        one.push_back(std::make_unique<RigGuest>(
+        prefix.push_back(std::make_unique<RigGuest>(
             host, QStringLiteral("v%1").arg(i), QStringLiteral("V"), QStringLiteral("2001:db8:1:2::%1").arg(i + 1)));
     }
-    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingPerAddress);
-    QVERIFY(one.back()->cut());
-    // The next /64 is another.
-    RigGuest next(host, QStringLiteral("n"), QStringLiteral("N"), QStringLiteral("2001:db8:1:3::1"));
-    QVERIFY(!next.cut());
-    QCOMPARE(host.room.pendingCount(), BuddyRoom::pendingPerAddress + 1);
+    QCOMPARE(host.room.pendingCount(), 6);
+    QCOMPARE(host.room.problem(), std::nullopt);
+    // One link-local address keeps opening connections beside a guest's: it holds its four
+    // seats, the guest's is another, and the host hears of the flood though the table never
+    // fills.
+    RigGuest guest(host, QStringLiteral("g"), QStringLiteral("G"), QStringLiteral("fe80::1c2b:3dff:fe4a:5b6c"));
+    std::vector<std::unique_ptr<RigGuest>> flood;
+    for (int i = 0; i < 20; ++i) {
+        flood.push_back(std::make_unique<RigGuest>(
+            host, QStringLiteral("f%1").arg(i), QStringLiteral("F"), QStringLiteral("fe80::bad")));
+    }
+    QCOMPARE(host.room.pendingCount(), 6 + 1 + BuddyRoom::pendingPerAddress);
+    QVERIFY(!guest.cut());
+    QCOMPARE(host.room.problem(), floodLine(false));
+    QVERIFY(guest.joinByCode(host.room.joinCode()));
 }
 
 namespace {
 
-enum class Flood { silent, halfHellos, stalledPairings, madeUpRejoins };
+enum class Flood { silent, halfHellos, stalledPairings, madeUpRejoins, buddysOwnId, connectAndClose };
+
+// Where a flood comes from: IPv4 addresses of the network, link-local addresses beside the
+// guest's own, or addresses of the guest's own /64.
+enum class Network { ipv4, linkLocal, guestsPrefix };
+
+QString guestAddress(Network network)
+{
+    switch (network) {
+    case Network::ipv4:
+        return honestAddress;
+    case Network::linkLocal:
+        return QStringLiteral("fe80::1c2b:3dff:fe4a:5b6c");
+    case Network::guestsPrefix:
+        return QStringLiteral("2001:db8:7:7:1c2b:3dff:fe4a:5b6c");
+    }
+    return {};
+}
+
+QString floodAddress(Network network, int i)
+{
+    switch (network) {
+    case Network::ipv4:
+        return attackerAddress(i);
+    case Network::linkLocal:
+        return QStringLiteral("fe80::bad:%1").arg(i + 1, 0, 16);
+    case Network::guestsPrefix:
+        return QStringLiteral("2001:db8:7:7::bad:%1").arg(i + 1, 0, 16);
+    }
+    return {};
+}
+
+QByteArray rejoinHelloFrame(const QString &id)
+{
+    const QByteArray share
+        = BuddyExchange::rejoin(BuddyExchange::Role::guest, BuddyKeys::newBuddyKey(), id, QStringLiteral("host-id"))
+              .share();
+    return BuddyWire::frame(BuddyWire::Kind::plain,
+        BuddyMessage(BuddyMessage::Hello { id, id, BuddyKeys::nonce(), true, 2, share }).toJson());
+}
 
 } // namespace
 
@@ -300,6 +373,9 @@ void TestBuddyRoomLimits::floodSharesSeatsByAddress()
             case Flood::madeUpRejoins:
                 guest->sendHello(true);
                 break;
+            case Flood::buddysOwnId:
+            case Flood::connectAndClose:
+                QFAIL("not a row of this table");
             }
             crowd.push_back(std::move(guest));
         }
@@ -325,22 +401,224 @@ void TestBuddyRoomLimits::floodSharesSeatsByAddress()
     QVERIFY(host.room.pendingCount() <= BuddyRoom::pendingLimit);
 
     // Rejoins under ids nobody remembers give their seats up at once: the table never fills.
-    const std::optional<QString> floodLine = QStringLiteral("Something on the network is flooding your room with "
-                                                            "connections. Buddies who paired before still get in; "
-                                                            "pairing by code may take a few tries.");
     if (Flood(flood) == Flood::madeUpRejoins) {
         QCOMPARE(host.room.problem(), std::nullopt);
         return;
     }
-    // The host's line says why pairing may be slow, until the flood has been over a while.
-    QCOMPARE(host.room.problem(), floodLine);
+    // The host's line says so, until the flood has been over a while.
+    QCOMPARE(host.room.problem(), floodLine(false));
     crowd.clear();
     host.advanceMs(BuddyRoom::floodQuietMs / 2);
     host.tick();
-    QCOMPARE(host.room.problem(), floodLine);
+    QCOMPARE(host.room.problem(), floodLine(false));
     host.advanceMs(BuddyRoom::floodQuietMs / 2 + 1);
     host.tick();
     QCOMPARE(host.room.problem(), std::nullopt);
+}
+
+void TestBuddyRoomLimits::rememberedBuddyGetsInUnderAFlood_data()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("network");
+    QTest::addColumn<int>("flood");
+    QTest::addColumn<int>("paceMs");
+    QTest::addColumn<bool>("oneClick");
+
+    const auto row = [](const char *name, int addresses, Network network, Flood flood, int paceMs, bool oneClick) {
+        QTest::addRow("%s%s", name, oneClick ? "" : ", by code")
+            << addresses << int(network) << int(flood) << paceMs << oneClick;
+    };
+    // A connection a millisecond keeps every seat younger than 200 ms.
+    for (const bool oneClick : { true, false }) {
+        row("16 addresses, silent", 16, Network::ipv4, Flood::silent, 1, oneClick);
+        row("64 addresses, silent, seats kept younger than 200 ms", 64, Network::ipv4, Flood::silent, 1, oneClick);
+        row("one link-local address beside the guest's, 50 a second", 1, Network::linkLocal, Flood::silent, 20,
+            oneClick);
+        row("8 link-local addresses", 8, Network::linkLocal, Flood::silent, 1, oneClick);
+    }
+    row("16 addresses, pairing hellos", 16, Network::ipv4, Flood::stalledPairings, 1, true);
+    row("64 addresses, silent, 50 a second", 64, Network::ipv4, Flood::silent, 20, true);
+    row("64 addresses, half a hello each", 64, Network::ipv4, Flood::halfHellos, 1, true);
+    row("64 addresses, pairing hellos", 64, Network::ipv4, Flood::stalledPairings, 1, true);
+    row("64 addresses, rejoins under made-up ids", 64, Network::ipv4, Flood::madeUpRejoins, 1, true);
+    row("8 addresses, rejoins under the buddy's id", 8, Network::ipv4, Flood::buddysOwnId, 1, true);
+    row("64 addresses, connect and close", 64, Network::ipv4, Flood::connectAndClose, 1, true);
+    row("254 addresses, silent", 254, Network::ipv4, Flood::silent, 1, true);
+    row("one link-local address beside the guest's, 1,000 a second", 1, Network::linkLocal, Flood::silent, 1, true);
+    row("8 link-local addresses, pairing hellos", 8, Network::linkLocal, Flood::stalledPairings, 1, true);
+    row("64 addresses of the guest's /64, silent", 64, Network::guestsPrefix, Flood::silent, 1, true);
+    row("64 addresses of the guest's /64, pairing hellos", 64, Network::guestsPrefix, Flood::stalledPairings, 1, true);
+}
+
+void TestBuddyRoomLimits::rememberedBuddyGetsInUnderAFlood()
+{
+    QFETCH(int, addresses);
+    QFETCH(int, network);
+    QFETCH(int, flood);
+    QFETCH(int, paceMs);
+    QFETCH(bool, oneClick);
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+
+    Host host;
+    QVERIFY(host.open());
+    // A buddy that paired before, or one that pairs now with the code on the screen.
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    if (oneClick)
+        host.trust.remember(QStringLiteral("honest"), QStringLiteral("Honest"), key);
+
+    // One connection every `paceMs`, each from the next flood address, doing what its kind of
+    // flood does; the heartbeat runs every second of the clock, and connections the host has cut
+    // are let go.
+    const QByteArray pairingHello = helloFrame(QStringLiteral("mal"));
+    const QByteArray madeUpHello = rejoinHelloFrame(QStringLiteral("mal"));
+    const QByteArray buddysHello = rejoinHelloFrame(QStringLiteral("honest"));
+    std::vector<std::unique_ptr<RigGuest>> crowd;
+    int made = 0;
+    qint64 sinceTick = 0;
+    const auto wave = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            host.advanceMs(paceMs);
+            sinceTick += paceMs;
+            if (sinceTick >= 1000) {
+                sinceTick = 0;
+                host.tick();
+            }
+            auto guest = std::make_unique<RigGuest>(
+                host, QStringLiteral("mal"), QStringLiteral("Mal"), floodAddress(Network(network), made++ % addresses));
+            if (guest->atHost) {
+                switch (Flood(flood)) {
+                case Flood::silent:
+                    break;
+                case Flood::halfHellos:
+                    guest->atHost->arrive(pairingHello.chopped(1));
+                    break;
+                case Flood::stalledPairings:
+                    guest->atHost->arrive(pairingHello);
+                    break;
+                case Flood::madeUpRejoins:
+                    guest->atHost->arrive(madeUpHello);
+                    break;
+                case Flood::buddysOwnId:
+                    guest->atHost->arrive(buddysHello);
+                    break;
+                case Flood::connectAndClose:
+                    guest->atHost->hangUp();
+                    break;
+                }
+            }
+            crowd.push_back(std::move(guest));
+        }
+        crowd.erase(
+            std::remove_if(crowd.begin(), crowd.end(), [](const auto &guest) { return guest->cut(); }), crowd.end());
+        return host.room.pendingCount() <= BuddyRoom::pendingLimit;
+    };
+    // The flood has been going on a while (longer than an auth may take) when the guest comes.
+    QVERIFY(wave(int(2 * BuddyRoom::authGraceMs / paceMs)));
+
+    // What the guest sends reaches the host's end and waits there until the host reads it: at
+    // the next connection that finds the table crowded, or on the host's own turn. A few flood
+    // connections come before its hello, more before its auth and its welcome.
+    RigGuest honest(host, QStringLiteral("honest"), QStringLiteral("Honest"), guestAddress(Network(network)));
+    honest.unreadByHost = true;
+    QVERIFY(wave(8));
+    QVERIFY(!honest.cut());
+    honest.sendHello(oneClick, BuddyKeys::nonce(), oneClick ? key : host.room.joinCode().toUtf8());
+    const auto hostsTurn = [&] {
+        QVERIFY(wave(64));
+        QVERIFY(!honest.cut());
+        honest.atHost->readWaiting();
+        honest.pump();
+    };
+    hostsTurn();
+    QVERIFY2(honest.last<BuddyMessage::Challenge>(), qPrintable(honest.kinds().join(QLatin1Char(','))));
+    QVERIFY(honest.answerChallenge());
+    hostsTurn();
+    QVERIFY(honest.last<BuddyMessage::Welcome>());
+    QCOMPARE(host.room.memberCount(), 1);
+
+    // The host's line says what is going on whenever the flood is being cut, also when the table
+    // never fills; what is answered at once (unknown ids) or goes by itself cuts nothing.
+    const bool cut = Flood(flood) != Flood::madeUpRejoins && Flood(flood) != Flood::connectAndClose;
+    QCOMPARE(host.room.problem(), cut ? floodLine(Flood(flood) == Flood::stalledPairings) : std::nullopt);
+}
+
+void TestBuddyRoomLimits::rejoinsUnderABuddysIdAreBounded()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("honest"), QStringLiteral("Honest"), key);
+
+    // Eight addresses send rejoin hellos under the buddy's id, which is no secret, as fast as
+    // they can: each address gets a few key exchanges a second, the rest are asked to wait
+    // without any key work, and those waiting for their auth under the id are never more than
+    // a few.
+    std::vector<std::unique_ptr<RigGuest>> crowd;
+    int challenged = 0;
+    for (int i = 0; i < 400; ++i) {
+        host.advanceMs(1);
+        crowd.push_back(
+            std::make_unique<RigGuest>(host, QStringLiteral("honest"), QStringLiteral("Mal"), attackerAddress(i % 8)));
+        crowd.back()->sendHello(true);
+        if (crowd.back()->last<BuddyMessage::Challenge>())
+            ++challenged;
+        else
+            QVERIFY(deniedWith(*crowd.back(), BuddyDenial::tryLater));
+        QVERIFY(host.room.pendingCount() <= BuddyRoom::rejoinsPerBuddy);
+    }
+    QCOMPARE(challenged, 8 * BuddyRoom::rejoinsPerAddressPerSecond);
+    QCOMPARE(host.room.problem(), floodLine(false));
+
+    // The buddy itself, from its own address, gets its exchange and gets in, as often as it
+    // comes: a rejoin that proved its key takes no turn.
+    std::vector<std::unique_ptr<RigGuest>> visits;
+    for (int i = 0; i < 3 * BuddyRoom::rejoinsPerAddressPerSecond; ++i) {
+        visits.push_back(
+            std::make_unique<RigGuest>(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress));
+        QVERIFY(visits.back()->joinByKey(key));
+    }
+    QCOMPARE(host.room.memberCount(), 1);
+}
+
+void TestBuddyRoomLimits::listenerTakesAFewConnectionsPerTurn()
+{
+    std::unique_ptr<BuddyListener> listener(BuddyListener::create());
+    QVERIFY(listener);
+    QVERIFY(listener->listen(0, true));
+    int handed = 0;
+    QObject::connect(listener.get(), &BuddyListener::incoming, listener.get(), [&handed](BuddyConnection *connection) {
+        ++handed;
+        delete connection;
+    });
+    // Forty connections the system has made before the program looks.
+    constexpr int count = 40;
+    std::vector<int> sockets;
+    const auto closeAll = qScopeGuard([&sockets] {
+        for (const int fd : sockets)
+            ::close(fd);
+    });
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(listener->port());
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        sockets.push_back(fd);
+        QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to), 0);
+    }
+    // Each turn of the event loop hands over a few of them, never all at once.
+    int most = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (handed < count && waited.elapsed() < 20000) {
+        const int before = handed;
+        QCoreApplication::processEvents();
+        most = std::max(most, handed - before);
+    }
+    QCOMPARE(handed, count);
+    QVERIFY2(most <= BuddyListener::acceptsPerTurn, qPrintable(QString::number(most)));
 }
 
 void TestBuddyRoomLimits::helloOnItsWayIsReadFirst()
@@ -378,31 +656,39 @@ void TestBuddyRoomLimits::helloOnItsWayIsReadFirst()
 
 void TestBuddyRoomLimits::pairingWaitsItsTurnInAFlood()
 {
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
     Host host;
     QVERIFY(host.open());
     const QByteArray key = BuddyKeys::newBuddyKey();
     host.trust.remember(QStringLiteral("friend"), QStringLiteral("Friend"), key);
-    // Eight addresses keep sending pairing hellos and never answer the challenge.
+    // Sixty-four addresses keep sending pairing hellos and never answer the challenge. The
+    // first sixteen fill the table; the others are cut while those wait for their auths.
     std::vector<std::unique_ptr<RigGuest>> crowd;
-    int challenged = 0;
-    for (int i = 0; i < 64; ++i) {
-        crowd.push_back(std::make_unique<RigGuest>(
-            host, QStringLiteral("mal-%1").arg(i), QStringLiteral("Mal"), attackerAddress(i % 8)));
-        crowd.back()->sendHello(false);
-        if (crowd.back()->last<BuddyMessage::Challenge>())
-            ++challenged;
-    }
-    // The table filled at the seventeenth: from then on only a few a second get a key exchange.
-    QCOMPARE(challenged, BuddyRoom::pendingLimit + BuddyRoom::floodPairingsPerSecond);
+    const auto wave = [&] {
+        int challenged = 0;
+        for (int i = 0; i < 64; ++i) {
+            crowd.push_back(std::make_unique<RigGuest>(
+                host, QStringLiteral("mal-%1").arg(crowd.size()), QStringLiteral("Mal"), attackerAddress(i)));
+            crowd.back()->sendHello(false);
+            if (crowd.back()->last<BuddyMessage::Challenge>())
+                ++challenged;
+        }
+        return challenged;
+    };
+    QCOMPARE(wave(), BuddyRoom::pendingLimit);
+    // Past the time an auth takes they make way; from the first cut on only a few a second get
+    // a key exchange, the rest are asked to try again in a moment.
+    host.advanceMs(BuddyRoom::authGraceMs);
+    QCOMPARE(wave(), BuddyRoom::floodPairingsPerSecond);
     QVERIFY(deniedWith(*crowd.back(), BuddyDenial::tryLater));
 
-    // A guest pairing now is asked to try again in a moment, and the host's line says why; a
-    // remembered buddy rejoins meanwhile.
+    // A guest pairing now is asked to try again in a moment, and the host's line says that a
+    // typed code may not get through; a remembered buddy rejoins meanwhile.
     RigGuest pairing(host, QStringLiteral("new"), QStringLiteral("New"), honestAddress);
     pairing.sendHello(false);
     QVERIFY(deniedWith(pairing, BuddyDenial::tryLater));
     QCOMPARE(host.room.failedCodes(), 0);
-    QVERIFY(host.room.problem() && host.room.problem()->startsWith(QStringLiteral("Something on the network")));
+    QCOMPARE(host.room.problem(), floodLine(true));
     RigGuest friendly(host, QStringLiteral("friend"), QStringLiteral("Friend"), QStringLiteral("203.0.113.8"));
     QVERIFY(friendly.joinByKey(key));
 
@@ -673,7 +959,7 @@ void TestBuddyRoomLimits::guessesInFlightAreBounded()
     QVERIFY(host.open());
     const QString wrong = otherCode(host.room.joinCode());
 
-    // One address opens sixteen pairings before answering any: only its few newest are kept.
+    // One address opens sixteen pairings before answering any: only four are kept.
     std::vector<std::unique_ptr<RigGuest>> inFlight;
     for (int i = 0; i < BuddyRoom::pendingLimit; ++i) {
         inFlight.push_back(

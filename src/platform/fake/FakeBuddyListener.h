@@ -3,6 +3,8 @@
 #include "platform/BuddyListener.h"
 #include "platform/fake/FakeBuddyConnection.h"
 
+#include <QPointer>
+
 // A listener that hands over the connections a test makes, and can refuse to listen.
 class FakeBuddyListener : public BuddyListener
 {
@@ -22,13 +24,15 @@ public:
     quint16 port() const override { return m_port; }
     void close() override { m_port = 0, ++closes; }
 
-    // A guest connects: the new connection goes to whoever listens, which takes it over.
+    // A guest connects: the new connection goes to whoever listens, which takes it over. Null
+    // when the listener sent it away and deleted it at once.
     FakeBuddyConnection *connect(const QString &from = QStringLiteral("192.0.2.10"))
     {
         auto *connection = new FakeBuddyConnection;
         connection->peer = from;
+        const QPointer<FakeBuddyConnection> made = connection;
         emit incoming(connection);
-        return connection;
+        return made.data();
     }
 
     bool refuse = false;

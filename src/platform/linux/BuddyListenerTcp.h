@@ -16,5 +16,9 @@ public:
     void close() override;
 
 private:
+    void queueHandOver();
+    void handOver();
+
     QTcpServer m_server;
+    bool m_handOverQueued = false;
 };
