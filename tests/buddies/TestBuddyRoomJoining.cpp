@@ -646,6 +646,24 @@ namespace {
 // How an address of the room fails a join.
 enum class Fails { refused, blackHoled, silent, hangsUp };
 
+void fail(FakeBuddyConnection *connection, Fails way)
+{
+    switch (way) {
+    case Fails::refused:
+        connection->hangUp();
+        return;
+    case Fails::blackHoled:
+        return;
+    case Fails::silent:
+        connection->becomeReady();
+        return;
+    case Fails::hangsUp:
+        connection->becomeReady();
+        connection->hangUp();
+        return;
+    }
+}
+
 } // namespace
 
 void TestBuddyRoomJoining::triesEveryAddressOfTheRoom_data()
@@ -680,20 +698,7 @@ void TestBuddyRoomJoining::triesEveryAddressOfTheRoom()
     guest.room.join(listed, QStringLiteral("1234"));
     QCOMPARE(dialledAddresses(guest.dialled), QStringList { QStringLiteral("::1") });
     const QPointer<FakeBuddyConnection> first = guest.connections.constFirst();
-    switch (Fails(fails)) {
-    case Fails::refused:
-        first->hangUp();
-        break;
-    case Fails::blackHoled:
-        break;
-    case Fails::silent:
-        first->becomeReady();
-        break;
-    case Fails::hangsUp:
-        first->becomeReady();
-        first->hangUp();
-        break;
-    }
+    fail(first, Fails(fails));
     // An address that has not answered in a moment does not hold up the next one.
     guest.advance(BuddyRoom::nextPlaceAfterMs);
     guest.tick();
@@ -827,23 +832,8 @@ void TestBuddyRoomJoining::noAddressAnswers()
     guest.room.join(guest.room.nearby().constFirst());
     qsizetype handled = 0;
     while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 60 * 1000) {
-        for (; handled < guest.connections.size(); ++handled) {
-            FakeBuddyConnection *connection = guest.connections.at(handled);
-            switch (Fails(ways.value(int(handled), int(Fails::silent)))) {
-            case Fails::refused:
-                connection->hangUp();
-                break;
-            case Fails::blackHoled:
-                break;
-            case Fails::silent:
-                connection->becomeReady();
-                break;
-            case Fails::hangsUp:
-                connection->becomeReady();
-                connection->hangUp();
-                break;
-            }
-        }
+        for (; handled < guest.connections.size(); ++handled)
+            fail(guest.connections.at(handled), Fails(ways.value(int(handled), int(Fails::silent))));
         guest.advance(100);
         guest.tick();
     }
