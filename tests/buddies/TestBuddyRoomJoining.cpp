@@ -871,9 +871,10 @@ void TestBuddyRoomJoining::pausedPairingSaysWhoseDoingItIs()
 void TestBuddyRoomJoining::missingDaemonIsToldApart()
 {
     JoiningGuest guest;
-    // Asked on a thread of the room's own.
-    std::atomic<bool> installed = false;
-    guest.room.setDaemonCheck([&installed] { return installed.load(); });
+    // Asked on a thread of the room's own, which may outlive this test.
+    const auto answer = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> &installed = *answer;
+    guest.room.setDaemonCheck([answer] { return answer->load(); });
     const QString missing = QStringLiteral("ZU! can't reach the local network: the avahi-daemon service isn't "
                                            "installed. Install it with \u201Capt-get install avahi-daemon\u201D.");
     const QString stopped = QStringLiteral("ZU! can't reach the local network: the avahi-daemon service isn't "
