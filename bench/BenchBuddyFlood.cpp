@@ -1,7 +1,14 @@
-// A room on 127.0.0.1 under a flood of connections from eight loopback addresses, 32 at once (a
-// thread of this program plays the script): how long a remembered buddy's one-click rejoin from
-// 127.0.0.1 takes, wall time from the click to the welcome, and how many flood connections a
-// second the room takes in meanwhile. Without a flood for comparison.
+// A room under a flood of connections (a thread of this program plays the script): how long a
+// remembered buddy's one-click rejoin takes, wall time from the click to the welcome, how many
+// rejoins failed and what the buddy read then, and how many flood connections a second the room
+// takes in meanwhile. Floods of each kind from 8, 16 or 64 IPv4 loopback addresses, and, inside
+// the network namespace of bench/buddy-flood-netns.sh, from one link-local address (the guest's
+// own /64, as another machine on the same cable) and from many addresses of one /64. Without a
+// flood for comparison.
+//
+// The room is listed as the discovery lists it: over IPv4 only for the IPv4 floods, and first
+// over IPv6 link-local, then over IPv4, for the IPv6 ones (`listed` 1 keeps the first address
+// alone, as a join that tried only that one).
 #include "../tests/buddies/Flooder.h"
 #include "../tests/buddies/RoomRig.h"
 
@@ -12,9 +19,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <net/if.h>
+
 #include <memory>
 
 namespace {
+
+// The namespace's interface (bench/buddy-flood-netns.sh) and its addresses.
+const char *const floodInterface = "zy-flood";
+const QString roomLinkLocal = QStringLiteral("fe80::23:1%zy-flood");
+const QString floodLinkLocal = QStringLiteral("fe80::23:2%zy-flood");
+const QString roomUnique = QStringLiteral("fd23::1");
+
+// Where a flood comes from.
+enum class From { ipv4x8, ipv4x16, ipv4x64, linkLocalOne, oneSlash64 };
+// -1: no flood; otherwise a Flooder::Kind.
+constexpr int noFlood = -1;
 
 // Runs the event loop until `done`, ticking both rooms once a second; false after `limitMs`.
 template <class Done> bool runUntil(RoomRig::LiveRoom &host, RoomRig::LiveRoom &buddy, Done done, qint64 limitMs)
@@ -28,24 +48,99 @@ template <class Done> bool runUntil(RoomRig::LiveRoom &host, RoomRig::LiveRoom &
     return RoomRig::runUntil(done, limitMs);
 }
 
+// A room and a buddy that paired before.
+struct Paired
+{
+    Paired()
+    {
+        const QByteArray key = BuddyKeys::newBuddyKey();
+        host.trust.remember(QStringLiteral("friend-id"), QStringLiteral("Friend"), key);
+        buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
+    }
+
+    // One timed one-click rejoin, then the buddy leaves again; true when it got in.
+    bool rejoin(benchmark::State &state, const NearbyRoom &room, qint64 limitMs)
+    {
+        QElapsedTimer took;
+        took.start();
+        buddy.room.join(room);
+        runUntil(
+            host, buddy, [&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, limitMs);
+        state.SetIterationTime(double(took.nsecsElapsed()) / 1e9);
+        const bool in = buddy.room.role().kind == BuddyRole::Kind::joined;
+        if (!in)
+            state.SetLabel(buddy.room.problem().value_or(QString()).toStdString());
+        buddy.room.leave();
+        runUntil(
+            host, buddy, [&] { return host.room.memberCount() == 0; }, 20000);
+        return in;
+    }
+
+    RoomRig::LiveRoom host { QStringLiteral("host-id"), QStringLiteral("Hosty") };
+    RoomRig::LiveRoom buddy { QStringLiteral("friend-id"), QStringLiteral("Friend") };
+};
+
+bool ipv6Flood(From from)
+{
+    return from == From::linkLocalOne || from == From::oneSlash64;
+}
+
+Flooder::Options floodOptions(From from, quint16 port)
+{
+    Flooder::Options options;
+    options.port = port;
+    switch (from) {
+    case From::ipv4x8:
+        options.addresses = 8;
+        break;
+    case From::ipv4x16:
+        options.addresses = 16;
+        break;
+    case From::ipv4x64:
+        options.addresses = 64;
+        break;
+    case From::linkLocalOne:
+        // Another machine on the cable, at the rate a script there keeps up.
+        options.sources = QStringList { floodLinkLocal };
+        options.target = roomLinkLocal;
+        options.perSecond = 80;
+        break;
+    case From::oneSlash64:
+        for (int i = 0; i < 64; ++i)
+            options.sources.append(QStringLiteral("fd23::") + QString::number(0x100 + i, 16));
+        options.target = roomUnique;
+        break;
+    }
+    return options;
+}
+
 void rejoinDuringFlood(benchmark::State &state)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
-    RoomRig::LiveRoom host(QStringLiteral("host-id"), QStringLiteral("Hosty"));
+    const int kind = int(state.range(0));
+    const auto from = From(state.range(1));
+    const bool firstOnly = state.range(2) == 1;
+    if (ipv6Flood(from) && ::if_nametoindex(floodInterface) == 0) {
+        state.SkipWithError("IPv6 floods run inside bench/buddy-flood-netns.sh");
+        return;
+    }
+    Paired pair;
+    RoomRig::LiveRoom &host = pair.host;
+    RoomRig::LiveRoom &buddy = pair.buddy;
+    // Inside the namespace the room listens on every address, as the program does.
+    if (ipv6Flood(from))
+        host.room.setListenerMaker([] { return BuddyListener::create(); }, false);
     host.room.openRoom(true);
-    RoomRig::LiveRoom buddy(QStringLiteral("friend-id"), QStringLiteral("Friend"));
-    const QByteArray key = BuddyKeys::newBuddyKey();
-    host.trust.remember(QStringLiteral("friend-id"), QStringLiteral("Friend"), key);
-    buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
     const quint16 port = host.room.listenerPort().value_or(0);
-    const NearbyRoom room(
-        QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port);
+    NearbyRoom room(QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty"),
+        ipv6Flood(from) ? roomLinkLocal : QStringLiteral("127.0.0.1"), port);
+    if (ipv6Flood(from) && !firstOnly)
+        room.moreAddresses = QStringList { QStringLiteral("127.0.0.1") };
 
     std::unique_ptr<Flooder> flooder;
-    if (state.range(0) >= 0) {
-        Flooder::Options options;
-        options.port = port;
-        options.kind = Flooder::Kind(state.range(0));
+    if (kind != noFlood) {
+        Flooder::Options options = floodOptions(from, port);
+        options.kind = Flooder::Kind(kind);
         options.limitMs = 10 * 60 * 1000;
         flooder = std::make_unique<Flooder>(options);
         flooder->start();
@@ -57,18 +152,13 @@ void rejoinDuringFlood(benchmark::State &state)
     wall.start();
     const qint64 floodBefore = flooder ? flooder->connected() : 0;
     int failed = 0;
+    int unreachable = 0;
     for (auto _ : state) {
-        QElapsedTimer took;
-        took.start();
-        buddy.room.join(room);
-        runUntil(
-            host, buddy, [&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, 20000);
-        state.SetIterationTime(double(took.nsecsElapsed()) / 1e9);
-        if (buddy.room.role().kind != BuddyRole::Kind::joined)
-            ++failed;
-        buddy.room.leave();
-        runUntil(
-            host, buddy, [&] { return host.room.memberCount() == 0; }, 20000);
+        if (pair.rejoin(state, room, 30000))
+            continue;
+        ++failed;
+        if (buddy.room.problem() && buddy.room.problem()->startsWith(QStringLiteral("Couldn't reach")))
+            ++unreachable;
     }
     const double seconds = double(wall.elapsed()) / 1000.0;
     if (flooder) {
@@ -76,17 +166,63 @@ void rejoinDuringFlood(benchmark::State &state)
         flooder->stop();
     }
     state.counters["failed"] = failed;
+    state.counters["unreachable"] = unreachable;
 }
-// -1: no flood; otherwise a Flooder::Kind.
-BENCHMARK(rejoinDuringFlood)
-    ->ArgName("flood")
-    ->Arg(-1)
-    ->Arg(int(Flooder::Kind::madeUpRejoins))
-    ->Arg(int(Flooder::Kind::connectAndClose))
-    ->Arg(int(Flooder::Kind::silent))
-    ->Arg(int(Flooder::Kind::stalledPairings))
+
+void floods(benchmark::internal::Benchmark *bench)
+{
+    bench->ArgNames({ "flood", "from", "listed" });
+    bench->Args({ noFlood, int(From::ipv4x8), 0 });
+    const QList<Flooder::Kind> kinds { Flooder::Kind::silent, Flooder::Kind::madeUpRejoins,
+        Flooder::Kind::stalledPairings, Flooder::Kind::connectAndReset };
+    for (const From from : { From::ipv4x8, From::ipv4x16, From::ipv4x64, From::linkLocalOne, From::oneSlash64 }) {
+        for (const Flooder::Kind kind : kinds) {
+            bench->Args({ int(kind), int(from), 0 });
+            // The room's first address alone, as a join that tried only it.
+            if (from == From::linkLocalOne)
+                bench->Args({ int(kind), int(from), 1 });
+        }
+    }
+    bench->Args({ int(Flooder::Kind::connectAndClose), int(From::ipv4x8), 0 });
+}
+
+BENCHMARK(rejoinDuringFlood)->Apply(floods)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A one-click rejoin of a room whose id three silent look-alikes advertise too, listed before
+// the real room: each takes the connection and never answers.
+void rejoinPastSilentLookAlikes(benchmark::State &state)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Paired pair;
+    pair.host.room.openRoom(true);
+    // Listeners that take connections and say nothing.
+    std::vector<std::unique_ptr<BuddyListener>> silent;
+    NearbyRoom room(QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty #2"));
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        silent.emplace_back(BuddyListener::create());
+        silent.back()->listen(0, true);
+        const NearbyPlace place { QStringLiteral("Hosty #") + QString::number(i + 2), QStringLiteral("127.0.0.1"),
+            silent.back()->port() };
+        if (i == 0) {
+            room.address = place.address;
+            room.port = place.port;
+        } else {
+            room.lookAlikes.append(place);
+        }
+    }
+    room.lookAlikes.append(NearbyPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"),
+        pair.host.room.listenerPort().value_or(0) });
+    int failed = 0;
+    for (auto _ : state)
+        failed += pair.rejoin(state, room, 60000) ? 0 : 1;
+    state.counters["failed"] = failed;
+}
+BENCHMARK(rejoinPastSilentLookAlikes)
+    ->ArgName("lookAlikes")
+    ->Arg(3)
+    ->Arg(6)
     ->UseManualTime()
-    ->Iterations(20)
+    ->Iterations(4)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,9 +8,11 @@
 #include "storage/Clock.h"
 #include "storage/EnumNames.h"
 
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 
 Q_LOGGING_CATEGORY(lcBuddies, "zy.buddies")
 
@@ -18,6 +20,40 @@ QString BuddyRoom::localNetworkProblem()
 {
     return QStringLiteral("ZU! can't reach the local network: the avahi-daemon service isn't running. Start it with "
                           "\u201Csystemctl enable --now avahi-daemon\u201D.");
+}
+
+QString BuddyRoom::discoveryMissingProblem()
+{
+    return QStringLiteral("ZU! can't reach the local network: the avahi-daemon service isn't installed. Install it "
+                          "with \u201Capt-get install avahi-daemon\u201D.");
+}
+
+bool BuddyRoom::isNoDaemonProblem() const
+{
+    return m_problem == localNetworkProblem() || m_problem == discoveryMissingProblem();
+}
+
+void BuddyRoom::showNoDaemon()
+{
+    setProblem(m_daemonInstalled ? localNetworkProblem() : discoveryMissingProblem());
+    // Looked at again every time: the daemon may have been installed or removed since.
+    if (m_daemonChecking)
+        return;
+    m_daemonChecking = true;
+    auto installed = std::make_shared<std::atomic<bool>>(true);
+    QThread *look = QThread::create([check = m_daemonCheck, installed] {
+        installed->store(check ? check() : ServiceDiscovery::daemonInstalled());
+    });
+    connect(look, &QThread::finished, look, &QObject::deleteLater);
+    // Ends with the room: a look that comes back later changes nothing.
+    connect(look, &QThread::finished, this, [this, installed] {
+        m_daemonChecking = false;
+        m_daemonInstalled = installed->load();
+        // Only the line this look is about is replaced.
+        if (isNoDaemonProblem())
+            setProblem(m_daemonInstalled ? localNetworkProblem() : discoveryMissingProblem());
+    });
+    look->start();
 }
 
 bool Buddy::isQuiet(const QDateTime &now) const

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -71,6 +72,9 @@ struct NearbyPlace
     QString endpoint;
     QString address;
     quint16 port = 0;
+    // The same place's other addresses (other interfaces, the other IP version), in the order
+    // the discovery gave them.
+    QStringList moreAddresses = {};
 
     bool operator==(const NearbyPlace &) const = default;
 };
@@ -96,6 +100,9 @@ struct NearbyRoom
     // one with its "%scope") and its port.
     QString address;
     quint16 port = 0;
+    // The same advertisement's other addresses: heard on other interfaces or over the other IP
+    // version. A join tries them too before it says the room cannot be reached.
+    QStringList moreAddresses;
     // Further advertisements carrying the same id: a look-alike, or the real room when this one
     // is the look-alike. The nearby list says so; a one-click join tries each until one proves
     // the remembered key.
@@ -188,8 +195,13 @@ public:
     using ConnectionMaker = std::function<BuddyConnection *(const QString &address, quint16 port)>;
     void setConnectionMaker(ConnectionMaker maker) { m_connect = std::move(maker); }
     void setServiceDiscovery(ServiceDiscovery *discovery) { m_discovery = discovery; }
-    // The problem line while no discovery daemon answers, hosting and browsing alike.
+    // The problem line while no discovery daemon answers, hosting and browsing alike: how to
+    // start the daemon, or how to install it when it is not there at all.
     static QString localNetworkProblem();
+    static QString discoveryMissingProblem();
+    // Whether the daemon is installed: asked off the main thread each time it stops answering;
+    // unset, ServiceDiscovery::daemonInstalled. Tests set their own.
+    void setDaemonCheck(std::function<bool()> check) { m_daemonCheck = std::move(check); }
     // Browses for nearby rooms exactly while in no room or joining one, enabled and discovering.
     // The model calls it after switching buddies on or off; the room after its role changes.
     void updateBrowsing();
@@ -228,26 +240,73 @@ private:
     QHash<QString, QDateTime> m_pokesSent;
 
     // --- joining and pokes ---
+public:
+    // A join tries each address of the room (and, for a one-click rejoin, of its look-alikes)
+    // with its own time limit; the next one starts when one fails, or when none has answered
+    // for a short while, so an address that never answers costs little. The whole join has a
+    // bound of its own.
+    static constexpr qint64 placeLimitMs = 10 * 1000;
+    static constexpr qint64 nextPlaceAfterMs = 250;
+    static constexpr qint64 joinLimitMs = 20 * 1000;
+    // An address that was reached and then closed without a word (a room flooded with
+    // connections gives seats up that way) is tried again after 250 ms, then after twice as long
+    // each time, at most this many times, while the join's bound lasts.
+    static constexpr int retriesPerAddress = 5;
+
+private:
+    // One address of a join, from its connection to the host's answer to the hello.
+    struct ClientAttempt
+    {
+        NearbyPlace place;
+        QByteArray nonce;
+        // The key exchange: SPAKE2 with the typed code, or X25519 with the remembered key.
+        std::shared_ptr<BuddyExchange> exchange;
+        QDateTime startedAt;
+        // The connection was made (the hello went out).
+        bool connected = false;
+    };
+    // How an address of a join ended before it was chosen.
+    enum class AttemptEnd {
+        // It refused the remembered key or could not prove it.
+        refusedKey,
+        // A plain denial of another reason.
+        denied,
+        // Reached, then closed by the other end without a word.
+        cut,
+        // Reached, then silent until its time was up.
+        unanswered,
+        // Never reached.
+        unreachable,
+    };
     // The join in progress, from join() to the host's welcome.
     struct ClientHandshake
     {
         NearbyRoom room;
-        QByteArray nonce;
-        // The key exchange: SPAKE2 with the typed code, or X25519 with the remembered key.
-        std::shared_ptr<BuddyExchange> exchange;
         bool pairing = false;
+        std::optional<QString> code;
         QDateTime startedAt;
+        QDateTime lastStartedAt;
         // Set by a denial or by giving up, so that the end of the link adds no line of its own.
         bool denied = false;
         // A rejoin: the host proved it holds the remembered key (in its challenge).
         bool proven = false;
-        // A rejoin: the room's other places not tried yet, should this one fail to prove the key.
+        // Addresses not tried yet, in order: the room's, then (a rejoin) its look-alikes'.
         QList<NearbyPlace> untried;
-        // A rejoin: a place tried before (or this one) ended without refusing the key: with a
-        // plain denial (its reason) or a close or time-out (no reason). Told to the user when no
-        // place proves the key, since the real room may be full or away rather than absent.
+        // Addresses being tried, none of them answered yet.
+        QHash<BuddyLink *, ClientAttempt> attempts;
+        // Addresses cut without a word, to be tried again from a time on; and how often each was.
+        QList<QPair<NearbyPlace, QDateTime>> again;
+        QHash<QString, int> cuts;
+        // The address that answered (a challenge that proved the key, or a pairing's): the join
+        // goes on there alone, on m_hostLink.
+        std::optional<ClientAttempt> chosen;
+        // An address ended without refusing the key: with a plain denial (its reason, the first
+        // one kept) or a close or time-out. Told to the user when no address proves the key,
+        // since the real room may be full or away rather than absent.
         bool otherFailure = false;
         std::optional<BuddyDenial> otherDenial;
+        // An address was reached but ended without a word: the room may be busy.
+        bool unanswered = false;
     };
     // A lost host to rejoin by itself while its window lasts.
     struct Rejoin
@@ -260,19 +319,30 @@ private:
     void startBrowsing();
     void updateNearby();
     void browsingStateChanged(DiscoveryState state);
+    // No discovery daemon answers: the line for it, then a look whether it is installed at all.
+    void showNoDaemon();
+    bool isNoDaemonProblem() const;
     void clientReceived(BuddyLink *link, const BuddyMessage &message, bool sealed);
     void clientLinkClosed(BuddyLink *link);
     void denied(BuddyDenial reason, bool sealed);
-    // Connects to one place of the room and sends the hello once the connection is up.
-    // A further place of a rejoin carries what the places before it ended with.
-    void startJoin(const NearbyRoom &room, const NearbyPlace &place, const std::optional<QByteArray> &key,
-        const std::optional<QString> &code, QList<NearbyPlace> untried, bool otherFailure = false,
-        std::optional<BuddyDenial> otherDenial = std::nullopt);
-    // A one-click rejoin whose place has not proved the remembered key ended there: it refused
-    // the key or could not prove it (`refusedKey`), denied with another reason, closed or timed
-    // out. The next place of the room is tried; after the last the user is told.
-    void placeFailed(BuddyLink *link, bool refusedKey, std::optional<BuddyDenial> denial);
-    bool rejoinUnproven() const;
+    // Connects to the next untried address and sends the hello once the connection is up.
+    void startAttempt();
+    // Starts the next address when it is due, ends the ones past their time and gives up a
+    // join past its bound. From the heartbeat and from a timer of the join's own.
+    void advanceJoin(const QDateTime &now);
+    // An address of the join ended before it answered: the next one is tried at once; after the
+    // last the user is told.
+    void attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<BuddyDenial> denial = std::nullopt);
+    // No address is left: says why, from what the addresses ended with.
+    void joinFailed();
+    // This address answered: the join goes on there alone.
+    void chooseAttempt(BuddyLink *link);
+    // Ends the join or the membership: every link let go, the role off.
+    void endJoin();
+    // A link of the join no longer wanted: closed without calling back, deleted later.
+    void dropLink(BuddyLink *link);
+    // Lets go of every address still being tried.
+    void dropAttempts();
     void welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome);
     void hostSaidBye(BuddyLink *link);
     // The guest's part of the heartbeat: gives up a slow join, drops a silent host and sends the
@@ -285,6 +355,10 @@ private:
     bool shouldSend(const BuddyStatus &status, const QDateTime &now) const;
 
     ConnectionMaker m_connect;
+    std::function<bool()> m_daemonCheck;
+    // What the last look found; installed until one says otherwise.
+    bool m_daemonInstalled = true;
+    bool m_daemonChecking = false;
     ServiceDiscovery *m_discovery = nullptr;
     // Declared before the browser, so the browser goes first.
     std::unique_ptr<ServiceDiscovery> m_ownDiscovery;
@@ -295,6 +369,9 @@ private:
     // Hosts that refused our remembered key in a plain frame: the key stays until a new pairing
     // replaces it, but is not offered again.
     QSet<QString> m_keyRefused;
+    // When a typed code was last refused as wrong, per host id: a pause that follows is the
+    // guest's own doing.
+    QHash<QString, QDateTime> m_wrongCodeAt;
     QHash<QString, QDateTime> m_pokesReceived;
 
     // --- hosting ---

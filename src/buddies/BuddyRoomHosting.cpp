@@ -167,7 +167,7 @@ void BuddyRoom::advertisementChanged(int state)
         return;
     case DiscoveryState::noDaemon:
         // Guests who know the address could still come: the room stays open.
-        setProblem(BuddyRoom::localNetworkProblem());
+        showNoDaemon();
         return;
     case DiscoveryState::failed:
         setProblem(cannotOpen());

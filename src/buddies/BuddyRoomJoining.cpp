@@ -15,14 +15,15 @@
 #include <QCollator>
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const QString serviceType = QStringLiteral("_zy-buddy._tcp");
 
-constexpr qint64 joinLimitMs = 10 * 1000;
 constexpr qint64 hostSilenceMs = 45 * 1000;
 constexpr qint64 rejoinWindowSecs = 600;
 // A host nonce shorter than this is refused; longer ones are used whole.
@@ -33,9 +34,23 @@ QString unreachable(const QString &host)
     return QStringLiteral("Couldn't reach ") + host + QStringLiteral("'s room.");
 }
 
+// An address of the room was reached but ended or went silent without an answer: a room
+// flooded with connections gives up seats that way.
+QString noAnswer(const QString &host)
+{
+    return host + QStringLiteral("'s room didn't answer: it may be busy. Try again in a moment.");
+}
+
 QString forgotten(const QString &host)
 {
     return host + QStringLiteral(" doesn't remember you. Type the code on their screen.");
+}
+
+// Pairing held back by the room while tries come from elsewhere on the network (a flood of
+// connections, someone guessing its code).
+QString busyPairing(const QString &host)
+{
+    return host + QStringLiteral("'s room is getting too many tries from the network. Type the code again in a moment.");
 }
 
 // A rejoin answered by a room that could not show it holds our key: it may be a look-alike.
@@ -98,10 +113,10 @@ void BuddyRoom::browsingStateChanged(DiscoveryState state)
 {
     switch (state) {
     case DiscoveryState::noDaemon:
-        setProblem(localNetworkProblem());
+        showNoDaemon();
         return;
     case DiscoveryState::ready:
-        if (m_problem == localNetworkProblem())
+        if (isNoDaemonProblem())
             setProblem(std::nullopt);
         return;
     case DiscoveryState::waiting:
@@ -115,22 +130,33 @@ void BuddyRoom::updateNearby()
 {
     QHash<QString, NearbyRoom> rooms;
     // Per id, the advertisements (service name and machine) already taken: the same room heard
-    // over IPv4 and IPv6 is one place, another service carrying its id is a look-alike.
-    QHash<QString, QSet<QString>> places;
+    // over IPv4 and IPv6 or on another interface is one place with one more address, another
+    // service carrying its id is a look-alike.
+    QHash<QString, QStringList> places;
     for (const DiscoveredService &found : m_browser->results()) {
         const auto id = found.txt.constFind(QStringLiteral("id"));
         if (id == found.txt.cend() || *id == m_id || found.txt.value(QStringLiteral("v")) != protocolVersion)
             continue;
         const QString place = found.endpoint.name + QLatin1Char('\n') + found.hostName;
-        QSet<QString> &seen = places[*id];
-        if (rooms.contains(*id)) {
-            if (!seen.contains(place)) {
-                seen.insert(place);
-                rooms[*id].lookAlikes.append(NearbyPlace { found.endpoint.name, found.address, found.port });
-            }
+        QStringList &seen = places[*id];
+        const qsizetype known = seen.indexOf(place);
+        if (known == 0) {
+            NearbyRoom &room = rooms[*id];
+            if (found.address != room.address && !room.moreAddresses.contains(found.address))
+                room.moreAddresses.append(found.address);
             continue;
         }
-        seen.insert(place);
+        if (known > 0) {
+            NearbyPlace &lookAlike = rooms[*id].lookAlikes[known - 1];
+            if (found.address != lookAlike.address && !lookAlike.moreAddresses.contains(found.address))
+                lookAlike.moreAddresses.append(found.address);
+            continue;
+        }
+        seen.append(place);
+        if (rooms.contains(*id)) {
+            rooms[*id].lookAlikes.append(NearbyPlace { found.endpoint.name, found.address, found.port });
+            continue;
+        }
         QString name = found.txt.value(QStringLiteral("name"));
         // Only a name with no characters at all falls back; one of spaces cleans to "Buddy".
         if (name.isEmpty())
@@ -169,32 +195,70 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
     setAskingCode(std::nullopt);
     setProblem(std::nullopt);
     m_rejoin.reset();
-    // A remembered key wins over a typed code. With the key, every place the id is advertised
-    // from may be tried until one proves it; a typed code goes to the place chosen only.
-    startJoin(room, NearbyPlace { room.endpoint, room.address, room.port }, key, key ? std::nullopt : code,
-        key ? room.lookAlikes : QList<NearbyPlace> {});
+    // A remembered key wins over a typed code. Every address of the room is tried; with the key
+    // also every place the id is advertised from, until one proves it. A typed code goes to the
+    // place chosen only.
+    QList<NearbyPlace> places { NearbyPlace { room.endpoint, room.address, room.port, room.moreAddresses } };
+    if (key)
+        places.append(room.lookAlikes);
+    ClientHandshake client;
+    client.room = room;
+    client.pairing = !key;
+    client.code = key ? std::nullopt : code;
+    client.startedAt = m_clock->now();
+    for (const NearbyPlace &place : std::as_const(places)) {
+        for (const QString &address : QStringList { place.address } + place.moreAddresses) {
+            const NearbyPlace one { place.endpoint, address, place.port };
+            if (!client.untried.contains(one))
+                client.untried.append(one);
+        }
+    }
+    m_client = std::move(client);
+    setRole(BuddyRole::joining(room.hostName));
+    startAttempt();
 }
 
-void BuddyRoom::startJoin(const NearbyRoom &room, const NearbyPlace &place, const std::optional<QByteArray> &key,
-    const std::optional<QString> &code, QList<NearbyPlace> untried, bool otherFailure,
-    std::optional<BuddyDenial> otherDenial)
+void BuddyRoom::startAttempt()
 {
+    if (!m_client || m_client->untried.isEmpty())
+        return;
     const QDateTime now = m_clock->now();
+    const NearbyRoom &room = m_client->room;
     const auto role = BuddyExchange::Role::guest;
-    auto exchange = std::make_shared<BuddyExchange>(key
-            ? BuddyExchange::rejoin(role, *key, m_id, room.hostID)
-            : BuddyExchange::pairing(role, code.value_or(QString()), m_id, room.hostID));
-    ClientHandshake client { room, BuddyKeys::nonce(), exchange, !key, now, false, false, std::move(untried),
-        otherFailure, otherDenial };
-    const BuddyMessage hello = BuddyMessage::Hello { m_id, m_name, client.nonce, !client.pairing,
-        BuddyMessage::protocolVersion, exchange->share() };
-    m_client = std::move(client);
+    ClientAttempt attempt;
+    attempt.place = m_client->untried.takeFirst();
+    attempt.nonce = BuddyKeys::nonce();
+    if (m_client->pairing) {
+        attempt.exchange = std::make_shared<BuddyExchange>(
+            BuddyExchange::pairing(role, m_client->code.value_or(QString()), m_id, room.hostID));
+    } else {
+        const std::optional<QByteArray> key = m_trust->key(room.hostID);
+        if (!key) {
+            // The key was forgotten meanwhile: nothing more to try with.
+            m_client->untried.clear();
+            m_client->again.clear();
+            if (m_client->attempts.isEmpty())
+                joinFailed();
+            return;
+        }
+        attempt.exchange = std::make_shared<BuddyExchange>(BuddyExchange::rejoin(role, *key, m_id, room.hostID));
+    }
+    attempt.startedAt = now;
+    const BuddyMessage hello = BuddyMessage::Hello { m_id, m_name, attempt.nonce, !m_client->pairing,
+        BuddyMessage::protocolVersion, attempt.exchange->share() };
+    const NearbyPlace place = attempt.place;
+    m_client->lastStartedAt = now;
 
     BuddyConnection *connection
         = m_connect ? m_connect(place.address, place.port) : BuddyConnection::create(place.address, place.port);
     auto *link = new BuddyLink(connection, now, this);
-    link->onReady = [hello](BuddyLink *ready) { ready->send(hello); };
+    m_client->attempts.insert(link, attempt);
     const QPointer<BuddyRoom> self(this);
+    link->onReady = [self, hello](BuddyLink *ready) {
+        if (self && self->m_client && self->m_client->attempts.contains(ready))
+            self->m_client->attempts[ready].connected = true;
+        ready->send(hello);
+    };
     link->onMessage = [self](BuddyLink *from, const BuddyMessage &message, bool sealed) {
         if (self)
             self->clientReceived(from, message, sealed);
@@ -203,44 +267,114 @@ void BuddyRoom::startJoin(const NearbyRoom &room, const NearbyPlace &place, cons
         if (self)
             self->clientLinkClosed(closed);
     };
-    m_hostLink = link;
-    setRole(BuddyRole::joining(room.hostName));
+    // The next address goes too if this one has not answered in a moment.
+    if (!m_client->untried.isEmpty()) {
+        QTimer::singleShot(nextPlaceAfterMs + 5, Qt::PreciseTimer, this, [this] {
+            if (m_role.kind == BuddyRole::Kind::joining)
+                advanceJoin(m_clock->now());
+        });
+    }
     link->start();
 }
 
-bool BuddyRoom::rejoinUnproven() const
+void BuddyRoom::advanceJoin(const QDateTime &now)
 {
-    return m_client && !m_client->pairing && !m_client->proven && !m_client->denied;
+    if (!m_client || m_client->denied)
+        return;
+    if (m_client->chosen) {
+        // The address that answered has its own time to finish.
+        if (m_client->chosen->startedAt.msecsTo(now) > placeLimitMs) {
+            setProblem(unreachable(m_client->room.hostName));
+            m_client->denied = true;
+            if (m_hostLink && !m_hostLink->isClosed())
+                m_hostLink->close();
+            else
+                endJoin();
+        }
+        return;
+    }
+    const bool overBound = m_client->startedAt.msecsTo(now) > joinLimitMs;
+    if (overBound) {
+        m_client->untried.clear();
+        m_client->again.clear();
+    }
+    // Each address has its own time; past the join's bound every one is given up.
+    const QList<BuddyLink *> links = m_client->attempts.keys();
+    for (BuddyLink *link : links) {
+        if (!m_client || m_client->denied)
+            return;
+        const auto attempt = m_client->attempts.constFind(link);
+        if (attempt == m_client->attempts.cend())
+            continue;
+        if (overBound || attempt->startedAt.msecsTo(now) > placeLimitMs)
+            attemptFailed(link, attempt->connected ? AttemptEnd::unanswered : AttemptEnd::unreachable);
+    }
+    if (!m_client || m_client->denied)
+        return;
+    // Addresses cut before are due again.
+    for (qsizetype i = 0; i < m_client->again.size();) {
+        if (m_client->again.at(i).second <= now)
+            m_client->untried.append(m_client->again.takeAt(i).first);
+        else
+            ++i;
+    }
+    if (!m_client->untried.isEmpty()
+        && (m_client->attempts.isEmpty() || m_client->lastStartedAt.msecsTo(now) >= nextPlaceAfterMs))
+        startAttempt();
+    else if (m_client->attempts.isEmpty() && m_client->untried.isEmpty() && m_client->again.isEmpty())
+        joinFailed();
 }
 
-void BuddyRoom::placeFailed(BuddyLink *link, bool refusedKey, std::optional<BuddyDenial> denial)
+void BuddyRoom::attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<BuddyDenial> denial)
+{
+    if (!m_client || !m_client->attempts.contains(link))
+        return;
+    const ClientAttempt attempt = m_client->attempts.take(link);
+    if (end != AttemptEnd::refusedKey && !m_client->otherFailure) {
+        m_client->otherFailure = true;
+        m_client->otherDenial = denial;
+    } else if (end == AttemptEnd::denied && !m_client->otherDenial) {
+        m_client->otherDenial = denial;
+    }
+    if (end == AttemptEnd::unanswered || end == AttemptEnd::cut)
+        m_client->unanswered = true;
+    dropLink(link);
+    if (end == AttemptEnd::cut) {
+        // The room may have given our seat up to make room in a flood: once more, a little later,
+        // while the join's bound allows.
+        const int cuts = ++m_client->cuts[attempt.place.address];
+        const qint64 afterMs = nextPlaceAfterMs << (cuts - 1);
+        const QDateTime now = m_clock->now();
+        if (cuts <= retriesPerAddress && m_client->startedAt.msecsTo(now) + afterMs < joinLimitMs) {
+            m_client->again.append({ attempt.place, now.addMSecs(afterMs) });
+            QTimer::singleShot(afterMs + 5, Qt::PreciseTimer, this, [this] {
+                if (m_role.kind == BuddyRole::Kind::joining)
+                    advanceJoin(m_clock->now());
+            });
+        }
+    }
+    if (!m_client->untried.isEmpty()) {
+        // Another address, or another place carrying the same id: the real room may be there.
+        startAttempt();
+        return;
+    }
+    if (m_client && m_client->attempts.isEmpty() && m_client->again.isEmpty() && !m_client->denied)
+        joinFailed();
+}
+
+void BuddyRoom::joinFailed()
 {
     if (!m_client)
         return;
-    if (!refusedKey && !m_client->otherFailure) {
-        m_client->otherFailure = true;
-        m_client->otherDenial = denial;
-    }
-    const std::optional<QByteArray> key = m_trust->key(m_client->room.hostID);
-    if (!m_client->untried.isEmpty() && key) {
-        // Another place carries the same id: the real room may be there.
-        ClientHandshake done = std::move(*m_client);
-        m_client.reset();
-        m_hostLink = nullptr;
-        if (link && !link->isClosed()) {
-            link->onClose = [this](BuddyLink *closed) { forgetLink(closed); };
-            link->close();
-        }
-        const NearbyPlace next = done.untried.takeFirst();
-        startJoin(done.room, next, key, std::nullopt, std::move(done.untried), done.otherFailure, done.otherDenial);
-        return;
-    }
-    const NearbyRoom room = m_client->room;
     m_client->denied = true;
-    if (m_client->otherFailure && m_client->otherDenial) {
-        denied(*m_client->otherDenial, false);
-    } else if (m_client->otherFailure) {
-        setProblem(unreachable(room.hostName));
+    const NearbyRoom room = m_client->room;
+    if (m_client->pairing || m_client->otherFailure) {
+        // The real room may be full, busy or away rather than absent: the user reads what the
+        // addresses said, and the key is offered again at the next click.
+        if (m_client->otherDenial)
+            denied(*m_client->otherDenial, false);
+        else
+            setProblem(m_client->unanswered ? noAnswer(room.hostName) : unreachable(room.hostName));
     } else {
         // Every place refused the key or failed to prove it: the key is kept, only set aside,
         // and the user hears that the room the code would go to has not shown it is the one
@@ -250,16 +384,64 @@ void BuddyRoom::placeFailed(BuddyLink *link, bool refusedKey, std::optional<Budd
         setAskingCode(room);
         qCInfo(lcBuddies, "rejoin not proven");
     }
-    if (link && !link->isClosed())
-        link->close();
+    endJoin();
+}
+
+void BuddyRoom::chooseAttempt(BuddyLink *link)
+{
+    m_client->chosen = m_client->attempts.take(link);
+    m_client->untried.clear();
+    m_client->again.clear();
+    // The other addresses are let go: the join goes on here alone.
+    dropAttempts();
+    m_hostLink = link;
+}
+
+void BuddyRoom::dropAttempts()
+{
+    if (!m_client)
+        return;
+    const QList<BuddyLink *> links = m_client->attempts.keys();
+    m_client->attempts.clear();
+    for (BuddyLink *link : links)
+        dropLink(link);
+}
+
+void BuddyRoom::dropLink(BuddyLink *link)
+{
+    if (!link)
+        return;
+    if (link->isClosed()) {
+        link->deleteLater();
+        return;
+    }
+    link->onClose = [this](BuddyLink *closed) { forgetLink(closed); };
+    link->close();
+}
+
+void BuddyRoom::endJoin()
+{
+    dropAttempts();
+    m_client.reset();
+    BuddyLink *link = m_hostLink;
+    m_hostLink = nullptr;
+    dropLink(link);
+    setBuddies({});
+    setRole(BuddyRole::off());
+    updateBrowsing();
 }
 
 void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, bool sealed)
 {
-    if (!m_hostLink || m_hostLink != link)
+    // An address still being tried, or the one the join or membership goes on with.
+    const bool trying = m_client && m_client->attempts.contains(link);
+    if (!trying && (!m_hostLink || m_hostLink != link))
         return;
     const QDateTime now = m_clock->now();
     link->setLastHeard(now);
+    // An address that has not answered yet has no keys: only plain frames can come from it.
+    if (trying && message.kind() != BuddyMessage::Kind::challenge && message.kind() != BuddyMessage::Kind::denied)
+        return;
 
     switch (message.kind()) {
     case BuddyMessage::Kind::hello:
@@ -267,39 +449,47 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
         return;
     case BuddyMessage::Kind::challenge: {
         const auto *challenge = message.as<BuddyMessage::Challenge>();
-        if (!m_client || link->keys() || challenge->nonce.size() < shortestHostNonce
-            || !m_client->exchange->finish(challenge->share, m_client->nonce, challenge->nonce)) {
-            if (rejoinUnproven())
-                placeFailed(link, true, std::nullopt);
-            else
-                link->close();
+        if (!trying) {
+            // A second challenge.
+            link->close();
+            return;
+        }
+        const ClientAttempt &attempt = m_client->attempts[link];
+        if (link->keys() || challenge->nonce.size() < shortestHostNonce
+            || !attempt.exchange->finish(challenge->share, attempt.nonce, challenge->nonce)) {
+            attemptFailed(link, m_client->pairing ? AttemptEnd::unreachable : AttemptEnd::refusedKey);
             return;
         }
         // A rejoin goes on only where the host has shown it holds the remembered key.
         if (!m_client->pairing) {
-            if (!challenge->proof || !m_client->exchange->peerProves(*challenge->proof)) {
-                placeFailed(link, true, std::nullopt);
+            if (!challenge->proof || !attempt.exchange->peerProves(*challenge->proof)) {
+                attemptFailed(link, AttemptEnd::refusedKey);
                 return;
             }
             m_client->proven = true;
         }
-        link->setKeys(m_client->exchange->keys());
-        link->send(BuddyMessage::Auth { m_id, m_name, m_client->exchange->proof() });
+        chooseAttempt(link);
+        link->setKeys(m_client->chosen->exchange->keys());
+        link->send(BuddyMessage::Auth { m_id, m_name, m_client->chosen->exchange->proof() });
         return;
     }
     case BuddyMessage::Kind::denied: {
         const BuddyDenial reason = message.as<BuddyMessage::Denied>()->reason;
-        // A rejoin refused in a plain frame by a host that never proved our key could come
+        // A rejoin refused in a plain frame by a place that never proved our key could come
         // from anybody, whatever its reason: another place may prove it, or the user is told.
-        if (rejoinUnproven() && !sealed) {
+        if (trying && !m_client->pairing && !sealed) {
             const bool refusedKey = reason == BuddyDenial::unknownBuddy || reason == BuddyDenial::wrongCode;
             if (refusedKey)
                 qCInfo(lcBuddies, "join denied: %s", qUtf8Printable(toString(reason)));
-            placeFailed(link, refusedKey, refusedKey ? std::nullopt : std::optional<BuddyDenial>(reason));
+            attemptFailed(link, refusedKey ? AttemptEnd::refusedKey : AttemptEnd::denied,
+                refusedKey ? std::nullopt : std::optional<BuddyDenial>(reason));
             return;
         }
         denied(reason, sealed);
-        link->close();
+        if (trying)
+            endJoin();
+        else
+            link->close();
         return;
     }
     case BuddyMessage::Kind::welcome:
@@ -353,7 +543,7 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
 
 void BuddyRoom::welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome)
 {
-    if (!m_client || welcome.hostID != m_client->room.hostID) {
+    if (!m_client || !m_client->chosen || welcome.hostID != m_client->room.hostID) {
         link->close();
         return;
     }
@@ -361,11 +551,11 @@ void BuddyRoom::welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome)
     // A pairing ends with the host's key confirmation; then both ends derive the same buddy key
     // from the exchange. A trusted join keeps the key it has.
     if (m_client->pairing) {
-        if (!welcome.proof || !m_client->exchange->peerProves(*welcome.proof)) {
+        if (!welcome.proof || !m_client->chosen->exchange->peerProves(*welcome.proof)) {
             link->close();
             return;
         }
-        QByteArray buddyKey = m_client->exchange->buddyKey();
+        QByteArray buddyKey = m_client->chosen->exchange->buddyKey();
         m_trust->remember(welcome.hostID, name, buddyKey);
         Crypto::wipe(buddyKey);
     }
@@ -406,6 +596,7 @@ void BuddyRoom::denied(BuddyDenial reason, bool sealed)
     switch (reason) {
     case BuddyDenial::wrongCode:
         if (m_client->pairing) {
+            m_wrongCodeAt.insert(room.hostID, m_clock->now());
             setProblem(QStringLiteral("That's not the code. Try again."));
             setAskingCode(room);
             break;
@@ -428,12 +619,17 @@ void BuddyRoom::denied(BuddyDenial reason, bool sealed)
     case BuddyDenial::closed:
         setProblem(host + QStringLiteral("'s room just closed."));
         break;
-    case BuddyDenial::tryLater:
-        // Pairing from here is paused after wrong codes; the code itself was never judged.
-        setProblem(QStringLiteral("Too many tries. Try again in a moment."));
+    case BuddyDenial::tryLater: {
+        // Pairing from here is paused after wrong codes, or the room holds pairing back while
+        // it is flooded or being guessed at; the code itself was never judged. Only the first
+        // follows this guest's own wrong codes.
+        const QDateTime wrongAt = m_wrongCodeAt.value(room.hostID);
+        const bool ownDoing = wrongAt.isValid() && wrongAt.msecsTo(m_clock->now()) <= pairingPauseMaxMs;
+        setProblem(ownDoing ? QStringLiteral("Too many tries. Try again in a moment.") : busyPairing(host));
         if (m_client->pairing)
             setAskingCode(room);
         break;
+    }
     case BuddyDenial::alreadyPaired:
         // The host keeps an earlier pairing under our id; once it forgets it, the code pairs.
         setProblem(host
@@ -452,18 +648,13 @@ void BuddyRoom::denied(BuddyDenial reason, bool sealed)
 
 void BuddyRoom::clientLinkClosed(BuddyLink *link)
 {
+    // An address that closed before it answered: the next one may be the real room.
+    if (m_client && m_client->attempts.contains(link)) {
+        attemptFailed(link, m_client->attempts[link].connected ? AttemptEnd::cut : AttemptEnd::unreachable);
+        return;
+    }
     if (!m_hostLink || m_hostLink != link)
         return;
-    // A place that closed before proving the remembered key: the next one may be the real room.
-    if (m_role.kind == BuddyRole::Kind::joining && rejoinUnproven()) {
-        placeFailed(link, false, std::nullopt);
-        if (m_hostLink != link) {
-            link->deleteLater();
-            return;
-        }
-    }
-    m_hostLink = nullptr;
-    link->deleteLater();
     switch (m_role.kind) {
     case BuddyRole::Kind::joined:
         setProblem(QStringLiteral("Lost ") + m_role.hostName + QStringLiteral("'s room. I'll rejoin when it's back."));
@@ -471,6 +662,7 @@ void BuddyRoom::clientLinkClosed(BuddyLink *link)
         qCInfo(lcBuddies, "lost the room");
         break;
     case BuddyRole::Kind::joining:
+        // The address that answered hung up or broke the handshake before the welcome.
         if (!m_client || !m_client->denied)
             setProblem(unreachable(m_role.hostName));
         break;
@@ -478,27 +670,14 @@ void BuddyRoom::clientLinkClosed(BuddyLink *link)
     case BuddyRole::Kind::hosting:
         break;
     }
-    m_client.reset();
-    setBuddies({});
-    setRole(BuddyRole::off());
-    updateBrowsing();
+    endJoin();
 }
 
 void BuddyRoom::tickJoining(const QDateTime &now)
 {
     switch (m_role.kind) {
     case BuddyRole::Kind::joining:
-        if (m_client && m_client->startedAt.msecsTo(now) > joinLimitMs) {
-            // A place that never answered a one-click rejoin: the next one, each with its own time.
-            if (rejoinUnproven()) {
-                placeFailed(m_hostLink, false, std::nullopt);
-                return;
-            }
-            setProblem(unreachable(m_client->room.hostName));
-            m_client->denied = true;
-            if (m_hostLink && !m_hostLink->isClosed())
-                m_hostLink->close();
-        }
+        advanceJoin(now);
         return;
     case BuddyRole::Kind::joined:
         if (m_hostLink && m_hostLink->lastHeard().msecsTo(now) > hostSilenceMs) {
@@ -531,6 +710,7 @@ void BuddyRoom::leaveAsGuest()
     BuddyLink *link = m_hostLink;
     m_hostLink = nullptr;
     const bool joined = m_role.kind == BuddyRole::Kind::joined;
+    dropAttempts();
     m_client.reset();
     if (link) {
         if (link->isClosed()) {

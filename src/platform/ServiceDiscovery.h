@@ -101,4 +101,7 @@ public:
 
     // Avahi through its client library, over the system bus.
     static std::unique_ptr<ServiceDiscovery> create();
+    // Whether avahi-daemon is installed at all, whether it runs or not. It looks at the file
+    // system: call it off the main thread.
+    static bool daemonInstalled();
 };

@@ -10,9 +10,11 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,15 +27,17 @@
 
 // A stranger flooding a room on 127.0.0.1 with connections, on a thread of its own, as a script
 // on another machine would: `inFlight` connections at once, each from the next of `addresses`
-// loopback addresses (127.0.0.10 upwards) in turn, each doing what the kind says, and a new one
-// for every one that ends. It stops when told, after `limitMs`, or after `limit` connections,
-// whichever comes first.
+// loopback addresses (127.0.0.10 upwards) in turn, or of the `sources` given, each doing what
+// the kind says, and a new one for every one that ends (at most `perSecond` a second when set).
+// It stops when told, after `limitMs`, or after `limit` connections, whichever comes first.
 class Flooder
 {
 public:
     enum class Kind {
         // Connect, then close at once.
         connectAndClose,
+        // Connect, then reset at once (an abortive close).
+        connectAndReset,
         // A rejoin's hello under an id nobody remembers, then wait to be cut.
         madeUpRejoins,
         // Connect and say nothing.
@@ -50,11 +54,23 @@ public:
         int inFlight = 32;
         qint64 limitMs = 60 * 1000;
         qint64 limit = 1000 * 1000;
+        // Numeric addresses to flood from, in turn (an IPv6 link-local one with "%interface");
+        // empty: `addresses` loopback ones.
+        QStringList sources;
+        // Where the room listens; empty: 127.0.0.1.
+        QString target;
+        // New connections a second at most; 0: one for every one that ends.
+        int perSecond = 0;
     };
 
     explicit Flooder(const Options &options)
         : m_options(options)
     {
+        if (m_options.sources.isEmpty()) {
+            for (int i = 0; i < m_options.addresses; ++i)
+                m_options.sources.append(QStringLiteral("127.0.0.") + QString::number(10 + i));
+        }
+        m_nextPort.resize(std::size_t(m_options.sources.size()), m_nextPort.front());
         // Made here, on the caller's thread: the frames a script would have ready.
         for (int i = 0; i < 64; ++i) {
             const QString id = QStringLiteral("flood-") + QString::number(i);
@@ -85,6 +101,29 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
+    // A numeric address (with "%interface" for a scoped IPv6 one) and a port, for the system.
+    static bool socketAddress(const QString &text, quint16 port, sockaddr_storage &out, socklen_t &length)
+    {
+        out = {};
+        const QByteArray host = text.section(QLatin1Char('%'), 0, 0).toLatin1();
+        const QByteArray scope = text.section(QLatin1Char('%'), 1).toLatin1();
+        auto *v4 = reinterpret_cast<sockaddr_in *>(&out);
+        if (::inet_pton(AF_INET, host.constData(), &v4->sin_addr) == 1) {
+            v4->sin_family = AF_INET;
+            v4->sin_port = htons(port);
+            length = sizeof(sockaddr_in);
+            return true;
+        }
+        auto *v6 = reinterpret_cast<sockaddr_in6 *>(&out);
+        if (::inet_pton(AF_INET6, host.constData(), &v6->sin6_addr) != 1)
+            return false;
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        v6->sin6_scope_id = scope.isEmpty() ? 0 : ::if_nametoindex(scope.constData());
+        length = sizeof(sockaddr_in6);
+        return true;
+    }
+
     // Connections started so far, and how many of them were made at all.
     qint64 started() const { return m_started; }
     qint64 connected() const { return m_connected; }
@@ -120,26 +159,27 @@ private:
 
     void open(Slot &slot, int index)
     {
-        slot.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (slot.fd < 0)
-            return;
+        const int address = index % int(m_options.sources.size());
         // Each address takes its ports in turn through a wide range: the room's end of a
         // connection it closed first lingers a while under its four numbers, and a new
         // connection that came to the same ones would wait a second for the system to retry.
+        m_nextPort[std::size_t(address)] = quint16(m_nextPort[std::size_t(address)] % 40000 + 1);
+        sockaddr_storage from {};
+        sockaddr_storage to {};
+        socklen_t fromLength = 0;
+        socklen_t toLength = 0;
+        if (!socketAddress(m_options.sources.at(address), quint16(20000 + m_nextPort[std::size_t(address)]), from,
+                fromLength)
+            || !socketAddress(m_options.target.isEmpty() ? QStringLiteral("127.0.0.1") : m_options.target,
+                m_options.port, to, toLength))
+            return;
+        slot.fd = ::socket(from.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (slot.fd < 0)
+            return;
         const int on = 1;
         ::setsockopt(slot.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        const int address = index % m_options.addresses;
-        m_nextPort[std::size_t(address)] = quint16(m_nextPort[std::size_t(address)] % 40000 + 1);
-        sockaddr_in from {};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 9 + quint32(address));
-        from.sin_port = htons(quint16(20000 + m_nextPort[std::size_t(address)]));
-        sockaddr_in to {};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(m_options.port);
-        if (::bind(slot.fd, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0
-            || (::connect(slot.fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+        if (::bind(slot.fd, reinterpret_cast<const sockaddr *>(&from), fromLength) != 0
+            || (::connect(slot.fd, reinterpret_cast<const sockaddr *>(&to), toLength) != 0 && errno != EINPROGRESS)) {
             reset(slot);
             return;
         }
@@ -155,6 +195,9 @@ private:
         switch (m_options.kind) {
         case Kind::connectAndClose:
             return false;
+        case Kind::connectAndReset:
+            reset(slot);
+            return true;
         case Kind::silent:
             return true;
         case Kind::madeUpRejoins:
@@ -176,12 +219,14 @@ private:
         char sink[512];
         while (!m_stop && clock.elapsed() < m_options.limitMs) {
             for (Slot &slot : lanes) {
-                if (slot.fd < 0 && m_started < m_options.limit)
+                const bool due = m_options.perSecond <= 0
+                    || m_started < qint64(m_options.perSecond) * clock.elapsed() / 1000 + 1;
+                if (slot.fd < 0 && m_started < m_options.limit && due)
                     open(slot, next++);
             }
             for (std::size_t i = 0; i < lanes.size(); ++i)
                 polled[i] = { lanes[i].fd, short(lanes[i].connecting ? POLLOUT : POLLIN), 0 };
-            if (::poll(polled.data(), polled.size(), 50) <= 0)
+            if (::poll(polled.data(), polled.size(), m_options.perSecond > 0 ? 5 : 50) <= 0)
                 continue;
             for (std::size_t i = 0; i < lanes.size(); ++i) {
                 Slot &slot = lanes[i];

@@ -472,9 +472,9 @@ void TestBuddyAttacks::oneClickGoesOnlyWhereTheKeyIsProven()
         if (hungUp)
             guest.tap->guestSide->hangUp();
         if (LookAlikeAnswer(answer) == LookAlikeAnswer::silent) {
-            // Given up after the join's time: a place of its own time each.
+            // Not waited for: the next place goes after a moment without an answer.
             QCOMPARE(guest.dialled, QStringList { lookAlikeAddress });
-            host.advanceMs(10 * 1000 + 1);
+            host.advanceMs(BuddyRoom::nextPlaceAfterMs);
             guest.room.tick(host.own, host.now());
         }
         // Nothing proven there, the join went on to the other place.
@@ -497,7 +497,9 @@ void TestBuddyAttacks::noPlaceProvesTheKey_data()
     // The real room may be full or away rather than absent: that is what the user reads, and the
     // key is offered again next time.
     QTest::newRow("one says full") << int(LookAlikeAnswer::full) << "Hosty's room is full." << false;
-    QTest::newRow("one hangs up") << int(LookAlikeAnswer::hangsUp) << "Couldn't reach Hosty's room." << false;
+    // Reached, then cut without a word: the room may only be busy.
+    QTest::newRow("one hangs up") << int(LookAlikeAnswer::hangsUp)
+                                  << "Hosty's room didn't answer: it may be busy. Try again in a moment." << false;
 }
 
 void TestBuddyAttacks::noPlaceProvesTheKey()
@@ -530,14 +532,22 @@ void TestBuddyAttacks::noPlaceProvesTheKey()
         guest.tap->guestSide->becomeReady();
     guest.tap->guestSide->arrive(BuddyWire::frame(
         BuddyWire::Kind::plain, BuddyMessage(BuddyMessage::Denied { BuddyDenial::unknownBuddy }).toJson()));
+    // A place that hung up without a word is dialled again while the join's bound lasts.
+    for (int step = 0; step < 300 && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+        if (guest.tap && guest.tap->guestSide && !guest.tap->guestSide->cancelled)
+            guest.tap->guestSide->hangUp();
+        host.advanceMs(100);
+        guest.room.tick(host.own, host.now());
+    }
 
     QVERIFY(guest.room.role() == BuddyRole::off());
     QCOMPARE(guest.room.problem(), std::optional<QString>(problem));
     QCOMPARE(guest.room.askingCode().has_value(), keySetAside);
     QCOMPARE(guest.trust.key(QStringLiteral("host-id")), std::optional<QByteArray>(key));
     // Set aside or not, the next click offers the key again only when it was not refused everywhere.
+    const qsizetype dialled = guest.dialled.size();
     guest.room.join(guest.room.nearby().first());
-    QCOMPARE(guest.dialled.size(), keySetAside ? 2 : 3);
+    QCOMPARE(guest.dialled.size(), dialled + (keySetAside ? 0 : 1));
 }
 
 void TestBuddyAttacks::otherVersionsAreNotListed()

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -151,6 +152,8 @@ struct JoiningGuest
             connections.append(connection);
             return connection;
         });
+        // The discovery daemon is installed unless a test says otherwise.
+        room.setDaemonCheck([] { return true; });
         room.setEnabled(true);
         room.updateBrowsing();
     }
@@ -193,6 +196,29 @@ struct JoiningGuest
     std::unique_ptr<HostEnd> end;
 };
 
+// The same advertisement resolved at another address (another interface or IP version), or
+// another service carrying the id, at a loopback address of its own.
+DiscoveredService at(DiscoveredService found, const QString &address, const QString &serviceName = {})
+{
+    found.address = address;
+    found.endpoint.ipv6 = address.contains(QLatin1Char(':'));
+    if (!serviceName.isEmpty())
+        found.endpoint.name = serviceName;
+    return found;
+}
+
+QStringList dialledAddresses(const QList<QPair<QString, quint16>> &dialled)
+{
+    QStringList addresses;
+    for (const auto &[address, port] : dialled)
+        addresses.append(address);
+    return addresses;
+}
+
+const QString noAnswer = QStringLiteral("Lab's room didn't answer: it may be busy. Try again in a moment.");
+const QString busyPairing
+    = QStringLiteral("Lab's room is getting too many tries from the network. Type the code again in a moment.");
+
 QStringList listed(const QList<NearbyRoom> &nearby)
 {
     QStringList rooms;
@@ -221,6 +247,14 @@ private slots:
     void badHandshakeEndsTheJoin_data();
     void badHandshakeEndsTheJoin();
     void joinGivesUpAfterTenSeconds();
+    void triesEveryAddressOfTheRoom_data();
+    void triesEveryAddressOfTheRoom();
+    void silentPlacesCostLittle();
+    void cutAddressIsTriedAgain();
+    void noAddressAnswers_data();
+    void noAddressAnswers();
+    void pausedPairingSaysWhoseDoingItIs();
+    void missingDaemonIsToldApart();
     void whileJoined();
     void memberListHoldsARoomAtMost_data();
     void memberListHoldsARoomAtMost();
@@ -442,9 +476,10 @@ void TestBuddyRoomJoining::denials_data()
     QTest::newRow("closed") << false << int(BuddyDenial::closed) << "Lab's room just closed." << false;
     // Pairing from this address is paused at the host: the code was not judged, so the guest is
     // asked to wait, never told the code is wrong, and the entry stays for the next try.
-    QTest::newRow("paused") << false << int(BuddyDenial::tryLater) << "Too many tries. Try again in a moment." << true;
-    QTest::newRow("paused, trusted") << true << int(BuddyDenial::tryLater) << "Too many tries. Try again in a moment."
-                                     << false;
+    // With no wrong code of this guest's own behind it, the pause is the room's (a flood, someone
+    // guessing): the guest hears so (pausedPairingSaysWhoseDoingItIs for the other case).
+    QTest::newRow("paused") << false << int(BuddyDenial::tryLater) << busyPairing << true;
+    QTest::newRow("paused, trusted") << true << int(BuddyDenial::tryLater) << busyPairing << false;
     // The host keeps an earlier pairing under our id until it forgets it.
     QTest::newRow("already paired") << false << int(BuddyDenial::alreadyPaired)
                                     << "Lab still remembers an earlier pairing with you. Ask them to forget you in "
@@ -575,8 +610,20 @@ void TestBuddyRoomJoining::badHandshakeEndsTheJoin()
         guest.connections.constFirst()->hangUp();
         break;
     }
+    // A room reached that hangs up without a word may only be busy: it is tried again until
+    // the join's bound.
+    for (int step = 0; step < 300 && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+        if (guest.connections.constLast() && !guest.connections.constLast()->cancelled) {
+            guest.connections.constLast()->becomeReady();
+            guest.connections.constLast()->hangUp();
+        }
+        guest.advance(100);
+        guest.tick();
+    }
     QVERIFY(guest.room.role() == BuddyRole::off());
-    QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Couldn't reach Lab's room.")));
+    // A broken handshake is not a room to reach.
+    QCOMPARE(guest.room.problem(),
+        std::optional<QString>(fault >= 3 ? noAnswer : QStringLiteral("Couldn't reach Lab's room.")));
     QVERIFY(guest.connections.constFirst()->cancelled);
 }
 
@@ -592,6 +639,261 @@ void TestBuddyRoomJoining::joinGivesUpAfterTenSeconds()
     QVERIFY(guest.room.role() == BuddyRole::off());
     QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Couldn't reach Lab's room.")));
     QVERIFY(guest.connections.constFirst()->cancelled);
+}
+
+namespace {
+
+// How an address of the room fails a join.
+enum class Fails { refused, blackHoled, silent, hangsUp };
+
+void fail(FakeBuddyConnection *connection, Fails way)
+{
+    switch (way) {
+    case Fails::refused:
+        connection->hangUp();
+        return;
+    case Fails::blackHoled:
+        return;
+    case Fails::silent:
+        connection->becomeReady();
+        return;
+    case Fails::hangsUp:
+        connection->becomeReady();
+        connection->hangUp();
+        return;
+    }
+}
+
+} // namespace
+
+void TestBuddyRoomJoining::triesEveryAddressOfTheRoom_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<int>("fails");
+    const QList<QPair<const char *, Fails>> ways { { "refused", Fails::refused },
+        { "black-holed", Fails::blackHoled }, { "reached, silent", Fails::silent },
+        { "reached, hangs up", Fails::hangsUp } };
+    for (const auto &[name, way] : ways) {
+        QTest::addRow("code, first address %s", name) << false << int(way);
+        QTest::addRow("key, first address %s", name) << true << int(way);
+    }
+}
+
+void TestBuddyRoomJoining::triesEveryAddressOfTheRoom()
+{
+    QFETCH(bool, trusted);
+    QFETCH(int, fails);
+    JoiningGuest guest;
+    if (trusted)
+        guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    // One advertisement resolved over IPv6 (listed first, as Avahi lists it) and IPv4.
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    guest.discovery.setResults({ at(lab, QStringLiteral("::1")), at(lab, QStringLiteral("127.0.0.1")) });
+    QCOMPARE(guest.room.nearby().size(), 1);
+    const NearbyRoom listed = guest.room.nearby().constFirst();
+    QVERIFY(listed.lookAlikes.isEmpty());
+    QCOMPARE(listed.address, QStringLiteral("::1"));
+    QCOMPARE(listed.moreAddresses, QStringList { QStringLiteral("127.0.0.1") });
+
+    guest.room.join(listed, QStringLiteral("1234"));
+    QCOMPARE(dialledAddresses(guest.dialled), QStringList { QStringLiteral("::1") });
+    const QPointer<FakeBuddyConnection> first = guest.connections.constFirst();
+    fail(first, Fails(fails));
+    // An address that has not answered in a moment does not hold up the next one.
+    guest.advance(BuddyRoom::nextPlaceAfterMs);
+    guest.tick();
+    QCOMPARE(dialledAddresses(guest.dialled).mid(0, 2),
+        (QStringList { QStringLiteral("::1"), QStringLiteral("127.0.0.1") }));
+    QVERIFY(guest.room.role() == BuddyRole::joining(hostKeyless));
+
+    HostEnd host(guest.connections.at(1));
+    const BuddyMessage::Hello hello = host.open();
+    QCOMPARE(hello.trusted, trusted);
+    host.challenge(hello, trusted ? rememberedKey : QByteArrayLiteral("1234"));
+    host.send(host.welcome(hostKeyless));
+    QVERIFY(guest.room.role() == BuddyRole::joined(hostID, hostKeyless));
+    QCOMPARE(guest.room.problem(), std::nullopt);
+    // The addresses that did not answer are let go (one that hung up may have been dialled
+    // again meanwhile), and nothing more is dialled once in.
+    for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
+        QVERIFY(!connection || connection == guest.connections.at(1) || connection->cancelled);
+    const qsizetype dialled = guest.dialled.size();
+    guest.advance(BuddyRoom::placeLimitMs + 1);
+    guest.tick();
+    QCOMPARE(guest.dialled.size(), dialled);
+    QVERIFY(guest.room.role().kind == BuddyRole::Kind::joined);
+}
+
+void TestBuddyRoomJoining::silentPlacesCostLittle()
+{
+    // Three look-alikes that take the connection and never say a word, listed before the real
+    // room: a one-click rejoin reaches the real one after a short moment per look-alike, not
+    // after each one's time limit.
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    const DiscoveredService real = service(hostID, hostKeyless, hostKeyless);
+    guest.discovery.setResults({ at(real, QStringLiteral("127.0.0.2"), QStringLiteral("Lab #2")),
+        at(real, QStringLiteral("127.0.0.3"), QStringLiteral("Lab #3")),
+        at(real, QStringLiteral("127.0.0.4"), QStringLiteral("Lab #4")), at(real, QStringLiteral("127.0.0.1")) });
+    QCOMPARE(guest.room.nearby().size(), 1);
+    QCOMPARE(guest.room.nearby().constFirst().lookAlikes.size(), 3);
+
+    const QDateTime clicked = guest.clock.now();
+    guest.room.join(guest.room.nearby().constFirst());
+    const QStringList places { QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.4"),
+        QStringLiteral("127.0.0.1") };
+    // The heartbeat's clock moves in small steps; each silent place connects and says nothing.
+    while (guest.dialled.size() < places.size() && clicked.msecsTo(guest.clock.now()) < BuddyRoom::placeLimitMs) {
+        guest.connections.constLast()->becomeReady();
+        guest.advance(10);
+        guest.tick();
+    }
+    QCOMPARE(dialledAddresses(guest.dialled), places);
+    QCOMPARE(clicked.msecsTo(guest.clock.now()), 3 * BuddyRoom::nextPlaceAfterMs);
+
+    HostEnd &host = guest.host();
+    host.challenge(host.open(), rememberedKey);
+    host.send(host.welcome(hostKeyless));
+    QVERIFY(guest.room.role() == BuddyRole::joined(hostID, hostKeyless));
+    QCOMPARE(guest.room.problem(), std::nullopt);
+    // The look-alikes heard a hello each and are let go.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!guest.connections.at(i) || guest.connections.at(i)->cancelled);
+}
+
+void TestBuddyRoomJoining::cutAddressIsTriedAgain()
+{
+    // A room flooded with connections gives seats up without a word: the address is dialled
+    // again a little later, each time twice as late, while the join's bound lasts.
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    guest.room.join(guest.list());
+    const QDateTime clicked = guest.clock.now();
+    QList<qint64> dialledAt { 0 };
+    while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 60 * 1000) {
+        if (guest.connections.size() > dialledAt.size())
+            dialledAt.append(clicked.msecsTo(guest.clock.now()));
+        FakeBuddyConnection *latest = guest.connections.constLast();
+        if (latest && !latest->cancelled) {
+            latest->becomeReady();
+            latest->hangUp();
+        }
+        guest.advance(10);
+        guest.tick();
+    }
+    const qint64 step = BuddyRoom::nextPlaceAfterMs;
+    QCOMPARE(dialledAt, (QList<qint64> { 0, step, 3 * step, 7 * step, 15 * step, 31 * step }));
+    QCOMPARE(guest.room.problem(), std::optional<QString>(noAnswer));
+
+    // Cut once, then let in.
+    guest.room.join(guest.list());
+    const qsizetype before = guest.connections.size();
+    guest.connections.constLast()->becomeReady();
+    guest.connections.constLast()->hangUp();
+    guest.advance(step);
+    guest.tick();
+    QCOMPARE(guest.connections.size(), before + 1);
+    HostEnd &host = guest.host();
+    host.challenge(host.open(), rememberedKey);
+    host.send(host.welcome(hostKeyless));
+    QVERIFY(guest.room.role() == BuddyRole::joined(hostID, hostKeyless));
+}
+
+void TestBuddyRoomJoining::noAddressAnswers_data()
+{
+    QTest::addColumn<QList<int>>("ways");
+    QTest::addColumn<int>("lookAlikes");
+    QTest::addColumn<QString>("problem");
+    const QString unreachable = QStringLiteral("Couldn't reach Lab's room.");
+    QTest::newRow("neither address reached") << QList { int(Fails::blackHoled), int(Fails::refused) } << 0
+                                             << unreachable;
+    // Reached, then cut or silent: a room busy with a flood ends seats that way.
+    QTest::newRow("one refused, one hangs up") << QList { int(Fails::refused), int(Fails::hangsUp) } << 0 << noAnswer;
+    QTest::newRow("both silent") << QList { int(Fails::silent), int(Fails::silent) } << 0 << noAnswer;
+    // However many places carry the id, the join has a bound.
+    QTest::newRow("a hundred silent look-alikes") << QList { int(Fails::silent), int(Fails::silent) } << 100
+                                                  << noAnswer;
+}
+
+void TestBuddyRoomJoining::noAddressAnswers()
+{
+    QFETCH(QList<int>, ways);
+    QFETCH(int, lookAlikes);
+    QFETCH(QString, problem);
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    QList<DiscoveredService> results { at(lab, QStringLiteral("::1")), at(lab, QStringLiteral("127.0.0.1")) };
+    for (int i = 0; i < lookAlikes; ++i)
+        results.append(at(lab, QStringLiteral("127.0.1.") + QString::number(i), QStringLiteral("Lab #") + QString::number(i + 2)));
+    guest.discovery.setResults(results);
+
+    const QDateTime clicked = guest.clock.now();
+    guest.room.join(guest.room.nearby().constFirst());
+    qsizetype handled = 0;
+    while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 60 * 1000) {
+        for (; handled < guest.connections.size(); ++handled)
+            fail(guest.connections.at(handled), Fails(ways.value(int(handled), int(Fails::silent))));
+        guest.advance(100);
+        guest.tick();
+    }
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(), std::optional<QString>(problem));
+    // Every address of the room was tried; the key stays on offer.
+    QVERIFY(dialledAddresses(guest.dialled).contains(QStringLiteral("127.0.0.1")));
+    QCOMPARE(guest.room.askingCode(), std::nullopt);
+    QVERIFY(clicked.msecsTo(guest.clock.now()) <= BuddyRoom::joinLimitMs + 100);
+    for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
+        QVERIFY(!connection || connection->cancelled);
+}
+
+void TestBuddyRoomJoining::pausedPairingSaysWhoseDoingItIs()
+{
+    JoiningGuest guest;
+    const NearbyRoom lab = guest.list();
+    const auto refuse = [&](BuddyDenial reason) -> QString {
+        guest.room.join(lab, QStringLiteral("1234"));
+        guest.host().open();
+        guest.host().send(BuddyMessage::Denied { reason }, true);
+        if (guest.room.role() != BuddyRole::off())
+            return QStringLiteral("(still joining)");
+        return guest.room.problem().value_or(QString());
+    };
+    // Wrong codes of the guest's own, then a pause: its own doing.
+    QCOMPARE(refuse(BuddyDenial::wrongCode), QStringLiteral("That's not the code. Try again."));
+    QCOMPARE(refuse(BuddyDenial::tryLater), QStringLiteral("Too many tries. Try again in a moment."));
+    // Long after the last wrong code (past the longest pause), a pause is the room's.
+    guest.advance(BuddyRoom::pairingPauseMaxMs + 1);
+    QCOMPARE(refuse(BuddyDenial::tryLater), busyPairing);
+    QCOMPARE(guest.room.askingCode(), std::optional<NearbyRoom>(lab));
+}
+
+void TestBuddyRoomJoining::missingDaemonIsToldApart()
+{
+    JoiningGuest guest;
+    // Asked on a thread of the room's own, which may outlive this test.
+    const auto answer = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> &installed = *answer;
+    guest.room.setDaemonCheck([answer] { return answer->load(); });
+    const QString missing = QStringLiteral("ZU! can't reach the local network: the avahi-daemon service isn't "
+                                           "installed. Install it with \u201Capt-get install avahi-daemon\u201D.");
+    const QString stopped = QStringLiteral("ZU! can't reach the local network: the avahi-daemon service isn't "
+                                           "running. Start it with \u201Csystemctl enable --now avahi-daemon\u201D.");
+    guest.discovery.setDaemonState(DiscoveryState::noDaemon);
+    QTRY_COMPARE(guest.room.problem(), std::optional<QString>(missing));
+    guest.discovery.setDaemonState(DiscoveryState::ready);
+    QCOMPARE(guest.room.problem(), std::nullopt);
+    // Installed since: looked at again.
+    installed = true;
+    guest.discovery.setDaemonState(DiscoveryState::noDaemon);
+    QTRY_COMPARE(guest.room.problem(), std::optional<QString>(stopped));
+    // A look only replaces its own line.
+    installed = false;
+    guest.discovery.setDaemonState(DiscoveryState::ready);
+    guest.discovery.setDaemonState(DiscoveryState::noDaemon);
+    guest.room.setProblem(QStringLiteral("Something else."));
+    QTest::qWait(100);
+    QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Something else.")));
 }
 
 void TestBuddyRoomJoining::whileJoined()

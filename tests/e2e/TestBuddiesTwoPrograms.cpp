@@ -11,6 +11,7 @@
 // missing.
 
 #include "BuildDir.h"
+#include "buddies/Flooder.h"
 #include "e2e/ProgramHome.h"
 
 #include "platform/fake/FakeDBusMenuHost.h"
@@ -40,6 +41,7 @@
 #include <optional>
 #include <vector>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -577,6 +579,64 @@ private:
     Accessibility m_accessibility;
 };
 
+// Runs a command of the rig (`run-netns.sh --in SIDE ...`) to its end; its output, or "" when it
+// failed.
+std::optional<QString> inSide(const QString &side, const QStringList &command)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(qEnvironmentVariable("ZY_NETNS_RIG"), QStringList { QStringLiteral("--in"), side } + command);
+    if (!process.waitForFinished(stepMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(command.join(u' ')), process.readAll().constData());
+        return std::nullopt;
+    }
+    return QString::fromUtf8(process.readAll());
+}
+
+// The port zy listens on in side a: its room.
+quint16 roomPort()
+{
+    const std::optional<QString> listening
+        = inSide(QStringLiteral("a"), { QStringLiteral("ss"), QStringLiteral("-Hltnp") });
+    for (const QString &line : listening.value_or(QString()).split(u'\n')) {
+        if (!line.contains(QLatin1String("\"zy\"")))
+            continue;
+        const QString local = line.simplified().section(u' ', 3, 3);
+        return quint16(local.section(u':', -1).toUInt());
+    }
+    return 0;
+}
+
+// The flood helper: floods from the given addresses until it is asked to end (SIGTERM), then
+// says how many connections it made. Arguments: KIND PORT TARGET PER_SECOND SOURCE...
+int flood(int argc, char **argv)
+{
+    if (argc < 6)
+        return 2;
+    Flooder::Options options;
+    options.kind = Flooder::Kind(std::atoi(argv[1]));
+    options.port = quint16(std::atoi(argv[2]));
+    options.target = QString::fromLatin1(argv[3]);
+    options.perSecond = std::atoi(argv[4]);
+    for (int i = 5; i < argc; ++i)
+        options.sources.append(QString::fromLatin1(argv[i]));
+    options.limitMs = 30 * 60 * 1000;
+    // The flood's thread takes the mask: only this one waits for the signal.
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    Flooder flooder(options);
+    flooder.start();
+    int signal = 0;
+    sigwait(&ending, &signal);
+    flooder.stop();
+    std::printf("flood: %lld connections made of %lld started\n", static_cast<long long>(flooder.connected()),
+        static_cast<long long>(flooder.started()));
+    return 0;
+}
+
 // The four digits of "Join code 1 2 3 4", the name the code's key caps are read by.
 QString codeFrom(const QString &accessibleName)
 {
@@ -650,6 +710,89 @@ private slots:
         QVERIFY(ben.waitFor(QStringLiteral("In Ana's room")));
         QVERIFY(ana.waitFor(benRow));
 
+        // Measuring (ZY_BUDDY_FLOOD_REJOINS=1): Ben's one-click rejoin, three times, while side b
+        // floods Ana's room as another machine would: from 64 IPv4 addresses, then from one
+        // link-local address (sharing Ben's /64) at 80 connections a second.
+        if (qEnvironmentVariableIntValue("ZY_BUDDY_FLOOD_REJOINS") == 1) {
+            const quint16 port = roomPort();
+            QVERIFY(port != 0);
+            // 64 more addresses in b, which a reaches over the cable; one more link-local.
+            QVERIFY(inSide(QStringLiteral("a"),
+                { QStringLiteral("ip"), QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("10.23.1.0/24"),
+                    QStringLiteral("dev"), qEnvironmentVariable("ZY_NETNS_IF_A") }));
+            QStringList many;
+            for (int i = 1; i <= 64; ++i) {
+                const QString address = QStringLiteral("10.23.1.") + QString::number(i);
+                QVERIFY(inSide(QStringLiteral("b"),
+                    { QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("add"), address + QStringLiteral("/32"),
+                        QStringLiteral("dev"), qEnvironmentVariable("ZY_NETNS_IF_B") }));
+                many.append(address);
+            }
+            QVERIFY(inSide(QStringLiteral("b"),
+                { QStringLiteral("ip"), QStringLiteral("-6"), QStringLiteral("addr"), QStringLiteral("add"),
+                    QStringLiteral("fe80::23:c/64"), QStringLiteral("dev"), qEnvironmentVariable("ZY_NETNS_IF_B"),
+                    QStringLiteral("nodad") }));
+            const QString scope = QLatin1Char('%') + qEnvironmentVariable("ZY_NETNS_IF_B");
+            struct Flood
+            {
+                const char *name;
+                QString target;
+                int perSecond;
+                QStringList sources;
+            };
+            const QList<Flood> floods {
+                { "64 IPv4 addresses, silent connections", qEnvironmentVariable("ZY_NETNS_IPV4_A"), 0, many },
+                { "one link-local address, 80 silent connections a second",
+                    qEnvironmentVariable("ZY_NETNS_LINK_LOCAL_A") + scope, 80,
+                    { QStringLiteral("fe80::23:c") + scope } },
+            };
+            QList<int> ins;
+            for (const Flood &flood : floods) {
+                InSide flooder;
+                const QStringList arguments { QString::number(int(Flooder::Kind::silent)), QString::number(port),
+                    flood.target, QString::number(flood.perSecond) };
+                QVERIFY(flooder.start(QStringLiteral("b"), QProcessEnvironment::systemEnvironment(),
+                    QStringList { QCoreApplication::applicationFilePath(), QStringLiteral("--flood") }
+                        + arguments + flood.sources,
+                    QDir::temp().filePath(QStringLiteral("zy-flood-") + QString::number(::getpid()) + QStringLiteral(".log"))));
+                QTest::qWait(3000);
+                QStringList times;
+                int in = 0;
+                for (int round = 0; round < 3; ++round) {
+                    if (ben.accessibility().find(QStringLiteral("Leave"))) {
+                        QVERIFY(ben.press(QStringLiteral("Leave")));
+                        QVERIFY(waitUntil([&] { return !ana.accessibility().findIf(benRow).has_value(); }, stepMs));
+                    }
+                    QVERIFY(ben.waitFor(QStringLiteral("Remembered \u00B7 one click"), discoveryMs));
+                    // In, or a line saying why not.
+                    const auto ended = [](const Accessibility::Node &node) {
+                        return node.name == QLatin1String("In Ana's room")
+                            || node.name.startsWith(QLatin1String("Ana's room "))
+                            || node.name.startsWith(QLatin1String("Couldn't reach"));
+                    };
+                    const bool lineBefore = ben.accessibility().findIf(ended).has_value();
+                    const auto clicked = std::chrono::steady_clock::now();
+                    QVERIFY(ben.press(QStringLiteral("Join")));
+                    // The join clears the last round's line first.
+                    if (lineBefore)
+                        waitUntil([&] { return !ben.accessibility().findIf(ended).has_value(); }, 3000);
+                    const auto outcome = ben.waitFor(ended);
+                    const double seconds
+                        = std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
+                    const bool joined = outcome && outcome->name == QLatin1String("In Ana's room");
+                    in += joined ? 1 : 0;
+                    times.append(QString::number(seconds, 'f', 1) + QStringLiteral(" s")
+                        + (joined ? QString() : QStringLiteral(" (\"") + (outcome ? outcome->name : QString()) + QStringLiteral("\")")));
+                }
+                QVERIFY(flooder.stop(10000));
+                std::fprintf(stderr, "rejoins under a flood from %s: %d of 3 in, %s\n", flood.name, in,
+                    qPrintable(times.join(QStringLiteral(", "))));
+                ins.append(in);
+            }
+            // Each one gets in every time.
+            QCOMPARE(ins, (QList<int> { 3, 3 }));
+        }
+
         // The code is a secret between the two screens: neither program wrote it anywhere.
         const QRegularExpression codeAlone(QStringLiteral("\\b") + code + QStringLiteral("\\b"));
         QVERIFY2(!ana.output().contains(codeAlone), qPrintable(ana.output()));
@@ -680,6 +823,8 @@ int main(int argc, char *argv[])
         return 1;
     };
 
+    if (argc > 1 && std::strcmp(argv[1], "--flood") == 0)
+        return flood(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], secondDisplay) == 0) {
         // Under the first run-x11.sh: its display is side a's; the second run-x11.sh gives b's.
         // Ends with the first, which then takes its display down.
