@@ -92,6 +92,8 @@ using IntegerMap = QMap<QString, qint64>;
     X(int, checkInMinutes, CheckInMinutes, "checkInMinutes", Typed, 30)                                                \
     X(QString, mutedDay, MutedDay, "mutedDay", Text, QString())                                                        \
     X(QString, tomorrowFirst, TomorrowFirst, "tomorrowFirst", Text, QString())                                         \
+    X(QString, morningDay, MorningDay, "morningDay", Text, QString())                                                  \
+    X(QString, endDay, EndDay, "endDay", Text, QString())                                                              \
     X(bool, storedFocusFilter, StoredFocusFilter, "focusFilter", Flag, false)                                          \
     X(bool, storedCalendarSync, StoredCalendarSync, "calendarSync", Flag, false)                                       \
     X(QStringList, calendarKeywords, CalendarKeywords, "calendarKeywords", Json, Defaults::calendarKeywords())         \
@@ -280,6 +282,8 @@ signals:
     void checkInMinutesChanged(int value);
     void mutedDayChanged(const QString &value);
     void tomorrowFirstChanged(const QString &value);
+    void morningDayChanged(const QString &value);
+    void endDayChanged(const QString &value);
     void storedFocusFilterChanged(bool value);
     void storedCalendarSyncChanged(bool value);
     void calendarKeywordsChanged(const QStringList &value);
