@@ -214,8 +214,13 @@ public:
     // stakeLimit() directly, so every place agrees on the same number.
     int stakeLimitInForce() const;
 
-    // The first word of the logged-in user's full name, or "Buddy".
-    static QString defaultBuddyName();
+    // The first word of the account's full name, or "Buddy".
+    QString defaultBuddyName() const;
+    // The full name the store takes for the account's; by default the logged-in user's, read
+    // when first needed. A store whose screens must not show the user's own (the screenshot
+    // run) is given another.
+    QString accountName() const;
+    void setAccountName(const QString &fullName) { m_accountName = fullName; }
     // The same rule for a given full name: split at spaces, empty pieces dropped.
     static QString defaultBuddyName(const QString &fullName);
     // The name sent to buddies: buddyName when not empty, else the default name, then cleaned.
@@ -322,6 +327,7 @@ signals:
 private:
     UserDefaults &m_defaults;
     QString m_buddyID;
+    mutable std::optional<QString> m_accountName;
 
 #define ZY_DECLARE_MEMBER(Type, name, Name, key, Rule, def) Type m_##name{};
     ZY_SETTINGS(ZY_DECLARE_MEMBER)
