@@ -130,7 +130,16 @@ QString ReceiptCanvas::spoken(const QList<ReceiptLine> &lines)
         }
     }
     said.removeAll(QString());
-    return said.join(QStringLiteral(". "));
+    // One sentence a line; a line that ends its own sentence gets no second stop.
+    QString text;
+    for (const QString &line : std::as_const(said)) {
+        if (!text.isEmpty())
+            text += QStringLiteral(" ");
+        text += line;
+        if (!line.endsWith(QLatin1Char('.')) && !line.endsWith(QLatin1Char('!')) && !line.endsWith(QLatin1Char('?')))
+            text += QLatin1Char('.');
+    }
+    return text;
 }
 
 void ReceiptCanvas::setImage(const QImage &image)

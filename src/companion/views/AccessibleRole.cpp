@@ -26,4 +26,9 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(roleFactory); });
     widget->setProperty(roleProperty, int(role));
+    // An interface made before (setting a name makes one) keeps its role: it goes, and the next
+    // query makes one with the new role.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+    if (made && made->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
