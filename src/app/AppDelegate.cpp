@@ -238,6 +238,8 @@ void AppDelegate::subscribe()
         registerHotKeys(model->recordingShortcut() ? ShortcutMap() : settings.shortcuts());
     });
     registerHotKeys(model->recordingShortcut() ? ShortcutMap() : settings.shortcuts());
+    // The card key comes and goes with the cards.
+    connect(m_panels.get(), &PanelCoordinator::cardsChanged, this, &AppDelegate::holdCardKey);
 
     // Desktop notifications need no permission here: switching them on asks nothing.
 }
@@ -246,7 +248,8 @@ void AppDelegate::registerHotKeys(const ShortcutMap &shortcuts)
 {
     m_hotKeys = shortcuts;
     // Every old key goes before any new one is taken, so a combination kept never clashes with
-    // itself.
+    // itself; the map comes before the card key.
+    m_cardKey.reset();
     m_registeredKeys.clear();
     if (!m_keyLayer && m_launch.makeHotKeys)
         m_keyLayer = m_launch.makeHotKeys();
@@ -269,6 +272,31 @@ void AppDelegate::registerHotKeys(const ShortcutMap &shortcuts)
     // The recorder is being shown the current failures; they stay until recording ends.
     if (m_model && !m_model->recordingShortcut())
         m_model->setHotKeyFailures(failed);
+    holdCardKey();
+}
+
+void AppDelegate::holdCardKey()
+{
+    const KeyCombo combo = cardKey();
+    // Not while a shortcut is being recorded (the recorder needs the keys), nor over an action
+    // of the user's own.
+    const bool wanted = m_panels && m_panels->cardUp() && m_model && !m_model->recordingShortcut()
+        && !m_hotKeys.values().contains(combo);
+    if (!wanted) {
+        m_cardKey.reset();
+        return;
+    }
+    if (m_cardKey)
+        return;
+    if (!m_keyLayer && m_launch.makeHotKeys)
+        m_keyLayer = m_launch.makeHotKeys();
+    // Refused (another program holds it), it is asked for again with the next card.
+    if (m_keyLayer) {
+        m_cardKey = HotKey::create(*m_keyLayer, combo.keyCode, combo.modifiers, [delegate = QPointer<AppDelegate>(this)] {
+            if (delegate && delegate->m_panels)
+                delegate->m_panels->reachCard();
+        });
+    }
 }
 
 void AppDelegate::applicationWillTerminate()

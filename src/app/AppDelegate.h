@@ -120,6 +120,9 @@ private:
     // model's hotKeyFailures, except while a shortcut is being recorded.
     void registerHotKeys(const ShortcutMap &shortcuts);
     void subscribe();
+    // Holds the card key while a card is up and nothing else has its combo, and gives it back
+    // otherwise.
+    void holdCardKey();
 
     Launch m_launch;
     QString m_failure;
@@ -137,4 +140,5 @@ private:
     // The key layer outlives the hot keys registered on it.
     std::unique_ptr<GlobalHotKeys> m_keyLayer;
     std::vector<std::unique_ptr<HotKey>> m_registeredKeys;
+    std::unique_ptr<HotKey> m_cardKey;
 };

@@ -38,6 +38,8 @@ StatusItemController::StatusItemController(AppModel &model, StatusIcon &icon, QO
     connect(&m_icon, &StatusIcon::contextMenuRequested, this, &StatusItemController::showMenu);
 
     m_trayMenu = std::make_unique<QMenu>();
+    // A screen reader names the menu by the program it belongs to.
+    m_trayMenu->setAccessibleName(QStringLiteral("ZU!"));
     connect(m_trayMenu.get(), &QMenu::aboutToShow, this, &StatusItemController::syncTrayMenu);
     // Not every host announces that it shows the menu: the entries follow what they depend on
     // as it changes, not once a tick.
@@ -353,6 +355,7 @@ QStringList StatusItemController::contextMenuTitles()
 QMenu *StatusItemController::buildContextMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
+    menu->setAccessibleName(QStringLiteral("ZU!"));
     fillMenu(menu, contextMenuItems());
     return menu;
 }

@@ -63,6 +63,7 @@ void DoneToggle::paintEvent(QPaintEvent *)
 RowIconButton::RowIconButton(const QString &symbol, const QString &help, bool tooltip, QWidget *parent)
     : QAbstractButton(parent)
     , m_symbol(symbol)
+    , m_help(help)
 {
     setAccessibleName(help);
     if (tooltip)
@@ -70,6 +71,11 @@ RowIconButton::RowIconButton(const QString &symbol, const QString &help, bool to
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void RowIconButton::setSubject(const QString &subject)
+{
+    setAccessibleName(subject.isEmpty() ? m_help : m_help + QStringLiteral(": ") + subject);
 }
 
 QSize RowIconButton::sizeHint() const

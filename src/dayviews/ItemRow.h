@@ -42,6 +42,9 @@ public:
     RowIconButton(const QString &symbol, const QString &help, bool tooltip = true, QWidget *parent = nullptr);
 
     QString symbol() const { return m_symbol; }
+    // The item the button acts on: screen readers hear "Delete: reply to Sam", as every row has
+    // its own; the tooltip stays the bare word.
+    void setSubject(const QString &subject);
     QSize sizeHint() const override;
 
 protected:
@@ -49,6 +52,7 @@ protected:
 
 private:
     QString m_symbol;
+    QString m_help;
 };
 
 // The frame the jar and plan rows share: a fixed height, a rounded highlight while the pointer

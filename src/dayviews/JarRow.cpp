@@ -84,6 +84,8 @@ void JarRow::refresh()
 {
     m_toggle->setDone(m_item.done);
     m_toggle->setSubject(m_item.text);
+    for (RowIconButton *button : { m_open, m_copy, m_delete })
+        button->setSubject(m_item.text);
     QFont font = Fonts::ui(13);
     font.setStrikeOut(m_item.done);
     if (m_text->font() != font)

@@ -66,6 +66,7 @@ void PlanItemRow::refresh()
 {
     m_toggle->setDone(m_item.done);
     m_toggle->setSubject(m_item.text);
+    m_delete->setSubject(m_item.text);
     QFont font = Fonts::ui(13);
     font.setStrikeOut(m_item.done);
     if (m_text->font() != font)

@@ -88,6 +88,8 @@ PlanView::PlanView(AppModel &model, QWidget *parent)
     connect(m_field, &PaperField::submitted, this, &PlanView::add);
     for (int minutes : estimates()) {
         ChoiceChip *c = chip(QString::number(minutes) + QLatin1Char('m'), this);
+        // Read out in words, as the start screen's length chips are.
+        c->setAccessibleName(Fmt::minutes(minutes));
         connect(c, &QAbstractButton::clicked, this, [this, minutes] { chooseEstimate(minutes); });
         m_estimateChips << c;
     }

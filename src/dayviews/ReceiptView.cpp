@@ -1,6 +1,8 @@
 #include "dayviews/ReceiptView.h"
 
+#include "companion/views/AccessibleRole.h"
 #include "companion/views/BackHeader.h"
+#include "companion/views/FocusRing.h"
 #include "companion/views/FileDialogIcons.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -107,6 +110,36 @@ ReceiptCanvas::ReceiptCanvas(QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Today's crimes receipt"));
+    setAccessibleRole(this, QAccessible::Graphic);
+    // Reached with Tab, the receipt reads out what it prints, and the arrow and page keys
+    // scroll it.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QString ReceiptCanvas::spoken(const QList<ReceiptLine> &lines)
+{
+    QStringList said;
+    for (const ReceiptLine &line : lines) {
+        switch (line.kind) {
+        case ReceiptLine::Kind::dashes:
+        case ReceiptLine::Kind::doubles:
+        case ReceiptLine::Kind::barcode:
+            break;
+        default:
+            said << (line.value.isEmpty() ? line.label : line.label + QStringLiteral(": ") + line.value).simplified();
+        }
+    }
+    said.removeAll(QString());
+    // One sentence a line; a line that ends its own sentence gets no second stop.
+    QString text;
+    for (const QString &line : std::as_const(said)) {
+        if (!text.isEmpty())
+            text += QStringLiteral(" ");
+        text += line;
+        if (!line.endsWith(QLatin1Char('.')) && !line.endsWith(QLatin1Char('!')) && !line.endsWith(QLatin1Char('?')))
+            text += QLatin1Char('.');
+    }
+    return text;
 }
 
 void ReceiptCanvas::setImage(const QImage &image)
@@ -136,6 +169,7 @@ void ReceiptCanvas::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
     const QSizeF logical = m_image.deviceIndependentSize();
     const QPointF at((width() - logical.width()) / 2, 10 - CrimesReceipt::imageMargin);
     if (!m_shadow.isNull()) {
@@ -143,6 +177,13 @@ void ReceiptCanvas::paintEvent(QPaintEvent *)
         painter.drawImage(at + QPointF(-spread, shadowDrop - spread), m_shadow);
     }
     painter.drawImage(at, m_image);
+    if (hasFocus()) {
+        // Around the paper, a little outside it.
+        QPainterPath ring;
+        const qreal paper = logical.width() - 2 * CrimesReceipt::imageMargin;
+        ring.addRoundedRect(QRectF((width() - paper) / 2 - 4, 5, paper + 8, height() - 10), 4, 4);
+        FocusRing::draw(painter, ring);
+    }
 }
 
 ReceiptView::ReceiptView(AppModel &model, QWidget *parent, OpenWith *openWith)
@@ -163,6 +204,8 @@ ReceiptView::ReceiptView(AppModel &model, QWidget *parent, OpenWith *openWith)
     stack->addLayout(top);
 
     m_scroll = new QScrollArea(this);
+    // Not a Tab stop of its own, nameless: Tab reaches the receipt inside it.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFixedHeight(420);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -196,6 +239,7 @@ ReceiptView::ReceiptView(AppModel &model, QWidget *parent, OpenWith *openWith)
     // The share menu copies, or opens the picture in an application the desktop's chooser
     // offers.
     m_shareMenu = new QMenu(this);
+    m_shareMenu->setAccessibleName(QStringLiteral("Share"));
     m_shareMenu->addAction(QStringLiteral("Copy"), this, &ReceiptView::copy);
     m_shareMenu->addAction(QStringLiteral("Open with…"), this, [this] { this->openWith(); });
     connect(m_share, &QAbstractButton::clicked, this,
@@ -234,7 +278,9 @@ QString ReceiptView::proposedFileName() const
 
 void ReceiptView::refresh()
 {
-    m_canvas->setImage(receipt().image());
+    const CrimesReceipt shown = receipt();
+    m_canvas->setImage(shown.image());
+    m_canvas->setAccessibleDescription(ReceiptCanvas::spoken(shown.lines()));
     updateShare();
 }
 

@@ -23,6 +23,9 @@ public:
     explicit ReceiptCanvas(QWidget *parent = nullptr);
 
     void setImage(const QImage &image);
+    // What the receipt prints, as a screen reader reads it: every line but the rules and the
+    // barcode, a row as its label and value.
+    static QString spoken(const QList<ReceiptLine> &lines);
     QImage image() const { return m_image; }
 
     QSize sizeHint() const override;

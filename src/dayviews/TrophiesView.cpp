@@ -1,6 +1,8 @@
 #include "dayviews/TrophiesView.h"
 
+#include "companion/views/AccessibleRole.h"
 #include "companion/views/BackHeader.h"
+#include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/SessionParts.h"
@@ -14,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -56,6 +59,9 @@ TrophyRow::TrophyRow(const Achievement &achievement, const std::optional<Unlock>
     QString spoken = m_title->text() + QStringLiteral(", ") + m_detail->text();
     spoken += m_earned ? QStringLiteral(", ") + m_date->text() : QStringLiteral(", locked");
     setAccessibleName(spoken);
+    setAccessibleRole(this, QAccessible::StaticText);
+    // The cabinet is read with Tab too, trophy by trophy; the list scrolls to the one reached.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TrophyRow::paintEvent(QPaintEvent *)
@@ -64,6 +70,11 @@ void TrophyRow::paintEvent(QPaintEvent *)
     QColor hairline = Palette::line();
     hairline.setAlphaF(0.6);
     painter.fillRect(QRect(0, height() - 1, width(), 1), hairline);
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(0.5, 1.5, -0.5, -1.5), 6, 6);
+        FocusRing::draw(painter, ring);
+    }
 }
 
 QString TrophiesView::countText(qsizetype earned, qsizetype total)
@@ -92,6 +103,8 @@ TrophiesView::TrophiesView(AppModel &model, QWidget *parent)
     add(stack, stats, 10);
 
     auto *scroll = new QScrollArea(this);
+    // Not a Tab stop of its own, nameless: Tab goes from trophy to trophy.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -100,7 +113,8 @@ TrophiesView::TrophiesView(AppModel &model, QWidget *parent)
     m_list = new QWidget;
     m_list->setAutoFillBackground(false);
     m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(0, 0, 0, 0);
+    // The dates keep clear of the scroll bar.
+    m_rows->setContentsMargins(0, 0, 10, 0);
     m_rows->setSpacing(0);
     m_rows->addStretch(1);
     scroll->setWidget(m_list);

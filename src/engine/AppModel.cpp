@@ -91,6 +91,11 @@ AppModel::AppModel(SettingsStore &settings, Facilities facilities, const Clock &
 
     m_draftMinutes = m_settings.defaultMinutes();
     m_history->setPersist(m_settings.keepHistory());
+    // The morning check-in and the wrap-up come once a day, however often Zy starts that day.
+    if (!m_settings.morningDay().isEmpty())
+        m_workday.morningDay = m_settings.morningDay();
+    if (!m_settings.endDay().isEmpty())
+        m_workday.endDay = m_settings.endDay();
 
     // Launching with the setting already off keeps an existing file; only switching it off
     // while running removes it.

@@ -566,6 +566,9 @@ public:
     void clockOut();
     void keepWorking();
     void stuckSetStep();
+    // Stores the days of the last morning check-in and wrap-up when they changed, so a launch
+    // later that day does not bring them again.
+    void keepWorkdayMarks();
     // Seconds a nudge of this kind stays up unanswered.
     static int nudgeTimeout(const NudgeKind &kind);
     // A nudge left up too long: the offer may start itself, everything else goes away.

@@ -104,7 +104,9 @@ void AppModel::routineTick()
         input.guess = m_guess;
     input.workedToday = m_history->today().focusSeconds >= workedTodaySeconds;
 
-    if (const std::optional<NudgeKind> kind = m_workday.tick(input, rulesStep))
+    const std::optional<NudgeKind> kind = m_workday.tick(input, rulesStep);
+    keepWorkdayMarks();
+    if (kind)
         showNudge(*kind);
 }
 

@@ -95,6 +95,7 @@ void AppModel::startSession(const QString &task, int minutes, const std::optiona
         m_history->addRecentTask(trimmed);
     m_history->updateToday([](DayStats &day) { ++day.sessionsStarted; });
     m_workday.morningDay = HistoryStore::dayKey(m_now);
+    keepWorkdayMarks();
 
     // The first look: where "Back to work" will return to.
     m_watcher->readTitles = m_settings.trackWindowTitles();

@@ -103,6 +103,18 @@ void AppModel::backOnToday()
     m_settings.setMutedDay(QString());
     // Back for the rest of the day, not for another morning check-in.
     m_workday.morningDay = HistoryStore::dayKey(m_clock.now());
+    keepWorkdayMarks();
+}
+
+void AppModel::keepWorkdayMarks()
+{
+    // Written only when they change: the rules run every other second.
+    const QString morning = m_workday.morningDay.value_or(QString());
+    if (morning != m_settings.morningDay())
+        m_settings.setMorningDay(morning);
+    const QString end = m_workday.endDay.value_or(QString());
+    if (end != m_settings.endDay())
+        m_settings.setEndDay(end);
 }
 
 void AppModel::clockOut()

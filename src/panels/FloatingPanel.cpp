@@ -453,7 +453,7 @@ void FloatingPanel::present(bool makeKey)
         takeKeyboard();
 }
 
-void FloatingPanel::takeKeyboard()
+void FloatingPanel::takeKeyboard(bool fromElsewhere)
 {
     if (!hasKeyboard() && g_windows) {
         const quint64 before = g_windows->activeWindow();
@@ -461,6 +461,8 @@ void FloatingPanel::takeKeyboard()
             m_keyboardBefore = before;
     }
     raise();
+    if (fromElsewhere && g_windows)
+        g_windows->activate(quint64(winId()));
     activateWindow();
     if (hasKeyboard() && QApplication::activeWindow() != this)
         tellWidgetsOnceActive(this, activationTries);

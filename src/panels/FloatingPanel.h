@@ -140,6 +140,11 @@ public:
     // Refits now instead of at the next turn of the loop (the coalesced refit runs the same).
     void fitNow();
 
+    // Asks for the keyboard, remembering the window that had it. `fromElsewhere`: the user asked
+    // for it from another window (a global key), so the window manager is asked as a pager asks,
+    // which no focus-stealing rule holds back.
+    void takeKeyboard(bool fromElsewhere = false);
+
 signals:
     // The panel stopped being the active window.
     void resignedKey();
@@ -150,8 +155,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Asks for the keyboard, remembering the window that had it.
-    void takeKeyboard();
     void scheduleFit();
     // Lays the root out for what it shows now, innermost layouts first.
     void settleRoot();

@@ -79,6 +79,9 @@ void MorningCard::refresh()
     const int hour = LocalTime::of(NudgeActions::now(m_model)).time().hour();
     setHeadline(NudgeActions::voice(m_model).morningHeadline(hour));
     setBodyText(subtitle(personality, m_model.settings().tomorrowFirst(), m_model.plan().pickUp()));
+    // The placeholder is an example, not a name: the field is called by the card's question.
+    m_field->setAccessibleName(question(personality));
+    m_field->setAccessibleDescription(m_field->placeholderText());
     m_start->setEnabled(!NudgeActions::blank(m_model.nudgeText()));
 
     QStringList titles;

@@ -3,6 +3,7 @@
 #include "companion/views/Environment.h"
 #include "engine/AppModel.h"
 #include "panels/BreakPromptRoot.h"
+#include "panels/CardAccessibility.h"
 #include "panels/CaptureModel.h"
 #include "panels/EggBubble.h"
 #include "panels/HintBubble.h"
@@ -14,6 +15,9 @@
 #include "storage/SettingsStore.h"
 
 #include <QCursor>
+#include <QEvent>
+
+#include <algorithm>
 #include <QPointer>
 #include <QTimer>
 
@@ -22,27 +26,32 @@ namespace {
 using Which = PanelCoordinator::Which;
 using Placement = FloatingPanel::Placement;
 
-// The window names tell the panels apart in window lists and tools such as xprop.
+// The window names tell the panels apart in window lists and tools such as xprop; the desktop
+// reads each with the program's name after it ("Intervention — ZU!"), as it reads every window of
+// Zy's.
 QString windowName(Which which)
 {
     switch (which) {
     case Which::intervention:
-        return QStringLiteral("ZU! intervention");
+        return QStringLiteral("Intervention");
     case Which::breakPrompt:
-        return QStringLiteral("ZU! break");
+        return QStringLiteral("Break");
     case Which::nudge:
-        return QStringLiteral("ZU! nudge");
+        return QStringLiteral("Nudge");
     case Which::hint:
-        return QStringLiteral("ZU! hint");
+        return QStringLiteral("Hint");
     case Which::poke:
-        return QStringLiteral("ZU! poke");
+        return QStringLiteral("Poke");
     case Which::egg:
-        return QStringLiteral("ZU! egg");
+        return QStringLiteral("Egg");
     case Which::capture:
-        return QStringLiteral("ZU! quick capture");
+        return QStringLiteral("Quick capture");
     }
     return QString();
 }
+
+// The card panels, the one the keyboard goes to first leading.
+constexpr std::array cards { Which::intervention, Which::breakPrompt, Which::nudge };
 
 } // namespace
 
@@ -52,6 +61,7 @@ PanelCoordinator::PanelCoordinator(AppModel &model, QObject *parent)
     , m_model(model)
     , m_capture(std::make_unique<CaptureModel>())
 {
+    CardAccessibility::install();
     QPointer<PanelCoordinator> self(this);
     QPointer<CaptureModel> capture(m_capture.get());
     m_capture->onSubmit = [self, capture](const QString &text) {
@@ -133,6 +143,8 @@ FloatingPanel &PanelCoordinator::ensure(Which which)
     zyEnvironment(root, m_model);
     slot = std::make_unique<FloatingPanel>(root, placement, keyable, kind);
     slot->setWindowTitle(windowName(which));
+    if (kind == FloatingPanel::Kind::card)
+        slot->installEventFilter(this);
     if (which == Which::capture) {
         // A click anywhere else closes quick capture.
         QPointer<PanelCoordinator> self(this);
@@ -149,6 +161,55 @@ void PanelCoordinator::present(Which which, bool makeKey)
     FloatingPanel &panel = ensure(which);
     panel.setReduceMotion(m_model.reduceMotion());
     panel.present(makeKey);
+    // A card is read out as it comes, also when it takes the place of another in a panel up.
+    if (panel.kind() == FloatingPanel::Kind::card)
+        CardAccessibility::announce(&panel);
+}
+
+bool PanelCoordinator::cardUp() const
+{
+    return std::any_of(cards.begin(), cards.end(), [this](Which which) {
+        const FloatingPanel *card = panel(which);
+        return card && card->isVisible() && !card->isDismissing();
+    });
+}
+
+bool PanelCoordinator::reachCard()
+{
+    // From a card that has the keyboard already it goes on to the next one up.
+    QList<FloatingPanel *> up;
+    qsizetype holding = -1;
+    for (Which which : cards) {
+        FloatingPanel *card = panel(which);
+        if (!card || !card->isVisible() || card->isDismissing())
+            continue;
+        if (card->hasKeyboard())
+            holding = up.size();
+        up << card;
+    }
+    if (up.isEmpty() || (holding >= 0 && up.size() == 1))
+        return false;
+    FloatingPanel *next = up.at((holding + 1) % up.size());
+    next->takeKeyboard(true);
+    // The first control of the card has the keyboard, as after a click into it.
+    QWidget *focus = next->focusWidget();
+    if (!focus || !next->isAncestorOf(focus)) {
+        for (QWidget *stop = next->nextInFocusChain(); stop && stop != next; stop = stop->nextInFocusChain()) {
+            if (next->isAncestorOf(stop) && stop->isVisibleTo(next) && stop->isEnabled()
+                && (stop->focusPolicy() & Qt::TabFocus)) {
+                stop->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool PanelCoordinator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        emit cardsChanged();
+    return Panels::eventFilter(watched, event);
 }
 
 void PanelCoordinator::dismiss(Which which)

@@ -57,11 +57,25 @@ public:
     void flashEgg() override;
     void showCapture(bool startsSession) override;
 
+    // Whether a card (intervention, break or nudge) is up and not on its way out.
+    bool cardUp() const;
+    // Gives the keyboard to the card up, its first control focused, as a click into it would;
+    // from a card that has it already, to the next card up. False when there is no card to go
+    // to. Zy's card key calls it, so a card is reached and answered without a pointer.
+    bool reachCard();
+
     // Where a bubble goes for the hint-placement setting, the front window's frame and the
     // pointer: over the window when there is one and the setting asks for it, beside the
     // pointer, else the top right.
     static FloatingPanel::Placement bubblePlacement(
         HintPlacement choice, const std::optional<QRect> &frontFrame, const QPoint &pointer);
+
+signals:
+    // A card panel was shown or hidden.
+    void cardsChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     FloatingPanel &ensure(Which which);

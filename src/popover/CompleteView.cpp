@@ -43,7 +43,19 @@ CompleteView::CompleteView(AppModel &model, QWidget *parent)
     auto *companion = new QHBoxLayout;
     companion->setSpacing(8);
     auto *eyes = new CompanionEyes(model, this);
+    m_eyes = eyes;
     eyes->setFixedSize(104, 72);
+    // A costume keeps within the page: room beside the eyes for what reaches past them, room
+    // below for what hangs under them; a hat may rise into the headline's empty room.
+    const auto fit = [companion, eyes] {
+        constexpr int headlineRoom = 10;
+        const QMargins reach = eyes->costumeReach();
+        companion->setContentsMargins(
+            reach.left(), std::max(0, reach.top() - headlineRoom), 0, reach.bottom());
+        companion->setSpacing(8 + reach.right());
+    };
+    connect(eyes, &CompanionEyes::costumeChanged, this, fit);
+    fit();
     companion->addWidget(eyes, 0, Qt::AlignVCenter);
     m_note = new HandNote(QString(), 16, -7, this);
     companion->addWidget(m_note, 0, Qt::AlignVCenter);

@@ -8,6 +8,7 @@
 
 class AppModel;
 class ClampedLabel;
+class CompanionEyes;
 class HandNote;
 class InkButton;
 class QLabel;
@@ -38,6 +39,7 @@ public:
     InkButton *breakButton() const { return m_break; }
     SoftButton *nextButton() const { return m_next; }
     SoftButton *finishButton() const { return m_finish; }
+    CompanionEyes *eyes() const { return m_eyes; }
 
 protected:
     // Return takes the break, unless it was typed into one of the form's fields.
@@ -52,6 +54,7 @@ private:
     StatusPill *m_pill = nullptr;
     StackedHeadline *m_headline = nullptr;
     HandNote *m_note = nullptr;
+    CompanionEyes *m_eyes = nullptr;
     QWidget *m_group = nullptr;
     ClampedLabel *m_minutes = nullptr;
     QLabel *m_numbers = nullptr;

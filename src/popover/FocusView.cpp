@@ -202,7 +202,9 @@ void FocusView::fitCostume()
     // The headline above keeps empty room under its capitals; a hat only needs more than that.
     constexpr int headlineRoom = 10;
     const QMargins reach = m_eyes->costumeReach();
-    m_companionRow->setContentsMargins(0, std::max(0, reach.top() - headlineRoom), 0, reach.bottom());
+    // What reaches left of the eyes (the pumpkin) keeps to the page's margin, as the text does.
+    m_companionRow->setContentsMargins(
+        reach.left(), std::max(0, reach.top() - headlineRoom), 0, reach.bottom());
     m_companionRow->setSpacing(6 + reach.right());
 }
 

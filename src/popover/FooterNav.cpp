@@ -296,6 +296,7 @@ void FooterNav::fitRow()
 QMenu *FooterNav::buildPersonalityMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
+    menu->setAccessibleName(QStringLiteral("Personality"));
     SettingsStore *settings = &m_model.settings();
     const Personality current = settings->personality();
     for (Personality personality : Personalities::choices(settings->paperclipFound())) {

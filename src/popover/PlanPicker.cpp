@@ -5,6 +5,7 @@
 #include "companion/views/MicroLabel.h"
 #include "companion/views/Palette.h"
 #include "engine/AppModel.h"
+#include "engine/Fmt.h"
 #include "popover/StartText.h"
 
 #include <QFontMetricsF>
@@ -21,6 +22,11 @@ PlanRow::PlanRow(const PlanItem &item, QWidget *parent)
 {
     setText(item.text);
     setAccessibleName(item.text);
+    // What the row shows beside the text, in words.
+    QString said = Fmt::minutes(item.estimate);
+    if (item.kind)
+        said += QStringLiteral(", ") + StartText::kindTitle(*item.kind);
+    setAccessibleDescription(said);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

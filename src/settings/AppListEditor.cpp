@@ -112,6 +112,7 @@ AppListEditor::AppListEditor(QWidget *parent)
     m_add->setPopupMode(QToolButton::InstantPopup);
     m_add->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_menu = new QMenu(m_add);
+    m_menu->setAccessibleName(QStringLiteral("Add app"));
     m_add->setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &AppListEditor::rebuildMenu);
     layout->addWidget(m_add, 0, Qt::AlignLeft);

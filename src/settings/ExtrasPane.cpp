@@ -263,6 +263,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     m_preview->setPopupMode(QToolButton::InstantPopup);
     m_preview->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto *menu = new QMenu(m_preview);
+    menu->setAccessibleName(QStringLiteral("Preview"));
     for (Occasion occasion : allCases<Occasion>())
         menu->addAction(title(occasion), this, [this, occasion] {
             m_model.previewSurprise(occasion);

@@ -133,7 +133,7 @@ PersonalityPane::PersonalityPane(AppModel &model, QWidget *parent)
     spokenRow->addWidget(m_spoken);
     rows->addLayout(spokenRow);
     rows->addWidget(FormStyle::caption(
-        QStringLiteral("Choose Off, Clean, Brutal or Filthy and audition every line in the Voice tab."), box));
+        QStringLiteral("Choose Off, Clean, Brutal or Filthy and audition every line in the Voice pane."), box));
 
     // The real cards, with the settings as they stand.
     rows = FormStyle::groupedSection(column, QStringLiteral("Try it"), this, &box);

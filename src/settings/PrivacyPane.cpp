@@ -197,7 +197,8 @@ PrivacyPane::PrivacyPane(AppModel &model, QWidget *parent)
         QStringLiteral("Totals and app/site names only. No titles, no URLs. Off = today's stats live in memory only."),
         box);
     rows->addWidget(m_keepHistory);
-    valueRow(rows, QStringLiteral("AI mode"), QStringLiteral("Not built. Off."));
+    // Zy has no AI mode: nothing of the user's goes to one.
+    valueRow(rows, QStringLiteral("AI mode"), QStringLiteral("Off"));
     // The counts line can be longer than the row is wide.
     m_stored = valueRow(rows, QStringLiteral("Stored right now"), QString(), true);
 

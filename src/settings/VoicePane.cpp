@@ -212,7 +212,7 @@ QString filthyNote(Personality personality, const std::optional<QString> &tier)
     }
     return titleOf(personality)
         + QStringLiteral(" has no filthy lines, so you'll hear Brutal ones. Switch to Grandpa, Drill Sergeant or The "
-                         "Duchess in the Personality tab for the full experience.");
+                         "Duchess in the Personality pane for the full experience.");
 }
 
 std::optional<QString> tryItNote(Personality pack, const QString &tier, VoiceMode mode, const VoiceLibrary &library)
@@ -338,7 +338,7 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
         QStringLiteral("It only speaks when you get caught: the “REDDIT?” card, “Explain yourself”, and Firm mode. "
                        "Never while you're focused."),
         QStringLiteral("The voice belongs to your personality. Each one has its own actor, set in the Personality "
-                       "tab."),
+                       "pane."),
         QStringLiteral("It picks a random line and avoids repeating the last few."),
         QStringLiteral("Whatever it says is also written on the card, so it still works with the sound off."),
         QStringLiteral("It never talks over itself, and can stay silent during calls."),

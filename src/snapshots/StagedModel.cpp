@@ -22,6 +22,8 @@ StagedModel::StagedModel(std::unique_ptr<UserDefaults> defaults, const QDateTime
     m_defaults = defaults ? std::move(defaults)
                           : std::make_unique<UserDefaults>(m_folder.path() + QStringLiteral("/settings.json"));
     m_settings = std::make_unique<SettingsStore>(*m_defaults);
+    // The screens show the demo user, never the account's own name.
+    m_settings->setAccountName(QStringLiteral("Sam Taylor"));
     AppModel::Facilities facilities;
     facilities.frontWindow = &m_front;
     facilities.trust = &m_trust;

@@ -20,10 +20,10 @@
 
 namespace {
 
-TaskGuess xcodeGuess()
+TaskGuess editorGuess()
 {
     TaskGuess guess;
-    guess.task = QStringLiteral("ZY in VS Code");
+    guess.task = QStringLiteral("ZU! in VS Code");
     return guess;
 }
 
@@ -59,7 +59,7 @@ void StagedSteps::workdayRoutine(StagedRun &run)
     Snapshotter::seedRoutine(model);
     model.setPhase(Phase::idle);
     model.setRoute(Route::main);
-    model.setGuess(xcodeGuess());
+    model.setGuess(editorGuess());
     model.setDraftKind(TaskKind::deep);
     run.shoot(QStringLiteral("30-idle-everything"), ShotViews::popover(run.staged()));
 
@@ -133,10 +133,10 @@ void StagedSteps::nudges(StagedRun &run)
         run.shoot(name, ShotViews::nudge(run.staged()));
     };
     show(QStringLiteral("40-nudge-morning"), NudgeKind::morning());
-    show(QStringLiteral("41-nudge-offer"), NudgeKind::offer(xcodeGuess()));
+    show(QStringLiteral("41-nudge-offer"), NudgeKind::offer(editorGuess()));
     show(QStringLiteral("42-nudge-drift"), NudgeKind::driftCheck(QStringLiteral("Reddit")));
     show(QStringLiteral("43-nudge-end-of-day"), NudgeKind::endOfDay());
-    show(QStringLiteral("44-nudge-check-in"), NudgeKind::checkIn(QStringLiteral("ZY in VS Code"), 30));
+    show(QStringLiteral("44-nudge-check-in"), NudgeKind::checkIn(QStringLiteral("ZU! in VS Code"), 30));
     show(QStringLiteral("45-nudge-stuck"), NudgeKind::stuck(6));
     show(QStringLiteral("46-nudge-jar"), NudgeKind::jarAtBreak(4));
     show(QStringLiteral("47-nudge-calendar"),

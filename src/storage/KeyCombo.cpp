@@ -229,6 +229,13 @@ ShortcutMap defaultShortcuts()
     return shortcuts;
 }
 
+KeyCombo cardKey()
+{
+    // Z on the keyboard, wherever the layout puts the letter.
+    constexpr quint32 zKey = 6;
+    return KeyCombo{zKey, KeyCombo::commandMask | KeyCombo::optionMask};
+}
+
 QJsonObject shortcutsToJson(const ShortcutMap &shortcuts)
 {
     QJsonObject object;

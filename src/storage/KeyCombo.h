@@ -87,6 +87,10 @@ using ShortcutMap = QMap<ShortcutAction, KeyCombo>;
 // GNOME, KDE and Xfce, which hold it for themselves).
 ShortcutMap defaultShortcuts();
 
+// The card key, Ctrl+Alt+Z: held only while a card is up, it gives that card the keyboard. It is
+// no action of the map; while the map binds the same combo, the map's action keeps it.
+KeyCombo cardKey();
+
 // The stored form: an object keyed by action name, e.g. {"capture":{"keyCode":49,"modifiers":2304}}.
 QJsonObject shortcutsToJson(const ShortcutMap &shortcuts);
 // Members that name no action are skipped, but every member must hold a valid combo: a value

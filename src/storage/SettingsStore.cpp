@@ -380,9 +380,16 @@ int SettingsStore::stakeLimitInForce() const
     return std::max(1, m_stakeLimit);
 }
 
-QString SettingsStore::defaultBuddyName()
+QString SettingsStore::accountName() const
 {
-    return defaultBuddyName(UserAccount::fullName());
+    if (!m_accountName)
+        m_accountName = UserAccount::fullName();
+    return *m_accountName;
+}
+
+QString SettingsStore::defaultBuddyName() const
+{
+    return defaultBuddyName(accountName());
 }
 
 QString SettingsStore::defaultBuddyName(const QString &fullName)

@@ -92,6 +92,8 @@ using IntegerMap = QMap<QString, qint64>;
     X(int, checkInMinutes, CheckInMinutes, "checkInMinutes", Typed, 30)                                                \
     X(QString, mutedDay, MutedDay, "mutedDay", Text, QString())                                                        \
     X(QString, tomorrowFirst, TomorrowFirst, "tomorrowFirst", Text, QString())                                         \
+    X(QString, morningDay, MorningDay, "morningDay", Text, QString())                                                  \
+    X(QString, endDay, EndDay, "endDay", Text, QString())                                                              \
     X(bool, storedFocusFilter, StoredFocusFilter, "focusFilter", Flag, false)                                          \
     X(bool, storedCalendarSync, StoredCalendarSync, "calendarSync", Flag, false)                                       \
     X(QStringList, calendarKeywords, CalendarKeywords, "calendarKeywords", Json, Defaults::calendarKeywords())         \
@@ -212,8 +214,13 @@ public:
     // stakeLimit() directly, so every place agrees on the same number.
     int stakeLimitInForce() const;
 
-    // The first word of the logged-in user's full name, or "Buddy".
-    static QString defaultBuddyName();
+    // The first word of the account's full name, or "Buddy".
+    QString defaultBuddyName() const;
+    // The full name the store takes for the account's; by default the logged-in user's, read
+    // when first needed. A store whose screens must not show the user's own (the screenshot
+    // run) is given another.
+    QString accountName() const;
+    void setAccountName(const QString &fullName) { m_accountName = fullName; }
     // The same rule for a given full name: split at spaces, empty pieces dropped.
     static QString defaultBuddyName(const QString &fullName);
     // The name sent to buddies: buddyName when not empty, else the default name, then cleaned.
@@ -280,6 +287,8 @@ signals:
     void checkInMinutesChanged(int value);
     void mutedDayChanged(const QString &value);
     void tomorrowFirstChanged(const QString &value);
+    void morningDayChanged(const QString &value);
+    void endDayChanged(const QString &value);
     void storedFocusFilterChanged(bool value);
     void storedCalendarSyncChanged(bool value);
     void calendarKeywordsChanged(const QStringList &value);
@@ -318,6 +327,7 @@ signals:
 private:
     UserDefaults &m_defaults;
     QString m_buddyID;
+    mutable std::optional<QString> m_accountName;
 
 #define ZY_DECLARE_MEMBER(Type, name, Name, key, Rule, def) Type m_##name{};
     ZY_SETTINGS(ZY_DECLARE_MEMBER)

@@ -3,9 +3,11 @@
 #include "app/AppDelegate.h"
 #include "engine/AppModel.h"
 #include "Launcher.h"
+#include "panels/PanelCoordinator.h"
 #include "platform/fake/FakeGlobalHotKeys.h"
 #include "storage/SettingsStore.h"
 
+#include <QApplication>
 #include <QTest>
 
 // One registration per HotKey, presses carried out from the event loop, and the delegate's
@@ -28,6 +30,8 @@ private slots:
     void nothingFiresWhileRecording();
     void aFailedHandlerIsReportedForEveryActionUntilItWorks();
     void withoutAKeyLayerEverythingFails();
+    void theCardKeyIsHeldWhileACardIsUp();
+    void theMapKeepsTheCardKeysCombo();
 };
 
 namespace {
@@ -41,7 +45,7 @@ QStringList names(const QList<ShortcutAction> &actions)
     return list;
 }
 
-constexpr quint32 space = 49, j = 38, k = 40;
+constexpr quint32 space = 49, j = 38, k = 40, z = 6;
 constexpr quint32 ctrlAlt = 0x900, alt = 0x800;
 
 // A launch on fakes whose hot keys go to `keys`; the layer is handed over at the first
@@ -283,6 +287,53 @@ void TestHotKey::withoutAKeyLayerEverythingFails()
     QCOMPARE(names(model.hotKeyFailures()), QStringList(names(QList<ShortcutAction>{ShortcutAction::capture})));
     model.settings().setShortcuts({});
     QVERIFY(model.hotKeyFailures().isEmpty());
+}
+
+// Ctrl+Alt+Z is taken only while a card is up, and a press gives that card the keyboard.
+void TestHotKey::theCardKeyIsHeldWhileACardIsUp()
+{
+    KeyLauncher launcher;
+    launcher.delegate().applicationDidFinishLaunching();
+    AppModel &model = launcher.model();
+    QCOMPARE(cardKey(), (KeyCombo { z, ctrlAlt }));
+    QCOMPARE(launcher.keys->holder(z, ctrlAlt), 0u);
+
+    model.showNudge(NudgeKind::stuck(20));
+    QVERIFY(launcher.keys->holder(z, ctrlAlt) != 0);
+    FloatingPanel *card = launcher.delegate().panels()->panel(PanelCoordinator::Which::nudge);
+    QVERIFY(!card->hasKeyboard());
+    QVERIFY(launcher.keys->press(z, ctrlAlt));
+    QTRY_VERIFY(card->hasKeyboard());
+    QVERIFY(QApplication::focusWidget() && card->isAncestorOf(QApplication::focusWidget()));
+
+    // Not while a shortcut is being recorded: the recorder needs the keys.
+    model.setRecordingShortcut(true);
+    QCOMPARE(launcher.keys->holder(z, ctrlAlt), 0u);
+    model.setRecordingShortcut(false);
+    QVERIFY(launcher.keys->holder(z, ctrlAlt) != 0);
+
+    // The card gone, the combo is given back to the other programs.
+    model.dismissNudge();
+    QTRY_VERIFY(!card->isVisible());
+    QCOMPARE(launcher.keys->holder(z, ctrlAlt), 0u);
+    // The map's own keys stay.
+    QVERIFY(launcher.keys->holder(space, ctrlAlt) != 0);
+}
+
+void TestHotKey::theMapKeepsTheCardKeysCombo()
+{
+    KeyLauncher launcher;
+    launcher.delegate().applicationDidFinishLaunching();
+    AppModel &model = launcher.model();
+    model.settings().setShortcut(KeyCombo { z, ctrlAlt }, ShortcutAction::jar);
+    const quint32 jar = launcher.keys->holder(z, ctrlAlt);
+    QVERIFY(jar != 0);
+    model.showNudge(NudgeKind::stuck(20));
+    QCOMPARE(launcher.keys->holder(z, ctrlAlt), jar);
+    QVERIFY(model.hotKeyFailures().isEmpty());
+    // Unbound again, the combo goes to the card up.
+    model.settings().setShortcut(std::nullopt, ShortcutAction::jar);
+    QVERIFY(launcher.keys->holder(z, ctrlAlt) != 0);
 }
 
 QTEST_MAIN(TestHotKey)

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QAccessible>
 #include <QTest>
 
 namespace {
@@ -297,6 +298,7 @@ void TestStatusItemController::contextMenuShortcuts()
 {
     Tray tray;
     std::unique_ptr<QMenu> menu(tray.item.buildContextMenu());
+    QCOMPARE(QAccessible::queryAccessibleInterface(menu.get())->text(QAccessible::Name), QStringLiteral("ZU!"));
     QStringList titles;
     QList<QKeySequence> shortcuts;
     int separators = 0;
@@ -354,6 +356,8 @@ void TestStatusItemController::trayMenuFollowsTheModel()
     QMenu *menu = tray.icon.contextMenu();
     QVERIFY(menu);
     QCOMPARE(menu, tray.item.trayMenu());
+    // A screen reader names the menu, not "popup menu" alone.
+    QCOMPARE(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name), QStringLiteral("ZU!"));
     const auto titles = [menu] {
         QStringList titles;
         for (const QAction *action : menu->actions())

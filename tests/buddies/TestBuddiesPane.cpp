@@ -29,7 +29,11 @@ void TestBuddiesPane::controlsWriteTheSettings()
     pane.show();
     QVERIFY(!pane.enabledSwitch()->isChecked());
     QVERIFY(!pane.openButton()->isEnabled());
-    QCOMPARE(pane.nameField()->placeholderText(), SettingsStore::defaultBuddyName());
+    QCOMPARE(pane.nameField()->placeholderText(), rig.settings().defaultBuddyName());
+    // Whatever the account says: the screenshot run gives its store a demo name.
+    rig.settings().setAccountName(QStringLiteral("Sam Taylor"));
+    BuddiesPane demo(rig.app());
+    QCOMPARE(demo.nameField()->placeholderText(), QStringLiteral("Sam"));
 
     pane.enabledSwitch()->click();
     QVERIFY(rig.settings().buddiesEnabled());

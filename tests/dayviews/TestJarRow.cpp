@@ -170,7 +170,11 @@ void TestJarRow::buttonsFollowThePointer()
     QVERIFY(web.deleteButton()->isVisible());
     QVERIFY(!plain.openButton()->isVisible());
     QVERIFY(plain.copyButton()->isVisible());
-    QCOMPARE(web.openButton()->accessibleName(), QStringLiteral("Open"));
+    // Each button names the thought it acts on; the tooltip is the bare word.
+    QCOMPARE(web.openButton()->accessibleName(), QStringLiteral("Open: https://example.com"));
+    QCOMPARE(plain.copyButton()->accessibleName(), QStringLiteral("Copy: call the bank"));
+    QCOMPARE(plain.deleteButton()->accessibleName(), QStringLiteral("Delete: call the bank"));
+    QCOMPARE(web.openButton()->toolTip(), QStringLiteral("Open"));
     QCOMPARE(web.copyButton()->toolTip(), QStringLiteral("Copy"));
     QCOMPARE(web.deleteButton()->toolTip(), QStringLiteral("Delete"));
 
@@ -315,7 +319,9 @@ void TestJarRow::theKeyboardReachesEveryButton()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         reached << QApplication::focusWidget()->accessibleName();
     }
-    QCOMPARE(reached, (QStringList { "Open", "Copy", "Delete" }));
+    QCOMPARE(reached,
+        (QStringList { "Open: https://example.com/read", "Copy: https://example.com/read",
+            "Delete: https://example.com/read" }));
 
     // The keyboard gone, so are the buttons.
     elsewhere->setFocus();

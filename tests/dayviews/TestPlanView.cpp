@@ -163,6 +163,8 @@ void TestPlanView::addingWritesTheFile()
 void TestPlanView::chipsChooseEstimateAndKind()
 {
     Page page;
+    // Read out in words, as the start screen's length chips are.
+    QCOMPARE(page.chip("90m")->accessibleName(), QStringLiteral("90 minutes"));
     page.chip("90m")->click();
     page.chip("90m")->click();
     QCOMPARE(page.chosen(), QStringList { "90m" });
@@ -274,7 +276,7 @@ void TestPlanView::rowsToggleAndDelete()
     PlanItemRow *second = page.view->rows().at(1);
     second->setHovering(true);
     QVERIFY(second->deleteButton()->isVisible());
-    QCOMPARE(second->deleteButton()->accessibleName(), QStringLiteral("Delete"));
+    QCOMPARE(second->deleteButton()->accessibleName(), QStringLiteral("Delete: second"));
     QVERIFY(second->deleteButton()->toolTip().isEmpty());
     second->deleteButton()->click();
     page.settle();

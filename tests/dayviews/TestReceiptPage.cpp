@@ -7,12 +7,16 @@
 #include "storage/HistoryStore.h"
 #include "storage/ProgressStore.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -60,7 +64,37 @@ private slots:
     void copyPutsTheImageOnTheClipboard();
     void shareNeedsAChooser();
     void theShadowRunsRoundTheWholePaper();
+    void theKeyboardReadsAndScrollsTheReceipt();
 };
+
+// Tab reaches the receipt itself: a picture whose description is what it prints, which the
+// page keys then scroll; the share menu says what it is.
+void TestReceiptPage::theKeyboardReadsAndScrollsTheReceipt()
+{
+    Page page;
+    page.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.view.get()));
+    ReceiptCanvas *canvas = page.view->canvas();
+    canvas->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), canvas);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(canvas);
+    QCOMPARE(face->role(), QAccessible::Graphic);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Today's crimes receipt"));
+    const QString said = face->text(QAccessible::Description);
+    QVERIFY2(said.contains(QStringLiteral("YOUTUBE x2: 5M 0S.")), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("..")), qPrintable(said));
+    QCOMPARE(said, ReceiptCanvas::spoken(page.view->receipt().lines()));
+
+    QScrollArea *scroll = page.view->findChild<QScrollArea *>();
+    QCOMPARE(scroll->focusPolicy(), Qt::NoFocus);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    QTest::keyClick(canvas, Qt::Key_PageDown);
+    QVERIFY(scroll->verticalScrollBar()->value() > 0);
+
+    QMenu *share = page.view->findChild<QMenu *>();
+    QCOMPARE(QAccessible::queryAccessibleInterface(share)->text(QAccessible::Name), QStringLiteral("Share"));
+}
 
 void TestReceiptPage::proposedName()
 {

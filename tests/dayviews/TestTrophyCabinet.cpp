@@ -8,6 +8,8 @@
 #include "popover/PopoverRoot.h"
 #include "storage/ProgressStore.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -121,6 +123,33 @@ private slots:
         TrophiesView view(model);
         view.show();
         QCOMPARE(view.statValues().at(2), running);
+    }
+
+    // Tab goes from trophy to trophy, the list scrolling to each, and each reads as one piece
+    // of text.
+    void theKeyboardReachesEveryTrophy()
+    {
+        ModelRig rig;
+        AppModel &model = rig.build();
+        model.progress().grant(QStringLiteral("first"), std::nullopt, rig.clock.now());
+        TrophiesView view(model);
+        zyEnvironment(&view, model);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        const QList<TrophyRow *> rows = view.rows();
+        rows.first()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QAccessible::queryAccessibleInterface(rows.first())->role(), QAccessible::StaticText);
+        QVERIFY(rows.first()->accessibleName().startsWith(rows.first()->title()->text() + QStringLiteral(", ")));
+        for (int i = 1; i < rows.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), rows.at(i));
+        }
+        // The last one is in view.
+        TrophyRow *last = rows.last();
+        QWidget *viewport = last->parentWidget()->parentWidget();
+        const QRect seen(last->mapTo(viewport, QPoint(0, 0)), last->size());
+        QVERIFY(viewport->rect().contains(seen));
     }
 
     void followsTheRecordAndTheClockWhileOpen()

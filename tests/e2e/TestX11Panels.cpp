@@ -37,12 +37,13 @@ QString output(const QString &tool, const QStringList &arguments)
     return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
 }
 
-// The shown window called exactly `name`; 0 while there is none.
+// The shown window called `name`; 0 while there is none. Qt writes the title alone as WM_NAME
+// and follows it with the program's name in _NET_WM_NAME ("Hint — ZU!"): either reading will do.
 quint64 shownWindow(const QString &name)
 {
     const QString found = output(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-            QLatin1Char('^') + name + QLatin1Char('$') });
+            QLatin1Char('^') + name + QStringLiteral("( .+ ZU!)?$") });
     return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).toULongLong();
 }
 
@@ -185,13 +186,13 @@ private slots:
             QVERIFY2(desktop.contains(QLatin1String("4294967295")), qPrintable(desktop));
         };
 
-        const quint64 hint = waitForWindow(QStringLiteral("ZU! hint"), 30000);
+        const quint64 hint = waitForWindow(QStringLiteral("Hint"), 30000);
         QVERIFY2(hint != 0, "the hint bubble never showed");
         checkHints(hint);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(activeWindow(), distraction.id);
-        const quint64 card = waitForWindow(QStringLiteral("ZU! intervention"), 30000);
+        const quint64 card = waitForWindow(QStringLiteral("Intervention"), 30000);
         QVERIFY2(card != 0, "the intervention card never showed");
         // Let the slide (if any) and the window manager settle.
         QTest::qWait(600);

@@ -7,6 +7,8 @@
 
 #include <time.h>
 
+Q_DECLARE_METATYPE(NudgeKind)
+
 namespace {
 
 const QString slack = QStringLiteral("slack");
@@ -52,6 +54,16 @@ struct RoutineRig : ModelRig
         leadIn = seconds;
     }
     bool nudgeIs(NudgeKind::Kind kind) const { return model->nudge() && model->nudge()->kind == kind; }
+    // Quits and starts again on the same settings file, the clock where it was.
+    AppModel &relaunch()
+    {
+        model->setPanels(nullptr);
+        model->setStatusItem(nullptr);
+        model.reset();
+        settings.reset();
+        defaults = std::make_unique<UserDefaults>(storage.configFolder() + QStringLiteral("/settings.json"));
+        return start();
+    }
 
     int leadIn = 0;
 };
@@ -75,6 +87,8 @@ private slots:
     void afterHours();
     void modeGate();
     void theMorningWaitsForTheOnboarding();
+    void onceADayHoldsAcrossLaunches_data();
+    void onceADayHoldsAcrossLaunches();
 };
 
 void TestAppModelRoutine::initTestCase()
@@ -455,3 +469,47 @@ void TestAppModelRoutine::modeGate()
 
 QTEST_GUILESS_MAIN(TestAppModelRoutine)
 #include "TestAppModelRoutine.moc"
+
+void TestAppModelRoutine::onceADayHoldsAcrossLaunches_data()
+{
+    QTest::addColumn<QDateTime>("shown");
+    QTest::addColumn<NudgeKind>("nudge");
+    QTest::addColumn<QDateTime>("relaunched");
+    QTest::addColumn<bool>("again");
+    QTest::newRow("morning, later that day") << monday(9, 0) << NudgeKind::morning() << monday(11, 0) << false;
+    QTest::newRow("morning, the next day") << monday(9, 0) << NudgeKind::morning() << monday(9, 0).addDays(1)
+                                          << true;
+    QTest::newRow("wrap-up, later that evening") << monday(17, 30) << NudgeKind::endOfDay() << monday(18, 0)
+                                                 << false;
+}
+
+// The morning check-in and the wrap-up come once a day, however often Zy is started that day.
+void TestAppModelRoutine::onceADayHoldsAcrossLaunches()
+{
+    QFETCH(QDateTime, shown);
+    QFETCH(NudgeKind, nudge);
+    QFETCH(QDateTime, relaunched);
+    QFETCH(bool, again);
+    RoutineRig rig;
+    if (nudge.kind == NudgeKind::Kind::endOfDay) {
+        // A day worth wrapping up: fifteen minutes of work.
+        rig.makeSettings().setMorningPrompt(false);
+        AppModel &model = rig.start();
+        model.startSession(QStringLiteral("Report"), 15, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+        rig.run(15 * 60);
+    } else {
+        rig.start();
+    }
+    rig.approachEvenTick(shown);
+    rig.run(rig.leadIn + 2);
+    QVERIFY(rig.nudgeIs(nudge.kind));
+    rig.model->dismissNudge();
+
+    // Quit as Zy quits, saving everything.
+    rig.model->persistAll();
+    rig.clock.set(relaunched);
+    AppModel &model = rig.relaunch();
+    rig.run(4);
+    QCOMPARE(rig.nudgeIs(nudge.kind), again);
+    QVERIFY(model.workday().morningDay || model.workday().endDay);
+}

@@ -472,6 +472,9 @@ private slots:
         // Switching the personality rewrites the open card.
         n.settings().setPersonality(Personality::gremlin);
         QCOMPARE(card.body()->text(), QStringLiteral("what are we doing first. tell me. TELL ME."));
+        // The field is called by the question, not by its example.
+        QCOMPARE(card.field()->accessibleName(), QStringLiteral("what are we doing first. tell me. TELL ME."));
+        QCOMPARE(card.field()->placeholderText(), QStringLiteral("e.g. budget bug 45"));
         n.settings().setStoredDailyPlan(true);
         QCOMPARE(card.links()->titles(), QStringList({ "Plan my day", "Later", "Day off" }));
         QCOMPARE(separators(*card.links()), 2);

@@ -2,6 +2,7 @@
 
 #include "companion/Voice.h"
 #include "panels/CaptureModel.h"
+#include "panels/CardAccessibility.h"
 #include "panels/EggBubble.h"
 #include "panels/PanelCoordinator.h"
 #include "panels/PokeBubble.h"
@@ -10,8 +11,10 @@
 #include "platform/fake/FakePanelWindows.h"
 #include "storage/JarStore.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
@@ -91,6 +94,9 @@ private slots:
     void bubblesFollowTheHintPlacementSetting();
     void bubblesShowTheModelsLine();
     void bubblesLetClicksThroughAndCardsSayWhatTheyAre();
+    void everyWindowNamesTheProgramOnce();
+    void theCardKeyReachesTheCardUp();
+    void aCardIsReadOutAsItComes();
 
     void captureFilesTheTrimmedTextAndConfirms();
     void theConfirmationSpringsInAndOut();
@@ -289,9 +295,107 @@ void TestPanelCoordinator::bubblesLetClicksThroughAndCardsSayWhatTheyAre()
         QCOMPARE(kinds.value(quint64(hint->winId())), PanelWindows::Kind::bubble);
         QCOMPARE(kinds.value(quint64(rig.panel(Which::intervention)->winId())), PanelWindows::Kind::card);
         QCOMPARE(kinds.value(quint64(rig.panel(Which::capture)->winId())), PanelWindows::Kind::capture);
-        QCOMPARE(rig.panel(Which::intervention)->windowTitle(), QStringLiteral("ZU! intervention"));
+        QCOMPARE(rig.panel(Which::intervention)->windowTitle(), QStringLiteral("Intervention"));
     }
     FloatingPanel::setWindows(nullptr);
+}
+
+// The desktop reads every title of Zy's with the program's name after it ("Intervention — ZU!"),
+// as Qt writes it: a title that named the program itself would read it twice.
+void TestPanelCoordinator::everyWindowNamesTheProgramOnce()
+{
+    Rig rig(5000);
+    rig.coordinator->showIntervention();
+    rig.coordinator->showBreakPrompt();
+    rig.coordinator->showNudge();
+    rig.coordinator->flashHint();
+    rig.coordinator->flashPoke();
+    rig.coordinator->flashEgg();
+    rig.coordinator->showCapture(false);
+    QStringList titles;
+    for (int i = 0; i < PanelCoordinator::panelCount; ++i) {
+        const QString title = rig.panel(Which(i))->windowTitle();
+        QVERIFY2(!title.isEmpty() && !title.contains(QStringLiteral("ZU!")), qPrintable(title));
+        titles << title;
+    }
+    QCOMPARE(titles,
+        (QStringList { "Intervention", "Break", "Nudge", "Hint", "Poke", "Egg", "Quick capture" }));
+}
+
+// Cards come up without the keyboard; the card key's call hands it to the card up, its first
+// control focused, so the card is answered without a pointer, and the keyboard goes back to the
+// user's window when the card closes.
+void TestPanelCoordinator::theCardKeyReachesTheCardUp()
+{
+    FakePanelWindows windows;
+    windows.active = 99;
+    FloatingPanel::setWindows(&windows);
+    {
+        Rig rig;
+        QSignalSpy changes(rig.coordinator.get(), &PanelCoordinator::cardsChanged);
+        QVERIFY(!rig.coordinator->cardUp());
+        QVERIFY(!rig.coordinator->reachCard());
+
+        rig.app().showNudge(NudgeKind::morning());
+        FloatingPanel *nudge = rig.panel(Which::nudge);
+        QVERIFY(rig.coordinator->cardUp());
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(!nudge->hasKeyboard());
+        QCOMPARE(windows.activated, QList<quint64>());
+
+        QVERIFY(rig.coordinator->reachCard());
+        // Asked as a pager asks: the press came from another window.
+        QCOMPARE(windows.activated, QList<quint64>({ quint64(nudge->winId()) }));
+        QTRY_VERIFY(nudge->hasKeyboard());
+        QTRY_VERIFY(QApplication::focusWidget() && nudge->isAncestorOf(QApplication::focusWidget()));
+        auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(field);
+        // Nothing else up to go on to: a second press keeps the keyboard where it is.
+        QVERIFY(!rig.coordinator->reachCard());
+
+        QTest::keyClicks(field, QStringLiteral("budget bug 45"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(rig.app().phase() == Phase::focus);
+        QTRY_VERIFY(!nudge->isVisible());
+        QVERIFY(!rig.coordinator->cardUp());
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(windows.activated.last(), quint64(99));
+    }
+    FloatingPanel::setWindows(nullptr);
+}
+
+// A card panel is an alert named by what the card says, and a screen reader is told of each
+// card as it comes, also of one that takes another's place in a panel already up.
+void TestPanelCoordinator::aCardIsReadOutAsItComes()
+{
+    QList<QWidget *> heard;
+    CardAccessibility::setListener([&heard](QWidget *panel) { heard << panel; });
+    const auto restore = qScopeGuard([] { CardAccessibility::setListener(nullptr); });
+    Rig rig;
+    rig.app().setIntervention(InterventionKind::caught);
+    rig.app().setShownIntervention(InterventionKind::caught);
+    rig.coordinator->showIntervention();
+    FloatingPanel *card = rig.panel(Which::intervention);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card);
+    QCOMPARE(face->role(), QAccessible::AlertMessage);
+    const QString caught = face->text(QAccessible::Name);
+    QVERIFY2(caught.size() > 10, qPrintable(caught));
+    QVERIFY(!caught.contains(QStringLiteral("BACK TO WORK")));
+    const auto alerts = [&heard, card] { return heard.count(card); };
+    QCOMPARE(alerts(), 1);
+
+    // Escalated in place: told again, under the new card's words.
+    rig.app().setIntervention(InterventionKind::strong);
+    rig.app().setShownIntervention(InterventionKind::strong);
+    rig.coordinator->showIntervention();
+    QCOMPARE(alerts(), 2);
+    QVERIFY(face->text(QAccessible::Name) != caught);
+
+    // Bubbles and quick capture are no alerts.
+    rig.coordinator->flashHint();
+    rig.coordinator->showCapture(false);
+    QVERIFY(QAccessible::queryAccessibleInterface(rig.panel(Which::hint))->role() != QAccessible::AlertMessage);
+    QVERIFY(QAccessible::queryAccessibleInterface(rig.panel(Which::capture))->role() != QAccessible::AlertMessage);
 }
 
 void TestPanelCoordinator::captureFilesTheTrimmedTextAndConfirms()

@@ -1054,6 +1054,7 @@ void TestPopoverRoot::personalityMenu()
 
     // Choosing an item sets the setting; the button and the check follow it.
     std::unique_ptr<QMenu> menu(footer.buildPersonalityMenu());
+    QCOMPARE(QAccessible::queryAccessibleInterface(menu.get())->text(QAccessible::Name), QStringLiteral("Personality"));
     menu->actions().at(7)->trigger();
     QVERIFY(settings.personality() == Personality::duchess);
     QCOMPARE(button->text(), QStringLiteral("Duchess"));

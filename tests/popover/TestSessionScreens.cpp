@@ -12,6 +12,7 @@
 #include "companion/Voice.h"
 #include "companion/Occasion.h"
 #include "companion/views/CompanionEyes.h"
+#include "companion/views/Environment.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/HandNote.h"
@@ -789,6 +790,20 @@ void TestSessionScreens::aCostumeCoversNothingOnTheFocusScreen()
     const QRect ruler(view.ticker()->mapTo(&view, QPoint(0, 0)), view.ticker()->size());
     QVERIFY2(!worn.intersects(note), qPrintable(QString::number(worn.right()) + u' ' + QString::number(note.left())));
     QVERIFY2(!worn.intersects(ruler), qPrintable(QString::number(worn.bottom()) + u' ' + QString::number(ruler.top())));
+    // Nothing reaches past the page's margin, which the ruler keeps.
+    QVERIFY2(worn.left() >= ruler.left(), qPrintable(QString::number(worn.left()) + u' ' + QString::number(ruler.left())));
+
+    // The same on the screen after the session.
+    CompleteView done(screen.model);
+    zyEnvironment(&done, screen.model);
+    done.adjustSize();
+    done.layout()->activate();
+    QVERIFY(done.eyes()->costumeOverlay());
+    const QRect after = done.eyes()->geometry().marginsAdded(done.eyes()->costumeReach());
+    const QRect minutes(done.minutesLine()->mapTo(&done, QPoint(0, 0)), done.minutesLine()->size());
+    QVERIFY2(after.left() >= minutes.left(),
+        qPrintable(QString::number(after.left()) + u' ' + QString::number(minutes.left())));
+    QVERIFY2(after.top() >= 0, qPrintable(QString::number(after.top())));
 }
 
 void TestSessionScreens::focusScreenTicksWithoutRelayout()

@@ -1,17 +1,23 @@
 // Every screen, walked the way a screen reader walks it: each control the user can reach has a
-// name, and no two controls of one screen share a name.
+// name, and no two controls of one screen share a name. The screens are the settings panes, the
+// onboarding, every page and phase of the popover, and every card of the floating panels.
 
 #include "companion/views/Environment.h"
 #include "engine/EngineFakes.h"
+#include "panels/CardAccessibility.h"
+#include "panels/PanelCoordinator.h"
 #include "popover/PopoverRoot.h"
 #include "settings/OnboardingView.h"
 #include "settings/SettingsView.h"
+#include "storage/Achievement.h"
 #include "storage/JarStore.h"
 #include "storage/PlanStore.h"
 #include "storage/SettingsStore.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -117,7 +123,62 @@ void TestAccessibleNames::everyControlHasItsOwnName_data()
             << QStringLiteral("popover:today") << coach;
     }
     QTest::newRow("popover plan, full coach") << QStringLiteral("popover:plan") << true;
+    for (const char *route : { "patterns", "receipt", "trophies", "buddies" }) {
+        QTest::newRow(qPrintable(QStringLiteral("popover ") + QLatin1String(route)))
+            << (QStringLiteral("popover:") + QLatin1String(route)) << true;
+    }
+    for (const char *phase : { "focus", "complete", "rest" }) {
+        QTest::newRow(qPrintable(QStringLiteral("popover in ") + QLatin1String(phase)))
+            << (QStringLiteral("phase:") + QLatin1String(phase)) << true;
+    }
+    for (InterventionKind kind : allCases<InterventionKind>()) {
+        QTest::newRow(qPrintable(QStringLiteral("card ") + toString(kind)))
+            << (QStringLiteral("intervention:") + toString(kind)) << true;
+    }
+    for (const char *prompt : { "reminder1", "reminder2", "reminder3", "sessionDone", "breakOver" }) {
+        QTest::newRow(qPrintable(QStringLiteral("break card ") + QLatin1String(prompt)))
+            << (QStringLiteral("break:") + QLatin1String(prompt)) << true;
+    }
+    for (const char *nudge : { "morning", "offer", "driftCheck", "checkIn", "stuck", "jarAtBreak", "calendarStarted",
+             "achievement", "guest", "paperclipLetter", "paperclipFound", "endOfDay" }) {
+        QTest::newRow(qPrintable(QStringLiteral("nudge card ") + QLatin1String(nudge)))
+            << (QStringLiteral("nudge:") + QLatin1String(nudge)) << true;
+    }
 }
+
+namespace {
+
+NudgeKind nudgeNamed(const QString &name)
+{
+    const QDateTime soon = QDateTime::currentDateTimeUtc().addSecs(3600);
+    const QMap<QString, NudgeKind> kinds {
+        { QStringLiteral("morning"), NudgeKind::morning() },
+        { QStringLiteral("offer"), NudgeKind::offer(TaskGuess { QStringLiteral("Budget"), false, std::nullopt }) },
+        { QStringLiteral("driftCheck"), NudgeKind::driftCheck(QStringLiteral("YouTube")) },
+        { QStringLiteral("checkIn"), NudgeKind::checkIn(QStringLiteral("Budget"), 10) },
+        { QStringLiteral("stuck"), NudgeKind::stuck(20) },
+        { QStringLiteral("jarAtBreak"), NudgeKind::jarAtBreak(2) },
+        { QStringLiteral("calendarStarted"), NudgeKind::calendarStarted(QStringLiteral("Deep work"), soon) },
+        { QStringLiteral("achievement"), NudgeKind::achievement(Achievement::all().first().id, std::nullopt) },
+        { QStringLiteral("guest"),
+            NudgeKind::guest(GuestVisit { Guest::paperclip, QStringLiteral("Hello"), QStringLiteral("Just passing.") }) },
+        { QStringLiteral("paperclipLetter"), NudgeKind::paperclip(PaperclipTip::letter) },
+        { QStringLiteral("paperclipFound"), NudgeKind::paperclip(PaperclipTip::found) },
+        { QStringLiteral("endOfDay"), NudgeKind::endOfDay() },
+    };
+    return kinds.value(name);
+}
+
+BreakPrompt promptNamed(const QString &name)
+{
+    if (name == QLatin1String("sessionDone"))
+        return BreakPrompt::sessionDone();
+    if (name == QLatin1String("breakOver"))
+        return BreakPrompt::breakOver();
+    return BreakPrompt::reminder(name.right(1).toInt(), 50);
+}
+
+} // namespace
 
 void TestAccessibleNames::everyControlHasItsOwnName()
 {
@@ -127,37 +188,76 @@ void TestAccessibleNames::everyControlHasItsOwnName()
         m_model->settings().apply(UsagePreset::coach);
     const QString kind = screen.section(QLatin1Char(':'), 0, 0);
     const QString which = screen.section(QLatin1Char(':'), 1);
-    std::unique_ptr<QWidget> shown;
+    std::unique_ptr<QWidget> owned;
+    // The cards live in the panels of a coordinator, shown as the model shows them.
+    std::unique_ptr<PanelCoordinator> panels;
+    QWidget *shown = nullptr;
     if (kind == QLatin1String("settings")) {
         m_model->setSettingsPane(*fromString<SettingsPane>(which));
         auto view = std::make_unique<SettingsView>(*m_model);
         zyEnvironment(view.get(), *m_model);
         view->resize(780, 580);
-        shown = std::move(view);
+        owned = std::move(view);
     } else if (kind == QLatin1String("onboarding")) {
         auto view = std::make_unique<OnboardingView>(
             *m_model, [] {}, which.toInt());
         zyEnvironment(view.get(), *m_model);
-        shown = std::move(view);
-    } else {
+        owned = std::move(view);
+    } else if (kind == QLatin1String("popover") || kind == QLatin1String("phase")) {
         m_model->jar().add(QStringLiteral("check new Raspberry Pi board"));
         m_model->jar().add(QStringLiteral("reply to Sam"));
         m_model->plan().add(QStringLiteral("Budget"), 25, std::nullopt);
-        const QMap<QString, Route> routes { { QStringLiteral("main"), Route::main },
-            { QStringLiteral("later"), Route::later }, { QStringLiteral("today"), Route::today },
-            { QStringLiteral("plan"), Route::plan } };
-        m_model->setRoute(routes.value(which));
+        if (kind == QLatin1String("phase")) {
+            m_model->startSession(QStringLiteral("Budget"), 25, std::nullopt, std::nullopt, SessionOrigin::typed,
+                std::nullopt);
+            if (which == QLatin1String("complete"))
+                m_model->endSession(true);
+            else if (which == QLatin1String("rest"))
+                m_model->startBreak();
+            QCOMPARE(QString(toString(m_model->phase())), which);
+        } else {
+            m_model->setRoute(*fromString<Route>(which));
+        }
         auto root = std::make_unique<PopoverRoot>();
         zyEnvironment(root.get(), *m_model);
         root->adjustSize();
-        shown = std::move(root);
+        owned = std::move(root);
+    } else {
+        panels = std::make_unique<PanelCoordinator>(*m_model);
+        m_model->setPanels(panels.get());
+        PanelCoordinator::Which panel = PanelCoordinator::Which::nudge;
+        if (kind == QLatin1String("intervention")) {
+            const InterventionKind card = *fromString<InterventionKind>(which);
+            m_model->setIntervention(card);
+            m_model->setShownIntervention(card);
+            panels->showIntervention();
+            panel = PanelCoordinator::Which::intervention;
+        } else if (kind == QLatin1String("break")) {
+            m_model->presentBreakPrompt(promptNamed(which));
+            panel = PanelCoordinator::Which::breakPrompt;
+        } else {
+            m_model->showNudge(nudgeNamed(which));
+        }
+        shown = panels->panel(panel);
+        QVERIFY(shown);
     }
+    if (!shown)
+        shown = owned.get();
+    const auto unlink = qScopeGuard([this] { m_model->setPanels(nullptr); });
     shown->show();
-    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
 
+    QAccessibleInterface *top = QAccessible::queryAccessibleInterface(shown);
+    if (panels) {
+        // A card is an alert that says what the card says.
+        QCOMPARE(top->role(), QAccessible::AlertMessage);
+        QVERIFY(!top->text(QAccessible::Name).isEmpty());
+        QCOMPARE(top->text(QAccessible::Name), CardAccessibility::textOf(shown));
+    }
     QList<QAccessibleInterface *> controls;
-    walk(QAccessible::queryAccessibleInterface(shown.get()), controls);
-    QVERIFY(!controls.isEmpty());
+    walk(top, controls);
+    // A card may ask nothing (a trophy's card only tells).
+    QVERIFY(panels || !controls.isEmpty());
     QStringList unnamed;
     QMap<QString, QStringList> byName;
     for (QAccessibleInterface *face : controls) {
@@ -178,12 +278,23 @@ void TestAccessibleNames::everyControlHasItsOwnName()
     }
     // Whatever Tab stops on says what it is, whatever its role.
     for (QWidget *stop : shown->findChildren<QWidget *>()) {
-        if (!stop->isVisibleTo(shown.get()) || !stop->isEnabled() || !(stop->focusPolicy() & Qt::TabFocus)
+        if (!stop->isVisibleTo(shown) || !stop->isEnabled() || !(stop->focusPolicy() & Qt::TabFocus)
             || stop->focusProxy())
             continue;
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(stop);
         if (face && !controls.contains(face) && face->text(QAccessible::Name).trimmed().isEmpty())
             unnamed << QStringLiteral("Tab stop ") + describe(face);
+    }
+    // The settings are panes chosen in the sidebar: no text sends the user to a "tab", and none
+    // reads as a note of the developer's.
+    if (kind == QLatin1String("settings")) {
+        for (const QLabel *label : shown->findChildren<QLabel *>()) {
+            for (SettingsPane pane : allCases<SettingsPane>()) {
+                QVERIFY2(!label->text().contains(SettingsPanes::title(pane) + QStringLiteral(" tab")),
+                    qPrintable(label->text()));
+            }
+            QVERIFY2(!label->text().contains(QStringLiteral("Not built")), qPrintable(label->text()));
+        }
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("unnamed: ") + unnamed.join(QStringLiteral("; "))));
     QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("named alike: ") + twice.join(QStringLiteral("; "))));

@@ -187,7 +187,7 @@ void TestVoicePane::filthyNoteNamesWhatIsMissing_data()
     QTest::newRow("gremlin never had any")
         << int(Personality::gremlin) << "brutal"
         << "Gremlin has no filthy lines, so you'll hear Brutal ones. Switch to Grandpa, Drill Sergeant or The "
-           "Duchess in the Personality tab for the full experience.";
+           "Duchess in the Personality pane for the full experience.";
 }
 
 void TestVoicePane::filthyNoteNamesWhatIsMissing()
@@ -210,7 +210,7 @@ void TestVoicePane::modeRow_data()
     QTest::addColumn<QString>("orangeNote"); // empty: not shown
     const QString fallsBack
         = " has no filthy lines, so you'll hear Brutal ones. Switch to Grandpa, Drill Sergeant or The Duchess in "
-          "the Personality tab for the full experience.";
+          "the Personality pane for the full experience.";
     QTest::newRow("off hides the row") << int(Personality::grandpa) << int(VoiceMode::off) << false << QString()
                                        << QString() << false << QString();
     QTest::newRow("grandpa clean") << int(Personality::grandpa) << int(VoiceMode::clean) << true << "With Grandpa"

@@ -131,6 +131,7 @@ QJsonObject expectedDefaults()
         "workHours": false, "workDays": [2, 3, 4, 5, 6], "workStart": 540, "workEnd": 1050, "lunchBreak": false,
         "lunchStart": 720, "lunchEnd": 780, "morningPrompt": true, "offerSessions": true, "autoStartOffers": false,
         "askWhenDrifting": true, "endOfDay": true, "checkInMinutes": 30, "mutedDay": "", "tomorrowFirst": "",
+        "morningDay": "", "endDay": "",
         "focusFilter": false, "calendarSync": false, "calendarKeywords": ["Focus", "Deep work"],
         "calendarStarts": true, "calendarPausesMeetings": true, "calendarFolder": "",
         "breadcrumbs": false, "jarAtBreak": false, "allowedWindowsOn": false, "allowedWindows": [],
@@ -197,8 +198,8 @@ void TestSettingsStore::freshDomainHoldsOnlyTheDefaultsAndABuddyID()
                  .hasMatch(),
         qPrintable(id));
     const QStringList keys = settingKeys();
-    QCOMPARE(keys.size(), 85);
-    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 85);
+    QCOMPARE(keys.size(), 87);
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 87);
 }
 
 void TestSettingsStore::factoryLists()

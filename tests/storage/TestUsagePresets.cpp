@@ -290,9 +290,9 @@ void TestUsagePresets::schedule()
 
     // With no chosen name the user's own first name is shown, cleaned like any other.
     store.setBuddyName(QString());
-    QCOMPARE(store.buddyDisplayName(), BuddyStatus::cleanName(SettingsStore::defaultBuddyName()));
-    QVERIFY(!SettingsStore::defaultBuddyName().isEmpty());
-    QVERIFY(!SettingsStore::defaultBuddyName().contains(u' '));
+    QCOMPARE(store.buddyDisplayName(), BuddyStatus::cleanName(store.defaultBuddyName()));
+    QVERIFY(!store.defaultBuddyName().isEmpty());
+    QVERIFY(!store.defaultBuddyName().contains(u' '));
 }
 
 QTEST_GUILESS_MAIN(TestUsagePresets)

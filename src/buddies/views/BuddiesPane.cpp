@@ -64,7 +64,7 @@ BuddiesPane::BuddiesPane(AppModel &model, QWidget *parent)
     m_name = new QLineEdit(form);
     m_name->setObjectName(QStringLiteral("buddyName"));
     m_name->setAccessibleName(QStringLiteral("Your name"));
-    m_name->setPlaceholderText(SettingsStore::defaultBuddyName());
+    m_name->setPlaceholderText(store.defaultBuddyName());
     m_name->setText(store.buddyName());
     nameRow->addWidget(m_name, 1);
     rows->addLayout(nameRow);

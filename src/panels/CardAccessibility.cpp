@@ -1,0 +1,109 @@
+#include "panels/CardAccessibility.h"
+
+#include "companion/views/AccessibleHidden.h"
+#include "companion/views/Eyes.h"
+#include "companion/views/Wordmark.h"
+#include "panels/FloatingPanel.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// The words under `widget`, in the order the card stacks them: labels, and the elements that
+// read as one (a trophy's row, a headline cut to fit); the controls have names of their own and
+// the eyes and the wordmark are the card's header, not its words.
+void collect(const QWidget *widget, const QWidget *root, QStringList &words)
+{
+    for (const QObject *object : widget->children()) {
+        const auto *child = qobject_cast<const QWidget *>(object);
+        if (!child || child->isWindow() || !child->isVisibleTo(root) || isHiddenFromAccessibility(child)
+            || child->focusPolicy() != Qt::NoFocus || qobject_cast<const Eyes *>(child)
+            || qobject_cast<const Wordmark *>(child))
+            continue;
+        const bool label = qobject_cast<const QLabel *>(child);
+        if (label || !child->accessibleName().isEmpty()) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(child));
+            const QString said = (face ? face->text(QAccessible::Name) : child->accessibleName()).simplified();
+            // A separator ("·" between links) says nothing.
+            if (std::any_of(said.cbegin(), said.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+                words << said;
+            continue;
+        }
+        collect(child, root, words);
+    }
+}
+
+class CardPanelAccessible : public QAccessibleWidget
+{
+public:
+    explicit CardPanelAccessible(FloatingPanel *panel)
+        : QAccessibleWidget(panel, QAccessible::AlertMessage)
+    { }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name) {
+            const QString card = CardAccessibility::textOf(static_cast<const FloatingPanel *>(widget())->root());
+            if (!card.isEmpty())
+                return card;
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface *cardPanelFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("FloatingPanel"))
+        return nullptr;
+    auto *panel = qobject_cast<FloatingPanel *>(object);
+    if (panel && panel->kind() == FloatingPanel::Kind::card)
+        return new CardPanelAccessible(panel);
+    return nullptr;
+}
+
+} // namespace
+
+namespace CardAccessibility {
+
+void install()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(cardPanelFactory); });
+}
+
+QString textOf(const QWidget *root)
+{
+    if (!root)
+        return QString();
+    QStringList words;
+    collect(root, root, words);
+    return words.join(QLatin1Char(' '));
+}
+
+std::function<void(QWidget *)> &listener()
+{
+    static std::function<void(QWidget *)> heard;
+    return heard;
+}
+
+void setListener(std::function<void(QWidget *panel)> heard)
+{
+    listener() = std::move(heard);
+}
+
+void announce(QWidget *panel)
+{
+    if (listener())
+        listener()(panel);
+    QAccessibleEvent alert(panel, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    QAccessibleEvent renamed(panel, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+}
+
+} // namespace CardAccessibility
