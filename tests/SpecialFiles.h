@@ -95,26 +95,33 @@ inline bool finishesHere(const QString &pipe, const std::function<void()> &work,
     return finishesHere(pipe.isEmpty() ? QStringList() : QStringList { pipe }, work, ms);
 }
 
-// Watches a named pipe while it lives: whether anything opened it for reading. A reader of a
+// Watches named pipes while it lives: whether anything opened one for reading. A reader of a
 // pipe waits for a writer, so a helper that opens it and is killed at its budget's end looks
-// like a refusal from outside; the watch tells them apart. It tries a non-blocking writer every
-// few ms, which only opens while a reader is there (and lets that reader go on, with nothing to
-// read).
+// like a refusal from outside; the watch tells them apart. It tries a non-blocking writer on each
+// every millisecond or so, which only opens while a reader is there (and lets that reader go on,
+// with an empty file to read).
 class PipeWatch
 {
 public:
-    explicit PipeWatch(const QString &pipe)
-        : m_name(QFile::encodeName(pipe))
-        , m_thread([this] {
+    explicit PipeWatch(const QStringList &pipes)
+    {
+        for (const QString &pipe : pipes)
+            m_names << QFile::encodeName(pipe);
+        m_thread = std::thread([this] {
             while (!m_stop) {
-                const int fd = ::open(m_name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) {
-                    m_opened = true;
-                    ::close(fd);
+                for (const QByteArray &name : std::as_const(m_names)) {
+                    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd >= 0) {
+                        m_opened = true;
+                        ::close(fd);
+                    }
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-        })
+        });
+    }
+    explicit PipeWatch(const QString &pipe)
+        : PipeWatch(QStringList { pipe })
     { }
     ~PipeWatch()
     {
@@ -127,7 +134,7 @@ public:
     bool opened() const { return m_opened; }
 
 private:
-    QByteArray m_name;
+    QList<QByteArray> m_names;
     std::atomic<bool> m_stop = false;
     std::atomic<bool> m_opened = false;
     std::thread m_thread;
