@@ -3,6 +3,7 @@
 #include "platform/ForeignFile.h"
 #include "platform/RegularFile.h"
 #include "platform/UntrustedText.h"
+#include "platform/linux/HelperProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -576,17 +577,7 @@ private:
 };
 
 // The waits of lookups are longer in a sanitized build, where the reading runs slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int slower = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int slower = 4;
-#else
-constexpr int slower = 1;
-#endif
-#else
-constexpr int slower = 1;
-#endif
+constexpr int slower = HelperProcess::sanitized ? 4 : 1;
 
 } // namespace
 
