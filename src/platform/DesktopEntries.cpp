@@ -398,6 +398,26 @@ public:
         return m_changed.wait_for(lock, std::chrono::milliseconds(std::max(0, ms)), [&] { return m_done >= number; });
     }
 
+    // Waits for reading `number` within what is left of `budgetMs`, which every wait for that
+    // reading shares.
+    void waitWithin(quint64 number, int budgetMs)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_done >= number)
+            return;
+        if (m_waitNumber != number) {
+            m_waitNumber = number;
+            m_waitedMs = 0;
+        }
+        const qint64 left = budgetMs - m_waitedMs;
+        if (left <= 0)
+            return;
+        const auto start = std::chrono::steady_clock::now();
+        m_changed.wait_for(lock, std::chrono::milliseconds(left), [&] { return m_done >= number; });
+        m_waitedMs += std::max<qint64>(
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    }
+
     bool done(quint64 number)
     {
         const std::lock_guard lock(m_mutex);
@@ -573,6 +593,8 @@ private:
     quint64 m_asked = 0;
     quint64 m_done = 0;
     quint64 m_generation = 0;
+    quint64 m_waitNumber = 0; // the reading m_waitedMs was spent on
+    qint64 m_waitedMs = 0;
     std::shared_ptr<const DesktopEntries::Index> m_index;
 };
 
@@ -600,17 +622,10 @@ void DesktopEntries::refresh()
             m_asked = reader.ask(folders, locale, false);
             m_folders = folders;
             m_locale = locale;
-            m_waitedMs = 0;
         }
         m_sinceCheck.start();
     }
-    const int budget = waitMs * slower;
-    if (m_waitedMs < budget && !reader.done(m_asked)) {
-        QElapsedTimer waited;
-        waited.start();
-        reader.waitFor(m_asked, int(budget - m_waitedMs));
-        m_waitedMs += std::max<qint64>(1, waited.elapsed());
-    }
+    reader.waitWithin(m_asked, waitMs * slower);
     m_index = reader.index();
 }
 
@@ -631,7 +646,6 @@ void DesktopEntries::rescan()
     m_folders = searchFolders();
     m_locale = messagesLocale();
     m_asked = Reader::instance().ask(m_folders, m_locale, true);
-    m_waitedMs = 0;
     m_sinceCheck.start();
 }
 

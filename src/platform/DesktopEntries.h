@@ -44,9 +44,9 @@ struct ResolvedApp
 // and they may stand on a slow file system (a home on NFS), so the calling thread never reads
 // them: one reader thread of the process reads them whole, watches them (inotify) and reads them
 // again a moment after they change (a burst of changes, as an installation makes, gives one
-// reading). Every DesktopEntries answers from the last reading taken in; a lookup made while a
-// reading it asked for is under way waits for it at most waitMs in all, then answers from what
-// there is (nothing, before the first reading).
+// reading). Every DesktopEntries answers from the last reading taken in; the lookups made while a
+// reading they asked for is under way wait for it at most waitMs in all (all of the process's
+// lookups together), then answer from what there is (nothing, before the first reading).
 class DesktopEntries
 {
 public:
@@ -108,7 +108,7 @@ public:
 
 private:
     // Takes in the newest reading, after asking for one when the folders or the language
-    // changed; waits for it within what is left of waitMs.
+    // changed; waits for it within what is left of its waitMs.
     void refresh();
     const DesktopEntry *byId(const QString &id) const;
     const DesktopEntry *byWmClass(const QString &wmClass) const;
@@ -118,6 +118,5 @@ private:
     quint64 m_asked = 0; // the reading this object waits for
     QStringList m_folders;
     QString m_locale;
-    qint64 m_waitedMs = 0; // for m_asked
     QElapsedTimer m_sinceCheck;
 };
