@@ -95,6 +95,51 @@ inline bool finishesHere(const QString &pipe, const std::function<void()> &work,
     return finishesHere(pipe.isEmpty() ? QStringList() : QStringList { pipe }, work, ms);
 }
 
+// Watches named pipes while it lives: whether anything opened one for reading. A reader of a
+// pipe waits for a writer, so a helper that opens it and is killed at its budget's end looks
+// like a refusal from outside; the watch tells them apart. It tries a non-blocking writer on each
+// every millisecond or so, which only opens while a reader is there (and lets that reader go on,
+// with an empty file to read).
+class PipeWatch
+{
+public:
+    explicit PipeWatch(const QStringList &pipes)
+    {
+        for (const QString &pipe : pipes)
+            m_names << QFile::encodeName(pipe);
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                for (const QByteArray &name : std::as_const(m_names)) {
+                    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd >= 0) {
+                        m_opened = true;
+                        ::close(fd);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    explicit PipeWatch(const QString &pipe)
+        : PipeWatch(QStringList { pipe })
+    { }
+    ~PipeWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    PipeWatch(const PipeWatch &) = delete;
+    PipeWatch &operator=(const PipeWatch &) = delete;
+
+    bool opened() const { return m_opened; }
+
+private:
+    QList<QByteArray> m_names;
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_opened = false;
+    std::thread m_thread;
+};
+
 // Makes `path` a sparse file one byte larger than `limit`: too large, at no cost on the disk.
 inline bool makeOversized(const QString &path, qint64 limit, const QByteArray &start = {})
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DesktopEntries.h"
 #include "storage/Storage.h"
 
 #include <QByteArray>
@@ -46,13 +47,15 @@ public:
     // The files kept aside after a failed read, such as "history.json.unreadable-…".
     QStringList setAside(const QString &name) const
     {
-        return QDir(supportFolder()).entryList({name + QStringLiteral(".unreadable-*")}, QDir::Files);
+        return QDir(supportFolder()).entryList({ name + QStringLiteral(".unreadable-*") }, QDir::Files);
     }
 
     // The Unix permission bits of a file or folder, such as 0600.
     static int mode(const QString &path)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
     }
 
@@ -73,4 +76,13 @@ inline QStringList namesMade(int watch)
         at += ssize_t(sizeof(inotify_event) + event->len);
     }
     return made;
+}
+
+// Has the applications folders read again and waits for it, so that the desktop entries a test
+// has just written are known (the reader thread would only see them a moment later).
+inline bool readEntriesAgain()
+{
+    DesktopEntries entries;
+    entries.rescan();
+    return entries.waitUntilRead(20000);
 }

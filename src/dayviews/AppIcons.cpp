@@ -1,7 +1,6 @@
 #include "dayviews/AppIcons.h"
 
 #include "companion/views/AppIcon.h"
-#include "panels/RestoreCard.h"
 #include "platform/DesktopEntries.h"
 
 #include <QHash>
@@ -28,12 +27,14 @@ QIcon lookUp(const QString &id, bool *putOff)
     if (!k.entries)
         k.entries = std::make_unique<DesktopEntries>();
     const std::optional<DesktopEntry> entry = k.entries->entry(id);
-    if (!entry || entry->path.isEmpty())
+    if (!entry || entry->path.isEmpty()) {
+        // Not known yet while the entries are still being read.
+        if (!entry && !k.entries->settled())
+            *putOff = true;
         return {};
-    const std::optional<QByteArray> bytes = DesktopEntries::readFile(entry->path);
-    if (!bytes)
-        return {};
-    return AppIcon::fromIconKey(RestoreCard::desktopIconKey(*bytes), putOff);
+    }
+    // The desktop file is read again, on the icons' own thread.
+    return AppIcon::fromDesktopFile(entry->path, putOff);
 }
 
 } // namespace

@@ -143,21 +143,7 @@ QString RestoreCard::placeName(const ActivitySnapshot &snapshot)
 
 QString RestoreCard::desktopIconKey(const QByteArray &desktopFile)
 {
-    bool mainGroup = false;
-    for (const QByteArray &raw : desktopFile.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith('[')) {
-            mainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!mainGroup || line.startsWith('#'))
-            continue;
-        const qsizetype equals = line.indexOf('=');
-        // Icon[de]= and the like are translations of the name, not another icon.
-        if (equals > 0 && line.left(equals).trimmed() == "Icon")
-            return QString::fromUtf8(line.mid(equals + 1).trimmed());
-    }
-    return QString();
+    return AppIcon::desktopIconKey(desktopFile);
 }
 
 QIcon RestoreCard::fallbackIcon()
@@ -170,12 +156,12 @@ QIcon RestoreCard::fallbackIcon()
 
 QIcon RestoreCard::appIcon(const QString &appPath)
 {
+    // The desktop file is read on the icons' own thread; an icon it does not have yet is the
+    // plain one this time.
     if (appPath.endsWith(QLatin1String(".desktop"))) {
-        if (const std::optional<QByteArray> bytes = DesktopEntries::readFile(appPath)) {
-            const QIcon named = AppIcon::fromIconKey(desktopIconKey(*bytes));
-            if (!named.isNull())
-                return named;
-        }
+        const QIcon named = AppIcon::fromDesktopFile(appPath);
+        if (!named.isNull())
+            return named;
     }
     return fallbackIcon();
 }

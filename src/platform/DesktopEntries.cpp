@@ -1,14 +1,29 @@
 #include "platform/DesktopEntries.h"
 
+#include "platform/ForeignFile.h"
 #include "platform/RegularFile.h"
 #include "platform/UntrustedText.h"
+#include "platform/linux/HelperProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
+#include <QPair>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,8 +164,6 @@ qint64 modificationStamp(const QString &path)
 
 } // namespace
 
-DesktopEntries::DesktopEntries() = default;
-
 QStringList DesktopEntries::searchFolders()
 {
     QStringList roots;
@@ -266,36 +279,38 @@ std::optional<QByteArray> DesktopEntries::readFile(const QString &path)
     return bytes;
 }
 
-QHash<QString, qint64> DesktopEntries::folderStamps() const
+struct DesktopEntries::Index
 {
+    QList<DesktopEntry> entries; // in search order: the first of an id wins
+    QHash<QString, int> byId;
+    QHash<QString, int> byIdFolded;
+    QHash<QString, int> byWmClass;
+    QHash<QString, int> byWmClassFolded;
+    QHash<QString, int> byProgram;
+    QHash<QString, int> byLastComponent; // -1 when several entries share it
+    QHash<QString, int> byPath;
+    // Every folder listed, with its modification time when listed.
     QHash<QString, qint64> stamps;
-    for (auto it = m_stamps.constBegin(); it != m_stamps.constEnd(); ++it)
-        stamps.insert(it.key(), modificationStamp(it.key()));
-    return stamps;
-}
+    quint64 generation = 0;
+};
 
-void DesktopEntries::rescan()
+namespace {
+
+// Reads the folders whole. `listing` is told of each folder before it is listed (its watch).
+std::shared_ptr<DesktopEntries::Index> readIndex(
+    const QStringList &folders, const QString &locale, const std::function<void(const QString &)> &listing)
 {
-    m_entries.clear();
-    m_byId.clear();
-    m_byIdFolded.clear();
-    m_byWmClass.clear();
-    m_byWmClassFolded.clear();
-    m_byProgram.clear();
-    m_byLastComponent.clear();
-    m_stamps.clear();
-    m_folders = searchFolders();
-    m_locale = messagesLocale();
-
+    auto index = std::make_shared<DesktopEntries::Index>();
     QSet<QString> seen; // ids already taken by a more important folder, hidden ones included
     int filesRead = 0;
-    for (const QString &folder : std::as_const(m_folders)) {
+    for (const QString &folder : folders) {
         // Folders are walked by hand so that depth is bounded and symbolic links to folders
         // (which could loop) are not followed.
         QList<QPair<QString, int>> pending { { folder, 0 } };
         while (!pending.isEmpty()) {
             const auto [dirPath, depth] = pending.takeFirst();
-            m_stamps.insert(dirPath, modificationStamp(dirPath));
+            listing(dirPath);
+            index->stamps.insert(dirPath, modificationStamp(dirPath));
             const QDir dir(dirPath);
             const QFileInfoList items
                 = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
@@ -305,110 +320,403 @@ void DesktopEntries::rescan()
                         pending.append({ item.filePath(), depth + 1 });
                     continue;
                 }
-                if (!item.fileName().endsWith(QLatin1String(".desktop")) || filesRead >= maxEntries)
+                if (!item.fileName().endsWith(QLatin1String(".desktop")) || filesRead >= DesktopEntries::maxEntries)
                     continue;
                 const QString relative = QDir(folder).relativeFilePath(item.filePath());
                 QString id = relative.left(relative.size() - 8);
                 id.replace(QLatin1Char('/'), QLatin1Char('-'));
                 if (seen.contains(id))
                     continue;
-                const std::optional<QByteArray> bytes = readFile(item.filePath());
+                const std::optional<QByteArray> bytes = DesktopEntries::readFile(item.filePath());
                 if (!bytes)
                     continue;
                 ++filesRead;
-                auto entry = parse(*bytes, id, m_locale);
+                auto entry = DesktopEntries::parse(*bytes, id, locale);
                 if (!entry)
                     continue;
                 seen.insert(id);
                 entry->path = item.absoluteFilePath();
                 if (!entry->id.isEmpty())
-                    m_entries.append(*entry);
+                    index->entries.append(*entry);
             }
         }
     }
 
-    for (int i = 0; i < m_entries.size(); ++i) {
-        const DesktopEntry &entry = m_entries.at(i);
-        m_byId.insert(entry.id, i);
+    for (int i = 0; i < index->entries.size(); ++i) {
+        const DesktopEntry &entry = index->entries.at(i);
+        index->byId.insert(entry.id, i);
+        index->byPath.insert(entry.path, i);
         if (!entry.startupWmClass.isEmpty()) {
-            if (!m_byWmClass.contains(entry.startupWmClass))
-                m_byWmClass.insert(entry.startupWmClass, i);
-            if (!m_byWmClassFolded.contains(entry.startupWmClass.toLower()))
-                m_byWmClassFolded.insert(entry.startupWmClass.toLower(), i);
+            if (!index->byWmClass.contains(entry.startupWmClass))
+                index->byWmClass.insert(entry.startupWmClass, i);
+            if (!index->byWmClassFolded.contains(entry.startupWmClass.toLower()))
+                index->byWmClassFolded.insert(entry.startupWmClass.toLower(), i);
         }
-        if (!entry.program.isEmpty() && !m_byProgram.contains(entry.program))
-            m_byProgram.insert(entry.program, i);
+        if (!entry.program.isEmpty() && !index->byProgram.contains(entry.program))
+            index->byProgram.insert(entry.program, i);
         if (entry.id.contains(QLatin1Char('.'))) {
             const QString last = entry.id.section(QLatin1Char('.'), -1).toLower();
-            m_byLastComponent.insert(last, m_byLastComponent.contains(last) ? -1 : i);
+            index->byLastComponent.insert(last, index->byLastComponent.contains(last) ? -1 : i);
         }
     }
     // Folded ids: the first entry in search order wins, as with exact ids.
-    m_byIdFolded.clear();
-    for (int i = m_entries.size() - 1; i >= 0; --i)
-        m_byIdFolded.insert(m_entries.at(i).id.toLower(), i);
+    for (int i = int(index->entries.size()) - 1; i >= 0; --i)
+        index->byIdFolded.insert(index->entries.at(i).id.toLower(), i);
+    return index;
+}
 
-    m_loaded = true;
+// The one thread of the process that reads the applications folders and watches them.
+class Reader
+{
+public:
+    // Made once and never destroyed: at the program's end its thread may still be inside a
+    // read that a slow file system holds, and nothing waits for it.
+    static Reader &instance()
+    {
+        static Reader *const reader = new Reader;
+        return *reader;
+    }
+
+    // Asks for a reading of these folders in this language when they are not the ones asked
+    // for last (or always, with `again`); answers the number of the reading to wait for.
+    quint64 ask(const QStringList &folders, const QString &locale, bool again)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (again || m_asked == 0 || folders != m_folders || locale != m_locale) {
+            m_folders = folders;
+            m_locale = locale;
+            ++m_asked;
+            wake();
+        }
+        return m_asked;
+    }
+
+    // Waits at most `ms` until reading `number` is taken in; true when it is.
+    bool waitFor(quint64 number, int ms)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(std::max(0, ms)), [&] { return m_done >= number; });
+    }
+
+    // Waits for reading `number` within what is left of `budgetMs`, which every wait for that
+    // reading shares.
+    void waitWithin(quint64 number, int budgetMs)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_done >= number)
+            return;
+        if (m_waitNumber != number) {
+            m_waitNumber = number;
+            m_waitedMs = 0;
+        }
+        const qint64 left = budgetMs - m_waitedMs;
+        if (left <= 0)
+            return;
+        const auto start = std::chrono::steady_clock::now();
+        m_changed.wait_for(lock, std::chrono::milliseconds(left), [&] { return m_done >= number; });
+        m_waitedMs += std::max<qint64>(
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    }
+
+    bool done(quint64 number)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_done >= number;
+    }
+
+    std::shared_ptr<const DesktopEntries::Index> index()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_index;
+    }
+
+private:
+    Reader()
+        : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+        , m_notify(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+        , m_index(std::make_shared<DesktopEntries::Index>())
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void wake()
+    {
+        const quint64 one = 1;
+        if (m_wake >= 0)
+            (void)!::write(m_wake, &one, sizeof one);
+        m_changed.notify_all();
+    }
+
+    // What a watch is for: a folder of entries, or an existing folder above a missing one
+    // (only the name on the way to it counts there).
+    struct Watch
+    {
+        QString path;
+        QString towards;
+    };
+
+    void watch(const QString &path, const QString &towards, QHash<int, Watch> *watches)
+    {
+        if (m_notify < 0)
+            return;
+        const uint32_t mask = towards.isEmpty() ? IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE
+                | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR
+                                                : IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
+        const int wd = ::inotify_add_watch(m_notify, QFile::encodeName(path).constData(), mask);
+        if (wd >= 0)
+            watches->insert(wd, { path, towards });
+    }
+
+    // Whether the events waiting name a change that counts.
+    bool takeEvents(const QHash<int, Watch> &watches)
+    {
+        bool counts = false;
+        alignas(struct inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(m_notify, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
+                const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+                at += ssize_t(sizeof(struct inotify_event)) + event->len;
+                if (event->mask & (IN_IGNORED | IN_Q_OVERFLOW)) {
+                    counts = counts || (event->mask & IN_Q_OVERFLOW);
+                    continue;
+                }
+                const auto found = watches.constFind(event->wd);
+                if (found == watches.cend())
+                    continue;
+                const QString name = event->len ? QFile::decodeName(event->name) : QString();
+                if (!found->towards.isEmpty()) {
+                    counts = counts || name == found->towards;
+                    continue;
+                }
+                counts
+                    = counts || name.isEmpty() || (event->mask & IN_ISDIR) || name.endsWith(QLatin1String(".desktop"));
+            }
+        }
+        return counts;
+    }
+
+    void run()
+    {
+        using Clock = std::chrono::steady_clock;
+        QHash<int, Watch> watches;
+        QHash<QString, qint64> stamps;
+        bool dirty = false;
+        Clock::time_point firstChange;
+        Clock::time_point lastChange;
+        for (;;) {
+            QStringList folders;
+            QString locale;
+            quint64 asked = 0;
+            bool readNow = false;
+            {
+                const std::lock_guard lock(m_mutex);
+                folders = m_folders;
+                locale = m_locale;
+                asked = m_asked;
+                readNow = m_asked > m_done;
+            }
+            const Clock::time_point now = Clock::now();
+            if (dirty
+                && (now - lastChange >= std::chrono::milliseconds(DesktopEntries::settleMs)
+                    || now - firstChange >= std::chrono::milliseconds(DesktopEntries::settleMaxMs)))
+                readNow = asked > 0;
+            if (readNow) {
+                dirty = false;
+                QHash<int, Watch> watching;
+                const auto listing = [&](const QString &folder) { watch(folder, QString(), &watching); };
+                // A folder that is not there yet is watched for from the nearest one above it.
+                for (const QString &folder : std::as_const(folders)) {
+                    QString missing = folder;
+                    while (!missing.isEmpty() && !QFileInfo(missing).isDir()) {
+                        const QString above = QFileInfo(missing).path();
+                        if (above == missing)
+                            break;
+                        if (QFileInfo(above).isDir()) {
+                            watch(above, QFileInfo(missing).fileName(), &watching);
+                            break;
+                        }
+                        missing = above;
+                    }
+                }
+                const std::shared_ptr<DesktopEntries::Index> index = readIndex(folders, locale, listing);
+                for (auto it = watches.cbegin(); it != watches.cend(); ++it) {
+                    if (!watching.contains(it.key()))
+                        ::inotify_rm_watch(m_notify, it.key());
+                }
+                watches = watching;
+                stamps = index->stamps;
+                const std::lock_guard lock(m_mutex);
+                index->generation = ++m_generation;
+                m_index = index;
+                m_done = std::max(m_done, asked);
+                m_changed.notify_all();
+                continue;
+            }
+            int timeoutMs = recheckMilliseconds;
+            if (dirty) {
+                const auto left = std::min(lastChange + std::chrono::milliseconds(DesktopEntries::settleMs),
+                                      firstChange + std::chrono::milliseconds(DesktopEntries::settleMaxMs))
+                    - now;
+                timeoutMs
+                    = int(std::max<qint64>(1, std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1));
+            }
+            struct pollfd waiting[2] = { { m_wake, POLLIN, 0 }, { m_notify, POLLIN, 0 } };
+            const int n = ::poll(waiting, m_notify >= 0 ? 2 : 1, timeoutMs);
+            if (n > 0 && (waiting[0].revents & POLLIN)) {
+                quint64 count = 0;
+                (void)!::read(m_wake, &count, sizeof count);
+            }
+            bool changed = n > 0 && m_notify >= 0 && (waiting[1].revents & POLLIN) && takeEvents(watches);
+            // Now and then the folders' times too, for a file system that tells of no change.
+            if (n == 0 && !dirty && !stamps.isEmpty()) {
+                for (auto it = stamps.cbegin(); it != stamps.cend() && !changed; ++it)
+                    changed = modificationStamp(it.key()) != it.value();
+            }
+            if (changed) {
+                if (!dirty)
+                    firstChange = Clock::now();
+                lastChange = Clock::now();
+                dirty = true;
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const int m_wake;
+    const int m_notify;
+    QStringList m_folders;
+    QString m_locale;
+    quint64 m_asked = 0;
+    quint64 m_done = 0;
+    quint64 m_generation = 0;
+    quint64 m_waitNumber = 0; // the reading m_waitedMs was spent on
+    qint64 m_waitedMs = 0;
+    std::shared_ptr<const DesktopEntries::Index> m_index;
+};
+
+// The waits of lookups are longer in a sanitized build, where the reading runs slower.
+constexpr int slower = HelperProcess::sanitized ? 4 : 1;
+
+} // namespace
+
+DesktopEntries::DesktopEntries()
+    : m_folders(searchFolders())
+    , m_locale(messagesLocale())
+{
+    // The reading starts now, so that the first lookup, a moment later, rarely waits for it.
+    m_asked = Reader::instance().ask(m_folders, m_locale, false);
     m_sinceCheck.start();
 }
 
-bool DesktopEntries::rescanIfChanged()
+void DesktopEntries::refresh()
 {
-    if (!m_loaded) {
-        rescan();
-        return true;
+    Reader &reader = Reader::instance();
+    if (!m_sinceCheck.isValid() || m_sinceCheck.hasExpired(recheckMilliseconds)) {
+        const QStringList folders = searchFolders();
+        const QString locale = messagesLocale();
+        if (m_asked == 0 || folders != m_folders || locale != m_locale) {
+            m_asked = reader.ask(folders, locale, false);
+            m_folders = folders;
+            m_locale = locale;
+        }
+        m_sinceCheck.start();
     }
-    m_sinceCheck.start();
-    if (searchFolders() != m_folders || messagesLocale() != m_locale || folderStamps() != m_stamps) {
-        rescan();
-        return true;
-    }
-    return false;
+    reader.waitWithin(m_asked, waitMs * slower);
+    m_index = reader.index();
 }
 
-void DesktopEntries::ensureLoaded()
+bool DesktopEntries::settled()
 {
-    if (!m_loaded)
-        rescan();
-    else if (m_sinceCheck.hasExpired(recheckMilliseconds))
-        rescanIfChanged();
+    refresh();
+    return Reader::instance().done(m_asked);
+}
+
+quint64 DesktopEntries::generation()
+{
+    refresh();
+    return m_index->generation;
+}
+
+void DesktopEntries::rescan()
+{
+    m_folders = searchFolders();
+    m_locale = messagesLocale();
+    m_asked = Reader::instance().ask(m_folders, m_locale, true);
+    m_sinceCheck.start();
+}
+
+bool DesktopEntries::waitUntilRead(int ms)
+{
+    refresh();
+    const bool done = Reader::instance().waitFor(m_asked, ms);
+    m_index = Reader::instance().index();
+    return done;
 }
 
 const DesktopEntry *DesktopEntries::byId(const QString &id) const
 {
-    if (const auto it = m_byId.constFind(id); it != m_byId.constEnd())
-        return &m_entries.at(*it);
-    const auto folded = m_byIdFolded.constFind(id.toLower());
-    return folded != m_byIdFolded.constEnd() ? &m_entries.at(*folded) : nullptr;
+    if (const auto it = m_index->byId.constFind(id); it != m_index->byId.constEnd())
+        return &m_index->entries.at(*it);
+    const auto folded = m_index->byIdFolded.constFind(id.toLower());
+    return folded != m_index->byIdFolded.constEnd() ? &m_index->entries.at(*folded) : nullptr;
 }
 
 const DesktopEntry *DesktopEntries::byWmClass(const QString &wmClass) const
 {
-    auto it = m_byWmClass.constFind(wmClass);
-    if (it != m_byWmClass.constEnd())
-        return &m_entries.at(*it);
-    it = m_byWmClassFolded.constFind(wmClass.toLower());
-    return it != m_byWmClassFolded.constEnd() ? &m_entries.at(*it) : nullptr;
+    auto it = m_index->byWmClass.constFind(wmClass);
+    if (it != m_index->byWmClass.constEnd())
+        return &m_index->entries.at(*it);
+    it = m_index->byWmClassFolded.constFind(wmClass.toLower());
+    return it != m_index->byWmClassFolded.constEnd() ? &m_index->entries.at(*it) : nullptr;
 }
 
 const DesktopEntry *DesktopEntries::byProgram(const QString &program) const
 {
-    const auto it = m_byProgram.constFind(program);
-    return it != m_byProgram.constEnd() ? &m_entries.at(*it) : nullptr;
+    const auto it = m_index->byProgram.constFind(program);
+    return it != m_index->byProgram.constEnd() ? &m_index->entries.at(*it) : nullptr;
 }
 
 std::optional<DesktopEntry> DesktopEntries::entry(const QString &id)
 {
-    ensureLoaded();
-    const auto it = m_byId.constFind(id);
-    if (it == m_byId.constEnd())
+    refresh();
+    const auto it = m_index->byId.constFind(id);
+    if (it == m_index->byId.constEnd())
         return std::nullopt;
-    return m_entries.at(*it);
+    return m_index->entries.at(*it);
+}
+
+std::optional<DesktopEntry> DesktopEntries::entryAt(const QString &path)
+{
+    refresh();
+    const auto it = m_index->byPath.constFind(QFileInfo(path).absoluteFilePath());
+    if (it == m_index->byPath.constEnd())
+        return std::nullopt;
+    return m_index->entries.at(*it);
+}
+
+QStringList DesktopEntries::existingFolders()
+{
+    refresh();
+    QStringList existing;
+    for (const QString &folder : std::as_const(m_folders)) {
+        if (m_index->stamps.value(folder, -1) != -1)
+            existing << folder;
+    }
+    return existing;
+}
+
+std::optional<QByteArray> DesktopEntries::readFileWithin(const QString &path, int ms)
+{
+    return ForeignFile::readWithin(path, maxFileBytes, ms);
 }
 
 ResolvedApp DesktopEntries::resolve(const AppHints &hints)
 {
-    ensureLoaded();
+    refresh();
     QString appId;
     const DesktopEntry *found = nullptr;
 
@@ -433,9 +741,9 @@ ResolvedApp DesktopEntries::resolve(const AppHints &hints)
                 found = byId(name);
         }
         for (const QString &name : std::as_const(classes)) {
-            const int index = found ? -1 : m_byLastComponent.value(name.toLower(), -1);
+            const int index = found ? -1 : m_index->byLastComponent.value(name.toLower(), -1);
             if (index >= 0)
-                found = &m_entries.at(index);
+                found = &m_index->entries.at(index);
         }
         if (!found && !hints.executable.isEmpty()) {
             found = byId(hints.executable);

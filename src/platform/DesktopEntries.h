@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // One installed application as its desktop entry describes it.
@@ -39,8 +40,13 @@ struct ResolvedApp
 };
 
 // The installed applications, read from the desktop entries under $XDG_DATA_HOME/applications
-// and each $XDG_DATA_DIRS/applications (earlier folders win). The folders are read once and
-// read again only when one of them changed; looking up an entry touches no disk.
+// and each $XDG_DATA_DIRS/applications (earlier folders win). Other programs write these folders,
+// and they may stand on a slow file system (a home on NFS), so the calling thread never reads
+// them: one reader thread of the process reads them whole, watches them (inotify) and reads them
+// again a moment after they change (a burst of changes, as an installation makes, gives one
+// reading). Every DesktopEntries answers from the last reading taken in; the lookups made while a
+// reading they asked for is under way wait for it at most waitMs in all (all of the process's
+// lookups together), then answer from what there is (nothing, before the first reading).
 class DesktopEntries
 {
 public:
@@ -53,11 +59,23 @@ public:
     ResolvedApp resolve(const AppHints &hints);
 
     std::optional<DesktopEntry> entry(const QString &id);
+    // The entry read from that file (absolute path); none for a file the reading left out (a
+    // hidden or masked entry, no application, outside the folders).
+    std::optional<DesktopEntry> entryAt(const QString &path);
+    // The folders searched that were there at the last reading, most important first.
+    QStringList existingFolders();
 
-    // Reads the folders again if any of them changed since the last read (a few stat calls).
-    // Lookups do this on their own at most every 30 seconds.
-    bool rescanIfChanged();
+    // Whether the answers come from a reading of the folders as they are now asked for: false
+    // while none is taken in yet (an answer of "not installed" may then be wrong).
+    bool settled();
+    // Changes each time a new reading is taken in: what was worked out from the entries (a
+    // window's name, an application's icon) may differ.
+    quint64 generation();
+
+    // Asks for the folders to be read again, without waiting for it.
     void rescan();
+    // Waits at most `ms` for the readings asked for so far; true when they are taken in (tests).
+    bool waitUntilRead(int ms);
 
     // The folders searched, most important first.
     static QStringList searchFolders();
@@ -66,8 +84,12 @@ public:
     static std::optional<DesktopEntry> parse(const QByteArray &bytes, const QString &id, const QString &locale);
     // A desktop file's bytes, when the path leads to a regular file of at most maxFileBytes.
     // Other programs write these folders: a pipe, a device, a folder or a link to one is absent
-    // rather than opened in a way that could wait for ever.
+    // rather than opened in a way that could wait for ever. It does read the file: not for the
+    // main thread.
     static std::optional<QByteArray> readFile(const QString &path);
+    // readFile on a thread of its own, waited for at most `ms`: nothing when it is not done by
+    // then (the thread is left to finish). For a file the user chose, outside the folders read.
+    static std::optional<QByteArray> readFileWithin(const QString &path, int ms);
     // A valid desktop-file id from a window hint ("org.kde.dolphin.desktop", a path), or empty.
     static QString cleanId(const QString &hint);
     // The user's language for localized names, from LC_ALL, LC_MESSAGES or LANG.
@@ -75,24 +97,26 @@ public:
 
     static constexpr qint64 maxFileBytes = 256 * 1024;
     static constexpr int maxEntries = 20000;
+    // How long the lookups wait in all for a reading they asked for, in ms.
+    static constexpr int waitMs = 100;
+    // After a change in the folders, the reading waits until they were quiet for settleMs, but
+    // no longer than settleMaxMs after the first change.
+    static constexpr int settleMs = 300;
+    static constexpr int settleMaxMs = 3000;
+
+    struct Index;
 
 private:
-    void ensureLoaded();
+    // Takes in the newest reading, after asking for one when the folders or the language
+    // changed; waits for it within what is left of its waitMs.
+    void refresh();
     const DesktopEntry *byId(const QString &id) const;
     const DesktopEntry *byWmClass(const QString &wmClass) const;
     const DesktopEntry *byProgram(const QString &program) const;
-    QHash<QString, qint64> folderStamps() const;
 
-    QList<DesktopEntry> m_entries; // in search order: the first of an id wins
-    QHash<QString, int> m_byId;
-    QHash<QString, int> m_byIdFolded;
-    QHash<QString, int> m_byWmClass;
-    QHash<QString, int> m_byWmClassFolded;
-    QHash<QString, int> m_byProgram;
-    QHash<QString, int> m_byLastComponent; // -1 when several entries share it
+    std::shared_ptr<const Index> m_index;
+    quint64 m_asked = 0; // the reading this object waits for
     QStringList m_folders;
-    QHash<QString, qint64> m_stamps;
     QString m_locale;
     QElapsedTimer m_sinceCheck;
-    bool m_loaded = false;
 };

@@ -37,6 +37,14 @@ QHash<QString, QHash<QString, QString>> groupsOf(const QByteArray &bytes, const 
     return groups;
 }
 
+// A number of the index, within [low, high]; `fallback` when it is no number.
+int boundedNumber(const QString &value, int fallback, int low, int high)
+{
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    return int(std::clamp<qlonglong>(ok ? number : fallback, low, high));
+}
+
 QStringList listOf(const QString &value)
 {
     QStringList items;
@@ -136,13 +144,13 @@ const std::optional<IconTheme::Theme> &IconTheme::theme(const QString &name)
             const QHash<QString, QString> keys = groups.value(path);
             Folder folder;
             folder.path = path;
-            folder.size = keys.value(QStringLiteral("Size")).toInt();
+            folder.size = boundedNumber(keys.value(QStringLiteral("Size")), 0, 0, maxSide);
             if (folder.size <= 0)
                 continue;
-            folder.minSize = keys.value(QStringLiteral("MinSize"), QString::number(folder.size)).toInt();
-            folder.maxSize = keys.value(QStringLiteral("MaxSize"), QString::number(folder.size)).toInt();
-            folder.threshold = keys.value(QStringLiteral("Threshold"), QStringLiteral("2")).toInt();
-            folder.scale = std::max(1, keys.value(QStringLiteral("Scale"), QStringLiteral("1")).toInt());
+            folder.minSize = boundedNumber(keys.value(QStringLiteral("MinSize")), folder.size, 0, maxSide);
+            folder.maxSize = boundedNumber(keys.value(QStringLiteral("MaxSize")), folder.size, 0, maxSide);
+            folder.threshold = boundedNumber(keys.value(QStringLiteral("Threshold")), 2, 0, maxSide);
+            folder.scale = boundedNumber(keys.value(QStringLiteral("Scale")), 1, 1, maxScale);
             const QString type = keys.value(QStringLiteral("Type"), QStringLiteral("Threshold"));
             folder.type = type == QLatin1String("Fixed") ? Folder::Type::fixed
                 : type == QLatin1String("Scalable")      ? Folder::Type::scalable
@@ -189,7 +197,8 @@ QStringList IconTheme::candidates(const QString &name, int size, int scale)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
         return {};
-    scale = std::max(1, scale);
+    scale = std::clamp(scale, 1, maxScale);
+    size = std::clamp(size, 1, maxSide);
     QStringList names { name };
     for (QString cut = name; cut.lastIndexOf(QLatin1Char('-')) > 0;) {
         cut.truncate(cut.lastIndexOf(QLatin1Char('-')));

@@ -28,6 +28,11 @@ public:
     static constexpr int maxFolders = 1024;
     // Themes followed through Inherits.
     static constexpr int maxThemes = 16;
+    // An index's sizes and thresholds are taken as at most maxSide pixels and its scales as at
+    // most maxScale (no screen has more), so that reckoning with them cannot overflow; sizes and
+    // scales asked for are bounded the same way.
+    static constexpr int maxSide = 4096;
+    static constexpr int maxScale = 16;
 
     // `roots` hold the theme folders (~/.icons, <data>/icons), `pixmapRoots` the loose pictures.
     IconTheme(QStringList themes, QStringList roots, QStringList pixmapRoots);

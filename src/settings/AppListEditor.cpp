@@ -155,20 +155,27 @@ void AppListEditor::addDesktopFiles(const QStringList &paths)
 {
     const QStringList folders = DesktopEntries::searchFolders();
     const QString locale = DesktopEntries::messagesLocale();
+    DesktopEntries entries;
     for (const QString &path : paths) {
         QString id = ListEdits::desktopIdFor(path, folders);
         if (id.isEmpty() && path.endsWith(QStringLiteral(".desktop")))
             id = QFileInfo(path).completeBaseName();
         if (id.isEmpty())
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const std::optional<DesktopEntry> entry
-            = DesktopEntries::parse(file.read(DesktopEntries::maxFileBytes), id, locale);
+        // The applications folders are read already, off the main thread. A file there that the
+        // reading left out is a hidden or masked one, or no application: its id's entry stands.
+        // Only a file from elsewhere is read now, within a moment.
+        std::optional<DesktopEntry> entry = entries.entryAt(path);
+        if (!entry && !ListEdits::desktopIdFor(path, folders).isEmpty())
+            entry = entries.entry(id);
+        else if (!entry) {
+            if (const std::optional<QByteArray> bytes = DesktopEntries::readFileWithin(path, chosenFileWaitMs))
+                entry = DesktopEntries::parse(*bytes, id, locale);
+        }
         // Not an application, or a hidden (deleted) one.
         if (!entry || entry->id.isEmpty())
             continue;
+        id = entry->id;
         if (std::any_of(m_rules.cbegin(), m_rules.cend(), [&](const AppRule &rule) { return rule.bundleID == id; }))
             continue;
         append({ id, entry->name.isEmpty() ? id : entry->name });
@@ -190,10 +197,12 @@ void AppListEditor::remove(const QString &appId)
 QString AppListEditor::chooserFolder()
 {
     // The system's folder holds the installed applications; the user's own folder mostly
-    // holds a few overrides, so it is only the last resort.
+    // holds a few overrides, so it is only the last resort. Which are there, the reading of the
+    // entries knows.
     const QStringList folders = DesktopEntries::searchFolders();
+    const QStringList existing = DesktopEntries().existingFolders();
     for (qsizetype i = 1; i < folders.size(); ++i) {
-        if (QFileInfo(folders.at(i)).isDir())
+        if (existing.contains(folders.at(i)))
             return folders.at(i);
     }
     return folders.isEmpty() ? QString() : folders.first();
@@ -201,15 +210,8 @@ QString AppListEditor::chooserFolder()
 
 QString AppListEditor::chooserName(const QString &path)
 {
-    // Only regular files of a sensible size: the chooser may pass anything in a folder.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > DesktopEntries::maxFileBytes)
-        return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const std::optional<DesktopEntry> entry = DesktopEntries::parse(
-        file.read(DesktopEntries::maxFileBytes), info.completeBaseName(), DesktopEntries::messagesLocale());
+    // From the reading of the applications folders: the dialog's rows open no file.
+    const std::optional<DesktopEntry> entry = DesktopEntries().entryAt(path);
     return entry ? entry->name : QString();
 }
 

@@ -31,6 +31,8 @@ public:
     void rebuildMenu();
     // Adds the applications of chosen desktop files, in order, each unless already listed.
     void addDesktopFiles(const QStringList &paths);
+    // How long the main thread waits for a chosen file outside the applications folders, in ms.
+    static constexpr int chosenFileWaitMs = 1000;
 
     // Where the chooser opens: the first system applications folder that exists.
     static QString chooserFolder();

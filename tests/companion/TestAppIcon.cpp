@@ -59,6 +59,9 @@ private:
 namespace {
 
 constexpr int patientTurnMs = 10000;
+// A budget for a file that must come out: a helper started on a loaded machine (a sanitized
+// build, every core busy) is still well within it.
+constexpr int patientBudgetMs = 30000;
 
 const QByteArray redDrawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
                               "<rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>\n";
@@ -101,6 +104,8 @@ QString TestAppIcon::writeEntry(const QString &id, const QByteArray &iconLine)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};
     file.write("[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=app\n" + iconLine);
+    file.close();
+    readEntriesAgain();
     return path;
 }
 
@@ -233,6 +238,14 @@ void TestAppIcon::drawingsThatReferToOtherFiles_data()
     QTest::newRow("style sheet") << head + "<style>@import \"PIPE\";</style></svg>";
     QTest::newRow("external entity") << "<!DOCTYPE svg [<!ENTITY picture SYSTEM \"PIPE\">]>\n" + head
             + "&picture;</svg>";
+    // An attribute's default in the document's own declarations gives an element a link it
+    // does not spell out.
+    QTest::newRow("default attribute from the declarations")
+        << "<!DOCTYPE svg [<!ATTLIST image xlink:href CDATA \"PIPE\">]>\n" + head
+            + "<image width=\"48\" height=\"48\"/></svg>";
+    QTest::newRow("default attribute, declarations over lines")
+        << "<!DOCTYPE svg\n[\n  <!ATTLIST image href CDATA 'PIPE'>\n]>\n" + head
+            + "<image width=\"48\" height=\"48\"/></svg>";
     QTest::newRow("a character reference in the link")
         << head + "<image xlink:href=\"&#47;PIPE\" width=\"10\" height=\"10\"/></svg>";
     const auto utf16 = [](const QByteArray &utf8, bool mark) {
@@ -277,6 +290,9 @@ void TestAppIcon::drawingsThatReferToOtherFiles()
     file.close();
 
     QIcon icon;
+    // A helper held on the pipe until its budget ends would also give no icon: what counts is
+    // that nothing opened the pipe.
+    const SpecialFiles::PipeWatch watch(pipe);
     QVERIFY2(SpecialFiles::finishesHere(pipe,
                  [&] {
                      icon = AppIcon::fromIconKey(path);
@@ -284,6 +300,7 @@ void TestAppIcon::drawingsThatReferToOtherFiles()
                  }),
         "drawing the icon waited on the file it refers to");
     QVERIFY(icon.isNull());
+    QVERIFY2(!watch.opened(), "the file the drawing refers to was opened");
 }
 
 void TestAppIcon::picturesAreShown_data()
@@ -542,12 +559,15 @@ void TestAppIcon::decodingHazards_data()
     const quint32 crc = crc32(claimed.mid(12, 17));
     const char crcBytes[4] = { char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc) };
     claimed.replace(29, 4, QByteArray(crcBytes, 4));
-    // A budget that the helper's start, even in a sanitized build, stays well within.
+    // A budget that a helper failing at once stays well within.
     const int ample = 3000;
+    // The budget counts the helper's start: a row whose file must not fail gives it as long as a
+    // loaded machine may take to start one.
     QTest::newRow("drawing that renders too long")
         << "slow.svg" << HazardIcons::slowDrawing() << QByteArray() << 1000 << true;
-    QTest::newRow("picture claiming 60000 x 60000 pixels") << "huge.png" << claimed << QByteArray() << ample << false;
-    QTest::newRow("truncated picture") << "cut.png" << redPng(64).left(80) << QByteArray() << ample << false;
+    QTest::newRow("picture claiming 60000 x 60000 pixels")
+        << "huge.png" << claimed << QByteArray() << patientBudgetMs << false;
+    QTest::newRow("truncated picture") << "cut.png" << redPng(64).left(80) << QByteArray() << patientBudgetMs << false;
     QTest::newRow("helper that hangs") << "app.png" << redPng(16) << QByteArray("exec sleep 60\n") << 300 << true;
     QTest::newRow("helper that crashes") << "app.png" << redPng(16) << QByteArray("kill -SEGV $$\n") << ample << true;
     // Its answers go back over its standard input, the socket.
@@ -623,8 +643,10 @@ void TestAppIcon::decodingHazards()
     QVERIFY(AppIcon::fromIconKey(path).isNull());
     QCOMPARE(AppIcon::decodings(), 1);
 
-    // Once changed, the file is handed over again.
+    // Once changed, the file is handed over again, with a budget the next helper's start stays
+    // within however loaded the machine is.
     if (helper.isEmpty()) {
+        AppIcon::setBudget(patientBudgetMs);
         QVERIFY(!writeFile(name, name.endsWith(QLatin1String(".svg")) ? redDrawing : redPng(48)).isEmpty());
         // Asked for again as the lists do: the turns that waited for the file are followed by
         // as long without waiting, and the helper goes on meanwhile.
@@ -673,8 +695,11 @@ void TestAppIcon::aSlowFileIsPutOffWhileTheHelperGoesOn()
     putOff = false;
     QVERIFY(AppIcon::forApp(QStringLiteral("org.example.App"), &putOff).isNull());
     QVERIFY(putOff);
-    QCOMPARE(AppIcon::decodings(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(isRed(AppIcon::forApp(QStringLiteral("org.example.App"))), 20000);
+    QTRY_COMPARE(AppIcon::decodings(), 1);
+    // The picture goes to a helper started once the slow one is killed: its budget must hold
+    // that start on a loaded machine.
+    AppIcon::setBudget(patientBudgetMs, turnWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(AppIcon::forApp(QStringLiteral("org.example.App"))), 60000);
     putOff = false;
     QVERIFY(AppIcon::forApp(QStringLiteral("org.example.Slow"), &putOff).isNull());
     QVERIFY(!putOff);

@@ -135,7 +135,8 @@ void TestTodayReport::summaryLine_data()
     QTest::addColumn<qint64>("breaks");
     QTest::addColumn<QString>("line");
     QTest::newRow("empty") << qint64(0) << qint64(0) << qint64(0) << "Focused 0m · 0 sessions done · 0 breaks";
-    QTest::newRow("one of each") << qint64(3900) << qint64(1) << qint64(1) << "Focused 1h 5m · 1 session done · 1 break";
+    QTest::newRow("one of each") << qint64(3900) << qint64(1) << qint64(1)
+                                 << "Focused 1h 5m · 1 session done · 1 break";
     QTest::newRow("one session, no break")
         << qint64(3900) << qint64(1) << qint64(0) << "Focused 1h 5m · 1 session done · 0 breaks";
     QTest::newRow("many") << qint64(600) << qint64(4) << qint64(3) << "Focused 10m · 4 sessions done · 3 breaks";
@@ -343,6 +344,7 @@ void TestTodayReport::appIconsById()
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_DATA_DIRS", home.filePath(QStringLiteral("none")).toUtf8());
     AppIcons::reset();
+    QVERIFY(readEntriesAgain());
     // Which icon, not when: a turn may wait as long as a file may take (a loaded machine starts
     // the icon helper slowly).
     AppIcon::setDecoding(QString(), 0, 10000);

@@ -35,6 +35,13 @@ private:
     QByteArray m_savedLang;
 };
 
+namespace {
+
+// How long a test waits for the reader thread: long, for a loaded machine.
+constexpr int readMs = 20000;
+
+} // namespace
+
 void TestDesktopEntries::init()
 {
     m_storage = std::make_unique<ScopedStorage>();
@@ -214,6 +221,7 @@ void TestDesktopEntries::resolutionOrder()
     QFETCH(QString, name);
 
     DesktopEntries entries;
+    QVERIFY(entries.waitUntilRead(readMs));
     const ResolvedApp app = entries.resolve({ gtk, kde, instance, windowClass, executable });
     QCOMPARE(app.appId, appId);
     QCOMPARE(app.name, name);
@@ -227,6 +235,7 @@ void TestDesktopEntries::userFolderWinsAndHiddenMasks()
     write(userFolder(), QStringLiteral("org.gnome.Terminal.desktop"), app + "Name=Terminal\nHidden=true\n");
 
     DesktopEntries entries;
+    QVERIFY(entries.waitUntilRead(readMs));
     QCOMPARE(entries.entry(QStringLiteral("code"))->name, QStringLiteral("My Code"));
     QVERIFY(!entries.entry(QStringLiteral("org.gnome.Terminal")));
     // A GTK id still names the application; only the name has to come from elsewhere.
@@ -261,6 +270,7 @@ void TestDesktopEntries::localizedNames()
         "[Desktop Entry]\nType=Application\nName=Text Editor\nName[de]=Texteditor\nName[pt]=Editor de texto\n"
         "Name[pt_BR]=Editor de textos\nName[sr@latin]=Uređivač teksta\nName[sr]=Уређивач текста\n");
     DesktopEntries entries;
+    QVERIFY(entries.waitUntilRead(readMs));
     QCOMPARE(entries.entry(QStringLiteral("org.gnome.TextEditor"))->name, name);
 }
 
@@ -354,19 +364,27 @@ void TestDesktopEntries::cleanIdFromHints()
     QCOMPARE(DesktopEntries::cleanId(hint), id);
 }
 
+// The folders are read on a thread of their own, which watches them: an application installed
+// while Zy runs is known without a restart or a rescan.
 void TestDesktopEntries::newEntriesAreSeenAfterARescan()
 {
     DesktopEntries entries;
+    QVERIFY(entries.waitUntilRead(readMs));
     QCOMPARE(entries.resolve({ {}, {}, QStringLiteral("obsidian"), QStringLiteral("obsidian"), {} }).name,
         QStringLiteral("obsidian"));
-    QVERIFY(!entries.rescanIfChanged());
+    const quint64 before = entries.generation();
 
     write(userFolder(), QStringLiteral("md.obsidian.Obsidian.desktop"),
         "[Desktop Entry]\nType=Application\nName=Obsidian\nStartupWMClass=obsidian\n");
-    QVERIFY(entries.rescanIfChanged());
-    QCOMPARE(entries.resolve({ {}, {}, QStringLiteral("obsidian"), QStringLiteral("obsidian"), {} }),
-        (ResolvedApp { QStringLiteral("md.obsidian.Obsidian"), QStringLiteral("Obsidian") }));
-    QVERIFY(!entries.rescanIfChanged());
+    QTRY_COMPARE_WITH_TIMEOUT(entries.resolve({ {}, {}, QStringLiteral("obsidian"), QStringLiteral("obsidian"), {} }),
+        (ResolvedApp { QStringLiteral("md.obsidian.Obsidian"), QStringLiteral("Obsidian") }), readMs);
+    QVERIFY(entries.generation() > before);
+    // A rescan asked for reads them again.
+    const quint64 seen = entries.generation();
+    entries.rescan();
+    QVERIFY(entries.waitUntilRead(readMs));
+    QVERIFY(entries.generation() > seen);
+    QVERIFY(entries.settled());
 }
 
 void TestDesktopEntries::onlyRegularFilesAreRead_data()
@@ -389,14 +407,17 @@ void TestDesktopEntries::onlyRegularFilesAreRead()
     std::optional<DesktopEntry> skipped;
     std::optional<DesktopEntry> beside;
     std::optional<QByteArray> bytes;
+    bool read = false;
     QVERIFY2(SpecialFiles::finishesHere(pipe,
                  [&] {
                      entries.rescan();
+                     read = entries.waitUntilRead(readMs);
                      skipped = entries.entry(QStringLiteral("x"));
                      beside = entries.entry(QStringLiteral("beside"));
                      bytes = DesktopEntries::readFile(path);
                  }),
         "reading the applications folder waited on the file");
+    QVERIFY(read);
     QVERIFY(!skipped);
     QVERIFY(beside);
     QCOMPARE(beside->name, QStringLiteral("Beside"));

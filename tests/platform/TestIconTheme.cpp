@@ -76,6 +76,21 @@ void TestIconTheme::candidates_data()
         << Files { { "icons/hicolor/index.theme", manyFolders(IconTheme::maxFolders - 1) },
                { "icons/hicolor/48x48/apps/app.png", {} } }
         << "app" << 48 << 1 << QStringList { "icons/hicolor/48x48/apps/app.png" };
+    // 64 × 67108865 is 2^32 + 64: reckoned in 32 bits, that folder would look made for 64.
+    QTest::newRow("sizes and scales past any screen's come last")
+        << Files { { "icons/hicolor/index.theme",
+                       "[Icon Theme]\nName=Hicolor\nDirectories=huge/apps,48x48/apps\n\n[huge/apps]\nSize=64\n"
+                       "Scale=67108865\nType=Fixed\n\n[48x48/apps]\nSize=48\nType=Fixed\n" },
+               { "icons/hicolor/huge/apps/app.png", {} }, { "icons/hicolor/48x48/apps/app.png", {} } }
+        << "app" << 64 << 1 << QStringList { "icons/hicolor/48x48/apps/app.png", "icons/hicolor/huge/apps/app.png" };
+    QTest::newRow("the largest numbers an index can hold")
+        << Files { { "icons/hicolor/index.theme",
+                       "[Icon Theme]\nName=Hicolor\nDirectories=huge/apps,48x48/apps\n\n[huge/apps]\n"
+                       "Size=2147483647\nScale=2147483647\nMinSize=-2147483648\nMaxSize=2147483647\n"
+                       "Threshold=2147483647\nType=Threshold\n\n[48x48/apps]\nSize=48\nType=Fixed\n" },
+               { "icons/hicolor/huge/apps/app.png", {} }, { "icons/hicolor/48x48/apps/app.png", {} } }
+        << "app" << 64 << 2147483647
+        << QStringList { "icons/hicolor/huge/apps/app.png", "icons/hicolor/48x48/apps/app.png" };
     QByteArray padded = hicolor + "# " + QByteArray(IconTheme::maxIndexBytes, 'x') + "\n";
     QTest::newRow("an index larger than any theme's is no index")
         << Files { { "icons/hicolor/index.theme", padded }, { "icons/hicolor/48x48/apps/app.png", {} } } << "app" << 48

@@ -76,6 +76,8 @@ void TestAdvancedPane::install(const QString &id, const QByteArray &name)
     QFile file(entryPath(id));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + id.toUtf8() + "\n");
+    file.close();
+    QVERIFY(readEntriesAgain());
 }
 
 QWidget *TestAdvancedPane::row(AdvancedPane &pane, const QString &id)

@@ -45,42 +45,6 @@ private:
 
 namespace {
 
-// Watches named pipes on a thread of its own: opening one for writing without blocking succeeds
-// only while a reader has it open, and the reader then reads an empty file.
-class PipeWatch
-{
-public:
-    explicit PipeWatch(const QStringList &pipes)
-    {
-        for (const QString &pipe : pipes)
-            m_names << QFile::encodeName(pipe);
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                for (const QByteArray &name : m_names) {
-                    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                    if (fd >= 0) {
-                        m_opened = true;
-                        ::close(fd);
-                    }
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-    ~PipeWatch()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    bool opened() const { return m_opened; }
-
-private:
-    QList<QByteArray> m_names;
-    std::atomic_bool m_stop = false;
-    std::atomic_bool m_opened = false;
-    std::thread m_thread;
-};
-
 void write(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -162,7 +126,7 @@ void TestDialogIcons::nothingOpensTheUsersThemes()
     pane.resize(560, 900);
     pane.show();
 
-    PipeWatch watch({ home + pipe });
+    SpecialFiles::PipeWatch watch({ home + pipe });
     // Every standard picture of the style.
     for (int n = 0; n <= int(QStyle::SP_LineEditClearButton); ++n) {
         QApplication::style()->standardIcon(QStyle::StandardPixmap(n)).pixmap(32, 32);

@@ -84,6 +84,9 @@ QString TestListEditors::writeEntry(const QString &relative, const QByteArray &c
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(contents);
+    file.close();
+    if (relative.endsWith(QLatin1String(".desktop")))
+        readEntriesAgain();
     return path;
 }
 
@@ -327,6 +330,9 @@ void TestListEditors::iconsPutOffByASlowFileAreDrawnNext()
 
     AppListEditor editor;
     editor.setRules(rules);
+    // The slow file is with the icons' thread; the picture that follows goes to a helper started
+    // once the slow one is killed, and its budget must hold that start on a loaded machine.
+    AppIcon::setBudget(30000);
     const auto rows = editor.findChildren<QWidget *>("appRow");
     QCOMPARE(rows.size(), 11);
     // Shown by name: the slow one first, and its budget went with it.
@@ -394,6 +400,10 @@ void TestListEditors::slowIconsNeverHoldTheListLong()
     const auto rows = editor.findChildren<QWidget *>("appRow");
     QCOMPARE(rows.size(), 6);
     const auto label = [&](qsizetype n) { return rows.at(n)->findChild<QLabel *>("appIcon"); };
+    // Once the last slow file is with the helper, the picture that follows gets a budget that
+    // holds the start of a helper on a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT(AppIcon::decodings() >= 3, 60000);
+    AppIcon::setBudget(30000, turnWaitMs);
     // Every slow file had its whole budget in the background, one after the other, and every
     // other icon came in after them.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -480,6 +490,7 @@ void TestListEditors::chooserFolder()
     qputenv("XDG_DATA_DIRS", dirs.join(QLatin1Char(':')).toUtf8());
     for (const QString &folder : existing)
         QVERIFY(QDir().mkpath(root + folder));
+    QVERIFY(readEntriesAgain());
     QCOMPARE(AppListEditor::chooserFolder(), root + expected);
 }
 

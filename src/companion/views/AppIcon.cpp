@@ -22,7 +22,10 @@ namespace {
 struct Cache
 {
     std::unique_ptr<DesktopEntries> entries;
-    std::unique_ptr<IconTheme> theme;
+    // The reading of the entries the icons kept come from.
+    quint64 entriesGeneration = 0;
+    // Used on the decoder's thread alone, which keeps it while a lookup runs.
+    std::shared_ptr<IconTheme> theme;
     QHash<QString, QIcon> icons;
     // Kept past forget(): what it remembers of failed files holds until they change.
     std::unique_ptr<IconDecoder> decoder;
@@ -66,8 +69,9 @@ bool isDrawing(const QString &path, const QByteArray &bytes)
 // encoding than UTF-8 could hide its references from this reading (UTF-7 spells "href" as
 // "+AGg-ref"), so it is refused: bytes that are not UTF-8 (UTF-16 and UTF-32 have NUL bytes),
 // a byte-order mark other than UTF-8's, an XML declaration that names another encoding. So is
-// a drawing that declares entities, which could bring an element in unseen, and one that
-// imports style sheets.
+// a drawing with declarations of its own (a DOCTYPE with an internal subset), where an entity
+// could bring an element in unseen and an attribute's default could give an element a link it
+// does not spell out, and one that imports style sheets.
 bool inOtherEncoding(const QByteArray &bytes)
 {
     // UTF-16 and UTF-32 (either order), UTF-7, UTF-1, UTF-EBCDIC, SCSU, BOCU-1, GB 18030.
@@ -112,7 +116,12 @@ bool refersToOtherFiles(const QByteArray &bytes)
 {
     if (inOtherEncoding(bytes))
         return true;
-    if (bytes.contains("<!ENTITY") || bytes.contains("@import"))
+    // Declarations may stand only in a DOCTYPE's internal subset; any of their keywords
+    // anywhere is refused too.
+    static const QRegularExpression declarations(
+        QStringLiteral("<!DOCTYPE[^>\\[]*\\[|<!(ENTITY|ATTLIST|ELEMENT|NOTATION)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (bytes.contains("@import") || declarations.match(QString::fromUtf8(bytes)).hasMatch())
         return true;
     const auto inside = [](QStringView value) {
         const QStringView trimmed = value.trimmed();
@@ -133,12 +142,34 @@ bool refersToOtherFiles(const QByteArray &bytes)
     return false;
 }
 
+// How a file read goes to the helper: a drawing is rendered at every side once the first filter
+// let it through (on the decoder's thread: reading a large one through takes a while); any other
+// picture is read once, at most the largest side.
+IconDecoder::Handling handling(const QString &path, const QByteArray &bytes)
+{
+    IconDecoder::Handling how;
+    if (!isDrawing(path, bytes)) {
+        how.sides = { largestSide };
+        return how;
+    }
+    // A compressed drawing's real size is only known once inflated.
+    if (bytes.startsWith("\x1f\x8b")) {
+        how.skip = true;
+        return how;
+    }
+    how.drawing = true;
+    how.sides = drawnSides;
+    how.refuse = refersToOtherFiles;
+    return how;
+}
+
 IconDecoder &decoder()
 {
     Cache &c = cache();
     if (!c.decoder) {
         c.decoder = std::make_unique<IconDecoder>(c.helperProgram);
         c.decoder->setBudget(c.budgetMs, c.turnWaitMs);
+        c.decoder->setRule(handling, AppIcon::maxFileBytes);
     }
     // The batch ends when the event loop next runs: the next one may wait again, once rested.
     if (!c.batchEnds && QCoreApplication::instance()) {
@@ -153,6 +184,45 @@ IconDecoder &decoder()
     return *c.decoder;
 }
 
+// The size the theme's folders are chosen for: the lists and cards draw 16 to 64 pixels.
+constexpr int themedSide = 64;
+
+// The theme lookup, for the decoder's thread alone (it lists folders and reads indexes).
+std::shared_ptr<IconTheme> theme()
+{
+    Cache &c = cache();
+    if (!c.theme) {
+        QStringList themes = c.desktopThemes;
+        if (!c.themeName.isEmpty())
+            themes = QStringList { c.themeName };
+        else if (themes.isEmpty())
+            themes = QStringList { QIcon::themeName(), QIcon::fallbackThemeName() };
+        c.theme = std::make_shared<IconTheme>(themes, c.roots.isEmpty() ? IconTheme::defaultRoots() : c.roots,
+            c.pixmapRoots.isEmpty() ? IconTheme::defaultPixmapRoots() : c.pixmapRoots);
+    }
+    return c.theme;
+}
+
+// The files an Icon= value names: the file of an absolute path, else the theme's files of that
+// name; none for a relative path or a name with a slash in it. Runs on the decoder's thread.
+QStringList filesFor(const QString &key, IconTheme &theme, int scale)
+{
+    if (key.isEmpty())
+        return {};
+    if (QDir::isAbsolutePath(key))
+        return { key };
+    // A theme name is a name, not a place: one with a slash in it is not looked for.
+    if (key.contains(QLatin1Char('/')))
+        return {};
+    return theme.candidates(key, themedSide, scale);
+}
+
+// Pictures are drawn at the screen's device pixel ratio.
+int screenScale()
+{
+    return qGuiApp ? std::max(1, qRound(qGuiApp->devicePixelRatio())) : 1;
+}
+
 QIcon iconOf(const IconDecoder::Result &result, bool *putOff)
 {
     if (result.outcome == IconDecoder::Outcome::putOff && putOff)
@@ -163,79 +233,20 @@ QIcon iconOf(const IconDecoder::Result &result, bool *putOff)
     return icon;
 }
 
-// The helper's pictures of the file, as an icon; null when there are none.
-QIcon decodedIcon(const QString &path, const RegularFile::Stamp &stamp, const QByteArray &bytes, bool drawing,
-    const QList<int> &sides, bool *putOff)
+// The icon an Icon= value names, looked up and read on the decoder's thread.
+QIcon fromKey(const QString &key, bool *putOff)
 {
-    // A drawing is checked on the decoder's thread: reading a large one through takes a while.
-    return iconOf(decoder().decode(path, stamp, bytes, drawing, sides, drawing ? refersToOtherFiles : nullptr), putOff);
-}
-
-// The size the theme's folders are chosen for: the lists and cards draw 16 to 64 pixels.
-constexpr int themedSide = 64;
-
-// The theme's icon of that name: each file the lookup names is read (RegularFile::read) and
-// decoded by the helper, and the first that is a picture wins; a pipe or a device on the way is
-// passed over.
-QIcon themedIcon(const QString &name, bool *putOff)
-{
-    Cache &c = cache();
-    if (!c.theme) {
-        QStringList themes = c.desktopThemes;
-        if (!c.themeName.isEmpty())
-            themes = QStringList { c.themeName };
-        else if (themes.isEmpty())
-            themes = QStringList { QIcon::themeName(), QIcon::fallbackThemeName() };
-        c.theme = std::make_unique<IconTheme>(themes, c.roots.isEmpty() ? IconTheme::defaultRoots() : c.roots,
-            c.pixmapRoots.isEmpty() ? IconTheme::defaultPixmapRoots() : c.pixmapRoots);
-    }
-    // Pictures are drawn at the screen's device pixel ratio.
-    const int scale = qGuiApp ? std::max(1, qRound(qGuiApp->devicePixelRatio())) : 1;
-    for (const QString &path : c.theme->candidates(name, themedSide, scale)) {
-        bool later = false;
-        const QIcon icon = AppIcon::fromFile(path, &later);
-        // A better candidate put off is not passed over for a worse one.
-        if (later) {
-            if (putOff)
-                *putOff = true;
-            return {};
-        }
-        if (!icon.isNull())
-            return icon;
-    }
-    return {};
+    if (key.isEmpty() || (!QDir::isAbsolutePath(key) && key.contains(QLatin1Char('/'))))
+        return {};
+    const int scale = screenScale();
+    const std::shared_ptr<IconTheme> themes = theme();
+    const QString asked = QStringLiteral("icon:%1:").arg(scale) + key;
+    return iconOf(decoder().lookUp(asked, [key, themes, scale] { return filesFor(key, *themes, scale); }), putOff);
 }
 
 } // namespace
 
 namespace AppIcon {
-
-QIcon fromFile(const QString &path, bool *putOff)
-{
-    // A file put off, answered since or refused is known by its stamp, without reading it again.
-    if (const std::optional<RegularFile::Stamp> stamp = RegularFile::stampOf(path)) {
-        if (const std::optional<IconDecoder::Result> known = decoder().known(path, *stamp))
-            return iconOf(*known, putOff);
-    }
-    // Nor is a file read and checked while the helper is busy with another: it would be put off.
-    if (decoder().busy()) {
-        if (putOff)
-            *putOff = true;
-        return {};
-    }
-    // Read here rather than handed to Qt by path: a path checked first could still be swapped
-    // for a pipe before Qt opens it.
-    QByteArray bytes;
-    RegularFile::Stamp stamp;
-    if (RegularFile::read(path, &bytes, maxFileBytes, &stamp) != RegularFile::Read::read || bytes.isEmpty())
-        return {};
-    if (!isDrawing(path, bytes))
-        return decodedIcon(path, stamp, bytes, false, { largestSide }, putOff);
-    // A compressed drawing's real size is only known once inflated.
-    if (bytes.startsWith("\x1f\x8b"))
-        return {};
-    return decodedIcon(path, stamp, bytes, true, drawnSides, putOff);
-}
 
 void keepQtToOwnIcons()
 {
@@ -264,28 +275,72 @@ void setThemeFolders(const QString &theme, const QStringList &roots, const QStri
 
 QIcon fromIconKey(const QString &key, bool *putOff)
 {
-    if (key.isEmpty())
-        return QIcon();
-    if (QDir::isAbsolutePath(key))
-        return fromFile(key, putOff);
-    // A theme name is a name, not a place: one with a slash in it is not looked for.
-    if (key.contains(QLatin1Char('/')))
-        return QIcon();
-    return themedIcon(key, putOff);
+    return fromKey(key, putOff);
+}
+
+QIcon fromFile(const QString &path, bool *putOff)
+{
+    if (!QDir::isAbsolutePath(path))
+        return {};
+    return fromKey(path, putOff);
+}
+
+QIcon fromDesktopFile(const QString &path, bool *putOff)
+{
+    if (!QDir::isAbsolutePath(path))
+        return {};
+    const int scale = screenScale();
+    const std::shared_ptr<IconTheme> themes = theme();
+    const QString asked = QStringLiteral("entry:%1:").arg(scale) + path;
+    return iconOf(decoder().lookUp(asked,
+                      [path, themes, scale] {
+                          const std::optional<QByteArray> bytes = DesktopEntries::readFile(path);
+                          return bytes ? filesFor(desktopIconKey(*bytes), *themes, scale) : QStringList();
+                      }),
+        putOff);
+}
+
+QString desktopIconKey(const QByteArray &desktopFile)
+{
+    bool mainGroup = false;
+    for (const QByteArray &raw : desktopFile.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            mainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!mainGroup || line.startsWith('#'))
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        // Icon[de]= and the like are translations of the name, not another icon.
+        if (equals > 0 && line.left(equals).trimmed() == "Icon")
+            return QString::fromUtf8(line.mid(equals + 1).trimmed());
+    }
+    return QString();
 }
 
 QIcon forApp(const QString &appId, bool *putOff)
 {
     Cache &c = cache();
+    if (!c.entries)
+        c.entries = std::make_unique<DesktopEntries>();
+    // Applications installed or removed since: an icon kept, or a name looked up in the themes
+    // before, may be another now.
+    if (const quint64 generation = c.entries->generation(); generation != c.entriesGeneration) {
+        c.entriesGeneration = generation;
+        c.icons.clear();
+        if (c.decoder)
+            c.decoder->forgetAnswers();
+    }
     const auto kept = c.icons.constFind(appId);
     if (kept != c.icons.constEnd())
         return *kept;
-    if (!c.entries)
-        c.entries = std::make_unique<DesktopEntries>();
     QIcon icon;
     bool later = false;
     if (const std::optional<DesktopEntry> entry = c.entries->entry(appId))
         icon = fromIconKey(entry->icon, &later);
+    else if (!c.entries->settled())
+        later = true; // the entries are still being read
     if (later && putOff)
         *putOff = true;
     if (!later)
@@ -298,9 +353,12 @@ void forget()
     Cache &c = cache();
     c.icons.clear();
     c.entries.reset();
+    c.entriesGeneration = 0;
     c.theme.reset();
-    if (c.decoder)
+    if (c.decoder) {
+        c.decoder->forgetAnswers();
         c.decoder->endBatch();
+    }
 }
 
 void setDecoding(const QString &helperProgram, int budgetMs, int turnWaitMs)
@@ -310,6 +368,15 @@ void setDecoding(const QString &helperProgram, int budgetMs, int turnWaitMs)
     c.budgetMs = budgetMs;
     c.turnWaitMs = turnWaitMs;
     c.decoder.reset();
+}
+
+void setBudget(int budgetMs, int turnWaitMs)
+{
+    Cache &c = cache();
+    c.budgetMs = budgetMs;
+    c.turnWaitMs = turnWaitMs;
+    if (c.decoder)
+        c.decoder->setBudget(budgetMs, turnWaitMs);
 }
 
 int retryAfterMs()

@@ -4,11 +4,12 @@
 #include <QString>
 
 // An application's icon from its desktop entry's Icon= key, through the icon theme (or the
-// file, when the key names one). Zy reads the icon files itself and the helper program turns
-// their bytes into pictures (IconDecoder); the lookups of one turn of the event loop share a
-// short wait for it, and an icon that takes longer is put off to a later turn while the helper
-// goes on with it. Looked up once per id and kept: the lists redraw often and the theme lookup
-// touches the disk.
+// file, when the key names one). The theme lookup, the reading of the files and the helper
+// program that turns their bytes into pictures all run on a thread of their own (IconDecoder):
+// icon files are other programs' and may stand on a slow file system. The lookups of one turn of
+// the event loop share a short wait for that thread, and an icon that takes longer is put off to
+// a later turn while the thread goes on with it. Looked up once per id and kept (until the
+// applications installed change): the lists redraw often.
 namespace AppIcon {
 
 // Larger than any application icon; a larger file is not one.
@@ -30,6 +31,11 @@ QIcon fromIconKey(const QString &key, bool *putOff = nullptr);
 // that are no picture, for a drawing that refers to other files, and for a file whose decoding
 // took too long or crashed the helper (until the file changes).
 QIcon fromFile(const QString &path, bool *putOff = nullptr);
+// The icon of the desktop file at an absolute path: its Icon= value, as fromIconKey. The file is
+// read on the decoder's thread too.
+QIcon fromDesktopFile(const QString &path, bool *putOff = nullptr);
+// A desktop file's Icon= value in its main group; empty when it has none.
+QString desktopIconKey(const QByteArray &desktopFile);
 // Once, at start, before any window: Qt's own icon loader gets Zy's resources alone, so that
 // no picture Qt draws itself (a style's, a message box's, a file dialog's) comes from a file of
 // the user's icon themes, which Qt would open on the main thread and wait on. The desktop's
@@ -44,6 +50,9 @@ void forget();
 // The helper program, its budget for one file and the waiting of one turn, in ms; the defaults
 // when empty and 0 (tests).
 void setDecoding(const QString &helperProgram, int budgetMs, int turnWaitMs = 0);
+// The helper's budget for one file and the waiting of one turn, keeping what is known of files
+// (tests): a file already with the helper keeps the budget it was given.
+void setBudget(int budgetMs, int turnWaitMs = 0);
 // How long a list waits before it asks again for the icons put off, in ms: putOffRetryMs, or
 // until the lookups may wait for the helper again.
 int retryAfterMs();

@@ -32,7 +32,8 @@ bool DesktopLauncherLinux::startApplication(const QString &desktopFile)
 {
     if (!QFileInfo(desktopFile).isAbsolute())
         return false;
-    const std::optional<QByteArray> bytes = DesktopEntries::readFile(desktopFile);
+    // Another program's file, on what may be a slow file system: waited for a moment at most.
+    const std::optional<QByteArray> bytes = DesktopEntries::readFileWithin(desktopFile, startReadWaitMs);
     if (!bytes)
         return false;
     const auto entry

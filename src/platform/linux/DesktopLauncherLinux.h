@@ -18,6 +18,9 @@ public:
     bool open(Page page) override;
     bool startApplication(const QString &desktopFile) override;
 
+    // How long starting an application waits for its desktop file, in ms.
+    static constexpr int startReadWaitMs = 1000;
+
 private:
     QString m_desktop;
     Processes m_processes;

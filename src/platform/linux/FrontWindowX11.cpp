@@ -220,6 +220,11 @@ ResolvedApp FrontWindowX11::resolve(const XWindowFacts &facts)
             && known.kdeDesktopFile == facts.hints.kdeDesktopFile && known.wmInstance == facts.hints.wmInstance
             && known.wmClass == facts.hints.wmClass;
     };
+    // Applications installed or removed since: what was worked out may differ now.
+    if (const quint64 generation = m_entries->generation(); generation != m_entriesGeneration) {
+        m_entriesGeneration = generation;
+        m_resolved.clear();
+    }
     ResolvedWindow entry;
     const auto found = std::find_if(m_resolved.begin(), m_resolved.end(), same);
     if (found != m_resolved.end()) {

@@ -81,4 +81,5 @@ private:
     QString m_lastAppKey;
     std::optional<KnownWindow> m_front;
     std::vector<ResolvedWindow> m_resolved; // most recent first, a few at most
+    quint64 m_entriesGeneration = 0; // the reading of the entries m_resolved comes from
 };

@@ -4,6 +4,7 @@
 #include "platform/linux/IconDecoding.h"
 
 #include <QLoggingCategory>
+#include <QMetaObject>
 #include <QObject>
 #include <QTimer>
 
@@ -20,25 +21,112 @@ constexpr int slower = HelperProcess::sanitized ? 4 : 1;
 
 } // namespace
 
-// The thread that starts the helper and hands it one file at a time. The helper ends with the
-// thread that started it, so the thread lives as long as the decoder.
+// The thread that runs the lookups, reads the files and hands them to the helper, one at a
+// time. The helper ends with the thread that started it. The thread shares this with the decoder
+// and may outlive it: a file system can hold it inside a read for long.
 struct IconDecoder::Worker
 {
     std::mutex mutex;
     std::condition_variable changed;
     // Set by the decoder, under the mutex.
-    std::optional<IconDecoding::Request> request;
-    IconDecoder::Check refuse;
+    std::optional<IconDecoder::Lookup> request;
+    IconDecoder::Rule rule;
+    qint64 maxFileBytes = 0;
     int budgetMs = 0;
     bool stopHelper = false;
     bool quit = false;
     // Set by the thread, under the mutex: the answer to the last request.
     bool done = false;
-    bool refused = false;
-    std::optional<QByteArray> answer;
-    HelperProcess::Failure failure = HelperProcess::Failure::none;
+    bool finished = false;
+    IconDecoder::Result result;
+    QStringList failed; // files whose helper failed
+    bool missing = false; // no helper could be started
     std::atomic_bool cancel = false;
+    std::atomic_int exchanges = 0;
     std::thread thread;
+
+    // The thread's own: files (path and stamp) that gave no picture or whose helper failed, and
+    // the last answers, oldest first (applications that share one picture).
+    static constexpr int keptAnswers = 64;
+    QSet<QString> refused;
+    QHash<QString, IconDecoder::Result> answered;
+    QStringList answeredOrder;
+
+    void remember(const QString &key, const IconDecoder::Result &result)
+    {
+        if (!answered.contains(key))
+            answeredOrder << key;
+        answered.insert(key, result);
+        while (answeredOrder.size() > keptAnswers)
+            answered.remove(answeredOrder.takeFirst());
+    }
+
+    // The first file the lookup names that gives pictures.
+    IconDecoder::Result find(const IconDecoder::Lookup &lookup, const IconDecoder::Rule &fileRule, qint64 limit,
+        int budget, const QString &program, std::unique_ptr<HelperProcess> &helper, QStringList *failedFiles,
+        bool *helperMissing)
+    {
+        const QStringList files = lookup();
+        for (const QString &path : files) {
+            if (cancel)
+                break;
+            // A file refused or answered lately is known by its stamp, without reading it again.
+            if (const std::optional<RegularFile::Stamp> stamp = RegularFile::stampOf(path)) {
+                const QString key = stamp->keyFor(path);
+                if (refused.contains(key))
+                    continue;
+                if (const auto found = answered.constFind(key); found != answered.cend()) {
+                    if (found->outcome == IconDecoder::Outcome::pictures || *helperMissing)
+                        return *found;
+                    continue;
+                }
+            }
+            // Read here rather than handed over by path: a path checked first could still be
+            // swapped for a pipe before it is opened.
+            QByteArray bytes;
+            RegularFile::Stamp stamp;
+            if (RegularFile::read(path, &bytes, limit, &stamp) != RegularFile::Read::read || bytes.isEmpty())
+                continue;
+            const QString key = stamp.keyFor(path);
+            const IconDecoder::Handling handling = fileRule(path, bytes);
+            if (handling.skip || (handling.refuse && handling.refuse(bytes))) {
+                refused.insert(key);
+                continue;
+            }
+            IconDecoding::Request request;
+            request.drawing = handling.drawing;
+            request.sides = handling.sides;
+            request.data = std::move(bytes);
+            if (!helper)
+                helper = std::make_unique<HelperProcess>("icon", program);
+            ++exchanges;
+            const std::optional<QByteArray> answer = helper->exchange(IconDecoding::encode(request), budget, &cancel);
+            const HelperProcess::Failure failure = helper->failure();
+            if (answer) {
+                std::optional<QList<QImage>> pictures = IconDecoding::decodeAnswer(*answer);
+                if (pictures && !pictures->isEmpty()) {
+                    const IconDecoder::Result result { IconDecoder::Outcome::pictures, std::move(*pictures) };
+                    remember(key, result);
+                    return result;
+                }
+                if (pictures) {
+                    refused.insert(key);
+                    continue;
+                }
+                // A garbled answer: this helper is not asked again.
+                helper.reset();
+            } else if (failure == HelperProcess::Failure::cannotStart) {
+                *helperMissing = true;
+                remember(key, {});
+                return {};
+            } else if (failure == HelperProcess::Failure::canceled) {
+                return {};
+            }
+            refused.insert(key);
+            *failedFiles << path;
+        }
+        return {};
+    }
 
     void run(const QString &program, QObject *receiver, IconDecoder *decoder)
     {
@@ -55,54 +143,73 @@ struct IconDecoder::Worker
                 lock.lock();
                 continue;
             }
-            const IconDecoding::Request asked = std::move(*request);
+            const IconDecoder::Lookup lookup = std::move(*request);
             request.reset();
-            const IconDecoder::Check check = std::exchange(refuse, {});
+            const IconDecoder::Rule fileRule = rule;
+            const qint64 limit = maxFileBytes;
             const int budget = budgetMs;
             lock.unlock();
-            const bool refusing = check && check(asked.data);
-            std::optional<QByteArray> got;
-            HelperProcess::Failure why = HelperProcess::Failure::none;
-            if (!refusing) {
-                if (!helper)
-                    helper = std::make_unique<HelperProcess>("icon", program);
-                got = helper->exchange(IconDecoding::encode(asked), budget, &cancel);
-                why = helper->failure();
-            }
+            QStringList failedFiles;
+            bool helperMissing = false;
+            IconDecoder::Result found
+                = find(lookup, fileRule, limit, budget, program, helper, &failedFiles, &helperMissing);
             lock.lock();
-            refused = refusing;
-            answer = std::move(got);
-            failure = why;
+            result = std::move(found);
+            failed = std::move(failedFiles);
+            missing = helperMissing;
             done = true;
             changed.notify_all();
-            // The receiver lives until this thread is joined.
+            if (quit)
+                break;
+            // The receiver lives until quit is set.
             QMetaObject::invokeMethod(
                 receiver, [decoder] { decoder->arrived(); }, Qt::QueuedConnection);
         }
         lock.unlock();
         helper.reset();
+        lock.lock();
+        finished = true;
+        changed.notify_all();
     }
 };
 
 IconDecoder::IconDecoder(const QString &program)
     : m_program(program.isEmpty() ? HelperProcess::defaultProgram() : program)
     , m_receiver(std::make_unique<QObject>())
+    , m_worker(std::make_shared<Worker>())
     , m_budgetMs(budgetMs * slower)
     , m_turnWaitMs(turnWaitMs * slower)
 { }
 
 IconDecoder::~IconDecoder()
 {
-    if (m_worker) {
-        {
-            const std::lock_guard lock(m_worker->mutex);
-            m_worker->quit = true;
-        }
-        // A helper at work is killed within one of its waiting steps.
-        m_worker->cancel = true;
-        m_worker->changed.notify_all();
+    if (!m_worker->thread.joinable())
+        return;
+    std::unique_lock lock(m_worker->mutex);
+    m_worker->quit = true;
+    // A helper at work is killed within one of its waiting steps.
+    m_worker->cancel = true;
+    m_worker->changed.notify_all();
+    const bool finished
+        = m_worker->changed.wait_for(lock, std::chrono::milliseconds(endWaitMs), [this] { return m_worker->finished; });
+    lock.unlock();
+    // A thread held inside a read goes on alone; it holds its share of the worker.
+    if (finished)
         m_worker->thread.join();
-    }
+    else
+        m_worker->thread.detach();
+}
+
+void IconDecoder::setRule(Rule rule, qint64 maxFileBytes)
+{
+    const std::lock_guard lock(m_worker->mutex);
+    m_worker->rule = std::move(rule);
+    m_worker->maxFileBytes = maxFileBytes;
+}
+
+int IconDecoder::exchanges() const
+{
+    return m_worker->exchanges;
 }
 
 void IconDecoder::setBudget(int ms, int turnMs)
@@ -138,8 +245,6 @@ bool IconDecoder::settle(int ms)
 
 void IconDecoder::stopHelper()
 {
-    if (!m_worker)
-        return;
     {
         const std::lock_guard lock(m_worker->mutex);
         m_worker->stopHelper = true;
@@ -149,76 +254,30 @@ void IconDecoder::stopHelper()
 
 void IconDecoder::take()
 {
-    std::optional<QByteArray> answer;
-    HelperProcess::Failure failure = HelperProcess::Failure::none;
-    bool refused = false;
+    Result result;
+    QStringList failed;
+    bool missing = false;
     {
         const std::lock_guard lock(m_worker->mutex);
-        refused = m_worker->refused;
-        answer = std::move(m_worker->answer);
-        failure = m_worker->failure;
-        m_worker->answer.reset();
+        result = std::move(m_worker->result);
+        failed = std::move(m_worker->failed);
+        missing = m_worker->missing;
+        m_worker->result = {};
         m_worker->done = false;
     }
     const QString key = std::exchange(m_busyKey, QString());
-    const QString path = std::exchange(m_busyPath, QString());
-
-    if (refused) {
-        // Never handed over after all.
-        --m_exchanges;
-        m_refused.insert(key);
-        return;
-    }
-    if (answer) {
-        std::optional<QList<QImage>> pictures = IconDecoding::decodeAnswer(*answer);
-        if (pictures && !pictures->isEmpty()) {
-            remember(key, { Outcome::pictures, std::move(*pictures) });
-            return;
-        }
-        if (pictures) {
-            m_refused.insert(key);
-            return;
-        }
-        // A garbled answer: this helper is not asked again.
-        stopHelper();
-    } else if (failure == HelperProcess::Failure::cannotStart) {
-        if (!m_missingSaid)
-            qCWarning(lcIcons) << "the icon reader (zy-helper) cannot be started; icon files are not shown";
+    for (const QString &path : std::as_const(failed))
+        qCWarning(lcIcons) << "an icon file is skipped until it changes (reading it took too long or failed):" << path;
+    if (missing && !m_missingSaid) {
+        qCWarning(lcIcons) << "the icon reader (zy-helper) cannot be started; icon files are not shown";
         m_missingSaid = true;
-        remember(key, {});
-        return;
-    } else if (failure == HelperProcess::Failure::canceled) {
-        return;
     }
-    m_refused.insert(key);
-    qCWarning(lcIcons) << "an icon file is skipped until it changes (reading it took too long or failed):" << path;
+    m_answers.insert(key, std::move(result));
 }
 
-void IconDecoder::remember(const QString &key, Result result)
+void IconDecoder::forgetAnswers()
 {
-    if (!m_answered.contains(key))
-        m_answeredOrder << key;
-    m_answered.insert(key, std::move(result));
-    while (m_answeredOrder.size() > keptAnswers)
-        m_answered.remove(m_answeredOrder.takeFirst());
-}
-
-std::optional<IconDecoder::Result> IconDecoder::answerFor(const QString &key)
-{
-    if (m_refused.contains(key))
-        return Result {};
-    const auto answered = m_answered.constFind(key);
-    if (answered != m_answered.cend())
-        return *answered;
-    if (m_busyKey == key)
-        return Result { Outcome::putOff, {} };
-    return std::nullopt;
-}
-
-std::optional<IconDecoder::Result> IconDecoder::known(const QString &path, const RegularFile::Stamp &stamp)
-{
-    settle(0);
-    return answerFor(stamp.keyFor(path));
+    m_answers.clear();
 }
 
 int IconDecoder::restLeftMs() const
@@ -226,11 +285,6 @@ int IconDecoder::restLeftMs() const
     const auto left
         = std::chrono::duration_cast<std::chrono::milliseconds>(m_restUntil - std::chrono::steady_clock::now());
     return int(std::max<qint64>(0, left.count()));
-}
-
-bool IconDecoder::busy()
-{
-    return !settle(0);
 }
 
 void IconDecoder::endBatch()
@@ -260,39 +314,32 @@ void IconDecoder::stopWhenIdle()
     });
 }
 
-IconDecoder::Result IconDecoder::decode(const QString &path, const RegularFile::Stamp &stamp, const QByteArray &bytes,
-    bool drawing, const QList<int> &sides, const Check &refuse)
+IconDecoder::Result IconDecoder::lookUp(const QString &key, const Lookup &lookup)
 {
     m_inBatch = true;
-    const QString key = stamp.keyFor(path);
-    // The helper is busy with a file put off before: this one waits its turn.
-    if (!settle(0))
-        return answerFor(key).value_or(Result { Outcome::putOff, {} });
-    if (std::optional<Result> result = answerFor(key))
-        return *result;
+    // The thread's answer to an icon put off before, when it came.
+    settle(0);
+    if (const auto answered = m_answers.constFind(key); answered != m_answers.cend())
+        return *answered;
+    // The thread is busy with another icon (or this one): this one waits its turn.
+    if (!m_busyKey.isEmpty())
+        return { Outcome::putOff, {} };
 
-    IconDecoding::Request request;
-    request.drawing = drawing;
-    request.sides = sides;
-    request.data = bytes;
-    if (!m_worker) {
-        m_worker = std::make_unique<Worker>();
-        m_worker->thread = std::thread([worker = m_worker.get(), program = m_program, receiver = m_receiver.get(),
-                                           this] { worker->run(program, receiver, this); });
+    if (!m_worker->thread.joinable()) {
+        m_worker->thread = std::thread([worker = m_worker, program = m_program, receiver = m_receiver.get(), this] {
+            worker->run(program, receiver, this);
+        });
     }
     {
         const std::lock_guard lock(m_worker->mutex);
-        m_worker->request = std::move(request);
-        m_worker->refuse = refuse;
+        m_worker->request = lookup;
         m_worker->budgetMs = m_budgetMs;
     }
     m_worker->changed.notify_all();
     m_busyKey = key;
-    m_busyPath = path;
     m_lastUse = std::chrono::steady_clock::now();
-    ++m_exchanges;
 
     if (settle(waitLeft()))
-        return answerFor(key).value_or(Result {});
+        return m_answers.value(key);
     return { Outcome::putOff, {} };
 }

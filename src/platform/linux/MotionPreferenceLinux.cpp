@@ -1,5 +1,7 @@
 #include "platform/linux/MotionPreferenceLinux.h"
 
+#include "platform/ForeignFile.h"
+
 #include "platform/linux/SessionBus.h"
 
 #include <QDBusConnection>
@@ -7,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -136,14 +139,17 @@ void MotionPreferenceLinux::readDesktopFiles()
         }
     }
 
-    // The user's file first, then the system's: the first that sets the factor decides.
-    const QStringList files
-        = QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, QStringLiteral("kdeglobals"));
-    for (const QString &path : files) {
-        QFile file(path);
-        if (file.size() > maxKdeglobalsBytes || !file.open(QIODevice::ReadOnly))
+    // The user's file first, then the system's: the first that sets the factor decides. Each is
+    // read on a thread of its own (a home may be on a slow file system), and all of them share
+    // timeoutMs.
+    QElapsedTimer reading;
+    reading.start();
+    for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+        const std::optional<QByteArray> bytes = ForeignFile::readWithin(folder + QStringLiteral("/kdeglobals"),
+            maxKdeglobalsBytes, int(std::max<qint64>(0, timeoutMs - reading.elapsed())));
+        if (!bytes)
             continue;
-        if (const std::optional<double> factor = kdeAnimationFactor(file.readAll())) {
+        if (const std::optional<double> factor = kdeAnimationFactor(*bytes)) {
             m_animationFactor = factor;
             break;
         }
