@@ -142,6 +142,7 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
     // A chip clicked after "Custom" closes the minutes field under the caret: it goes back to
     // the task, where Return starts the session.
     connect(m_duration, &DurationPicker::keyboardLeft, this, [this] { m_task->setFocus(Qt::OtherFocusReason); });
+    connect(m_duration, &DurationPicker::submitted, this, &StartScreen::submit);
     column->addSpacing(12);
     column->addWidget(m_duration);
 
@@ -292,10 +293,11 @@ void StartScreen::showEvent(QShowEvent *event)
 
 void StartScreen::keyPressEvent(QKeyEvent *event)
 {
-    // Return is the start button's key wherever the focus is, except in a field: the fields
-    // answer it themselves (and pass it on).
+    // Return and the keypad's Enter are the start button's key wherever the focus is, except in
+    // a field: the fields answer them themselves (and pass them on).
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier && !qobject_cast<QLineEdit *>(focusWidget())) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain && !qobject_cast<QLineEdit *>(focusWidget())) {
         submit();
         return;
     }

@@ -119,6 +119,8 @@ private slots:
     // The screen on a model.
     void returnStartsTheDraftOnce();
     void returnAwayFromTheFields();
+    void returnInTheMinutesField_data();
+    void returnInTheMinutesField();
     void returnAfterAnyLengthPath_data();
     void returnAfterAnyLengthPath();
     void blankDraftsStartNothing();
@@ -487,18 +489,62 @@ void TestStartScreen::returnStartsTheDraftOnce()
 
 void TestStartScreen::returnAwayFromTheFields()
 {
-    // Return in the minutes field only settles the length.
-    Screen s([](ModelRig &rig) { rig.settings->setStoredTaskKinds(true); });
+    // Away from the fields, Return and the keypad's Enter are the start button's key.
+    for (const bool keypad : { false, true }) {
+        Screen s([](ModelRig &rig) { rig.settings->setStoredTaskKinds(true); });
+        s.typeTask(QStringLiteral("Write"));
+        QWidget *deep = s.screen->kindPicker()->deepButton();
+        deep->setFocus();
+        if (keypad)
+            QTest::keyClick(deep, Qt::Key_Enter, Qt::KeypadModifier);
+        else
+            QTest::keyClick(deep, Qt::Key_Return);
+        QVERIFY2(s.model().phase() == Phase::focus, keypad ? "keypad Enter" : "Return");
+        QCOMPARE(s.model().session()->task, QStringLiteral("Write"));
+    }
+}
+
+// A task, "Custom", the minutes typed over what the field held, then Return or the keypad's
+// Enter in the minutes field: the session starts with the length the field settles on.
+void TestStartScreen::returnInTheMinutesField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<int>("minutes");
+    for (const bool keypad : { false, true }) {
+        const char *key = keypad ? ", keypad Enter" : ", Return";
+        QTest::newRow(qPrintable(QStringLiteral("15") + QLatin1String(key))) << QStringLiteral("15") << keypad << 15;
+        QTest::newRow(qPrintable(QStringLiteral("35") + QLatin1String(key))) << QStringLiteral("35") << keypad << 35;
+        QTest::newRow(qPrintable(QStringLiteral("120") + QLatin1String(key))) << QStringLiteral("120") << keypad << 120;
+        QTest::newRow(qPrintable(QStringLiteral("999, held to 600") + QLatin1String(key)))
+            << QStringLiteral("999") << keypad << 600;
+    }
+}
+
+void TestStartScreen::returnInTheMinutesField()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, keypad);
+    QFETCH(int, minutes);
+    Screen s;
     s.typeTask(QStringLiteral("Write"));
     DurationPicker *picker = s.screen->durationPicker();
     QTest::mouseClick(picker->chips()[0], Qt::LeftButton);
-    QTest::keyClick(picker->minutesField(), Qt::Key_Return);
-    QVERIFY(s.model().phase() == Phase::idle);
-    // Elsewhere it is the start button's key.
-    s.screen->kindPicker()->deepButton()->setFocus();
-    QTest::keyClick(s.screen->kindPicker()->deepButton(), Qt::Key_Return);
+    QLineEdit *field = picker->minutesField();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, typed);
+    if (keypad)
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    else
+        QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(s.model().phase() == Phase::focus);
     QCOMPARE(s.model().session()->task, QStringLiteral("Write"));
+    QCOMPARE(s.model().session()->minutes, minutes);
+
+    // A second one leaves the session just begun alone.
+    const QUuid first = s.model().session()->id;
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(s.model().session()->id, first);
 }
 
 // Clicks on the length chips (by index: 0 is "Custom", then 25, 45, 60 and the open timer),
