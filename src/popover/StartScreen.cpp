@@ -282,6 +282,8 @@ void StartScreen::refresh()
     if (status)
         m_workday->setStatus(*status);
     m_workdaySlot->setVisible(bool(status));
+    // Rows made just now (plan items, recent tasks) take their places in the Tab order.
+    SessionParts::tabInLayoutOrder(this);
 }
 
 void StartScreen::showEvent(QShowEvent *event)

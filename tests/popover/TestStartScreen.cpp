@@ -33,6 +33,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
+
 #include "UserActions.h"
 
 Q_DECLARE_METATYPE(std::optional<int>)
@@ -140,6 +142,7 @@ private slots:
     void noteFollowsThePersonality();
     void permissionNotice();
     void workdayLineSwitches();
+    void tabFollowsTheLayout();
 };
 
 void TestStartScreen::canStart_data()
@@ -1060,6 +1063,67 @@ void TestStartScreen::workdayLineSwitches()
     s.rig.run(1);
     QCOMPARE(line->text(), QStringLiteral("Workday's over."));
     QCOMPARE(line->linkTitle(), QString());
+}
+
+// Tab goes through the screen as it reads, top to bottom and left to right within a row, rows
+// made later (plan items, recent tasks, the chips' contents) included.
+void TestStartScreen::tabFollowsTheLayout()
+{
+    Screen s([](ModelRig &rig) {
+        rig.settings->setStoredGuessTask(true);
+        rig.settings->setStoredBreadcrumbs(true);
+        rig.settings->setStoredDailyPlan(true);
+        rig.settings->setStoredTaskKinds(true);
+        rig.settings->setStoredJustGo(true);
+        rig.settings->setStoredAskFirstStep(true);
+    });
+    s.model().plan().leave(Breadcrumb {
+        QStringLiteral("Quarterly report"), Outcome::partly, QStringLiteral("Draw the charts"), s.rig.clock.now() });
+    s.model().setGuess(TaskGuess { QStringLiteral("Mail"), false, std::nullopt });
+    s.model().plan().add(QStringLiteral("Write the report"), 30, std::nullopt);
+    s.model().plan().add(QStringLiteral("Call the bank"), 25, std::nullopt);
+    s.model().history().addRecentTask(QStringLiteral("One"));
+    s.screen->resize(340, 1100);
+    QVERIFY(QTest::qWaitForWindowExposed(s.screen.get()));
+    QVERIFY(s.shows(s.screen->guessChip()));
+    QVERIFY(s.shows(s.screen->planPicker()));
+
+    QWidget *screen = s.screen.get();
+    auto stop = [screen](QWidget *widget) {
+        return widget != screen && screen->isAncestorOf(widget) && widget->isVisible() && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+    };
+    QList<QWidget *> stops;
+    for (QWidget *widget : screen->findChildren<QWidget *>()) {
+        if (stop(widget))
+            stops << widget;
+    }
+    QVERIFY(stops.size() > 10);
+    auto place = [screen](QWidget *widget) { return QRect(widget->mapTo(screen, QPoint(0, 0)), widget->size()); };
+    // Where Tab starts: the stop nearest the top, then the left.
+    QWidget *first = *std::min_element(stops.cbegin(), stops.cend(), [&](QWidget *a, QWidget *b) {
+        return std::pair(place(a).top(), place(a).left()) < std::pair(place(b).top(), place(b).left());
+    });
+    auto name = [](QWidget *widget) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+        return QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"")
+            + (face ? face->text(QAccessible::Name) : QString()) + QLatin1Char('"');
+    };
+    QList<QWidget *> visited { first };
+    for (QWidget *at = first->nextInFocusChain(); at != first; at = at->nextInFocusChain()) {
+        if (stop(at))
+            visited << at;
+    }
+    QCOMPARE(visited.size(), stops.size());
+    for (qsizetype i = 1; i < visited.size(); ++i) {
+        const QRect before = place(visited.at(i - 1));
+        const QRect after = place(visited.at(i));
+        const bool below = after.top() >= before.bottom() - 2;
+        const bool besideOnTheRight = after.top() < before.bottom() && after.bottom() > before.top()
+            && after.left() >= before.right() - 2;
+        QVERIFY2(below || besideOnTheRight,
+            qPrintable(name(visited.at(i - 1)) + QStringLiteral(" then ") + name(visited.at(i))));
+    }
 }
 
 QTEST_MAIN(TestStartScreen)
