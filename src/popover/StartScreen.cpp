@@ -290,8 +290,17 @@ void StartScreen::refresh()
     if (status)
         m_workday->setStatus(*status);
     m_workdaySlot->setVisible(bool(status));
-    // Rows made just now (plan items, recent tasks) take their places in the Tab order.
-    SessionParts::tabInLayoutOrder(this);
+    // Rows made since the last time (plan items, recent tasks) take their places in the Tab
+    // order; a redraw that made none leaves it.
+    QList<QWidget *> rows;
+    for (QWidget *row : m_planPicker->rows())
+        rows << row;
+    for (QWidget *row : std::as_const(m_recentRows))
+        rows << row;
+    if (m_chainedRows != rows) {
+        m_chainedRows = rows;
+        SessionParts::tabInLayoutOrder(this);
+    }
 }
 
 void StartScreen::showEvent(QShowEvent *event)
