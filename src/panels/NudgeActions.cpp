@@ -53,7 +53,7 @@ Voice voice(const AppModel &model)
 void bindNudgeText(PaperField *field, AppModel &model)
 {
     field->setText(model.nudgeText());
-    QObject::connect(field, &QLineEdit::textEdited, field, [&model](const QString &text) { model.setNudgeText(text); });
+    QObject::connect(field, &QLineEdit::textChanged, field, [&model](const QString &text) { model.setNudgeText(text); });
     QObject::connect(&model, &AppModel::nudgeTextChanged, field, [field, &model] {
         // The model only hands back what was typed; anything else is a new nudge's text.
         if (field->text() != model.nudgeText())

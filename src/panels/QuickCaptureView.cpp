@@ -106,7 +106,7 @@ QuickCaptureView::QuickCaptureView(AppModel &model, CaptureModel &capture, QWidg
     m_stack->addWidget(done);
 
     // Typing writes the model; the model's text shows in the field.
-    connect(m_field, &QLineEdit::textEdited, &m_capture, &CaptureModel::setText);
+    connect(m_field, &QLineEdit::textChanged, &m_capture, &CaptureModel::setText);
     connect(m_field, &QLineEdit::returnPressed, &m_capture, &CaptureModel::submit);
     connect(&m_capture, &CaptureModel::changed, this, &QuickCaptureView::refresh);
     connect(&m_capture, &CaptureModel::focusRequested, this, &QuickCaptureView::takeFocus);

@@ -140,6 +140,9 @@ void CompleteView::refresh()
         // A fresh form each time it comes back: empty name, no outcome, empty next step.
         m_form = new WrapUpForm(m_model, false, m_formHolder);
         m_formHolder->layout()->addWidget(m_form);
+        // Its fields and Save come before the buttons under it, and Save gone hands the
+        // keyboard on to them.
+        tabInLayoutOrder(this);
     } else if (!formNeeded && m_form) {
         // Saving may be what removed it: let the form finish its click first.
         m_form->hide();

@@ -111,7 +111,10 @@ DurationPicker::DurationPicker(AppModel &model, QWidget *parent)
     m_field->setPalette(fieldColours);
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textChanged, this, &DurationPicker::typed);
-    connect(m_field, &QLineEdit::returnPressed, this, &DurationPicker::rewriteField);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] {
+        rewriteField();
+        emit submitted();
+    });
     boxRow->addWidget(m_field);
     auto *unit = new QLabel(QStringLiteral("min"), box);
     unit->setFont(Fonts::ui(12));

@@ -36,6 +36,8 @@ signals:
     // The editor closed while its field had the keyboard: the owner gives it a new home, so
     // that Return still has somewhere to go.
     void keyboardLeft();
+    // Return in the minutes field, once the field shows the length it keeps: the owner starts.
+    void submitted();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -35,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -108,7 +109,9 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
     m_task->setMaxLength(StartText::taskLimit);
     // A little more room at the sides than the cards' fields.
     m_task->setTextMargins(12, 0, 12, 0);
-    connect(m_task, &QLineEdit::textEdited, this, [this](const QString &text) {
+    // Any change of the text is the user's: typed, pasted, or written by a screen reader (which
+    // sets the whole text). The screen's own writes are made quietly.
+    connect(m_task, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text.size() < StartText::taskLimit)
             m_taskLimit->hide();
         m_model.setDraftTask(text);
@@ -126,7 +129,7 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
     column->addWidget(m_taskLimit);
 
     m_step = new PaperField(QStringLiteral("First tiny step (optional)"), 32, 12.5, this);
-    connect(m_step, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.setDraftStep(text); });
+    connect(m_step, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.setDraftStep(text); });
     connect(m_step, &PaperField::submitted, this, &StartScreen::submit);
     m_stepSlot = slotFor(m_step, 6, 0, this);
     column->addWidget(m_stepSlot);
@@ -142,6 +145,7 @@ StartScreen::StartScreen(AppModel &model, QWidget *parent)
     // A chip clicked after "Custom" closes the minutes field under the caret: it goes back to
     // the task, where Return starts the session.
     connect(m_duration, &DurationPicker::keyboardLeft, this, [this] { m_task->setFocus(Qt::OtherFocusReason); });
+    connect(m_duration, &DurationPicker::submitted, this, &StartScreen::submit);
     column->addSpacing(12);
     column->addWidget(m_duration);
 
@@ -254,13 +258,18 @@ void StartScreen::refresh()
         // A draft from elsewhere (a plan item, a link) is cut by the field just the same, and
         // says so; the draft keeps what the field shows.
         const bool tooLong = m_model.draftTask().size() > StartText::taskLimit;
-        m_task->setText(m_model.draftTask());
+        {
+            const QSignalBlocker quiet(m_task);
+            m_task->setText(m_model.draftTask());
+        }
         m_taskLimit->setVisible(tooLong);
         if (tooLong)
             m_model.setDraftTask(m_task->text());
     }
-    if (m_step->text() != m_model.draftStep())
+    if (m_step->text() != m_model.draftStep()) {
+        const QSignalBlocker quiet(m_step);
         m_step->setText(m_model.draftStep());
+    }
     m_stepSlot->setVisible(settings.askFirstStep());
     setRecent(shown.recent);
     m_recentSlot->setVisible(!shown.recent.isEmpty());
@@ -281,6 +290,17 @@ void StartScreen::refresh()
     if (status)
         m_workday->setStatus(*status);
     m_workdaySlot->setVisible(bool(status));
+    // Rows made since the last time (plan items, recent tasks) take their places in the Tab
+    // order; a redraw that made none leaves it.
+    QList<QWidget *> rows;
+    for (QWidget *row : m_planPicker->rows())
+        rows << row;
+    for (QWidget *row : std::as_const(m_recentRows))
+        rows << row;
+    if (m_chainedRows != rows) {
+        m_chainedRows = rows;
+        SessionParts::tabInLayoutOrder(this);
+    }
 }
 
 void StartScreen::showEvent(QShowEvent *event)
@@ -292,10 +312,11 @@ void StartScreen::showEvent(QShowEvent *event)
 
 void StartScreen::keyPressEvent(QKeyEvent *event)
 {
-    // Return is the start button's key wherever the focus is, except in a field: the fields
-    // answer it themselves (and pass it on).
+    // Return and the keypad's Enter are the start button's key wherever the focus is, except in
+    // a field: the fields answer them themselves (and pass them on).
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier && !qobject_cast<QLineEdit *>(focusWidget())) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain && !qobject_cast<QLineEdit *>(focusWidget())) {
         submit();
         return;
     }

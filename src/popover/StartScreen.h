@@ -5,6 +5,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <optional>
+
 class AppModel;
 class CompanionEyes;
 class DurationPicker;
@@ -92,6 +94,8 @@ private:
     QVBoxLayout *m_recentLayout = nullptr;
     QList<LinkButton *> m_recentRows;
     QStringList m_recentNames;
+    // The made-later rows the Tab order was last put in place with.
+    std::optional<QList<QWidget *>> m_chainedRows;
     DurationPicker *m_duration = nullptr;
     QWidget *m_kindSlot = nullptr;
     KindPicker *m_kind = nullptr;

@@ -88,7 +88,7 @@ WrapUpForm::WrapUpForm(AppModel &model, bool compact, QWidget *parent)
         m_nameLimit->hide();
         box->addWidget(m_nameLimit);
         connect(m_name, &QLineEdit::inputRejected, m_nameLimit, &QWidget::show);
-        connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
+        connect(m_name, &QLineEdit::textChanged, this, [this](const QString &text) {
             if (text.size() < StartText::taskLimit)
                 m_nameLimit->hide();
         });

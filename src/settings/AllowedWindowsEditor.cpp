@@ -2,6 +2,7 @@
 
 #include "companion/views/Symbol.h"
 #include "sensing/Domains.h"
+#include "settings/MinuteOfDayPicker.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -134,7 +135,8 @@ AllowedWindowsEditor::Row AllowedWindowsEditor::makeRow(const AllowedWindow &slo
         auto *label = new QLabel(title, row.widget);
         label->setTextFormat(Qt::PlainText);
         line->addWidget(label);
-        auto *edit = new QTimeEdit(row.widget);
+        // Its value on the accessibility bus is the minutes after midnight.
+        auto *edit = new MinuteOfDayPicker(row.widget);
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
         edit->setWrapping(true);
         edit->setAccessibleName(title);

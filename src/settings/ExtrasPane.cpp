@@ -438,7 +438,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
             m_forfeit->setText(text);
         }
     });
-    connect(m_forfeit, &QLineEdit::textEdited, &store, [&store](const QString &text) {
+    connect(m_forfeit, &QLineEdit::textChanged, &store, [&store](const QString &text) {
         if (store.stakeForfeit() != text)
             store.setStakeForfeit(text);
     });

@@ -9,6 +9,12 @@
 class MinuteOfDayPicker : public QTimeEdit
 {
     Q_OBJECT
+    // What a screen reader reads and sets, in minutes after midnight: Qt's face for a spin box
+    // asks for these properties by name, which a time field lacks.
+    Q_PROPERTY(int value READ minutes WRITE setValue NOTIFY minutesEdited)
+    Q_PROPERTY(int minimum READ minimum CONSTANT)
+    Q_PROPERTY(int maximum READ maximum CONSTANT)
+    Q_PROPERTY(int stepSize READ stepSize CONSTANT)
 
 public:
     explicit MinuteOfDayPicker(QWidget *parent = nullptr);
@@ -16,6 +22,11 @@ public:
     int minutes() const { return minutesOf(time()); }
     // Shows the value without announcing it.
     void setMinutes(int minutes);
+    // Picks the value as the user does: it is announced.
+    void setValue(int minutes) { setTime(timeOf(minutes)); }
+    static constexpr int minimum() { return 0; }
+    static constexpr int maximum() { return 24 * 60 - 1; }
+    static constexpr int stepSize() { return 1; }
 
     // Midnight plus that many minutes, on the clock face (1440 is midnight again).
     static QTime timeOf(int minutes);

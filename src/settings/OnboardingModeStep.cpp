@@ -5,6 +5,7 @@
 #include "companion/views/MicroLabel.h"
 #include "companion/views/Palette.h"
 #include "settings/CTA.h"
+#include "settings/MinuteOfDayPicker.h"
 #include "storage/SettingsStore.h"
 
 #include <QHBoxLayout>
@@ -224,7 +225,8 @@ OnboardingModeStep::OnboardingModeStep(SettingsStore &settings, std::function<vo
     row->addSpacing(10);
     row->addStretch(1);
     const auto timeField = [this](const QString &name) {
-        auto *field = new QTimeEdit(m_hours);
+        // Its value on the accessibility bus is the minutes after midnight.
+        auto *field = new MinuteOfDayPicker(m_hours);
         // Hours and minutes only, in the locale's order where its short format has no seconds.
         const QString format = QLocale().timeFormat(QLocale::ShortFormat);
         field->setDisplayFormat(format.contains(QLatin1Char('s')) ? QStringLiteral("HH:mm") : format);

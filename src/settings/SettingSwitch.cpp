@@ -23,7 +23,9 @@ SettingSwitch::SettingSwitch(const QString &title, const QString &description, Q
         + m_box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, m_box);
     m_description->setContentsMargins(indent, 0, 0, 0);
     column->addWidget(m_description);
-    connect(m_box, &QCheckBox::clicked, this, &SettingSwitch::clicked);
+    // On the box's state, not its click: a screen reader's toggle changes the state without
+    // clicking. The store moving the box goes through follow(), which says nothing.
+    connect(m_box, &QCheckBox::toggled, this, &SettingSwitch::switched);
 }
 
 SettingSwitch *SettingSwitch::bind(SettingsStore &store, Getter get, Setter set, Signal changed, const QString &title,
@@ -31,7 +33,7 @@ SettingSwitch *SettingSwitch::bind(SettingsStore &store, Getter get, Setter set,
 {
     auto *row = new SettingSwitch(title, description, parent);
     row->follow((store.*get)());
-    connect(row, &SettingSwitch::clicked, row, [&store, get, set](bool on) {
+    connect(row, &SettingSwitch::switched, row, [&store, get, set](bool on) {
         if ((store.*get)() != on)
             (store.*set)(on);
     });

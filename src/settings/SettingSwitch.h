@@ -8,9 +8,10 @@ class QCheckBox;
 class QLabel;
 
 // One feature switch of a settings form: a check box with its title and, under it, one
-// secondary sentence saying what the switch does. bind() ties it to a Boolean setting: a click
-// writes the store at once (only when the value differs), and the store's signal moves the box
-// without the box writing anything back.
+// secondary sentence saying what the switch does. bind() ties it to a Boolean setting: the user
+// switching it (a click, Space, a screen reader's press or toggle) writes the store at once
+// (only when the value differs), and the store's signal moves the box without the box writing
+// anything back.
 class SettingSwitch : public QWidget
 {
     Q_OBJECT
@@ -29,11 +30,12 @@ public:
     QLabel *description() const { return m_description; }
     void setDescription(const QString &text);
     bool isChecked() const;
-    // Moves the box without announcing a click.
+    // Moves the box without announcing a switch.
     void follow(bool on);
 
 signals:
-    void clicked(bool on);
+    // The user switched the box, whichever way.
+    void switched(bool on);
 
 private:
     QCheckBox *m_box = nullptr;

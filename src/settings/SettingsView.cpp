@@ -88,7 +88,9 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split);
 
-    connect(m_sidebar, &QListWidget::itemSelectionChanged, this, &SettingsView::sidebarChanged);
+    // On the row newly selected, whoever selected it: a click and the arrow keys make it current
+    // too, a screen reader's toggle only selects it, after emptying the selection.
+    connect(m_sidebar->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SettingsView::sidebarChanged);
     connect(&m_model, &AppModel::settingsPaneChanged, this, &SettingsView::follow);
     follow();
 }
@@ -112,28 +114,36 @@ void SettingsView::follow()
 {
     // Nothing chosen shows General, and its row is lit like any chosen one.
     const Pane shown = m_model.settingsPane().value_or(Pane::general);
-    m_following = true;
-    m_sidebar->setCurrentRow(int(shown), QItemSelectionModel::ClearAndSelect);
-    m_following = false;
+    selectRow(int(shown));
     showPane(shown);
 }
 
-void SettingsView::sidebarChanged()
+void SettingsView::sidebarChanged(const QItemSelection &chosen)
 {
     if (m_following)
         return;
-    const QList<QListWidgetItem *> selected = m_sidebar->selectedItems();
-    if (selected.isEmpty()) {
-        // A click below the last row empties a list's selection; a pane stays chosen here.
-        m_following = true;
-        m_sidebar->setCurrentRow(m_detail->currentIndex(), QItemSelectionModel::ClearAndSelect);
-        m_following = false;
+    const QModelIndexList rows = chosen.indexes();
+    const int row = rows.isEmpty() ? -1 : rows.first().row();
+    if (row < 0) {
+        // An emptied selection (a click below the last row, a toggle on the chosen row): a pane
+        // stays chosen here.
+        if (m_sidebar->selectedItems().isEmpty())
+            selectRow(m_detail->currentIndex());
         return;
     }
-    const Pane chosen = Pane(selected.first()->data(paneRole).toInt());
-    m_model.setSettingsPane(chosen);
-    // Unchanged in the model (the same row again) still shows the right page.
-    showPane(chosen);
+    const Pane pane = Pane(m_sidebar->item(row)->data(paneRole).toInt());
+    m_model.setSettingsPane(pane);
+    // The chosen row alone stays lit and current, so the arrow keys go on from it. Unchanged in
+    // the model (the same row again), the right page is still shown.
+    selectRow(int(pane));
+    showPane(pane);
+}
+
+void SettingsView::selectRow(int row)
+{
+    m_following = true;
+    m_sidebar->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    m_following = false;
 }
 
 void SettingsView::showPane(Pane pane)

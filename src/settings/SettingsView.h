@@ -2,6 +2,7 @@
 
 #include "settings/SettingsPane.h"
 
+#include <QItemSelection>
 #include <QList>
 #include <QWidget>
 
@@ -46,7 +47,9 @@ public:
 
 private:
     void follow();
-    void sidebarChanged();
+    void sidebarChanged(const QItemSelection &chosen);
+    // Selects the row alone and makes it current, without acting on it.
+    void selectRow(int row);
     void showPane(Pane pane);
 
     AppModel &m_model;

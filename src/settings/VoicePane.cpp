@@ -60,19 +60,29 @@ VoicePane::Confirm &confirmHook()
     return confirm;
 }
 
-bool askForFilthy(QWidget *parent)
+// Asks whether to turn on the filthy mode and returns at once: `agreed` runs on "Yes, I asked
+// for this". The question is window-modal rather than a loop of its own, so the click or the
+// screen reader's action that chose the segment is answered before the user answers.
+void askForFilthy(QWidget *parent, const std::function<void()> &agreed)
 {
-    if (confirmHook())
-        return confirmHook()(parent);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Turn on Filthy mode?"),
+    if (confirmHook()) {
+        if (confirmHook()(parent))
+            agreed();
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Turn on Filthy mode?"),
         QStringLiteral("Turn on Filthy mode?"), QMessageBox::Cancel, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(QStringLiteral("Explicit, vicious insults with full profanity, spoken out loud. Headphones "
-                                          "recommended. Not for shared screens."));
-    QPushButton *yes = box.addButton(QStringLiteral("Yes, I asked for this"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.exec();
-    return box.clickedButton() == yes;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QStringLiteral("Explicit, vicious insults with full profanity, spoken out loud. Headphones "
+                                           "recommended. Not for shared screens."));
+    QPushButton *yes = box->addButton(QStringLiteral("Yes, I asked for this"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(QMessageBox::Cancel);
+    QObject::connect(box, &QMessageBox::finished, parent, [box, yes, agreed] {
+        if (box->clickedButton() == yes)
+            agreed();
+    });
+    box->open();
 }
 
 // A step number of "How it works": the digits on a lime disc.
@@ -484,14 +494,12 @@ void VoicePane::silence()
 void VoicePane::chooseMode(VoiceMode mode)
 {
     SettingsStore &store = m_model.settings();
-    if (mode == VoiceMode::filthy && store.voiceMode() != VoiceMode::filthy) {
-        if (askForFilthy(this))
-            store.setVoiceMode(VoiceMode::filthy);
-    } else if (mode != store.voiceMode()) {
-        store.setVoiceMode(mode);
-    }
-    // A refused or unchanged choice: the segments show the stored mode again.
+    // Until the question is answered yes, the segments show the stored mode, not Filthy.
     followSettings();
+    if (mode == VoiceMode::filthy && store.voiceMode() != VoiceMode::filthy)
+        askForFilthy(this, [&store] { store.setVoiceMode(VoiceMode::filthy); });
+    else if (mode != store.voiceMode())
+        store.setVoiceMode(mode);
 }
 
 void VoicePane::followSettings()

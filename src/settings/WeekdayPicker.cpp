@@ -64,7 +64,9 @@ WeekdayPicker::WeekdayPicker(const QList<int> &order, QWidget *parent)
         chip->setText(shortName(day));
         chip->setAccessibleName(fullName(day));
         chip->setToolTip(fullName(day));
-        connect(chip, &QToolButton::clicked, this, [this, day] {
+        // On the chip's state, not its click: a screen reader's toggle changes the state without
+        // clicking; the picker's own redraws are quiet.
+        connect(chip, &QToolButton::toggled, this, [this, day] {
             // The list as last shown decides, not the chip's own toggled state.
             const QList<int> next = toggled(m_days, day);
             setDays(next);

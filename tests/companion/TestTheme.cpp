@@ -398,8 +398,19 @@ private slots:
         QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Session progress"));
         QCOMPARE(face->text(QAccessible::Value), QStringLiteral("-20 percent"));
         QCOMPARE(face->childCount(), 0);
+        // The bus reads a number too, held to 0 … 100, which a screen reader cannot change.
+        QAccessibleValueInterface *value = face->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toDouble(), 0.0);
+        QCOMPARE(value->minimumValue().toDouble(), 0.0);
+        QCOMPARE(value->maximumValue().toDouble(), 100.0);
         ticker.setProgress(0.75);
         QCOMPARE(face->text(QAccessible::Value), QStringLiteral("75 percent"));
+        QCOMPARE(value->currentValue().toDouble(), 75.0);
+        value->setCurrentValue(20.0);
+        QCOMPARE(ticker.progress(), 0.75);
+        ticker.setProgress(1.7);
+        QCOMPARE(value->currentValue().toDouble(), 100.0);
         Ticker broken(0, -3, Palette::lime());
         QCOMPARE(broken.ticks(), 0);
     }

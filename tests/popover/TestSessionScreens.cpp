@@ -34,9 +34,11 @@
 #include "storage/PlanStore.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QRegularExpression>
 #include <QTest>
@@ -193,6 +195,8 @@ private slots:
     void wrapUpCaretGoesToTheNextStep_data();
     void wrapUpCaretGoesToTheNextStep();
     void wrapUpPlanButton();
+    void wrapUpSavedHandsTheKeyboardOn_data();
+    void wrapUpSavedHandsTheKeyboardOn();
     void completionNextAndFinish();
     void pictures();
 };
@@ -1284,6 +1288,51 @@ void TestSessionScreens::wrapUpCaretGoesToTheNextStep()
     // Something left to do: the next step is what comes to be typed.
     form.chip(outcome)->click();
     QCOMPARE(form.nextField()->hasFocus(), caret);
+}
+
+// Saved from the keyboard, the form's Save goes away and the keyboard goes on to the button
+// under the form, as Tab would, not round to the top of the screen.
+void TestSessionScreens::wrapUpSavedHandsTheKeyboardOn_data()
+{
+    QTest::addColumn<bool>("breadcrumbs");
+    QTest::addColumn<bool>("fromTheField");
+    QTest::newRow("named by Save") << false << false;
+    QTest::newRow("named by Return") << false << true;
+    QTest::newRow("breadcrumb by Save") << true << false;
+    QTest::newRow("breadcrumb by Return") << true << true;
+}
+
+void TestSessionScreens::wrapUpSavedHandsTheKeyboardOn()
+{
+    QFETCH(bool, breadcrumbs);
+    QFETCH(bool, fromTheField);
+    Screen<CompleteView> screen([breadcrumbs](ModelRig &rig, AppModel &model) {
+        rig.settings->setStoredBreadcrumbs(breadcrumbs);
+        model.startSession(breadcrumbs ? QStringLiteral("Fix the budget") : QString(), 25, {}, {},
+            breadcrumbs ? SessionOrigin::typed : SessionOrigin::justGo, {});
+        rig.run(120);
+        model.endSession(true);
+    });
+    screen.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.view.get()));
+    WrapUpForm *form = screen.view->wrapUp();
+    QVERIFY(form);
+    QLineEdit *field = breadcrumbs ? form->nextField() : form->nameField();
+    if (breadcrumbs)
+        form->chip(Outcome::partly)->click();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Check March"));
+    if (fromTheField) {
+        QTest::keyClick(field, Qt::Key_Return);
+    } else {
+        form->saveButton()->setFocus();
+        QVERIFY(form->saveButton()->hasFocus());
+        QTest::keyClick(form->saveButton(), Qt::Key_Space);
+    }
+    QVERIFY(screen.model.wrapUpSaved() || !screen.view->wrapUp());
+    QWidget *keyboard = QApplication::focusWidget();
+    QVERIFY(keyboard);
+    QCOMPARE(keyboard, screen.view->breakButton());
 }
 
 void TestSessionScreens::wrapUpPlanButton()

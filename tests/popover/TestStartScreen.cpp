@@ -33,6 +33,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
+
 #include "UserActions.h"
 
 Q_DECLARE_METATYPE(std::optional<int>)
@@ -119,6 +121,8 @@ private slots:
     // The screen on a model.
     void returnStartsTheDraftOnce();
     void returnAwayFromTheFields();
+    void returnInTheMinutesField_data();
+    void returnInTheMinutesField();
     void returnAfterAnyLengthPath_data();
     void returnAfterAnyLengthPath();
     void blankDraftsStartNothing();
@@ -138,6 +142,7 @@ private slots:
     void noteFollowsThePersonality();
     void permissionNotice();
     void workdayLineSwitches();
+    void tabFollowsTheLayout();
 };
 
 void TestStartScreen::canStart_data()
@@ -487,18 +492,62 @@ void TestStartScreen::returnStartsTheDraftOnce()
 
 void TestStartScreen::returnAwayFromTheFields()
 {
-    // Return in the minutes field only settles the length.
-    Screen s([](ModelRig &rig) { rig.settings->setStoredTaskKinds(true); });
+    // Away from the fields, Return and the keypad's Enter are the start button's key.
+    for (const bool keypad : { false, true }) {
+        Screen s([](ModelRig &rig) { rig.settings->setStoredTaskKinds(true); });
+        s.typeTask(QStringLiteral("Write"));
+        QWidget *deep = s.screen->kindPicker()->deepButton();
+        deep->setFocus();
+        if (keypad)
+            QTest::keyClick(deep, Qt::Key_Enter, Qt::KeypadModifier);
+        else
+            QTest::keyClick(deep, Qt::Key_Return);
+        QVERIFY2(s.model().phase() == Phase::focus, keypad ? "keypad Enter" : "Return");
+        QCOMPARE(s.model().session()->task, QStringLiteral("Write"));
+    }
+}
+
+// A task, "Custom", the minutes typed over what the field held, then Return or the keypad's
+// Enter in the minutes field: the session starts with the length the field settles on.
+void TestStartScreen::returnInTheMinutesField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<int>("minutes");
+    for (const bool keypad : { false, true }) {
+        const char *key = keypad ? ", keypad Enter" : ", Return";
+        QTest::newRow(qPrintable(QStringLiteral("15") + QLatin1String(key))) << QStringLiteral("15") << keypad << 15;
+        QTest::newRow(qPrintable(QStringLiteral("35") + QLatin1String(key))) << QStringLiteral("35") << keypad << 35;
+        QTest::newRow(qPrintable(QStringLiteral("120") + QLatin1String(key))) << QStringLiteral("120") << keypad << 120;
+        QTest::newRow(qPrintable(QStringLiteral("999, held to 600") + QLatin1String(key)))
+            << QStringLiteral("999") << keypad << 600;
+    }
+}
+
+void TestStartScreen::returnInTheMinutesField()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, keypad);
+    QFETCH(int, minutes);
+    Screen s;
     s.typeTask(QStringLiteral("Write"));
     DurationPicker *picker = s.screen->durationPicker();
     QTest::mouseClick(picker->chips()[0], Qt::LeftButton);
-    QTest::keyClick(picker->minutesField(), Qt::Key_Return);
-    QVERIFY(s.model().phase() == Phase::idle);
-    // Elsewhere it is the start button's key.
-    s.screen->kindPicker()->deepButton()->setFocus();
-    QTest::keyClick(s.screen->kindPicker()->deepButton(), Qt::Key_Return);
+    QLineEdit *field = picker->minutesField();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, typed);
+    if (keypad)
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    else
+        QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(s.model().phase() == Phase::focus);
     QCOMPARE(s.model().session()->task, QStringLiteral("Write"));
+    QCOMPARE(s.model().session()->minutes, minutes);
+
+    // A second one leaves the session just begun alone.
+    const QUuid first = s.model().session()->id;
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(s.model().session()->id, first);
 }
 
 // Clicks on the length chips (by index: 0 is "Custom", then 25, 45, 60 and the open timer),
@@ -1014,6 +1063,67 @@ void TestStartScreen::workdayLineSwitches()
     s.rig.run(1);
     QCOMPARE(line->text(), QStringLiteral("Workday's over."));
     QCOMPARE(line->linkTitle(), QString());
+}
+
+// Tab goes through the screen as it reads, top to bottom and left to right within a row, rows
+// made later (plan items, recent tasks, the chips' contents) included.
+void TestStartScreen::tabFollowsTheLayout()
+{
+    Screen s([](ModelRig &rig) {
+        rig.settings->setStoredGuessTask(true);
+        rig.settings->setStoredBreadcrumbs(true);
+        rig.settings->setStoredDailyPlan(true);
+        rig.settings->setStoredTaskKinds(true);
+        rig.settings->setStoredJustGo(true);
+        rig.settings->setStoredAskFirstStep(true);
+    });
+    s.model().plan().leave(Breadcrumb {
+        QStringLiteral("Quarterly report"), Outcome::partly, QStringLiteral("Draw the charts"), s.rig.clock.now() });
+    s.model().setGuess(TaskGuess { QStringLiteral("Mail"), false, std::nullopt });
+    s.model().plan().add(QStringLiteral("Write the report"), 30, std::nullopt);
+    s.model().plan().add(QStringLiteral("Call the bank"), 25, std::nullopt);
+    s.model().history().addRecentTask(QStringLiteral("One"));
+    s.screen->resize(340, 1100);
+    QVERIFY(QTest::qWaitForWindowExposed(s.screen.get()));
+    QVERIFY(s.shows(s.screen->guessChip()));
+    QVERIFY(s.shows(s.screen->planPicker()));
+
+    QWidget *screen = s.screen.get();
+    auto stop = [screen](QWidget *widget) {
+        return widget != screen && screen->isAncestorOf(widget) && widget->isVisible() && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+    };
+    QList<QWidget *> stops;
+    for (QWidget *widget : screen->findChildren<QWidget *>()) {
+        if (stop(widget))
+            stops << widget;
+    }
+    QVERIFY(stops.size() > 10);
+    auto place = [screen](QWidget *widget) { return QRect(widget->mapTo(screen, QPoint(0, 0)), widget->size()); };
+    // Where Tab starts: the stop nearest the top, then the left.
+    QWidget *first = *std::min_element(stops.cbegin(), stops.cend(), [&](QWidget *a, QWidget *b) {
+        return std::pair(place(a).top(), place(a).left()) < std::pair(place(b).top(), place(b).left());
+    });
+    auto name = [](QWidget *widget) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+        return QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"")
+            + (face ? face->text(QAccessible::Name) : QString()) + QLatin1Char('"');
+    };
+    QList<QWidget *> visited { first };
+    for (QWidget *at = first->nextInFocusChain(); at != first; at = at->nextInFocusChain()) {
+        if (stop(at))
+            visited << at;
+    }
+    QCOMPARE(visited.size(), stops.size());
+    for (qsizetype i = 1; i < visited.size(); ++i) {
+        const QRect before = place(visited.at(i - 1));
+        const QRect after = place(visited.at(i));
+        const bool below = after.top() >= before.bottom() - 2;
+        const bool besideOnTheRight = after.top() < before.bottom() && after.bottom() > before.top()
+            && after.left() >= before.right() - 2;
+        QVERIFY2(below || besideOnTheRight,
+            qPrintable(name(visited.at(i - 1)) + QStringLiteral(" then ") + name(visited.at(i))));
+    }
 }
 
 QTEST_MAIN(TestStartScreen)

@@ -3,6 +3,8 @@
 #include "companion/views/Symbol.h"
 #include "engine/EngineFakes.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QListWidget>
 #include <QPointer>
 #include <QSignalSpy>
@@ -24,6 +26,8 @@ private slots:
     void theSidebarFollowsTheModel_data();
     void theSidebarFollowsTheModel();
     void aClickChoosesThePane();
+    void everyWayOfChoosingARowShowsItsPane_data();
+    void everyWayOfChoosingARowShowsItsPane();
     void aPaneStaysSelected();
     void theTitleBarNamesThePane();
     void sizes();
@@ -156,6 +160,73 @@ void TestSettingsView::aClickChoosesThePane()
     QTest::keyClick(sidebar, Qt::Key_Down);
     QVERIFY(m_model->settingsPane() == std::optional(SettingsPane::coaching));
     QCOMPARE(view.shownTitle(), QStringLiteral("Coaching"));
+}
+
+void TestSettingsView::everyWayOfChoosingARowShowsItsPane_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    // A click and a screen reader's actions on the row; the arrow keys go on from there.
+    for (const char *how : { "click", "toggle", "every action" }) {
+        QTest::newRow(qPrintable(QLatin1String(how) + QStringLiteral(", to Advanced")))
+            << how << int(SettingsPane::general) << int(SettingsPane::advanced);
+        QTest::newRow(qPrintable(QLatin1String(how) + QStringLiteral(", to Coaching")))
+            << how << int(SettingsPane::general) << int(SettingsPane::coaching);
+        QTest::newRow(qPrintable(QLatin1String(how) + QStringLiteral(", back to General")))
+            << how << int(SettingsPane::extras) << int(SettingsPane::general);
+    }
+}
+
+void TestSettingsView::everyWayOfChoosingARowShowsItsPane()
+{
+    QFETCH(QString, how);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    m_model->setSettingsPane(SettingsPane(from));
+    SettingsView view(*m_model);
+    view.resize(780, 580);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QListWidget *sidebar = view.sidebar();
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(sidebar);
+    QVERIFY(list);
+    QAccessibleInterface *row = list->child(to);
+    QVERIFY(row);
+    QCOMPARE(row->text(QAccessible::Name), sidebar->item(to)->text());
+    QAccessibleActionInterface *actions = row->actionInterface();
+    const QStringList offered = actions ? actions->actionNames() : QStringList();
+    QStringList ways;
+    if (how == QLatin1String("click"))
+        ways << how;
+    else if (how == QLatin1String("toggle"))
+        ways << QAccessibleActionInterface::toggleAction();
+    else
+        ways = offered;
+    QVERIFY(!ways.isEmpty());
+    for (const QString &way : ways) {
+        m_model->setSettingsPane(SettingsPane(from));
+        if (way == QLatin1String("click")) {
+            QTest::mouseClick(
+                sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(sidebar->item(to)).center());
+        } else {
+            QVERIFY2(offered.contains(way), qPrintable(offered.join(QLatin1Char(','))));
+            list->child(to)->actionInterface()->doAction(way);
+        }
+        QVERIFY2(m_model->settingsPane() == std::optional(SettingsPane(to)), qPrintable(way));
+        QVERIFY2(view.shownPane() == SettingsPane(to), qPrintable(way));
+        // The chosen row alone is lit, and is where the arrow keys go on from.
+        QCOMPARE(sidebar->selectedItems().size(), 1);
+        QCOMPARE(sidebar->selectedItems().first(), sidebar->item(to));
+        QCOMPARE(sidebar->currentRow(), to);
+        QVERIFY(list->child(to)->state().selected);
+        QVERIFY(!list->child(from)->state().selected);
+    }
+    sidebar->setFocus();
+    QTest::keyClick(sidebar, Qt::Key_Down);
+    QVERIFY(m_model->settingsPane() == std::optional(SettingsPane(to + 1)));
+    QVERIFY(view.shownPane() == SettingsPane(to + 1));
 }
 
 void TestSettingsView::aPaneStaysSelected()

@@ -2,16 +2,19 @@
 
 #include "Looks.h"
 #include "StoredSettings.h"
+#include "UserActions.h"
 #include "companion/VoiceLibrary.h"
 #include "settings/PaneForms.h"
 #include "settings/SettingSwitch.h"
 #include "settings/SettingsPane.h"
 #include "settings/SettingsView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -69,6 +72,8 @@ private slots:
     void segmentsWriteTheModeAndCaption_data();
     void segmentsWriteTheModeAndCaption();
     void filthyAsksFirst();
+    void filthyAsksWithoutWaiting_data();
+    void filthyAsksWithoutWaiting();
     void offDisablesVolumeAndSwitch();
     void volumeSliderWritesOnlyAChange();
     void rightNow_data();
@@ -334,6 +339,64 @@ void TestVoicePane::filthyAsksFirst()
     QTest::mouseClick(pane->modeSegment(VoiceMode::filthy), Qt::LeftButton);
     QCOMPARE(m_asked, 2);
     QCOMPARE(storedBytes(*m_rig), before);
+}
+
+// The question comes up and the click or the screen reader's action is answered at once, the
+// segments still on the stored mode; the answer decides.
+void TestVoicePane::filthyAsksWithoutWaiting_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("agree");
+    for (const char *how : { "click", "toggle", "press" }) {
+        QTest::newRow(qPrintable(QLatin1String(how) + QStringLiteral(", agreed"))) << how << true;
+        QTest::newRow(qPrintable(QLatin1String(how) + QStringLiteral(", refused"))) << how << false;
+    }
+}
+
+void TestVoicePane::filthyAsksWithoutWaiting()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, agree);
+    build();
+    // The real question, not the tests' stand-in.
+    VoicePane::setConfirm({});
+    m_settings->setVoiceMode(VoiceMode::brutal);
+    auto pane = openPane();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    QPushButton *filthy = pane->modeSegment(VoiceMode::filthy);
+    // A question that waits in a loop of its own holds the action until it is answered: the
+    // loop would run this, which notes it and answers no.
+    bool waited = false;
+    QTimer::singleShot(0, pane.get(), [&waited] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            waited = true;
+            box->reject();
+        }
+    });
+    QVERIFY(actOn(filthy, how));
+    QVERIFY(!waited);
+    QMessageBox *question = pane->findChild<QMessageBox *>();
+    QVERIFY(question);
+    QVERIFY(question->isVisible());
+    QVERIFY(m_settings->voiceMode() == VoiceMode::brutal);
+    QVERIFY(!filthy->isChecked());
+    QVERIFY(!accessiblyChecked(filthy));
+    QVERIFY(accessiblyChecked(pane->modeSegment(VoiceMode::brutal)));
+
+    QAbstractButton *answer = nullptr;
+    for (QAbstractButton *button : question->buttons()) {
+        const bool yes = button->text() == QStringLiteral("Yes, I asked for this");
+        if (yes == agree)
+            answer = button;
+    }
+    QVERIFY(answer);
+    answer->click();
+    QTRY_VERIFY(!pane->findChild<QMessageBox *>());
+    const VoiceMode now = agree ? VoiceMode::filthy : VoiceMode::brutal;
+    QVERIFY(m_settings->voiceMode() == now);
+    QCOMPARE(storedSettings(*m_rig).value(QStringLiteral("voiceMode")).toString(), toString(now));
+    QVERIFY(accessiblyChecked(pane->modeSegment(now)));
+    QCOMPARE(filthy->isChecked(), agree);
 }
 
 void TestVoicePane::offDisablesVolumeAndSwitch()

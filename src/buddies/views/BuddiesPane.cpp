@@ -69,7 +69,7 @@ BuddiesPane::BuddiesPane(AppModel &model, QWidget *parent)
     nameRow->addWidget(m_name, 1);
     rows->addLayout(nameRow);
     // Every keystroke is stored.
-    connect(m_name, &QLineEdit::textEdited, &store, [&store](const QString &text) { store.setBuddyName(text); });
+    connect(m_name, &QLineEdit::textChanged, &store, [&store](const QString &text) { store.setBuddyName(text); });
     connect(&store, &SettingsStore::buddyNameChanged, m_name, [this](const QString &name) {
         if (m_name->text() != name) {
             const QSignalBlocker quiet(m_name);

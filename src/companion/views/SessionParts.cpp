@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -321,6 +322,52 @@ void setText(QLabel *label, const QString &text)
 {
     if (label->text() != text)
         label->setText(text);
+}
+
+namespace {
+
+void collectStops(QWidget *widget, QWidget *screen, QList<QWidget *> &stops, QSet<QWidget *> &seen);
+
+void collectStops(QLayout *layout, QWidget *screen, QList<QWidget *> &stops, QSet<QWidget *> &seen)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget())
+            collectStops(widget, screen, stops, seen);
+        else if (QLayout *inner = item->layout())
+            collectStops(inner, screen, stops, seen);
+    }
+}
+
+void collectStops(QWidget *widget, QWidget *screen, QList<QWidget *> &stops, QSet<QWidget *> &seen)
+{
+    if (seen.contains(widget) || (widget != screen && widget->isWindow()))
+        return;
+    seen.insert(widget);
+    if (widget != screen && (widget->focusPolicy() & Qt::TabFocus || widget->focusProxy())) {
+        stops << widget;
+        // A field or a spin box is one stop, whatever it is made of.
+        if (widget->focusProxy() || widget->children().isEmpty())
+            return;
+    }
+    if (QLayout *layout = widget->layout())
+        collectStops(layout, screen, stops, seen);
+    // Children placed by hand, outside any layout, come after the laid-out ones.
+    for (QObject *child : widget->children()) {
+        if (auto *inner = qobject_cast<QWidget *>(child))
+            collectStops(inner, screen, stops, seen);
+    }
+}
+
+} // namespace
+
+void tabInLayoutOrder(QWidget *screen)
+{
+    QList<QWidget *> stops;
+    QSet<QWidget *> seen;
+    collectStops(screen, screen, stops, seen);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
 }
 
 void setShown(QWidget *widget, bool shown)

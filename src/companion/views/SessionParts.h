@@ -168,5 +168,10 @@ void add(QVBoxLayout *column, QLayout *layout, int above);
 // A row that comes and goes: `widget` in a holder that carries the space above it, so hiding the
 // holder takes the space away too. Show and hide the holder.
 QWidget *optional(QVBoxLayout *column, QWidget *widget, int above);
+// Puts the screen's Tab stops in the order its layouts show them, top to bottom and left to
+// right, hidden ones included, so they fall into place when they show. A stop made later (rows
+// rebuilt, a form added) joins the end of the chain; the screen calls this again once it is in
+// place.
+void tabInLayoutOrder(QWidget *screen);
 
 } // namespace SessionParts

@@ -16,12 +16,30 @@ constexpr qreal tickerHeight = 14;
 constexpr qreal knobSide = 12;
 constexpr qreal knobRing = 1.5;
 
-class TickerAccessible : public QAccessibleWidget
+// A read-only progress bar: its value, in percent of the session, is what the bus reads and
+// what its value changes announce.
+class TickerAccessible : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
     explicit TickerAccessible(Ticker *ticker)
         : QAccessibleWidget(ticker, QAccessible::ProgressBar)
     { }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override
+    {
+        return std::trunc(100 * Ticker::clamped(static_cast<const Ticker *>(widget())->progress()));
+    }
+    void setCurrentValue(const QVariant &) override { }
+    QVariant maximumValue() const override { return 100.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 0.0; }
 
     QString text(QAccessible::Text kind) const override
     {

@@ -1,0 +1,364 @@
+// Every control of every screen, acted on each way a user can: with the pointer or the keyboard,
+// and with each action its accessible face offers a screen reader, switch access or voice
+// control. Every way must leave the same saved settings, the same drafts and the same screen.
+// Each way is tried on a screen of its own, built afresh in a home of its own.
+
+#include "companion/views/Environment.h"
+#include "engine/EngineFakes.h"
+#include "popover/PopoverRoot.h"
+#include "settings/OnboardingView.h"
+#include "settings/SettingsView.h"
+#include "settings/StoredSettings.h"
+#include "settings/VoicePane.h"
+#include "storage/JarStore.h"
+#include "storage/PlanStore.h"
+#include "storage/SettingsStore.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleEditableTextInterface>
+#include <QAccessibleValueInterface>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMap>
+#include <QTest>
+
+namespace {
+
+// One screen in a home of its own.
+struct Screen
+{
+    std::unique_ptr<ModelRig> rig;
+    AppModel *model = nullptr;
+    std::unique_ptr<QWidget> shown;
+};
+
+// "settings:<pane>", "onboarding:<step>" or "popover:<route>"; `coach` turns every feature on
+// first, so the controls the panes hide behind a switch show.
+std::unique_ptr<Screen> open(const QString &name, bool coach)
+{
+    auto screen = std::make_unique<Screen>();
+    screen->rig = std::make_unique<ModelRig>();
+    if (coach) {
+        // Written as one file rather than setting by setting, each a write of its own: the
+        // screen is built many times over.
+        static const QByteArray coached = [] {
+            ModelRig once;
+            once.build().settings().apply(UsagePreset::coach);
+            QJsonObject stored = storedSettings(once);
+            stored.remove(QStringLiteral("buddyID"));
+            return QJsonDocument(stored).toJson();
+        }();
+        const QString path = screen->rig->defaults->filePath();
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(coached) != coached.size())
+            return nullptr;
+        file.close();
+        screen->rig->defaults = std::make_unique<UserDefaults>(path);
+    }
+    AppModel &model = screen->rig->build();
+    screen->model = &model;
+    const QString kind = name.section(QLatin1Char(':'), 0, 0);
+    const QString which = name.section(QLatin1Char(':'), 1);
+    if (kind == QLatin1String("settings")) {
+        model.setSettingsPane(*fromString<SettingsPane>(which));
+        auto view = std::make_unique<SettingsView>(model);
+        zyEnvironment(view.get(), model);
+        view->resize(780, 580);
+        screen->shown = std::move(view);
+    } else if (kind == QLatin1String("onboarding")) {
+        auto view = std::make_unique<OnboardingView>(
+            model, [] {}, which.toInt());
+        zyEnvironment(view.get(), model);
+        screen->shown = std::move(view);
+    } else {
+        model.jar().add(QStringLiteral("reply to Sam"));
+        model.plan().add(QStringLiteral("Budget"), 25, std::nullopt);
+        const QMap<QString, Route> routes { { QStringLiteral("main"), Route::main },
+            { QStringLiteral("later"), Route::later }, { QStringLiteral("plan"), Route::plan } };
+        model.setRoute(routes.value(which));
+        auto root = std::make_unique<PopoverRoot>();
+        zyEnvironment(root.get(), model);
+        root->adjustSize();
+        screen->shown = std::move(root);
+    }
+    screen->shown->show();
+    if (!QTest::qWaitForWindowExposed(screen->shown.get()))
+        return nullptr;
+    return screen;
+}
+
+// The kinds of control a way of acting applies to.
+enum class Kind {
+    choice, // a checkable button: a click
+    stepper, // a spin box, a time field or a slider: the arrow keys
+    field, // a one-line text field: typing
+};
+
+std::optional<Kind> kindOf(QAccessibleInterface *face)
+{
+    auto *widget = qobject_cast<QWidget *>(face->object());
+    if (!widget)
+        return std::nullopt;
+    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->isCheckable())
+        return Kind::choice;
+    if (face->valueInterface() && face->role() != QAccessible::ProgressBar && face->role() != QAccessible::ScrollBar)
+        return Kind::stepper;
+    if (qobject_cast<QLineEdit *>(widget) && !static_cast<QLineEdit *>(widget)->isReadOnly())
+        return Kind::field;
+    return std::nullopt;
+}
+
+// The controls a user reaches on the screen, in the accessible tree's order: the same list on
+// every fresh copy of a screen.
+void walk(QAccessibleInterface *face, QList<QAccessibleInterface *> &found)
+{
+    if (!face || !face->isValid())
+        return;
+    const QAccessible::State state = face->state();
+    if (state.invisible)
+        return;
+    if (!state.disabled && kindOf(face))
+        found << face;
+    // A list's rows, a combo box's and a spin box's parts are their own business.
+    const QAccessible::Role role = face->role();
+    if (role == QAccessible::List || role == QAccessible::ComboBox || role == QAccessible::SpinBox)
+        return;
+    for (int i = 0; i < face->childCount(); ++i)
+        walk(face->child(i), found);
+}
+
+QList<QAccessibleInterface *> controlsOf(const Screen &screen)
+{
+    QList<QAccessibleInterface *> found;
+    walk(QAccessible::queryAccessibleInterface(screen.shown.get()), found);
+    return found;
+}
+
+QString describe(QAccessibleInterface *face)
+{
+    return QString::fromLatin1(face->object()->metaObject()->className()) + QStringLiteral(" \"")
+        + face->text(QAccessible::Name) + QLatin1Char('"');
+}
+
+// What a way of acting left behind: the saved settings, the drafts, and what a screen reader
+// reads off every control of the screen.
+QString outcome(const Screen &screen)
+{
+    QStringList lines;
+    // Less the buddy identity each new home draws.
+    QJsonObject stored = storedSettings(*screen.rig);
+    stored.remove(QStringLiteral("buddyID"));
+    lines << QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact));
+    lines << QStringLiteral("draft: ") + screen.model->draftTask() + QLatin1Char('|') + screen.model->draftStep()
+            + QLatin1Char('|') + QString::number(screen.model->draftMinutes());
+    lines << QStringLiteral("phase: ") + QString::number(int(screen.model->phase()));
+    QList<QAccessibleInterface *> all;
+    std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *face) {
+        if (!face || !face->isValid() || face->state().invisible)
+            return;
+        all << face;
+        if (face->role() == QAccessible::List || face->role() == QAccessible::ComboBox)
+            return;
+        for (int i = 0; i < face->childCount(); ++i)
+            visit(face->child(i));
+    };
+    visit(QAccessible::queryAccessibleInterface(screen.shown.get()));
+    for (QAccessibleInterface *face : all) {
+        const QAccessible::State state = face->state();
+        QString line = QString::number(int(face->role())) + QLatin1Char(' ') + face->text(QAccessible::Name);
+        if (state.checkable)
+            line += state.checked ? QStringLiteral(" [x]") : QStringLiteral(" [ ]");
+        if (state.disabled)
+            line += QStringLiteral(" (disabled)");
+        if (QAccessibleValueInterface *value = face->valueInterface())
+            line += QStringLiteral(" = ") + value->currentValue().toString();
+        else if (face->role() == QAccessible::EditableText)
+            line += QStringLiteral(" = ") + face->text(QAccessible::Value);
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The first line that differs, for a readable failure.
+QString firstDifference(const QString &expected, const QString &actual)
+{
+    const QStringList a = expected.split(QLatin1Char('\n'));
+    const QStringList b = actual.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        if (a.value(i) != b.value(i))
+            return QStringLiteral("expected \"") + a.value(i) + QStringLiteral("\", got \"") + b.value(i)
+                + QLatin1Char('"');
+    }
+    return QString();
+}
+
+// Lets an action finish: a stock button's press clicks only once its animation is over.
+bool settle(QWidget *widget)
+{
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    if (button && !QTest::qWaitFor([button] { return !button->isDown(); }, 5000))
+        return false;
+    QCoreApplication::processEvents();
+    return true;
+}
+
+const QString typed = QStringLiteral("35");
+
+// Acts on the control `index` of the screen in one way; false when the control does not offer it.
+bool act(const Screen &screen, int index, const QString &how, const QVariant &value = {})
+{
+    QAccessibleInterface *face = controlsOf(screen).value(index);
+    if (!face)
+        return false;
+    auto *widget = static_cast<QWidget *>(face->object());
+    if (how == QLatin1String("click")) {
+        // Near the left end: a check box takes clicks on its box and title only.
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(std::min(8, widget->width() / 2), widget->height() / 2));
+    } else if (how == QLatin1String("up") || how == QLatin1String("down")) {
+        widget->setFocus();
+        QTest::keyClick(widget, how == QLatin1String("up") ? Qt::Key_Up : Qt::Key_Down);
+    } else if (how == QLatin1String("type")) {
+        widget->setFocus();
+        QTest::keyClicks(widget, typed);
+    } else if (how == QLatin1String("insert")) {
+        QAccessibleEditableTextInterface *text = face->editableTextInterface();
+        if (!text)
+            return false;
+        text->insertText(face->textInterface() ? face->textInterface()->characterCount() : 0, typed);
+    } else if (how == QLatin1String("set value")) {
+        QAccessibleValueInterface *values = face->valueInterface();
+        if (!values)
+            return false;
+        values->setCurrentValue(value);
+    } else {
+        QAccessibleActionInterface *actions = face->actionInterface();
+        if (!actions || !actions->actionNames().contains(how))
+            return false;
+        actions->doAction(how);
+    }
+    return settle(widget);
+}
+
+} // namespace
+
+class TestAccessibleActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyActionDoesWhatTheUserDoes_data();
+    void everyActionDoesWhatTheUserDoes();
+};
+
+void TestAccessibleActions::initTestCase()
+{
+    // Filthy's question is answered yes at once, whichever way its segment was chosen.
+    VoicePane::setConfirm([](QWidget *) { return true; });
+}
+
+void TestAccessibleActions::cleanupTestCase()
+{
+    VoicePane::setConfirm({});
+}
+
+void TestAccessibleActions::everyActionDoesWhatTheUserDoes_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("coach");
+    // Full coach shows every control the forms hide behind a switch; one way of a switch is
+    // enough to tell the paths apart.
+    for (SettingsPane pane : allCases<SettingsPane>())
+        QTest::newRow(qPrintable(QStringLiteral("settings ") + toString(pane)))
+            << (QStringLiteral("settings:") + toString(pane)) << true;
+    for (int step = 0; step < OnboardingView::steps(); ++step)
+        QTest::newRow(qPrintable(QStringLiteral("onboarding step ") + QString::number(step + 1)))
+            << (QStringLiteral("onboarding:") + QString::number(step)) << false;
+    QTest::newRow("mode step, full coach") << QStringLiteral("onboarding:3") << true;
+    QTest::newRow("popover start") << QStringLiteral("popover:main") << true;
+    QTest::newRow("popover jar") << QStringLiteral("popover:later") << true;
+    QTest::newRow("popover plan") << QStringLiteral("popover:plan") << true;
+}
+
+void TestAccessibleActions::everyActionDoesWhatTheUserDoes()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, coach);
+
+    std::unique_ptr<Screen> first = open(screen, coach);
+    QVERIFY(first);
+    const QList<QAccessibleInterface *> controls = controlsOf(*first);
+    QStringList wrong;
+    for (int i = 0; i < controls.size(); ++i) {
+        const QString what = describe(controls.at(i));
+        const Kind kind = *kindOf(controls.at(i));
+        // The user's own ways, each against the actions that must match it.
+        QList<std::pair<QString, QStringList>> ways;
+        switch (kind) {
+        case Kind::choice:
+            ways = { { QStringLiteral("click"),
+                { QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction() } } };
+            break;
+        case Kind::stepper:
+            ways = { { QStringLiteral("up"), { QAccessibleActionInterface::increaseAction() } },
+                { QStringLiteral("down"), { QAccessibleActionInterface::decreaseAction() } } };
+            break;
+        case Kind::field:
+            ways = { { QStringLiteral("type"), { QStringLiteral("insert") } } };
+            break;
+        }
+        // What a screen reader offers besides: every action it lists must be one of those.
+        const QStringList offered = controls.at(i)->actionInterface()
+            ? controls.at(i)->actionInterface()->actionNames()
+            : QStringList();
+        for (const QString &action : offered) {
+            bool known = action == QAccessibleActionInterface::setFocusAction()
+                || action == QAccessibleActionInterface::showMenuAction();
+            for (const auto &[way, actions] : ways)
+                known = known || actions.contains(action);
+            if (!known)
+                wrong << what + QStringLiteral(": offers \"") + action + QStringLiteral("\", which nothing checks");
+        }
+        for (const auto &[way, actions] : ways) {
+            std::unique_ptr<Screen> byUser = open(screen, coach);
+            QVERIFY(byUser);
+            QVERIFY2(act(*byUser, i, way), qPrintable(what));
+            const QString expected = outcome(*byUser);
+            QVariant valueAfter;
+            if (QAccessibleValueInterface *values = controlsOf(*byUser).value(i)->valueInterface())
+                valueAfter = values->currentValue();
+            byUser.reset();
+            QStringList tried = actions;
+            if (kind == Kind::stepper)
+                tried << QStringLiteral("set value");
+            for (const QString &action : tried) {
+                std::unique_ptr<Screen> byAction = open(screen, coach);
+                QVERIFY(byAction);
+                // Qt offers Increase and Decrease on a spin box alone, and no press on a radio
+                // button; a slider and a time field step through their value.
+                if (!act(*byAction, i, action, valueAfter)) {
+                    if (action == QStringLiteral("set value") || action == QStringLiteral("insert")
+                        || action == QAccessibleActionInterface::toggleAction())
+                        wrong << what + QStringLiteral(": no \"") + action + QLatin1Char('"');
+                    continue;
+                }
+                const QString actual = outcome(*byAction);
+                if (actual != expected)
+                    wrong << what + QStringLiteral(": \"") + action + QStringLiteral("\" unlike \"") + way
+                            + QStringLiteral("\": ") + firstDifference(expected, actual);
+            }
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TestAccessibleActions)
+#include "TestAccessibleActions.moc"
