@@ -395,26 +395,27 @@ void TestListEditors::slowIconsNeverHoldTheListLong()
     connect(&ticker, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     ticker.start();
 
+    // The slow files first, so that each has the short budget whatever order the rows ask in.
     AppListEditor editor;
+    editor.setRules(rules.mid(0, 3));
+    const auto settled = [&editor] {
+        const auto rows = editor.findChildren<QWidget *>("appRow");
+        for (const QWidget *row : rows) {
+            if (row->findChild<QLabel *>("appIcon")->property("putOff").toBool())
+                return false;
+        }
+        return true;
+    };
+    // Every slow file had its whole budget in the background, one after the other.
+    QTRY_VERIFY_WITH_TIMEOUT(AppIcon::decodings() >= 3 && settled(), 60000);
+    // The picture that follows gets a budget that holds the start of a helper on a loaded machine
+    // (the helper was stopped after each slow file), and comes in after them.
+    AppIcon::setBudget(30000, turnWaitMs);
     editor.setRules(rules);
     const auto rows = editor.findChildren<QWidget *>("appRow");
     QCOMPARE(rows.size(), 6);
     const auto label = [&](qsizetype n) { return rows.at(n)->findChild<QLabel *>("appIcon"); };
-    // Once the last slow file is with the helper, the picture that follows gets a budget that
-    // holds the start of a helper on a loaded machine.
-    QTRY_VERIFY_WITH_TIMEOUT(AppIcon::decodings() >= 3, 60000);
-    AppIcon::setBudget(30000, turnWaitMs);
-    // Every slow file had its whole budget in the background, one after the other, and every
-    // other icon came in after them.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (qsizetype n = 0; n < rows.size(); ++n) {
-                if (label(n)->property("putOff").toBool())
-                    return false;
-            }
-            return true;
-        }(),
-        60000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
     ticker.stop();
     for (qsizetype n = 0; n < 3; ++n)
         QVERIFY(label(n)->property("placeholder").toBool());
