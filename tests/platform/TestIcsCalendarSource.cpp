@@ -590,8 +590,9 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
     write(QStringLiteral("b-good.ics"),
         calendar("BEGIN:VEVENT\nUID:g\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Good\nEND:VEVENT\n"));
 
-    // A short budget keeps the test short; what matters is that it ends.
-    constexpr int budget = 1000;
+    // What matters is that it ends. The budget holds the start of the helper that follows the
+    // killed one, for the good file, on a loaded machine.
+    constexpr int budget = 5000;
     auto source = std::make_unique<IcsCalendarSource>(m_folder);
     source->setHelperBudget(budget);
     QSignalSpy changed(source.get(), &CalendarSource::eventsChanged);
@@ -666,8 +667,10 @@ void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges()
     QVERIFY(timer.elapsed() < 1000);
     QCOMPARE(m_source->reads(), 2);
 
-    // Once it changed, it is tried again, here by a helper that works.
+    // Once it changed, it is tried again, here by a helper that works, with a budget that holds
+    // its start on a loaded machine.
     m_source->setHelperProgram(HelperProcess::defaultProgram());
+    m_source->setHelperBudget(60000);
     write(QStringLiteral("cal.ics"), body + "\r\n");
     QCOMPARE(titles(around(utc(2024, 3, 4, 9))), QStringList { "Good" });
 }
@@ -904,6 +907,9 @@ void TestIcsCalendarSource::capsOnEventsRulesAndOccurrences()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
     const QDateTime from = utc(2024, 3, 4, 0);
     const QDateTime to = utc(2024, 3, 5, 0);
+    // The caps are counted, not timed: the budget holds tens of thousands of events read by a
+    // sanitized helper on a loaded machine.
+    m_source->setHelperBudget(60000);
     QCOMPARE(m_source->events(from, to).size(), expected);
 
     // Said once: asking again without a change reads nothing and says nothing.
