@@ -14,6 +14,8 @@
 #include "storage/PlanStore.h"
 #include "storage/SettingsStore.h"
 
+#include "UserActions.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -115,29 +117,12 @@ std::optional<Kind> kindOf(QAccessibleInterface *face)
     return std::nullopt;
 }
 
-// The controls a user reaches on the screen, in the accessible tree's order: the same list on
-// every fresh copy of a screen.
-void walk(QAccessibleInterface *face, QList<QAccessibleInterface *> &found)
-{
-    if (!face || !face->isValid())
-        return;
-    const QAccessible::State state = face->state();
-    if (state.invisible)
-        return;
-    if (!state.disabled && kindOf(face))
-        found << face;
-    // A list's rows, a combo box's and a spin box's parts are their own business.
-    const QAccessible::Role role = face->role();
-    if (role == QAccessible::List || role == QAccessible::ComboBox || role == QAccessible::SpinBox)
-        return;
-    for (int i = 0; i < face->childCount(); ++i)
-        walk(face->child(i), found);
-}
-
+// The controls of the screen a way of acting applies to.
 QList<QAccessibleInterface *> controlsOf(const Screen &screen)
 {
     QList<QAccessibleInterface *> found;
-    walk(QAccessible::queryAccessibleInterface(screen.shown.get()), found);
+    reachableControls(QAccessible::queryAccessibleInterface(screen.shown.get()),
+        [](QAccessibleInterface *face) { return kindOf(face).has_value(); }, found);
     return found;
 }
 
