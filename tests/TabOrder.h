@@ -54,8 +54,8 @@ inline QStringList tabOrderFaults(QWidget *screen, qsizetype least, bool fromScr
         const QRect before = place(visited.at(i - 1));
         const QRect after = place(visited.at(i));
         const bool below = after.top() >= before.bottom() - 2;
-        const bool besideOnTheRight = after.top() < before.bottom() && after.bottom() > before.top()
-            && after.left() >= before.right() - 2;
+        const bool besideOnTheRight
+            = after.top() < before.bottom() && after.bottom() > before.top() && after.left() >= before.right() - 2;
         if (!below && !besideOnTheRight)
             faults << name(visited.at(i - 1)) + QStringLiteral(" then ") + name(visited.at(i));
     }

@@ -1,12 +1,12 @@
 #include "panels/AchievementCard.h"
 
 #include "companion/views/AccessibleHidden.h"
+#include "companion/views/ContinuousCorners.h"
 #include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/MicroLabel.h"
 #include "companion/views/Palette.h"
 #include "companion/views/Symbol.h"
-#include "companion/views/ContinuousCorners.h"
 #include "engine/AppModel.h"
 #include "panels/CardAccessibility.h"
 #include "storage/Achievement.h"

@@ -25,8 +25,7 @@ void collect(const QWidget *widget, const QWidget *root, QStringList &words)
         const auto *child = qobject_cast<const QWidget *>(object);
         if (!child || child->isWindow() || !child->isVisibleTo(root) || isHiddenFromAccessibility(child)
             || (child->focusPolicy() != Qt::NoFocus && !child->property(wordsProperty).toBool())
-            || qobject_cast<const Eyes *>(child)
-            || qobject_cast<const Wordmark *>(child))
+            || qobject_cast<const Eyes *>(child) || qobject_cast<const Wordmark *>(child))
             continue;
         const bool label = qobject_cast<const QLabel *>(child);
         if (label || !child->accessibleName().isEmpty()) {

@@ -1,11 +1,11 @@
 #include "engine/EngineFakes.h"
 
 #include "companion/Voice.h"
+#include "panels/AchievementCard.h"
 #include "panels/CaptureModel.h"
 #include "panels/CardAccessibility.h"
 #include "panels/EggBubble.h"
 #include "panels/PanelCoordinator.h"
-#include "panels/AchievementCard.h"
 #include "panels/PokeBubble.h"
 #include "panels/QuickCaptureView.h"
 #include "panels/ScaleFade.h"
