@@ -212,7 +212,10 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
         });
     }
 
-    if (!m_model->settings().hasOnboarded() || arguments.contains(QStringLiteral("--onboarding")))
+    // A settings file the disk failed to read is not a new user's: the notice says what
+    // happened, and answers to onboarding could not be saved anyway.
+    const bool newUser = !m_model->settings().hasOnboarded() && !m_model->settings().fileNotRead();
+    if (newUser || arguments.contains(QStringLiteral("--onboarding")))
         WindowManager::shared().showOnboarding();
 
     // Links this launch was started with.

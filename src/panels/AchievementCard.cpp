@@ -1,20 +1,58 @@
 #include "panels/AchievementCard.h"
 
 #include "companion/views/AccessibleHidden.h"
+#include "companion/views/ContinuousCorners.h"
+#include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/MicroLabel.h"
 #include "companion/views/Palette.h"
 #include "companion/views/Symbol.h"
 #include "engine/AppModel.h"
+#include "panels/CardAccessibility.h"
 #include "storage/Achievement.h"
 
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
+
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 namespace {
+
+// The card as a screen reader meets it: a button named by what the card says, whose press puts
+// the card away as a click does.
+class CardAccessible : public QAccessibleWidget
+{
+public:
+    explicit CardAccessible(AchievementCard *card)
+        : QAccessibleWidget(card, QAccessible::Button)
+    { }
+
+    QStringList actionNames() const override
+    {
+        return QStringList { pressAction() } + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            static_cast<AchievementCard *>(widget())->dismiss();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface *cardFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("AchievementCard"))
+        return new CardAccessible(static_cast<AchievementCard *>(object));
+    return nullptr;
+}
 
 // The trophy's symbol on a lime disc with an ink ring.
 class Badge : public QWidget
@@ -81,6 +119,9 @@ AchievementCard::AchievementCard(
     : PanelChrome(Palette::paper(), 16, parent)
     , m_model(model)
 {
+    // Before anything names the card: the first question about it makes its face for good.
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(cardFactory); });
     setFixedWidth(cardWidth);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
@@ -114,6 +155,15 @@ AchievementCard::AchievementCard(
              static_cast<QWidget *>(m_description) })
         hideFromAccessibility(part);
     setCursor(Qt::PointingHandCursor);
+    // The card key reaches it as it reaches another card's first button; its words are still
+    // the card's, read out when it comes.
+    setFocusPolicy(Qt::TabFocus);
+    CardAccessibility::readAsWords(this);
+}
+
+void AchievementCard::dismiss()
+{
+    m_model.dismissNudge();
 }
 
 QSize AchievementCard::sizeHint() const
@@ -130,6 +180,44 @@ QSize AchievementCard::minimumSizeHint() const
     return sizeHint();
 }
 
+void AchievementCard::paintEvent(QPaintEvent *event)
+{
+    PanelChrome::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        FocusRing::draw(painter, continuousRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), radius() - 3));
+    }
+}
+
+void AchievementCard::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+        if (!event->isAutoRepeat())
+            dismiss();
+        event->accept();
+        return;
+    default:
+        PanelChrome::keyPressEvent(event);
+    }
+}
+
+void AchievementCard::focusInEvent(QFocusEvent *event)
+{
+    PanelChrome::focusInEvent(event);
+    update();
+}
+
+void AchievementCard::focusOutEvent(QFocusEvent *event)
+{
+    PanelChrome::focusOutEvent(event);
+    update();
+}
+
 void AchievementCard::mousePressEvent(QMouseEvent *event)
 {
     // Taken here, so the release that follows comes to the card.
@@ -139,7 +227,7 @@ void AchievementCard::mousePressEvent(QMouseEvent *event)
 void AchievementCard::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        m_model.dismissNudge();
+        dismiss();
         event->accept();
         return;
     }

@@ -11,7 +11,9 @@ class MicroLabel;
 class QLabel;
 
 // A trophy just earned: its badge, "UNLOCKED", its title and what earned it. No buttons: a
-// click anywhere puts it away, and it goes by itself a few seconds later.
+// click anywhere puts it away, and it goes by itself a few seconds later. The card is its own
+// Tab stop, so the card key reaches it: Space or Return puts it away, and a screen reader's
+// press does as a click does.
 class AchievementCard : public PanelChrome
 {
     Q_OBJECT
@@ -35,7 +37,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Puts the card away, however the user asked.
+    void dismiss();
+
 protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 

@@ -14,6 +14,8 @@
 
 namespace {
 
+const char *const wordsProperty = "zyCardWords";
+
 // The words under `widget`, in the order the card stacks them: labels, and the elements that
 // read as one (a trophy's row, a headline cut to fit); the controls have names of their own and
 // the eyes and the wordmark are the card's header, not its words.
@@ -22,8 +24,8 @@ void collect(const QWidget *widget, const QWidget *root, QStringList &words)
     for (const QObject *object : widget->children()) {
         const auto *child = qobject_cast<const QWidget *>(object);
         if (!child || child->isWindow() || !child->isVisibleTo(root) || isHiddenFromAccessibility(child)
-            || child->focusPolicy() != Qt::NoFocus || qobject_cast<const Eyes *>(child)
-            || qobject_cast<const Wordmark *>(child))
+            || (child->focusPolicy() != Qt::NoFocus && !child->property(wordsProperty).toBool())
+            || qobject_cast<const Eyes *>(child) || qobject_cast<const Wordmark *>(child))
             continue;
         const bool label = qobject_cast<const QLabel *>(child);
         if (label || !child->accessibleName().isEmpty()) {
@@ -74,6 +76,11 @@ void install()
 {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(cardPanelFactory); });
+}
+
+void readAsWords(QWidget *element)
+{
+    element->setProperty(wordsProperty, true);
 }
 
 QString textOf(const QWidget *root)

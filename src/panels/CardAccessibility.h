@@ -16,6 +16,9 @@ void install();
 // (a label cut with "…" gives its full text), without its controls, its header (eyes and
 // wordmark) and the decoration screen readers skip.
 QString textOf(const QWidget *root);
+// Marks an element that takes the keyboard yet whose name is the card's own words (a trophy's
+// card, which is its own way to put it away): textOf reads it rather than skip it as a control.
+void readAsWords(QWidget *element);
 // Says to the screen reader that the card panel shows a card: on its first show and whenever a
 // new card replaces the one it showed.
 void announce(QWidget *panel);

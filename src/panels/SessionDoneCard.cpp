@@ -98,6 +98,9 @@ void SessionDoneCard::refresh()
         m_wrapUp = new WrapUpForm(m_model, true, m_wrapUpSlot);
         m_wrapUpSlot->layout()->addWidget(m_wrapUp);
         m_wrapUpSlot->show();
+        // Made after the buttons under it: its fields and Save come before them, so the card
+        // key lands on its first field and Tab goes down the card.
+        SessionParts::tabInLayoutOrder(this);
     } else if (!wanted) {
         dropWrapUp();
     }

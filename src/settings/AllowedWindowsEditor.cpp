@@ -2,6 +2,7 @@
 
 #include "companion/views/Symbol.h"
 #include "sensing/Domains.h"
+#include "settings/ComboChoice.h"
 #include "settings/MinuteOfDayPicker.h"
 
 #include <QComboBox>
@@ -162,6 +163,7 @@ AllowedWindowsEditor::Row AllowedWindowsEditor::makeRow(const AllowedWindow &slo
     fill(row, slot);
 
     const QUuid id = slot.id;
+    ComboChoice::followList(row.target);
     connect(row.target, &QComboBox::activated, this, [this, combo = row.target, id](int index) {
         const QString key = combo->itemData(index).toString();
         const QString label = labelFor(currentTargets(), key);

@@ -9,6 +9,7 @@
 #include "engine/AppModel.h"
 #include "platform/DatePatterns.h"
 #include "sensing/WorkdayEngine.h"
+#include "settings/ComboChoice.h"
 #include "settings/FormStyle.h"
 #include "settings/PaneHeader.h"
 #include "settings/SettingSwitch.h"
@@ -345,6 +346,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     m_accessoryNote = FormStyle::caption(
         QStringLiteral("Accessories are unlocked by trophies, so they need Streaks and trophies on."), box);
     rows->addWidget(m_accessoryNote);
+    ComboChoice::followList(m_wearing);
     connect(m_wearing, &QComboBox::activated, &store, [this, &store](int row) {
         const QString value = m_wearing->itemData(row).toString();
         if (store.eyeAccessory() != value)
@@ -478,6 +480,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     previewRow->addWidget(m_previewSound);
     rows->addLayout(previewRow);
     connect(m_previewSound, &QPushButton::clicked, this, [this] { m_model.previewAmbient(); });
+    ComboChoice::followList(m_sound);
     connect(m_sound, &QComboBox::activated, &store, [this, &store](int row) {
         const std::optional<AmbientSound> sound = fromString<AmbientSound>(m_sound->itemData(row).toString());
         if (sound && store.ambient() != *sound)

@@ -3,6 +3,7 @@
 #include "engine/AppModel.h"
 #include "engine/Panels.h"
 #include "settings/AppListEditor.h"
+#include "settings/ComboChoice.h"
 #include "settings/DelaySlider.h"
 #include "settings/DomainListEditor.h"
 #include "settings/FormGroup.h"
@@ -62,6 +63,7 @@ FocusPane::FocusPane(AppModel &model, QWidget *parent)
     m_custom = new LabelledStepper(QStringLiteral("Custom length %1 min"), 5, 600, 5, this);
     m_custom->setObjectName(QStringLiteral("customLength"));
     rows->addWidget(m_custom);
+    ComboChoice::followList(m_duration);
     connect(m_duration, &QComboBox::activated, this, [this, &store](int index) {
         const int choice = m_duration->itemData(index).toInt();
         const int minutes = choice == ListEdits::customChoice ? ListEdits::customPick(store.customMinutes()) : choice;
@@ -130,6 +132,7 @@ FocusPane::FocusPane(AppModel &model, QWidget *parent)
         m_hint->setCurrentIndex(m_hint->findData(int(placement)));
     };
     showHint(store.hintPlacement());
+    ComboChoice::followList(m_hint);
     connect(m_hint, &QComboBox::activated, this, [this, &store](int index) {
         const auto placement = HintPlacement(m_hint->itemData(index).toInt());
         if (store.hintPlacement() != placement)
@@ -159,6 +162,7 @@ FocusPane::FocusPane(AppModel &model, QWidget *parent)
         m_cleanup->setCurrentIndex(m_cleanup->findData(int(cleanup)));
     };
     showCleanup(store.backToWorkCleanup());
+    ComboChoice::followList(m_cleanup);
     connect(m_cleanup, &QComboBox::activated, this, [this, &store](int index) {
         const auto cleanup = DistractionCleanup(m_cleanup->itemData(index).toInt());
         if (store.backToWorkCleanup() != cleanup)

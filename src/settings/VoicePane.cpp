@@ -7,6 +7,7 @@
 #include "companion/views/Palette.h"
 #include "companion/views/Symbol.h"
 #include "engine/AppModel.h"
+#include "settings/ComboChoice.h"
 #include "settings/FormStyle.h"
 #include "settings/OnboardingPersonalityStep.h"
 #include "settings/PaneHeader.h"
@@ -378,6 +379,7 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
     characterLine->addWidget(m_character);
     characterLine->addStretch(1);
     rows->addLayout(characterLine);
+    ComboChoice::followList(m_character);
     connect(m_character, &QComboBox::activated, this, [this](int index) {
         m_testPack = Personality(m_character->itemData(index).toInt());
         buildTryIt();

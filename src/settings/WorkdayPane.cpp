@@ -3,6 +3,7 @@
 #include "companion/views/FileDialogIcons.h"
 #include "engine/AppModel.h"
 #include "sensing/CalendarWatcher.h"
+#include "settings/ComboChoice.h"
 #include "settings/FormStyle.h"
 #include "settings/KeywordListEditor.h"
 #include "settings/MinuteOfDayPicker.h"
@@ -257,6 +258,7 @@ WorkdayPane::WorkdayPane(AppModel &model, QWidget *parent)
     };
     showCheckIns();
     connect(&store, &SettingsStore::checkInMinutesChanged, m_checkIns, showCheckIns);
+    ComboChoice::followList(m_checkIns);
     connect(m_checkIns, &QComboBox::activated, &store, [this, &store](int row) {
         const int minutes = m_checkIns->itemData(row).toInt();
         if (store.checkInMinutes() != minutes)

@@ -170,6 +170,10 @@ public:
     // The store over the standard domain, built on first use.
     static SettingsStore &shared();
 
+    // Whether the settings file is there but the system failed to read it: every setting is
+    // its default for this run, and nothing is saved.
+    bool fileNotRead() const { return m_defaults.fileNotRead(); }
+
 #define ZY_DECLARE_SETTING(Type, name, Name, key, Rule, def)                                                           \
     Type name() const                                                                                                  \
     {                                                                                                                  \

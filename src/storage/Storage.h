@@ -161,6 +161,8 @@ public:
     // Before each save: whether the file may be written now. When it may not, the save is
     // refused (Storage::refuseSave) with the reason.
     bool maySave(const QString &path);
+    // Whether the file was there but the system failed to read it.
+    bool notRead() const { return m_hold == Hold::notRead; }
 
 private:
     enum class Hold { none, notMoved, notRead };

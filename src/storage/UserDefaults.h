@@ -69,6 +69,9 @@ public:
     // with the next change; Storage reports the first failure of the file.
     bool flush();
     bool hasUnsavedChanges() const { return m_dirty; }
+    // Whether the file is there but the system failed to read it: the values are the defaults
+    // for this run, and nothing is saved into the file.
+    bool fileNotRead() const { return m_guard.notRead(); }
 
 private:
     void load();

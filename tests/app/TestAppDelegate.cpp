@@ -8,6 +8,11 @@
 #include "storage/HistoryStore.h"
 
 #include "storage/JarStore.h"
+#include "storage/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -34,6 +39,8 @@ private slots:
     void reduceMotionFollowsTheDesktop();
     void hotKeysFollowTheMapButNotWhileRecording();
     void settingsClosesThePopover();
+    void onboardingOpensForANewUserOnly_data();
+    void onboardingOpensForANewUserOnly();
 };
 
 void TestAppDelegate::underATestRunnerNothingIsBuilt_data()
@@ -274,6 +281,48 @@ void TestAppDelegate::settingsClosesThePopover()
     QVERIFY(delegate.status()->popoverShowing());
     delegate.openSettings();
     QVERIFY(!delegate.status()->popoverShowing());
+}
+
+void TestAppDelegate::onboardingOpensForANewUserOnly_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("no settings yet") << QString() << false << true;
+    QTest::newRow("onboarded") << QStringLiteral("{\"hasOnboarded\": true}") << false << false;
+    // The disk fails to read the file (this process's own memory, whose first page is never
+    // mapped: reading it fails with EIO): the user is not new, and the notice tells them.
+    QTest::newRow("settings not read") << QStringLiteral("unread") << false << false;
+    QTest::newRow("settings not read, onboarding asked for") << QStringLiteral("unread") << true << true;
+}
+
+void TestAppDelegate::onboardingOpensForANewUserOnly()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, asked);
+    QFETCH(bool, shown);
+    QStringList arguments { QStringLiteral("zy") };
+    if (asked)
+        arguments << QStringLiteral("--onboarding");
+    Launcher launcher(arguments);
+    const QString path = launcher.rig.defaults->filePath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    if (file == QLatin1String("unread")) {
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    } else if (!file.isEmpty()) {
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        QVERIFY(written.write(file.toUtf8()) == file.toUtf8().size());
+    }
+    launcher.launch.makeModel = [&launcher, path] {
+        ++launcher.modelsMade;
+        launcher.rig.defaults = std::make_unique<UserDefaults>(path);
+        launcher.rig.build();
+        return std::move(launcher.rig.model);
+    };
+    QVERIFY(launcher.delegate().applicationDidFinishLaunching() == AppDelegate::Outcome::running);
+    QCOMPARE(launcher.rig.settings->fileNotRead(), file == QLatin1String("unread"));
+    QCOMPARE(WindowManager::shared().onboardingView() != nullptr, shown);
 }
 
 QTEST_MAIN(TestAppDelegate)

@@ -16,6 +16,8 @@
 #include "popover/WrapUpForm.h"
 #include "storage/ProgressStore.h"
 
+#include "TabOrder.h"
+
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -134,6 +136,8 @@ private slots:
     void sessionDoneKeepsALongTaskShort();
     void wrapUpFormWhenWanted_data();
     void wrapUpFormWhenWanted();
+    void wrapUpFormTabsInLayoutOrder_data();
+    void wrapUpFormTabsInLayoutOrder();
     void finishGoesIdleBeforeTheCardGoes();
     void anotherRound();
     void anotherRoundWithoutANameKeepsTheCard();
@@ -565,6 +569,35 @@ void TestBreakCards::wrapUpFormWhenWanted()
         rig.m().setLastCompleted(same);
         QCOMPARE(card.wrapUpForm(), kept.data());
     }
+}
+
+void TestBreakCards::wrapUpFormTabsInLayoutOrder_data()
+{
+    QTest::addColumn<bool>("later");
+    QTest::newRow("wanted from the start") << false;
+    QTest::newRow("wanted once the card shows") << true;
+}
+
+// The form's fields and Save come where the card shows them, before the buttons under it: the
+// card key lands on its first field, and Tab goes down the card.
+void TestBreakCards::wrapUpFormTabsInLayoutOrder()
+{
+    QFETCH(bool, later);
+    Rig rig;
+    // Unnamed, the session wants the form at once; named, once breadcrumbs are switched on.
+    rig.settings->setStoredBreadcrumbs(false);
+    rig.completed(later ? task : QString());
+    SessionDoneCard card(rig.m());
+    show(card);
+    QCOMPARE(card.wrapUpForm() != nullptr, !later);
+    if (later)
+        rig.settings->setStoredBreadcrumbs(true);
+    QVERIFY(card.wrapUpForm());
+    card.adjustSize();
+    QCoreApplication::processEvents();
+    QVERIFY(card.wrapUpForm()->isVisible());
+    const QStringList faults = tabOrderFaults(&card, 4, true);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 void TestBreakCards::finishGoesIdleBeforeTheCardGoes()

@@ -1,6 +1,7 @@
 #include "engine/EngineFakes.h"
 
 #include "companion/Voice.h"
+#include "panels/AchievementCard.h"
 #include "panels/CaptureModel.h"
 #include "panels/CardAccessibility.h"
 #include "panels/EggBubble.h"
@@ -12,6 +13,7 @@
 #include "storage/JarStore.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -96,6 +98,8 @@ private slots:
     void bubblesLetClicksThroughAndCardsSayWhatTheyAre();
     void everyWindowNamesTheProgramOnce();
     void theCardKeyReachesTheCardUp();
+    void aTrophyCardGoesByKeyOrScreenReader_data();
+    void aTrophyCardGoesByKeyOrScreenReader();
     void aCardIsReadOutAsItComes();
 
     void captureFilesTheTrimmedTextAndConfirms();
@@ -362,6 +366,49 @@ void TestPanelCoordinator::theCardKeyReachesTheCardUp()
         QCOMPARE(windows.activated.last(), quint64(99));
     }
     FloatingPanel::setWindows(nullptr);
+}
+
+void TestPanelCoordinator::aTrophyCardGoesByKeyOrScreenReader_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Space") << QStringLiteral("space");
+    QTest::newRow("Return") << QStringLiteral("return");
+    QTest::newRow("a screen reader's press") << QStringLiteral("press");
+}
+
+// A trophy's card has no buttons: the card itself is the stop the card key reaches, and it goes
+// as it goes on a click, whichever way the user puts it away.
+void TestPanelCoordinator::aTrophyCardGoesByKeyOrScreenReader()
+{
+    QFETCH(QString, how);
+    FakePanelWindows windows;
+    FloatingPanel::setWindows(&windows);
+    const auto restore = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
+    Rig rig;
+    rig.app().showNudge(NudgeKind::achievement(QStringLiteral("research"), std::nullopt));
+    FloatingPanel *nudge = rig.panel(Which::nudge);
+    QVERIFY(rig.shown(Which::nudge));
+    auto *card = nudge->findChild<AchievementCard *>();
+    QVERIFY(card);
+    // Its words are still what the panel's alert says.
+    QVERIFY(QAccessible::queryAccessibleInterface(nudge)->text(QAccessible::Name).contains(
+        QStringLiteral("Actually research")));
+
+    QVERIFY(rig.coordinator->reachCard());
+    QTRY_VERIFY(nudge->hasKeyboard());
+    QTRY_COMPARE(QApplication::focusWidget(), card);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card);
+    QCOMPARE(face->role(), QAccessible::Button);
+    QVERIFY(face->text(QAccessible::Name).contains(QStringLiteral("Actually research")));
+    if (how == QLatin1String("press")) {
+        QVERIFY(face->actionInterface());
+        QVERIFY(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        QTest::keyClick(card, how == QLatin1String("space") ? Qt::Key_Space : Qt::Key_Return);
+    }
+    QVERIFY(!rig.app().nudge());
+    QTRY_VERIFY(!rig.shown(Which::nudge));
 }
 
 // A card panel is an alert named by what the card says, and a screen reader is told of each

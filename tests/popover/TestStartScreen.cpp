@@ -1,5 +1,7 @@
 #include "popover/StartScreen.h"
 
+#include "TabOrder.h"
+
 #include "companion/Voice.h"
 #include "companion/views/ChoiceChip.h"
 #include "companion/views/Fonts.h"
@@ -1088,42 +1090,8 @@ void TestStartScreen::tabFollowsTheLayout()
     QVERIFY(s.shows(s.screen->guessChip()));
     QVERIFY(s.shows(s.screen->planPicker()));
 
-    QWidget *screen = s.screen.get();
-    auto stop = [screen](QWidget *widget) {
-        return widget != screen && screen->isAncestorOf(widget) && widget->isVisible() && widget->isEnabled()
-            && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
-    };
-    QList<QWidget *> stops;
-    for (QWidget *widget : screen->findChildren<QWidget *>()) {
-        if (stop(widget))
-            stops << widget;
-    }
-    QVERIFY(stops.size() > 10);
-    auto place = [screen](QWidget *widget) { return QRect(widget->mapTo(screen, QPoint(0, 0)), widget->size()); };
-    // Where Tab starts: the stop nearest the top, then the left.
-    QWidget *first = *std::min_element(stops.cbegin(), stops.cend(), [&](QWidget *a, QWidget *b) {
-        return std::pair(place(a).top(), place(a).left()) < std::pair(place(b).top(), place(b).left());
-    });
-    auto name = [](QWidget *widget) {
-        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
-        return QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"")
-            + (face ? face->text(QAccessible::Name) : QString()) + QLatin1Char('"');
-    };
-    QList<QWidget *> visited { first };
-    for (QWidget *at = first->nextInFocusChain(); at != first; at = at->nextInFocusChain()) {
-        if (stop(at))
-            visited << at;
-    }
-    QCOMPARE(visited.size(), stops.size());
-    for (qsizetype i = 1; i < visited.size(); ++i) {
-        const QRect before = place(visited.at(i - 1));
-        const QRect after = place(visited.at(i));
-        const bool below = after.top() >= before.bottom() - 2;
-        const bool besideOnTheRight = after.top() < before.bottom() && after.bottom() > before.top()
-            && after.left() >= before.right() - 2;
-        QVERIFY2(below || besideOnTheRight,
-            qPrintable(name(visited.at(i - 1)) + QStringLiteral(" then ") + name(visited.at(i))));
-    }
+    const QStringList faults = tabOrderFaults(s.screen.get(), 11);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestStartScreen)

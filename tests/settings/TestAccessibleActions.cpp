@@ -14,11 +14,15 @@
 #include "storage/PlanStore.h"
 #include "storage/SettingsStore.h"
 
+#include "UserActions.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleEditableTextInterface>
+#include <QAccessibleTableInterface>
 #include <QAccessibleValueInterface>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +43,7 @@ struct Screen
 };
 
 // "settings:<pane>", "onboarding:<step>" or "popover:<route>"; `coach` turns every feature on
-// first, so the controls the panes hide behind a switch show.
+// first, so the controls the panes hide behind a switch show, and adds a slot of allowed time.
 std::unique_ptr<Screen> open(const QString &name, bool coach)
 {
     auto screen = std::make_unique<Screen>();
@@ -49,7 +53,12 @@ std::unique_ptr<Screen> open(const QString &name, bool coach)
         // screen is built many times over.
         static const QByteArray coached = [] {
             ModelRig once;
-            once.build().settings().apply(UsagePreset::coach);
+            SettingsStore &settings = once.build().settings();
+            settings.apply(UsagePreset::coach);
+            // And a slot of allowed time, so its row shows.
+            settings.setStoredAllowedWindowsOn(true);
+            settings.setAllowedWindows({ AllowedWindow { QUuid::createUuid(), QStringLiteral("*"),
+                QStringLiteral("Anything distracting"), 12 * 60, 13 * 60 } });
             QJsonObject stored = storedSettings(once);
             stored.remove(QStringLiteral("buddyID"));
             return QJsonDocument(stored).toJson();
@@ -99,6 +108,7 @@ enum class Kind {
     choice, // a checkable button: a click
     stepper, // a spin box, a time field or a slider: the arrow keys
     field, // a one-line text field: typing
+    combo, // a list box: the arrow keys choose the next entry
 };
 
 std::optional<Kind> kindOf(QAccessibleInterface *face)
@@ -108,6 +118,8 @@ std::optional<Kind> kindOf(QAccessibleInterface *face)
         return std::nullopt;
     if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->isCheckable())
         return Kind::choice;
+    if (auto *box = qobject_cast<QComboBox *>(widget); box && !box->isEditable() && box->count() > 1)
+        return Kind::combo;
     if (face->valueInterface() && face->role() != QAccessible::ProgressBar && face->role() != QAccessible::ScrollBar)
         return Kind::stepper;
     if (qobject_cast<QLineEdit *>(widget) && !static_cast<QLineEdit *>(widget)->isReadOnly())
@@ -115,29 +127,12 @@ std::optional<Kind> kindOf(QAccessibleInterface *face)
     return std::nullopt;
 }
 
-// The controls a user reaches on the screen, in the accessible tree's order: the same list on
-// every fresh copy of a screen.
-void walk(QAccessibleInterface *face, QList<QAccessibleInterface *> &found)
-{
-    if (!face || !face->isValid())
-        return;
-    const QAccessible::State state = face->state();
-    if (state.invisible)
-        return;
-    if (!state.disabled && kindOf(face))
-        found << face;
-    // A list's rows, a combo box's and a spin box's parts are their own business.
-    const QAccessible::Role role = face->role();
-    if (role == QAccessible::List || role == QAccessible::ComboBox || role == QAccessible::SpinBox)
-        return;
-    for (int i = 0; i < face->childCount(); ++i)
-        walk(face->child(i), found);
-}
-
+// The controls of the screen a way of acting applies to.
 QList<QAccessibleInterface *> controlsOf(const Screen &screen)
 {
     QList<QAccessibleInterface *> found;
-    walk(QAccessible::queryAccessibleInterface(screen.shown.get()), found);
+    reachableControls(QAccessible::queryAccessibleInterface(screen.shown.get()),
+        [](QAccessibleInterface *face) { return kindOf(face).has_value(); }, found);
     return found;
 }
 
@@ -179,7 +174,7 @@ QString outcome(const Screen &screen)
             line += QStringLiteral(" (disabled)");
         if (QAccessibleValueInterface *value = face->valueInterface())
             line += QStringLiteral(" = ") + value->currentValue().toString();
-        else if (face->role() == QAccessible::EditableText)
+        else if (face->role() == QAccessible::EditableText || face->role() == QAccessible::ComboBox)
             line += QStringLiteral(" = ") + face->text(QAccessible::Value);
         lines << line;
     }
@@ -224,6 +219,27 @@ bool act(const Screen &screen, int index, const QString &how, const QVariant &va
     } else if (how == QLatin1String("up") || how == QLatin1String("down")) {
         widget->setFocus();
         QTest::keyClick(widget, how == QLatin1String("up") ? Qt::Key_Up : Qt::Key_Down);
+    } else if (how == QLatin1String("choose")) {
+        // The next entry down, or up from the last one.
+        auto *box = static_cast<QComboBox *>(widget);
+        box->setFocus();
+        QTest::keyClick(box, box->currentIndex() + 1 < box->count() ? Qt::Key_Down : Qt::Key_Up);
+    } else if (how == QLatin1String("select row") || how == QLatin1String("toggle row")) {
+        // A combo box's list, closed, as a screen reader reaches it: the row chosen by `value`.
+        QAccessibleInterface *list = face->childCount() > 0 ? face->child(0) : nullptr;
+        if (!list || list->role() != QAccessible::List)
+            return false;
+        const int row = value.toInt();
+        if (how == QLatin1String("select row")) {
+            if (!list->tableInterface() || !list->tableInterface()->selectRow(row))
+                return false;
+        } else {
+            QAccessibleInterface *cell = list->child(row);
+            if (!cell || !cell->actionInterface()
+                || !cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()))
+                return false;
+            cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        }
     } else if (how == QLatin1String("type")) {
         widget->setFocus();
         QTest::keyClicks(widget, typed);
@@ -314,14 +330,19 @@ void TestAccessibleActions::everyActionDoesWhatTheUserDoes()
         case Kind::field:
             ways = { { QStringLiteral("type"), { QStringLiteral("insert") } } };
             break;
+        case Kind::combo:
+            ways = { { QStringLiteral("choose"), { QStringLiteral("select row"), QStringLiteral("toggle row") } } };
+            break;
         }
         // What a screen reader offers besides: every action it lists must be one of those.
         const QStringList offered = controls.at(i)->actionInterface()
             ? controls.at(i)->actionInterface()->actionNames()
             : QStringList();
         for (const QString &action : offered) {
+            // A list box's press opens its list, as Show Menu does: no choice yet.
             bool known = action == QAccessibleActionInterface::setFocusAction()
-                || action == QAccessibleActionInterface::showMenuAction();
+                || action == QAccessibleActionInterface::showMenuAction()
+                || (kind == Kind::combo && action == QAccessibleActionInterface::pressAction());
             for (const auto &[way, actions] : ways)
                 known = known || actions.contains(action);
             if (!known)
@@ -333,8 +354,11 @@ void TestAccessibleActions::everyActionDoesWhatTheUserDoes()
             QVERIFY2(act(*byUser, i, way), qPrintable(what));
             const QString expected = outcome(*byUser);
             QVariant valueAfter;
-            if (QAccessibleValueInterface *values = controlsOf(*byUser).value(i)->valueInterface())
+            QAccessibleInterface *after = controlsOf(*byUser).value(i);
+            if (QAccessibleValueInterface *values = after->valueInterface())
                 valueAfter = values->currentValue();
+            else if (auto *box = qobject_cast<QComboBox *>(after->object()))
+                valueAfter = box->currentIndex();
             byUser.reset();
             QStringList tried = actions;
             if (kind == Kind::stepper)
@@ -346,7 +370,7 @@ void TestAccessibleActions::everyActionDoesWhatTheUserDoes()
                 // button; a slider and a time field step through their value.
                 if (!act(*byAction, i, action, valueAfter)) {
                     if (action == QStringLiteral("set value") || action == QStringLiteral("insert")
-                        || action == QAccessibleActionInterface::toggleAction())
+                        || action == QAccessibleActionInterface::toggleAction() || kind == Kind::combo)
                         wrong << what + QStringLiteral(": no \"") + action + QLatin1Char('"');
                     continue;
                 }

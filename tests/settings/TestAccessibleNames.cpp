@@ -14,6 +14,8 @@
 #include "storage/PlanStore.h"
 #include "storage/SettingsStore.h"
 
+#include "UserActions.h"
+
 #include <QAccessible>
 #include <QLabel>
 #include <QMap>
@@ -40,25 +42,6 @@ bool interactive(QAccessible::Role role)
     default:
         return false;
     }
-}
-
-// The reachable controls under `face`, as "role name" lines; hidden ones are skipped.
-void walk(QAccessibleInterface *face, QList<QAccessibleInterface *> &found)
-{
-    if (!face || !face->isValid())
-        return;
-    const QAccessible::State state = face->state();
-    if (state.invisible)
-        return;
-    if (interactive(face->role()) && !state.disabled) {
-        found << face;
-        // A list's rows and a combo box's parts are its own business.
-        if (face->role() == QAccessible::List || face->role() == QAccessible::ComboBox
-            || face->role() == QAccessible::SpinBox)
-            return;
-    }
-    for (int i = 0; i < face->childCount(); ++i)
-        walk(face->child(i), found);
 }
 
 QString describe(QAccessibleInterface *face)
@@ -255,7 +238,7 @@ void TestAccessibleNames::everyControlHasItsOwnName()
         QCOMPARE(top->text(QAccessible::Name), CardAccessibility::textOf(shown));
     }
     QList<QAccessibleInterface *> controls;
-    walk(top, controls);
+    reachableControls(top, [](QAccessibleInterface *face) { return interactive(face->role()); }, controls);
     // A card may ask nothing (a trophy's card only tells).
     QVERIFY(panels || !controls.isEmpty());
     QStringList unnamed;

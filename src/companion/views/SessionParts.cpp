@@ -368,6 +368,20 @@ void tabInLayoutOrder(QWidget *screen)
     collectStops(screen, screen, stops, seen);
     for (qsizetype i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
+    // Qt takes the chain for a ring and leaves alone a stop that already follows the last one
+    // round it: a stop made before the first still comes first after the screen itself, where
+    // the keyboard lands (a window's first Tab, the card key). Each such stop is taken out and
+    // put back after the one it follows.
+    for (qsizetype turn = 0; turn < stops.size(); ++turn) {
+        QWidget *lead = screen->nextInFocusChain();
+        while (lead != screen && !stops.contains(lead))
+            lead = lead->nextInFocusChain();
+        const qsizetype at = stops.indexOf(lead);
+        if (at <= 0)
+            break;
+        QWidget::setTabOrder(stops.first(), lead);
+        QWidget::setTabOrder(stops.at(at - 1), lead);
+    }
 }
 
 void setShown(QWidget *widget, bool shown)

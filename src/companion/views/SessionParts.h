@@ -169,9 +169,9 @@ void add(QVBoxLayout *column, QLayout *layout, int above);
 // holder takes the space away too. Show and hide the holder.
 QWidget *optional(QVBoxLayout *column, QWidget *widget, int above);
 // Puts the screen's Tab stops in the order its layouts show them, top to bottom and left to
-// right, hidden ones included, so they fall into place when they show. A stop made later (rows
-// rebuilt, a form added) joins the end of the chain; the screen calls this again once it is in
-// place.
+// right, hidden ones included, so they fall into place when they show, the first one first after
+// the screen. A stop made later (rows rebuilt, a form added) joins the end of the chain; the
+// screen calls this again once it is in place.
 void tabInLayoutOrder(QWidget *screen);
 
 } // namespace SessionParts
