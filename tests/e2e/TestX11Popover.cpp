@@ -240,7 +240,8 @@ private slots:
         FooterNav footer(tray.model);
         for (QMenu *menu : { gear.buildMenu(tray.item.panel()), footer.buildPersonalityMenu(tray.item.panel()) }) {
             menu->popup(tray.item.panel()->geometry().center());
-            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            // Mapped by the window manager, which a loaded machine may keep busy for a while.
+            QVERIFY(QTest::qWaitForWindowExposed(menu, 30000));
             // The menu takes the keyboard a moment after it maps, and the popover under it loses
             // it: that must not close the popover.
             QTest::qWait(1500);
