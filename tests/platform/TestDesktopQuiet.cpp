@@ -356,7 +356,9 @@ void TestDesktopQuiet::neverWaitsForTheBus()
     QElapsedTimer timer;
     timer.start();
     auto reader = std::make_unique<DesktopQuietLinux>(m_bus.address());
-    QVERIFY2(timer.elapsed() < 100, QByteArray::number(timer.elapsed()));
+    // Well within the reader's own time limit, which waiting for the portal would take: a bound
+    // that holds on a loaded machine.
+    QVERIFY2(timer.elapsed() < DesktopQuietLinux::timeoutMs / 2, QByteArray::number(timer.elapsed()));
     QVERIFY(!reader->isReady());
 
     // One time limit for the portal, one for gsettings, and slack.
