@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace WorkdayTexts {
@@ -405,7 +406,8 @@ void WorkdayPane::refresh()
     // What the calendar's last look found: the pane itself never looks at the folder.
     m_calendarStatus->setText(WorkdayTexts::calendarStatus(m_model.calendar().status(), m_model.calendar().files()));
     m_calendarFolder->setText(WorkdayTexts::shownFolder(folder));
-    m_calendarFolder->setToolTip(folder.left(WorkdayTexts::maxFolderTip));
+    // The path is the user's text: shown as it is, never read as markup.
+    m_calendarFolder->setToolTip(Qt::convertFromPlainText(folder.left(WorkdayTexts::maxFolderTip)));
     m_calendarFolder->setVisible(!folder.isEmpty());
     m_keywords->setEnabled(store.calendarStarts());
 }

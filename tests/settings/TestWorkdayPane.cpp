@@ -2,8 +2,8 @@
 
 #include "engine/EngineFakes.h"
 #include "sensing/CalendarWatcher.h"
-#include "settings/SettingSwitch.h"
 #include "settings/MinuteOfDayPicker.h"
+#include "settings/SettingSwitch.h"
 #include "settings/WeekdayPicker.h"
 
 #include "SlowFolder.h"
@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <memory>
@@ -135,7 +136,8 @@ void TestWorkdayPane::calendarStatus_data()
                                << "Not asked yet: no folder chosen";
     QTest::newRow("restricted") << int(CalendarAuthorization::restricted) << -1 << 0
                                 << "Not allowed: can't read this folder";
-    QTest::newRow("unreadable") << int(CalendarAuthorization::denied) << 3 << 3 << "Not allowed: can't read this folder";
+    QTest::newRow("unreadable") << int(CalendarAuthorization::denied) << 3 << 3
+                                << "Not allowed: can't read this folder";
     QTest::newRow("not looked yet") << int(CalendarAuthorization::fullAccess) << -1 << 0 << "Allowed";
     QTest::newRow("empty folder") << int(CalendarAuthorization::fullAccess) << 0 << 0
                                   << "Allowed, but no .ics files here yet";
@@ -156,8 +158,7 @@ void TestWorkdayPane::calendarStatus()
     QFETCH(int, found);
     QFETCH(int, read);
     QFETCH(QString, text);
-    const std::optional<CalendarFiles> files
-        = found < 0 ? std::nullopt : std::optional(CalendarFiles { found, read });
+    const std::optional<CalendarFiles> files = found < 0 ? std::nullopt : std::optional(CalendarFiles { found, read });
     QCOMPARE(WorkdayTexts::calendarStatus(CalendarAuthorization(status), files), text);
 }
 
@@ -420,7 +421,7 @@ void TestWorkdayPane::folderLine()
             line = label;
     }
     QVERIFY(line);
-    QCOMPARE(line->toolTip(), folder.left(WorkdayTexts::maxFolderTip));
+    QCOMPARE(line->toolTip(), Qt::convertFromPlainText(folder.left(WorkdayTexts::maxFolderTip)));
 }
 
 // Switched on with no folder chosen, the pane asks for one once; the chosen folder is stored
