@@ -7,6 +7,7 @@
 #include "platform/linux/LinuxSession.h"
 #include "platform/linux/XConnection.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -26,6 +27,7 @@ private slots:
     void sameWindowSendsNothing_data();
     void sameWindowSendsNothing();
     void newWindowIsReadWhole();
+    void entryWrittenWhileInFrontNamesIt();
     void windowsBehindAreNotFollowed();
     void chattyWindowIsAskedEachTime();
     void reusedWindowIdIsReadWhole();
@@ -364,6 +366,31 @@ void TestX11FrontWindow::newWindowIsReadWhole()
     QCOMPARE(back.pid, editor.pid);
     QCOMPARE(back.title, QStringLiteral("Draft"));
     QCOMPARE(toEditor.cost().roundTrips, quint64(2));
+}
+
+// An application whose desktop entry is written as its window opens (an installer, a launcher's
+// integration) is named by the entry while its window stays in front, through the real reader.
+void TestX11FrontWindow::entryWrittenWhileInFrontNamesIt()
+{
+    X11Test::TestWindow late;
+    QVERIFY(late.open(QStringLiteral("Discord"), QStringLiteral("zytestlate"), QStringLiteral("ZyTestLate")));
+    QVERIFY(makeActive(late));
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const FrontWindowInfo before = m_front->current();
+    QCOMPARE(before.windowId, late.id);
+    QCOMPARE(before.appId, self);
+
+    writeEntry(QStringLiteral("zytest-late.desktop"), "Name=Late Chat\nStartupWMClass=ZyTestLate\nExec=zytest-late\n");
+    const auto removeEntry = qScopeGuard([this] {
+        QFile::remove(m_storage.root() + QStringLiteral("/data/applications/zytest-late.desktop"));
+    });
+    // The reader takes the entry in once the folder has been quiet a moment; a loaded machine may
+    // take longer.
+    QTRY_COMPARE_WITH_TIMEOUT(m_front->current().appId, QStringLiteral("zytest-late"), 30000);
+    const FrontWindowInfo after = m_front->current();
+    QCOMPARE(after.windowId, late.id);
+    QCOMPARE(after.appName, QStringLiteral("Late Chat"));
+    QCOMPARE(after.title, QStringLiteral("Discord"));
 }
 
 // A window that is no longer in front is no longer followed: its changes do not reach Zy. One

@@ -1,5 +1,6 @@
 // The real Zy on an X server with openbox: a session started by a link in an editor, a drift to a
-// distracting window, and the drift escalating. The "hmm." bubble's window and then the
+// distracting window whose desktop entry appears as it comes to the front, and the drift
+// escalating. The "hmm." bubble's window and then the
 // intervention card's window appear at the top right, the distracting window keeps the keyboard,
 // and both panels are on every workspace, above everything and out of the taskbar. "BACK TO WORK"
 // closes the card and gives the editor the keyboard again.
@@ -105,9 +106,6 @@ private slots:
         QFile::setPermissions(
             path(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-        // The distraction is an application of its own, known by its desktop entry.
-        QVERIFY(X11Test::writeDesktopEntry(path(QStringLiteral("data")), QStringLiteral("zytest-distract.desktop"),
-            "Name=Zy Test Distract\nExec=true\nStartupWMClass=ZyTestDistract\n"));
         {
             QDir().mkpath(path(QStringLiteral("config/Zy")));
             UserDefaults defaults(path(QStringLiteral("config/Zy/settings.json")));
@@ -166,6 +164,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("data/Zy/zy.lock"))), 20000);
         QTest::qWait(2000);
         QCOMPARE(activeWindow(), editor.id);
+        // The distraction is an application of its own, known by its desktop entry, which is
+        // written as its window comes to the front (as an installer or a launcher's integration
+        // does when the program first starts): the window in front is named anew once Zy reads it.
+        QVERIFY(X11Test::writeDesktopEntry(path(QStringLiteral("data")), QStringLiteral("zytest-distract.desktop"),
+            "Name=Zy Test Distract\nExec=true\nStartupWMClass=ZyTestDistract\n"));
         QVERIFY(X11Test::activate(distraction.id));
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), distraction.id, 5000);
 

@@ -89,8 +89,11 @@ FrontWindowInfo FrontWindowX11::read(bool oneAtATime)
         return {};
     // A window id can name a new window once the old one is gone, but never without the active
     // window being set again, which is counted as its event is read. What is known holds while
-    // that count and the window's own notes stay as they were when it was read.
-    if (m_front && m_front->activeChanges == m_x->activeWindowChanges()) {
+    // that count and the window's own notes stay as they were when it was read. A new reading of
+    // the desktop entries may name the window anew (an application installed as it opens), so
+    // then it is read whole and its application worked out again.
+    if (m_front && m_front->activeChanges == m_x->activeWindowChanges()
+        && (m_front->window == XCB_NONE || m_entries->generation() == m_entriesGeneration)) {
         if (m_front->window == XCB_NONE)
             return {};
         // Not followed any more: destroyed.
