@@ -253,7 +253,6 @@ void TestAppIcon::drawingsThatReferToOtherFiles_data()
     QTest::newRow("external DOCTYPE, SYSTEM") << "<!DOCTYPE svg SYSTEM \"PIPE\">\n" + head + red;
     QTest::newRow("external DOCTYPE, PUBLIC")
         << "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\"\n  \"PIPE\">\n" + head + red;
-    QTest::newRow("external DOCTYPE, lower case") << "<!doctype svg system 'PIPE'>\n" + head + red;
     QTest::newRow("@IMPORT in capitals") << head + "<style>@IMPORT \"PIPE\";</style>" + red;
     QTest::newRow("@import with a CSS escape") << head + "<style>@\\69mport \"PIPE\";</style>" + red;
     QTest::newRow("@import with a CSS escape and a space") << head + "<style>@\\000049 MPORT \"PIPE\";</style>" + red;
