@@ -3,7 +3,8 @@
 // A folder on a slow disk, for tests. Every stat, listing or open of a path under the folder
 // watched is seen: one made on the main thread is counted (the program must never make one
 // there), and while the folder is held the ones made on other threads wait until it is let go,
-// as on a network disk that stopped answering. The program's own definitions of the C
+// as on a network disk that stopped answering; with a delay set, each of those takes that long,
+// as on one that answers slowly. The program's own definitions of the C
 // library's calls below stand in for the library's, in the code under test and in Qt alike (a
 // definition in the program comes first), and hand every call on.
 //
@@ -33,6 +34,7 @@ inline std::mutex mutex;
 inline char prefix[4096] = {};
 inline std::atomic<bool> watching = false;
 inline std::atomic<bool> held = false;
+inline std::atomic<int> delayMs = 0;
 inline std::atomic<int> mainThreadLooks = 0;
 inline std::atomic<int> heldLooks = 0;
 inline pthread_t mainThread;
@@ -58,6 +60,8 @@ inline void look(const char *call, const char *path)
         std::strncpy(lastMainThreadCall, call, sizeof lastMainThreadCall - 1);
         return;
     }
+    if (const int delay = delayMs.load(); delay > 0)
+        ::usleep(useconds_t(delay) * 1000);
     if (!held.load())
         return;
     ++heldLooks;
@@ -87,10 +91,14 @@ inline void watch(const QString &folder)
 inline void stopWatching()
 {
     Detail::held = false;
+    Detail::delayMs = 0;
     Detail::watching = false;
 }
 
 inline void hold(bool on) { Detail::held = on; }
+
+// Each look from another thread takes this long (0: none).
+inline void delayEach(int ms) { Detail::delayMs = ms; }
 
 // How many looks the main thread made at the folder, and the last one's call.
 inline int mainThreadLooks() { return Detail::mainThreadLooks.load(); }

@@ -19,6 +19,12 @@ QString refusal()
     return QStringLiteral("Turn on “Shortcuts and zy:// links” in ZU! Settings → Starting first.");
 }
 
+QString settingsNotRead()
+{
+    return QStringLiteral("ZU! could not read its settings, so it takes no commands until it can read them and "
+                          "starts again.");
+}
+
 QString stillSaving()
 {
     return QStringLiteral("ZU! made the change, but the disk is slow: the save is still under way.");
@@ -33,7 +39,9 @@ void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer 
 {
     AppModel *model = AppModel::shared();
     if (!model || !model->settings().allowAutomation()) {
-        answer(refusal());
+        // Turning the switch on would not help: it may well be on in the file, and nothing can
+        // be saved into that file in this run.
+        answer(model && model->settings().fileNotRead() ? settingsNotRead() : refusal());
         return;
     }
     // A change that could not be saved is no success: the caller hears why, once the saves the
@@ -59,11 +67,15 @@ void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer 
             return;
         }
         // The caller hears that the thought was not saved and tries again: kept in memory it
-        // would be in the jar twice then. Once the caller was told the change is made, it stays.
+        // would be in the jar twice then. Whether it was saved is the jar's own save's to say,
+        // whatever other file failed after it; the caller hears of the jar then. Once the caller
+        // was told the change is made, it stays.
         AppModel *model = AppModel::shared();
-        if (thrown && !*answered && failure->fileName == JarStore::fileName && model)
+        const auto jarFailure = thrown ? Storage::failureSince(writes, JarStore::fileName) : std::nullopt;
+        if (jarFailure && !*answered && model)
             model->jar().deleteItem(*thrown);
-        once(DataSafety::saveFailure(failure->fileName, failure->systemError, failure->error));
+        const Storage::WriteFailure &told = jarFailure ? *jarFailure : *failure;
+        once(DataSafety::saveFailure(told.fileName, told.systemError, told.error));
     });
     if (!*answered)
         QTimer::singleShot(savingBoundMs, [once] { once(stillSaving()); });

@@ -13,6 +13,9 @@ namespace Automation {
 
 // Why an action was refused: no model yet, or the user has not allowed automation.
 QString refusal();
+// Why an action was refused when the settings file could not be read: automation counts as
+// off for the run, whatever the file says.
+QString settingsNotRead();
 
 // What an action answers when its saves are still under way after stillSavingAfterMs: the change
 // is made, and the disk has not finished with it yet.
@@ -24,9 +27,10 @@ inline constexpr int stillSavingAfterMs = 8000;
 // Carries the command out when the live model exists and automation is allowed, and answers
 // "" once what it changed is saved, DataSafety::saveFailure when that could not be saved, or
 // stillSaving() when the saves are not finished after `savingBoundMs`; otherwise does nothing
-// and answers refusal() at once. A thought whose jar could not be saved is taken out of the jar
-// again before the failure is answered, so that trying again keeps it once; other changes stay
-// in memory and are saved with the next one.
+// and answers refusal() (settingsNotRead() when the settings could not be read) at once. A
+// thought whose jar could not be saved is taken out of the jar again before the jar's failure
+// is answered, whatever else failed after it, so that trying again keeps it once; other changes
+// stay in memory and are saved with the next one.
 void runCommand(const ExternalCommand &command, const AppInstance::Answer &answer);
 void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer &answer, int savingBoundMs);
 

@@ -464,15 +464,16 @@ private:
             std::shared_ptr<BuddyExchange> exchange;
         };
         BuddyLink *link = nullptr;
-        QDateTime startedAt;
+        // On the clock's elapsedMs(), so that a wall clock set back never makes a seat younger.
+        qint64 startedMs = 0;
         // The peer's address, which its seat counts under.
         QString address;
         // Order of arrival, oldest first.
         quint64 order = 0;
         // A whole frame came.
         bool heard = false;
-        // When the challenge went out.
-        QDateTime challengedAt;
+        // When the challenge went out (elapsedMs()).
+        std::optional<qint64> challengedMs;
         // Unset: waiting for the hello; set: a challenge went out, waiting for the auth.
         std::optional<Auth> auth;
     };
@@ -501,7 +502,7 @@ private:
     BuddyLink *seatToGiveUp() const;
     // What a seat is worth when one has to go: the lowest goes first.
     enum class SeatWorth { staleSilent, stalePairing, youngSilent, youngPairing, rejoin };
-    static SeatWorth seatWorth(const HostPending &record, const QDateTime &at);
+    static SeatWorth seatWorth(const HostPending &record, qint64 atMs);
     // A flood was cut (a seat given up, a newcomer sent away, a hello asked to wait): said on
     // the host's line and once in the log, until a quiet spell. `pairing`: pairing hellos were
     // among what was asked to wait.

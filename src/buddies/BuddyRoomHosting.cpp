@@ -251,7 +251,7 @@ void BuddyRoom::accept(BuddyConnection *connection)
     };
     HostPending record;
     record.link = link;
-    record.startedAt = now();
+    record.startedMs = m_clock->elapsedMs();
     record.address = connection->peerAddress();
     record.order = ++m_accepted;
     m_pending.insert(link, record);
@@ -296,23 +296,22 @@ void BuddyRoom::makeRoomFor(BuddyLink *newcomer)
     }
 }
 
-BuddyRoom::SeatWorth BuddyRoom::seatWorth(const HostPending &record, const QDateTime &at)
+BuddyRoom::SeatWorth BuddyRoom::seatWorth(const HostPending &record, qint64 atMs)
 {
-    if (!record.heard) {
-        return record.startedAt.msecsTo(at) >= firstFrameGraceMs ? SeatWorth::staleSilent : SeatWorth::youngSilent;
-    }
+    if (!record.heard)
+        return atMs - record.startedMs >= firstFrameGraceMs ? SeatWorth::staleSilent : SeatWorth::youngSilent;
     // A trusted hello under a remembered id, answered: worth more than anything else, however
     // long its auth takes. There are few of them (rejoinsPerBuddy, takeRejoinTurn).
     if (record.auth && !record.auth->pairing)
         return SeatWorth::rejoin;
     // A pairing: an honest guest's auth follows its challenge within a round trip.
-    const bool young = !record.challengedAt.isValid() || record.challengedAt.msecsTo(at) < authGraceMs;
+    const bool young = !record.challengedMs || atMs - *record.challengedMs < authGraceMs;
     return young ? SeatWorth::youngPairing : SeatWorth::stalePairing;
 }
 
 BuddyLink *BuddyRoom::seatToGiveUp() const
 {
-    const QDateTime at = now();
+    const qint64 at = m_clock->elapsedMs();
     QHash<QString, int> seats;
     for (const HostPending &record : m_pending)
         ++seats[record.address];
@@ -431,7 +430,7 @@ void BuddyRoom::tickHosting(const QDateTime &now)
     if (!m_pending.isEmpty()) {
         const QList<HostPending> pending = m_pending.values();
         for (const HostPending &record : pending) {
-            const qint64 age = record.startedAt.msecsTo(now);
+            const qint64 age = m_clock->elapsedMs() - record.startedMs;
             // A connection that sends nothing whole soon only holds a seat.
             const bool stale = age > handshakeLimitMs || (!record.heard && age > firstFrameLimitMs);
             if (stale && !record.link->isClosed())
@@ -545,7 +544,7 @@ void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
     const bool pairing = !hello->trusted;
     HostPending &record = m_pending[link];
     record.auth = HostPending::Auth { hello->id, BuddyStatus::cleanName(hello->name), pairing, exchange };
-    record.challengedAt = now();
+    record.challengedMs = m_clock->elapsedMs();
     // A rejoining guest checks that we hold its key before it sends anything sealed.
     link->send(BuddyMessage::Challenge {
         hostNonce, exchange->share(), pairing ? std::nullopt : std::optional<QByteArray>(exchange->proof()) });

@@ -249,6 +249,11 @@ void AppModel::clockSteppedBack(qint64 ms)
     back(m_nudgeShownAt);
     back(m_letterSince);
     back(m_togetherSince);
+    back(m_workday.quietUntil);
+    back(m_workday.endSnoozedUntil);
+    back(m_previewUntil);
+    for (QDateTime &poke : m_eyePokes)
+        poke = poke.addMSecs(-ms);
 }
 
 void AppModel::persistAll()

@@ -253,7 +253,11 @@ bool AppModel::eyePoked()
     if (!m_settings.surprises())
         return false;
     const QDateTime at = m_clock.now();
-    m_eyePokes.removeIf([&at](const QDateTime &poke) { return poke.msecsTo(at) >= pokeWindowSeconds * 1000; });
+    // A poke later than now came before a step back of the clock that no tick has seen yet.
+    m_eyePokes.removeIf([&at](const QDateTime &poke) {
+        const qint64 age = poke.msecsTo(at);
+        return age >= pokeWindowSeconds * 1000 || age < 0;
+    });
     m_eyePokes.append(at);
     if (m_eyePokes.size() < pokesToAnswer)
         return false;

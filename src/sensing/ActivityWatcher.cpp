@@ -70,7 +70,7 @@ void ActivityWatcher::applicationActivated(const QString &appId, qint32 pid)
     const bool backFromOwn = m_inOwnWindow && m_lastOutside == app;
     // Zy brought it forward itself (back to work, a restore point).
     const bool byZy = m_expected && ((pid > 0 && pid == m_expected->pid) || appId == m_expected->appId)
-        && m_expectedAt.secsTo(now) <= ownActivationSeconds;
+        && m_expectedAt.secsTo(now) >= 0 && m_expectedAt.secsTo(now) <= ownActivationSeconds;
     m_inOwnWindow = false;
     m_expected.reset();
     m_lastOutside = app;
@@ -87,11 +87,16 @@ void ActivityWatcher::expectActivation(const App &app)
 
 void ActivityWatcher::poll()
 {
-    const QDateTime cutoff = m_clock.now().addSecs(-switchWindowSeconds);
+    const QDateTime now = m_clock.now();
+    const QDateTime cutoff = now.addSecs(-switchWindowSeconds);
     qsizetype stale = 0;
     while (stale < m_switchTimes.size() && m_switchTimes.at(stale) < cutoff)
         ++stale;
     m_switchTimes.remove(0, stale);
+    // Switches "later" than now were counted before the clock was set back: they would count
+    // until it catches up.
+    while (!m_switchTimes.isEmpty() && m_switchTimes.constLast() > now)
+        m_switchTimes.removeLast();
 
     const FrontWindowInfo front = m_front.current();
     if (front.windowId == 0 || (front.appId.isEmpty() && front.pid <= 0))

@@ -12,6 +12,17 @@ BrowserReader::BrowserReader(BrowserBridge &bridge, const BrowserConsent &consen
     , m_clock(clock)
 { }
 
+namespace {
+
+// Taken less than `ms` ago; never when taken "later" than now, before the clock was set back.
+bool isRecent(const QDateTime &taken, const QDateTime &now, qint64 ms)
+{
+    const qint64 age = taken.msecsTo(now);
+    return age >= 0 && age < ms;
+}
+
+} // namespace
+
 bool BrowserReader::canRead(const QString &bundleID) const
 {
     return BrowserTables::isScriptable(bundleID) && m_bridge.canRead(bundleID);
@@ -25,7 +36,7 @@ std::optional<QString> BrowserReader::domain(const QString &bundleID, const std:
 
     const QDateTime now = m_clock.now();
     if (m_last && m_last->bundleID == bundleID && m_last->pid == pid && m_last->title == title
-        && m_last->at.msecsTo(now) < reuseMs)
+        && isRecent(m_last->at, now, reuseMs))
         return m_last->domain;
 
     if (consent(bundleID) != Automation::allowed)
@@ -42,7 +53,7 @@ qint32 BrowserReader::consent(const QString &bundleID)
     const auto cached = m_consentCache.constFind(bundleID);
     if (cached != m_consentCache.cend()) {
         // An allowed browser stays allowed until a read is refused or the cache is emptied.
-        if (cached->status == Automation::allowed || cached->at.msecsTo(now) < recheckMs)
+        if (cached->status == Automation::allowed || isRecent(cached->at, now, recheckMs))
             return cached->status;
     }
     const qint32 status = m_consent.status(bundleID, m_bridge);

@@ -35,8 +35,10 @@ QList<CalendarBlock> CalendarWatcher::current(const QDateTime &at, const QString
 {
     if (m_status != CalendarAuthorization::fullAccess || !at.isValid())
         return {};
-    // A moment before the fetch also counts as within it.
-    if (!m_cache || m_cache->at.msecsTo(at) >= cacheMs) {
+    // A moment before the fetch also counts as within it, but not one a whole cache time before:
+    // a clock set back must not keep the fetch until it catches up.
+    const qint64 age = m_cache ? m_cache->at.msecsTo(at) : 0;
+    if (!m_cache || age >= cacheMs || age <= -cacheMs) {
         const QList<CalendarEvent> events = m_source.events(at.addSecs(-fetchSpan), at.addSecs(fetchSpan));
         m_cache = Cache { at, CalendarBlock::fromEvents(events, keywords) };
     }

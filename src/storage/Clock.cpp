@@ -1,10 +1,20 @@
 #include "storage/Clock.h"
 
+#include <QElapsedTimer>
+
 namespace {
 class SystemClock final : public Clock
 {
 public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    qint64 elapsedMs() const override { return m_started.elapsed(); }
+
+private:
+    QElapsedTimer m_started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
 };
 }
 

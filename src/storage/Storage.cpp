@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -34,6 +35,9 @@ struct StorageState
     quint64 writes = 0;
     quint64 lastFailedWrite = 0; // the number of the last write that failed, 0 for none
     Storage::WriteFailure lastFailure;
+    // The same, per file name.
+    QHash<QString, quint64> lastFailedWriteOf;
+    QHash<QString, Storage::WriteFailure> lastFailureOf;
 };
 
 // Never destroyed: the writer's answers may still come in while the process ends.
@@ -67,6 +71,10 @@ void reportWriteFailure(const QString &path, quint64 write, const QString &error
         if (write > s.lastFailedWrite) {
             s.lastFailedWrite = write;
             s.lastFailure = { fileName, error, systemError };
+        }
+        if (write > s.lastFailedWriteOf.value(fileName)) {
+            s.lastFailedWriteOf.insert(fileName, write);
+            s.lastFailureOf.insert(fileName, { fileName, error, systemError });
         }
         if (s.failingPaths.contains(path))
             return;
@@ -262,6 +270,15 @@ std::optional<Storage::WriteFailure> Storage::failureSince(quint64 count)
     const QMutexLocker lock(&s.mutex);
     if (s.lastFailedWrite > count)
         return s.lastFailure;
+    return std::nullopt;
+}
+
+std::optional<Storage::WriteFailure> Storage::failureSince(quint64 count, const QString &fileName)
+{
+    StorageState &s = state();
+    const QMutexLocker lock(&s.mutex);
+    if (s.lastFailedWriteOf.value(fileName) > count)
+        return s.lastFailureOf.value(fileName);
     return std::nullopt;
 }
 

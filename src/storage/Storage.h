@@ -99,6 +99,8 @@ public:
     // (whenSaved): the last failed write asked for since, retries included.
     static quint64 writeCount();
     static std::optional<WriteFailure> failureSince(quint64 count);
+    // The same for one file (by its name): its last failed write asked for since.
+    static std::optional<WriteFailure> failureSince(quint64 count, const QString &fileName);
 
     // Only regular files of at most maxFileBytes are read; a pipe, a device or a larger
     // file is unreadable, and so is a link that leads nowhere. A file the system fails to read

@@ -89,6 +89,17 @@ struct GateRig : ModelRig
     ~GateRig() { AppModel::setShared(nullptr); }
 };
 
+// A settings file the system fails to read (this process's own memory, whose first page is
+// never mapped: reading it fails with EIO); call before the settings are made.
+void unreadableSettings(GateRig &rig)
+{
+    const QString path = rig.defaults->filePath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    rig.defaults = std::make_unique<UserDefaults>(path);
+    QVERIFY(rig.defaults->fileNotRead());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ExternalCommand)
@@ -101,6 +112,7 @@ private slots:
     void gate_data();
     void gate();
     void noModelRefusesEverything();
+    void unreadSettingsSayWhy();
     void scriptArguments_data();
     void scriptArguments();
     void focusFilterFromAScript();
@@ -206,6 +218,17 @@ void TestAutomation::noModelRefusesEverything()
     QCOMPARE(answerOf(ExternalCommand::go()), QString());
     rig.reset();
     QCOMPARE(answerOf(ExternalCommand::go()), gateMessage);
+}
+
+// The switch may well be on in a settings file that could not be read, and cannot be saved in
+// this run: the answer says what is wrong instead of asking for the switch.
+void TestAutomation::unreadSettingsSayWhy()
+{
+    GateRig rig(false, [](GateRig &setUp) { unreadableSettings(setUp); });
+    QCOMPARE(answerOf(ExternalCommand::go()),
+        QStringLiteral(
+            "ZU! could not read its settings, so it takes no commands until it can read them and starts again."));
+    QCOMPARE(toString(rig.model->phase()), QStringLiteral("idle"));
 }
 
 void TestAutomation::scriptArguments_data()
@@ -388,24 +411,34 @@ void TestAutomation::theAnswerWaitsForTheWriter_data()
 {
     QTest::addColumn<int>("systemError");
     QTest::addColumn<bool>("stuck"); // the disk holds the save past the bound
+    // The settings file could not be read, and a setting changes after the jar: its save is
+    // refused at once, a failure recorded after the jar's save was asked for.
+    QTest::addColumn<bool>("settingsAfter");
     QTest::addColumn<QString>("answer");
 
-    QTest::newRow("saved") << 0 << false << QString();
-    QTest::newRow("no space") << ENOSPC << false
+    QTest::newRow("saved") << 0 << false << false << QString();
+    QTest::newRow("no space") << ENOSPC << false << false
                               << QStringLiteral("ZU! could not save the jar: no space left on the disk.");
-    QTest::newRow("read-only") << EROFS << false
+    QTest::newRow("read-only") << EROFS << false << false
                                << QStringLiteral("ZU! could not save the jar: the disk is read-only.");
-    QTest::newRow("still on the disk") << 0 << true
+    QTest::newRow("still on the disk") << 0 << true << false
                                        << QStringLiteral(
                                               "ZU! made the change, but the disk is slow: the save is still under way.");
+    // The settings' failure is the last one recorded; the thought's fate is the jar's.
+    QTest::newRow("no space, the settings failing after the jar")
+        << ENOSPC << false << true << QStringLiteral("ZU! could not save the jar: no space left on the disk.");
 }
 
 void TestAutomation::theAnswerWaitsForTheWriter()
 {
     QFETCH(int, systemError);
     QFETCH(bool, stuck);
+    QFETCH(bool, settingsAfter);
     QFETCH(QString, answer);
-    GateRig rig(true);
+    GateRig rig(true, [settingsAfter](GateRig &setUp) {
+        if (settingsAfter)
+            unreadableSettings(setUp);
+    });
     // The live program's writer, over a disk that holds the writes until the test lets go.
     const auto disk = SlowDisk::make();
     disk->hold();
@@ -427,6 +460,8 @@ void TestAutomation::theAnswerWaitsForTheWriter()
     // Carried out at once; answered only once the jar's save is finished, or the bound is up.
     QCOMPARE(rig.model->jar().items().size(), 1);
     QTRY_VERIFY(disk->started() > 0);
+    if (settingsAfter)
+        rig.settings->setDefaultMinutes(31);
     if (stuck) {
         QTRY_VERIFY(answered->has_value());
         QCOMPARE(writer.answered(), quint64(0));
@@ -442,7 +477,7 @@ void TestAutomation::theAnswerWaitsForTheWriter()
         QTRY_VERIFY(answered->has_value());
         QCOMPARE(**answered, answer);
         QCOMPARE(answers, 1);
-        // A thought the caller heard was not saved is not kept either.
+        // A thought the caller heard was not saved is not kept either: a retry keeps it once.
         QCOMPARE(rig.model->jar().items().size(), systemError ? 0 : 1);
     }
     QVERIFY(writer.finish());

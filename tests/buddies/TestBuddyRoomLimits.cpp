@@ -740,18 +740,23 @@ void TestBuddyRoomLimits::firstFrameMustComeSoon_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("cutSoon");
+    // The wall clock is set back an hour once the connection came: a seat still ages.
+    QTest::addColumn<bool>("clockBack");
 
     const QByteArray hello = helloFrame(QStringLiteral("g"));
-    QTest::newRow("nothing") << QByteArray() << true;
-    QTest::newRow("a length only") << hello.left(4) << true;
-    QTest::newRow("all but the last byte of a hello") << hello.chopped(1) << true;
-    QTest::newRow("a whole hello") << hello << false;
+    QTest::newRow("nothing") << QByteArray() << true << false;
+    QTest::newRow("a length only") << hello.left(4) << true << false;
+    QTest::newRow("all but the last byte of a hello") << hello.chopped(1) << true << false;
+    QTest::newRow("a whole hello") << hello << false << false;
+    QTest::newRow("nothing, the clock set back") << QByteArray() << true << true;
+    QTest::newRow("a whole hello, the clock set back") << hello << false << true;
 }
 
 void TestBuddyRoomLimits::firstFrameMustComeSoon()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, cutSoon);
+    QFETCH(bool, clockBack);
 
     Host host;
     QVERIFY(host.open());
@@ -759,6 +764,11 @@ void TestBuddyRoomLimits::firstFrameMustComeSoon()
     if (!bytes.isEmpty())
         guest.atHost->arrive(bytes);
     QVERIFY(!guest.cut());
+    if (clockBack) {
+        host.clock.advance(-3600);
+        host.tick();
+        QVERIFY(!guest.cut());
+    }
 
     host.advanceMs(BuddyRoom::firstFrameLimitMs);
     host.tick();

@@ -248,6 +248,18 @@ void TestAppIcon::drawingsThatReferToOtherFiles_data()
             + "<image width=\"48\" height=\"48\"/></svg>";
     QTest::newRow("a character reference in the link")
         << head + "<image xlink:href=\"&#47;PIPE\" width=\"10\" height=\"10\"/></svg>";
+    // A red square the renderer would draw, after what has to keep it from the renderer.
+    const QByteArray red = "<rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>";
+    QTest::newRow("external DOCTYPE, SYSTEM") << "<!DOCTYPE svg SYSTEM \"PIPE\">\n" + head + red;
+    QTest::newRow("external DOCTYPE, PUBLIC")
+        << "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\"\n  \"PIPE\">\n" + head + red;
+    QTest::newRow("@IMPORT in capitals") << head + "<style>@IMPORT \"PIPE\";</style>" + red;
+    QTest::newRow("@import with a CSS escape") << head + "<style>@\\69mport \"PIPE\";</style>" + red;
+    QTest::newRow("@import with a CSS escape and a space") << head + "<style>@\\000049 MPORT \"PIPE\";</style>" + red;
+    QTest::newRow("url() with a CSS escape")
+        << head + "<rect width=\"10\" height=\"10\" style=\"fill:\\75rl(PIPE)\"/>" + red;
+    QTest::newRow("url() with a character reference")
+        << head + "<rect width=\"10\" height=\"10\" style=\"fill:&#x75;rl(PIPE)\"/>" + red;
     const auto utf16 = [](const QByteArray &utf8, bool mark) {
         const QString text = QString::fromUtf8(utf8);
         QByteArray bytes = mark ? QByteArray("\xFF\xFE", 2) : QByteArray();

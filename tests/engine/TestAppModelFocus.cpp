@@ -254,21 +254,79 @@ void TestAppModelFocus::completesOnTime()
 
 void TestAppModelFocus::clockSetBackLengthensNothing_data()
 {
-    QTest::addColumn<bool>("onBreak");
+    QTest::addColumn<QString>("what");
     QTest::addColumn<qint64>("step");
-    QTest::newRow("session, an hour back") << false << qint64(3600);
-    QTest::newRow("session, a day back") << false << qint64(86400);
-    QTest::newRow("break, an hour back") << true << qint64(3600);
+    QTest::newRow("session, an hour back") << "session" << qint64(3600);
+    QTest::newRow("session, a day back") << "session" << qint64(86400);
+    QTest::newRow("break, an hour back") << "break" << qint64(3600);
+    QTest::newRow("wrap-up held back by Keep working") << "wrap-up" << qint64(3600);
+    QTest::newRow("quiet after an offer") << "quiet" << qint64(3600);
+    QTest::newRow("costume preview") << "preview" << qint64(3600);
+    QTest::newRow("eye pokes") << "pokes" << qint64(3600);
 }
 
 // The clock set back (by hand, or by a time server) in the middle of a 25-minute session or a
-// 10-minute break: what runs ends when it would have, but for the second of the step itself.
+// 10-minute break, or of a wait: what runs ends when it would have, but for the second of the
+// step itself.
 void TestAppModelFocus::clockSetBackLengthensNothing()
 {
-    QFETCH(bool, onBreak);
+    QFETCH(QString, what);
     QFETCH(qint64, step);
     FocusRig rig;
+    // Pokes are answered only with surprises on.
+    rig.makeSettings().setSurprises(what == u"pokes");
     AppModel &model = rig.startReport(25);
+
+    if (what == u"pokes") {
+        // Nine quick pokes, then the clock goes back an hour: they lie in the future, and must
+        // not make a run with a poke five seconds later.
+        for (int i = 0; i < AppModel::pokesToAnswer - 1; ++i) {
+            rig.clock.set(rig.clock.now().addMSecs(100));
+            QVERIFY(!model.eyePoked());
+        }
+        rig.clock.advance(-step);
+        rig.run(1);
+        rig.clock.advance(5);
+        QVERIFY(!model.eyePoked());
+        // Nor without a tick between the step and the poke.
+        rig.clock.advance(5);
+        for (int i = 0; i < AppModel::pokesToAnswer - 1; ++i) {
+            rig.clock.set(rig.clock.now().addMSecs(100));
+            QVERIFY(!model.eyePoked());
+        }
+        rig.clock.advance(-step);
+        QVERIFY(!model.eyePoked());
+        return;
+    }
+
+    // The waits: how long each has left, before the step and after it.
+    std::function<std::optional<QDateTime>()> until;
+    if (what == u"wrap-up") {
+        model.keepWorking();
+        until = [&model] { return model.workday().endSnoozedUntil; };
+    } else if (what == u"quiet") {
+        model.workday().quietUntil = model.now().addSecs(WorkdayEngine::quietAfterOffer);
+        until = [&model] { return model.workday().quietUntil; };
+    } else if (what == u"preview") {
+        model.previewSurprise(Occasion::christmas);
+        until = [&model] { return model.previewUntil(); };
+    }
+    if (until) {
+        rig.run(5);
+        QVERIFY(until());
+        const qint64 left = model.now().secsTo(*until());
+        rig.clock.advance(-step);
+        rig.run(1);
+        QVERIFY(until());
+        QCOMPARE(model.now().secsTo(*until()), left);
+        if (what == u"preview") {
+            rig.run(int(left));
+            QCOMPARE(model.previewUntil(), std::nullopt);
+        }
+        return;
+    }
+
+    const bool onBreak = what == u"break";
     if (onBreak)
         model.perform(ShortcutAction::takeBreak);
     const int length = onBreak ? 600 : 1500;

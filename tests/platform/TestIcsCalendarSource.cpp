@@ -122,6 +122,7 @@ private slots:
     void neverWaitsOnASlowFolder();
     void oneFilePerEventMissesNothing();
     void pastTheCapTheLatestFilesAreRead();
+    void aSlowReadStopsInTimeWithTheNewestFiles();
 
 private:
     void write(const QString &name, const QByteArray &bytes);
@@ -1074,6 +1075,7 @@ void TestIcsCalendarSource::neverWaitsOnASlowFolder()
     IcsCalendarSource source(m_folder);
     source.setListingBudget(300);
     CalendarWatcher watcher(source);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not answer within 300 ms")));
     QSignalSpy filesChanged(&watcher, &CalendarWatcher::filesChanged);
     QVERIFY(watcher.status() == CalendarAuthorization::fullAccess);
     QVERIFY(watcher.current(utc(2024, 3, 4, 9, 30), {}).isEmpty());
@@ -1095,6 +1097,16 @@ void TestIcsCalendarSource::neverWaitsOnASlowFolder()
         QStringList { "Meeting" }, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(source.files(), CalendarFiles({ 1, 1 }), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(watcher.current(utc(2024, 3, 4, 9, 30), {}).size(), 1, 10000);
+
+    // Slow again later: it counts as unreadable again, but the log heard of it once.
+    QTRY_VERIFY_WITH_TIMEOUT(!source.busy(), 10000);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("did not answer")));
+    SlowFolder::hold(true);
+    watcher.refreshStatus();
+    QVERIFY(source.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.status() == CalendarAuthorization::denied, 10000);
+    SlowFolder::hold(false);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.status() == CalendarAuthorization::fullAccess, 10000);
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
 }
 
@@ -1138,6 +1150,41 @@ void TestIcsCalendarSource::pastTheCapTheLatestFilesAreRead()
     read.sort();
     QCOMPARE(read, QStringList({ "b.ics", "c.ics", "d.ics" }));
     QCOMPARE(m_source->files(), CalendarFiles({ 5, 3 }));
+}
+
+// A folder on a disk that answers slowly: a read stops taking files once its time is up, keeps
+// what it read, and says how much it left out. What it read first are the files written last,
+// whatever their names, so the meetings to come are the ones kept.
+void TestIcsCalendarSource::aSlowReadStopsInTimeWithTheNewestFiles()
+{
+    m_source.reset();
+    // Written in the order of the list, a minute apart: the newest name sorts in the middle.
+    const QStringList names { "c.ics", "f.ics", "a.ics", "e.ics", "b.ics", "d.ics" };
+    for (int i = 0; i < names.size(); ++i) {
+        write(names[i],
+            calendar("BEGIN:VEVENT\nUID:" + names[i].toLatin1() + "\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:"
+                + names[i].toLatin1() + "\nEND:VEVENT\n"));
+        const struct timespec times[2] = { { 1700000000 + 60 * i, 0 }, { 1700000000 + 60 * i, 0 } };
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(m_folder + QLatin1Char('/') + names[i]).constData(), times, 0),
+            0);
+    }
+    SlowFolder::watch(m_folder);
+    const auto stop = qScopeGuard([] { SlowFolder::stopWatching(); });
+    // Each open of a file takes longer than the whole read may.
+    SlowFolder::delayEach(60);
+
+    IcsCalendarSource source(m_folder);
+    source.setReadBudget(40);
+    QSignalSpy changed(&source, &CalendarSource::eventsChanged);
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("took longer than 40 ms; its oldest files are left out of this read: 5$")));
+    const QDateTime from = utc(2024, 3, 4, 0);
+    const QDateTime to = utc(2024, 3, 5, 0);
+    source.events(from, to);
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 30000);
+    QCOMPARE(titles(source.events(from, to)), QStringList { "d.ics" });
+    QCOMPARE(source.files(), CalendarFiles({ 6, 1 }));
+    QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
 }
 
 QTEST_GUILESS_MAIN(TestIcsCalendarSource)

@@ -174,6 +174,14 @@ void TestActivityWatcher::switchesOverTheLastMinute()
     m_clock->advance(60);
     m_watcher->poll();
     QVERIFY(m_watcher->switchTimes().isEmpty());
+
+    // Switches made before the clock was set back an hour do not count until it catches up.
+    front(window(300, QStringLiteral("code"), 20));
+    front(window(301, QStringLiteral("slack"), 21));
+    QCOMPARE(m_watcher->switchTimes().size(), 2);
+    m_clock->advance(-3600);
+    m_watcher->poll();
+    QVERIFY(m_watcher->switchTimes().isEmpty());
 }
 
 void TestActivityWatcher::switchExactlyAMinuteOldStays()

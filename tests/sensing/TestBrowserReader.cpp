@@ -248,6 +248,8 @@ void TestBrowserReader::readReusedForThreeSeconds_data()
     // The tab moved on in between: a reused read still gives the old host.
     QTest::newRow("2.9 s") << 2900 << 1 << "youtube.com";
     QTest::newRow("3.0 s") << 3000 << 2 << "github.com";
+    // The clock was set back: the read is not kept until it catches up.
+    QTest::newRow("an hour earlier") << -3600000 << 2 << "github.com";
 }
 
 void TestBrowserReader::readReusedForThreeSeconds()

@@ -90,7 +90,9 @@ void TestCalendarWatcher::answerKeptForThirtySeconds_data()
     QTest::newRow("29 s later") << 29000 << 1;
     QTest::newRow("29.999 s later") << 29999 << 1;
     QTest::newRow("30 s later") << 30000 << 2;
-    QTest::newRow("an hour earlier") << -3600000 << 1;
+    QTest::newRow("a second earlier") << -1000 << 1;
+    // The clock was set back: the answer is not kept until it catches up.
+    QTest::newRow("an hour earlier") << -3600000 << 2;
 }
 
 void TestCalendarWatcher::answerKeptForThirtySeconds()

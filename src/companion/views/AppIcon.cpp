@@ -71,7 +71,10 @@ bool isDrawing(const QString &path, const QByteArray &bytes)
 // a byte-order mark other than UTF-8's, an XML declaration that names another encoding. So is
 // a drawing with declarations of its own (a DOCTYPE with an internal subset), where an entity
 // could bring an element in unseen and an attribute's default could give an element a link it
-// does not spell out, and one that imports style sheets.
+// does not spell out, one whose DOCTYPE names declarations in another file (PUBLIC or SYSTEM),
+// and one that imports style sheets. Style is read as the renderer reads it: character
+// references and CSS escapes decoded ("@\69mport", "\75rl(" spell "@import", "url("), case
+// ignored.
 bool inOtherEncoding(const QByteArray &bytes)
 {
     // UTF-16 and UTF-32 (either order), UTF-7, UTF-1, UTF-EBCDIC, SCSU, BOCU-1, GB 18030.
@@ -112,16 +115,68 @@ bool inOtherEncoding(const QByteArray &bytes)
     return false;
 }
 
+// The text with XML character references ("&#117;", "&#x75;") decoded, as the reader hands
+// attribute values and style sheets to the renderer; references to nothing stay as they are.
+QString withCharacterReferences(const QString &text)
+{
+    static const QRegularExpression reference(QStringLiteral("&#(x[0-9a-f]+|[0-9]+);"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString decoded;
+    qsizetype from = 0;
+    for (auto it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        const QString digits = found.captured(1);
+        bool ok = false;
+        const char32_t code = digits.startsWith(QLatin1Char('x'), Qt::CaseInsensitive)
+            ? digits.mid(1).toUInt(&ok, 16)
+            : digits.toUInt(&ok, 10);
+        if (!ok || code == 0 || code > 0x10FFFF || QChar::isSurrogate(code))
+            continue;
+        decoded += QStringView(text).mid(from, found.capturedStart() - from);
+        decoded += QString::fromUcs4(&code, 1);
+        from = found.capturedEnd();
+    }
+    decoded += QStringView(text).mid(from);
+    return decoded;
+}
+
+// The text with CSS escapes decoded: a backslash and up to six hex digits (and one white space
+// after them) is that character, a backslash and any other character but a line end is that
+// character.
+QString withCssEscapes(const QString &text)
+{
+    static const QRegularExpression escape(QStringLiteral("\\\\(?:([0-9a-fA-F]{1,6})(?:\r\n|[ \t\r\n\f])?|([^\r\n\f]))"));
+    QString decoded;
+    qsizetype from = 0;
+    for (auto it = escape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        decoded += QStringView(text).mid(from, found.capturedStart() - from);
+        if (!found.captured(1).isEmpty()) {
+            char32_t code = found.captured(1).toUInt(nullptr, 16);
+            if (code == 0 || code > 0x10FFFF || QChar::isSurrogate(code))
+                code = QChar::ReplacementCharacter;
+            decoded += QString::fromUcs4(&code, 1);
+        } else {
+            decoded += found.captured(2);
+        }
+        from = found.capturedEnd();
+    }
+    decoded += QStringView(text).mid(from);
+    return decoded;
+}
+
 bool refersToOtherFiles(const QByteArray &bytes)
 {
     if (inOtherEncoding(bytes))
         return true;
-    // Declarations may stand only in a DOCTYPE's internal subset; any of their keywords
-    // anywhere is refused too.
+    const QString text = withCharacterReferences(QString::fromUtf8(bytes));
+    const QString style = withCssEscapes(text);
+    // Declarations may stand only in a DOCTYPE's internal subset, and none may come from another
+    // file; any of their keywords anywhere is refused too.
     static const QRegularExpression declarations(
-        QStringLiteral("<!DOCTYPE[^>\\[]*\\[|<!(ENTITY|ATTLIST|ELEMENT|NOTATION)"),
+        QStringLiteral("<!DOCTYPE[^>\\[]*(\\[|\\s(PUBLIC|SYSTEM)\\b)|<!(ENTITY|ATTLIST|ELEMENT|NOTATION)"),
         QRegularExpression::CaseInsensitiveOption);
-    if (bytes.contains("@import") || declarations.match(QString::fromUtf8(bytes)).hasMatch())
+    if (declarations.match(text).hasMatch() || style.contains(QLatin1String("@import"), Qt::CaseInsensitive))
         return true;
     const auto inside = [](QStringView value) {
         const QStringView trimmed = value.trimmed();
@@ -131,9 +186,11 @@ bool refersToOtherFiles(const QByteArray &bytes)
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression url(
         QStringLiteral("url\\s*\\(\\s*(\"([^\"]*)\"|'([^']*)'|([^)]*))"), QRegularExpression::CaseInsensitiveOption);
-    const QString text = QString::fromUtf8(bytes);
-    for (const QRegularExpression *pattern : { &href, &url }) {
-        for (auto it = pattern->globalMatch(text); it.hasNext();) {
+    // A link is looked at as the attribute spells it, a url() both so and as style reads it.
+    const std::pair<const QRegularExpression *, const QString *> readings[]
+        = { { &href, &text }, { &url, &text }, { &url, &style } };
+    for (const auto &[pattern, reading] : readings) {
+        for (auto it = pattern->globalMatch(*reading); it.hasNext();) {
             const QRegularExpressionMatch found = it.next();
             if (!inside(found.captured(2) + found.captured(3) + found.captured(4)))
                 return true;

@@ -4,6 +4,7 @@
 #include "platform/UntrustedText.h"
 #include "platform/linux/HelperProcess.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,10 +67,10 @@ Listing listingOf(const QString &folder)
     return listing;
 }
 
-// The places in the listing of the files a read takes, in name order: every regular file of at
-// most maxFileBytes while there are at most `cap` of them, else the `cap` changed last,
-// since a calendar program that keeps one file per event writes the new ones, and the events
-// to come, last.
+// The places in the listing of the files a read takes, newest first: every regular file of at
+// most maxFileBytes, or the `cap` changed last when there are more. The caps on bytes and events
+// and the time limit are spent in this order, since a calendar program that keeps one file per
+// event writes the new ones, and the events to come, last; the names play no part.
 std::vector<int> filesToRead(const Listing &listing, int cap)
 {
     std::vector<int> chosen;
@@ -78,15 +79,14 @@ std::vector<int> filesToRead(const Listing &listing, int cap)
         if (stamp.regular && stamp.file.size <= IcsCalendarSource::maxFileBytes)
             chosen.push_back(file);
     }
-    if (chosen.size() <= size_t(cap))
-        return chosen;
     const auto modified = [&listing](int file) {
         const RegularFile::Stamp &stamp = listing.stamps[size_t(file)].file;
         return std::pair(stamp.modifiedSeconds, stamp.modifiedNanoseconds);
     };
+    // Files of the same time stay in name order.
     std::stable_sort(chosen.begin(), chosen.end(), [&](int a, int b) { return modified(a) > modified(b); });
-    chosen.resize(size_t(cap));
-    std::sort(chosen.begin(), chosen.end());
+    if (chosen.size() > size_t(cap))
+        chosen.resize(size_t(cap));
     return chosen;
 }
 
@@ -115,6 +115,8 @@ struct IcsCalendarSource::Read
     QList<CalendarEvent> events;
 
     qsizetype skippedFiles = 0;
+    // Files not tried because the read ran out of time.
+    qsizetype lateFiles = 0;
     // Files whose helper was late or ended without an answer in this read.
     int failedFiles = 0;
     bool helperMissing = false;
@@ -180,7 +182,7 @@ void keepFairly(QList<FileOccurrence> &kept, IcsCalendarSource::Read &read, QSet
 std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder, const QDateTime &from,
     const QDateTime &to, const std::shared_ptr<const IcsCalendarSource::Read> &previous, const std::atomic_bool &cancel,
     std::atomic_bool &listed, IcsCalendarSource::Shared &shared, const QString &helperProgram, int helperBudgetMs,
-    int fileCap)
+    int fileCap, int readBudgetMs)
 {
     auto read = std::make_shared<IcsCalendarSource::Read>();
     read->folder = folder;
@@ -210,10 +212,18 @@ std::shared_ptr<const IcsCalendarSource::Read> readFolder(const QString &folder,
     QList<FileOccurrence> kept;
     // The files whose occurrences were cut, by their place in the listing.
     QSet<int> cut;
-    for (const int file : chosen) {
+    // Counted from the end of the listing, which has a limit of its own; the file under way when
+    // it runs out is finished, so every read takes at least one.
+    const QDeadlineTimer deadline(readBudgetMs);
+    for (size_t place = 0; place < chosen.size(); ++place) {
+        const int file = chosen[place];
         const FileStamp &stamp = listing.stamps[size_t(file)];
         if (cancel.load(std::memory_order_relaxed))
             return nullptr;
+        if (place > 0 && deadline.hasExpired()) {
+            read->lateFiles = qsizetype(chosen.size() - place);
+            break;
+        }
         if (total + stamp.file.size > IcsCalendarSource::maxTotalBytes) {
             ++read->skippedFiles;
             continue;
@@ -300,6 +310,7 @@ IcsCalendarSource::IcsCalendarSource(const QString &folder, QObject *parent)
     , m_folder(folder)
     , m_helperProgram(HelperProcess::defaultProgram())
     , m_helperBudgetMs(helperBudgetMs * (HelperProcess::sanitized ? 4 : 1))
+    , m_readBudgetMs(readBudgetMs * (HelperProcess::sanitized ? 4 : 1))
     , m_cancel(std::make_shared<std::atomic_bool>(false))
     , m_shared(std::make_shared<Shared>())
     , m_listed(std::make_shared<std::atomic_bool>(true))
@@ -328,6 +339,7 @@ void IcsCalendarSource::setFolder(const QString &folder)
     m_cancel = std::make_shared<std::atomic_bool>(false);
     m_busy = false;
     m_late = false;
+    m_saidLate = false;
     m_asked.reset();
     m_listingTimer.stop();
 }
@@ -390,14 +402,15 @@ void IcsCalendarSource::startRead(const QDateTime &from, const QDateTime &to)
     m_listed = std::make_shared<std::atomic_bool>(false);
     if (!m_background) {
         take(readFolder(folder, from, to, previous, *cancel, *m_listed, *m_shared, m_helperProgram, m_helperBudgetMs,
-            m_fileCap));
+            m_fileCap, m_readBudgetMs));
         return;
     }
     m_listingTimer.start(m_listingBudgetMs);
     std::thread([shared = m_shared, folder, from, to, previous, cancel, listed = m_listed,
-                    program = m_helperProgram, budget = m_helperBudgetMs, cap = m_fileCap] {
+                    program = m_helperProgram, budget = m_helperBudgetMs, cap = m_fileCap,
+                    readBudget = m_readBudgetMs] {
         std::shared_ptr<const Read> read
-            = readFolder(folder, from, to, previous, *cancel, *listed, *shared, program, budget, cap);
+            = readFolder(folder, from, to, previous, *cancel, *listed, *shared, program, budget, cap, readBudget);
         if (cancel->load())
             return;
         // The source is there while the lock is held; what is posted to it goes with it.
@@ -420,8 +433,10 @@ void IcsCalendarSource::listingLate()
         return;
     // The read goes on and is taken when it comes; until then nothing is asked of the folder.
     m_late = true;
-    qCWarning(lcCalendar) << "the calendar folder did not answer within" << m_listingBudgetMs
-                          << "ms; it counts as unreadable until it does";
+    // Said once: a folder that is slow now is likely slow at every look.
+    if (!std::exchange(m_saidLate, true))
+        qCWarning(lcCalendar) << "the calendar folder did not answer within" << m_listingBudgetMs
+                              << "ms; it counts as unreadable until it does";
     emit eventsChanged();
 }
 
@@ -452,6 +467,9 @@ void IcsCalendarSource::take(const std::shared_ptr<const Read> &read)
     if (read->skippedFiles > 0)
         qCWarning(lcCalendar) << "calendar files skipped (unreadable, not a calendar file, too large or too many):"
                               << read->skippedFiles;
+    if (read->lateFiles > 0)
+        qCWarning(lcCalendar) << "reading the calendar folder took longer than" << m_readBudgetMs
+                              << "ms; its oldest files are left out of this read:" << read->lateFiles;
     if (read->eventsLeftOut)
         qCWarning(lcCalendar) << "the calendar folder holds more than" << maxEvents << "events; the rest are left out";
     if (read->occurrencesLeftOut) {

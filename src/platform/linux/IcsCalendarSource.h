@@ -18,10 +18,11 @@
 //
 // The files come from elsewhere and are read as untrusted: only regular *.ics files directly
 // in the folder (a pipe, a device or a link to one is skipped without waiting on it), each at
-// most maxFileBytes, maxTotalBytes and maxFiles in all (past maxFiles, the ones changed last,
-// as a program that keeps one file per event writes its new events last); a file that does
-// not parse is skipped without stopping the others. files() says how many were read of how
-// many are there. Each file is expanded by the helper program (HelperProcess,
+// most maxFileBytes, maxTotalBytes and maxFiles in all, read newest first (so past maxFiles,
+// and when the bytes, the events or readBudgetMs run out, what is left out are the ones
+// changed longest ago, as a program that keeps one file per event writes its new events last);
+// a file that does not parse is skipped without stopping the others. files() says how many
+// were read of how many are there. Each file is expanded by the helper program (HelperProcess,
 // IcsExpansion): a file whose helper takes longer than helperBudgetMs or ends without an answer
 // is skipped, and so is that file (same name, inode, size and time) at every later read. Of the
 // occurrences near the range asked about, maxOccurrences are kept, shared fairly between the
@@ -34,7 +35,8 @@
 // that nothing waits for: events() answers at once with what the last read found and starts a
 // new one when needed, authorizationStatus() with what the last look found (check() starts
 // one); eventsChanged() says when it is in. A folder that has not answered its stat and listing
-// within listingBudgetMs counts as unreadable until it does; no other look starts meanwhile.
+// within listingBudgetMs counts as unreadable until it does (logged the first time only, for
+// each folder); no other look starts meanwhile.
 // A source that goes while a read runs leaves it behind: the read stops soon after, and its
 // helper is killed.
 class IcsCalendarSource : public CalendarSource
@@ -58,6 +60,9 @@ public:
     static constexpr int helperBudgetMs = 5000;
     // How long the folder's stat and listing may take before it counts as unreadable.
     static constexpr int listingBudgetMs = 10000;
+    // How long one read may spend on the files, once listed (four times that in a sanitized
+    // build): the files not reached by then, the oldest, are left out of that read.
+    static constexpr int readBudgetMs = 60000;
 
     explicit IcsCalendarSource(const QString &folder = QString(), QObject *parent = nullptr);
     ~IcsCalendarSource() override;
@@ -87,6 +92,8 @@ public:
     void setHelperBudget(int ms) { m_helperBudgetMs = ms; }
     // How long the folder's stat and listing may take, in ms; listingBudgetMs unless set (tests).
     void setListingBudget(int ms) { m_listingBudgetMs = ms; }
+    // How long one read may spend on the files, in ms; readBudgetMs unless set (tests).
+    void setReadBudget(int ms) { m_readBudgetMs = ms; }
     // How many files a read takes at most; maxFiles unless set (tests).
     void setFileCap(int files) { m_fileCap = files; }
     // How many times the folder was read in full (not merely checked for changes).
@@ -106,6 +113,7 @@ private:
     QString m_helperProgram;
     int m_helperBudgetMs;
     int m_listingBudgetMs = listingBudgetMs;
+    int m_readBudgetMs;
     int m_fileCap = maxFiles;
     std::shared_ptr<const Read> m_read;
     std::shared_ptr<std::atomic_bool> m_cancel;
@@ -115,6 +123,8 @@ private:
     QTimer m_listingTimer;
     // The folder did not answer within the budget, and has not since.
     bool m_late = false;
+    // That was logged, for this folder.
+    bool m_saidLate = false;
     // The range events() was last asked for.
     std::optional<QPair<QDateTime, QDateTime>> m_asked;
     bool m_background = true;
