@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <net/if.h>
+#include <time.h>
 
 #include <memory>
 
@@ -223,6 +224,127 @@ BENCHMARK(rejoinPastSilentLookAlikes)
     ->Arg(6)
     ->UseManualTime()
     ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
+
+// Rejoin hellos under the buddy's own id from the two addresses its Zy uses (127.0.0.1, which
+// the buddy joins from, and 127.0.0.2), `perSecond` in all (0: as fast as the room takes them),
+// never answered; `madeUp` 1: under an id nobody remembers instead, which costs no key work, for
+// comparison. The CPU time of the room's thread per second of wall time over three seconds of
+// the flood alone, then how long the buddy's one-click rejoin takes and how many fail.
+void rejoinFromItsOwnAddresses(benchmark::State &state)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Paired pair;
+    pair.host.room.openRoom(true);
+    const quint16 port = pair.host.room.listenerPort().value_or(0);
+    const NearbyRoom room(
+        QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port);
+    Flooder::Options options;
+    options.port = port;
+    options.kind = state.range(1) == 1 ? Flooder::Kind::madeUpRejoins : Flooder::Kind::buddysRejoins;
+    options.sources = QStringList { QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2") };
+    options.perSecond = int(state.range(0));
+    options.limitMs = 10 * 60 * 1000;
+    Flooder flooder(options);
+    flooder.start();
+    runUntil(
+        pair.host, pair.buddy, [&] { return flooder.connected() >= (options.perSecond ? 40 : 2000); }, 20000);
+
+    const auto threadCpu = [] {
+        timespec now {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 floodBefore = flooder.connected();
+    const double cpuBefore = threadCpu();
+    runUntil(
+        pair.host, pair.buddy, [] { return false; }, 3000);
+    const double seconds = double(wall.elapsed()) / 1000.0;
+    state.counters["cpu%"] = 100.0 * (threadCpu() - cpuBefore) / seconds;
+    state.counters["flood/s"] = double(flooder.connected() - floodBefore) / seconds;
+    int failed = 0;
+    for (auto _ : state)
+        failed += pair.rejoin(state, room, 30000) ? 0 : 1;
+    state.counters["failed"] = failed;
+    flooder.stop();
+}
+BENCHMARK(rejoinFromItsOwnAddresses)
+    ->ArgNames({ "perSecond", "madeUp" })
+    ->Args({ 40, 0 })
+    ->Args({ 400, 0 })
+    ->Args({ 1000, 0 })
+    ->Args({ 0, 0 })
+    ->Args({ 0, 1 })
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+
+// A first pairing by code (a guest that never paired) while pairing hellos left unanswered come
+// from `addresses` loopback addresses other than the guest's, `perSecond` in all (0: as fast as
+// the room takes them): how many pairings get in, and how long each took from the typed code to
+// the welcome. Each pairing is forgotten on both sides before the next.
+void pairingDuringFlood(benchmark::State &state)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    RoomRig::LiveRoom host { QStringLiteral("host-id"), QStringLiteral("Hosty") };
+    RoomRig::LiveRoom guest { QStringLiteral("new-id"), QStringLiteral("New") };
+    host.room.openRoom(true);
+    const quint16 port = host.room.listenerPort().value_or(0);
+    const NearbyRoom room(
+        QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port);
+    Flooder::Options options;
+    options.port = port;
+    options.kind = Flooder::Kind::stalledPairings;
+    options.addresses = int(state.range(0));
+    options.perSecond = int(state.range(1));
+    options.limitMs = 10 * 60 * 1000;
+    Flooder flooder(options);
+    flooder.start();
+    runUntil(
+        host, guest, [&] { return flooder.connected() >= (options.perSecond ? 50 : 2000); }, 20000);
+
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 floodBefore = flooder.connected();
+    int failed = 0;
+    for (auto _ : state) {
+        // A code is typed a while after the last: the guest's address has its turns again.
+        state.PauseTiming();
+        runUntil(
+            host, guest, [] { return false; }, 1100);
+        state.ResumeTiming();
+        QElapsedTimer took;
+        took.start();
+        guest.room.join(room, host.room.joinCode());
+        runUntil(
+            host, guest, [&] { return guest.room.role().kind != BuddyRole::Kind::joining; }, 30000);
+        state.SetIterationTime(double(took.nsecsElapsed()) / 1e9);
+        if (guest.room.role().kind != BuddyRole::Kind::joined) {
+            ++failed;
+            state.SetLabel(guest.room.problem().value_or(QString()).toStdString());
+        }
+        guest.room.leave();
+        runUntil(
+            host, guest, [&] { return host.room.memberCount() == 0; }, 20000);
+        host.trust.forget(QStringLiteral("new-id"));
+        guest.trust.forget(QStringLiteral("host-id"));
+    }
+    state.counters["flood/s"] = double(flooder.connected() - floodBefore) / (double(wall.elapsed()) / 1000.0);
+    state.counters["failed"] = failed;
+    flooder.stop();
+}
+BENCHMARK(pairingDuringFlood)
+    ->ArgNames({ "addresses", "perSecond" })
+    ->Args({ 1, 20 })
+    ->Args({ 1, 50 })
+    ->Args({ 1, 0 })
+    ->Args({ 3, 0 })
+    ->Args({ 4, 0 })
+    ->Args({ 8, 0 })
+    ->UseManualTime()
+    ->Iterations(6)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -397,15 +397,27 @@ public:
     // Rejoins under one remembered id waiting for their auth: a newer one makes the oldest go,
     // so hellos under a buddy's (public) id cannot fill the table.
     static constexpr int rejoinsPerBuddy = 4;
-    // Rejoin hellos from one address that get a key exchange, per second; the rest are asked to
-    // try again in a moment. A buddy's click needs one, and gives it back once its key is proved.
+    // Rejoin hellos that get a key exchange (tens of microseconds on the curve each). Every
+    // address has its first two a second; beyond them the room has a budget of a hundred a second
+    // (a second's worth saved up at most), open to any address while it holds half of that, and
+    // shared out once it runs short: an address then gets more only while it has had fewer than
+    // the budget divided by the addresses asking. The rest are asked to try again in a moment.
+    // A buddy's click needs one, and gives it back (to its address and to the budget) once its
+    // key is proved. So hellos sent from a buddy's own address, a few dozen a second, leave it
+    // its turn.
     static constexpr int rejoinsPerAddressPerSecond = 2;
+    static constexpr int rejoinExchangesPerSecond = 100;
+    // The first rejoin hello under a remembered id that had none for this long always gets its
+    // key exchange, however short the budget or full the table of addresses.
+    static constexpr qint64 rejoinQuietMs = 10 * 1000;
     // The host's line about a flood of connections goes this long after the last one was cut.
     static constexpr qint64 floodQuietMs = 30 * 1000;
     // Meanwhile at most this many pairing hellos a second in the whole room get a challenge
-    // (each costs a key exchange on the curve); the rest are asked to try again in a moment.
-    // Rejoins are not counted.
+    // (each costs a key exchange on the curve), and at most floodPairingsPerAddressPerSecond
+    // of them from one address, so that a flood from a few addresses leaves turns to a code typed
+    // from another; the rest are asked to try again in a moment. Rejoins are not counted.
     static constexpr int floodPairingsPerSecond = 8;
+    static constexpr int floodPairingsPerAddressPerSecond = 2;
     // Last words waiting to leave at once; past this the oldest is cut.
     static constexpr int retiringLimit = 256;
     // Wrong codes from one address (an IPv6 one by its /64) before that address is paused.
@@ -448,6 +460,8 @@ public:
     // What wrong codes are counted under: the address itself, or an IPv6 address's /64.
     static QString pauseKey(const QString &address);
     int pausedAddressCount() const { return int(m_pauses.size()); }
+    // Addresses whose rejoin turns are counted (at most pauseTableLimit).
+    int rejoinTurnCount() const { return int(m_rejoinTurns.size()); }
     int memberCount() const { return int(m_members.size()); }
     int pendingCount() const { return int(m_pending.size()); }
     int retiringCount() const { return int(m_retiring.size()); }
@@ -472,8 +486,10 @@ private:
         quint64 order = 0;
         // A whole frame came.
         bool heard = false;
-        // When the challenge went out (elapsedMs()).
+        // When the challenge went out (elapsedMs()), and the order of challenges (for rejoins
+        // making way).
         std::optional<qint64> challengedMs;
+        quint64 challengeOrder = 0;
         // Unset: waiting for the hello; set: a challenge went out, waiting for the auth.
         std::optional<Auth> auth;
     };
@@ -507,14 +523,17 @@ private:
     // the host's line and once in the log, until a quiet spell. `pairing`: pairing hellos were
     // among what was asked to wait.
     void noteFlood(bool pairing = false);
-    // Whether a pairing hello may have its challenge now: always, but during a flood only a
-    // few a second.
-    bool takePairingTurn();
-    // Whether a rejoin hello from that address may have its key exchange now: a few a second.
-    bool takeRejoinTurn(const QString &address);
-    // Before a rejoin under that id gets its challenge: the oldest of those waiting for their
-    // auth under it goes once there are rejoinsPerBuddy.
-    void makeRoomForRejoin(const QString &id);
+    // Whether a pairing hello from that address may have its challenge now: always, but during
+    // a flood only a few a second, and fewer from one address.
+    bool takePairingTurn(const QString &address);
+    // Whether a rejoin hello under that id from that address may have its key exchange now: the
+    // address's own few a second, then from the room's budget (rejoinExchangesPerSecond).
+    bool takeRejoinTurn(const QString &address, const QString &id);
+    // Before the newcomer's rejoin under that id gets its challenge: what every waiting
+    // connection has sent is read, then the oldest of those still waiting for their auth under
+    // the id goes once there are rejoinsPerBuddy, and the oldest of all once there are half the
+    // table. A rejoin whose auth has come is welcomed by the reading, never closed.
+    void makeRoomForRejoin(BuddyLink *newcomer, const QString &id);
     // Whether pairing is refused to the link's address now: the address is paused, or it is new
     // while the pause table is full of paused addresses.
     bool pairingPaused(const BuddyLink *link) const;
@@ -547,6 +566,7 @@ private:
     QHash<BuddyLink *, HostPending> m_pending;
     QHash<BuddyLink *, QDateTime> m_retiring;
     quint64 m_accepted = 0;
+    quint64 m_challenged = 0;
     // Room-wide wrong codes since the code was drawn.
     int m_failedCodes = 0;
     struct AddressPause
@@ -575,9 +595,18 @@ private:
         int taken = 0;
     };
     QHash<QString, RejoinTurns> m_rejoinTurns;
-    // The second of pairing turns during a flood, and the turns taken in it.
+    // The room's budget of rejoin key exchanges beyond each address's own, as of when.
+    double m_rejoinBudget = rejoinExchangesPerSecond;
+    QDateTime m_rejoinBudgetAt;
+    // When a rejoin hello last came under each remembered id.
+    QHash<QString, QDateTime> m_rejoinTriedAt;
+    // Waiting connections are being read for a rejoin: a rejoin hello read meanwhile leaves the
+    // choice of who goes to the reader.
+    bool m_readingForRejoin = false;
+    // The second of pairing turns during a flood, the turns taken in it, and by which address.
     QDateTime m_pairingTurnsSince;
     int m_pairingTurns = 0;
+    QHash<QString, int> m_pairingTurnsBy;
     // A check of the retiring set is queued (the heartbeat may not be running).
     bool m_retireCheckQueued = false;
 

@@ -118,8 +118,12 @@ void BuddyRoom::openRoom(bool advertise)
     m_floodSeenAt = QDateTime();
     m_floodHeldPairing = false;
     m_rejoinTurns.clear();
+    m_rejoinBudget = rejoinExchangesPerSecond;
+    m_rejoinBudgetAt = QDateTime();
+    m_rejoinTriedAt.clear();
     m_pairingTurnsSince = QDateTime();
     m_pairingTurns = 0;
+    m_pairingTurnsBy.clear();
     // A room of our own ends any wait to rejoin someone else's.
     m_rejoin.reset();
 
@@ -362,54 +366,120 @@ void BuddyRoom::noteFlood(bool pairing)
         setProblem(floodLine(m_floodHeldPairing));
 }
 
-void BuddyRoom::makeRoomForRejoin(const QString &id)
+void BuddyRoom::makeRoomForRejoin(BuddyLink *newcomer, const QString &id)
 {
-    // The oldest rejoin waiting under that id goes once it has its share; the oldest of all once
-    // rejoins hold half the table, so hellos under the ids of several buddies cannot fill it
-    // with seats that outrank every other.
-    const HostPending *oldestOfId = nullptr;
-    const HostPending *oldest = nullptr;
-    int ofId = 0;
-    int all = 0;
-    for (const HostPending &record : std::as_const(m_pending)) {
-        if (!record.auth || record.auth->pairing)
-            continue;
-        ++all;
-        if (!oldest || record.order < oldest->order)
-            oldest = &record;
-        if (record.auth->id != id)
-            continue;
-        ++ofId;
-        if (!oldestOfId || record.order < oldestOfId->order)
-            oldestOfId = &record;
-    }
-    const HostPending *going = ofId >= rejoinsPerBuddy ? oldestOfId : all >= pendingLimit / 2 ? oldest : nullptr;
-    if (!going)
+    // A rejoin hello read while the waiting connections are read for another: that reader
+    // chooses, once everything is read.
+    if (m_readingForRejoin)
         return;
-    noteFlood();
-    // Its onClose takes it out of the table.
-    going->link->close();
+    // The rejoin to give up: the one challenged first among those waiting for their auth under
+    // an id holding more than its share (the newcomer counted under its own), else the first of
+    // all once rejoins would hold more than half the table, so hellos under the ids of several
+    // buddies cannot fill it with seats that outrank every other. Never the newcomer.
+    const auto toGiveUp = [this, newcomer, &id]() -> BuddyLink * {
+        QHash<QString, int> ofId { { id, 1 } };
+        int all = 1;
+        const HostPending *oldest = nullptr;
+        for (const HostPending &record : std::as_const(m_pending)) {
+            if (record.link == newcomer || !record.auth || record.auth->pairing)
+                continue;
+            ++all;
+            ++ofId[record.auth->id];
+            if (!oldest || record.challengeOrder < oldest->challengeOrder)
+                oldest = &record;
+        }
+        const HostPending *going = nullptr;
+        for (const HostPending &record : std::as_const(m_pending)) {
+            if (record.link == newcomer || !record.auth || record.auth->pairing
+                || ofId.value(record.auth->id) <= rejoinsPerBuddy)
+                continue;
+            if (!going || record.challengeOrder < going->challengeOrder)
+                going = &record;
+        }
+        if (!going && all > pendingLimit / 2)
+            going = oldest;
+        return going ? going->link : nullptr;
+    };
+    if (!toGiveUp())
+        return;
+    // What the waiting connections have sent is read first, as for a seat: an auth that has
+    // arrived goes on to its welcome (or its denial), so a rejoin whose proof is in is never the
+    // one to go.
+    QList<QPointer<BuddyLink>> waiting;
+    waiting.reserve(m_pending.size());
+    for (const HostPending &record : std::as_const(m_pending)) {
+        if (record.link != newcomer)
+            waiting.append(record.link);
+    }
+    m_readingForRejoin = true;
+    for (const QPointer<BuddyLink> &link : std::as_const(waiting)) {
+        if (link && m_pending.contains(link.data()))
+            link->readWaiting();
+    }
+    m_readingForRejoin = false;
+    while (BuddyLink *going = toGiveUp()) {
+        noteFlood();
+        // Its onClose takes it out of the table.
+        going->close();
+    }
 }
 
-bool BuddyRoom::takeRejoinTurn(const QString &address)
+bool BuddyRoom::takeRejoinTurn(const QString &address, const QString &id)
 {
     const QDateTime at = now();
+    // The room's budget fills at its rate, up to a second's worth; a clock set back starts it
+    // from where it stands.
+    if (m_rejoinBudgetAt.isValid()) {
+        const qint64 ms = m_rejoinBudgetAt.msecsTo(at);
+        if (ms > 0) {
+            m_rejoinBudget = std::min(
+                double(rejoinExchangesPerSecond), m_rejoinBudget + double(ms) * rejoinExchangesPerSecond / 1000.0);
+        }
+    }
+    m_rejoinBudgetAt = at;
+    const auto take = [this] { m_rejoinBudget = std::max(0.0, m_rejoinBudget - 1.0); };
+
+    // A buddy's click after a quiet spell under its id is never refused: hellos under other ids,
+    // from other addresses or from any number of them cannot keep it out.
+    const auto tried = m_rejoinTriedAt.constFind(id);
+    const bool fresh = tried == m_rejoinTriedAt.cend() || tried->msecsTo(at) >= rejoinQuietMs || tried->msecsTo(at) < 0;
+    m_rejoinTriedAt.insert(id, at);
+
     // Addresses whose second is over are forgotten by the heartbeat; a flood from more addresses
-    // than that forgets them sooner, so the table stays small.
+    // than the table holds forgets them sooner, and a newcomer that still finds it full is not
+    // counted: it waits for a turn unless its id is fresh.
     if (m_rejoinTurns.size() >= pauseTableLimit)
         forgetSecondsOver(m_rejoinTurns, at);
-    RejoinTurns &turns = m_rejoinTurns[address];
-    if (!turns.since.isValid() || secondOver(turns.since, at)) {
-        turns.since = at;
-        turns.taken = 0;
+    auto turns = m_rejoinTurns.find(address);
+    if (turns == m_rejoinTurns.end()) {
+        if (m_rejoinTurns.size() >= pauseTableLimit) {
+            if (fresh)
+                take();
+            return fresh;
+        }
+        turns = m_rejoinTurns.insert(address, RejoinTurns { at, 0 });
+    } else if (secondOver(turns->since, at)) {
+        turns->since = at;
+        turns->taken = 0;
     }
-    if (turns.taken >= rejoinsPerAddressPerSecond)
-        return false;
-    ++turns.taken;
+    // Past the address's own turns, the budget: open to all while it holds half a second's
+    // worth, then an address gets more only while it is under its fair share of it.
+    if (turns->taken >= rejoinsPerAddressPerSecond && !fresh) {
+        if (m_rejoinBudget < 1.0)
+            return false;
+        if (m_rejoinBudget < rejoinExchangesPerSecond / 2.0) {
+            const int share
+                = std::max(rejoinsPerAddressPerSecond, rejoinExchangesPerSecond / int(m_rejoinTurns.size()));
+            if (turns->taken >= share)
+                return false;
+        }
+    }
+    take();
+    ++turns->taken;
     return true;
 }
 
-bool BuddyRoom::takePairingTurn()
+bool BuddyRoom::takePairingTurn(const QString &address)
 {
     const QDateTime at = now();
     if (!m_floodSeenAt.isValid() || m_floodSeenAt.msecsTo(at) > floodQuietMs)
@@ -417,10 +487,14 @@ bool BuddyRoom::takePairingTurn()
     if (!m_pairingTurnsSince.isValid() || secondOver(m_pairingTurnsSince, at)) {
         m_pairingTurnsSince = at;
         m_pairingTurns = 0;
+        m_pairingTurnsBy.clear();
     }
-    if (m_pairingTurns >= floodPairingsPerSecond)
+    // One address gets a few of the room's turns, so a flood from a few addresses leaves turns
+    // to others.
+    if (m_pairingTurns >= floodPairingsPerSecond || m_pairingTurnsBy.value(address) >= floodPairingsPerAddressPerSecond)
         return false;
     ++m_pairingTurns;
+    ++m_pairingTurnsBy[address];
     return true;
 }
 
@@ -447,6 +521,10 @@ void BuddyRoom::tickHosting(const QDateTime &now)
     releaseHeldStatuses(now);
     prunePauses(now);
     forgetSecondsOver(m_rejoinTurns, now);
+    m_rejoinTriedAt.removeIf([&now](const QHash<QString, QDateTime>::iterator &it) {
+        const qint64 ms = it.value().msecsTo(now);
+        return ms >= rejoinQuietMs || ms < 0;
+    });
     if (isFloodLine(m_problem) && m_floodSeenAt.isValid() && m_floodSeenAt.msecsTo(now) > floodQuietMs)
         setProblem(std::nullopt);
     if (m_own && shouldSend(*m_own, now)) {
@@ -505,14 +583,17 @@ void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
             return;
         }
         // A buddy's id is no secret: hellos under it cost a key exchange each, so each address
-        // gets a few a second, and the ones still waiting for their auth under that id make way
-        // for a newer one rather than fill the table.
-        if (!takeRejoinTurn(m_pending.constFind(link)->address)) {
+        // gets a few a second and the room a budget beyond them, and the ones still waiting for
+        // their auth under that id make way for a newer one rather than fill the table.
+        if (!takeRejoinTurn(m_pending.constFind(link)->address, hello->id)) {
             noteFlood();
             lastWord(link, BuddyMessage::Denied { BuddyDenial::tryLater });
             return;
         }
-        makeRoomForRejoin(hello->id);
+        makeRoomForRejoin(link, hello->id);
+        // Reading the others never ends this one; should it have, there is nothing to answer.
+        if (!m_pending.contains(link))
+            return;
         exchange
             = std::make_shared<BuddyExchange>(BuddyExchange::rejoin(BuddyExchange::Role::host, *key, hello->id, m_id));
     } else {
@@ -526,7 +607,7 @@ void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
             lastWord(link, BuddyMessage::Denied { BuddyDenial::tryLater });
             return;
         }
-        if (!takePairingTurn()) {
+        if (!takePairingTurn(m_pending.constFind(link)->address)) {
             noteFlood(true);
             lastWord(link, BuddyMessage::Denied { BuddyDenial::tryLater });
             return;
@@ -545,6 +626,7 @@ void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
     HostPending &record = m_pending[link];
     record.auth = HostPending::Auth { hello->id, BuddyStatus::cleanName(hello->name), pairing, exchange };
     record.challengedMs = m_clock->elapsedMs();
+    record.challengeOrder = ++m_challenged;
     // A rejoining guest checks that we hold its key before it sends anything sealed.
     link->send(BuddyMessage::Challenge {
         hostNonce, exchange->share(), pairing ? std::nullopt : std::optional<QByteArray>(exchange->proof()) });
@@ -591,6 +673,7 @@ void BuddyRoom::hostAuth(BuddyLink *link, const HostPending::Auth &auth, const B
         const auto turns = m_rejoinTurns.find(address);
         if (turns != m_rejoinTurns.end() && turns->taken > 0)
             --turns->taken;
+        m_rejoinBudget = std::min(double(rejoinExchangesPerSecond), m_rejoinBudget + 1.0);
     }
     // The room may have filled while this guest was typing: count again now.
     if (!m_members.contains(auth.id) && m_members.size() >= roomSize) {

@@ -44,6 +44,9 @@ public:
         silent,
         // A pairing's hello, then nothing: the handshake waits for an auth.
         stalledPairings,
+        // A rejoin's hello under a remembered buddy's id (`id`), then nothing: each costs the room
+        // a key exchange when it gets one.
+        buddysRejoins,
     };
 
     struct Options
@@ -61,6 +64,8 @@ public:
         QString target;
         // New connections a second at most; 0: one for every one that ends.
         int perSecond = 0;
+        // The buddy's id for buddysRejoins.
+        QString id = QStringLiteral("friend-id");
     };
 
     explicit Flooder(const Options &options)
@@ -73,8 +78,9 @@ public:
         m_nextPort.resize(std::size_t(m_options.sources.size()), m_nextPort.front());
         // Made here, on the caller's thread: the frames a script would have ready.
         for (int i = 0; i < 64; ++i) {
-            const QString id = QStringLiteral("flood-") + QString::number(i);
-            const bool trusted = options.kind == Kind::madeUpRejoins;
+            const QString id
+                = options.kind == Kind::buddysRejoins ? options.id : QStringLiteral("flood-") + QString::number(i);
+            const bool trusted = options.kind == Kind::madeUpRejoins || options.kind == Kind::buddysRejoins;
             const QByteArray share = trusted ? BuddyExchange::rejoin(BuddyExchange::Role::guest,
                                          BuddyKeys::newBuddyKey(), id, QStringLiteral("host-id"))
                                                    .share()
@@ -201,6 +207,7 @@ private:
         case Kind::silent:
             return true;
         case Kind::madeUpRejoins:
+        case Kind::buddysRejoins:
         case Kind::stalledPairings: {
             const QByteArray &hello = m_hellos.at(int(m_connected % m_hellos.size()));
             return ::send(slot.fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL) == hello.size();

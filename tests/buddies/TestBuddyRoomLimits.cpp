@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -41,10 +42,16 @@ private slots:
     void rememberedBuddyGetsInUnderAFlood_data();
     void rememberedBuddyGetsInUnderAFlood();
     void rejoinsUnderABuddysIdAreBounded();
+    void rejoinWhoseAuthIsInIsNeverClosed_data();
+    void rejoinWhoseAuthIsInIsNeverClosed();
+    void buddysOwnAddressesLeaveItItsTurn();
+    void rejoinTurnTableStaysWithinItsLimit();
     void slowRejoinKeepsItsSeat();
     void helloOnItsWayIsReadFirst();
     void listenerTakesAFewConnectionsPerTurn();
     void pairingWaitsItsTurnInAFlood();
+    void pairingTurnsAreSharedByAddress_data();
+    void pairingTurnsAreSharedByAddress();
     void firstFrameMustComeSoon_data();
     void firstFrameMustComeSoon();
     void oversizedHelloIsCutAtItsHeader();
@@ -476,8 +483,11 @@ void TestBuddyRoomLimits::rememberedBuddyGetsInUnderAFlood()
     std::vector<std::unique_ptr<RigGuest>> crowd;
     int made = 0;
     qint64 sinceTick = 0;
+    std::function<void()> guestsTurn;
     const auto wave = [&](int count) {
         for (int i = 0; i < count; ++i) {
+            if (guestsTurn)
+                guestsTurn();
             host.advanceMs(paceMs);
             sinceTick += paceMs;
             if (sinceTick >= 1000) {
@@ -524,6 +534,17 @@ void TestBuddyRoomLimits::rememberedBuddyGetsInUnderAFlood()
     QVERIFY(wave(8));
     QVERIFY(!honest.cut());
     honest.sendHello(oneClick, BuddyKeys::nonce(), oneClick ? key : host.room.joinCode().toUtf8());
+    // Under hellos under its own id, a rejoin waiting for its auth goes once four newer ones have
+    // had their challenges (and as fast as they come, the room's budget gives them many a
+    // second): there the guest answers its challenge at once, within a flood connection.
+    bool answered = false;
+    if (Flood(flood) == Flood::buddysOwnId) {
+        guestsTurn = [&] {
+            honest.pump();
+            if (!answered && honest.last<BuddyMessage::Challenge>())
+                answered = honest.answerChallenge();
+        };
+    }
     const auto hostsTurn = [&] {
         QVERIFY(wave(64));
         QVERIFY(!honest.cut());
@@ -532,7 +553,7 @@ void TestBuddyRoomLimits::rememberedBuddyGetsInUnderAFlood()
     };
     hostsTurn();
     QVERIFY2(honest.last<BuddyMessage::Challenge>(), qPrintable(honest.kinds().join(QLatin1Char(','))));
-    QVERIFY(honest.answerChallenge());
+    QVERIFY(answered || honest.answerChallenge());
     hostsTurn();
     QVERIFY(honest.last<BuddyMessage::Welcome>());
     QCOMPARE(host.room.memberCount(), 1);
@@ -552,23 +573,27 @@ void TestBuddyRoomLimits::rejoinsUnderABuddysIdAreBounded()
     host.trust.remember(QStringLiteral("honest"), QStringLiteral("Honest"), key);
 
     // Eight addresses send rejoin hellos under the buddy's id, which is no secret, as fast as
-    // they can: each address gets a few key exchanges a second, the rest are asked to wait
-    // without any key work, and those waiting for their auth under the id are never more than
-    // a few.
+    // they can, 400 in 400 ms: each address gets its own few key exchanges, and the room's budget
+    // beyond them is shared out once it runs short, each address getting at most its fair share
+    // of a second's worth; the rest are asked to wait without any key work, and those waiting for
+    // their auth under the id are never more than a few.
     std::vector<std::unique_ptr<RigGuest>> crowd;
-    int challenged = 0;
+    QList<int> challenged(8);
     for (int i = 0; i < 400; ++i) {
         host.advanceMs(1);
         crowd.push_back(
             std::make_unique<RigGuest>(host, QStringLiteral("honest"), QStringLiteral("Mal"), attackerAddress(i % 8)));
         crowd.back()->sendHello(true);
         if (crowd.back()->last<BuddyMessage::Challenge>())
-            ++challenged;
+            ++challenged[i % 8];
         else
             QVERIFY(deniedWith(*crowd.back(), BuddyDenial::tryLater));
         QVERIFY(host.room.pendingCount() <= BuddyRoom::rejoinsPerBuddy);
     }
-    QCOMPARE(challenged, 8 * BuddyRoom::rejoinsPerAddressPerSecond);
+    const int share = std::max(BuddyRoom::rejoinsPerAddressPerSecond, BuddyRoom::rejoinExchangesPerSecond / 8);
+    for (const int count : std::as_const(challenged)) {
+        QVERIFY2(count >= BuddyRoom::rejoinsPerAddressPerSecond && count <= share, qPrintable(QString::number(count)));
+    }
     QCOMPARE(host.room.problem(), floodLine(false));
 
     // Under the ids of four remembered buddies, from sixty-four more addresses: rejoins waiting
@@ -592,6 +617,128 @@ void TestBuddyRoomLimits::rejoinsUnderABuddysIdAreBounded()
         QVERIFY(visits.back()->joinByKey(key));
     }
     QCOMPARE(host.room.memberCount(), 1);
+}
+
+void TestBuddyRoomLimits::rejoinWhoseAuthIsInIsNeverClosed_data()
+{
+    QTest::addColumn<bool>("underItsOwnId");
+    QTest::newRow("four hellos under its own id") << true;
+    QTest::newRow("eight hellos under other buddies' ids") << false;
+}
+
+void TestBuddyRoomLimits::rejoinWhoseAuthIsInIsNeverClosed()
+{
+    QFETCH(bool, underItsOwnId);
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("honest"), QStringLiteral("Honest"), key);
+    for (int i = 0; i < BuddyRoom::pendingLimit / 2; ++i)
+        host.trust.remember(QStringLiteral("b%1").arg(i), QStringLiteral("B"), BuddyKeys::newBuddyKey());
+    // The buddy's hello was answered, and its auth has reached the host, which has not read it yet.
+    RigGuest honest(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
+    honest.sendHello(true, BuddyKeys::nonce(), key);
+    QVERIFY(honest.last<BuddyMessage::Challenge>());
+    honest.unreadByHost = true;
+    QVERIFY(honest.answerChallenge());
+    QVERIFY(!honest.last<BuddyMessage::Welcome>());
+
+    // Then, from other addresses, enough rejoin hellos to make the oldest waiting rejoin go: under
+    // its id, or under the ids of other buddies.
+    const int count = underItsOwnId ? BuddyRoom::rejoinsPerBuddy : BuddyRoom::pendingLimit / 2;
+    std::vector<std::unique_ptr<RigGuest>> crowd;
+    for (int i = 0; i < count; ++i) {
+        host.advanceMs(1);
+        const QString id = underItsOwnId ? QStringLiteral("honest") : QStringLiteral("b%1").arg(i);
+        crowd.push_back(std::make_unique<RigGuest>(host, id, QStringLiteral("Mal"), attackerAddress(i)));
+        crowd.back()->sendHello(true);
+        QVERIFY(crowd.back()->last<BuddyMessage::Challenge>());
+    }
+    // Its auth was read before a rejoin was chosen to go: it is in.
+    QVERIFY(!honest.cut());
+    honest.pump();
+    QVERIFY2(honest.last<BuddyMessage::Welcome>(), qPrintable(honest.kinds().join(QLatin1Char(','))));
+    QCOMPARE(host.room.memberCount(), 1);
+}
+
+void TestBuddyRoomLimits::buddysOwnAddressesLeaveItItsTurn()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("honest"), QStringLiteral("Honest"), key);
+
+    // Rejoin hellos under the buddy's id, twenty a second from each of the two addresses its Zy
+    // uses (someone able to send from them), never answered.
+    const QStringList own { honestAddress, QStringLiteral("fe80::1c2b:3dff:fe4a:5b6c") };
+    const QByteArray forged = rejoinHelloFrame(QStringLiteral("honest"));
+    std::vector<std::unique_ptr<RigGuest>> crowd;
+    int made = 0;
+    qint64 sinceTick = 0;
+    const auto flood = [&](qint64 ms) {
+        for (qint64 spent = 0; spent < ms; spent += 25) {
+            host.advanceMs(25);
+            if ((sinceTick += 25) >= 1000) {
+                sinceTick = 0;
+                host.tick();
+            }
+            auto guest = std::make_unique<RigGuest>(
+                host, QStringLiteral("honest"), QStringLiteral("Mal"), own.at(made++ % own.size()));
+            if (guest->atHost)
+                guest->atHost->arrive(forged);
+            crowd.push_back(std::move(guest));
+        }
+        crowd.erase(
+            std::remove_if(crowd.begin(), crowd.end(), [](const auto &guest) { return guest->cut(); }), crowd.end());
+    };
+    flood(2000);
+
+    // The buddy's own clicks from either address get their key exchange and get in, every time.
+    for (int i = 0; i < 8; ++i) {
+        flood(475);
+        RigGuest visit(host, QStringLiteral("honest"), QStringLiteral("Honest"), own.at(i % own.size()));
+        QVERIFY2(visit.joinByKey(key),
+            qPrintable(QString::number(i) + QLatin1Char(' ') + visit.kinds().join(QLatin1Char(','))));
+    }
+    QCOMPARE(host.room.memberCount(), 1);
+}
+
+void TestBuddyRoomLimits::rejoinTurnTableStaysWithinItsLimit()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray friendKey = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("honest"), QStringLiteral("Honest"), BuddyKeys::newBuddyKey());
+    host.trust.remember(QStringLiteral("friend"), QStringLiteral("Friend"), friendKey);
+
+    // Rejoin hellos under a buddy's id from as many addresses as the table of turns holds, all in
+    // one second.
+    const QByteArray forged = rejoinHelloFrame(QStringLiteral("honest"));
+    for (int i = 0; i < BuddyRoom::pauseTableLimit; ++i) {
+        FakeBuddyConnection *connection
+            = host.listener->connect(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256));
+        QVERIFY(connection);
+        connection->arrive(forged);
+    }
+    QCOMPARE(host.room.rejoinTurnCount(), BuddyRoom::pauseTableLimit);
+
+    // One more address is asked to try again in a moment, and not counted.
+    RigGuest late(host, QStringLiteral("honest"), QStringLiteral("Mal"), QStringLiteral("10.9.9.9"));
+    late.sendHello(true);
+    QVERIFY(deniedWith(late, BuddyDenial::tryLater));
+    QCOMPARE(host.room.rejoinTurnCount(), BuddyRoom::pauseTableLimit);
+    // A buddy whose id had no rejoin lately still gets its key exchange, from a new address too.
+    RigGuest friendly(host, QStringLiteral("friend"), QStringLiteral("Friend"), QStringLiteral("10.9.9.10"));
+    QVERIFY(friendly.joinByKey(friendKey));
+    QVERIFY(host.room.rejoinTurnCount() <= BuddyRoom::pauseTableLimit);
+
+    // Once their second is over the addresses are forgotten.
+    host.advanceMs(1000);
+    host.tick();
+    QCOMPARE(host.room.rejoinTurnCount(), 0);
 }
 
 void TestBuddyRoomLimits::slowRejoinKeepsItsSeat()
@@ -734,6 +881,56 @@ void TestBuddyRoomLimits::pairingWaitsItsTurnInAFlood()
     RigGuest again(host, QStringLiteral("new"), QStringLiteral("New"), honestAddress);
     QVERIFY(again.joinByCode(host.room.joinCode()));
     QCOMPARE(host.room.memberCount(), 2);
+}
+
+void TestBuddyRoomLimits::pairingTurnsAreSharedByAddress_data()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("paceMs");
+    QTest::newRow("one address, 50 a second") << 1 << 20;
+    QTest::newRow("one address, 1,000 a second") << 1 << 1;
+    QTest::newRow("three addresses, 1,000 a second") << 3 << 1;
+}
+
+void TestBuddyRoomLimits::pairingTurnsAreSharedByAddress()
+{
+    QFETCH(int, addresses);
+    QFETCH(int, paceMs);
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+
+    // Pairing hellos left unanswered from a few addresses, one every `paceMs`, each sent with its
+    // connection (so a host that reads the waiting connections finds it), the heartbeat running
+    // every second of the clock.
+    const QByteArray hello = helloFrame(QStringLiteral("mal"));
+    int made = 0;
+    qint64 sinceTick = 0;
+    const auto flood = [&](qint64 ms) {
+        for (qint64 spent = 0; spent < ms; spent += paceMs) {
+            host.advanceMs(paceMs);
+            if ((sinceTick += paceMs) >= 1000) {
+                sinceTick = 0;
+                host.tick();
+            }
+            if (FakeBuddyConnection *connection = host.listener->connect(attackerAddress(made++ % addresses), hello))
+                connection->readWaiting();
+        }
+    };
+    flood(2000);
+    QVERIFY2(
+        host.room.problem() == floodLine(true), qPrintable(host.room.problem().value_or(QStringLiteral("(none)"))));
+
+    // A code typed from another address gets its challenge and pairs, wherever in the flood's
+    // second it comes.
+    std::vector<std::unique_ptr<RigGuest>> paired;
+    for (int i = 0; i < 3; ++i) {
+        flood(300 + 250 * i);
+        paired.push_back(admitted(host, QStringLiteral("new-%1").arg(i), honestAddress));
+        QVERIFY2(paired.back(), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(host.room.memberCount(), 3);
+    QCOMPARE(host.room.failedCodes(), 0);
 }
 
 void TestBuddyRoomLimits::firstFrameMustComeSoon_data()

@@ -25,11 +25,14 @@ public:
     void close() override { m_port = 0, ++closes; }
 
     // A guest connects: the new connection goes to whoever listens, which takes it over. Null
-    // when the listener sent it away and deleted it at once.
-    FakeBuddyConnection *connect(const QString &from = QStringLiteral("192.0.2.10"))
+    // when the listener sent it away and deleted it at once. `sent`: bytes that came with the
+    // connection and wait unread when it is handed over, as the system holds a hello sent at once.
+    FakeBuddyConnection *connect(const QString &from = QStringLiteral("192.0.2.10"), const QByteArray &sent = {})
     {
         auto *connection = new FakeBuddyConnection;
         connection->peer = from;
+        if (!sent.isEmpty())
+            connection->waiting.append(sent);
         const QPointer<FakeBuddyConnection> made = connection;
         emit incoming(connection);
         return made.data();
