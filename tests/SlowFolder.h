@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -22,6 +23,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +39,7 @@ inline std::atomic<int> mainThreadLooks = 0;
 inline std::atomic<int> heldLooks = 0;
 inline pthread_t mainThread;
 // The last call made on the main thread, for the failure message.
-inline char lastMainThreadCall[64] = {};
+inline char lastMainThreadCall[4160] = {};
 
 inline bool under(const char *path)
 {
@@ -55,7 +57,7 @@ inline void look(const char *call, const char *path)
     if (pthread_equal(pthread_self(), mainThread)) {
         ++mainThreadLooks;
         const std::lock_guard lock(mutex);
-        std::strncpy(lastMainThreadCall, call, sizeof lastMainThreadCall - 1);
+        std::snprintf(lastMainThreadCall, sizeof lastMainThreadCall, "%s %s", call, path);
         return;
     }
     if (!held.load())
@@ -92,7 +94,7 @@ inline void stopWatching()
 
 inline void hold(bool on) { Detail::held = on; }
 
-// How many looks the main thread made at the folder, and the last one's call.
+// How many looks the main thread made at the folder, and the last one's call and path.
 inline int mainThreadLooks() { return Detail::mainThreadLooks.load(); }
 inline QByteArray lastMainThreadCall()
 {
@@ -141,6 +143,19 @@ int access(const char *path, int mode) noexcept
 {
     SlowFolder::Detail::look("access", path);
     return SlowFolder::Detail::real<int (*)(const char *, int)>("access")(path, mode);
+}
+
+int faccessat(int folder, const char *path, int mode, int flags) noexcept
+{
+    SlowFolder::Detail::look("faccessat", path);
+    return SlowFolder::Detail::real<int (*)(int, const char *, int, int)>("faccessat")(folder, path, mode, flags);
+}
+
+// A watch on a folder of a slow disk waits for the disk as a look at it does.
+int inotify_add_watch(int fd, const char *path, uint32_t mask) noexcept
+{
+    SlowFolder::Detail::look("inotify_add_watch", path);
+    return SlowFolder::Detail::real<int (*)(int, const char *, uint32_t)>("inotify_add_watch")(fd, path, mask);
 }
 
 } // extern "C"
