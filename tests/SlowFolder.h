@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -23,6 +24,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +41,7 @@ inline std::atomic<int> mainThreadLooks = 0;
 inline std::atomic<int> heldLooks = 0;
 inline pthread_t mainThread;
 // The last call made on the main thread, for the failure message.
-inline char lastMainThreadCall[64] = {};
+inline char lastMainThreadCall[4160] = {};
 
 inline bool under(const char *path)
 {
@@ -57,7 +59,7 @@ inline void look(const char *call, const char *path)
     if (pthread_equal(pthread_self(), mainThread)) {
         ++mainThreadLooks;
         const std::lock_guard lock(mutex);
-        std::strncpy(lastMainThreadCall, call, sizeof lastMainThreadCall - 1);
+        std::snprintf(lastMainThreadCall, sizeof lastMainThreadCall, "%s %s", call, path);
         return;
     }
     if (const int delay = delayMs.load(); delay > 0)
@@ -100,7 +102,7 @@ inline void hold(bool on) { Detail::held = on; }
 // Each look from another thread takes this long (0: none).
 inline void delayEach(int ms) { Detail::delayMs = ms; }
 
-// How many looks the main thread made at the folder, and the last one's call.
+// How many looks the main thread made at the folder, and the last one's call and path.
 inline int mainThreadLooks() { return Detail::mainThreadLooks.load(); }
 inline QByteArray lastMainThreadCall()
 {
@@ -149,6 +151,19 @@ int access(const char *path, int mode) noexcept
 {
     SlowFolder::Detail::look("access", path);
     return SlowFolder::Detail::real<int (*)(const char *, int)>("access")(path, mode);
+}
+
+int faccessat(int folder, const char *path, int mode, int flags) noexcept
+{
+    SlowFolder::Detail::look("faccessat", path);
+    return SlowFolder::Detail::real<int (*)(int, const char *, int, int)>("faccessat")(folder, path, mode, flags);
+}
+
+// A watch on a folder of a slow disk waits for the disk as a look at it does.
+int inotify_add_watch(int fd, const char *path, uint32_t mask) noexcept
+{
+    SlowFolder::Detail::look("inotify_add_watch", path);
+    return SlowFolder::Detail::real<int (*)(int, const char *, uint32_t)>("inotify_add_watch")(fd, path, mask);
 }
 
 } // extern "C"

@@ -9,6 +9,7 @@
 #include "platform/AppInstance.h"
 #include "platform/AudioOut.h"
 #include "platform/AudioStream.h"
+#include "platform/FontLibrary.h"
 #include "platform/MediaDevicesInUse.h"
 #include "platform/NotificationSink.h"
 #include "platform/Platform.h"
@@ -142,6 +143,9 @@ int main(int argc, char *argv[])
     // While Zy is still one thread: the environment must not change once threads may start
     // processes.
     AudioOut::chooseBackend();
+    // The font folders are read once, here, and never looked at again while Zy runs: the font
+    // library would otherwise look at them all again on the main thread every half minute.
+    FontLibrary::settle();
     QApplication app(argc, argv);
     starting.reset();
     // Qt draws no picture from the user's icon themes: Zy looks those up itself.

@@ -3,7 +3,7 @@
 #include "companion/views/AccessibleRole.h"
 #include "companion/views/BackHeader.h"
 #include "companion/views/FocusRing.h"
-#include "companion/views/FileDialogIcons.h"
+#include "companion/views/FileDialogs.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/SessionParts.h"
@@ -324,22 +324,31 @@ void ReceiptView::save()
     const QByteArray bytes = png();
     if (bytes.isEmpty())
         return;
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    const QString proposed = QDir(folder).filePath(proposedFileName());
-    QString path;
+    const QString name = proposedFileName();
     if (m_askPath) {
-        path = m_askPath(proposed);
-    } else {
-        QFileDialog dialog(window(), QStringLiteral("Save receipt"), proposed, QStringLiteral("PNG image (*.png)"));
-        FileDialogIcons::prepare(dialog);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        if (dialog.exec() == QDialog::Accepted)
-            path = dialog.selectedFiles().value(0);
+        const QString path = m_askPath(QDir(QDir::homePath()).filePath(name));
+        if (!path.isEmpty())
+            write(path, bytes);
+        return;
     }
-    if (!path.isEmpty())
-        write(path, bytes);
+    // The pictures folder, else the home: which one is there (and where the desktop keeps
+    // pictures) is found out off the main thread, and the dialog opens once it answered.
+    FileDialogs::open(
+        this,
+        [] {
+            return QStringList { QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                QDir::homePath() };
+        },
+        [this, name](const QString &start) {
+            auto *dialog = new QFileDialog(
+                window(), QStringLiteral("Save receipt"), QDir(start).filePath(name), QStringLiteral("PNG image (*.png)"));
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            return dialog;
+        },
+        [this, bytes](const QStringList &chosen) {
+            if (!chosen.isEmpty() && !chosen.first().isEmpty())
+                write(chosen.first(), bytes);
+        });
 }
 
 bool ReceiptView::saveTo(const QString &path)

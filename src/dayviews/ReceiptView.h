@@ -57,7 +57,8 @@ public:
 
     // Puts the image on the clipboard; the button then reads "Copied" until the page goes.
     void copy();
-    // Makes the PNG, asks where to put it and writes it there.
+    // Makes the PNG, asks where to put it and writes it there once the dialog closes (it opens
+    // once its folder answered; this returns at once).
     void save();
     // Writes the PNG of the receipt now to `path` in one step (a failed write leaves whatever
     // was there); a failure is said on the page. True when written.

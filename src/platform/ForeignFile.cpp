@@ -2,14 +2,64 @@
 
 #include "platform/RegularFile.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QTimer>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ForeignFile {
+
+namespace {
+
+// How the threads below tell `context`'s thread that they have news: each poke queues a look
+// there, through Qt's own thread-safe futures, and nothing reaches a context that is gone.
+struct Pokes
+{
+    std::mutex mutex;
+    QPromise<int> promise;
+
+    void poke()
+    {
+        const std::lock_guard lock(mutex);
+        promise.addResult(0);
+    }
+};
+
+// Calls `check` on `context`'s thread after each poke, and once more `ms` after the call with
+// `late` set; once it answers true (as it must when late), nothing more is called.
+std::shared_ptr<Pokes> watchPokes(QObject *context, int ms, std::function<bool(bool late)> check)
+{
+    auto pokes = std::make_shared<Pokes>();
+    auto *watcher = new QFutureWatcher<int>(context);
+    const auto over = std::make_shared<bool>(false);
+    const auto run = [watcher, over, check = std::move(check)](bool late) {
+        if (*over || !check(late))
+            return;
+        *over = true;
+        watcher->deleteLater();
+    };
+    QObject::connect(watcher, &QFutureWatcher<int>::resultsReadyAt, watcher, [run] { run(false); });
+    QObject::connect(watcher, &QFutureWatcher<int>::finished, watcher, [run] { run(false); });
+    QTimer::singleShot(std::max(0, ms), watcher, [run] { run(true); });
+    pokes->promise.start();
+    watcher->setFuture(pokes->promise.future());
+    return pokes;
+}
+
+} // namespace
 
 std::optional<QByteArray> readWithin(const QString &path, qint64 limit, int ms)
 {
@@ -35,6 +85,109 @@ std::optional<QByteArray> readWithin(const QString &path, qint64 limit, int ms)
     if (!shared->done.wait_for(lock, std::chrono::milliseconds(std::max(0, ms)), [&] { return shared->finished; }))
         return std::nullopt;
     return std::move(shared->bytes);
+}
+
+void readAll(const QStringList &paths, qint64 limit, int ms, QObject *context,
+    std::function<void(const QList<std::optional<QByteArray>> &)> done)
+{
+    // Shared with the reading thread, which may outlive the wait, and the context.
+    struct Shared
+    {
+        std::mutex mutex;
+        QList<std::optional<QByteArray>> files;
+        bool finished = false;
+        bool handedOver = false;
+    };
+    const auto shared = std::make_shared<Shared>();
+    shared->files.resize(paths.size());
+    const auto pokes = watchPokes(context, ms, [shared, done = std::move(done)](bool late) {
+        QList<std::optional<QByteArray>> files;
+        {
+            const std::lock_guard lock(shared->mutex);
+            if (!shared->finished && !late)
+                return false;
+            shared->handedOver = true;
+            files = std::exchange(shared->files, {});
+        }
+        done(files);
+        return true;
+    });
+    std::thread([shared, pokes, paths, limit] {
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            QByteArray bytes;
+            if (RegularFile::read(paths.at(i), &bytes, limit) != RegularFile::Read::read)
+                continue;
+            const std::lock_guard lock(shared->mutex);
+            if (shared->handedOver)
+                return;
+            shared->files[i] = std::move(bytes);
+        }
+        {
+            const std::lock_guard lock(shared->mutex);
+            shared->finished = true;
+        }
+        pokes->poke();
+    }).detach();
+}
+
+void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, int ms, QObject *context,
+    std::function<void(const QString &)> done)
+{
+    enum class Look { pending, answered, unanswered };
+    struct Shared
+    {
+        std::mutex mutex;
+        bool listed = false;
+        QStringList folders;
+        QList<Look> looks;
+    };
+    const auto shared = std::make_shared<Shared>();
+    const auto pokes = watchPokes(context, ms, [shared, done = std::move(done)](bool late) {
+        QString found;
+        {
+            const std::lock_guard lock(shared->mutex);
+            if (!shared->listed && !late)
+                return false;
+            // The first in order that answered; one still being looked at holds the answer
+            // until the time is up.
+            for (qsizetype i = 0; i < shared->looks.size() && found.isEmpty(); ++i) {
+                if (shared->looks.at(i) == Look::pending && !late)
+                    return false;
+                if (shared->looks.at(i) == Look::answered)
+                    found = shared->folders.at(i);
+            }
+        }
+        done(found);
+        return true;
+    });
+    // Each folder on a thread of its own: one the disk holds does not hold the others.
+    std::thread([shared, pokes, folders = std::move(folders), answerMs] {
+        QStringList list = folders();
+        list.removeAll(QString());
+        {
+            const std::lock_guard lock(shared->mutex);
+            shared->folders = list;
+            shared->looks = QList<Look>(list.size(), Look::pending);
+            shared->listed = true;
+        }
+        pokes->poke();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            std::thread([shared, pokes, i, folder = list.at(i), answerMs] {
+                // What a dialog asks of its folder first: what it is, and whether it may be listed.
+                QElapsedTimer look;
+                look.start();
+                const QByteArray name = QFile::encodeName(folder);
+                struct stat info = {};
+                const bool listable = ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+                    && ::access(name.constData(), R_OK | X_OK) == 0;
+                {
+                    const std::lock_guard lock(shared->mutex);
+                    shared->looks[i] = listable && look.elapsed() <= answerMs ? Look::answered : Look::unanswered;
+                }
+                pokes->poke();
+            }).detach();
+        }
+    }).detach();
 }
 
 } // namespace ForeignFile

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // Another program's file read for a thread that must not wait long (the main thread): it may
 // stand on a slow file system (a home on NFS or sshfs, a disk under heavy writes), where one
@@ -14,5 +19,21 @@ namespace ForeignFile {
 // blocking on a pipe) on a thread of its own, and waits for it at most `ms`. Nothing when it is
 // missing, refused or not read by then; a read still held is left to finish on its own.
 std::optional<QByteArray> readWithin(const QString &path, qint64 limit, int ms);
+
+// Reads the files as readWithin does, one after another on one thread of their own, and hands
+// them to `done` once, on `context`'s thread, without waiting there: when the last is read, or
+// `ms` after the call with what was read by then. One entry per path, empty where the file is
+// missing, refused or not read in time. A file that never answers holds that one thread alone;
+// nothing is handed over once `context` is gone.
+void readAll(const QStringList &paths, qint64 limit, int ms, QObject *context,
+    std::function<void(const QList<std::optional<QByteArray>> &)> done);
+
+// Looks at the folders `folders()` gives (worked out on that thread too: finding them may read
+// the user's files) in order, on a thread of their own, and hands `done` once, on `context`'s
+// thread, the first one that is a folder Zy may list and whose look took at most `answerMs`:
+// somewhere a file dialog can start without the main thread waiting for the disk. Empty when
+// none did, or none within `ms` in all.
+void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, int ms, QObject *context,
+    std::function<void(const QString &)> done);
 
 } // namespace ForeignFile

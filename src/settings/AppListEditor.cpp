@@ -1,9 +1,10 @@
 #include "settings/AppListEditor.h"
 
 #include "companion/views/AppIcon.h"
-#include "companion/views/FileDialogIcons.h"
+#include "companion/views/FileDialogs.h"
 #include "companion/views/Symbol.h"
 #include "platform/DesktopEntries.h"
+#include "platform/ForeignFile.h"
 #include "platform/OpenApplications.h"
 #include "sensing/ActivityWatcher.h"
 #include "settings/FormGroup.h"
@@ -153,6 +154,34 @@ void AppListEditor::rebuildMenu()
 
 void AppListEditor::addDesktopFiles(const QStringList &paths)
 {
+    // The applications folders are read already, off the main thread. Files from elsewhere are
+    // read now, all of them on one thread with one time limit, and the list changes when they
+    // are in: the main thread never waits for them.
+    const QStringList folders = DesktopEntries::searchFolders();
+    DesktopEntries entries;
+    QStringList elsewhere;
+    for (const QString &path : paths) {
+        if (path.endsWith(QStringLiteral(".desktop")) && ListEdits::desktopIdFor(path, folders).isEmpty()
+            && !entries.entryAt(path))
+            elsewhere << path;
+    }
+    if (elsewhere.isEmpty()) {
+        addChosen(paths, {});
+        return;
+    }
+    ForeignFile::readAll(elsewhere, DesktopEntries::maxFileBytes, chosenFilesWaitMs, this,
+        [this, paths, elsewhere](const QList<std::optional<QByteArray>> &files) {
+            QHash<QString, QByteArray> read;
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                if (files.at(i))
+                    read.insert(elsewhere.at(i), *files.at(i));
+            }
+            addChosen(paths, read);
+        });
+}
+
+void AppListEditor::addChosen(const QStringList &paths, const QHash<QString, QByteArray> &elsewhere)
+{
     const QStringList folders = DesktopEntries::searchFolders();
     const QString locale = DesktopEntries::messagesLocale();
     DesktopEntries entries;
@@ -162,17 +191,14 @@ void AppListEditor::addDesktopFiles(const QStringList &paths)
             id = QFileInfo(path).completeBaseName();
         if (id.isEmpty())
             continue;
-        // The applications folders are read already, off the main thread. A file there that the
-        // reading left out is a hidden or masked one, or no application: its id's entry stands.
-        // Only a file from elsewhere is read now, within a moment.
+        // A file in the folders that the reading left out is a hidden or masked one, or no
+        // application: its id's entry stands.
         std::optional<DesktopEntry> entry = entries.entryAt(path);
         if (!entry && !ListEdits::desktopIdFor(path, folders).isEmpty())
             entry = entries.entry(id);
-        else if (!entry) {
-            if (const std::optional<QByteArray> bytes = DesktopEntries::readFileWithin(path, chosenFileWaitMs))
-                entry = DesktopEntries::parse(*bytes, id, locale);
-        }
-        // Not an application, or a hidden (deleted) one.
+        else if (!entry && elsewhere.contains(path))
+            entry = DesktopEntries::parse(elsewhere.value(path), id, locale);
+        // Not an application, a hidden (deleted) one, or a file that did not answer in time.
         if (!entry || entry->id.isEmpty())
             continue;
         id = entry->id;
@@ -194,20 +220,6 @@ void AppListEditor::remove(const QString &appId)
     emit rulesEdited(m_rules);
 }
 
-QString AppListEditor::chooserFolder()
-{
-    // The system's folder holds the installed applications; the user's own folder mostly
-    // holds a few overrides, so it is only the last resort. Which are there, the reading of the
-    // entries knows.
-    const QStringList folders = DesktopEntries::searchFolders();
-    const QStringList existing = DesktopEntries().existingFolders();
-    for (qsizetype i = 1; i < folders.size(); ++i) {
-        if (existing.contains(folders.at(i)))
-            return folders.at(i);
-    }
-    return folders.isEmpty() ? QString() : folders.first();
-}
-
 QString AppListEditor::chooserName(const QString &path)
 {
     // From the reading of the applications folders: the dialog's rows open no file.
@@ -215,18 +227,31 @@ QString AppListEditor::chooserName(const QString &path)
     return entry ? entry->name : QString();
 }
 
+QStringList AppListEditor::chooserFolders()
+{
+    // The system's folders hold the installed applications; the user's own folder mostly holds
+    // a few overrides, so it is only the last resort.
+    QStringList folders = DesktopEntries::searchFolders();
+    if (!folders.isEmpty())
+        folders.move(0, folders.size() - 1);
+    return folders;
+}
+
 void AppListEditor::choose()
 {
     // Qt's own dialog: it takes a proxy model, so the entries show by name.
-    QFileDialog dialog(this, QString(), chooserFolder(), QStringLiteral("Applications (*.desktop)"));
-    FileDialogIcons::prepare(dialog);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setProxyModel(new EntryNames(&dialog));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QStringList chosen = dialog.selectedFiles();
-    if (!chosen.isEmpty())
-        addDesktopFiles(chosen);
+    FileDialogs::open(
+        this, [folders = chooserFolders()] { return folders; },
+        [this](const QString &start) {
+            auto *dialog = new QFileDialog(this, QString(), start, QStringLiteral("Applications (*.desktop)"));
+            dialog->setFileMode(QFileDialog::ExistingFiles);
+            dialog->setProxyModel(new EntryNames(dialog));
+            return dialog;
+        },
+        [this](const QStringList &chosen) {
+            if (!chosen.isEmpty())
+                addDesktopFiles(chosen);
+        });
 }
 
 void AppListEditor::redraw()

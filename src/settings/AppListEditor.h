@@ -2,6 +2,7 @@
 
 #include "storage/SettingsTypes.h"
 
+#include <QHash>
 #include <QWidget>
 
 class QMenu;
@@ -29,13 +30,16 @@ public:
     QMenu *addMenu() const { return m_menu; }
     // Fills the menu from the open applications now (what opening it does).
     void rebuildMenu();
-    // Adds the applications of chosen desktop files, in order, each unless already listed.
+    // Adds the applications of chosen desktop files, in order, each unless already listed. Files
+    // outside the applications folders are read first, off the main thread: the list then
+    // changes once they are in, or chosenFilesWaitMs after the call without those still unread.
     void addDesktopFiles(const QStringList &paths);
-    // How long the main thread waits for a chosen file outside the applications folders, in ms.
-    static constexpr int chosenFileWaitMs = 1000;
+    // How long the chosen files outside the applications folders have, all of them together, in ms.
+    static constexpr int chosenFilesWaitMs = 1000;
 
-    // Where the chooser opens: the first system applications folder that exists.
-    static QString chooserFolder();
+    // The folders the chooser may open in, the system's first and the user's own last: it opens
+    // in the first that is there and answers quickly (FileDialogs).
+    static QStringList chooserFolders();
     // The application name a desktop file shows in the chooser; empty when it names none.
     static QString chooserName(const QString &path);
 
@@ -43,6 +47,8 @@ signals:
     void rulesEdited(const AppRuleList &rules);
 
 private:
+    // Adds the chosen files' applications, with the bytes of those read from elsewhere.
+    void addChosen(const QStringList &paths, const QHash<QString, QByteArray> &elsewhere);
     void append(const AppRule &rule);
     void remove(const QString &appId);
     void choose();

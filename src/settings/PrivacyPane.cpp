@@ -1,6 +1,6 @@
 #include "settings/PrivacyPane.h"
 
-#include "companion/views/FileDialogIcons.h"
+#include "companion/views/FileDialogs.h"
 #include "engine/AppModel.h"
 #include "engine/Fmt.h"
 #include "sensing/LearnedRules.h"
@@ -72,22 +72,16 @@ Hooks &hooks()
     return instance;
 }
 
-QString chooseSaveFile(QWidget *parent, const QString &proposedName)
+QFileDialog *saveDialog(QWidget *parent, const QString &start, const QString &proposedName)
 {
-    if (hooks().save)
-        return hooks().save(parent, proposedName);
-    QFileDialog dialog(parent, QStringLiteral("Export local data"));
-    FileDialogIcons::prepare(dialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
-    dialog.setDefaultSuffix(QStringLiteral("json"));
-    dialog.setDirectory(QDir::homePath());
-    dialog.selectFile(proposedName);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
+    auto *dialog = new QFileDialog(parent, QStringLiteral("Export local data"), start);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("JSON (*.json)"));
+    dialog->setDefaultSuffix(QStringLiteral("json"));
+    dialog->selectFile(proposedName);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    return dialog;
 }
 
 void openFolder(const QString &folder)
@@ -256,7 +250,19 @@ void PrivacyPane::refreshCounts()
 
 void PrivacyPane::exportData()
 {
-    const QString path = chooseSaveFile(this, DataExport::proposedName);
+    if (hooks().save) {
+        exportTo(hooks().save(this, DataExport::proposedName));
+        return;
+    }
+    // The dialog opens once the home folder answered (else at the root), and this returns at once.
+    FileDialogs::open(
+        this, [] { return QStringList { QDir::homePath() }; },
+        [this](const QString &start) { return saveDialog(this, start, DataExport::proposedName); },
+        [this](const QStringList &chosen) { exportTo(chosen.value(0)); });
+}
+
+void PrivacyPane::exportTo(const QString &path)
+{
     if (path.isEmpty())
         return;
     // Read only now that the user has chosen, so the copy is what the stores hold at this moment.

@@ -49,8 +49,9 @@ public:
 
     QString lookingScope() const;
 
-    // "Export local data…": asks where, then writes the stores as they are at that moment. A
-    // write that fails is said in the pane, under the buttons.
+    // "Export local data…": asks where (the dialog opens once its folder answered, and this
+    // returns at once), then writes the stores as they are at that moment. A write that fails is
+    // said in the pane, under the buttons.
     void exportData();
     // "Clear activity history": asks first, then clears.
     void askToClear();
@@ -70,6 +71,7 @@ public:
     QPushButton *clearButton() const { return m_clear; }
 
 private:
+    void exportTo(const QString &path);
     void refreshScope();
     void refreshCounts();
 

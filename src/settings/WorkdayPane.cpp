@@ -1,6 +1,6 @@
 #include "settings/WorkdayPane.h"
 
-#include "companion/views/FileDialogIcons.h"
+#include "companion/views/FileDialogs.h"
 #include "engine/AppModel.h"
 #include "sensing/CalendarWatcher.h"
 #include "settings/ComboChoice.h"
@@ -109,18 +109,12 @@ WorkdayPane::FolderChooser &folderChooser()
     return chooser;
 }
 
-QString askForFolder(QWidget *parent, const QString &start)
+QFileDialog *folderDialog(QWidget *parent, const QString &start)
 {
-    if (folderChooser())
-        return folderChooser()(parent, start);
-    QFileDialog dialog(
-        parent, QStringLiteral("Choose the folder of your calendar files"), start.isEmpty() ? QDir::homePath() : start);
-    FileDialogIcons::prepare(dialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
+    auto *dialog = new QFileDialog(parent, QStringLiteral("Choose the folder of your calendar files"), start);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    return dialog;
 }
 
 } // namespace
@@ -370,8 +364,25 @@ SettingSwitch *WorkdayPane::feature(const QString &title) const
 
 void WorkdayPane::chooseCalendarFolder()
 {
+    if (folderChooser()) {
+        folderChosen(folderChooser()(window(), m_model.settings().calendarFolder()));
+        return;
+    }
+    // The dialog opens once its folder answered, and this returns at once: the switch that
+    // asked for it answers its click, or the accessibility bus, meanwhile.
+    QPointer<QWidget> parent = window();
+    FileDialogs::open(
+        this,
+        [stored = m_model.settings().calendarFolder()] {
+            return QStringList { stored, QDir::homePath() };
+        },
+        [parent](const QString &start) { return parent ? folderDialog(parent, start) : nullptr; },
+        [this](const QStringList &chosen) { folderChosen(chosen.value(0)); });
+}
+
+void WorkdayPane::folderChosen(const QString &folder)
+{
     SettingsStore &store = m_model.settings();
-    const QString folder = askForFolder(window(), store.calendarFolder());
     if (!folder.isEmpty() && folder != store.calendarFolder())
         store.setCalendarFolder(folder);
     // Read again whatever the outcome: the folder may have become readable meanwhile.

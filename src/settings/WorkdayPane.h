@@ -69,7 +69,8 @@ public:
     // The switch with this title, if the pane has one.
     SettingSwitch *feature(const QString &title) const;
 
-    // Picks a calendar folder and reads what is there.
+    // Opens the folder dialog (or the tests' chooser) and returns at once; the folder chosen is
+    // stored, and read, when the dialog closes.
     void chooseCalendarFolder();
 
 protected:
@@ -77,6 +78,7 @@ protected:
 
 private:
     void refresh();
+    void folderChosen(const QString &folder);
 
     AppModel &m_model;
     QWidget *m_hours = nullptr;

@@ -3,16 +3,24 @@
 #include "companion/views/AppIcon.h"
 #include "dayviews/AppIcons.h"
 #include "platform/DesktopEntries.h"
+#include "platform/FontLibrary.h"
 #include "settings/AppListEditor.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -24,7 +32,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
 
 // Files Zy does not own (desktop entries, icon themes, the pictures they name) may stand on a
 // file system whose every call takes seconds: a home on NFS or sshfs, a disk under heavy
@@ -44,9 +56,16 @@ private slots:
     void theListOfApplicationsTouchesNoSlowFileOnTheMainThread();
     void aReadHeldForGoodHoldsNeitherTheLookupNorTheEnd();
     void newApplicationsAreSeenWhileZyRuns();
+    void theApplicationsChooserOpensWhereItsFolderAnswers_data();
+    void theApplicationsChooserOpensWhereItsFolderAnswers();
+    void chosenFilesFromElsewhereShareOneWait();
+    void theFontLibraryLooksAtTheHomeOnceAtStart();
 
 private:
     QString slow() const { return m_storage->root() + QStringLiteral("/slow"); }
+    // A folder on a disk that answers at once.
+    QString fast() const { return m_storage->root() + QStringLiteral("/fast"); }
+    void watchFolder(const QString &folder);
     void writeFile(const QString &path, const QByteArray &bytes);
     void writeEntry(const QString &id, const QByteArray &icon);
 
@@ -67,6 +86,8 @@ char firstMainThreadCall[4096];
 std::atomic<int> holdMs = 0;
 std::atomic<bool> released = false;
 std::atomic<int> heldCalls = 0;
+// Added to the C library's time(): the font library's interval between its looks passes at once.
+std::atomic<long> secondsAhead = 0;
 
 void noteCall(const char *what, const char *path)
 {
@@ -208,6 +229,44 @@ STAND_IN DIR *opendir(const char *path)
     return next(path);
 }
 
+STAND_IN int access(const char *path, int mode) noexcept
+{
+    noteCall("access", path);
+    static const auto next = real<int (*)(const char *, int)>("access");
+    return next(path, mode);
+}
+
+STAND_IN int faccessat(int folder, const char *path, int mode, int flags) noexcept
+{
+    noteCall("faccessat", path);
+    static const auto next = real<int (*)(int, const char *, int, int)>("faccessat");
+    return next(folder, path, mode, flags);
+}
+
+STAND_IN int euidaccess(const char *path, int mode) noexcept
+{
+    noteCall("euidaccess", path);
+    static const auto next = real<int (*)(const char *, int)>("euidaccess");
+    return next(path, mode);
+}
+
+// A watch on a folder of a slow disk waits for the disk as a look at it does.
+STAND_IN int inotify_add_watch(int fd, const char *path, uint32_t mask) noexcept
+{
+    noteCall("inotify_add_watch", path);
+    static const auto next = real<int (*)(int, const char *, uint32_t)>("inotify_add_watch");
+    return next(fd, path, mask);
+}
+
+STAND_IN time_t time(time_t *out) noexcept
+{
+    static const auto next = real<time_t (*)(time_t *)>("time");
+    const time_t now = next(nullptr) + secondsAhead.load();
+    if (out)
+        *out = now;
+    return now;
+}
+
 } // extern "C"
 
 namespace {
@@ -230,9 +289,52 @@ bool placeholder(QWidget *row)
 
 } // namespace
 
+namespace {
+
+// The font library's configuration for this program, set before anything asks for a font: the
+// system's fonts, and a folder of the user's own (as ~/.local/share/fonts) with a configuration
+// folder and a cache of its own beside it, looked at again every 30 s as Debian's fonts.conf
+// says.
+struct FontHome
+{
+    QByteArray root;
+
+    FontHome()
+    {
+        char name[] = "/tmp/zy-fonts-XXXXXX";
+        if (!::mkdtemp(name))
+            return;
+        root = name;
+        QDir().mkpath(QString::fromLocal8Bit(root + "/fonts"));
+        QDir().mkpath(QString::fromLocal8Bit(root + "/conf.d"));
+        QFile file(QString::fromLocal8Bit(root + "/fonts.conf"));
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write("<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>/usr/share/fonts</dir>\n<dir>" + root
+            + "/fonts</dir>\n<cachedir>/var/cache/fontconfig</cachedir>\n<cachedir>" + root
+            + "/cache</cachedir>\n<include ignore_missing=\"yes\">" + root
+            + "/conf.d</include>\n<config><rescan><int>30</int></rescan></config>\n</fontconfig>\n");
+        file.close();
+        qputenv("FONTCONFIG_FILE", root + "/fonts.conf");
+    }
+    ~FontHome()
+    {
+        if (!root.isEmpty())
+            QDir(QString::fromLocal8Bit(root)).removeRecursively();
+    }
+};
+
+// Made before main(), and so before the application object and its first font.
+const FontHome fontHome;
+
+} // namespace
+
 void TestForeignFiles::initTestCase()
 {
     mainThread = pthread_self();
+    // What Zy's start does: the font library reads its folders once, before any test's disk is slow.
+    FontLibrary::settle();
+    (void)QFontDatabase::families();
     // Whether the stand-in is the one called: a call on the main thread is noted.
     QTemporaryDir probe;
     const QByteArray root = QFile::encodeName(probe.path());
@@ -272,6 +374,7 @@ void TestForeignFiles::init()
 void TestForeignFiles::cleanup()
 {
     watching = false;
+    secondsAhead = 0;
     released = true;
     AppIcon::forget();
     AppIcons::reset();
@@ -280,6 +383,13 @@ void TestForeignFiles::cleanup()
     qputenv("XDG_DATA_HOME", m_savedHome);
     qputenv("XDG_DATA_DIRS", m_savedDirs);
     m_storage.reset();
+}
+
+void TestForeignFiles::watchFolder(const QString &folder)
+{
+    const QByteArray root = QFile::encodeName(folder + QLatin1Char('/'));
+    std::memcpy(slowRoot, root.constData(), size_t(root.size()) + 1);
+    slowRootLength = size_t(root.size());
 }
 
 void TestForeignFiles::writeFile(const QString &path, const QByteArray &bytes)
@@ -389,6 +499,164 @@ void TestForeignFiles::newApplicationsAreSeenWhileZyRuns()
     writeFile(slow() + QStringLiteral("/system/applications/late.desktop"),
         "[Desktop Entry]\nType=Application\nName=Late\nExec=late\n");
     QTRY_VERIFY_WITH_TIMEOUT(entries.entry(QStringLiteral("late")).has_value(), 20000);
+}
+
+void TestForeignFiles::theApplicationsChooserOpensWhereItsFolderAnswers_data()
+{
+    QTest::addColumn<bool>("systemFolder");
+    QTest::addColumn<bool>("wholeHome");
+    // Where the chooser opens, relative to the fast folder; empty for the root.
+    QTest::addColumn<QString>("start");
+    QTest::newRow("the user's applications held: the system's") << true << false << "/system/applications";
+    QTest::newRow("the whole home held: the system's") << true << true << "/system/applications";
+    QTest::newRow("no other: the root") << false << false << QString();
+}
+
+// Settings → Focus → Add app… → "Choose from Applications…" while the user's applications folder
+// (or the whole home: the data, the configuration, the desktop's places) stands on a disk that
+// holds every call, before its entries were ever read: the chooser opens where its folder
+// answered, the menu's click returns at once, and the main thread never waits for the disk.
+void TestForeignFiles::theApplicationsChooserOpensWhereItsFolderAnswers()
+{
+    QFETCH(bool, systemFolder);
+    QFETCH(bool, wholeHome);
+    QFETCH(QString, start);
+    const QString home = slow() + QStringLiteral("/home");
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", savedHome);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    });
+    if (wholeHome) {
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    }
+    if (systemFolder)
+        writeFile(fast() + QStringLiteral("/system/applications/org.example.Fast.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Fast\nExec=fast\n");
+    QVERIFY(QDir().mkpath(fast()));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(fast() + QStringLiteral("/system")));
+    writeEntry(QStringLiteral("org.example.Held"), "held");
+    holdMs = -1;
+    watching = true;
+    // A failing test still ends: a dialog in a loop of its own is closed after a while, and the
+    // disk answers after 30 s whatever happens.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(window); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+    });
+    guard.start(20000);
+    std::thread letGo([] {
+        for (int n = 0; n < 3000 && !released; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        released = true;
+    });
+    const auto join = qScopeGuard([&letGo] {
+        released = true;
+        letGo.join();
+    });
+
+    AppListEditor editor;
+    editor.show();
+    emit editor.addMenu()->aboutToShow();
+    editor.addMenu()->actions().constLast()->trigger();
+    QVERIFY2(guard.isActive(), "the menu's click waited for the dialog to close");
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = editor.findChild<QFileDialog *>()) && dialog->isVisible(), 15000);
+    const auto close = qScopeGuard([dialog] { dialog->reject(); });
+    QCOMPARE(dialog->directory().absolutePath(), start.isEmpty() ? QDir::rootPath() : fast() + start);
+    // It lists its folder, with the names the entries give.
+    if (systemFolder) {
+        auto *files = dialog->findChild<QFileSystemModel *>();
+        QVERIFY(files);
+        QTRY_VERIFY(files->rowCount(files->index(fast() + start)) == 1);
+    }
+    QVERIFY(heldCalls > 0);
+    QVERIFY2(mainThreadCalls == 0,
+        qPrintable(QStringLiteral("the main thread made %1 calls on the slow file system, first: %2")
+                       .arg(mainThreadCalls.load())
+                       .arg(QString::fromLocal8Bit(firstMainThreadCall))));
+}
+
+// Ten desktop files chosen from a folder outside the applications folders, on a disk that holds
+// every call: they are read on one thread, with one time limit for all of them, and the main
+// thread never waits for them. The file from the applications folders is added meanwhile.
+void TestForeignFiles::chosenFilesFromElsewhereShareOneWait()
+{
+    QStringList chosen;
+    for (int n = 0; n < 10; ++n) {
+        const QString path = slow() + QStringLiteral("/elsewhere/chosen") + QString::number(n) + QStringLiteral(".desktop");
+        writeFile(path, "[Desktop Entry]\nType=Application\nName=Chosen\nExec=chosen\n");
+        chosen << path;
+    }
+    writeFile(fast() + QStringLiteral("/system/applications/org.example.Fast.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Fast\nExec=fast\n");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(fast() + QStringLiteral("/system")));
+    DesktopEntries entries;
+    QVERIFY(entries.waitUntilRead(20000));
+    chosen << fast() + QStringLiteral("/system/applications/org.example.Fast.desktop");
+    // Only the chosen files' folder: the entries' reader may look at its folders meanwhile.
+    watchFolder(slow() + QStringLiteral("/elsewhere"));
+    holdMs = -1;
+    watching = true;
+    // A failing test must not hang the suite: the disk answers after 30 s whatever happens.
+    std::thread letGo([] {
+        for (int n = 0; n < 3000 && !released; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        released = true;
+    });
+    const auto join = qScopeGuard([&letGo] {
+        released = true;
+        letGo.join();
+    });
+
+    AppListEditor editor;
+    QSignalSpy edits(&editor, &AppListEditor::rulesEdited);
+    QElapsedTimer call;
+    call.start();
+    editor.addDesktopFiles(chosen);
+    const qint64 callMs = call.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(edits.size(), 1, 20000);
+    QCOMPARE(editor.rules(), (AppRuleList { { "org.example.Fast", "Fast" } }));
+    const bool stillHeld = !released;
+    // One thread waits for the disk, not one per file.
+    QCOMPARE(heldCalls.load(), 1);
+    QVERIFY2(stillHeld, qPrintable(QStringLiteral("the call took %1 ms").arg(callMs)));
+    QCOMPARE(mainThreadCalls.load(), 0);
+}
+
+// The font library reads the font folders and its configuration once, at start; after that, a
+// new look at the font database (as an application font added, or the desktop's font changed,
+// makes) never has it look at them again on the main thread, however long Zy runs.
+void TestForeignFiles::theFontLibraryLooksAtTheHomeOnceAtStart()
+{
+    QVERIFY(!fontHome.root.isEmpty());
+    // What Zy's start does, before its first window.
+    FontLibrary::settle();
+    QVERIFY(!QFontDatabase::families().isEmpty());
+    watchFolder(QString::fromLocal8Bit(fontHome.root));
+    holdMs = 50;
+    watching = true;
+    // A minute later, as Zy runs: fonts are looked up again.
+    secondsAhead = 60;
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/lato/Lato-Regular.ttf"));
+    QVERIFY(id >= 0);
+    QVERIFY(!QFontDatabase::families().isEmpty());
+    QFontMetrics(QFont(QStringLiteral("No Such Family"))).horizontalAdvance(QStringLiteral("Zy"));
+    QFontDatabase::removeApplicationFont(id);
+    QVERIFY(!QFontDatabase::families().isEmpty());
+    watching = false;
+    QVERIFY2(mainThreadCalls == 0,
+        qPrintable(QStringLiteral("the main thread made %1 calls on the font folders, first: %2")
+                       .arg(mainThreadCalls.load())
+                       .arg(QString::fromLocal8Bit(firstMainThreadCall))));
+    QVERIFY(!FontLibrary::rescans());
 }
 
 QTEST_MAIN(TestForeignFiles)

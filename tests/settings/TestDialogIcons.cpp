@@ -146,21 +146,16 @@ void TestDialogIcons::nothingOpensTheUsersThemes()
     QTest::mouseClick(pane.clearButton(), Qt::LeftButton);
     QVERIFY(asked);
 
-    // "Export local data…": its file dialog, once it listed the home folder, drawn, then
-    // cancelled.
-    bool listed = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        const auto close = qScopeGuard([dialog] { dialog->reject(); });
-        auto *files = dialog->findChild<QFileSystemModel *>();
-        QVERIFY(files);
-        QTRY_VERIFY(files->rowCount(files->index(m_home.path())) >= 2);
-        listed = true;
-        dialog->grab();
-    });
+    // "Export local data…": its file dialog (opened once its folder answered), once it listed
+    // the home folder, drawn, then cancelled.
     pane.exportData();
-    QVERIFY(listed);
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())), 20000);
+    const auto close = qScopeGuard([dialog] { dialog->reject(); });
+    auto *files = dialog->findChild<QFileSystemModel *>();
+    QVERIFY(files);
+    QTRY_VERIFY(files->rowCount(files->index(m_home.path())) >= 2);
+    dialog->grab();
 
     PrivacyPane::setConfirm({});
     QVERIFY2(!watch.opened(), "Qt opened a file of the user's icon themes");

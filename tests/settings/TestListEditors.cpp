@@ -44,8 +44,7 @@ private slots:
     void slowIconsNeverHoldTheListLong();
     void inputTitlesShow_data();
     void inputTitlesShow();
-    void chooserFolder_data();
-    void chooserFolder();
+    void chooserFolders();
     void chooserNames_data();
     void chooserNames();
 
@@ -273,7 +272,8 @@ void TestListEditors::chosenDesktopFiles()
     editor.setRules({ { "listed", "Listed" } });
     QSignalSpy edits(&editor, &AppListEditor::rulesEdited);
     editor.addDesktopFiles({ mail, link, nested, hidden, copy, listed, m_storage->root() + "/missing.desktop" });
-    QCOMPARE(
+    // A file from elsewhere is read off the main thread: the list changes once it is in.
+    QTRY_COMPARE(
         editor.rules(), (AppRuleList { { "listed", "Listed" }, { "org.x.Mail", "Mail" }, { "kde-notes", "Notes" } }));
     // One announcement per added application.
     QCOMPARE(edits.size(), 2);
@@ -460,39 +460,14 @@ void TestListEditors::inputTitlesShow()
     QVERIFY(label->geometry().right() <= field->geometry().left());
 }
 
-void TestListEditors::chooserFolder_data()
+// The chooser opens in the first of these that answers: the system's folders before the user's.
+void TestListEditors::chooserFolders()
 {
-    QTest::addColumn<QStringList>("dataDirs");
-    QTest::addColumn<QStringList>("existing");
-    QTest::addColumn<QString>("expected");
-    // Folders relative to the scratch root; "data" is the user's own (XDG_DATA_HOME).
-    QTest::newRow("the system's") << QStringList { "system" }
-                                  << QStringList { "data/applications", "system/applications" }
-                                  << "system/applications";
-    QTest::newRow("the first system folder that has one")
-        << QStringList { "local", "system" } << QStringList { "data/applications", "system/applications" }
-        << "system/applications";
-    QTest::newRow("the first of several")
-        << QStringList { "local", "system" } << QStringList { "local/applications", "system/applications" }
-        << "local/applications";
-    QTest::newRow("only the user's") << QStringList { "system" } << QStringList { "data/applications" }
-                                     << "data/applications";
-}
-
-void TestListEditors::chooserFolder()
-{
-    QFETCH(QStringList, dataDirs);
-    QFETCH(QStringList, existing);
-    QFETCH(QString, expected);
     const QString root = m_storage->root() + QLatin1Char('/');
-    QStringList dirs;
-    for (const QString &dir : dataDirs)
-        dirs << root + dir;
-    qputenv("XDG_DATA_DIRS", dirs.join(QLatin1Char(':')).toUtf8());
-    for (const QString &folder : existing)
-        QVERIFY(QDir().mkpath(root + folder));
-    QVERIFY(readEntriesAgain());
-    QCOMPARE(AppListEditor::chooserFolder(), root + expected);
+    qputenv("XDG_DATA_DIRS", (root + QStringLiteral("local:") + root + QStringLiteral("system")).toUtf8());
+    QCOMPARE(AppListEditor::chooserFolders(),
+        QStringList({ root + QStringLiteral("local/applications"), root + QStringLiteral("system/applications"),
+            root + QStringLiteral("data/applications") }));
 }
 
 void TestListEditors::chooserNames_data()

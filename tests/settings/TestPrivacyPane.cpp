@@ -581,18 +581,13 @@ void TestPrivacyPane::saveDialogProposesTheFileName()
 {
     PrivacyPane::setSaveChooser({});
     auto pane = openPane();
-    QString proposed;
-    bool applicationModal = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-        applicationModal = dialog->windowModality() == Qt::ApplicationModal;
-        dialog->reject();
-    });
+    // The dialog opens once its folder answered; the call returns at once.
     pane->exportData();
-    QCOMPARE(proposed, QStringLiteral("zy-data.json"));
-    QVERIFY(applicationModal);
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())), 20000);
+    QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("zy-data.json"));
+    QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+    dialog->reject();
     // Cancelled: nothing written, nothing said.
     QVERIFY(QDir(m_out->path()).isEmpty());
     QVERIFY(pane->exportMessage()->isHidden());

@@ -8,8 +8,12 @@
 
 #include "SlowFolder.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,7 +23,9 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -50,6 +56,7 @@ private slots:
     void focusRowFollowsTheModel();
     void switchingTheCalendarOnAsksForAFolderOnce();
     void openingWithTheCalendarOnAsksNothing();
+    void theFolderDialogLetsTheSwitchAnswer();
     void focusWords();
 
 private:
@@ -496,6 +503,55 @@ void TestWorkdayPane::openingWithTheCalendarOnAsksNothing()
     pane->hide();
     pane->show();
     QCOMPARE(pane->calendarStatusLabel()->text(), QStringLiteral("Not allowed: can't read this folder"));
+}
+
+// "Use my calendar" toggled through the accessibility bus (as a screen reader or switch access
+// does) answers at once: the folder dialog opens afterwards, without a loop of its own inside the
+// toggle. It opens where its folder answered: with the home on a disk that holds every call, at
+// the root, and nothing on the main thread ever waits for the home.
+void TestWorkdayPane::theFolderDialogLetsTheSwitchAnswer()
+{
+    WorkdayPane::setFolderChooser({});
+    QTemporaryDir home;
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("calendar"))));
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    m_rig->calendar.status = CalendarAuthorization::notDetermined;
+    m_model->calendar().refreshStatus();
+    auto pane = openPane();
+    // A failing test still ends: a dialog in a loop of its own is closed after a while.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(window); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+    });
+    guard.start(15000);
+    SlowFolder::watch(home.path());
+    SlowFolder::hold(true);
+    const auto restore = qScopeGuard([&] {
+        SlowFolder::stopWatching();
+        qputenv("HOME", savedHome);
+    });
+
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(pane->feature("Use my calendar")->box());
+    QVERIFY(box && box->actionInterface());
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY2(guard.isActive(), "the toggle waited for the dialog to close");
+    QVERIFY(m_settings->calendarSync());
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = pane->window()->findChild<QFileDialog *>()) && dialog->isVisible(), 10000);
+    QCOMPARE(dialog->directory().absolutePath(), QDir::rootPath());
+    QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+    QVERIFY(SlowFolder::heldLooks() > 0);
+    SlowFolder::hold(false);
+
+    // Chosen: stored, and the calendar asked to read it.
+    dialog->selectFile(home.filePath(QStringLiteral("calendar")));
+    static_cast<QDialog *>(dialog)->accept();
+    QTRY_COMPARE(m_settings->calendarFolder(), home.filePath(QStringLiteral("calendar")));
 }
 
 void TestWorkdayPane::focusWords()

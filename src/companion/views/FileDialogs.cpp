@@ -1,0 +1,54 @@
+#include "companion/views/FileDialogs.h"
+
+#include "companion/views/FileDialogIcons.h"
+#include "platform/ForeignFile.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <QSettings>
+#include <QUrl>
+
+namespace FileDialogs {
+
+namespace {
+
+// Qt's dialog keeps its last folders in Qt's own settings file (QtProject.conf in the user's
+// configuration folder), read on the main thread when a dialog is made and written when it goes.
+// Zy keeps no settings of Qt's: they point where no file can be, and a dialog starts afresh.
+void keepNoQtSettings()
+{
+    static const bool done = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
+void open(QObject *context, std::function<QStringList()> folders, std::function<QFileDialog *(const QString &start)> make,
+    std::function<void(const QStringList &chosen)> done)
+{
+    ForeignFile::firstAnsweringFolder(std::move(folders), answerMs, lookMs, context,
+        [context, make = std::move(make), done = std::move(done)](const QString &found) {
+            const QString start = found.isEmpty() ? QDir::rootPath() : found;
+            keepNoQtSettings();
+            QFileDialog *dialog = make(start);
+            if (!dialog)
+                return;
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            FileDialogIcons::prepare(*dialog);
+            // Qt's side bar would look at the home folder on the main thread: only the start
+            // folder, which answered.
+            dialog->setSidebarUrls({ QUrl::fromLocalFile(start) });
+            if (dialog->windowModality() == Qt::NonModal)
+                dialog->setWindowModality(Qt::WindowModal);
+            QObject::connect(dialog, &QDialog::finished, context, [dialog, done](int result) {
+                done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+            });
+            dialog->show();
+        });
+}
+
+} // namespace FileDialogs
