@@ -2,7 +2,7 @@
 // distracting window, and the drift escalating. The "hmm." bubble's window and then the
 // intervention card's window appear at the top right, the distracting window keeps the keyboard,
 // and both panels are on every workspace, above everything and out of the taskbar. "BACK TO WORK"
-// closes the card and gives the editor the keyboard again.
+// closes the card and gives the editor the keyboard again, clicked or answered by key.
 
 #include "BuildDir.h"
 #include "X11TestSupport.h"
@@ -80,6 +80,40 @@ QRect geometry(quint64 window)
     return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
 }
 
+bool viewable(quint64 window)
+{
+    return output(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window) })
+        .contains(QLatin1String("IsViewable"));
+}
+
+// Waits until the window manager has handled every request that reached the server before this
+// call: it handles them in order, so once it has changed the number of workspaces as asked
+// here, all of them are done. The number goes up by one and back at the next call.
+bool windowManagerCaughtUp()
+{
+    const auto desktops = [] {
+        return output(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_NUMBER_OF_DESKTOPS") })
+            .section(QLatin1Char('='), 1)
+            .trimmed()
+            .toInt();
+    };
+    static int extra = 1;
+    const int now = desktops();
+    if (now <= 0)
+        return false;
+    const int wanted = now + extra;
+    extra = -extra;
+    if (!X11Test::xdotool({ QStringLiteral("set_num_desktops"), QString::number(wanted) }))
+        return false;
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (desktops() == wanted)
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
 } // namespace
 
 class TestX11Panels : public QObject
@@ -114,10 +148,11 @@ private slots:
             SettingsStore settings(defaults);
             settings.setHasOnboarded(true);
             settings.setStoredAllowAutomation(true);
-            // The shortest road to the card: a hint after about three seconds, the card after six.
+            // A short road to the card: a hint after about four seconds, the card after eight,
+            // and the firmer card eight seconds after it, time enough to answer it by key.
             settings.setNagIntensity(1.0);
             settings.setSuspiciousDelay(1.0);
-            settings.setInterventionDelay(1.0);
+            settings.setInterventionDelay(16.0);
             AppRuleList distracting = settings.distractingApps();
             distracting.append(AppRule { QStringLiteral("zytest-distract"), QStringLiteral("Zy Test Distract") });
             settings.setDistractingApps(distracting);
@@ -215,11 +250,31 @@ private slots:
         const QPoint button(frame.center().x(), frame.bottom() - 64);
         QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove"), QString::number(button.x()),
             QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1") }));
-        QTRY_VERIFY_WITH_TIMEOUT(!output(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(card) })
-                                      .contains(QLatin1String("IsViewable")),
-            5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(card), 5000);
         // The user is back where the session started, not left in the feed.
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), editor.id, 5000);
+
+        // Caught again, the card is answered from the keyboard alone: the card key gives it the
+        // keyboard, its first button "BACK TO WORK" focused, and Return presses it. The card
+        // closing with the keyboard leaves it where the answer takes the user: the editor.
+        QVERIFY(X11Test::activate(distraction.id));
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), distraction.id, 5000);
+        const quint64 again = waitForWindow(QStringLiteral("Intervention"), 40000);
+        QVERIFY2(again != 0, "the intervention card never came back");
+        QCOMPARE(activeWindow(), distraction.id);
+        // The key is held from the moment the card is up, which the window's mapping does not
+        // prove: the key is pressed until the card has the keyboard.
+        QDeadlineTimer reach(20000);
+        while (activeWindow() != again && !reach.hasExpired()) {
+            QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+z") }));
+            for (QDeadlineTimer press(1000); !press.hasExpired() && activeWindow() != again;)
+                QTest::qWait(50);
+        }
+        QCOMPARE(activeWindow(), again);
+        QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(again), 5000);
+        QVERIFY(windowManagerCaughtUp());
+        QCOMPARE(activeWindow(), editor.id);
     }
 
     // Quick capture and the popover take the keyboard when shown and, closed while they have it,
