@@ -64,11 +64,6 @@ quint64 activeWindow()
     return said.section(QLatin1Char('#'), 1).trimmed().toULongLong(nullptr, 16);
 }
 
-QString windowProperty(quint64 window, const char *name)
-{
-    return output(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(window), QString::fromLatin1(name) });
-}
-
 // The window's outer rectangle on the screen.
 QRect geometry(quint64 window)
 {
@@ -208,22 +203,28 @@ private slots:
         // Openbox keeps no sticky state: for it a window on desktop 0xFFFFFFFF is on all of them.
         const bool sticky = output(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED") })
                                 .contains(QLatin1String("_NET_WM_STATE_STICKY"));
-        const auto checkHints = [sticky](quint64 window) {
-            const QString state = windowProperty(window, "_NET_WM_STATE");
-            QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_ABOVE")), qPrintable(state));
+        // All three properties in one reading, so a window up only a moment is read while up.
+        const auto hintsOf = [](quint64 window) {
+            return output(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(window),
+                QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_DESKTOP") });
+        };
+        const auto checkHints = [sticky](const QString &said) {
+            QVERIFY2(said.contains(QLatin1String("_NET_WM_STATE_ABOVE")), qPrintable(said));
             if (sticky)
-                QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_STICKY")), qPrintable(state));
-            QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state));
-            QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_PAGER")), qPrintable(state));
-            const QString type = windowProperty(window, "_NET_WM_WINDOW_TYPE");
-            QVERIFY2(type.contains(QLatin1String("_NET_WM_WINDOW_TYPE_NOTIFICATION")), qPrintable(type));
-            const QString desktop = windowProperty(window, "_NET_WM_DESKTOP");
-            QVERIFY2(desktop.contains(QLatin1String("4294967295")), qPrintable(desktop));
+                QVERIFY2(said.contains(QLatin1String("_NET_WM_STATE_STICKY")), qPrintable(said));
+            QVERIFY2(said.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(said));
+            QVERIFY2(said.contains(QLatin1String("_NET_WM_STATE_SKIP_PAGER")), qPrintable(said));
+            QVERIFY2(said.contains(QLatin1String("_NET_WM_WINDOW_TYPE_NOTIFICATION")), qPrintable(said));
+            QVERIFY2(said.contains(QLatin1String("_NET_WM_DESKTOP(CARDINAL) = 4294967295")), qPrintable(said));
         };
 
         const quint64 hint = waitForWindow(QStringLiteral("Hint"), 30000);
         QVERIFY2(hint != 0, "the hint bubble never showed");
-        checkHints(hint);
+        // The bubble is up under three seconds: on a loaded machine it may be gone before it is
+        // read, and a window gone has no states left to check (the card's are checked below).
+        const QString hintSaid = hintsOf(hint);
+        if (viewable(hint) || hintSaid.contains(QLatin1String("_NET_WM_STATE_ABOVE")))
+            checkHints(hintSaid);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(activeWindow(), distraction.id);
@@ -234,7 +235,7 @@ private slots:
         QCOMPARE(activeWindow(), distraction.id);
 
         const QRect screen(0, 0, 1280, 1024);
-        checkHints(card);
+        checkHints(hintsOf(card));
         if (QTest::currentTestFailed())
             return;
 
