@@ -57,6 +57,7 @@ public:
     void flashHint() override { ++hints; }
     void flashPoke() override { }
     void flashEgg() override { }
+    void movingUser() override { }
     void showCapture(bool) override { }
 
     int interventions = 0;

@@ -258,6 +258,8 @@ void WindowManager::bringForward(QWidget *window)
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
+    // The window takes the keyboard: a card that had it leaves it here as it closes.
+    FloatingPanel::movingUser();
     window->activateWindow();
     askForKeyboard(window, activationTries);
 }

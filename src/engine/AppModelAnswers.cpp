@@ -11,6 +11,10 @@
 
 void AppModel::backToWork()
 {
+    // The user goes back to their work: what the restore and the cleanup bring up keeps the
+    // keyboard, whichever way the card was answered.
+    if (m_panels)
+        m_panels->movingUser();
     const std::optional<qint32> protectedPID
         = m_restorePoint ? std::optional<qint32>(m_restorePoint->snapshot.pid) : std::nullopt;
     const CleanupPlan plan = CleanupPlan::make(m_settings.backToWorkCleanup(), m_context, m_relevance, protectedPID);

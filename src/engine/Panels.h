@@ -30,6 +30,9 @@ public:
     virtual void flashPoke() = 0;
     // The easter-egg bubble; closes the hint bubble first.
     virtual void flashEgg() = 0;
+    // An answer is taking the user to another window (back to their work): the window it
+    // brings up keeps the keyboard, which a card that had it does not hand back as it closes.
+    virtual void movingUser() = 0;
     // Empties quick capture, sets whether submitting starts a session (the model's
     // captureStartsSession() at the moment of the call), and shows it as the key window.
     virtual void showCapture(bool startsSession) = 0;

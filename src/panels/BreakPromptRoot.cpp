@@ -3,6 +3,7 @@
 #include "engine/AppModel.h"
 #include "panels/BreakOverCard.h"
 #include "panels/BreakReminderCard.h"
+#include "panels/CardFocus.h"
 #include "panels/SessionDoneCard.h"
 
 #include <QVBoxLayout>
@@ -42,6 +43,8 @@ void BreakPromptRoot::present(const BreakPrompt &prompt, bool fresh)
         card = new BreakOverCard(m_model, this);
         break;
     }
+    // A card that had the keyboard hands it to the one taking its place.
+    const bool hadKeyboard = CardFocus::holds(m_card);
     if (m_card) {
         // Later, not now: the old card's own button may be what brought the new one.
         layout()->removeWidget(m_card);
@@ -52,4 +55,6 @@ void BreakPromptRoot::present(const BreakPrompt &prompt, bool fresh)
     m_card = card;
     layout()->addWidget(card);
     card->show();
+    if (hadKeyboard)
+        CardFocus::enter(card);
 }

@@ -1,5 +1,6 @@
 #include "panels/FloatingPanel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
@@ -7,6 +8,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -20,6 +22,8 @@
 namespace {
 
 PanelWindows *g_windows = nullptr;
+// How many times the user was moved (FloatingPanel::movingUser()).
+quint64 g_moves = 0;
 
 // Qt's X11 code waits a tenth of a second for a lost keyboard to come back before it counts it
 // as gone; the check below comes well after that, and looks again a few times for two seconds.
@@ -80,6 +84,18 @@ void settle(QWidget *widget)
     }
     if (QLayout *layout = widget->layout())
         layout->activate();
+}
+
+// The panel whose native window this is, if it is one.
+FloatingPanel *panelOf(quint64 windowId)
+{
+    if (windowId == 0)
+        return nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *panel = qobject_cast<FloatingPanel *>(window); panel && quint64(panel->internalWinId()) == windowId)
+            return panel;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -453,13 +469,26 @@ void FloatingPanel::present(bool makeKey)
         takeKeyboard();
 }
 
+void FloatingPanel::movingUser()
+{
+    ++g_moves;
+}
+
 void FloatingPanel::takeKeyboard(bool fromElsewhere)
 {
     if (!hasKeyboard() && g_windows) {
-        const quint64 before = g_windows->activeWindow();
+        quint64 before = g_windows->activeWindow();
+        // Taken from a panel on its way out (a card whose answer opened this one), the keyboard
+        // goes back later to where that panel had it from.
+        if (const FloatingPanel *from = panelOf(before);
+            from && from != this && (!from->isVisible() || from->isDismissing()))
+            before = from->m_keyboardBefore;
         if (before != quint64(winId()))
             m_keyboardBefore = before;
     }
+    // Taking the keyboard moves the user: a panel that had it leaves it here as it closes.
+    movingUser();
+    m_movesWhenTaken = g_moves;
     raise();
     if (fromElsewhere && g_windows)
         g_windows->activate(quint64(winId()));
@@ -492,16 +521,33 @@ void FloatingPanel::finishFadeOut()
     if (!m_dismissing)
         return;
     const bool hadKeyboard = hasKeyboard();
-    const quint64 before = m_keyboardBefore;
-    m_keyboardBefore = 0;
+    if (!hadKeyboard)
+        m_keyboardBefore = 0;
     hide();
     m_hiddenAt.start();
     setWindowOpacity(1);
     m_dismissing = false;
     // Taken from a window, the keyboard goes back to it; a panel that lost it to a click
     // elsewhere leaves it where the user put it.
-    if (hadKeyboard && before != 0 && g_windows)
-        g_windows->activate(before);
+    if (hadKeyboard)
+        handBack();
+}
+
+void FloatingPanel::handBack()
+{
+    // Decided once the answer that closed the panel has run to its end: an answer that moves
+    // the user (back to their work, into the popover) may do so after the panel is gone, and
+    // the window it brings up keeps the keyboard. Only an answer that moved nobody hands it back.
+    const quint64 moves = m_movesWhenTaken;
+    QTimer::singleShot(0, this, [this, moves] {
+        // Shown again meanwhile: the panel still has the keyboard.
+        if (isVisible())
+            return;
+        const quint64 before = m_keyboardBefore;
+        m_keyboardBefore = 0;
+        if (before != 0 && g_moves == moves && g_windows)
+            g_windows->activate(before);
+    });
 }
 
 void FloatingPanel::paintEvent(QPaintEvent *)
@@ -543,6 +589,23 @@ bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)
         && !m_dismissing && !hasKeyboard())
         takeKeyboard();
     return QWidget::eventFilter(watched, event);
+}
+
+// Return and the keypad's Enter answer a card by its focused button, as Space does. A control
+// that takes them itself (a text field, a trophy's card) has used them before they get here;
+// cards have no keys of their own.
+void FloatingPanel::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (m_kind == Kind::card && enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto *button = qobject_cast<QAbstractButton *>(focusWidget());
+        if (button && isAncestorOf(button) && button->isVisible() && button->isEnabled()) {
+            event->accept();
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FloatingPanel::scheduleFit()

@@ -102,7 +102,8 @@ public:
     void present(bool makeKey);
     // Fades the panel out and hides it, unless it is presented again meanwhile. Nothing when it
     // is hidden or already on its way out. A panel that took the keyboard and still has it hands
-    // it back to the window that had it before.
+    // it back to the window that had it before, once whatever closed it has run, unless the user
+    // was moved meanwhile (movingUser(), or another window of Zy's took the keyboard).
     void dismiss();
     // A fade-out has started and not finished.
     bool isDismissing() const { return m_dismissing; }
@@ -145,6 +146,11 @@ public:
     // which no focus-stealing rule holds back.
     void takeKeyboard(bool fromElsewhere = false);
 
+    // Something is taking the user to another window (back to their work, another of Zy's
+    // windows): that move decides where the keyboard goes, so no panel that holds it now hands
+    // it back as it closes. Every takeKeyboard() counts as such a move.
+    static void movingUser();
+
 signals:
     // The panel stopped being the active window.
     void resignedKey();
@@ -152,6 +158,7 @@ signals:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -166,6 +173,8 @@ private:
     void matchWindow(bool composited);
     void cutToShape(bool composited);
     void finishFadeOut();
+    // After a close with the keyboard: hands it back unless the user was moved since it was taken.
+    void handBack();
 
     QWidget *m_root = nullptr;
     // An opaque window's ground under the root: the root's own paper.
@@ -178,6 +187,8 @@ private:
     bool m_fitScheduled = false;
     // The window that had the keyboard before this panel took it; 0 when it did not take it.
     quint64 m_keyboardBefore = 0;
+    // The count of moves (movingUser()) when this panel took the keyboard.
+    quint64 m_movesWhenTaken = 0;
     // When the panel was last put away; a panel shown again soon after is dressed once more.
     QElapsedTimer m_hiddenAt;
     QPropertyAnimation *m_slideFrame = nullptr;

@@ -1,6 +1,7 @@
 #include "panels/InterventionRoot.h"
 
 #include "engine/AppModel.h"
+#include "panels/CardFocus.h"
 #include "panels/CaughtCard.h"
 #include "panels/ChaosCard.h"
 #include "panels/RestoreCard.h"
@@ -25,6 +26,8 @@ void InterventionRoot::follow()
     const InterventionKind kind = m_model.shownIntervention();
     if (m_card && kind == m_kind)
         return;
+    // A card that had the keyboard hands it to the one taking its place.
+    const bool hadKeyboard = CardFocus::holds(m_card);
     if (m_card) {
         m_stack->removeWidget(m_card);
         // Deleted later: a card may be swapped from inside its own button's click.
@@ -50,4 +53,6 @@ void InterventionRoot::follow()
     // Shown now rather than on the layout's queued show, so the panel refits to it at once.
     m_card->show();
     updateGeometry();
+    if (hadKeyboard)
+        CardFocus::enter(m_card);
 }

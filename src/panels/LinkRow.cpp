@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <algorithm>
+
 LinkRow::LinkRow(const QList<Item> &items, QWidget *parent)
     : QWidget(parent)
 {
@@ -21,6 +23,12 @@ LinkRow::LinkRow(const QList<Item> &items, QWidget *parent)
 void LinkRow::setItems(const QList<Item> &items)
 {
     auto *row = static_cast<QHBoxLayout *>(layout());
+    // A link that had the keyboard leaves it on the link now in its place.
+    qsizetype focused = -1;
+    for (qsizetype i = 0; i < m_links.size(); ++i) {
+        if (m_links.at(i)->hasFocus())
+            focused = i;
+    }
     for (QWidget *part : std::as_const(m_parts)) {
         row->removeWidget(part);
         // Out of sight at once; deleted later, as the click that replaced the links may still
@@ -56,6 +64,8 @@ void LinkRow::setItems(const QList<Item> &items)
         m_parts << link;
         m_links << link;
     }
+    if (focused >= 0 && !m_links.isEmpty())
+        m_links.at(std::min(focused, m_links.size() - 1))->setFocus(Qt::TabFocusReason);
 }
 
 QStringList LinkRow::titles() const

@@ -4,6 +4,7 @@
 #include "engine/AppModel.h"
 #include "panels/AchievementCard.h"
 #include "panels/CalendarCard.h"
+#include "panels/CardFocus.h"
 #include "panels/CheckInCard.h"
 #include "panels/DriftCheckCard.h"
 #include "panels/EndOfDayCard.h"
@@ -64,6 +65,8 @@ void NudgeRoot::follow()
     const NudgeKind shown = m_model.shownNudge();
     if (m_card && m_cardFor == shown)
         return;
+    // A card that had the keyboard hands it to the one taking its place.
+    const bool hadKeyboard = CardFocus::holds(m_card);
     if (m_card) {
         // The old card may be the one whose button brought the new nudge: it goes once that
         // click is over.
@@ -74,4 +77,6 @@ void NudgeRoot::follow()
     m_card = makeCard(m_model, shown, this);
     m_cardFor = shown;
     m_layout->addWidget(m_card);
+    if (hadKeyboard)
+        CardFocus::enter(m_card);
 }

@@ -4,6 +4,7 @@
 #include "engine/AppModel.h"
 #include "panels/BreakPromptRoot.h"
 #include "panels/CardAccessibility.h"
+#include "panels/CardFocus.h"
 #include "panels/CaptureModel.h"
 #include "panels/EggBubble.h"
 #include "panels/HintBubble.h"
@@ -194,13 +195,8 @@ bool PanelCoordinator::reachCard()
     // The first control of the card has the keyboard, as after a click into it.
     QWidget *focus = next->focusWidget();
     if (!focus || !next->isAncestorOf(focus)) {
-        for (QWidget *stop = next->nextInFocusChain(); stop && stop != next; stop = stop->nextInFocusChain()) {
-            if (next->isAncestorOf(stop) && stop->isVisibleTo(next) && stop->isEnabled()
-                && (stop->focusPolicy() & Qt::TabFocus)) {
-                stop->setFocus(Qt::TabFocusReason);
-                break;
-            }
-        }
+        if (QWidget *stop = CardFocus::firstStop(next->root()))
+            stop->setFocus(Qt::TabFocusReason);
     }
     return true;
 }
@@ -295,6 +291,11 @@ void PanelCoordinator::flashPoke()
 void PanelCoordinator::flashEgg()
 {
     flash(Which::egg, m_times.eggMs);
+}
+
+void PanelCoordinator::movingUser()
+{
+    FloatingPanel::movingUser();
 }
 
 void PanelCoordinator::showCapture(bool startsSession)

@@ -55,6 +55,7 @@ public:
     void flashHint() override;
     void flashPoke() override;
     void flashEgg() override;
+    void movingUser() override;
     void showCapture(bool startsSession) override;
 
     // Whether a card (intervention, break or nudge) is up and not on its way out.

@@ -7,6 +7,7 @@
 #include "companion/views/SoftButton.h"
 #include "companion/views/Symbol.h"
 #include "engine/AppModel.h"
+#include "panels/CardFocus.h"
 #include "storage/SettingsStore.h"
 
 #include <QHBoxLayout>
@@ -163,6 +164,8 @@ void PaperclipCard::refresh()
 {
     const std::optional<QString> reply = m_model.paperclipReply();
     const bool justFound = m_model.paperclipJustFound();
+    // The buttons answered by key make way for the reply: its own button takes the keyboard.
+    const bool buttonsHadKeyboard = reply && CardFocus::holds(m_buttons);
     setLine(lineFor(m_tip, justFound));
     m_reply->setText(reply.value_or(QString()));
     m_replyBlock->setVisible(reply.has_value());
@@ -170,6 +173,8 @@ void PaperclipCard::refresh()
     if (m_tryRow)
         m_tryRow->setVisible(m_model.settings().personality() != Personality::paperclip);
     m_unlockedRow->setVisible(justFound);
+    if (buttonsHadKeyboard)
+        CardFocus::enter(m_replyBlock);
     updateGeometry();
     adjustSize();
 }

@@ -9,6 +9,7 @@
 #include "engine/AppModel.h"
 #include "engine/Fmt.h"
 #include "engine/StatusItemView.h"
+#include "panels/CardFocus.h"
 #include "panels/LinkRow.h"
 #include "popover/WrapUpForm.h"
 #include "storage/SettingsStore.h"
@@ -110,11 +111,15 @@ void SessionDoneCard::dropWrapUp()
 {
     if (!m_wrapUp)
         return;
+    // The form saved by key leaves the keyboard on the card's first button.
+    const bool hadKeyboard = CardFocus::holds(m_wrapUp);
     // Later, not now: the form's own save may be what made it unwanted.
     m_wrapUpSlot->hide();
     m_wrapUp->hide();
     m_wrapUp->deleteLater();
     m_wrapUp = nullptr;
+    if (hadKeyboard)
+        CardFocus::enter(this);
 }
 
 void SessionDoneCard::finish()

@@ -3,7 +3,7 @@
 // escalating. The "hmm." bubble's window and then the
 // intervention card's window appear at the top right, the distracting window keeps the keyboard,
 // and both panels are on every workspace, above everything and out of the taskbar. "BACK TO WORK"
-// closes the card and gives the editor the keyboard again.
+// closes the card and gives the editor the keyboard again, clicked or answered by key.
 
 #include "BuildDir.h"
 #include "X11TestSupport.h"
@@ -65,11 +65,6 @@ quint64 activeWindow()
     return said.section(QLatin1Char('#'), 1).trimmed().toULongLong(nullptr, 16);
 }
 
-QString windowProperty(quint64 window, const char *name)
-{
-    return output(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(window), QString::fromLatin1(name) });
-}
-
 // The window's outer rectangle on the screen.
 QRect geometry(quint64 window)
 {
@@ -79,6 +74,40 @@ QRect geometry(quint64 window)
         return pattern.match(info).captured(1).toInt();
     };
     return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+}
+
+bool viewable(quint64 window)
+{
+    return output(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window) })
+        .contains(QLatin1String("IsViewable"));
+}
+
+// Waits until the window manager has handled every request that reached the server before this
+// call: it handles them in order, so once it has changed the number of workspaces as asked
+// here, all of them are done. The number goes up by one and back at the next call.
+bool windowManagerCaughtUp()
+{
+    const auto desktops = [] {
+        return output(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_NUMBER_OF_DESKTOPS") })
+            .section(QLatin1Char('='), 1)
+            .trimmed()
+            .toInt();
+    };
+    static int extra = 1;
+    const int now = desktops();
+    if (now <= 0)
+        return false;
+    const int wanted = now + extra;
+    extra = -extra;
+    if (!X11Test::xdotool({ QStringLiteral("set_num_desktops"), QString::number(wanted) }))
+        return false;
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (desktops() == wanted)
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
 }
 
 } // namespace
@@ -112,10 +141,11 @@ private slots:
             SettingsStore settings(defaults);
             settings.setHasOnboarded(true);
             settings.setStoredAllowAutomation(true);
-            // The shortest road to the card: a hint after about three seconds, the card after six.
+            // A short road to the card: a hint after about four seconds, the card after eight,
+            // and the firmer card eight seconds after it, time enough to answer it by key.
             settings.setNagIntensity(1.0);
             settings.setSuspiciousDelay(1.0);
-            settings.setInterventionDelay(1.0);
+            settings.setInterventionDelay(16.0);
             AppRuleList distracting = settings.distractingApps();
             distracting.append(AppRule { QStringLiteral("zytest-distract"), QStringLiteral("Zy Test Distract") });
             settings.setDistractingApps(distracting);
@@ -176,22 +206,28 @@ private slots:
         // Openbox keeps no sticky state: for it a window on desktop 0xFFFFFFFF is on all of them.
         const bool sticky = output(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED") })
                                 .contains(QLatin1String("_NET_WM_STATE_STICKY"));
-        const auto checkHints = [sticky](quint64 window) {
-            const QString state = windowProperty(window, "_NET_WM_STATE");
-            QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_ABOVE")), qPrintable(state));
+        // All three properties in one reading, so a window up only a moment is read while up.
+        const auto hintsOf = [](quint64 window) {
+            return output(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(window),
+                QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_DESKTOP") });
+        };
+        const auto checkHints = [sticky](const QString &said) {
+            QVERIFY2(said.contains(QLatin1String("_NET_WM_STATE_ABOVE")), qPrintable(said));
             if (sticky)
-                QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_STICKY")), qPrintable(state));
-            QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state));
-            QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_PAGER")), qPrintable(state));
-            const QString type = windowProperty(window, "_NET_WM_WINDOW_TYPE");
-            QVERIFY2(type.contains(QLatin1String("_NET_WM_WINDOW_TYPE_NOTIFICATION")), qPrintable(type));
-            const QString desktop = windowProperty(window, "_NET_WM_DESKTOP");
-            QVERIFY2(desktop.contains(QLatin1String("4294967295")), qPrintable(desktop));
+                QVERIFY2(said.contains(QLatin1String("_NET_WM_STATE_STICKY")), qPrintable(said));
+            QVERIFY2(said.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(said));
+            QVERIFY2(said.contains(QLatin1String("_NET_WM_STATE_SKIP_PAGER")), qPrintable(said));
+            QVERIFY2(said.contains(QLatin1String("_NET_WM_WINDOW_TYPE_NOTIFICATION")), qPrintable(said));
+            QVERIFY2(said.contains(QLatin1String("_NET_WM_DESKTOP(CARDINAL) = 4294967295")), qPrintable(said));
         };
 
         const quint64 hint = waitForWindow(QStringLiteral("Hint"), 30000);
         QVERIFY2(hint != 0, "the hint bubble never showed");
-        checkHints(hint);
+        // The bubble is up under three seconds: on a loaded machine it may be gone before it is
+        // read, and a window gone has no states left to check (the card's are checked below).
+        const QString hintSaid = hintsOf(hint);
+        if (viewable(hint) || hintSaid.contains(QLatin1String("_NET_WM_STATE_ABOVE")))
+            checkHints(hintSaid);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(activeWindow(), distraction.id);
@@ -202,7 +238,7 @@ private slots:
         QCOMPARE(activeWindow(), distraction.id);
 
         const QRect screen(0, 0, 1280, 1024);
-        checkHints(card);
+        checkHints(hintsOf(card));
         if (QTest::currentTestFailed())
             return;
 
@@ -218,11 +254,31 @@ private slots:
         const QPoint button(frame.center().x(), frame.bottom() - 64);
         QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove"), QString::number(button.x()),
             QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1") }));
-        QTRY_VERIFY_WITH_TIMEOUT(!output(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(card) })
-                                      .contains(QLatin1String("IsViewable")),
-            5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(card), 5000);
         // The user is back where the session started, not left in the feed.
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), editor.id, 5000);
+
+        // Caught again, the card is answered from the keyboard alone: the card key gives it the
+        // keyboard, its first button "BACK TO WORK" focused, and Return presses it. The card
+        // closing with the keyboard leaves it where the answer takes the user: the editor.
+        QVERIFY(X11Test::activate(distraction.id));
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), distraction.id, 5000);
+        const quint64 again = waitForWindow(QStringLiteral("Intervention"), 40000);
+        QVERIFY2(again != 0, "the intervention card never came back");
+        QCOMPARE(activeWindow(), distraction.id);
+        // The key is held from the moment the card is up, which the window's mapping does not
+        // prove: the key is pressed until the card has the keyboard.
+        QDeadlineTimer reach(20000);
+        while (activeWindow() != again && !reach.hasExpired()) {
+            QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+z") }));
+            for (QDeadlineTimer press(1000); !press.hasExpired() && activeWindow() != again;)
+                QTest::qWait(50);
+        }
+        QCOMPARE(activeWindow(), again);
+        QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(again), 5000);
+        QVERIFY(windowManagerCaughtUp());
+        QCOMPARE(activeWindow(), editor.id);
     }
 
     // Quick capture and the popover take the keyboard when shown and, closed while they have it,

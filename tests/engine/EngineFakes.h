@@ -59,6 +59,7 @@ public:
     void flashHint() override { calls << QStringLiteral("flashHint"); }
     void flashPoke() override { calls << QStringLiteral("flashPoke"); }
     void flashEgg() override { calls << QStringLiteral("flashEgg"); }
+    void movingUser() override { calls << QStringLiteral("movingUser"); }
     void showCapture(bool startsSession) override
     {
         calls << (startsSession ? QStringLiteral("showCapture:starts") : QStringLiteral("showCapture:files"));

@@ -596,7 +596,7 @@ void TestFloatingPanel::handsTheKeyboardBack()
         QTRY_VERIFY(panel.hasKeyboard());
         panel.dismiss();
         QTRY_VERIFY(!panel.isVisible());
-        QCOMPARE(windows.activated, QList<quint64>({ 4242 }));
+        QTRY_COMPARE(windows.activated, QList<quint64>({ 4242 }));
     }
     {
         // Lost to a click elsewhere first: the keyboard stays where the user put it.

@@ -1,6 +1,7 @@
 #include "engine/EngineFakes.h"
 
 #include "companion/Voice.h"
+#include "engine/StatusItemView.h"
 #include "panels/AchievementCard.h"
 #include "panels/CaptureModel.h"
 #include "panels/CardAccessibility.h"
@@ -10,8 +11,11 @@
 #include "panels/QuickCaptureView.h"
 #include "panels/ScaleFade.h"
 #include "platform/fake/FakePanelWindows.h"
+#include "sensing/BreakEngine.h"
+#include "sensing/WorkdayEngine.h"
 #include "storage/JarStore.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
@@ -78,6 +82,34 @@ struct Rig
     std::unique_ptr<PanelCoordinator> coordinator;
 };
 
+// A status item whose popover is a panel that takes the keyboard, as the tray's does.
+class KeyboardPopover : public StatusItemView
+{
+public:
+    KeyboardPopover()
+        : panel(new QWidget, Placement::topRight(), true, FloatingPanel::Kind::popover)
+    {
+        panel.root()->setFixedSize(200, 100);
+        panel.setReduceMotion(true);
+    }
+    void refresh() override { }
+    void open(Route) override { panel.present(true); }
+    void close() override { panel.dismiss(); }
+    bool popoverShowing() const override { return panel.isVisible() && !panel.isDismissing(); }
+
+    FloatingPanel panel;
+};
+
+// The button of a panel that reads `text`.
+QAbstractButton *buttonIn(const QWidget *panel, const QString &text)
+{
+    for (QAbstractButton *button : panel->findChildren<QAbstractButton *>()) {
+        if (button->text() == text && button->isVisible())
+            return button;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestPanelCoordinator : public QObject
@@ -101,6 +133,8 @@ private slots:
     void aTrophyCardGoesByKeyOrScreenReader_data();
     void aTrophyCardGoesByKeyOrScreenReader();
     void aCardIsReadOutAsItComes();
+    void everyCardAnswersByKeyAsByClick_data();
+    void everyCardAnswersByKeyAsByClick();
 
     void captureFilesTheTrimmedTextAndConfirms();
     void theConfirmationSpringsInAndOut();
@@ -363,7 +397,7 @@ void TestPanelCoordinator::theCardKeyReachesTheCardUp()
         QTRY_VERIFY(!nudge->isVisible());
         QVERIFY(!rig.coordinator->cardUp());
         QCOMPARE(changes.count(), 2);
-        QCOMPARE(windows.activated.last(), quint64(99));
+        QTRY_COMPARE(windows.activated.last(), quint64(99));
     }
     FloatingPanel::setWindows(nullptr);
 }
@@ -443,6 +477,131 @@ void TestPanelCoordinator::aCardIsReadOutAsItComes()
     rig.coordinator->showCapture(false);
     QVERIFY(QAccessible::queryAccessibleInterface(rig.panel(Which::hint))->role() != QAccessible::AlertMessage);
     QVERIFY(QAccessible::queryAccessibleInterface(rig.panel(Which::capture))->role() != QAccessible::AlertMessage);
+}
+
+void TestPanelCoordinator::everyCardAnswersByKeyAsByClick_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("how");
+    // Whether the keyboard goes back to the user's window as the card closes.
+    QTest::addColumn<bool>("handsBack");
+    // The button that has the keyboard after the answer, when the panel stays up.
+    QTest::addColumn<QString>("focusAfter");
+
+    // Answers that take the user somewhere decide where the keyboard goes.
+    for (const char *how : { "space", "return", "enter", "click" })
+        QTest::addRow("caught, back to work, %s", how) << "caught" << "BACK TO WORK" << how << false << "";
+    QTest::newRow("restore, take me back") << "restore" << "TAKE ME BACK" << "return" << false << "";
+    QTest::newRow("chaos, return to focus") << "chaos" << "Return to Focus" << "enter" << false << "";
+    QTest::newRow("check-in, switch task") << "checkIn" << "Switch task…" << "return" << false << "";
+    QTest::newRow("jar, open the jar") << "jar" << "OPEN THE JAR" << "space" << false << "";
+    QTest::newRow("jar, open the jar by click") << "jar" << "OPEN THE JAR" << "click" << false << "";
+    // Answers that move nobody hand it back.
+    QTest::newRow("caught, actually relevant") << "caught" << "Actually relevant" << "return" << true << "";
+    QTest::newRow("caught, 5 more min") << "caught" << "5 more min" << "enter" << true << "";
+    QTest::newRow("restore, I'm fine") << "restore" << "No, I'm fine" << "return" << true << "";
+    QTest::newRow("strong, actually relevant") << "strong" << "It's actually relevant" << "return" << true << "";
+    QTest::newRow("check-in, yes") << "checkIn" << "YES" << "return" << true << "";
+    QTest::newRow("jar, later") << "jar" << "Later" << "enter" << true << "";
+    QTest::newRow("break, take a break") << "reminder" << "TAKE A BREAK" << "return" << true << "";
+    QTest::newRow("break, 10 more minutes") << "reminder" << "10 more minutes" << "space" << true << "";
+    QTest::newRow("session done, finish") << "sessionDone" << "Finish" << "return" << true << "";
+    // A card that makes way for another in the same panel hands the keyboard on to it.
+    QTest::newRow("strong, got distracted, space") << "strong" << "I GOT DISTRACTED" << "space" << false << "TAKE ME BACK";
+    QTest::newRow("strong, got distracted, return") << "strong" << "I GOT DISTRACTED" << "return" << false << "TAKE ME BACK";
+    QTest::newRow("paperclip, yes") << "paperclip" << "Yes" << "return" << false << "Thanks, I guess";
+}
+
+// Each card's buttons, reached with the card key and answered by Space, Return, the keypad's
+// Enter or a click, do what a click does; where the keyboard goes after is the answer's own
+// business: to where it takes the user, to the card taking the place of the answered one, or
+// back to the window the user was in.
+void TestPanelCoordinator::everyCardAnswersByKeyAsByClick()
+{
+    QFETCH(QString, card);
+    QFETCH(QString, button);
+    QFETCH(QString, how);
+    QFETCH(bool, handsBack);
+    QFETCH(QString, focusAfter);
+
+    FakePanelWindows windows;
+    // Without a compositor a card goes at once, inside its own button's click.
+    windows.composited = false;
+    constexpr quint64 userWindow = 99;
+    windows.active = userWindow;
+    FloatingPanel::setWindows(&windows);
+    const auto restore = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
+    Rig rig;
+    KeyboardPopover popover;
+    rig.app().setStatusItem(&popover);
+    const auto unset = qScopeGuard([&rig] { rig.app().setStatusItem(nullptr); });
+
+    Which which = Which::intervention;
+    const QMap<QString, InterventionKind> interventions { { "caught", InterventionKind::caught },
+        { "strong", InterventionKind::strong }, { "restore", InterventionKind::restore },
+        { "chaos", InterventionKind::chaos } };
+    if (interventions.contains(card)) {
+        rig.app().setIntervention(interventions.value(card));
+        rig.app().setShownIntervention(interventions.value(card));
+        rig.coordinator->showIntervention();
+    } else if (card == QLatin1String("reminder") || card == QLatin1String("sessionDone")) {
+        which = Which::breakPrompt;
+        rig.app().startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
+        rig.app().presentBreakPrompt(card == QLatin1String("reminder") ? BreakPrompt::reminder(1, 60)
+                                                                        : BreakPrompt::sessionDone());
+    } else {
+        which = Which::nudge;
+        rig.app().startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
+        rig.app().showNudge(card == QLatin1String("checkIn") ? NudgeKind::checkIn(QStringLiteral("Write"), 25)
+                : card == QLatin1String("jar")               ? NudgeKind::jarAtBreak(2)
+                                                             : NudgeKind::paperclip(PaperclipTip::letter));
+    }
+    FloatingPanel *panel = rig.panel(which);
+    QVERIFY(rig.shown(which));
+
+    QVERIFY(rig.coordinator->reachCard());
+    QTRY_VERIFY(panel->hasKeyboard());
+    QCOMPARE(windows.activated, QList<quint64>({ quint64(panel->winId()) }));
+    QAbstractButton *target = buttonIn(panel, button);
+    QVERIFY2(target, qPrintable(button));
+    // Tab took the user there.
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    if (how == QLatin1String("click"))
+        QTest::mouseClick(target, Qt::LeftButton);
+    else if (how == QLatin1String("space"))
+        QTest::keyClick(target, Qt::Key_Space);
+    else if (how == QLatin1String("return"))
+        QTest::keyClick(target, Qt::Key_Return);
+    else
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+
+    if (!focusAfter.isEmpty()) {
+        QVERIFY(rig.shown(which));
+        QVERIFY(panel->hasKeyboard());
+        auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        QVERIFY2(focused && panel->isAncestorOf(focused), "nothing on the new card has the keyboard");
+        QCOMPARE(focused->text(), focusAfter);
+        return;
+    }
+    QTRY_VERIFY(!panel->isVisible());
+    // Whatever the close left for later has run by the time a turn of the loop started now ends.
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
+    QCOMPARE(windows.activated.count(userWindow), handsBack ? 1 : 0);
+    if (handsBack)
+        QCOMPARE(windows.activated.last(), userWindow);
+    if (popover.popoverShowing()) {
+        // The popover the answer opened has the keyboard and, closed, gives it to the user's
+        // window rather than to the card that is gone.
+        QTRY_VERIFY(popover.panel.hasKeyboard());
+        popover.close();
+        QTRY_COMPARE(windows.activated.count(userWindow), 1);
+        QCOMPARE(windows.activated.last(), userWindow);
+    }
 }
 
 void TestPanelCoordinator::captureFilesTheTrimmedTextAndConfirms()
