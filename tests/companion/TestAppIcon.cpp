@@ -142,10 +142,11 @@ QString TestAppIcon::writeFile(const QString &name, const QByteArray &bytes)
     return path;
 }
 
-// A stand-in for the helper program, as a shell script.
+// A stand-in for the helper program, as a shell script. It says it is ready (an empty frame on
+// its standard input, the socket) before it does what the script says.
 QString TestAppIcon::writeHelper(const QString &name, const QByteArray &script)
 {
-    const QString path = writeFile(name, "#!/bin/sh\n" + script);
+    const QString path = writeFile(name, "#!/bin/sh\nprintf '\\000\\000\\000\\000' >&0\n" + script);
     if (!path.isEmpty())
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
@@ -573,8 +574,7 @@ void TestAppIcon::decodingHazards_data()
     claimed.replace(29, 4, QByteArray(crcBytes, 4));
     // A budget that a helper failing at once stays well within.
     const int ample = 3000;
-    // The budget counts the helper's start: a row whose file must not fail gives it as long as a
-    // loaded machine may take to start one.
+    // A row whose file must not fail gives the helper as long as a loaded machine may take.
     QTest::newRow("drawing that renders too long")
         << "slow.svg" << HazardIcons::slowDrawing() << QByteArray() << 1000 << true;
     QTest::newRow("picture claiming 60000 x 60000 pixels")

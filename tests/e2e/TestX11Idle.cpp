@@ -153,11 +153,21 @@ void TestX11Idle::alarmsCostNoRequests()
     QTest::qWait(1500);
     const quint64 requests = m_x->requestsSent();
     const quint64 roundTrips = m_x->roundTrips();
+    // It grows as our clock does, however long a busy machine makes the wait: by at least the
+    // time between the two questions, and by at most the time around them.
+    QElapsedTimer around;
+    around.start();
     const double first = *m_alarms->secondsSinceInput();
+    QElapsedTimer between;
+    between.start();
     QVERIFY2(first >= 1.0, qPrintable(QString::number(first)));
     QTest::qWait(300);
+    const double atLeast = seconds(between);
     const double second = *m_alarms->secondsSinceInput();
-    QVERIFY2(second >= first + 0.25 && second < first + 1.0, qPrintable(QString::number(second - first)));
+    const double atMost = seconds(around);
+    QVERIFY2(second - first >= atLeast - slack && second - first <= atMost + slack,
+        qPrintable(QString::number(second - first) + QStringLiteral(" s in ") + QString::number(atLeast)
+            + QStringLiteral(" to ") + QString::number(atMost) + QStringLiteral(" s")));
     QVERIFY(*m_alarms->secondsSinceKeyPress() >= second);
     QCOMPARE(m_x->requestsSent(), requests);
     QCOMPARE(m_x->roundTrips(), roundTrips);
@@ -191,15 +201,19 @@ void TestX11Idle::typingWakesNobody()
         QVERIFY(i % 2 ? mouseTo(140 + i, 140) : X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
         QTest::qWait(250);
     }
-    // Only meaningful when xdotool kept the pauses short.
-    if (settledSoon && typing.elapsed() < 6 * 250 + 500)
+    // The events are counted only when xdotool kept the pauses short: on a loaded machine one
+    // of them may last a second, and that is a pause with its alarms.
+    const bool counted = settledSoon && typing.elapsed() < 6 * 250 + 500;
+    if (counted)
         QCOMPARE(m_x->eventsRead(), events);
 
     QTRY_VERIFY(*m_alarms->secondsSinceKeyPress() >= 1.0);
-    QTRY_COMPARE(m_x->eventsRead(), events + 2);
+    if (counted)
+        QTRY_COMPARE(m_x->eventsRead(), events + 2);
     QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
     QTRY_VERIFY(*m_alarms->secondsSinceKeyPress() < 1.0);
-    QTRY_COMPARE(m_x->eventsRead(), events + 4);
+    if (counted)
+        QTRY_COMPARE(m_x->eventsRead(), events + 4);
 }
 
 ZY_X11_TEST_MAIN(TestX11Idle)

@@ -217,15 +217,17 @@ public:
                                    QStringLiteral("--instance"), instance, QStringLiteral("--class"), windowClass }
             + extra);
         m_process.start();
-        if (!m_process.waitForStarted(5000))
+        // The window's program is a Qt program: on a loaded machine it may take many seconds to
+        // start and map its window. The wait ends as soon as it says so.
+        if (!m_process.waitForStarted(startMs))
             return false;
-        const QString line = waitForLine(QStringLiteral("window "));
+        const QString line = waitForLine(QStringLiteral("window "), startMs);
         if (line.isEmpty())
             return false;
         id = line.section(QLatin1Char(' '), 1).toULongLong();
         pid = qint32(m_process.processId());
         if (extra.contains(QStringLiteral("--palette")))
-            paletteId = waitForLine(QStringLiteral("palette ")).section(QLatin1Char(' '), 1).toULongLong();
+            paletteId = waitForLine(QStringLiteral("palette "), startMs).section(QLatin1Char(' '), 1).toULongLong();
         return id != 0;
     }
 
@@ -253,6 +255,9 @@ public:
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+
+    // How long the window's program may take to start and show its window.
+    static constexpr int startMs = 30000;
 
     quint64 id = 0;
     quint64 paletteId = 0;

@@ -2,6 +2,7 @@
 
 #include "companion/AmbientPlayer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,14 +186,16 @@ void TestAppModelAmbient::previewWhileIdle()
     AmbientRig rig;
     rig.makeSettings().setStoredAmbient(AmbientSound::pink);
     AppModel &model = rig.build();
+    QElapsedTimer previewing;
+    previewing.start();
     model.previewAmbient();
     QVERIFY(model.ambientPlayer().playing() == AmbientSound::pink);
 
-    // Still playing well into the four seconds (a long timer may fire a little early), then
-    // fading out.
-    QTest::qWait(3000);
-    QVERIFY(model.ambientPlayer().playing() == AmbientSound::pink);
-    QTRY_VERIFY_WITH_TIMEOUT(model.ambientPlayer().playing() == AmbientSound::off, 3000);
+    // Playing for the four seconds (a long timer may fire a twentieth early), then fading out.
+    QTRY_VERIFY_WITH_TIMEOUT(model.ambientPlayer().playing() != AmbientSound::pink, AppModel::ambientPreviewMs + 3000);
+    QVERIFY2(previewing.elapsed() >= AppModel::ambientPreviewMs * 19 / 20,
+        qPrintable(QString::number(previewing.elapsed()) + QStringLiteral(" ms")));
+    QVERIFY(model.ambientPlayer().playing() == AmbientSound::off);
     QVERIFY(fadingOut(model.ambientPlayer()));
 
     // With the choice off there is nothing to preview.

@@ -19,11 +19,14 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
+
+#include <functional>
 
 using Placement = FloatingPanel::Placement;
 using Which = PanelCoordinator::Which;
@@ -110,6 +113,22 @@ QAbstractButton *buttonIn(const QWidget *panel, const QString &text)
     return nullptr;
 }
 
+// How long `holds` stayed true, from `since` (started before what set it going) until it no
+// longer does, polled every few milliseconds up to `limitMs`. A busy machine only makes the figure
+// larger, so a check that something lasted at least its time holds however late the polls come.
+qint64 heldFor(const QElapsedTimer &since, const std::function<bool()> &holds, qint64 limitMs = 10000)
+{
+    while (holds() && since.elapsed() < limitMs)
+        QTest::qWait(5);
+    return since.elapsed();
+}
+
+// The least a timer of `ms` may run: Qt lets a coarse one fire a twentieth early.
+constexpr qint64 atLeast(int ms)
+{
+    return ms - ms / 20 - 2;
+}
+
 } // namespace
 
 class TestPanelCoordinator : public QObject
@@ -170,14 +189,17 @@ void TestPanelCoordinator::panelsAreBuiltOnFirstUseAndReused()
 
 void TestPanelCoordinator::aSecondHintFlashRestartsItsTime()
 {
-    Rig rig(400);
+    constexpr int hintMs = 400;
+    Rig rig(hintMs);
     rig.coordinator->flashHint();
     QVERIFY(rig.shown(Which::hint));
     QTest::qWait(250);
+    // Up for its whole time from the second flash on, not only what the first one had left.
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
     rig.coordinator->flashHint();
-    // 500 ms after the first flash, 250 after the second: still up.
-    QTest::qWait(250);
-    QVERIFY(rig.shown(Which::hint));
+    const qint64 shown = heldFor(sinceSecond, [&] { return rig.shown(Which::hint); });
+    QVERIFY2(shown >= atLeast(hintMs), qPrintable(QString::number(shown) + QStringLiteral(" ms")));
     QTRY_VERIFY_WITH_TIMEOUT(!rig.panel(Which::hint)->isVisible(), 2000);
 }
 
@@ -611,14 +633,17 @@ void TestPanelCoordinator::captureFilesTheTrimmedTextAndConfirms()
     rig.coordinator->showCapture(false);
     QCOMPARE(rig.captureView()->field()->placeholderText(), QStringLiteral("Throw it in the jar…"));
     QTRY_COMPARE(QApplication::focusWidget(), rig.captureView()->field());
+    QElapsedTimer typed;
+    typed.start();
     rig.type(QStringLiteral("  buy milk  "));
     QCOMPARE(rig.jar(), QStringList({ QStringLiteral("buy milk") }));
     QVERIFY(rig.captureView()->showsConfirmation());
     QCOMPARE(rig.captureView()->confirmationText(), QStringLiteral("YOINK. LATER."));
     QVERIFY(rig.model.sounds().contains(rig.model.sound(SoundCue::captured)));
     // The confirmation stays for its time, then the panel goes.
-    QTest::qWait(150);
-    QVERIFY(rig.shown(Which::capture));
+    const qint64 shown = heldFor(typed, [&] { return rig.shown(Which::capture); });
+    QVERIFY2(shown >= atLeast(rig.coordinator->capture().confirmDelayMs),
+        qPrintable(QString::number(shown) + QStringLiteral(" ms")));
     QTRY_VERIFY(!rig.panel(Which::capture)->isVisible());
     // A new personality rewrites the line shown.
     rig.app().settings().setPersonality(Personality::deadpan);
@@ -725,12 +750,14 @@ void TestPanelCoordinator::aSecondCaptureIsNotClosedByTheFirstOnesTimer()
     QVERIFY(capture.confirmed());
     QTest::qWait(200);
     rig.coordinator->showCapture(false);
+    QElapsedTimer second;
+    second.start();
     rig.type(QStringLiteral("second thought"));
     QVERIFY(capture.confirmed());
-    // The first capture's time is up; the second's confirmation has shown for 200 ms of 400.
-    QTest::qWait(260);
-    QVERIFY(rig.shown(Which::capture));
-    QVERIFY(rig.captureView()->showsConfirmation());
+    // The first capture's time runs out meanwhile; the second's confirmation shows for all of its own.
+    const qint64 shown
+        = heldFor(second, [&] { return rig.shown(Which::capture) && rig.captureView()->showsConfirmation(); });
+    QVERIFY2(shown >= atLeast(capture.confirmDelayMs), qPrintable(QString::number(shown) + QStringLiteral(" ms")));
     QTRY_VERIFY(!rig.panel(Which::capture)->isVisible());
     QStringList filed = rig.jar();
     filed.sort();

@@ -25,7 +25,8 @@
 extern char **environ;
 
 // The test program is its own stand-in helper: started with one of these modes as its argument,
-// it answers on its standard input as zy-helper does, and misbehaves as the mode says.
+// it says it is ready and answers on its standard input as zy-helper does, and misbehaves as the
+// mode says.
 namespace StandIn {
 
 bool readAll(char *data, size_t size)
@@ -85,6 +86,7 @@ double cpuSeconds()
 // pid. Any later request is never answered.
 int forks()
 {
+    writeFrame({});
     for (int requests = 0; readFrame(); ++requests) {
         if (requests > 0)
             hang();
@@ -99,6 +101,7 @@ int forks()
 // Each request names the milliseconds of processor time to use before answering.
 int burns()
 {
+    writeFrame({});
     while (const std::optional<QByteArray> request = readFrame()) {
         const double until = cpuSeconds() + request->toDouble() / 1000.0;
         volatile quint64 spin = 0;
@@ -109,10 +112,21 @@ int burns()
     return 0;
 }
 
+// Takes long to get ready, as a helper on a loaded machine may, then answers each request at once.
+int startsSlowly()
+{
+    ::usleep(2500 * 1000);
+    writeFrame({});
+    while (readFrame())
+        writeFrame("done");
+    return 0;
+}
+
 // Answers once and then waits; any process may trace it.
 int hangs()
 {
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    writeFrame({});
     if (readFrame())
         writeFrame("ready");
     hang();
@@ -216,6 +230,7 @@ class TestHelperProcess : public QObject
 
 private slots:
     void killedHelperTakesItsChildren();
+    void aSlowStartIsNoRequestsFault();
     void helperMakesNoChildren();
     void realHelperRunsAlone();
     void eachRequestGetsItsOwnProcessorTime_data();
@@ -250,6 +265,15 @@ void TestHelperProcess::killedHelperTakesItsChildren()
     const auto cleanUpNext = qScopeGuard([nextChild] { ::kill(nextChild, SIGKILL); });
     helper.reset();
     QTRY_VERIFY_WITH_TIMEOUT(gone(nextChild), 10000);
+}
+
+// The helper's start is waited for on its own: a request's budget is for the request alone.
+void TestHelperProcess::aSlowStartIsNoRequestsFault()
+{
+    HelperProcess helper("starts-slowly", standIn());
+    QCOMPARE(helper.exchange("go", 1500), std::optional<QByteArray>("done"));
+    QCOMPARE(helper.failure(), HelperProcess::Failure::none);
+    QCOMPARE(helper.exchange("again", 1500), std::optional<QByteArray>("done"));
 }
 
 void TestHelperProcess::helperMakesNoChildren()
@@ -369,6 +393,8 @@ int main(int argc, char *argv[])
             return StandIn::burns();
         if (mode == "hangs")
             return StandIn::hangs();
+        if (mode == "starts-slowly")
+            return StandIn::startsSlowly();
         // Ended without the exit handlers: a sanitizer's leak check at the exit needs a process
         // of its own, which the filter refuses, and would fail the exit code.
         if (mode == "no-children")

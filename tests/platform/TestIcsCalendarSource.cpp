@@ -642,7 +642,8 @@ void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges()
     {
         QFile file(helper);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n" + script + "\n");
+        // Ready first (an empty frame on its standard input, the socket), as the helper says.
+        file.write("#!/bin/sh\nprintf '\\000\\000\\000\\000' >&0\n" + script + "\n");
         file.close();
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }

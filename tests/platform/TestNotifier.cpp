@@ -182,12 +182,17 @@ void TestNotifier::missingServerIsQuietAndLaterFound()
 {
     requireBus();
     NotificationSinkDBus sink(m_address);
+    const qsizetype children = sink.children().size();
     QElapsedTimer posting;
     posting.start();
     sink.post(QStringLiteral("DONE."), QStringLiteral("Lost."));
-    QVERIFY(posting.elapsed() < 500);
-    // Time for the bus to answer that nobody owns the name.
-    QTest::qWait(300);
+    // Well within the call's own time limit, which waiting for an answer would take: a bound that
+    // holds on a loaded machine.
+    QVERIFY2(posting.elapsed() < NotificationSinkDBus::callTimeoutMs / 2, QByteArray::number(posting.elapsed()));
+    // The bus has answered that nobody owns the name: the question's watcher, a child of the
+    // sink, is gone.
+    QVERIFY(sink.children().size() > children);
+    QTRY_COMPARE(sink.children().size(), children);
 
     // A notification service that starts later is asked again and used.
     FakeNotificationServer server({ QStringLiteral("body-markup") });
@@ -207,8 +212,8 @@ void TestNotifier::refusedNotificationIsQuiet()
     NotificationSinkDBus sink(m_address);
 
     sink.post(QStringLiteral("DONE."), QStringLiteral("Refused."));
-    QTRY_COMPARE(server.capabilityQueries, 1);
-    QTest::qWait(200);
+    QTRY_COMPARE(server.refused, 1);
+    QCOMPARE(server.capabilityQueries, 1);
     QVERIFY(server.received.isEmpty());
 
     // Refusals do not stop later posts.
@@ -226,7 +231,9 @@ void TestNotifier::noBusIsQuiet()
     posting.start();
     sink.post(QStringLiteral("DONE."), QStringLiteral("Nobody listens."));
     sink.post(QStringLiteral("DONE."), QStringLiteral("Nobody listens."));
-    QVERIFY(posting.elapsed() < 500);
+    // Well within the call's own time limit, which waiting for an answer would take: a bound that
+    // holds on a loaded machine.
+    QVERIFY2(posting.elapsed() < NotificationSinkDBus::callTimeoutMs / 2, QByteArray::number(posting.elapsed()));
     QTest::qWait(100);
 }
 

@@ -817,14 +817,19 @@ void TestSessionScreens::focusScreenTicksWithoutRelayout()
     });
     QVERIFY(QTest::qWaitForWindowExposed(screen.view.get()));
     screen.rig.run(1);
+    // What the show and the first second asked for is done before counting, however little of
+    // the wait a busy machine gave the event loop.
     QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
+    screen.view->repaint();
+    QCoreApplication::sendPostedEvents();
 
     ScreenWork work(*screen.view);
     screen.rig.run(1);
-    QTest::qWait(20);
     // A new second repaints the timer and the ticker; nothing asks for a new layout.
+    QTRY_VERIFY(work.painted.contains("TickingText"));
+    QTest::qWait(20);
     QCOMPARE(work.layouts, 0);
-    QVERIFY(work.painted.contains("TickingText"));
     QVERIFY(!work.painted.contains("SoftButton"));
     QVERIFY(!work.painted.contains("StatusPill"));
 

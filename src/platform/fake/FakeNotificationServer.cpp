@@ -33,6 +33,7 @@ public slots:
         const QString &body, const QStringList &actions, const QVariantMap &hints, int expireTimeout)
     {
         if (m_server->refuse) {
+            ++m_server->refused;
             sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Notifications are turned off."));
             return 0;
         }

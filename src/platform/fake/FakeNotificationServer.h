@@ -35,8 +35,9 @@ public:
 
     QList<Received> received;
     int capabilityQueries = 0;
-    // When set, every Notify call is answered with an error.
+    // When set, every Notify call is answered with an error, and counted here.
     bool refuse = false;
+    int refused = 0;
     // When set before start(), the server has Plasma's "Inhibited" property (Do Not Disturb).
     bool inhibitable = false;
 

@@ -1,7 +1,7 @@
 // zy-helper: the program Zy starts for work on other programs' files that may take unbounded
 // time inside one library call (HelperProcess). It reads requests from its standard input, a
-// socket, and writes each answer back to it; it ends when the socket closes. It can start no
-// process of its own.
+// socket, and writes each answer back to it; it ends when the socket closes. An empty frame
+// first says it is ready. It can start no process of its own.
 //
 //   zy-helper calendar    expands one .ics file per request (IcsExpansion)
 //   zy-helper icon        turns one icon file into pictures per request (IconDecoding)
@@ -88,6 +88,8 @@ int serveCalendar()
 {
     // A malformed file must never end the helper.
     icalerror_set_errors_are_fatal(0);
+    if (!writeFrame({}))
+        return 1;
     while (const std::optional<QByteArray> request = readFrame()) {
         if (!writeFrame(answerCalendar(*request)))
             return 1;
@@ -104,6 +106,8 @@ int serveIcons(int argc, char *argv[])
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
     QGuiApplication application(argc, argv);
+    if (!writeFrame({}))
+        return 1;
     while (const std::optional<QByteArray> request = readFrame()) {
         if (!writeFrame(answerIcon(*request)))
             return 1;

@@ -183,6 +183,7 @@ bool HelperProcess::start()
     }
     m_pid = pid;
     m_socket = ends[0];
+    m_ready = false;
 
     // The limits are in place before the first request reaches it: it reads nothing until then.
     // A helper already gone (ESRCH) is found out by the exchange.
@@ -240,6 +241,35 @@ void HelperProcess::stop()
     }
 }
 
+std::optional<HelperProcess::Failure> HelperProcess::awaitReady(const std::atomic_bool *cancel)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(startMs);
+    char frame[4];
+    size_t got = 0;
+    while (got < sizeof frame) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return Failure::canceled;
+        const int left = msLeft(deadline);
+        if (left <= 0)
+            return Failure::late;
+        struct pollfd ready = { m_socket, POLLIN, 0 };
+        const int n = ::poll(&ready, 1, std::min(left, 50));
+        if (n < 0 && errno != EINTR)
+            return Failure::ended;
+        if (n <= 0)
+            continue;
+        const ssize_t received = ::recv(m_socket, frame + got, sizeof frame - got, MSG_DONTWAIT);
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        if (received <= 0)
+            return Failure::ended;
+        got += size_t(received);
+    }
+    if (frame[0] != 0 || frame[1] != 0 || frame[2] != 0 || frame[3] != 0)
+        return Failure::ended;
+    return std::nullopt;
+}
+
 std::optional<QByteArray> HelperProcess::exchange(
     const QByteArray &request, int budgetMs, const std::atomic_bool *cancel)
 {
@@ -251,6 +281,15 @@ std::optional<QByteArray> HelperProcess::exchange(
     if (m_pid <= 0 && !start()) {
         m_failure = Failure::cannotStart;
         return std::nullopt;
+    }
+    if (!m_ready) {
+        // A helper that ended or stayed silent before it was ready never saw the request.
+        if (const std::optional<Failure> why = awaitReady(cancel)) {
+            stop();
+            m_failure = *why == Failure::canceled ? Failure::canceled : Failure::cannotStart;
+            return std::nullopt;
+        }
+        m_ready = true;
     }
     allowNextRequest();
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(budgetMs);

@@ -19,7 +19,9 @@
 // object; a killed helper is reaped without waiting for it.
 //
 // Requests and answers are plain data: each a frame of a 4-byte length (big-endian) and that
-// many bytes. Used from one thread at a time.
+// many bytes. A helper first says it is ready with an empty frame, once it has loaded what it
+// needs: its start, which may take seconds on a loaded machine, is waited for on its own (at most
+// startMs) and counts against no request's budget. Used from one thread at a time.
 class HelperProcess
 {
 public:
@@ -40,6 +42,8 @@ public:
     // What a helper may hold: a request (a calendar file with its overhead), an answer.
     static constexpr qint64 maxRequestBytes = 8 * 1024 * 1024;
     static constexpr qint64 maxAnswerBytes = 32 * 1024 * 1024;
+    // How long a new helper may take to say it is ready, in ms.
+    static constexpr int startMs = 30000;
     // Seconds of processor time a helper may use for one request, and bytes of address space.
     static constexpr int cpuSeconds = 30;
     static constexpr qint64 addressSpaceBytes = qint64(2) * 1024 * 1024 * 1024;
@@ -52,14 +56,15 @@ public:
 
     enum class Failure {
         none,
-        cannotStart, // no helper program, or it could not be started
+        cannotStart, // no helper program, or it could not be started (or never said it was ready)
         late, // no answer within the budget: killed
         ended, // ended or crashed without an answer, or answered with no frame
         canceled // `cancel` was set while waiting: killed
     };
 
-    // Sends one request and waits at most budgetMs for its answer. On a failure the helper is
-    // killed (the next request starts a new one) and failure() says why.
+    // Sends one request and waits at most budgetMs for its answer (after a new helper said it
+    // is ready). On a failure the helper is killed (the next request starts a new one) and
+    // failure() says why.
     std::optional<QByteArray> exchange(
         const QByteArray &request, int budgetMs, const std::atomic_bool *cancel = nullptr);
     Failure failure() const
@@ -85,6 +90,8 @@ public:
 private:
     bool start();
     void stop();
+    // Waits for a new helper's empty frame; why not, when it did not come.
+    std::optional<Failure> awaitReady(const std::atomic_bool *cancel);
     // Gives the running helper cpuSeconds more of processor time than it used so far.
     void allowNextRequest();
 
@@ -92,6 +99,7 @@ private:
     QString m_program;
     pid_t m_pid = 0;
     int m_socket = -1;
+    bool m_ready = false;
     int m_cpuSeconds = cpuSeconds;
     Failure m_failure = Failure::none;
 };
