@@ -16,8 +16,6 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCall>
 
-#include <QThread>
-
 #include <csignal>
 
 #include <sys/stat.h>
@@ -165,10 +163,14 @@ void TestAppInstance::checkingACallerNeverHoldsTheMainThread()
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("app.zy.Zy"), QStringLiteral("/app/zy/Zy"),
         QStringLiteral("app.zy.Zy"), QStringLiteral("SetFocusFilter"));
     call << true << false;
+    // Answered by the bus library in the instance's bus thread, never by its main thread: the call
+    // that went before it has reached the instance and waits for the main thread.
+    QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("app.zy.Zy"), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     for (int round = 0; round < 2; ++round) {
         const QDBusPendingCall pending = caller.asyncCall(call, 20000);
-        // The bus threads deliver the call while this thread sleeps; then the daemon stops.
-        QThread::msleep(1500);
+        const QDBusMessage pong = caller.call(ping, QDBus::Block, 20000);
+        QCOMPARE(pong.type(), QDBusMessage::ReplyMessage);
         const pid_t daemon = pid_t(m_bus.pid());
         QCOMPARE(::kill(daemon, SIGSTOP), 0);
         auto resume = qScopeGuard([daemon] { ::kill(daemon, SIGCONT); });

@@ -74,6 +74,13 @@ private:
     }
     // A started host and an item shown to it.
     std::unique_ptr<StatusNotifierItem> shownItem(FakeStatusNotifierHost &host);
+    // Waits until the host has had every signal the item sent before now, and what the item
+    // queued before now has run: the item answers a call only after both, and the host hears
+    // the item in the order it spoke.
+    static bool settled(FakeStatusNotifierHost &host, const StatusNotifierItem &item)
+    {
+        return host.property(item.serviceName(), QStringLiteral("Id")).isValid();
+    }
 
     PrivateBus m_bus;
 };
@@ -238,8 +245,7 @@ void TestStatusNotifierItem::clicksBecomeSignals()
     QSignalSpy menu(item.get(), &StatusIcon::contextMenuRequested);
 
     QVERIFY(host.call(item->serviceName(), method, arguments));
-    QTRY_COMPARE(activated.size() + menu.size(), activations + menus);
-    QTest::qWait(50);
+    QVERIFY(settled(host, *item));
     QCOMPARE(activated.size(), activations);
     QCOMPARE(menu.size(), menus);
     if (activations)
@@ -281,8 +287,7 @@ void TestStatusNotifierItem::changesAreAnnouncedOnlyWhenTheyChange()
     item->setToolTip(QStringLiteral("ZU!"), QStringLiteral("Idle."));
     item->setLabel(QStringLiteral("4:59"));
     item->setLabel(QString());
-    QTRY_COMPARE(host.itemSignals.size(), 5);
-    QTest::qWait(100);
+    QVERIFY(settled(host, *item));
     QCOMPARE(host.itemSignalNames(),
         (QStringList { QStringLiteral("NewIcon"), QStringLiteral("XAyatanaNewLabel"), QStringLiteral("NewIcon"),
             QStringLiteral("NewToolTip"), QStringLiteral("XAyatanaNewLabel") }));
@@ -299,28 +304,20 @@ void TestStatusNotifierItem::aToolTipNobodyReadIsAnnouncedOnce()
     const auto tick = [&item](const QString &time) {
         item->setToolTip(QStringLiteral("ZU!"), QStringLiteral("Focused · ") + time);
     };
-    // A label after the tool tips tells when every earlier signal has arrived.
-    const auto settle = [&item, &host](const QString &label, qsizetype count) {
-        item->setLabel(label);
-        return QTest::qWaitFor([&host, count] { return host.itemSignals.size() >= count; }, 5000);
-    };
 
     // Three seconds of a session with a host that does not read the tool tip: told once.
     tick(QStringLiteral("24:59"));
     tick(QStringLiteral("24:58"));
     tick(QStringLiteral("24:57"));
-    QVERIFY(settle(QStringLiteral("a"), 2));
-    QTest::qWait(50);
-    QCOMPARE(host.itemSignalNames(), (QStringList { QStringLiteral("NewToolTip"), QStringLiteral("XAyatanaNewLabel") }));
+    QVERIFY(settled(host, *item));
+    QCOMPARE(host.itemSignalNames(), QStringList { QStringLiteral("NewToolTip") });
 
     // Read when wanted, it is the current one; once read, the next change is told again.
     QCOMPARE(host.toolTip(item->serviceName()).description, QStringLiteral("Focused · 24:57"));
     tick(QStringLiteral("24:56"));
     tick(QStringLiteral("24:55"));
-    QVERIFY(settle(QStringLiteral("b"), 4));
-    QTest::qWait(50);
-    QCOMPARE(host.itemSignalNames().mid(2),
-        (QStringList { QStringLiteral("NewToolTip"), QStringLiteral("XAyatanaNewLabel") }));
+    QVERIFY(settled(host, *item));
+    QCOMPARE(host.itemSignalNames(), (QStringList { QStringLiteral("NewToolTip"), QStringLiteral("NewToolTip") }));
     QCOMPARE(host.toolTip(item->serviceName()).description, QStringLiteral("Focused · 24:55"));
 }
 

@@ -172,6 +172,10 @@ FakeDBusMenuHost::FakeDBusMenuHost(QObject *parent)
 
 FakeDBusMenuHost::~FakeDBusMenuHost()
 {
+    // The receiver leaves the connection while it is open: closing it with the receiver's hooks
+    // still in place has the bus thread touch the receiver as it is being deleted here.
+    delete m_receiver;
+    m_receiver = nullptr;
     if (!m_connection.isEmpty())
         QDBusConnection::disconnectFromBus(m_connection);
 }

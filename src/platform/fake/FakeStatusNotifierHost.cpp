@@ -121,6 +121,10 @@ FakeStatusNotifierHost::FakeStatusNotifierHost(QObject *parent)
 FakeStatusNotifierHost::~FakeStatusNotifierHost()
 {
     stop();
+    // The receiver leaves the connection while it is open: closing it with the receiver's
+    // hooks still in place has the bus thread touch the receiver as it is being deleted here.
+    delete m_receiver;
+    m_receiver = nullptr;
     if (!m_hostConnection.isEmpty())
         QDBusConnection::disconnectFromBus(m_hostConnection);
     m_thread.quit();
@@ -186,12 +190,15 @@ void FakeStatusNotifierHost::stop()
     if (m_watcherConnection.isEmpty())
         return;
     QDBusConnection(m_watcherConnection).unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
-    QDBusConnection::disconnectFromBus(m_watcherConnection);
-    m_watcherConnection.clear();
+    // Gone, in its own thread, before the connection closes, so that the bus thread never
+    // meets it half deleted.
     if (m_adaptor) {
-        QMetaObject::invokeMethod(m_adaptor, &QObject::deleteLater);
+        QMetaObject::invokeMethod(
+            m_adaptor, [adaptor = m_adaptor] { delete adaptor; }, Qt::BlockingQueuedConnection);
         m_adaptor = nullptr;
     }
+    QDBusConnection::disconnectFromBus(m_watcherConnection);
+    m_watcherConnection.clear();
 }
 
 void FakeStatusNotifierHost::recordRegistration(const QString &service)

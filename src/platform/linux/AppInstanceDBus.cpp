@@ -175,6 +175,10 @@ AppInstanceDBus::~AppInstanceDBus()
 {
     if (m_primary)
         releaseName();
+    // Off the connection while it is open, so that closing a connection of its own finds
+    // nothing of ours being deleted.
+    delete m_adaptor;
+    m_adaptor = nullptr;
     if (!m_connectionName.isEmpty())
         QDBusConnection::disconnectFromBus(m_connectionName);
 }

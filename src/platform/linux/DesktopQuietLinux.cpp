@@ -130,6 +130,10 @@ DesktopQuietLinux::~DesktopQuietLinux()
         m_gsettings->kill();
         m_gsettings->waitForFinished(timeoutMs);
     }
+    // Off the connection while it is open: a connection of its own that closes with the
+    // listener's hooks in place has the bus thread touch the listener as it is deleted.
+    delete m_listener;
+    m_listener = nullptr;
     if (!m_connectionName.isEmpty())
         QDBusConnection::disconnectFromBus(m_connectionName);
 }

@@ -205,6 +205,11 @@ StatusNotifierItem::~StatusNotifierItem()
         bus.unregisterService(m_serviceName);
         bus.unregisterObject(objectPath);
     }
+    // Everything the connection knows of leaves it while it is open, so that closing it (a
+    // connection of its own) finds nothing of ours that is being deleted.
+    delete m_watcherWatch;
+    delete m_adaptor;
+    m_adaptor = nullptr;
     if (!m_connectionName.isEmpty())
         QDBusConnection::disconnectFromBus(m_connectionName);
 }
@@ -279,8 +284,8 @@ void StatusNotifierItem::show()
     // Before the watcher hears of the item: a host reads Menu once, when the item comes.
     exportMenu();
     // A desktop shell that restarts (or is replaced) brings a new watcher, which knows nothing of us.
-    auto *watch = new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watch, &QDBusServiceWatcher::serviceOwnerChanged, this,
+    m_watcherWatch = new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_watcherWatch, &QDBusServiceWatcher::serviceOwnerChanged, this,
         [this](const QString &, const QString &, const QString &newOwner) {
             if (!newOwner.isEmpty())
                 registerWithWatcher();

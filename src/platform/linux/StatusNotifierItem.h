@@ -9,6 +9,7 @@
 #include <memory>
 
 class DBusMenuExporter;
+class QDBusServiceWatcher;
 class QMenu;
 class StatusNotifierItemAdaptor;
 
@@ -72,6 +73,8 @@ private:
     QString m_connectionName;
     QString m_serviceName;
     StatusNotifierItemAdaptor *m_adaptor = nullptr;
+    // Tells of a new watcher (a panel that restarted).
+    QPointer<QDBusServiceWatcher> m_watcherWatch;
     bool m_shown = false;
     bool m_exported = false;
     QPointer<QMenu> m_menu;
