@@ -713,22 +713,19 @@ int lookAlikes(int argc, char **argv)
     return 0;
 }
 
-// How many services of the buddy type side b's daemon has resolved, and whether one of them lies
-// on machine `host` (as "zy-a.local").
-std::pair<int, bool> resolvedInB(const QString &host)
+// The names of the buddy services side b's daemon has heard of (not resolved: resolving a
+// thousand takes it longer than a step).
+QSet<QString> heardInB()
 {
     const std::optional<QString> found = inSide(
-        QStringLiteral("b"), { QStringLiteral("avahi-browse"), QStringLiteral("-rpt"), QStringLiteral("_zy-buddy._tcp") });
+        QStringLiteral("b"), { QStringLiteral("avahi-browse"), QStringLiteral("-pt"), QStringLiteral("_zy-buddy._tcp") });
     QSet<QString> services;
-    bool onHost = false;
     for (const QString &line : found.value_or(QString()).split(u'\n')) {
         const QStringList fields = line.split(u';');
-        if (fields.size() < 8 || fields.at(0) != QLatin1String("="))
-            continue;
-        services.insert(fields.at(3));
-        onHost = onHost || fields.at(6) == host;
+        if (fields.size() >= 6 && fields.at(0) == QLatin1String("+"))
+            services.insert(fields.at(3));
     }
-    return { int(services.size()), onHost };
+    return services;
 }
 
 // The four digits of "Join code 1 2 3 4", the name the code's key caps are read by.
@@ -898,7 +895,7 @@ private slots:
             }
             QVERIFY(ana.press(QStringLiteral("Close room")));
             QVERIFY(ana.waitFor(QStringLiteral("Open a room")));
-            QVERIFY(waitUntil([] { return !resolvedInB(QStringLiteral("zy-a.local")).second; }, discoveryMs));
+            QVERIFY(waitUntil([] { return !heardInB().contains(QStringLiteral("Ana")); }, discoveryMs));
             // Ana's id, as Ben remembers it.
             QFile remembered(ben.file(QStringLiteral("data/Zy/buddies.json")));
             QVERIFY(remembered.open(QIODevice::ReadOnly));
@@ -913,9 +910,9 @@ private slots:
             const int count = crowd.toInt();
             QElapsedTimer published;
             published.start();
-            QVERIFY2(waitUntil([&] { return resolvedInB(QString()).first >= count; }, 600 * 1000),
-                qPrintable(QString::number(resolvedInB(QString()).first)));
-            std::fprintf(stderr, "%d look-alikes resolved in side b after %.1f s\n", count, published.elapsed() / 1000.0);
+            QVERIFY2(waitUntil([&] { return heardInB().size() >= count; }, 600 * 1000),
+                qPrintable(QString::number(heardInB().size())));
+            std::fprintf(stderr, "%d look-alikes heard in side b after %.1f s\n", count, published.elapsed() / 1000.0);
             QVERIFY(ben.waitFor(QStringLiteral("Ana's room"), discoveryMs));
             // Ben's program resolves them through its own browser, which the test cannot read: a
             // measurement, not run by default, so it gives it as long as side b's daemon took, at
@@ -923,7 +920,7 @@ private slots:
             QTest::qWait(int(std::max<qint64>(5000, published.elapsed())));
             QVERIFY(ana.press(QStringLiteral("Open a room")));
             QVERIFY(ana.waitFor([](const Accessibility::Node &node) { return !codeFrom(node.name).isEmpty(); }));
-            QVERIFY(waitUntil([] { return resolvedInB(QStringLiteral("zy-a.local")).second; }, discoveryMs));
+            QVERIFY(waitUntil([] { return heardInB().contains(QStringLiteral("Ana")); }, discoveryMs));
             // And Ana's room, listed last.
             QTest::qWait(2000);
             QStringList times;
