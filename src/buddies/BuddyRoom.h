@@ -271,6 +271,8 @@ private:
         QDateTime startedAt;
         // The connection was made (the hello went out).
         bool connected = false;
+        // Its place in the join's order (joinOrder): the most plausible first.
+        qsizetype rank = 0;
     };
     // The order a join tries its addresses in: for a one-click rejoin the one that proved the key
     // last time first (the same address and port, then the same address, then the same service
@@ -304,9 +306,11 @@ private:
         // The first address is being tried alone (until it fails or its first moments pass).
         bool alone = true;
         bool dialled = false;
-        // Addresses let go while still silent to make room for others, by place (key()): each is
-        // tried once more.
+        // Addresses let go while still silent to make room for others, by place (address and
+        // port): each is tried once more.
         QSet<QString> madeWay;
+        // Each place's rank in the join's order, by place.
+        QHash<QString, qsizetype> ranks;
         // Addresses not tried yet, in order: the room's, then (a rejoin) its look-alikes'.
         QList<NearbyPlace> untried;
         // Addresses being tried, none of them answered yet.

@@ -238,6 +238,8 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
         }
     }
     client.untried = key ? joinOrder(addresses, m_trust->place(room.hostID)) : addresses;
+    for (qsizetype i = 0; i < client.untried.size(); ++i)
+        client.ranks.insert(placeKey(client.untried.at(i)), i);
     m_client = std::move(client);
     setRole(BuddyRole::joining(room.hostName));
     dialDue(m_clock->now());
@@ -299,14 +301,18 @@ void BuddyRoom::dialDue(const QDateTime &now)
         if (fresh >= (m_client->alone ? 1 : dialsAtOnce))
             break;
         if (m_client->attempts.size() >= openAtOnce) {
-            // The oldest connection past its first moments makes way; it is tried once more at
-            // the end, while the join lasts, since a busy room may answer late.
+            // A place on its second try waits for a connection to end rather than push one out.
+            if (m_client->madeWay.contains(placeKey(m_client->untried.constFirst())))
+                break;
+            // The least plausible connection past its first moments makes way, so the place that
+            // proved the key last time keeps its chance while a crowd is dialled; it is tried once
+            // more at the end, while the join lasts, since a busy room may answer late.
             BuddyLink *oldest = nullptr;
-            QDateTime oldestAt;
+            qsizetype oldestRank = -1;
             for (auto it = m_client->attempts.cbegin(); it != m_client->attempts.cend(); ++it) {
-                if (it->startedAt.msecsTo(now) >= nextPlaceAfterMs && (!oldest || it->startedAt < oldestAt)) {
+                if (it->startedAt.msecsTo(now) >= nextPlaceAfterMs && it->rank > oldestRank) {
                     oldest = it.key();
-                    oldestAt = it->startedAt;
+                    oldestRank = it->rank;
                 }
             }
             if (!oldest)
@@ -344,6 +350,7 @@ void BuddyRoom::startAttempt()
     const auto role = BuddyExchange::Role::guest;
     ClientAttempt attempt;
     attempt.place = m_client->untried.takeFirst();
+    attempt.rank = m_client->ranks.value(placeKey(attempt.place), m_client->ranks.size());
     attempt.nonce = BuddyKeys::nonce();
     if (m_client->pairing) {
         attempt.exchange = std::make_shared<BuddyExchange>(
