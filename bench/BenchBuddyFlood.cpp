@@ -19,10 +19,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -189,39 +195,70 @@ void floods(benchmark::internal::Benchmark *bench)
 
 BENCHMARK(rejoinDuringFlood)->Apply(floods)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// A one-click rejoin of a room whose id three silent look-alikes advertise too, listed before
-// the real room: each takes the connection and never answers.
+// A one-click rejoin of a room whose id silent look-alikes advertise too, listed before the real
+// room: each listens at a loopback address of its own (127.0.1.1 upwards) and never takes the
+// connection, so the system completes it and nobody answers. `remembered` 0: the buddy has no
+// memory of where the room proved its key (the worst case, every look-alike tried before the
+// room); 1: it remembers the room's address with another port (the room reopened since).
 void rejoinPastSilentLookAlikes(benchmark::State &state)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    const int lookAlikes = int(state.range(0));
+    const bool remembered = state.range(1) != 0;
+    rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < rlim_t(lookAlikes + 1024) && limit.rlim_max >= rlim_t(lookAlikes + 1024)) {
+        limit.rlim_cur = rlim_t(lookAlikes + 1024);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
     Paired pair;
     pair.host.room.openRoom(true);
-    // Listeners that take connections and say nothing.
-    std::vector<std::unique_ptr<BuddyListener>> silent;
-    NearbyRoom room(QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty #2"));
-    for (int i = 0; i < int(state.range(0)); ++i) {
-        silent.emplace_back(BuddyListener::create());
-        silent.back()->listen(0, true);
-        const NearbyPlace place { QStringLiteral("Hosty #") + QString::number(i + 2), QStringLiteral("127.0.0.1"),
-            silent.back()->port() };
+    const quint16 port = pair.host.room.listenerPort().value_or(0);
+    std::vector<int> silent;
+    NearbyRoom room(QStringLiteral("host-id"), QStringLiteral("Hosty"));
+    for (int i = 0; i < lookAlikes; ++i) {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const QByteArray address = (QStringLiteral("127.0.") + QString::number(1 + i / 250) + QLatin1Char('.')
+            + QString::number(i % 250 + 1)).toLatin1();
+        sockaddr_in where {};
+        where.sin_family = AF_INET;
+        ::inet_pton(AF_INET, address.constData(), &where.sin_addr);
+        socklen_t length = sizeof where;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr *>(&where), sizeof where) != 0
+            || ::listen(listener, 4) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&where), &length) != 0) {
+            state.SkipWithError("a look-alike could not listen");
+            return;
+        }
+        silent.push_back(listener);
+        const NearbyPlace place { QStringLiteral("Hosty #") + QString::number(i + 2), QString::fromLatin1(address),
+            ntohs(where.sin_port) };
         if (i == 0) {
+            room.endpoint = place.endpoint;
             room.address = place.address;
             room.port = place.port;
         } else {
             room.lookAlikes.append(place);
         }
     }
-    room.lookAlikes.append(NearbyPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"),
-        pair.host.room.listenerPort().value_or(0) });
+    room.lookAlikes.append(NearbyPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port });
+    const QByteArray key = *pair.buddy.trust.key(QStringLiteral("host-id"));
     int failed = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
+        // What the last rejoin remembered is replaced by what this case remembers.
+        pair.buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
+        if (remembered) {
+            pair.buddy.trust.rememberPlace(
+                QStringLiteral("host-id"), RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(port + 1) });
+        }
         failed += pair.rejoin(state, room, 60000) ? 0 : 1;
+    }
     state.counters["failed"] = failed;
+    for (int listener : silent)
+        ::close(listener);
 }
 BENCHMARK(rejoinPastSilentLookAlikes)
-    ->ArgName("lookAlikes")
-    ->Arg(3)
-    ->Arg(6)
+    ->ArgNames({ "lookAlikes", "remembered" })
+    ->ArgsProduct({ { 3, 6, 45, 1000 }, { 0, 1 } })
     ->UseManualTime()
     ->Iterations(4)
     ->Unit(benchmark::kMillisecond);

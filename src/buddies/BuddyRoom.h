@@ -2,6 +2,7 @@
 
 #include "buddies/BuddyLink.h"
 #include "buddies/BuddyStatus.h"
+#include "buddies/BuddyTrustStore.h"
 #include "companion/Mood.h"
 #include "platform/ServiceDiscovery.h"
 
@@ -242,12 +243,18 @@ private:
     // --- joining and pokes ---
 public:
     // A join tries each address of the room (and, for a one-click rejoin, of its look-alikes)
-    // with its own time limit; the next one starts when one fails, or when none has answered
-    // for a short while, so an address that never answers costs little. The whole join has a
-    // bound of its own.
+    // with its own time limit. The first address is tried alone for a short while; then the
+    // others go side by side: at most dialsAtOnce of them in their first moments at once, and at
+    // most openAtOnce connections open in all (each is a file descriptor). An address that has
+    // not answered in its first moments makes way for the next one but stays open while it may
+    // still answer, until its time is up or the open ones are too many, when the oldest of them
+    // is let go and tried once more later. So a crowd of places that never answer costs little.
+    // The whole join has a bound of its own.
     static constexpr qint64 placeLimitMs = 10 * 1000;
     static constexpr qint64 nextPlaceAfterMs = 250;
     static constexpr qint64 joinLimitMs = 20 * 1000;
+    static constexpr int dialsAtOnce = 128;
+    static constexpr int openAtOnce = 256;
     // An address that was reached and then closed without a word (a room flooded with
     // connections gives seats up that way) is tried again after 250 ms, then after twice as long
     // each time, at most this many times, while the join's bound lasts.
@@ -264,7 +271,14 @@ private:
         QDateTime startedAt;
         // The connection was made (the hello went out).
         bool connected = false;
+        // Its place in the join's order (joinOrder): the most plausible first.
+        qsizetype rank = 0;
     };
+    // The order a join tries its addresses in: for a one-click rejoin the one that proved the key
+    // last time first (the same address and port, then the same address, then the same service
+    // name); then one address of each machine in the order they were listed before a second of
+    // any, so a crowd of look-alikes from a few machines does not push the real room back.
+    static QList<NearbyPlace> joinOrder(const QList<NearbyPlace> &places, const std::optional<RoomPlace> &last);
     // How an address of a join ended before it was chosen.
     enum class AttemptEnd {
         // It refused the remembered key or could not prove it.
@@ -285,16 +299,24 @@ private:
         bool pairing = false;
         std::optional<QString> code;
         QDateTime startedAt;
-        QDateTime lastStartedAt;
         // Set by a denial or by giving up, so that the end of the link adds no line of its own.
         bool denied = false;
         // A rejoin: the host proved it holds the remembered key (in its challenge).
         bool proven = false;
+        // The first address is being tried alone (until it fails or its first moments pass).
+        bool alone = true;
+        bool dialled = false;
+        // Addresses let go while still silent to make room for others, by place (address and
+        // port): each is tried once more.
+        QSet<QString> madeWay;
+        // Each place's rank in the join's order, by place.
+        QHash<QString, qsizetype> ranks;
         // Addresses not tried yet, in order: the room's, then (a rejoin) its look-alikes'.
         QList<NearbyPlace> untried;
         // Addresses being tried, none of them answered yet.
         QHash<BuddyLink *, ClientAttempt> attempts;
-        // Addresses cut without a word, to be tried again from a time on; and how often each was.
+        // Addresses cut without a word, to be tried again from a time on; and how often each was,
+        // by place (address and port).
         QList<QPair<NearbyPlace, QDateTime>> again;
         QHash<QString, int> cuts;
         // The address that answered (a challenge that proved the key, or a pairing's): the join
@@ -327,6 +349,8 @@ private:
     void denied(BuddyDenial reason, bool sealed);
     // Connects to the next untried address and sends the hello once the connection is up.
     void startAttempt();
+    // Starts as many untried addresses as the bounds on dialling and on open connections allow.
+    void dialDue(const QDateTime &now);
     // Starts the next address when it is due, ends the ones past their time and gives up a
     // join past its bound. From the heartbeat and from a timer of the join's own.
     void advanceJoin(const QDateTime &now);
@@ -345,6 +369,9 @@ private:
     void dropAttempts();
     void welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome);
     void hostSaidBye(BuddyLink *link);
+    // Closes a link of the join over a broken handshake (a second challenge, a wrong welcome):
+    // the line says so and nothing is dialled again.
+    void brokeOff(BuddyLink *link);
     // The guest's part of the heartbeat: gives up a slow join, drops a silent host and sends the
     // own status to the host. Called by tick().
     void tickJoining(const QDateTime &now);

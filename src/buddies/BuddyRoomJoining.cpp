@@ -53,6 +53,25 @@ QString busyPairing(const QString &host)
     return host + QStringLiteral("'s room is getting too many tries from the network. Type the code again in a moment.");
 }
 
+// The same for a one-click rejoin, where no code was typed.
+QString busyRejoin(const QString &host)
+{
+    return host + QStringLiteral("'s room is getting too many tries from the network. Try again in a moment.");
+}
+
+// A rejoin whose room proved it holds our key, then hung up or went silent before the welcome,
+// and did not take us in when dialled again: the room is there and knows us, but is busy.
+QString knownButNotLetIn(const QString &host)
+{
+    return host + QStringLiteral("'s room knows you but didn't let you in: it may be busy. Try again in a moment.");
+}
+
+// One address of one place, as a join's tables count it.
+QString placeKey(const NearbyPlace &place)
+{
+    return place.address + QLatin1Char('\n') + QString::number(place.port);
+}
+
 // A rejoin answered by a room that could not show it holds our key: it may be a look-alike.
 QString notProven(const QString &host)
 {
@@ -129,17 +148,18 @@ void BuddyRoom::browsingStateChanged(DiscoveryState state)
 void BuddyRoom::updateNearby()
 {
     QHash<QString, NearbyRoom> rooms;
-    // Per id, the advertisements (service name and machine) already taken: the same room heard
-    // over IPv4 and IPv6 or on another interface is one place with one more address, another
-    // service carrying its id is a look-alike.
-    QHash<QString, QStringList> places;
+    // Per id, the advertisements (service name and machine) already taken, by their place in
+    // the row (0, or a look-alike's index + 1): the same room heard over IPv4 and IPv6 or on
+    // another interface is one place with one more address, another service carrying its id is
+    // a look-alike. Looked up, not searched: a crowd of look-alikes may be a thousand strong.
+    QHash<QString, QHash<QString, qsizetype>> places;
     for (const DiscoveredService &found : m_browser->results()) {
         const auto id = found.txt.constFind(QStringLiteral("id"));
         if (id == found.txt.cend() || *id == m_id || found.txt.value(QStringLiteral("v")) != protocolVersion)
             continue;
         const QString place = found.endpoint.name + QLatin1Char('\n') + found.hostName;
-        QStringList &seen = places[*id];
-        const qsizetype known = seen.indexOf(place);
+        QHash<QString, qsizetype> &seen = places[*id];
+        const qsizetype known = seen.value(place, -1);
         if (known == 0) {
             NearbyRoom &room = rooms[*id];
             if (found.address != room.address && !room.moreAddresses.contains(found.address))
@@ -152,7 +172,7 @@ void BuddyRoom::updateNearby()
                 lookAlike.moreAddresses.append(found.address);
             continue;
         }
-        seen.append(place);
+        seen.insert(place, seen.size());
         if (rooms.contains(*id)) {
             rooms[*id].lookAlikes.append(NearbyPlace { found.endpoint.name, found.address, found.port });
             continue;
@@ -196,8 +216,8 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
     setProblem(std::nullopt);
     m_rejoin.reset();
     // A remembered key wins over a typed code. Every address of the room is tried; with the key
-    // also every place the id is advertised from, until one proves it. A typed code goes to the
-    // place chosen only.
+    // also every place the id is advertised from, until one proves it, the place that proved it
+    // last time first. A typed code goes to the place chosen only.
     QList<NearbyPlace> places { NearbyPlace { room.endpoint, room.address, room.port, room.moreAddresses } };
     if (key)
         places.append(room.lookAlikes);
@@ -206,16 +226,119 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
     client.pairing = !key;
     client.code = key ? std::nullopt : code;
     client.startedAt = m_clock->now();
+    QSet<QString> seen;
+    QList<NearbyPlace> addresses;
     for (const NearbyPlace &place : std::as_const(places)) {
         for (const QString &address : QStringList { place.address } + place.moreAddresses) {
             const NearbyPlace one { place.endpoint, address, place.port };
-            if (!client.untried.contains(one))
-                client.untried.append(one);
+            if (!seen.contains(placeKey(one))) {
+                seen.insert(placeKey(one));
+                addresses.append(one);
+            }
         }
     }
+    client.untried = key ? joinOrder(addresses, m_trust->place(room.hostID)) : addresses;
+    for (qsizetype i = 0; i < client.untried.size(); ++i)
+        client.ranks.insert(placeKey(client.untried.at(i)), i);
     m_client = std::move(client);
     setRole(BuddyRole::joining(room.hostName));
-    startAttempt();
+    dialDue(m_clock->now());
+}
+
+QList<NearbyPlace> BuddyRoom::joinOrder(const QList<NearbyPlace> &places, const std::optional<RoomPlace> &last)
+{
+    // The place that proved the key last time, as closely as it matches.
+    const auto likeness = [&last](const NearbyPlace &place) {
+        if (!last)
+            return 0;
+        if (place.address == last->address)
+            return place.port == last->port ? 3 : 2;
+        return place.endpoint == last->service ? 1 : 0;
+    };
+    QList<NearbyPlace> ordered;
+    QList<NearbyPlace> rest;
+    for (int rank = 3; rank >= 1; --rank) {
+        for (const NearbyPlace &place : places) {
+            if (likeness(place) == rank)
+                ordered.append(place);
+        }
+    }
+    // The others by machine: one address of each, in the order they were listed, before a
+    // second of any.
+    QList<QString> machines;
+    QHash<QString, QList<NearbyPlace>> byMachine;
+    for (const NearbyPlace &place : places) {
+        if (likeness(place) != 0)
+            continue;
+        if (!byMachine.contains(place.address))
+            machines.append(place.address);
+        byMachine[place.address].append(place);
+    }
+    for (qsizetype round = 0; ordered.size() < places.size(); ++round) {
+        for (const QString &machine : std::as_const(machines)) {
+            const QList<NearbyPlace> &at = byMachine[machine];
+            if (round < at.size())
+                ordered.append(at.at(round));
+        }
+    }
+    return ordered;
+}
+
+void BuddyRoom::dialDue(const QDateTime &now)
+{
+    if (!m_client || m_client->denied || m_client->chosen)
+        return;
+    // Connections in their first moments; the first address has a moment alone.
+    qsizetype fresh = 0;
+    for (const ClientAttempt &attempt : std::as_const(m_client->attempts)) {
+        if (attempt.startedAt.msecsTo(now) < nextPlaceAfterMs)
+            ++fresh;
+    }
+    if (fresh == 0 && m_client->dialled)
+        m_client->alone = false;
+    bool started = false;
+    while (m_client && !m_client->untried.isEmpty() && !m_client->denied && !m_client->chosen) {
+        if (fresh >= (m_client->alone ? 1 : dialsAtOnce))
+            break;
+        if (m_client->attempts.size() >= openAtOnce) {
+            // A place on its second try waits for a connection to end rather than push one out.
+            if (m_client->madeWay.contains(placeKey(m_client->untried.constFirst())))
+                break;
+            // The least plausible connection past its first moments makes way, so the place that
+            // proved the key last time keeps its chance while a crowd is dialled; it is tried once
+            // more at the end, while the join lasts, since a busy room may answer late.
+            BuddyLink *oldest = nullptr;
+            qsizetype oldestRank = -1;
+            for (auto it = m_client->attempts.cbegin(); it != m_client->attempts.cend(); ++it) {
+                if (it->startedAt.msecsTo(now) >= nextPlaceAfterMs && it->rank > oldestRank) {
+                    oldest = it.key();
+                    oldestRank = it->rank;
+                }
+            }
+            if (!oldest)
+                break;
+            const ClientAttempt attempt = m_client->attempts.take(oldest);
+            m_client->otherFailure = true;
+            if (attempt.connected)
+                m_client->unanswered = true;
+            dropLink(oldest);
+            if (!m_client->madeWay.contains(placeKey(attempt.place))) {
+                m_client->madeWay.insert(placeKey(attempt.place));
+                m_client->untried.append(attempt.place);
+            }
+            continue;
+        }
+        startAttempt();
+        ++fresh;
+        started = true;
+    }
+    // The next ones go once these have had their moment.
+    if (started && m_client && !m_client->untried.isEmpty()) {
+        QTimer::singleShot(nextPlaceAfterMs + 5, Qt::PreciseTimer, this, [this] {
+            if (m_role.kind == BuddyRole::Kind::joining)
+                advanceJoin(m_clock->now());
+        });
+    }
 }
 
 void BuddyRoom::startAttempt()
@@ -227,6 +350,7 @@ void BuddyRoom::startAttempt()
     const auto role = BuddyExchange::Role::guest;
     ClientAttempt attempt;
     attempt.place = m_client->untried.takeFirst();
+    attempt.rank = m_client->ranks.value(placeKey(attempt.place), m_client->ranks.size());
     attempt.nonce = BuddyKeys::nonce();
     if (m_client->pairing) {
         attempt.exchange = std::make_shared<BuddyExchange>(
@@ -247,7 +371,7 @@ void BuddyRoom::startAttempt()
     const BuddyMessage hello = BuddyMessage::Hello { m_id, m_name, attempt.nonce, !m_client->pairing,
         BuddyMessage::protocolVersion, attempt.exchange->share() };
     const NearbyPlace place = attempt.place;
-    m_client->lastStartedAt = now;
+    m_client->dialled = true;
 
     BuddyConnection *connection
         = m_connect ? m_connect(place.address, place.port) : BuddyConnection::create(place.address, place.port);
@@ -267,13 +391,6 @@ void BuddyRoom::startAttempt()
         if (self)
             self->clientLinkClosed(closed);
     };
-    // The next address goes too if this one has not answered in a moment.
-    if (!m_client->untried.isEmpty()) {
-        QTimer::singleShot(nextPlaceAfterMs + 5, Qt::PreciseTimer, this, [this] {
-            if (m_role.kind == BuddyRole::Kind::joining)
-                advanceJoin(m_clock->now());
-        });
-    }
     link->start();
 }
 
@@ -284,7 +401,8 @@ void BuddyRoom::advanceJoin(const QDateTime &now)
     if (m_client->chosen) {
         // The address that answered has its own time to finish.
         if (m_client->chosen->startedAt.msecsTo(now) > placeLimitMs) {
-            setProblem(unreachable(m_client->room.hostName));
+            const QString &host = m_client->room.hostName;
+            setProblem(m_client->proven ? knownButNotLetIn(host) : unreachable(host));
             m_client->denied = true;
             if (m_hostLink && !m_hostLink->isClosed())
                 m_hostLink->close();
@@ -318,10 +436,9 @@ void BuddyRoom::advanceJoin(const QDateTime &now)
         else
             ++i;
     }
-    if (!m_client->untried.isEmpty()
-        && (m_client->attempts.isEmpty() || m_client->lastStartedAt.msecsTo(now) >= nextPlaceAfterMs))
-        startAttempt();
-    else if (m_client->attempts.isEmpty() && m_client->untried.isEmpty() && m_client->again.isEmpty())
+    if (!m_client->untried.isEmpty())
+        dialDue(now);
+    else if (m_client->attempts.isEmpty() && m_client->again.isEmpty())
         joinFailed();
 }
 
@@ -342,7 +459,7 @@ void BuddyRoom::attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<Bud
     if (end == AttemptEnd::cut) {
         // The room may have given our seat up to make room in a flood: once more, a little later,
         // while the join's bound allows.
-        const int cuts = ++m_client->cuts[attempt.place.address];
+        const int cuts = ++m_client->cuts[placeKey(attempt.place)];
         const qint64 afterMs = nextPlaceAfterMs << (cuts - 1);
         const QDateTime now = m_clock->now();
         if (cuts <= retriesPerAddress && m_client->startedAt.msecsTo(now) + afterMs < joinLimitMs) {
@@ -355,7 +472,7 @@ void BuddyRoom::attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<Bud
     }
     if (!m_client->untried.isEmpty()) {
         // Another address, or another place carrying the same id: the real room may be there.
-        startAttempt();
+        dialDue(m_clock->now());
         return;
     }
     if (m_client && m_client->attempts.isEmpty() && m_client->again.isEmpty() && !m_client->denied)
@@ -368,7 +485,10 @@ void BuddyRoom::joinFailed()
         return;
     m_client->denied = true;
     const NearbyRoom room = m_client->room;
-    if (m_client->pairing || m_client->otherFailure) {
+    if (m_client->proven) {
+        // The room proved our key, then hung up, and dialling it again did not get us in.
+        setProblem(knownButNotLetIn(room.hostName));
+    } else if (m_client->pairing || m_client->otherFailure) {
         // The real room may be full, busy or away rather than absent: the user reads what the
         // addresses said, and the key is offered again at the next click.
         if (m_client->otherDenial)
@@ -451,7 +571,7 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
         const auto *challenge = message.as<BuddyMessage::Challenge>();
         if (!trying) {
             // A second challenge.
-            link->close();
+            brokeOff(link);
             return;
         }
         const ClientAttempt &attempt = m_client->attempts[link];
@@ -544,7 +664,7 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
 void BuddyRoom::welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome)
 {
     if (!m_client || !m_client->chosen || welcome.hostID != m_client->room.hostID) {
-        link->close();
+        brokeOff(link);
         return;
     }
     const QString name = BuddyStatus::cleanName(welcome.hostName);
@@ -552,13 +672,16 @@ void BuddyRoom::welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome)
     // from the exchange. A trusted join keeps the key it has.
     if (m_client->pairing) {
         if (!welcome.proof || !m_client->chosen->exchange->peerProves(*welcome.proof)) {
-            link->close();
+            brokeOff(link);
             return;
         }
         QByteArray buddyKey = m_client->chosen->exchange->buddyKey();
         m_trust->remember(welcome.hostID, name, buddyKey);
         Crypto::wipe(buddyKey);
     }
+    // The place that proved the key goes first at the next rejoin.
+    const NearbyPlace &place = m_client->chosen->place;
+    m_trust->rememberPlace(welcome.hostID, RoomPlace { place.endpoint, place.address, place.port });
     m_keyRefused.remove(welcome.hostID);
     link->setPeerID(welcome.hostID);
     m_client.reset();
@@ -569,6 +692,18 @@ void BuddyRoom::welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome)
     if (m_own)
         tick(*m_own, m_clock->now());
     qCInfo(lcBuddies, "joined a room");
+}
+
+void BuddyRoom::brokeOff(BuddyLink *link)
+{
+    // Not a room cut in a flood: nothing is dialled again, and a room that proved our key is not
+    // said to be out of reach.
+    if (m_role.kind == BuddyRole::Kind::joining && m_client && !m_client->denied) {
+        m_client->denied = true;
+        const QString &host = m_client->room.hostName;
+        setProblem(m_client->proven ? knownButNotLetIn(host) : unreachable(host));
+    }
+    link->close();
 }
 
 void BuddyRoom::hostSaidBye(BuddyLink *link)
@@ -625,7 +760,10 @@ void BuddyRoom::denied(BuddyDenial reason, bool sealed)
         // follows this guest's own wrong codes.
         const QDateTime wrongAt = m_wrongCodeAt.value(room.hostID);
         const bool ownDoing = wrongAt.isValid() && wrongAt.msecsTo(m_clock->now()) <= pairingPauseMaxMs;
-        setProblem(ownDoing ? QStringLiteral("Too many tries. Try again in a moment.") : busyPairing(host));
+        if (!m_client->pairing)
+            setProblem(busyRejoin(host));
+        else
+            setProblem(ownDoing ? QStringLiteral("Too many tries. Try again in a moment.") : busyPairing(host));
         if (m_client->pairing)
             setAskingCode(room);
         break;
@@ -662,6 +800,28 @@ void BuddyRoom::clientLinkClosed(BuddyLink *link)
         qCInfo(lcBuddies, "lost the room");
         break;
     case BuddyRole::Kind::joining:
+        if (m_client && m_client->proven && !m_client->denied && m_client->chosen) {
+            // The room proved our key, then hung up before the welcome (a room in a flood may
+            // give a waiting seat up): dialled again like any address cut without a word.
+            const NearbyPlace place = m_client->chosen->place;
+            m_client->chosen.reset();
+            m_hostLink = nullptr;
+            link->deleteLater();
+            const int cuts = ++m_client->cuts[placeKey(place)];
+            const qint64 afterMs = nextPlaceAfterMs << (cuts - 1);
+            const QDateTime now = m_clock->now();
+            if (cuts <= retriesPerAddress && m_client->startedAt.msecsTo(now) + afterMs < joinLimitMs) {
+                m_client->again.append({ place, now.addMSecs(afterMs) });
+                QTimer::singleShot(afterMs + 5, Qt::PreciseTimer, this, [this] {
+                    if (m_role.kind == BuddyRole::Kind::joining)
+                        advanceJoin(m_clock->now());
+                });
+                return;
+            }
+            setProblem(knownButNotLetIn(m_role.hostName));
+            m_client->denied = true;
+            break;
+        }
         // The address that answered hung up or broke the handshake before the welcome.
         if (!m_client || !m_client->denied)
             setProblem(unreachable(m_role.hostName));

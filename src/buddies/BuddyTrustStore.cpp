@@ -2,14 +2,39 @@
 
 #include "storage/Json.h"
 
-QJsonObject TrustedBuddy::toJson() const
+QJsonObject RoomPlace::toJson() const
 {
     return QJsonObject{
+        {QStringLiteral("address"), address},
+        {QStringLiteral("port"), int(port)},
+        {QStringLiteral("service"), service},
+    };
+}
+
+std::optional<RoomPlace> RoomPlace::fromJson(const QJsonValue &value)
+{
+    JsonReader reader(value);
+    RoomPlace place;
+    place.address = reader.string(QStringLiteral("address"));
+    const qint64 port = reader.integer(QStringLiteral("port"));
+    place.service = reader.string(QStringLiteral("service"));
+    if (!reader.ok() || port < 1 || port > 65535)
+        return std::nullopt;
+    place.port = quint16(port);
+    return place;
+}
+
+QJsonObject TrustedBuddy::toJson() const
+{
+    QJsonObject object{
         {QStringLiteral("added"), Json::fromDate(added)},
         {QStringLiteral("id"), id},
         {QStringLiteral("key"), QString::fromLatin1(key.toBase64())},
         {QStringLiteral("name"), name},
     };
+    if (place)
+        object.insert(QStringLiteral("place"), place->toJson());
+    return object;
 }
 
 std::optional<TrustedBuddy> TrustedBuddy::fromJson(const QJsonValue &value)
@@ -20,8 +45,14 @@ std::optional<TrustedBuddy> TrustedBuddy::fromJson(const QJsonValue &value)
     buddy.id = reader.string(QStringLiteral("id"));
     const QString key = reader.string(QStringLiteral("key"));
     buddy.name = reader.string(QStringLiteral("name"));
+    const auto place = reader.optionalObject(QStringLiteral("place"));
     if (!reader.ok() || key.size() % 4 != 0)
         return std::nullopt;
+    if (place) {
+        buddy.place = RoomPlace::fromJson(*place);
+        if (!buddy.place)
+            return std::nullopt;
+    }
     const auto decoded = QByteArray::fromBase64Encoding(key.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || key.toLatin1() != decoded.decoded.toBase64())
         return std::nullopt;
@@ -67,6 +98,28 @@ void BuddyTrustStore::remember(const QString &id, const QString &name, const QBy
     m_buddies.append({ id, name, key, Json::wholeSeconds(m_clock.now()) });
     emit buddiesChanged();
     save();
+}
+
+std::optional<RoomPlace> BuddyTrustStore::place(const QString &id) const
+{
+    for (const TrustedBuddy &buddy : m_buddies) {
+        if (buddy.id == id)
+            return buddy.place;
+    }
+    return std::nullopt;
+}
+
+void BuddyTrustStore::rememberPlace(const QString &id, const RoomPlace &place)
+{
+    for (TrustedBuddy &buddy : m_buddies) {
+        if (buddy.id != id)
+            continue;
+        if (buddy.place == place)
+            return;
+        buddy.place = place;
+        save();
+        return;
+    }
 }
 
 void BuddyTrustStore::forget(const QString &id)

@@ -14,6 +14,21 @@
 #include <memory>
 #include <optional>
 
+// Where a remembered buddy's room last proved our key: its advertised service name, the address
+// the join connected to and the port. A one-click rejoin tries the place that matches it first.
+struct RoomPlace
+{
+    QString service;
+    QString address;
+    quint16 port = 0;
+
+    bool operator==(const RoomPlace &) const = default;
+
+    QJsonObject toJson() const;
+    // All three members are required; the port lies in 1…65535.
+    static std::optional<RoomPlace> fromJson(const QJsonValue &value);
+};
+
 // One remembered pairing: another copy of Zy and the key both sides keep from the first join
 // by code.
 struct TrustedBuddy
@@ -22,11 +37,15 @@ struct TrustedBuddy
     QString name;
     QByteArray key;
     QDateTime added;
+    // Kept by a guest for the host it joined; absent from files written before it existed, and
+    // left out of the file while unknown.
+    std::optional<RoomPlace> place = {};
 
     bool operator==(const TrustedBuddy &) const = default;
 
     QJsonObject toJson() const;
-    // All four members are required; the key must be padded standard base64.
+    // All four members are required, "place" is optional; the key must be padded standard
+    // base64.
     static std::optional<TrustedBuddy> fromJson(const QJsonValue &value);
 };
 
@@ -49,6 +68,11 @@ public:
     std::optional<QByteArray> key(const QString &id) const;
     // Replaces every entry of that id by a new one at the end, added now, and saves.
     void remember(const QString &id, const QString &name, const QByteArray &key);
+    // Where the room of that id last proved the key, if remembered.
+    std::optional<RoomPlace> place(const QString &id) const;
+    // Keeps the place with the first entry of that id and saves, only when it changed. Nothing
+    // the views show changes, so buddiesChanged is not emitted.
+    void rememberPlace(const QString &id, const RoomPlace &place);
     // Removes every entry of that id and saves, also when there was none.
     void forget(const QString &id);
 

@@ -8,10 +8,19 @@
 #include "buddies/RoomRig.h"
 #include "platform/Crypto.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace RoomRig;
 
@@ -30,6 +39,8 @@ private slots:
     void oneClickGoesOnlyWhereTheKeyIsProven();
     void noPlaceProvesTheKey_data();
     void noPlaceProvesTheKey();
+    void thousandSilentLookAlikesOverSockets_data();
+    void thousandSilentLookAlikesOverSockets();
     void otherVersionsAreNotListed();
     void hostRemembersTheSealedName();
 };
@@ -548,6 +559,95 @@ void TestBuddyAttacks::noPlaceProvesTheKey()
     const qsizetype dialled = guest.dialled.size();
     guest.room.join(guest.room.nearby().first());
     QCOMPARE(guest.dialled.size(), dialled + (keySetAside ? 0 : 1));
+}
+
+void TestBuddyAttacks::thousandSilentLookAlikesOverSockets_data()
+{
+    QTest::addColumn<bool>("remembered");
+    // The room reopened since: same address, another port.
+    QTest::newRow("the room's address remembered") << true;
+    QTest::newRow("nothing remembered") << false;
+}
+
+void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
+{
+    QFETCH(bool, remembered);
+    // Every look-alike listens at an address of its own and never takes a connection: the system
+    // completes each one, and nobody ever answers on it.
+    constexpr int lookAlikes = 1000;
+    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+    rlimit limit {};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+    const rlim_t needed = rlim_t(openFiles()) + lookAlikes + BuddyRoom::openAtOnce + 64;
+    if (limit.rlim_cur < needed) {
+        if (limit.rlim_max < needed)
+            QSKIP("Not enough file descriptors for a thousand listeners");
+        limit.rlim_cur = needed;
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+    }
+    std::vector<int> listeners;
+    const auto closeListeners = qScopeGuard([&listeners] {
+        for (int listener : listeners)
+            ::close(listener);
+    });
+
+    LiveRoom host(QStringLiteral("host-id"), QStringLiteral("Hosty"));
+    host.room.openRoom(true);
+    QVERIFY(host.room.listenerPort());
+    const quint16 port = *host.room.listenerPort();
+    LiveRoom buddy(QStringLiteral("friend-id"), QStringLiteral("Friend"));
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("friend-id"), QStringLiteral("Friend"), key);
+    buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
+    if (remembered)
+        buddy.trust.rememberPlace(QStringLiteral("host-id"), RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(port + 1) });
+
+    QList<DiscoveredService> results;
+    for (int i = 0; i < lookAlikes; ++i) {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(listener >= 0);
+        listeners.push_back(listener);
+        const QString address
+            = QStringLiteral("127.0.") + QString::number(1 + i / 250) + QLatin1Char('.') + QString::number(i % 250 + 1);
+        sockaddr_in where {};
+        where.sin_family = AF_INET;
+        QVERIFY(::inet_pton(AF_INET, address.toLatin1().constData(), &where.sin_addr) == 1);
+        QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&where), sizeof where) == 0);
+        QVERIFY(::listen(listener, 4) == 0);
+        socklen_t length = sizeof where;
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&where), &length) == 0);
+        DiscoveredService copy = advertised(QStringLiteral("Hosty #") + QString::number(i + 2), QStringLiteral("evil"), address);
+        copy.port = ntohs(where.sin_port);
+        results.append(copy);
+    }
+    DiscoveredService real = advertised(QStringLiteral("Hosty"), QStringLiteral("zy-a"), QStringLiteral("127.0.0.1"));
+    real.port = port;
+    results.append(real);
+    buddy.room.updateBrowsing();
+    buddy.discovery.setResults(results);
+    QCOMPARE(buddy.room.nearby().size(), 1);
+    QCOMPARE(buddy.room.nearby().first().lookAlikes.size(), lookAlikes);
+
+    const qsizetype filesBefore = openFiles();
+    qsizetype mostFiles = filesBefore;
+    QElapsedTimer took;
+    took.start();
+    buddy.room.join(buddy.room.nearby().first());
+    QVERIFY(runUntil(
+        [&] {
+            mostFiles = std::max(mostFiles, openFiles());
+            return buddy.room.role().kind != BuddyRole::Kind::joining;
+        },
+        BuddyRoom::joinLimitMs + 5000));
+    QVERIFY2(buddy.room.role() == BuddyRole::joined(QStringLiteral("host-id"), QStringLiteral("Hosty")),
+        qPrintable(buddy.room.problem().value_or(QString())));
+    qInfo("in after %lld ms, at most %lld more files open", static_cast<long long>(took.elapsed()),
+        static_cast<long long>(mostFiles - filesBefore));
+    // The join never held more connections open than its bound (the room's end of the one that
+    // got in, and a few of the event loop's, besides).
+    QVERIFY2(mostFiles - filesBefore <= BuddyRoom::openAtOnce + 8, qPrintable(QString::number(mostFiles - filesBefore)));
+    QCOMPARE(buddy.trust.place(QStringLiteral("host-id")),
+        std::optional<RoomPlace>(RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port }));
 }
 
 void TestBuddyAttacks::otherVersionsAreNotListed()

@@ -17,8 +17,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -251,6 +253,10 @@ private slots:
     void triesEveryAddressOfTheRoom();
     void silentPlacesCostLittle();
     void cutAddressIsTriedAgain();
+    void crowdOfLookAlikesCostsTheRealRoomLittle_data();
+    void crowdOfLookAlikesCostsTheRealRoomLittle();
+    void roomThatProvedTheKeyIsDialledAgain_data();
+    void roomThatProvedTheKeyIsDialledAgain();
     void noAddressAnswers_data();
     void noAddressAnswers();
     void pausedPairingSaysWhoseDoingItIs();
@@ -479,7 +485,10 @@ void TestBuddyRoomJoining::denials_data()
     // With no wrong code of this guest's own behind it, the pause is the room's (a flood, someone
     // guessing): the guest hears so (pausedPairingSaysWhoseDoingItIs for the other case).
     QTest::newRow("paused") << false << int(BuddyDenial::tryLater) << busyPairing << true;
-    QTest::newRow("paused, trusted") << true << int(BuddyDenial::tryLater) << busyPairing << false;
+    // A one-click rejoin typed no code.
+    QTest::newRow("paused, trusted") << true << int(BuddyDenial::tryLater)
+                                     << "Lab's room is getting too many tries from the network. Try again in a moment."
+                                     << false;
     // The host keeps an earlier pairing under our id until it forgets it.
     QTest::newRow("already paired") << false << int(BuddyDenial::alreadyPaired)
                                     << "Lab still remembers an earlier pairing with you. Ask them to forget you in "
@@ -727,8 +736,8 @@ void TestBuddyRoomJoining::triesEveryAddressOfTheRoom()
 void TestBuddyRoomJoining::silentPlacesCostLittle()
 {
     // Three look-alikes that take the connection and never say a word, listed before the real
-    // room: a one-click rejoin reaches the real one after a short moment per look-alike, not
-    // after each one's time limit.
+    // room: a one-click rejoin reaches the real one after a short moment, not after each one's
+    // time limit.
     JoiningGuest guest;
     guest.trust.remember(hostID, hostKeyless, rememberedKey);
     const DiscoveredService real = service(hostID, hostKeyless, hostKeyless);
@@ -749,7 +758,8 @@ void TestBuddyRoomJoining::silentPlacesCostLittle()
         guest.tick();
     }
     QCOMPARE(dialledAddresses(guest.dialled), places);
-    QCOMPARE(clicked.msecsTo(guest.clock.now()), 3 * BuddyRoom::nextPlaceAfterMs);
+    // The first has a moment alone; the others go side by side.
+    QCOMPARE(clicked.msecsTo(guest.clock.now()), BuddyRoom::nextPlaceAfterMs);
 
     HostEnd &host = guest.host();
     host.challenge(host.open(), rememberedKey);
@@ -797,6 +807,175 @@ void TestBuddyRoomJoining::cutAddressIsTriedAgain()
     host.challenge(host.open(), rememberedKey);
     host.send(host.welcome(hostKeyless));
     QVERIFY(guest.room.role() == BuddyRole::joined(hostID, hostKeyless));
+}
+
+namespace {
+
+// What a guest remembers of where the real room proved its key last time.
+enum class Remembered { nothing, thePlace, theAddress, theService };
+
+} // namespace
+
+void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle_data()
+{
+    QTest::addColumn<int>("lookAlikes");
+    // How many machines (addresses) the look-alikes are advertised from.
+    QTest::addColumn<int>("machines");
+    QTest::addColumn<bool>("listedFirst");
+    // Look-alikes that take the connection and never answer, or that never take it.
+    QTest::addColumn<bool>("blackHoled");
+    QTest::addColumn<int>("remembered");
+    const int nothing = int(Remembered::nothing);
+    QTest::newRow("45 from one machine listed first") << 45 << 1 << true << false << nothing;
+    QTest::newRow("45 from as many machines listed first") << 45 << 45 << true << false << nothing;
+    QTest::newRow("1,000 from one machine listed first") << 1000 << 1 << true << false << nothing;
+    // The worst: no memory of the room, and every look-alike on a machine of its own.
+    QTest::newRow("1,000 from as many machines listed first") << 1000 << 1000 << true << false << nothing;
+    QTest::newRow("1,000 black-holed listed first") << 1000 << 1000 << true << true << nothing;
+    QTest::newRow("1,000 listed after the room") << 1000 << 1000 << false << false << nothing;
+    QTest::newRow("1,000 listed first, the place remembered")
+        << 1000 << 1000 << true << false << int(Remembered::thePlace);
+    QTest::newRow("1,000 listed first, the room reopened on another port")
+        << 1000 << 1000 << true << false << int(Remembered::theAddress);
+    QTest::newRow("1,000 listed first, the room moved, its name remembered")
+        << 1000 << 1000 << true << false << int(Remembered::theService);
+}
+
+void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
+{
+    QFETCH(int, lookAlikes);
+    QFETCH(int, machines);
+    QFETCH(bool, listedFirst);
+    QFETCH(bool, blackHoled);
+    QFETCH(int, remembered);
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    const QString real = QStringLiteral("10.23.0.1");
+    switch (Remembered(remembered)) {
+    case Remembered::nothing:
+        break;
+    case Remembered::thePlace:
+        guest.trust.rememberPlace(hostID, RoomPlace { hostKeyless, real, 4242 });
+        break;
+    case Remembered::theAddress:
+        guest.trust.rememberPlace(hostID, RoomPlace { hostKeyless, real, 4000 });
+        break;
+    case Remembered::theService:
+        guest.trust.rememberPlace(hostID, RoomPlace { hostKeyless, QStringLiteral("10.23.0.9"), 4000 });
+        break;
+    }
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    QList<DiscoveredService> crowd;
+    for (int i = 0; i < lookAlikes; ++i) {
+        const int machine = i % machines;
+        DiscoveredService copy = at(lab,
+            QStringLiteral("10.9.") + QString::number(machine / 250) + QLatin1Char('.') + QString::number(machine % 250 + 1),
+            QStringLiteral("Lab #") + QString::number(i + 2));
+        copy.port = quint16(5000 + i);
+        crowd.append(copy);
+    }
+    const DiscoveredService room = at(lab, real);
+    guest.discovery.setResults(listedFirst ? crowd + QList { room } : QList { room } + crowd);
+    QCOMPARE(guest.room.nearby().size(), 1);
+    QCOMPARE(guest.room.nearby().constFirst().lookAlikes.size(), lookAlikes);
+
+    const QDateTime clicked = guest.clock.now();
+    guest.room.join(guest.room.nearby().constFirst());
+    std::vector<std::unique_ptr<HostEnd>> hosts;
+    qsizetype handled = 0;
+    qsizetype mostOpen = 0;
+    while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 30 * 1000) {
+        for (; handled < guest.connections.size(); ++handled) {
+            FakeBuddyConnection *connection = guest.connections.at(handled);
+            if (guest.dialled.at(handled).first == real) {
+                hosts.push_back(std::make_unique<HostEnd>(connection));
+                HostEnd &host = *hosts.back();
+                host.challenge(host.open(), rememberedKey);
+                host.send(host.welcome(hostKeyless));
+            } else if (!blackHoled) {
+                connection->becomeReady();
+            }
+        }
+        qsizetype open = 0;
+        for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
+            open += connection && !connection->cancelled ? 1 : 0;
+        mostOpen = std::max(mostOpen, open);
+        if (guest.room.role().kind != BuddyRole::Kind::joining)
+            break;
+        guest.advance(10);
+        guest.tick();
+    }
+    const qint64 tookMs = clicked.msecsTo(guest.clock.now());
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
+    QVERIFY2(tookMs < 3000, qPrintable(QString::number(tookMs)));
+    QVERIFY2(mostOpen <= BuddyRoom::openAtOnce, qPrintable(QString::number(mostOpen)));
+    // The room is dialled once, and first where it proved the key before (or shares the address
+    // that did, or its name).
+    QCOMPARE(hosts.size(), std::size_t(1));
+    if (Remembered(remembered) != Remembered::nothing || !listedFirst)
+        QCOMPARE(guest.dialled.constFirst().first, real);
+    // Look-alikes from one machine wait behind one another: the room comes second.
+    if (machines == 1)
+        QCOMPARE(guest.dialled.at(1).first, real);
+    // Every look-alike is let go; the place that proved the key is remembered for next time.
+    for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
+        QVERIFY(!connection || connection == hosts.front()->guest || connection->cancelled);
+    QCOMPARE(guest.trust.place(hostID), std::optional<RoomPlace>(RoomPlace { hostKeyless, real, 4242 }));
+}
+
+void TestBuddyRoomJoining::roomThatProvedTheKeyIsDialledAgain_data()
+{
+    QTest::addColumn<int>("hangUps");
+    QTest::addColumn<bool>("silentAfterProof");
+    QTest::addColumn<QString>("problem");
+    const QString notLetIn
+        = QStringLiteral("Lab's room knows you but didn't let you in: it may be busy. Try again in a moment.");
+    // A room flooded with rejoin hellos under the buddy's id gave its waiting seat up.
+    QTest::newRow("hangs up once") << 1 << false << QString();
+    QTest::newRow("hangs up three times") << 3 << false << QString();
+    QTest::newRow("hangs up every time") << 100 << false << notLetIn;
+    QTest::newRow("silent after its proof") << 0 << true << notLetIn;
+}
+
+void TestBuddyRoomJoining::roomThatProvedTheKeyIsDialledAgain()
+{
+    QFETCH(int, hangUps);
+    QFETCH(bool, silentAfterProof);
+    QFETCH(QString, problem);
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    const QDateTime clicked = guest.clock.now();
+    guest.room.join(guest.list());
+    std::vector<std::unique_ptr<HostEnd>> hosts;
+    while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 60 * 1000) {
+        if (hosts.size() < std::size_t(guest.connections.size())) {
+            hosts.push_back(std::make_unique<HostEnd>(guest.connections.constLast()));
+            HostEnd &host = *hosts.back();
+            host.challenge(host.open(), rememberedKey);
+            // The proof arrived and the auth went out.
+            QVERIFY(!host.heard.isEmpty() && host.heard.constLast().first.as<BuddyMessage::Auth>());
+            if (hangUps > 0) {
+                --hangUps;
+                guest.connections.constLast()->hangUp();
+            } else if (!silentAfterProof) {
+                host.send(host.welcome(hostKeyless));
+            }
+        }
+        guest.advance(10);
+        guest.tick();
+    }
+    if (problem.isEmpty()) {
+        QVERIFY(guest.room.role() == BuddyRole::joined(hostID, hostKeyless));
+        QCOMPARE(guest.room.problem(), std::nullopt);
+    } else {
+        QVERIFY(guest.room.role() == BuddyRole::off());
+        QCOMPARE(guest.room.problem(), std::optional<QString>(problem));
+        QVERIFY(clicked.msecsTo(guest.clock.now()) <= BuddyRoom::joinLimitMs);
+    }
+    // Only the room's own place was dialled, never asked for a code.
+    for (const auto &[address, port] : std::as_const(guest.dialled))
+        QCOMPARE(address, QStringLiteral("fe80::23:a%zy-b"));
+    QCOMPARE(guest.room.askingCode(), std::nullopt);
 }
 
 void TestBuddyRoomJoining::noAddressAnswers_data()

@@ -27,6 +27,7 @@ private slots:
     void startsEmptyAndWritesOnlyOnChange();
     void rememberReplacesAndMovesToTheEnd();
     void handEditedDuplicates();
+    void roomPlaceIsKeptWithTheBuddy();
     void unusableFileIsKeptAside_data();
     void unusableFileIsKeptAside();
     void memoryOnlyAndDisabledStoresTouchNoFile();
@@ -167,6 +168,40 @@ void TestBuddyTrustStore::handEditedDuplicates()
     QCOMPARE(store.buddies().first().name, QStringLiteral("Three"));
 }
 
+void TestBuddyTrustStore::roomPlaceIsKeptWithTheBuddy()
+{
+    // A file from before places were kept reads as it is, and is written without one.
+    const QByteArray key = keyOf('k').toBase64();
+    m_storage->write(fileName,
+        "[{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"A\",\"key\":\"" + key + "\",\"name\":\"Ana\"}]");
+    BuddyTrustStore store(fileName, m_clock);
+    QCOMPARE(ids(store), QStringList { "A" });
+    QCOMPARE(store.place(QStringLiteral("A")), std::nullopt);
+
+    // Nothing the views show changes: the list is not announced as changed.
+    QSignalSpy changed(&store, &BuddyTrustStore::buddiesChanged);
+    const RoomPlace place { QStringLiteral("Ana \"room\""), QStringLiteral("fe80::23:a%zy-b"), 40123 };
+    store.rememberPlace(QStringLiteral("A"), place);
+    QCOMPARE(changed.count(), 0);
+    const QJsonObject written = QJsonDocument::fromJson(m_storage->read(fileName)).array().at(0).toObject();
+    QCOMPARE(written.keys(), (QStringList { "added", "id", "key", "name", "place" }));
+    QCOMPARE(written.value("place").toObject().keys(), (QStringList { "address", "port", "service" }));
+    QCOMPARE(BuddyTrustStore(fileName, m_clock).place(QStringLiteral("A")), std::optional<RoomPlace>(place));
+
+    // The same place again changes nothing and writes nothing; an unknown id is not added.
+    const QByteArray before = m_storage->read(fileName);
+    m_storage->write(fileName, before + "\n");
+    store.rememberPlace(QStringLiteral("A"), place);
+    store.rememberPlace(QStringLiteral("B"), place);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_storage->read(fileName), before + "\n");
+    QCOMPARE(ids(store), QStringList { "A" });
+
+    // A new pairing starts without a place.
+    store.remember(QStringLiteral("A"), QStringLiteral("Ana"), keyOf('n'));
+    QCOMPARE(store.place(QStringLiteral("A")), std::nullopt);
+}
+
 void TestBuddyTrustStore::unusableFileIsKeptAside_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -184,6 +219,15 @@ void TestBuddyTrustStore::unusableFileIsKeptAside_data()
     QTest::newRow("date with fraction") << entry("2026-01-02T03:04:05.250Z", key);
     QTest::newRow("date without zone") << entry("2026-01-02T03:04:05", key);
     QTest::newRow("date only") << entry("2026-01-02", key);
+    const auto placed = [&key](const QByteArray &place) {
+        return "[{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"A\",\"key\":\"" + key
+            + "\",\"name\":\"Ana\",\"place\":" + place + "}]";
+    };
+    QTest::newRow("place not an object") << placed("\"10.0.0.1\"");
+    QTest::newRow("place without a port") << placed("{\"address\":\"10.0.0.1\",\"service\":\"Ana\"}");
+    QTest::newRow("place on port 0") << placed("{\"address\":\"10.0.0.1\",\"port\":0,\"service\":\"Ana\"}");
+    QTest::newRow("place past the last port")
+        << placed("{\"address\":\"10.0.0.1\",\"port\":65536,\"service\":\"Ana\"}");
 }
 
 void TestBuddyTrustStore::unusableFileIsKeptAside()

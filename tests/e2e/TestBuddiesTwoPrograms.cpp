@@ -14,6 +14,7 @@
 #include "buddies/Flooder.h"
 #include "e2e/ProgramHome.h"
 
+#include "platform/ServiceDiscovery.h"
 #include "platform/fake/FakeDBusMenuHost.h"
 #include "platform/fake/FakeStatusNotifierHost.h"
 #include "storage/SettingsStore.h"
@@ -27,14 +28,20 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QSet>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -45,7 +52,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -555,6 +565,9 @@ public:
                 tail(m_home.path(QStringLiteral("bus.log")), 10));
     }
 
+    // A file of this side's home.
+    QString file(const QString &name) const { return m_home.path(name); }
+
 private:
     QString log() const { return m_home.path(QStringLiteral("zy.log")); }
 
@@ -635,6 +648,84 @@ int flood(int argc, char **argv)
     std::printf("flood: %lld connections made of %lld started\n", static_cast<long long>(flooder.connected()),
         static_cast<long long>(flooder.started()));
     return 0;
+}
+
+// The look-alike helper: COUNT services of the buddy type carrying a room's id and name, each
+// with a listener (all addresses, both IP versions) that never takes its connections, as a
+// stranger's machine would advertise them; says when all are published, and withdraws them when
+// asked to end (SIGTERM). Arguments: COUNT ID NAME.
+int lookAlikes(int argc, char **argv)
+{
+    if (argc < 4)
+        return 2;
+    const int count = std::atoi(argv[1]);
+    const QString id = QString::fromUtf8(argv[2]);
+    const QString name = QString::fromUtf8(argv[3]);
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, std::min<rlim_t>(limit.rlim_max, rlim_t(count) + 1024));
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    QCoreApplication app(argc, argv);
+    std::unique_ptr<ServiceDiscovery> discovery = ServiceDiscovery::create();
+    std::vector<std::unique_ptr<ServiceAdvertisement>> adverts;
+    std::vector<int> listeners;
+    int published = 0;
+    for (int i = 0; i < count; ++i) {
+        const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int both = 0;
+        ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &both, sizeof both);
+        sockaddr_in6 where {};
+        where.sin6_family = AF_INET6;
+        where.sin6_addr = in6addr_any;
+        socklen_t length = sizeof where;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr *>(&where), sizeof where) != 0
+            || ::listen(listener, 4) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&where), &length) != 0) {
+            std::perror("look-alike listener");
+            return 1;
+        }
+        listeners.push_back(listener);
+        adverts.push_back(discovery->advertise(name + QStringLiteral(" (") + QString::number(i + 2) + QLatin1Char(')'),
+            QStringLiteral("_zy-buddy._tcp"), ntohs(where.sin6_port),
+            { { QStringLiteral("id"), id }, { QStringLiteral("name"), name }, { QStringLiteral("v"), QStringLiteral("2") } }));
+        QObject::connect(adverts.back().get(), &ServiceAdvertisement::stateChanged, &app, [&](DiscoveryState state) {
+            if (state == DiscoveryState::ready && ++published == count) {
+                std::printf("look-alikes: %d published\n", count);
+                std::fflush(stdout);
+            }
+        });
+    }
+    QTimer ended;
+    QObject::connect(&ended, &QTimer::timeout, &app, [&] {
+        timespec now {};
+        if (sigtimedwait(&ending, nullptr, &now) > 0)
+            app.quit();
+    });
+    ended.start(100);
+    app.exec();
+    adverts.clear();
+    for (int listener : listeners)
+        ::close(listener);
+    return 0;
+}
+
+// The names of the buddy services side b's daemon has heard of (not resolved: resolving a
+// thousand takes it longer than a step).
+QSet<QString> heardInB()
+{
+    const std::optional<QString> found = inSide(
+        QStringLiteral("b"), { QStringLiteral("avahi-browse"), QStringLiteral("-pt"), QStringLiteral("_zy-buddy._tcp") });
+    QSet<QString> services;
+    for (const QString &line : found.value_or(QString()).split(u'\n')) {
+        const QStringList fields = line.split(u';');
+        if (fields.size() >= 6 && fields.at(0) == QLatin1String("+"))
+            services.insert(fields.at(3));
+    }
+    return services;
 }
 
 // The four digits of "Join code 1 2 3 4", the name the code's key caps are read by.
@@ -793,6 +884,75 @@ private slots:
             QCOMPARE(ins, (QList<int> { 3, 3 }));
         }
 
+        // Measuring (ZY_BUDDY_LOOKALIKE_REJOINS=45,1000): Ben's one-click rejoin, three times, past
+        // that many silent look-alikes that side b advertises with Ana's id and name while her
+        // room is closed, so they are listed before it when she opens it again (on a new port).
+        const QStringList crowds = qEnvironmentVariable("ZY_BUDDY_LOOKALIKE_REJOINS").split(u',', Qt::SkipEmptyParts);
+        for (const QString &crowd : crowds) {
+            if (ben.accessibility().find(QStringLiteral("Leave"))) {
+                QVERIFY(ben.press(QStringLiteral("Leave")));
+                QVERIFY(waitUntil([&] { return !ana.accessibility().findIf(benRow).has_value(); }, stepMs));
+            }
+            QVERIFY(ana.press(QStringLiteral("Close room")));
+            QVERIFY(ana.waitFor(QStringLiteral("Open a room")));
+            QVERIFY(waitUntil([] { return !heardInB().contains(QStringLiteral("Ana")); }, discoveryMs));
+            // Ana's id, as Ben remembers it.
+            QFile remembered(ben.file(QStringLiteral("data/Zy/buddies.json")));
+            QVERIFY(remembered.open(QIODevice::ReadOnly));
+            const QString anaID = QJsonDocument::fromJson(remembered.readAll()).array().at(0).toObject().value(QStringLiteral("id")).toString();
+            QVERIFY(!anaID.isEmpty());
+            InSide stranger;
+            const QString strangerLog = QDir::temp().filePath(QStringLiteral("zy-look-alikes-") + QString::number(::getpid()) + QStringLiteral(".log"));
+            QFile::remove(strangerLog);
+            QVERIFY(stranger.start(QStringLiteral("b"), QProcessEnvironment::systemEnvironment(),
+                { QCoreApplication::applicationFilePath(), QStringLiteral("--look-alikes"), crowd, anaID, QStringLiteral("Ana") },
+                strangerLog));
+            const int count = crowd.toInt();
+            QElapsedTimer published;
+            published.start();
+            QVERIFY2(waitUntil([&] { return heardInB().size() >= count; }, 600 * 1000),
+                qPrintable(QString::number(heardInB().size())));
+            std::fprintf(stderr, "%d look-alikes heard in side b after %.1f s\n", count, published.elapsed() / 1000.0);
+            QVERIFY(ben.waitFor(QStringLiteral("Ana's room"), discoveryMs));
+            // Ben's program resolves them through its own browser, which the test cannot read: a
+            // measurement, not run by default, so it gives it as long as side b's daemon took, at
+            // least 5 s.
+            QTest::qWait(int(std::max<qint64>(5000, published.elapsed())));
+            QVERIFY(ana.press(QStringLiteral("Open a room")));
+            QVERIFY(ana.waitFor([](const Accessibility::Node &node) { return !codeFrom(node.name).isEmpty(); }));
+            QVERIFY(waitUntil([] { return heardInB().contains(QStringLiteral("Ana")); }, discoveryMs));
+            // And Ana's room, listed last.
+            QTest::qWait(2000);
+            QStringList times;
+            int in = 0;
+            for (int round = 0; round < 3; ++round) {
+                if (ben.accessibility().find(QStringLiteral("Leave"))) {
+                    QVERIFY(ben.press(QStringLiteral("Leave")));
+                    QVERIFY(waitUntil([&] { return !ana.accessibility().findIf(benRow).has_value(); }, stepMs));
+                }
+                QVERIFY(ben.waitFor(QStringLiteral("A look-alike room is nearby \u00B7 one click joins only the real one"), discoveryMs));
+                const auto ended = [](const Accessibility::Node &node) {
+                    return node.name == QLatin1String("In Ana's room") || node.name.startsWith(QLatin1String("Ana's room "))
+                        || node.name.startsWith(QLatin1String("Couldn't reach"));
+                };
+                const bool lineBefore = ben.accessibility().findIf(ended).has_value();
+                const auto clicked = std::chrono::steady_clock::now();
+                QVERIFY(ben.press(QStringLiteral("Join")));
+                if (lineBefore)
+                    waitUntil([&] { return !ben.accessibility().findIf(ended).has_value(); }, 3000);
+                const auto outcome = ben.waitFor(ended);
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
+                const bool joined = outcome && outcome->name == QLatin1String("In Ana's room");
+                in += joined ? 1 : 0;
+                times.append(QString::number(seconds, 'f', 2) + QStringLiteral(" s")
+                    + (joined ? QString() : QStringLiteral(" (\"") + (outcome ? outcome->name : QString()) + QStringLiteral("\")")));
+            }
+            QVERIFY(stranger.stop(30000));
+            std::fprintf(stderr, "rejoins past %d look-alikes listed first: %d of 3 in, %s\n", count, in,
+                qPrintable(times.join(QStringLiteral(", "))));
+            QCOMPARE(in, 3);
+        }
+
         // The code is a secret between the two screens: neither program wrote it anywhere.
         const QRegularExpression codeAlone(QStringLiteral("\\b") + code + QStringLiteral("\\b"));
         QVERIFY2(!ana.output().contains(codeAlone), qPrintable(ana.output()));
@@ -825,6 +985,8 @@ int main(int argc, char *argv[])
 
     if (argc > 1 && std::strcmp(argv[1], "--flood") == 0)
         return flood(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "--look-alikes") == 0)
+        return lookAlikes(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], secondDisplay) == 0) {
         // Under the first run-x11.sh: its display is side a's; the second run-x11.sh gives b's.
         // Ends with the first, which then takes its display down.
