@@ -91,6 +91,13 @@ public:
               "  </policy>\n"
               "</busconfig>\n");
         config.close();
+        // What the bus starts keeps its sockets in this folder, never in the user's own.
+        const QString runtime = m_dir.filePath(QStringLiteral("run"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        m_daemon.setProcessEnvironment(environment);
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_daemon.start(daemon,
             { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
