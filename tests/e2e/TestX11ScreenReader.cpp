@@ -10,6 +10,8 @@
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
 #include "panels/PanelCoordinator.h"
+#include "settings/SettingsView.h"
+#include "companion/views/Environment.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -166,6 +169,25 @@ public:
         return QString();
     }
 
+    // Runs an action of the object's, by its name as the bus lists it; false when it has none.
+    bool doAction(const QString &service, const QString &path, const QString &name)
+    {
+        const Heard object { service, path };
+        const int count = ask(object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+            { QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("NActions") })
+                              .value<QDBusVariant>()
+                              .variant()
+                              .toInt();
+        for (int i = 0; i < count; ++i) {
+            if (ask(object, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetName"), { i }).toString() == name)
+                return ask(object, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), { i }).toBool();
+        }
+        return false;
+    }
+
+    // The connection the application serves its objects on, as its events name it.
+    QString application() const { return m_application; }
+
     // Every "showing" set heard since the last take, each read back from its object.
     QList<Heard> take()
     {
@@ -210,6 +232,7 @@ private slots:
         if (arguments.size() < 2 || arguments.at(0).toString() != QLatin1String("showing"))
             return;
         m_heard << Heard { message.service(), message.path(), arguments.at(1).toInt() };
+        m_application = message.service();
     }
 
 private:
@@ -230,6 +253,7 @@ private:
     QDBusConnection m_bus { QString() };
     QList<Heard> m_heard;
     QStringList m_shown;
+    QString m_application;
 };
 
 } // namespace
@@ -313,6 +337,35 @@ private slots:
             [&caught](const Heard &heard) { return heard.path == caught->path && heard.name != caught->name; });
         QVERIFY2(strong, "the firmer card came unheard");
         QVERIFY(!strong->name.isEmpty());
+    }
+
+    // The stakes' spin box steps by one through the bus's Increase and Decrease, as its arrow
+    // keys do: Qt's bridge otherwise steps a tenth of the range (3 → 5 in 1 … 20).
+    void aSpinBoxStepsOnTheBusAsItsKeysDo()
+    {
+        ModelRig rig;
+        AppModel &model = rig.build();
+        model.settings().setStoredStakes(true);
+        model.settings().setStakeLimit(3);
+        model.setSettingsPane(SettingsPane::extras);
+        SettingsView view(model);
+        zyEnvironment(&view, model);
+        view.resize(780, 580);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *box = view.findChild<QSpinBox *>();
+        QVERIFY(box);
+        QVERIFY(box->isEnabled());
+        const QString path = QStringLiteral("/org/a11y/atspi/accessible/")
+            + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(box)));
+        QVERIFY(!m_ear.application().isEmpty());
+        // The keys step by the box's single step.
+        for (const auto &[action, step] : { std::pair(QStringLiteral("Increase"), box->singleStep()),
+                 std::pair(QStringLiteral("Decrease"), -box->singleStep()) }) {
+            model.settings().setStakeLimit(3);
+            QVERIFY(m_ear.doAction(m_ear.application(), path, action));
+            QTRY_COMPARE(model.settings().stakeLimit(), 3 + step);
+        }
     }
 
 private:
