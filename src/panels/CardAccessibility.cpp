@@ -30,7 +30,7 @@ void collect(const QWidget *widget, const QWidget *root, QStringList &words)
         const bool label = qobject_cast<const QLabel *>(child);
         if (label || !child->accessibleName().isEmpty()) {
             QAccessibleInterface *face = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(child));
-            const QString said = (face ? face->text(QAccessible::Name) : child->accessibleName()).simplified();
+            const QString said = CardAccessibility::spoken(face ? face->text(QAccessible::Name) : child->accessibleName());
             // A separator ("·" between links) says nothing.
             if (std::any_of(said.cbegin(), said.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
                 words << said;
@@ -40,31 +40,40 @@ void collect(const QWidget *widget, const QWidget *root, QStringList &words)
     }
 }
 
-class CardPanelAccessible : public QAccessibleWidget
+// A card or bubble panel: a notification, which screen readers speak as it shows. A bubble says
+// what its root says when the root has a name of its own (a poke, an egg).
+class PanelAccessible : public QAccessibleWidget
 {
 public:
-    explicit CardPanelAccessible(FloatingPanel *panel)
-        : QAccessibleWidget(panel, QAccessible::AlertMessage)
+    explicit PanelAccessible(FloatingPanel *panel)
+        : QAccessibleWidget(panel, QAccessible::Notification)
     { }
 
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name) {
-            const QString card = CardAccessibility::textOf(static_cast<const FloatingPanel *>(widget())->root());
-            if (!card.isEmpty())
-                return card;
+            const QWidget *root = static_cast<const FloatingPanel *>(widget())->root();
+            QString said;
+            if (root && !isHiddenFromAccessibility(root)) {
+                if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(root)))
+                    said = CardAccessibility::spoken(face->text(QAccessible::Name));
+            }
+            if (said.isEmpty())
+                said = CardAccessibility::textOf(root);
+            if (!said.isEmpty())
+                return said;
         }
         return QAccessibleWidget::text(kind);
     }
 };
 
-QAccessibleInterface *cardPanelFactory(const QString &className, QObject *object)
+QAccessibleInterface *panelFactory(const QString &className, QObject *object)
 {
     if (className != QLatin1String("FloatingPanel"))
         return nullptr;
     auto *panel = qobject_cast<FloatingPanel *>(object);
-    if (panel && panel->kind() == FloatingPanel::Kind::card)
-        return new CardPanelAccessible(panel);
+    if (panel && (panel->kind() == FloatingPanel::Kind::card || panel->kind() == FloatingPanel::Kind::bubble))
+        return new PanelAccessible(panel);
     return nullptr;
 }
 
@@ -75,7 +84,7 @@ namespace CardAccessibility {
 void install()
 {
     static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(cardPanelFactory); });
+    std::call_once(once, [] { QAccessible::installFactory(panelFactory); });
 }
 
 void readAsWords(QWidget *element)
@@ -92,6 +101,14 @@ QString textOf(const QWidget *root)
     return words.join(QLatin1Char(' '));
 }
 
+QString spoken(const QString &line)
+{
+    QString said = line.simplified();
+    said.replace(QStringLiteral(" \u00B7 "), QStringLiteral(", "));
+    said.remove(QChar(0x00B7));
+    return said.simplified();
+}
+
 std::function<void(QWidget *)> &listener()
 {
     static std::function<void(QWidget *)> heard;
@@ -103,14 +120,20 @@ void setListener(std::function<void(QWidget *panel)> heard)
     listener() = std::move(heard);
 }
 
+void renamed(QWidget *panel)
+{
+    QAccessibleEvent renamed(panel, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+}
+
 void announce(QWidget *panel)
 {
     if (listener())
         listener()(panel);
-    QAccessibleEvent alert(panel, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
-    QAccessibleEvent renamed(panel, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&renamed);
+    // On the accessibility bus: the panel's "showing" state set again, which screen readers speak
+    // for a notification.
+    QAccessibleEvent shown(panel, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 } // namespace CardAccessibility

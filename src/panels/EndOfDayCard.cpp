@@ -5,6 +5,7 @@
 #include "companion/views/Palette.h"
 #include "engine/AppModel.h"
 #include "engine/Fmt.h"
+#include "panels/CardAccessibility.h"
 #include "panels/LinkRow.h"
 #include "panels/NudgeActions.h"
 #include "panels/PaperField.h"
@@ -121,6 +122,7 @@ void EndOfDayCard::refresh()
     setHeadline(headlineFor(personality));
     setBodyText(bodyFor(personality));
     m_stats->setText(statsLine(m_model.history().today()));
+    m_stats->setAccessibleName(CardAccessibility::spoken(m_stats->text()));
     const std::optional<QString> plan = planLine(m_model.settings().dailyPlan(), m_model.plan().today());
     m_plan->setText(plan.value_or(QString()));
     m_plan->setVisible(plan.has_value());

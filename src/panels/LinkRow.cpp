@@ -1,5 +1,6 @@
 #include "panels/LinkRow.h"
 
+#include "companion/views/AccessibleHidden.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/LinkButton.h"
 #include "companion/views/Palette.h"
@@ -41,13 +42,16 @@ void LinkRow::setItems(const QList<Item> &items)
     int at = 1; // after the leading stretch
     for (const Item &item : items) {
         if (!m_links.isEmpty()) {
-            auto *dot = new QLabel(QStringLiteral("·"), this);
+            // Drawn only: a screen reader would say "middle dot" between the links. Hidden before
+            // it has text, which would make its face for screen readers at once.
+            auto *dot = new QLabel(this);
+            hideFromAccessibility(dot);
             dot->setTextFormat(Qt::PlainText);
+            dot->setText(QStringLiteral("·"));
             dot->setFont(Fonts::ui(12));
             QPalette palette = dot->palette();
             palette.setColor(QPalette::WindowText, Palette::inkFaint());
             dot->setPalette(palette);
-            dot->setAccessibleName(QString());
             row->insertWidget(at++, dot, 0, Qt::AlignVCenter);
             dot->show();
             m_parts << dot;

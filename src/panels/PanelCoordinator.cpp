@@ -161,9 +161,14 @@ void PanelCoordinator::present(Which which, bool makeKey)
 {
     FloatingPanel &panel = ensure(which);
     panel.setReduceMotion(m_model.reduceMotion());
+    // A card or a bubble is read out as it comes: by its window showing, or, when it takes the
+    // place of another in a panel up already, by saying so again.
+    const bool spoken = panel.kind() == FloatingPanel::Kind::card || panel.kind() == FloatingPanel::Kind::bubble;
+    const bool up = panel.isVisible();
+    if (spoken)
+        CardAccessibility::renamed(&panel);
     panel.present(makeKey);
-    // A card is read out as it comes, also when it takes the place of another in a panel up.
-    if (panel.kind() == FloatingPanel::Kind::card)
+    if (spoken && up)
         CardAccessibility::announce(&panel);
 }
 

@@ -10,6 +10,9 @@
 #include "popover/StartText.h"
 #include "storage/SettingsStore.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -21,6 +24,9 @@
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -50,12 +56,77 @@ protected:
     }
 };
 
+// The slider as a screen reader meets it: the length chosen, in the minutes field's range (the
+// slider itself shows 5 … 180 only, so a length of 3 would read 5), set as typing it would be,
+// and stepped as its arrow keys step it.
+class SessionLengthAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    SessionLengthAccessible(QSlider *slider, DurationPicker *picker)
+        : QAccessibleWidget(slider, QAccessible::Slider)
+        , m_picker(picker)
+    { }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction();
+    }
+    void doAction(const QString &name) override
+    {
+        auto *slider = static_cast<QSlider *>(widget());
+        if (!slider->isEnabled())
+            return;
+        if (name == increaseAction())
+            slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        else if (name == decreaseAction())
+            slider->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+    QVariant currentValue() const override { return m_picker ? m_picker->length() : QVariant(); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        if (m_picker && widget()->isEnabled())
+            m_picker->setLength(value.toInt());
+    }
+    QVariant maximumValue() const override { return StartText::maxMinutes; }
+    QVariant minimumValue() const override { return 1; }
+    QVariant minimumStepSize() const override { return StartText::sliderStep; }
+
+private:
+    QPointer<DurationPicker> m_picker;
+};
+
+const char *const sliderName = "sessionLength";
+
+QAccessibleInterface *sessionLengthFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QSlider") || object->objectName() != QLatin1String(sliderName))
+        return nullptr;
+    for (QObject *up = object->parent(); up; up = up->parent()) {
+        if (auto *picker = qobject_cast<DurationPicker *>(up))
+            return new SessionLengthAccessible(static_cast<QSlider *>(object), picker);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 DurationPicker::DurationPicker(AppModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
 {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(sessionLengthFactory); });
+
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -83,6 +154,7 @@ DurationPicker::DurationPicker(AppModel &model, QWidget *parent)
     auto *sliderRow = new QHBoxLayout;
     sliderRow->setSpacing(10);
     m_slider = new QSlider(Qt::Horizontal, m_editor);
+    m_slider->setObjectName(QLatin1String(sliderName));
     m_slider->setRange(StartText::sliderMinimum, StartText::sliderMaximum);
     m_slider->setSingleStep(StartText::sliderStep);
     m_slider->setPageStep(StartText::sliderStep);
@@ -259,6 +331,20 @@ void DurationPicker::slid(int position)
     m_model.setDraftMinutes(minutes);
     m_model.settings().setCustomMinutes(m_model.draftMinutes());
     m_field->setText(QString::number(m_model.draftMinutes()));
+}
+
+int DurationPicker::length() const
+{
+    return m_model.draftMinutes();
+}
+
+void DurationPicker::setLength(int minutes)
+{
+    if (!m_customActive)
+        return;
+    m_model.setDraftMinutes(std::clamp(minutes, 1, StartText::maxMinutes));
+    m_model.settings().setCustomMinutes(m_model.draftMinutes());
+    setFieldQuietly(QString::number(m_model.draftMinutes()));
 }
 
 void DurationPicker::rewriteField()

@@ -1,6 +1,7 @@
 #include "popover/FooterNav.h"
 
 #include "buddies/BuddyRoom.h"
+#include "companion/views/AccessibleHidden.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/Symbol.h"
@@ -36,7 +37,11 @@ QFont badgeFont()
 
 QLabel *dot(QWidget *parent)
 {
-    auto *label = new QLabel(QStringLiteral("\u00B7"), parent);
+    // Drawn only: a screen reader would say "middle dot" between the links. Hidden before it has
+    // text, which would make its face for screen readers at once.
+    auto *label = new QLabel(parent);
+    hideFromAccessibility(label);
+    label->setText(QStringLiteral("\u00B7"));
     label->setFont(Fonts::ui(linkPoints));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Palette::inkFaint());

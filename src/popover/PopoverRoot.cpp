@@ -20,6 +20,7 @@
 #include "popover/StartScreen.h"
 #include "popover/SuspiciousView.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -149,11 +150,7 @@ void PopoverRoot::refresh()
         m_column->addWidget(m_screenWidget);
         // Shows at once on an open card; on a closed one when the card opens.
         m_screenWidget->show();
-        // The keyboard goes with the screen, whatever brought it: its Return is the default
-        // action. A screen that placed the caret itself as it showed keeps it there.
-        const QWidget *focus = window()->focusWidget();
-        if (!focus || !m_screenWidget->isAncestorOf(focus))
-            m_screenWidget->setFocus(Qt::OtherFocusReason);
+        giveScreenTheKeyboard();
         updateGeometry();
     }
     m_chrome->setFill(fillFor(route, phase));
@@ -163,6 +160,30 @@ void PopoverRoot::catchUp()
 {
     if (m_whileShown)
         m_whileShown->catchUp();
+    giveScreenTheKeyboard();
+}
+
+void PopoverRoot::giveScreenTheKeyboard()
+{
+    if (!m_screenWidget)
+        return;
+    // A screen that placed the caret itself as it showed keeps it there.
+    const QWidget *focus = window()->focusWidget();
+    if (focus && m_screenWidget->isAncestorOf(focus))
+        return;
+    // Its first control with a name, so a screen reader says where the user is; Return still
+    // reaches the screen's default action, which the controls leave to it.
+    QWidget *first = nullptr;
+    for (QWidget *stop = m_screenWidget->nextInFocusChain(); stop && stop != m_screenWidget && !first;
+         stop = stop->nextInFocusChain()) {
+        if (!m_screenWidget->isAncestorOf(stop) || !stop->isVisibleTo(m_screenWidget) || !stop->isEnabled()
+            || !(stop->focusPolicy() & Qt::TabFocus) || stop->focusProxy())
+            continue;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(stop);
+        if (face && !face->text(QAccessible::Name).trimmed().isEmpty())
+            first = stop;
+    }
+    (first ? first : m_screenWidget.data())->setFocus(Qt::OtherFocusReason);
 }
 
 QColor PopoverRoot::fill() const

@@ -52,7 +52,8 @@ public:
 
     // Null until an environment is attached.
     AppModel *model() const { return m_model; }
-    // Brings the content up to date from the model now, for a window about to be sized to it.
+    // Brings the content up to date from the model now, for a window about to be sized to it,
+    // and gives the keyboard to the screen's first named control unless the screen has it.
     void catchUp();
 
     // What is on the card now, and its widget (null before the environment comes).
@@ -69,6 +70,7 @@ protected:
 private:
     void build();
     void refresh();
+    void giveScreenTheKeyboard();
     QWidget *makeScreen(Screen screen);
 
     AppModel *m_model = nullptr;

@@ -365,6 +365,8 @@ void StartScreen::setRecent(const QStringList &names)
         row->setSymbolStyle(9.5, 7);
         row->setText(QFontMetrics(Fonts::ui(12, QFont::Medium)).elidedText(name, Qt::ElideRight, recentRoom));
         row->setAccessibleName(name);
+        // Its name alone reads as a task, not as what pressing it does.
+        row->setAccessibleDescription(QStringLiteral("Recent task: puts it in the task field"));
         row->setMinimumHeight(22);
         connect(row, &LinkButton::clicked, this, [this, name] { m_model.setDraftTask(name); });
         m_recentLayout->addWidget(row, 0, Qt::AlignLeft);

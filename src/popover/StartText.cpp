@@ -9,8 +9,6 @@ namespace StartText {
 
 namespace {
 
-constexpr int maxMinutes = 600;
-
 // Spaces of any script and tabs; line feeds are text.
 bool isBlank(QChar c)
 {

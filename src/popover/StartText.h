@@ -71,6 +71,8 @@ struct TypedMinutes
     std::optional<int> minutes;
 };
 TypedMinutes typed(const QString &text);
+// The longest length the field gives.
+constexpr int maxMinutes = 600;
 
 // The preset lengths in chip order; 0 is the open timer.
 const QList<int> &presets();

@@ -408,6 +408,9 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     auto *stakeForm = newForm();
     m_stakeLimit = new QSpinBox(box);
     m_stakeLimit->setRange(1, 20);
+    // Qt's accessibility bridge steps a spin box through the bus by this step, when it has one,
+    // and otherwise by a tenth of its range (two here); the arrow keys step by one.
+    m_stakeLimit->setProperty("stepSize", m_stakeLimit->singleStep());
     m_stakeLimitLabel = FormStyle::plainLabel(QString(), box);
     m_stakeLimitLabel->setBuddy(m_stakeLimit);
     stakeForm->addRow(m_stakeLimitLabel, m_stakeLimit);

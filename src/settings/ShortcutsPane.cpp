@@ -68,7 +68,8 @@ ShortcutsPane::ShortcutsPane(AppModel &model, QWidget *parent)
     }
     footer(column,
         QStringLiteral("Click a shortcut and press the new keys. Backspace clears it, Esc cancels. Keep Ctrl, Alt or "
-                       "Super in there so ordinary typing still works."));
+                       "Super in there so ordinary typing still works. The tray's eyes take no keyboard: to open "
+                       "ZU! from it, bind \u201cOpen ZU!\u201d here, or run zy again from a launcher or a terminal."));
 
     QVBoxLayout *inside = FormGroup::section(column, QStringLiteral("Inside ZU!"));
     QFont keysFont = Fonts::ui(13, QFont::Medium);

@@ -467,8 +467,9 @@ void TestPanelCoordinator::aTrophyCardGoesByKeyOrScreenReader()
     QTRY_VERIFY(!rig.shown(Which::nudge));
 }
 
-// A card panel is an alert named by what the card says, and a screen reader is told of each
-// card as it comes, also of one that takes another's place in a panel already up.
+// A card or bubble panel is a notification named by what it says, and a screen reader is told
+// of each card as it comes: by its window showing, and again for one that takes another's place
+// in a panel up already.
 void TestPanelCoordinator::aCardIsReadOutAsItComes()
 {
     QList<QWidget *> heard;
@@ -480,25 +481,27 @@ void TestPanelCoordinator::aCardIsReadOutAsItComes()
     rig.coordinator->showIntervention();
     FloatingPanel *card = rig.panel(Which::intervention);
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card);
-    QCOMPARE(face->role(), QAccessible::AlertMessage);
+    QCOMPARE(face->role(), QAccessible::Notification);
     const QString caught = face->text(QAccessible::Name);
     QVERIFY2(caught.size() > 10, qPrintable(caught));
     QVERIFY(!caught.contains(QStringLiteral("BACK TO WORK")));
-    const auto alerts = [&heard, card] { return heard.count(card); };
-    QCOMPARE(alerts(), 1);
+    const auto again = [&heard, card] { return heard.count(card); };
+    QCOMPARE(again(), 0);
 
     // Escalated in place: told again, under the new card's words.
     rig.app().setIntervention(InterventionKind::strong);
     rig.app().setShownIntervention(InterventionKind::strong);
     rig.coordinator->showIntervention();
-    QCOMPARE(alerts(), 2);
+    QCOMPARE(again(), 1);
     QVERIFY(face->text(QAccessible::Name) != caught);
 
-    // Bubbles and quick capture are no alerts.
+    // The bubbles are notifications too, named by their words; quick capture is none.
     rig.coordinator->flashHint();
+    QAccessibleInterface *hint = QAccessible::queryAccessibleInterface(rig.panel(Which::hint));
+    QCOMPARE(hint->role(), QAccessible::Notification);
+    QCOMPARE(hint->text(QAccessible::Name), QStringLiteral("hmm."));
     rig.coordinator->showCapture(false);
-    QVERIFY(QAccessible::queryAccessibleInterface(rig.panel(Which::hint))->role() != QAccessible::AlertMessage);
-    QVERIFY(QAccessible::queryAccessibleInterface(rig.panel(Which::capture))->role() != QAccessible::AlertMessage);
+    QVERIFY(QAccessible::queryAccessibleInterface(rig.panel(Which::capture))->role() != QAccessible::Notification);
 }
 
 void TestPanelCoordinator::everyCardAnswersByKeyAsByClick_data()

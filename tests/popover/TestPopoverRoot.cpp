@@ -187,6 +187,8 @@ private slots:
     void gearMenuWithoutTrayOrPanels();
     void openMenusReachScreenReaders_data();
     void openMenusReachScreenReaders();
+    void eachScreenOpensOnANamedControl_data();
+    void eachScreenOpensOnANamedControl();
 
     void footerLinks_data();
     void footerLinks();
@@ -321,6 +323,43 @@ void TestPopoverRoot::screenChoice()
 
     QCOMPARE(PopoverRoot::screenFor(route, phase, suspicious), screen);
     QCOMPARE(PopoverRoot::fillFor(route, phase), cool ? Palette::coolPaper() : Palette::paper());
+}
+
+void TestPopoverRoot::eachScreenOpensOnANamedControl_data()
+{
+    screenChoice_data();
+}
+
+// As the popover opens, the keyboard is on the screen's first control with a name, which a
+// screen reader says, never on the nameless screen itself.
+void TestPopoverRoot::eachScreenOpensOnANamedControl()
+{
+    QFETCH(Route, route);
+    QFETCH(Phase, phase);
+    QFETCH(bool, suspicious);
+
+    Popover popover;
+    popover.root.hide();
+    if (phase == Phase::focus)
+        popover.startFocus();
+    else if (phase == Phase::rest)
+        popover.model.startBreak();
+    else
+        popover.model.setPhase(phase);
+    if (suspicious)
+        popover.model.setDriftLevel(DriftLevel::suspicious);
+    popover.model.setRoute(route);
+    popover.root.catchUp();
+    popover.root.show();
+    popover.root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&popover.root));
+
+    QWidget *keyboard = QApplication::focusWidget();
+    QVERIFY(keyboard);
+    QVERIFY2(popover.root.screenWidget()->isAncestorOf(keyboard), keyboard->metaObject()->className());
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(keyboard);
+    QVERIFY(face);
+    QVERIFY2(!face->text(QAccessible::Name).trimmed().isEmpty(), keyboard->metaObject()->className());
 }
 
 void TestPopoverRoot::screenOnTheCard_data()

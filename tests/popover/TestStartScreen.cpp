@@ -26,6 +26,9 @@
 #include "storage/LocalTime.h"
 #include "storage/PlanStore.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -942,6 +945,33 @@ void TestStartScreen::durationEditor()
     QCOMPARE(picker->slider()->accessibleDescription(), QStringLiteral("40 minutes"));
     s.model().setDraftMinutes(1);
     QCOMPARE(picker->slider()->accessibleDescription(), QStringLiteral("1 minute"));
+
+    // A screen reader reads and sets the length itself, in the field's range, though the slider
+    // shows 5 at least; its steps are the arrow keys'.
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(picker->slider());
+    QAccessibleValueInterface *value = face->valueInterface();
+    QVERIFY(value);
+    s.model().setDraftMinutes(3);
+    QCOMPARE(picker->slider()->value(), 5);
+    QCOMPARE(value->currentValue().toInt(), 3);
+    QCOMPARE(value->minimumValue().toInt(), 1);
+    QCOMPARE(value->maximumValue().toInt(), 600);
+    value->setCurrentValue(2);
+    QCOMPARE(s.model().draftMinutes(), 2);
+    QCOMPARE(field->text(), QStringLiteral("2"));
+    QCOMPARE(s.settings().customMinutes(), 2);
+    value->setCurrentValue(900);
+    QCOMPARE(s.model().draftMinutes(), 600);
+    for (const auto &[action, key] : { std::pair(QAccessibleActionInterface::increaseAction(), Qt::Key_Up),
+             std::pair(QAccessibleActionInterface::decreaseAction(), Qt::Key_Down) }) {
+        s.model().setDraftMinutes(3);
+        QTest::keyClick(picker->slider(), key);
+        const int byKey = s.model().draftMinutes();
+        s.model().setDraftMinutes(3);
+        QVERIFY(face->actionInterface()->actionNames().contains(action));
+        face->actionInterface()->doAction(action);
+        QCOMPARE(s.model().draftMinutes(), byKey);
+    }
 
     // The end time, with its hours.
     s.model().setDraftMinutes(90);

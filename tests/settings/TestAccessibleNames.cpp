@@ -232,8 +232,8 @@ void TestAccessibleNames::everyControlHasItsOwnName()
 
     QAccessibleInterface *top = QAccessible::queryAccessibleInterface(shown);
     if (panels) {
-        // A card is an alert that says what the card says.
-        QCOMPARE(top->role(), QAccessible::AlertMessage);
+        // A card is a notification that says what the card says.
+        QCOMPARE(top->role(), QAccessible::Notification);
         QVERIFY(!top->text(QAccessible::Name).isEmpty());
         QCOMPARE(top->text(QAccessible::Name), CardAccessibility::textOf(shown));
     }
