@@ -548,8 +548,9 @@ void TestWorkdayPane::theFolderDialogLetsTheSwitchAnswer()
     QVERIFY(SlowFolder::heldLooks() > 0);
     SlowFolder::hold(false);
 
-    // Chosen: stored, and the calendar asked to read it.
-    dialog->selectFile(home.filePath(QStringLiteral("calendar")));
+    // Chosen: stored, and the calendar asked to read it. The dialog is taken into the folder
+    // itself, which its selection then names whether or not its listing has come in.
+    dialog->setDirectory(home.filePath(QStringLiteral("calendar")));
     static_cast<QDialog *>(dialog)->accept();
     QTRY_COMPARE(m_settings->calendarFolder(), home.filePath(QStringLiteral("calendar")));
 }
