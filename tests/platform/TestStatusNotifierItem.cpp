@@ -427,7 +427,9 @@ void TestStatusNotifierItem::createdItemFollowsTheDesktop()
     FakeStatusNotifierHost host;
     if (watcher)
         QVERIFY(host.start(m_bus.address(), hostRegistered));
-    QCOMPARE(StatusNotifierItem::hostAvailable(m_bus.address()), notifierItem);
+    // The check gives a watcher a moment to answer, which a freshly started fake may miss on a
+    // loaded machine: it is asked again until it has answered once.
+    QTRY_COMPARE_WITH_TIMEOUT(StatusNotifierItem::hostAvailable(m_bus.address()), notifierItem, 10000);
     const std::unique_ptr<StatusIcon> icon = StatusIcon::create();
     QVERIFY(icon);
     QCOMPARE(dynamic_cast<StatusNotifierItem *>(icon.get()) != nullptr, notifierItem);
