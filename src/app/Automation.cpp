@@ -68,10 +68,16 @@ void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer 
         }
         // The caller hears that the thought was not saved and tries again: kept in memory it
         // would be in the jar twice then. Whether it was saved is the jar's own save's to say,
-        // whatever other file failed after it; the caller hears of the jar then. Once the caller
-        // was told the change is made, it stays.
+        // whatever other file failed after it: a thought the jar saved is a command carried out
+        // (the other file's failure is the user's to hear, as for any save), one it did not is
+        // taken out again and the caller hears of the jar. Once the caller was told the change
+        // is made, it stays.
         AppModel *model = AppModel::shared();
         const auto jarFailure = thrown ? Storage::failureSince(writes, JarStore::fileName) : std::nullopt;
+        if (thrown && !jarFailure) {
+            once({});
+            return;
+        }
         if (jarFailure && !*answered && model)
             model->jar().deleteItem(*thrown);
         const Storage::WriteFailure &told = jarFailure ? *jarFailure : *failure;

@@ -427,6 +427,8 @@ void TestAutomation::theAnswerWaitsForTheWriter_data()
     // The settings' failure is the last one recorded; the thought's fate is the jar's.
     QTest::newRow("no space, the settings failing after the jar")
         << ENOSPC << false << true << QStringLiteral("ZU! could not save the jar: no space left on the disk.");
+    // The thought is saved: a caller told otherwise would throw it in again.
+    QTest::newRow("saved, the settings failing after the jar") << 0 << false << true << QString();
 }
 
 void TestAutomation::theAnswerWaitsForTheWriter()
