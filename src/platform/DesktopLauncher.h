@@ -3,8 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QObject;
 
 // Opens the desktop's own settings pages and starts installed applications, always from an
 // argument list. Which program shows a page depends on the desktop the session runs
@@ -39,9 +42,12 @@ public:
     virtual bool canOpen(Page page) = 0;
     // Starts the page's program and lets it go; false when it could not be started.
     virtual bool open(Page page) = 0;
-    // Starts the application a desktop entry describes (its program, without arguments); false
-    // when the entry cannot be read or the program not started.
-    virtual bool startApplication(const QString &desktopFile) = 0;
+    // Starts the application a desktop entry describes (its program, without arguments) without
+    // waiting for the entry or the program to be found, and tells `done` on `context`'s thread
+    // whether it started: false when the entry cannot be read or the program not started.
+    virtual void startApplication(
+        const QString &desktopFile, QObject *context, std::function<void(bool started)> done = {})
+        = 0;
 
     // The session's desktop, with programs looked up on PATH.
     static std::unique_ptr<DesktopLauncher> create();

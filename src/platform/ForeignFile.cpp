@@ -190,4 +190,23 @@ void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, in
     }).detach();
 }
 
+void run(std::function<bool()> work, QObject *context, std::function<void(bool)> done)
+{
+    const auto promise = std::make_shared<QPromise<bool>>();
+    auto *watcher = new QFutureWatcher<bool>(context);
+    QObject::connect(watcher, &QFutureWatcher<bool>::finished, watcher, [watcher, done = std::move(done)] {
+        const QFuture<bool> future = watcher->future();
+        const bool answer = future.resultCount() > 0 && future.result();
+        watcher->deleteLater();
+        if (done)
+            done(answer);
+    });
+    promise->start();
+    watcher->setFuture(promise->future());
+    std::thread([promise, work = std::move(work)] {
+        promise->addResult(work());
+        promise->finish();
+    }).detach();
+}
+
 } // namespace ForeignFile

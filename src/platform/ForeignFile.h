@@ -36,4 +36,9 @@ void readAll(const QStringList &paths, qint64 limit, int ms, QObject *context,
 void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, int ms, QObject *context,
     std::function<void(const QString &)> done);
 
+// Runs `work`, which may read other programs' files or look along PATH, on a thread of its own,
+// and hands its answer to `done` once, on `context`'s thread, whenever it comes; nothing is
+// handed over once `context` is gone.
+void run(std::function<bool()> work, QObject *context, std::function<void(bool)> done);
+
 } // namespace ForeignFile

@@ -375,7 +375,7 @@ QWidget *AdvancedPane::browserRow(const Permissions::BrowserInfo &browser)
                 break;
             case AdvancedTexts::BrowserAction::open:
                 // The row keeps "Not running" until the next refresh.
-                launcher().startApplication(path);
+                launcher().startApplication(path, this);
                 break;
             case AdvancedTexts::BrowserAction::none:
                 break;

@@ -1,3 +1,4 @@
+#include "SlowFolder.h"
 #include "SpecialFiles.h"
 #include "platform/DesktopEntries.h"
 #include "platform/DesktopLauncher.h"
@@ -5,9 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <optional>
 
 Q_DECLARE_METATYPE(std::optional<DesktopLauncher::Command>)
@@ -97,7 +101,7 @@ private slots:
         QList<Started> started;
         DesktopLauncherLinux withGio(QStringLiteral("GNOME"), processes(started),
             [](const QString &program) { return QStringLiteral("/usr/bin/") + program; });
-        QVERIFY(withGio.startApplication(entry));
+        QCOMPARE(start(withGio, entry), true);
         QCOMPARE(started.size(), 1);
         QCOMPARE(started.first().program, QStringLiteral("/usr/bin/gio"));
         QCOMPARE(started.first().arguments, (QStringList { "launch", entry }));
@@ -106,16 +110,58 @@ private slots:
         DesktopLauncherLinux withoutGio(QStringLiteral("GNOME"), processes(started), [](const QString &program) {
             return program == QLatin1String("gio") ? QString() : QStringLiteral("/usr/bin/") + program;
         });
-        QVERIFY(withoutGio.startApplication(entry));
+        QCOMPARE(start(withoutGio, entry), true);
         QCOMPARE(started.size(), 1);
         QCOMPARE(started.first().program, QStringLiteral("/usr/bin/chromium"));
         QVERIFY(started.first().arguments.isEmpty());
 
         started.clear();
-        QVERIFY(!withGio.startApplication(broken));
-        QVERIFY(!withGio.startApplication(dir.filePath(QStringLiteral("missing.desktop"))));
-        QVERIFY(!withGio.startApplication(QStringLiteral("chromium.desktop")));
+        QCOMPARE(start(withGio, broken), false);
+        QCOMPARE(start(withGio, dir.filePath(QStringLiteral("missing.desktop"))), false);
+        QCOMPARE(start(withGio, QStringLiteral("chromium.desktop")), false);
         QVERIFY(started.isEmpty());
+    }
+
+    // The entry stands on a disk that stopped answering, and PATH leads there too: the click
+    // that starts the application returns at once and the main thread never touches the disk;
+    // once the disk answers, the application starts.
+    void startingNeverWaitsForTheDisk()
+    {
+        QTemporaryDir dir;
+        const QString entry = dir.filePath(QStringLiteral("chromium.desktop"));
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Chromium\nExec=chromium\n");
+        file.close();
+
+        QList<Started> started;
+        std::atomic<bool> lookedOnTheMainThread = false;
+        QThread *const mainThread = QThread::currentThread();
+        DesktopLauncherLinux launcher(
+            QStringLiteral("GNOME"), processes(started), [&, bin = dir.path()](const QString &program) {
+                if (QThread::currentThread() == mainThread)
+                    lookedOnTheMainThread = true;
+                // A folder of PATH on the same disk.
+                QFileInfo(bin + QLatin1Char('/') + program).exists();
+                return QStringLiteral("/usr/bin/") + program;
+            });
+
+        SlowFolder::watch(dir.path());
+        const auto stop = qScopeGuard([] { SlowFolder::stopWatching(); });
+        SlowFolder::hold(true);
+        std::optional<bool> answer;
+        launcher.startApplication(entry, this, [&](bool ok) { answer = ok; });
+        QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+        QVERIFY(!lookedOnTheMainThread);
+        QTRY_VERIFY_WITH_TIMEOUT(SlowFolder::heldLooks() > 0, 30000);
+        QVERIFY(!answer);
+
+        SlowFolder::hold(false);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30000);
+        QVERIFY(*answer);
+        QCOMPARE(started.size(), 1);
+        QVERIFY(!lookedOnTheMainThread);
+        QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
     }
 
     void startingWhatIsNoEntry_data() { SpecialFiles::addKindRows(); }
@@ -131,14 +177,27 @@ private slots:
         QList<Started> started;
         DesktopLauncherLinux launcher(QStringLiteral("GNOME"), processes(started),
             [](const QString &program) { return QStringLiteral("/usr/bin/") + program; });
-        bool answer = true;
-        QVERIFY2(SpecialFiles::finishesHere(pipe, [&] { answer = launcher.startApplication(entry); }),
+        std::optional<bool> answer;
+        QVERIFY2(SpecialFiles::finishesHere(pipe, [&] {
+            launcher.startApplication(entry, this, [&](bool ok) { answer = ok; });
+            QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30000);
+        }),
             "starting the application waited on its desktop file");
-        QVERIFY(!answer);
+        QCOMPARE(answer, std::optional<bool>(false));
         QVERIFY(started.isEmpty());
     }
 
 private:
+    // Starts the entry and waits for the answer.
+    std::optional<bool> start(DesktopLauncher &launcher, const QString &entry)
+    {
+        std::optional<bool> answer;
+        launcher.startApplication(entry, this, [&](bool ok) { answer = ok; });
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 30000))
+            qWarning("no answer on starting %s", qPrintable(entry));
+        return answer;
+    }
+
     static Processes processes(QList<Started> &started)
     {
         Processes processes;

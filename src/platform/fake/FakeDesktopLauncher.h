@@ -14,10 +14,11 @@ public:
         opened.append(page);
         return pageAvailable;
     }
-    bool startApplication(const QString &desktopFile) override
+    void startApplication(const QString &desktopFile, QObject *, std::function<void(bool)> done = {}) override
     {
         started.append(desktopFile);
-        return true;
+        if (done)
+            done(true);
     }
 
     bool pageAvailable = true;

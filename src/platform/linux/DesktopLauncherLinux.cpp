@@ -1,6 +1,8 @@
 #include "platform/linux/DesktopLauncherLinux.h"
 
 #include "platform/DesktopEntries.h"
+#include "platform/ForeignFile.h"
+#include "platform/RegularFile.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -28,26 +30,29 @@ bool DesktopLauncherLinux::open(Page page)
     return !program.isEmpty() && m_processes.startDetached(program, command->arguments);
 }
 
-bool DesktopLauncherLinux::startApplication(const QString &desktopFile)
+void DesktopLauncherLinux::startApplication(
+    const QString &desktopFile, QObject *context, std::function<void(bool started)> done)
 {
-    if (!QFileInfo(desktopFile).isAbsolute())
-        return false;
-    // Another program's file, on what may be a slow file system: waited for a moment at most.
-    const std::optional<QByteArray> bytes = DesktopEntries::readFileWithin(desktopFile, startReadWaitMs);
-    if (!bytes)
-        return false;
-    const auto entry
-        = DesktopEntries::parse(*bytes, QFileInfo(desktopFile).completeBaseName(), DesktopEntries::messagesLocale());
-    if (!entry)
-        return false;
-    // GLib's launcher runs the entry's Exec line by the desktop-entry rules (a Flatpak's
-    // "flatpak run …" included); without it, the entry's program by itself, since its field
-    // codes (%U and the like) only ask for files to open and there are none.
-    const QString gio = m_findProgram(QStringLiteral("gio"));
-    if (!gio.isEmpty())
-        return m_processes.startDetached(gio, { QStringLiteral("launch"), desktopFile });
-    const QString program = entry->program.isEmpty() ? QString() : m_findProgram(entry->program);
-    return !program.isEmpty() && m_processes.startDetached(program, {});
+    const QString locale = DesktopEntries::messagesLocale();
+    auto start = [desktopFile, locale, processes = m_processes, findProgram = m_findProgram] {
+        if (!QFileInfo(desktopFile).isAbsolute())
+            return false;
+        QByteArray bytes;
+        if (RegularFile::read(desktopFile, &bytes, DesktopEntries::maxFileBytes) != RegularFile::Read::read)
+            return false;
+        const auto entry = DesktopEntries::parse(bytes, QFileInfo(desktopFile).completeBaseName(), locale);
+        if (!entry)
+            return false;
+        // GLib's launcher runs the entry's Exec line by the desktop-entry rules (a Flatpak's
+        // "flatpak run …" included); without it, the entry's program by itself, since its field
+        // codes (%U and the like) only ask for files to open and there are none.
+        const QString gio = findProgram(QStringLiteral("gio"));
+        if (!gio.isEmpty())
+            return processes.startDetached(gio, { QStringLiteral("launch"), desktopFile });
+        const QString program = entry->program.isEmpty() ? QString() : findProgram(entry->program);
+        return !program.isEmpty() && processes.startDetached(program, {});
+    };
+    ForeignFile::run(std::move(start), context, std::move(done));
 }
 
 std::unique_ptr<DesktopLauncher> DesktopLauncher::create()

@@ -16,10 +16,10 @@ public:
 
     bool canOpen(Page page) override;
     bool open(Page page) override;
-    bool startApplication(const QString &desktopFile) override;
-
-    // How long starting an application waits for its desktop file, in ms.
-    static constexpr int startReadWaitMs = 1000;
+    // The entry is read, and the program looked for, on a thread of their own: the entry is
+    // another program's file and PATH may lead into a home on a slow file system.
+    void startApplication(
+        const QString &desktopFile, QObject *context, std::function<void(bool started)> done = {}) override;
 
 private:
     QString m_desktop;
