@@ -112,7 +112,9 @@ void TestActivityWatcher::writeEntry(const QString &id, const QByteArray &body)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[Desktop Entry]\nType=Application\n" + body);
     file.close();
+    // Known once the reader has read the folder again, however long a loaded machine takes.
     m_entries->rescan();
+    QVERIFY(m_entries->waitUntilRead(20000));
 }
 
 void TestActivityWatcher::init()

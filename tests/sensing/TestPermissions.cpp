@@ -44,8 +44,13 @@ private:
     {
         return m_storage->root() + QStringLiteral("/data/applications/") + id + QStringLiteral(".desktop");
     }
+    // The entries the test wrote are read before the list is made, however long a loaded
+    // machine takes: a lookup waits only a moment for the reader.
     std::unique_ptr<Permissions> make(Trust &trust)
     {
+        m_entries->rescan();
+        if (!m_entries->waitUntilRead(20000))
+            qWarning("the applications folders were not read in 20 s");
         return std::make_unique<Permissions>(trust, *m_consent, *m_bridge, *m_entries);
     }
 
