@@ -61,8 +61,11 @@ public:
                 QStringLiteral("--use-pid-file=no"), QStringLiteral("-Lmodule-native-protocol-unix"),
                 QStringLiteral("-Lmodule-null-sink") }
                 + extraModules);
-        return QTest::qWaitFor(
-            [this] { return QFile::exists(m_runtime.path() + QStringLiteral("/pulse/native")); }, 5000);
+        // Up once its socket is there; a server that ends first has failed. A loaded machine may
+        // take many seconds to start one.
+        const QString socket = m_runtime.path() + QStringLiteral("/pulse/native");
+        QTest::qWaitFor([&] { return QFile::exists(socket) || m_daemon.state() == QProcess::NotRunning; }, 60000);
+        return QFile::exists(socket);
     }
 
     // For programs the test starts against the same server.

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -81,7 +82,7 @@ private slots:
     void videoDevicePaths();
     void videoDeviceHeldByAnotherProcess_data();
     void videoDeviceHeldByAnotherProcess();
-    void answersAreQuickOnThisMachine();
+    void answersNeverWaitForTheReaders();
     void microphoneFollowsRecordingStreams();
 
 private:
@@ -251,9 +252,23 @@ void TestMediaInUse::videoDeviceHeldByAnotherProcess()
     QCOMPARE(MediaDevicesInUseLinux::videoDeviceHeld(proc.path(), QCoreApplication::applicationPid(), maxLinks), held);
 }
 
-void TestMediaInUse::answersAreQuickOnThisMachine()
+// The answers come from what was read last, never from a reader: with a `pactl` that starts and
+// then never answers, asking again and again and going away both end without waiting for it.
+void TestMediaInUse::answersNeverWaitForTheReaders()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString started = bin.filePath(QStringLiteral("started"));
+    QFile pactl(bin.filePath(QStringLiteral("pactl")));
+    QVERIFY(pactl.open(QIODevice::WriteOnly));
+    pactl.write("#!/bin/sh\n: > '" + QFile::encodeName(started) + "'\nexec sleep 600\n");
+    pactl.close();
+    QVERIFY(pactl.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
     QElapsedTimer asking;
     asking.start();
     {
@@ -261,15 +276,14 @@ void TestMediaInUse::answersAreQuickOnThisMachine()
         // The first answers come before anything was read.
         QVERIFY(!devices.microphoneInUse());
         devices.cameraInUse();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 30000);
         for (int i = 0; i < 20; ++i) {
-            devices.microphoneInUse();
+            QVERIFY(!devices.microphoneInUse());
             devices.cameraInUse();
         }
-        QVERIFY(asking.elapsed() < 200);
-        QTest::qWait(300);
     }
-    // Going away while the readers run does not wait for them.
-    QVERIFY(asking.elapsed() < 2000);
+    // Going away while the reader runs does not wait for it either: it would take ten minutes.
+    QVERIFY2(asking.elapsed() < 120000, qPrintable(QString::number(asking.elapsed())));
 }
 
 void TestMediaInUse::microphoneFollowsRecordingStreams()
