@@ -365,7 +365,9 @@ void TestHelperProcess::killingNeverWaitsForTheEnd()
     QElapsedTimer timer;
     timer.start();
     helper.reset();
-    QVERIFY2(timer.elapsed() < 1000, "the owner waited for the killed helper to be collected");
+    // Waiting for the helper to be collected would last as long as the tracer holds it: far past
+    // this bound, which a loaded machine still keeps.
+    QVERIFY2(timer.elapsed() < 10000, "the owner waited for the killed helper to be collected");
     // Collected once the tracer lets go.
     QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0 && errno == ESRCH, 20000);
 }

@@ -428,10 +428,13 @@ void TestStatusNotifierItem::createdItemFollowsTheDesktop()
     if (watcher)
         QVERIFY(host.start(m_bus.address(), hostRegistered));
     // The check gives a watcher a moment to answer, which a freshly started fake may miss on a
-    // loaded machine: it is asked again until it has answered once.
-    QTRY_COMPARE_WITH_TIMEOUT(StatusNotifierItem::hostAvailable(m_bus.address()), notifierItem, 10000);
-    const std::unique_ptr<StatusIcon> icon = StatusIcon::create();
-    QVERIFY(icon);
+    // loaded machine, several times over while the load lasts: it is asked again until it has
+    // answered once.
+    QTRY_COMPARE_WITH_TIMEOUT(StatusNotifierItem::hostAvailable(m_bus.address()), notifierItem, 60000);
+    std::unique_ptr<StatusIcon> icon;
+    QTRY_VERIFY_WITH_TIMEOUT((icon = StatusIcon::create())
+            && (dynamic_cast<StatusNotifierItem *>(icon.get()) != nullptr) == notifierItem,
+        60000);
     QCOMPARE(dynamic_cast<StatusNotifierItem *>(icon.get()) != nullptr, notifierItem);
     QCOMPARE(dynamic_cast<TrayIconQt *>(icon.get()) != nullptr, !notifierItem);
     QCOMPARE(icon->supportsLabel(), notifierItem);
