@@ -553,11 +553,12 @@ SUMMARY:Real meeting
 END:VEVENT
 )"));
 
-    QElapsedTimer timer;
-    timer.start();
+    // The rules' own caps end them well within the helper's budget, which counts the helper's own
+    // time and not what a loaded machine keeps it waiting: a rule that ran on would have the
+    // helper stopped and the whole file skipped, the real meeting with it.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("skipped until they change")));
     const QList<CalendarEvent> events = around(utc(2024, 3, 4, 9));
-    QVERIFY2(timer.elapsed() < 10000, "a runaway rule held the fetch");
-    QVERIFY(find(events, QStringLiteral("Real meeting")));
+    QVERIFY2(find(events, QStringLiteral("Real meeting")), "a runaway rule held the helper past its budget");
 }
 
 void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind_data()

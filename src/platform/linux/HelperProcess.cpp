@@ -12,6 +12,7 @@
 #include <chrono>
 #include <iterator>
 #include <cstddef>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
@@ -43,6 +44,57 @@ int msLeft(Clock::time_point deadline)
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? int(left) : 0;
 }
+
+// How long the process has waited, runnable, for a processor since it started (the second
+// figure of /proc/<pid>/schedstat); nothing where the kernel does not say.
+std::optional<std::chrono::nanoseconds> queuedFor(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/schedstat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char text[128];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return std::nullopt;
+    text[n] = '\0';
+    unsigned long long running = 0;
+    unsigned long long queued = 0;
+    if (std::sscanf(text, "%llu %llu", &running, &queued) != 2)
+        return std::nullopt;
+    return std::chrono::nanoseconds(queued);
+}
+
+// A request's time as the helper lives it: the time since the request less the time the helper
+// waited for a processor meanwhile, which a loaded machine takes and the helper's work does not.
+// Working, or waiting for anything else (a pipe, a lock, a disk), counts. Where the kernel does
+// not say, every moment counts.
+class HelperTime
+{
+public:
+    explicit HelperTime(pid_t pid)
+        : m_pid(pid)
+        , m_start(Clock::now())
+        , m_queuedAtStart(queuedFor(pid))
+    { }
+
+    std::chrono::nanoseconds spent() const
+    {
+        std::chrono::nanoseconds spent = Clock::now() - m_start;
+        if (m_queuedAtStart) {
+            if (const std::optional<std::chrono::nanoseconds> queued = queuedFor(m_pid))
+                spent -= std::max(std::chrono::nanoseconds(0), *queued - *m_queuedAtStart);
+        }
+        return std::max(std::chrono::nanoseconds(0), spent);
+    }
+
+private:
+    pid_t m_pid;
+    Clock::time_point m_start;
+    std::optional<std::chrono::nanoseconds> m_queuedAtStart;
+};
 
 // Collects a killed child's exit. SIGKILL ends a process at once unless it is inside the kernel
 // (a disk that does not answer); then a thread of its own waits for it, never the caller.
@@ -292,7 +344,8 @@ std::optional<QByteArray> HelperProcess::exchange(
         m_ready = true;
     }
     allowNextRequest();
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
+    const HelperTime helperTime(m_pid);
+    const auto budget = std::chrono::milliseconds(budgetMs);
     const auto fail = [this](Failure why) -> std::optional<QByteArray> {
         stop();
         m_failure = why;
@@ -303,11 +356,11 @@ std::optional<QByteArray> HelperProcess::exchange(
         for (;;) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 return Failure::canceled;
-            const int left = msLeft(deadline);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(budget - helperTime.spent()).count();
             if (left <= 0)
                 return Failure::late;
             struct pollfd ready = { m_socket, events, 0 };
-            const int n = ::poll(&ready, 1, std::min(left, 50));
+            const int n = ::poll(&ready, 1, int(std::min<qint64>(left, 50)));
             if (n < 0 && errno != EINTR)
                 return Failure::ended;
             if (n > 0)
