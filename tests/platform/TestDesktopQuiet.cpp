@@ -1,3 +1,4 @@
+#include "BusOrder.h"
 #include "PrivateBus.h"
 
 #include "app/FocusFilter.h"
@@ -7,6 +8,7 @@
 #include "platform/fake/FakeSettingsPortal.h"
 #include "platform/linux/DesktopQuietLinux.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -209,8 +211,12 @@ void TestDesktopQuiet::firstReading()
     QCOMPARE(!desktop.asked().isEmpty(), gsettingsAsked);
     if (gsettingsAsked)
         QCOMPARE(desktop.asked(), QByteArray("get org.gnome.desktop.notifications show-banners"));
-    // One first answer, and nothing taken back a moment later.
-    QTest::qWait(100);
+    // One first answer, and nothing taken back once the portal and the notification server have
+    // had their say.
+    if (portal)
+        QVERIFY(heardEverythingFrom(settingsPortal.connectionName(), reader.connectionName()));
+    if (server)
+        QVERIFY(heardEverythingFrom(notifications.connectionName(), reader.connectionName()));
     QCOMPARE(ready.size(), 1);
     QCOMPARE(changed.size(), 0);
 }
@@ -239,12 +245,13 @@ void TestDesktopQuiet::changesAreFollowed()
     notifications.setInhibited(true);
     portal.changeValue(gnome, QStringLiteral("show-in-lock-screen"), true);
     portal.changeValue(QStringLiteral("org.gnome.desktop.interface"), banners, true);
-    QTest::qWait(200);
+    QVERIFY(heardEverythingFrom(notifications.connectionName(), reader.connectionName()));
+    QVERIFY(heardEverythingFrom(portal.connectionName(), reader.connectionName()));
     QCOMPARE(changed.size(), 1);
 
     // Both must let go before it is over.
     portal.changeValue(gnome, banners, true);
-    QTest::qWait(200);
+    QVERIFY(heardEverythingFrom(portal.connectionName(), reader.connectionName()));
     QCOMPARE(changed.size(), 1);
     notifications.setInhibited(false);
     QTRY_COMPARE(changed.size(), 2);
@@ -281,7 +288,9 @@ void TestDesktopQuiet::gnomeWritesAreFollowedThroughDconf()
         dconfWrote(m_bus.address(), folder, { QStringLiteral("show-in-lock-screen") });
         dconfWrote(m_bus.address(), QStringLiteral("/org/gnome/desktop/interface/gtk-theme"), { QString() });
         dconfWrote(m_bus.address(), QStringLiteral("/org/gnome/desktop/notifications-extra/"), { QString() });
-        QTest::qWait(300);
+        QVERIFY(heardEverythingFrom(FakeDconfWriter::connectionName(), reader.connectionName()));
+        // A reading would have started its gsettings by now: the reader is one process.
+        QVERIFY(!reader.reading());
         QCOMPARE(desktop.timesAsked(), 2);
 
         // The key itself, or a folder above it reset as a whole.
@@ -303,7 +312,8 @@ void TestDesktopQuiet::gnomeWritesAreFollowedThroughDconf()
     QVERIFY(waitReady(served));
     QCOMPARE(served.quiet(), std::optional(false));
     dconfWrote(m_bus.address(), folder, { QStringLiteral("show-banners") });
-    QTest::qWait(300);
+    QVERIFY(heardEverythingFrom(FakeDconfWriter::connectionName(), served.connectionName()));
+    QVERIFY(!served.reading());
     QCOMPARE(desktop.timesAsked(), 4);
     QCOMPARE(served.quiet(), std::optional(false));
 }

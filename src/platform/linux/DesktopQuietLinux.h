@@ -31,6 +31,10 @@ public:
 
     std::optional<bool> quiet() const override { return m_quiet; }
     bool isReady() const override { return m_ready; }
+    // Whether a gsettings reading is under way or asked for again (tests).
+    bool reading() const { return m_gsettings || m_readAgain; }
+    // The name of its own bus connection, when it was given a bus (tests).
+    QString connectionName() const { return m_connectionName; }
 
     // GNOME's banner switch from a portal value or `gsettings get` output: a boolean, or its
     // name as text; none for anything else.
