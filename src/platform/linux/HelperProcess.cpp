@@ -13,6 +13,7 @@
 #include <iterator>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -45,55 +46,78 @@ int msLeft(Clock::time_point deadline)
     return left > 0 ? int(left) : 0;
 }
 
-// How long the process has waited, runnable, for a processor since it started (the second
-// figure of /proc/<pid>/schedstat); nothing where the kernel does not say.
-std::optional<std::chrono::nanoseconds> queuedFor(pid_t pid)
+// The processor time the process has used so far; nothing where it cannot be read.
+std::optional<std::chrono::nanoseconds> processorTime(pid_t pid)
+{
+    clockid_t clock = 0;
+    struct timespec used = {};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0)
+        return std::nullopt;
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// Whether the process is waiting for something other than a processor (asleep on a pipe, a
+// lock or a timer, in a disk's wait, stopped): the state in /proc/<pid>/stat is neither running
+// nor ready to run. Nothing where it cannot be read.
+std::optional<bool> waitingForOtherThanAProcessor(pid_t pid)
 {
     char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/schedstat", int(pid));
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    char text[128];
+    char text[512];
     const ssize_t n = ::read(fd, text, sizeof text - 1);
     ::close(fd);
     if (n <= 0)
         return std::nullopt;
     text[n] = '\0';
-    unsigned long long running = 0;
-    unsigned long long queued = 0;
-    if (std::sscanf(text, "%llu %llu", &running, &queued) != 2)
+    // The name in parentheses may hold anything; the state follows the last ')'.
+    const char *after = std::strrchr(text, ')');
+    if (!after || after[1] != ' ' || after[2] == '\0')
         return std::nullopt;
-    return std::chrono::nanoseconds(queued);
+    return after[2] != 'R';
 }
 
-// A request's time as the helper lives it: the time since the request less the time the helper
-// waited for a processor meanwhile, which a loaded machine takes and the helper's work does not.
-// Working, or waiting for anything else (a pipe, a lock, a disk), counts. Where the kernel does
-// not say, every moment counts.
+// A request's time as the helper lives it: the processor time it used, and the time it spent
+// waiting for anything but a processor (looked at each time the time is asked for, which is at
+// least every 50 ms while an answer is awaited). The time it waited, ready, for a processor,
+// which a loaded machine takes and its work does not, is left out. Where the kernel does not
+// tell, every moment counts.
 class HelperTime
 {
 public:
     explicit HelperTime(pid_t pid)
         : m_pid(pid)
         , m_start(Clock::now())
-        , m_queuedAtStart(queuedFor(pid))
+        , m_lastLook(m_start)
+        , m_processorAtStart(processorTime(pid))
     { }
 
-    std::chrono::nanoseconds spent() const
+    std::chrono::nanoseconds spent()
     {
-        std::chrono::nanoseconds spent = Clock::now() - m_start;
-        if (m_queuedAtStart) {
-            if (const std::optional<std::chrono::nanoseconds> queued = queuedFor(m_pid))
-                spent -= std::max(std::chrono::nanoseconds(0), *queued - *m_queuedAtStart);
-        }
-        return std::max(std::chrono::nanoseconds(0), spent);
+        const Clock::time_point now = Clock::now();
+        const std::optional<std::chrono::nanoseconds> processor = processorTime(m_pid);
+        const std::optional<bool> waiting = waitingForOtherThanAProcessor(m_pid);
+        if (!m_processorAtStart || !processor || !waiting)
+            m_wall = true;
+        if (m_wall)
+            return now - m_start;
+        // Since the last look, counted as the helper is now: a helper that went to sleep a
+        // moment ago has its step counted whole, one that just woke up loses it.
+        if (*waiting)
+            m_waited += now - m_lastLook;
+        m_lastLook = now;
+        return *processor - *m_processorAtStart + m_waited;
     }
 
 private:
     pid_t m_pid;
     Clock::time_point m_start;
-    std::optional<std::chrono::nanoseconds> m_queuedAtStart;
+    Clock::time_point m_lastLook;
+    std::optional<std::chrono::nanoseconds> m_processorAtStart;
+    std::chrono::nanoseconds m_waited { 0 };
+    bool m_wall = false;
 };
 
 // Collects a killed child's exit. SIGKILL ends a process at once unless it is inside the kernel
@@ -344,7 +368,7 @@ std::optional<QByteArray> HelperProcess::exchange(
         m_ready = true;
     }
     allowNextRequest();
-    const HelperTime helperTime(m_pid);
+    HelperTime helperTime(m_pid);
     const auto budget = std::chrono::milliseconds(budgetMs);
     const auto fail = [this](Failure why) -> std::optional<QByteArray> {
         stop();
