@@ -14,7 +14,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +117,7 @@ private slots:
 
     void firstReading_data();
     void firstReading();
+    void aLateGsettingsIsStillHeard();
     void changesAreFollowed();
     void gnomeWritesAreFollowedThroughDconf();
     void notificationServerComingAndGoing();
@@ -206,7 +210,11 @@ void TestDesktopQuiet::firstReading()
     DesktopQuietLinux reader(m_bus.address());
     QSignalSpy ready(&reader, &DesktopQuiet::ready);
     QSignalSpy changed(&reader, &DesktopQuiet::quietChanged);
+    std::optional<bool> first;
+    connect(&reader, &DesktopQuiet::ready, this, [&] { first = reader.quiet(); });
     QVERIFY(waitReady(reader));
+    // A gsettings slower than the first answer (a loaded machine's) is heard when it answers.
+    QTRY_VERIFY_WITH_TIMEOUT(!reader.reading(), DesktopQuietLinux::lateMs);
     QCOMPARE(asInt(reader.quiet()), quiet);
     QCOMPARE(!desktop.asked().isEmpty(), gsettingsAsked);
     if (gsettingsAsked)
@@ -218,7 +226,38 @@ void TestDesktopQuiet::firstReading()
     if (server)
         QVERIFY(heardEverythingFrom(notifications.connectionName(), reader.connectionName()));
     QCOMPARE(ready.size(), 1);
-    QCOMPARE(changed.size(), 0);
+    // Only a first answer that gsettings had not made yet ("nothing known") may be followed by
+    // gsettings' own.
+    if (changed.size() == 1 && gsettingsAsked)
+        QCOMPARE(asInt(first), -1);
+    else
+        QCOMPARE(changed.size(), 0);
+}
+
+// A gsettings slower than the first answer, as on a loaded machine at login: the first answer
+// does not wait for it, and its answer is taken when it comes.
+void TestDesktopQuiet::aLateGsettingsIsStillHeard()
+{
+    requireBus();
+    FakeGsettings desktop;
+    QTemporaryDir gate;
+    const QByteArray fifo = QFile::encodeName(gate.filePath(QStringLiteral("gate")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    // Answers once the test writes a line to the pipe (a shell built-in: PATH holds nothing else).
+    desktop.install("read line < '" + fifo + "'\necho false\n");
+    DesktopQuietLinux reader(m_bus.address());
+    QVERIFY(waitReady(reader));
+    QCOMPARE(reader.quiet(), std::nullopt);
+    QVERIFY(reader.reading());
+    QSignalSpy changed(&reader, &DesktopQuiet::quietChanged);
+    // Open for reading too, so that opening it never waits for the other end.
+    const int pipe = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(pipe >= 0);
+    QCOMPARE(::write(pipe, "go\n", 3), ssize_t(3));
+    QTRY_COMPARE(changed.size(), 1);
+    QCOMPARE(reader.quiet(), std::optional(true));
+    QVERIFY(!reader.reading());
+    ::close(pipe);
 }
 
 void TestDesktopQuiet::changesAreFollowed()
