@@ -105,14 +105,15 @@ void TestHotKey::theHandlerIsHookedUpOnce()
     FakeGlobalHotKeys keys;
     int fired = 0;
     auto a = HotKey::create(keys, space, ctrlAlt, [&] { ++fired; });
-    auto b = HotKey::create(keys, j, alt, [&] { ++fired; });
+    auto b = HotKey::create(keys, j, alt, [&] { fired += 100; });
     QVERIFY(a && b);
     QCOMPARE(keys.installs, 1);
-    // Hooked up twice, one press would run its action twice.
+    // Hooked up twice, one press would run its action twice. Actions run in the order of their
+    // presses: once the second key's has run, everything the first press set off has too.
     QVERIFY(keys.press(space, ctrlAlt));
-    QTRY_COMPARE(fired, 1);
-    QTest::qWait(20);
-    QCOMPARE(fired, 1);
+    QVERIFY(keys.press(j, alt));
+    QTRY_VERIFY(fired >= 100);
+    QCOMPARE(fired, 101);
 }
 
 void TestHotKey::aFailedHandlerIsTriedAgain()
@@ -155,8 +156,11 @@ void TestHotKey::aPressOfAReleasedKeyDoesNothing()
     // A new key with the same combination must not inherit the old press either.
     auto other = HotKey::create(keys, space, ctrlAlt, [&] { fired += 10; });
     QVERIFY(other);
-    QTest::qWait(50);
-    QCOMPARE(fired, 0);
+    // Actions run in the order of their presses: once a press of the new key has run its action,
+    // the old press has had its turn.
+    QVERIFY(keys.press(space, ctrlAlt));
+    QTRY_VERIFY(fired >= 10);
+    QCOMPARE(fired, 10);
 }
 
 void TestHotKey::anActionMayReplaceEveryKey()
@@ -244,8 +248,9 @@ void TestHotKey::nothingFiresWhileRecording()
 
     model.setRecordingShortcut(true);
     QVERIFY(launcher.keys->grabs.isEmpty());
+    // Nothing holds the key: the press reaches nothing, and nothing is left to run.
     QVERIFY(!launcher.keys->press(j, alt));
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     QVERIFY(model.phase() == Phase::idle);
     // The list the recorder shows stays as it was.
     QCOMPARE(names(model.hotKeyFailures()), QStringList(names(QList<ShortcutAction>{ShortcutAction::jar})));

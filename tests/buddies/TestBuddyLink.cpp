@@ -583,10 +583,10 @@ void TestBuddyLink::loopbackConversation()
     QTRY_COMPARE(loop.hostClosed, 1);
     QCOMPARE(loop.atGuest.size(), 1);
     QVERIFY(loop.atGuest[0] == std::pair(M(M::Bye {}), true));
-    QTest::qWait(50);
+    // Once each: both links are gone, and a link that is gone reports nothing more.
+    QTRY_VERIFY(loop.guest.isNull() && loop.host.isNull());
     QCOMPARE(loop.guestClosed, 1);
     QCOMPARE(loop.hostClosed, 1);
-    QTRY_VERIFY(loop.guest.isNull() && loop.host.isNull());
 }
 
 void TestBuddyLink::loopbackFrameInPieces()
@@ -611,7 +611,8 @@ void TestBuddyLink::loopbackFrameInPieces()
     // The peer going away closes the link once.
     raw->cancel();
     QTRY_COMPARE(loop.hostClosed, 1);
-    QTest::qWait(50);
+    // Once: the host's link is gone, and a link that is gone reports nothing more.
+    QTRY_VERIFY(loop.host.isNull());
     QCOMPARE(loop.hostClosed, 1);
 }
 
@@ -628,7 +629,7 @@ void TestBuddyLink::loopbackOversizeFrameCloses()
     QTRY_COMPARE(loop.hostClosed, 1);
     QCOMPARE(loop.atHost.size(), 1);
     QTRY_COMPARE(ended.size(), 1);
-    QTest::qWait(50);
+    QTRY_VERIFY(loop.host.isNull());
     QCOMPARE(loop.hostClosed, 1);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -430,10 +431,17 @@ void TestForeignFiles::theListOfApplicationsTouchesNoSlowFileOnTheMainThread()
     editor.setRules(rules);
     const auto rows = editor.findChildren<QWidget *>(QStringLiteral("appRow"));
     QCOMPARE(rows.size(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!placeholder(rows.at(0)) && !placeholder(rows.at(1)), 60000);
+    // One bound for all three waits, well within the program's own: a failure says which icons
+    // never came, and never runs into the test runner's time-out.
+    const QDeadlineTimer bound(60000);
+    const auto within = [&bound](const auto &done) { return QTest::qWaitFor(done, int(bound.remainingTime())); };
+    QVERIFY2(
+        within([&] { return !placeholder(rows.at(0)) && !placeholder(rows.at(1)); }), "the list's icons never came");
     // The day views' icons and the restore card's take the same road.
-    QTRY_VERIFY_WITH_TIMEOUT(!AppIcons::forId(QStringLiteral("org.example.Own")).isNull(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!AppIcons::forId(QStringLiteral("org.example.Themed")).isNull(), 60000);
+    QVERIFY2(within([] { return !AppIcons::forId(QStringLiteral("org.example.Own")).isNull(); }),
+        "the day views' icon of a picture file never came");
+    QVERIFY2(within([] { return !AppIcons::forId(QStringLiteral("org.example.Themed")).isNull(); }),
+        "the day views' icon from the theme never came");
     watching = false;
     QVERIFY(heldCalls > 0);
     QVERIFY2(mainThreadCalls == 0,

@@ -1,3 +1,4 @@
+#include "BusOrder.h"
 #include "PrivateBus.h"
 
 #include "platform/AppInstance.h"
@@ -5,6 +6,7 @@
 #include "platform/linux/AppInstanceDBus.h"
 #include "platform/linux/InstanceLock.h"
 
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -222,7 +224,8 @@ void TestAppInstance::laterLaunchCountsTheLinksItLeftOut()
     QCOMPARE(later.claim(links), Claim::forwarded);
     QCOMPARE(later.linksLeftOut(), links.size() - taken.size());
     if (taken.isEmpty()) {
-        QTest::qWait(100);
+        // Whatever the later launch sent has been heard.
+        QVERIFY(heardEverythingFrom(later.connectionName(), running.connectionName()));
         QCOMPARE(received.size(), 0);
     } else {
         QTRY_COMPARE(received.size(), 1);
@@ -282,7 +285,8 @@ void TestAppInstance::openTakesABoundedNumberOfLinks()
         QVERIFY(answer.errorMessage().contains(QStringLiteral("at most 10 links")));
     }
     if (taken.isEmpty()) {
-        QTest::qWait(100);
+        // The call was answered: the links it brought were taken or refused by then.
+        QCoreApplication::processEvents();
         QCOMPARE(received.size(), 0);
     } else {
         QTRY_COMPARE(received.size(), 1);
@@ -298,7 +302,7 @@ void TestAppInstance::openTakesABoundedNumberOfLinks()
     QCOMPARE(later.linksLeftOut(), links.size() - taken.size());
     if (taken.isEmpty()) {
         // Nothing left to hand over: nothing is sent, not even a reopen.
-        QTest::qWait(100);
+        QVERIFY(heardEverythingFrom(later.connectionName(), running.connectionName()));
         QCOMPARE(reopened.size(), 0);
         QCOMPARE(received.size(), 0);
     } else {

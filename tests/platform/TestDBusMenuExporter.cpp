@@ -116,6 +116,10 @@ private:
     bool serve(QMenu *menu);
     // The id of the first item with that label, anywhere in the layout.
     int idOf(const QString &label);
+    // Everything the exporter has done and said so far has reached the host: a change made now is
+    // flushed on the next turn of the event loop, a click's action runs on the turn after its
+    // answer, and the answer to a question asked now comes behind both on the same connection.
+    void heardAll();
 
     PrivateBus m_bus;
     std::unique_ptr<DBusMenuExporter> m_exporter;
@@ -145,6 +149,13 @@ bool TestDBusMenuExporter::serve(QMenu *menu)
     m_exporter = std::make_unique<DBusMenuExporter>(menu, QString(), menuPath);
     m_host = std::make_unique<FakeDBusMenuHost>();
     return m_exporter->isExported() && m_host->start(m_bus.address(), m_exporter->serviceName(), menuPath);
+}
+
+void TestDBusMenuExporter::heardAll()
+{
+    QVERIFY(m_host->menuProperty(QStringLiteral("Version")).isValid());
+    // The signals that came before the answer were posted to this thread before it.
+    QCoreApplication::processEvents();
 }
 
 int TestDBusMenuExporter::idOf(const QString &label)
@@ -395,7 +406,7 @@ void TestDBusMenuExporter::clickedRunsTheActionOnce()
     else
         QVERIFY(m_host->event(id, eventId, &error));
     QCOMPARE(error, QString());
-    QTest::qWait(50);
+    heardAll();
     int total = 0;
     for (qsizetype i = 0; i < actions.size(); ++i) {
         total += spies.at(i)->size();
@@ -469,7 +480,7 @@ void TestDBusMenuExporter::changesAreAnnounced()
     const int id = item.isEmpty() ? 0 : idOf(item);
     QVERIFY(id >= 0);
     const uint revision = m_exporter->revision();
-    QTest::qWait(20);
+    heardAll();
     QVERIFY(m_host->menuSignals.isEmpty());
 
     if (change == QLatin1String("disable"))
@@ -494,7 +505,7 @@ void TestDBusMenuExporter::changesAreAnnounced()
         menu.more->addAction(QStringLiteral("New"));
 
     QTRY_COMPARE(m_host->menuSignals.size(), 1);
-    QTest::qWait(50);
+    heardAll();
     QCOMPARE(m_host->signalNames(), QStringList { signal });
     const FakeDBusMenuHost::Signal said = m_host->menuSignals.at(0);
     if (signal == QLatin1String("LayoutUpdated")) {
@@ -545,7 +556,7 @@ void TestDBusMenuExporter::changesInOneTurnAreToldOnce()
     menu.open->setEnabled(true);
     menu.more->addAction(QStringLiteral("Deep"));
     QTRY_COMPARE(m_host->menuSignals.size(), 2);
-    QTest::qWait(100);
+    heardAll();
     QCOMPARE(m_host->signalNames(),
         (QStringList { QStringLiteral("LayoutUpdated"), QStringLiteral("ItemsPropertiesUpdated") }));
     // Two menus changed: the host reads it all again.
@@ -559,7 +570,7 @@ void TestDBusMenuExporter::changesInOneTurnAreToldOnce()
 
     // Nothing more happens: nothing more is said.
     m_host->menuSignals.clear();
-    QTest::qWait(100);
+    heardAll();
     QVERIFY(m_host->menuSignals.isEmpty());
 }
 
@@ -602,7 +613,7 @@ void TestDBusMenuExporter::aboutToShowLetsTheOwnerFillIn()
     if (owner == QLatin1String("rename"))
         QCOMPARE(root.children.at(1).properties.value(QStringLiteral("label")), QVariant(QStringLiteral("Jar")));
     // What the host read again is no news to it afterwards.
-    QTest::qWait(50);
+    heardAll();
     m_host->menuSignals.clear();
 
     // The group form: the submenu, whose owner does nothing, a plain item, and an id that is no item.
@@ -656,7 +667,7 @@ void TestDBusMenuExporter::idsStayWithTheirActions()
     QTRY_COMPARE(muted.size(), 2);
     m_host->eventGroup({ { 4242, QStringLiteral("clicked") }, { jar, QStringLiteral("clicked") } }, &error);
     QCOMPARE(error, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
-    QTest::qWait(20);
+    heardAll();
     QCOMPARE(muted.size(), 2);
 }
 
@@ -693,7 +704,7 @@ void TestDBusMenuExporter::badInputIsAnErrorAndTheMenuStaysUp()
     QCOMPARE(m_host->callPlain(method, arguments), error);
     // Still serving, unchanged.
     QCOMPARE(m_host->layout().children.size(), 10);
-    QTest::qWait(20);
+    heardAll();
     QVERIFY(m_host->menuSignals.isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "BusOrder.h"
 #include "PrivateBus.h"
 
 #include "app/FocusFilter.h"
@@ -7,12 +8,16 @@
 #include "platform/fake/FakeSettingsPortal.h"
 #include "platform/linux/DesktopQuietLinux.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +117,7 @@ private slots:
 
     void firstReading_data();
     void firstReading();
+    void aLateGsettingsIsStillHeard();
     void changesAreFollowed();
     void gnomeWritesAreFollowedThroughDconf();
     void notificationServerComingAndGoing();
@@ -204,15 +210,54 @@ void TestDesktopQuiet::firstReading()
     DesktopQuietLinux reader(m_bus.address());
     QSignalSpy ready(&reader, &DesktopQuiet::ready);
     QSignalSpy changed(&reader, &DesktopQuiet::quietChanged);
+    std::optional<bool> first;
+    connect(&reader, &DesktopQuiet::ready, this, [&] { first = reader.quiet(); });
     QVERIFY(waitReady(reader));
+    // A gsettings slower than the first answer (a loaded machine's) is heard when it answers.
+    QTRY_VERIFY_WITH_TIMEOUT(!reader.reading(), DesktopQuietLinux::lateMs);
     QCOMPARE(asInt(reader.quiet()), quiet);
     QCOMPARE(!desktop.asked().isEmpty(), gsettingsAsked);
     if (gsettingsAsked)
         QCOMPARE(desktop.asked(), QByteArray("get org.gnome.desktop.notifications show-banners"));
-    // One first answer, and nothing taken back a moment later.
-    QTest::qWait(100);
+    // One first answer, and nothing taken back once the portal and the notification server have
+    // had their say.
+    if (portal)
+        QVERIFY(heardEverythingFrom(settingsPortal.connectionName(), reader.connectionName()));
+    if (server)
+        QVERIFY(heardEverythingFrom(notifications.connectionName(), reader.connectionName()));
     QCOMPARE(ready.size(), 1);
-    QCOMPARE(changed.size(), 0);
+    // Only a first answer that gsettings had not made yet ("nothing known") may be followed by
+    // gsettings' own.
+    if (changed.size() == 1 && gsettingsAsked)
+        QCOMPARE(asInt(first), -1);
+    else
+        QCOMPARE(changed.size(), 0);
+}
+
+// A gsettings slower than the first answer, as on a loaded machine at login: the first answer
+// does not wait for it, and its answer is taken when it comes.
+void TestDesktopQuiet::aLateGsettingsIsStillHeard()
+{
+    requireBus();
+    FakeGsettings desktop;
+    QTemporaryDir gate;
+    const QByteArray fifo = QFile::encodeName(gate.filePath(QStringLiteral("gate")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    // Answers once the test writes a line to the pipe (a shell built-in: PATH holds nothing else).
+    desktop.install("read line < '" + fifo + "'\necho false\n");
+    DesktopQuietLinux reader(m_bus.address());
+    QVERIFY(waitReady(reader));
+    QCOMPARE(reader.quiet(), std::nullopt);
+    QVERIFY(reader.reading());
+    QSignalSpy changed(&reader, &DesktopQuiet::quietChanged);
+    // Open for reading too, so that opening it never waits for the other end.
+    const int pipe = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(pipe >= 0);
+    QCOMPARE(::write(pipe, "go\n", 3), ssize_t(3));
+    QTRY_COMPARE(changed.size(), 1);
+    QCOMPARE(reader.quiet(), std::optional(true));
+    QVERIFY(!reader.reading());
+    ::close(pipe);
 }
 
 void TestDesktopQuiet::changesAreFollowed()
@@ -239,12 +284,13 @@ void TestDesktopQuiet::changesAreFollowed()
     notifications.setInhibited(true);
     portal.changeValue(gnome, QStringLiteral("show-in-lock-screen"), true);
     portal.changeValue(QStringLiteral("org.gnome.desktop.interface"), banners, true);
-    QTest::qWait(200);
+    QVERIFY(heardEverythingFrom(notifications.connectionName(), reader.connectionName()));
+    QVERIFY(heardEverythingFrom(portal.connectionName(), reader.connectionName()));
     QCOMPARE(changed.size(), 1);
 
     // Both must let go before it is over.
     portal.changeValue(gnome, banners, true);
-    QTest::qWait(200);
+    QVERIFY(heardEverythingFrom(portal.connectionName(), reader.connectionName()));
     QCOMPARE(changed.size(), 1);
     notifications.setInhibited(false);
     QTRY_COMPARE(changed.size(), 2);
@@ -281,7 +327,9 @@ void TestDesktopQuiet::gnomeWritesAreFollowedThroughDconf()
         dconfWrote(m_bus.address(), folder, { QStringLiteral("show-in-lock-screen") });
         dconfWrote(m_bus.address(), QStringLiteral("/org/gnome/desktop/interface/gtk-theme"), { QString() });
         dconfWrote(m_bus.address(), QStringLiteral("/org/gnome/desktop/notifications-extra/"), { QString() });
-        QTest::qWait(300);
+        QVERIFY(heardEverythingFrom(FakeDconfWriter::connectionName(), reader.connectionName()));
+        // A reading would have started its gsettings by now: the reader is one process.
+        QVERIFY(!reader.reading());
         QCOMPARE(desktop.timesAsked(), 2);
 
         // The key itself, or a folder above it reset as a whole.
@@ -303,7 +351,8 @@ void TestDesktopQuiet::gnomeWritesAreFollowedThroughDconf()
     QVERIFY(waitReady(served));
     QCOMPARE(served.quiet(), std::optional(false));
     dconfWrote(m_bus.address(), folder, { QStringLiteral("show-banners") });
-    QTest::qWait(300);
+    QVERIFY(heardEverythingFrom(FakeDconfWriter::connectionName(), served.connectionName()));
+    QVERIFY(!served.reading());
     QCOMPARE(desktop.timesAsked(), 4);
     QCOMPARE(served.quiet(), std::optional(false));
 }

@@ -8,15 +8,19 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <optional>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -235,6 +239,7 @@ private slots:
     void realHelperRunsAlone();
     void eachRequestGetsItsOwnProcessorTime_data();
     void eachRequestGetsItsOwnProcessorTime();
+    void aLoadedMachineDoesNotSpendTheBudget();
     void killingNeverWaitsForTheEnd();
     void aHelperWhoseStarterEndedStaysNot();
 
@@ -332,6 +337,48 @@ void TestHelperProcess::eachRequestGetsItsOwnProcessorTime()
         ++count;
     }
     QCOMPARE(count, answered);
+}
+
+// The budget is the helper's own time: what it waits for a processor on a loaded machine is not
+// spent. Here the helper shares one processor with a thread of this program that the scheduler
+// much prefers, so it waits far longer for the processor than it works.
+void TestHelperProcess::aLoadedMachineDoesNotSpendTheBudget()
+{
+    HelperProcess helper("burns", standIn());
+    // Started and ready before the machine is loaded: the start has a time of its own.
+    QVERIFY(helper.exchange("0", 60000));
+    const pid_t pid = helper.pid();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    QCOMPARE(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed))
+        ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    QCOMPARE(::sched_setaffinity(pid, sizeof one, &one), 0);
+    QCOMPARE(::setpriority(PRIO_PROCESS, id_t(pid), 19), 0);
+    std::atomic_bool stop = false;
+    std::thread busy([&stop, one] {
+        ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one);
+        while (!stop.load(std::memory_order_relaxed)) { }
+    });
+    const auto end = qScopeGuard([&] {
+        stop = true;
+        busy.join();
+    });
+
+    // 30 ms of work; a budget of 500 ms that the wall's time would spend several times over.
+    constexpr int budgetMs = 500;
+    QElapsedTimer wall;
+    wall.start();
+    const std::optional<QByteArray> answer = helper.exchange("30", budgetMs);
+    const qint64 tookMs = wall.elapsed();
+    QVERIFY2(answer, qPrintable(QStringLiteral("no answer after %1 ms on the wall").arg(tookMs)));
+    QCOMPARE(*answer, QByteArray("done"));
+    if (tookMs <= budgetMs)
+        QSKIP("the scheduler did not keep the helper waiting here: the budget was not put to the test");
 }
 
 // A killed helper that cannot be collected yet (here one that another process traces, whose end

@@ -553,11 +553,12 @@ SUMMARY:Real meeting
 END:VEVENT
 )"));
 
-    QElapsedTimer timer;
-    timer.start();
+    // The rules' own caps end them well within the helper's budget, which counts the helper's own
+    // time and not what a loaded machine keeps it waiting: a rule that ran on would have the
+    // helper stopped and the whole file skipped, the real meeting with it.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("skipped until they change")));
     const QList<CalendarEvent> events = around(utc(2024, 3, 4, 9));
-    QVERIFY2(timer.elapsed() < 10000, "a runaway rule held the fetch");
-    QVERIFY(find(events, QStringLiteral("Real meeting")));
+    QVERIFY2(find(events, QStringLiteral("Real meeting")), "a runaway rule held the helper past its budget");
 }
 
 void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind_data()
@@ -592,8 +593,11 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
         calendar("BEGIN:VEVENT\nUID:g\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Good\nEND:VEVENT\n"));
 
     // What matters is that it ends. The budget holds the start of the helper that follows the
-    // killed one, for the good file, on a loaded machine.
+    // killed one, for the good file, on a loaded machine. It is the helper's own time: a loaded
+    // machine stretches it on the wall, by as much as the helper is kept waiting for a processor,
+    // and the wait for the read allows for a loaded 2-core machine's share.
     constexpr int budget = 5000;
+    constexpr int readBoundMs = 120000;
     auto source = std::make_unique<IcsCalendarSource>(m_folder);
     source->setHelperBudget(budget);
     QSignalSpy changed(source.get(), &CalendarSource::eventsChanged);
@@ -604,7 +608,7 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
     qint64 longest = 0;
     QElapsedTimer waited;
     waited.start();
-    while (changed.isEmpty() && waited.elapsed() < budget + 10000) {
+    while (changed.isEmpty() && waited.elapsed() < readBoundMs) {
         slowest.start();
         source->events(from, to);
         longest = std::max(longest, slowest.elapsed());

@@ -308,19 +308,29 @@ void TestMediaInUse::microphoneFollowsRecordingStreams()
     MediaDevicesInUseLinux devices;
     QVERIFY(!devices.microphoneInUse());
 
-    // Recording what plays (a screen recorder, say) is not a microphone in use.
     for (QProcess *process : { &fromMonitor, &fromMicrophone }) {
         process->setProcessEnvironment(environment);
         process->setStandardOutputFile(QProcess::nullDevice());
     }
+    // Recording what plays (a screen recorder, say): its stream is there before anything else.
     fromMonitor.start(parec, { QStringLiteral("-d"), QStringLiteral("null.monitor") });
-    QTest::qWait(1500);
-    QVERIFY(!devices.microphoneInUse());
+    const auto recordingStreams = [&environment] {
+        QProcess pactl;
+        pactl.setProcessEnvironment(environment);
+        pactl.start(QStringLiteral("pactl"),
+            { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs") });
+        pactl.waitForFinished(10000);
+        return pactl.readAllStandardOutput().count('\n');
+    };
+    QVERIFY(QTest::qWaitFor([&] { return recordingStreams() == 1; }, 20000));
 
     fromMicrophone.start(parec, { QStringLiteral("-d"), QStringLiteral("mic") });
-    QTRY_VERIFY_WITH_TIMEOUT(devices.microphoneInUse(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(devices.microphoneInUse(), 20000);
     fromMicrophone.kill();
-    QTRY_VERIFY_WITH_TIMEOUT(!devices.microphoneInUse(), 5000);
+    // Read again once the microphone's stream went, with the monitor's still there: recording
+    // what plays is not a microphone in use.
+    QTRY_VERIFY_WITH_TIMEOUT(!devices.microphoneInUse(), 20000);
+    QCOMPARE(fromMonitor.state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestMediaInUse)

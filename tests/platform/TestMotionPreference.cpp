@@ -1,13 +1,19 @@
+#include "BusOrder.h"
 #include "PrivateBus.h"
 
 #include "platform/MotionPreference.h"
 #include "platform/fake/FakeSettingsPortal.h"
 #include "platform/linux/MotionPreferenceLinux.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +21,9 @@ const QString gnome = QStringLiteral("org.gnome.desktop.interface");
 const QString gnomeKey = QStringLiteral("enable-animations");
 const QString kde = QStringLiteral("org.kde.kdeglobals.KDE");
 const QString kdeKey = QStringLiteral("AnimationDurationFactor");
+// How long a start may take where a reader hangs: its own waits, and what a loaded machine adds
+// to starting a process; far below the hang.
+constexpr int startBoundMs = 20 * MotionPreferenceLinux::timeoutMs;
 
 // The desktop outside the bus, made up for one test: PATH holds only the gsettings it is given
 // (or none), the config folders only the kdeglobals it is given.
@@ -77,6 +86,7 @@ private slots:
     void withoutPortalTheDesktopsAreRead_data();
     void withoutPortalTheDesktopsAreRead();
     void noBusAtAll();
+    void aLateGsettingsIsStillHeard();
     void kdeAnimationFactor_data();
     void kdeAnimationFactor();
     void portalValues_data();
@@ -163,12 +173,12 @@ void TestMotionPreference::portalChangesAreFollowed()
     portal.changeValue(gnome, QStringLiteral("gtk-theme"), QStringLiteral("Adwaita"));
     portal.changeValue(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
     portal.changeValue(kde, kdeKey, QStringLiteral("0"));
-    QTest::qWait(200);
+    QVERIFY(heardEverythingFrom(portal.connectionName(), preference.connectionName()));
     QCOMPARE(changed.size(), 1);
 
     // Both must allow motion again before it comes back.
     portal.changeValue(gnome, gnomeKey, true);
-    QTest::qWait(200);
+    QVERIFY(heardEverythingFrom(portal.connectionName(), preference.connectionName()));
     QCOMPARE(changed.size(), 1);
     portal.changeValue(kde, kdeKey, 1.0);
     QTRY_COMPARE(changed.size(), 2);
@@ -196,8 +206,9 @@ void TestMotionPreference::hangingPortalFallsBackInTime()
     QElapsedTimer timer;
     timer.start();
     MotionPreferenceLinux preference(m_bus.address());
-    // Both keys asked at once: one time limit for the portal, one for gsettings, and slack.
-    QVERIFY2(timer.elapsed() < 2 * MotionPreferenceLinux::timeoutMs + 400, QByteArray::number(timer.elapsed()));
+    // Both keys asked at once: one time limit for the portal, one for gsettings, and a loaded
+    // machine's slack; far from the hanging portal's own time limit, which is never reached.
+    QVERIFY2(timer.elapsed() < startBoundMs, QByteArray::number(timer.elapsed()));
     QCOMPARE(portal.reads(), 2);
     QVERIFY(!preference.readFromPortal());
     QVERIFY(preference.reduceMotion());
@@ -230,7 +241,8 @@ void TestMotionPreference::withoutPortalTheDesktopsAreRead_data()
     QTest::newRow("gsettings prints something else") << QByteArray("echo \"'false'\"\n") << none << none << false;
     QTest::newRow("system-wide KDE setting") << none << none << kdeInstant << true;
     QTest::newRow("the user's KDE setting wins") << none << kdeUsual << kdeInstant << false;
-    QTest::newRow("gsettings that hangs") << QByteArray("exec sleep 5\n") << kdeInstant << none << true;
+    // Never answers (PATH holds only this gsettings: sleep is named by its path).
+    QTest::newRow("gsettings that hangs") << QByteArray("exec /bin/sleep 600\n") << kdeInstant << none << true;
 }
 
 void TestMotionPreference::withoutPortalTheDesktopsAreRead()
@@ -252,7 +264,9 @@ void TestMotionPreference::withoutPortalTheDesktopsAreRead()
     QElapsedTimer timer;
     timer.start();
     MotionPreferenceLinux preference(m_bus.address());
-    QVERIFY2(timer.elapsed() < 2 * MotionPreferenceLinux::timeoutMs + 400, QByteArray::number(timer.elapsed()));
+    // A gsettings that hangs is not waited for.
+    QVERIFY2(timer.elapsed() < startBoundMs, QByteArray::number(timer.elapsed()));
+    QTRY_VERIFY(preference.settled() || gsettings.contains("sleep"));
     QVERIFY(!preference.readFromPortal());
     QCOMPARE(preference.reduceMotion(), reduce);
 }
@@ -264,7 +278,35 @@ void TestMotionPreference::noBusAtAll()
     QTemporaryDir nowhere;
     MotionPreferenceLinux preference(QStringLiteral("unix:path=") + nowhere.filePath(QStringLiteral("no-bus")));
     QVERIFY(!preference.readFromPortal());
+    // gsettings may answer after the start stopped waiting for it (a loaded machine is slow to
+    // start it): its answer still counts.
+    QTRY_VERIFY(preference.settled());
     QVERIFY(preference.reduceMotion());
+}
+
+// A gsettings slower than the start's wait, as on a loaded machine: the start does not wait for
+// it, and its answer is taken when it comes.
+void TestMotionPreference::aLateGsettingsIsStillHeard()
+{
+    DesktopFiles desktop;
+    QTemporaryDir gate;
+    const QByteArray fifo = QFile::encodeName(gate.filePath(QStringLiteral("gate")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    // Answers once the test writes a line to the pipe (a shell built-in: PATH holds nothing else).
+    desktop.gsettings("read line < '" + fifo + "'\necho false\n");
+    QTemporaryDir nowhere;
+    MotionPreferenceLinux preference(QStringLiteral("unix:path=") + nowhere.filePath(QStringLiteral("no-bus")));
+    QSignalSpy changed(&preference, &MotionPreference::reduceMotionChanged);
+    QVERIFY(!preference.settled());
+    QVERIFY(!preference.reduceMotion());
+    // Open for reading too, so that opening it never waits for the other end.
+    const int pipe = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(pipe >= 0);
+    QCOMPARE(::write(pipe, "go\n", 3), ssize_t(3));
+    QTRY_COMPARE(changed.size(), 1);
+    QVERIFY(preference.reduceMotion());
+    QVERIFY(preference.settled());
+    ::close(pipe);
 }
 
 void TestMotionPreference::kdeAnimationFactor_data()

@@ -183,16 +183,12 @@ void TestNotifier::missingServerIsQuietAndLaterFound()
     requireBus();
     NotificationSinkDBus sink(m_address);
     const qsizetype children = sink.children().size();
-    QElapsedTimer posting;
-    posting.start();
     sink.post(QStringLiteral("DONE."), QStringLiteral("Lost."));
-    // Well within the call's own time limit, which waiting for an answer would take: a bound that
-    // holds on a loaded machine.
-    QVERIFY2(posting.elapsed() < NotificationSinkDBus::callTimeoutMs / 2, QByteArray::number(posting.elapsed()));
-    // The bus has answered that nobody owns the name: the question's watcher, a child of the
-    // sink, is gone.
+    // The post did not wait for the bus's answer, whatever the machine's load: the question's
+    // watcher, a child of the sink, is still there. Once the bus has answered that nobody owns
+    // the name, it is gone.
     QVERIFY(sink.children().size() > children);
-    QTRY_COMPARE(sink.children().size(), children);
+    QTRY_COMPARE_WITH_TIMEOUT(sink.children().size(), children, 2 * NotificationSinkDBus::callTimeoutMs);
 
     // A notification service that starts later is asked again and used.
     FakeNotificationServer server({ QStringLiteral("body-markup") });
@@ -234,7 +230,8 @@ void TestNotifier::noBusIsQuiet()
     // Well within the call's own time limit, which waiting for an answer would take: a bound that
     // holds on a loaded machine.
     QVERIFY2(posting.elapsed() < NotificationSinkDBus::callTimeoutMs / 2, QByteArray::number(posting.elapsed()));
-    QTest::qWait(100);
+    // Nothing was left behind to answer later.
+    QCOMPARE(sink.children().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestNotifier)

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 // The "open with" chooser through the desktop portal, on a private bus with a fake portal.
 class TestOpenWithPortal : public QObject
 {
@@ -23,6 +25,23 @@ private:
     PrivateBus m_bus;
 };
 
+namespace {
+
+// The portal's answer to the question asked at the start has been taken: the call's watcher,
+// a child of the facility, goes once it has (within the call's own time limit of 5 s).
+bool answerTaken(const OpenWithPortal &openWith)
+{
+    const auto asking = [&openWith] {
+        const QList<QObject *> children = openWith.findChildren<QObject *>(Qt::FindDirectChildrenOnly);
+        return std::any_of(children.cbegin(), children.cend(),
+            [](const QObject *child) { return child->inherits("QDBusPendingCallWatcher"); });
+    };
+    // Asked at the start, answered no sooner than the event loop runs.
+    return asking() && QTest::qWaitFor([&] { return !asking(); }, 20000);
+}
+
+} // namespace
+
 void TestOpenWithPortal::initTestCase()
 {
     if (!m_bus.start())
@@ -35,8 +54,8 @@ void TestOpenWithPortal::noPortal()
 {
     OpenWithPortal openWith;
     QSignalSpy changed(&openWith, &OpenWith::availableChanged);
-    // The bus says at once that nobody owns the name; nothing changes.
-    QTest::qWait(300);
+    // The bus says that nobody owns the name; once that answer is taken, nothing has changed.
+    QVERIFY(answerTaken(openWith));
     QVERIFY(!openWith.available());
     QCOMPARE(changed.count(), 0);
     QVERIFY(!openWith.openFile(QStringLiteral("/nonexistent")));
@@ -47,7 +66,7 @@ void TestOpenWithPortal::portalWithoutOpenUri()
     FakeOpenUriPortal portal;
     QVERIFY(portal.start(m_bus.address(), false));
     OpenWithPortal openWith;
-    QTest::qWait(300);
+    QVERIFY(answerTaken(openWith));
     QVERIFY(!openWith.available());
 }
 

@@ -9,5 +9,7 @@
 namespace FakeDconfWriter {
 
 void announce(const QString &busAddress, const QString &prefix, const QStringList &changes);
+// The name of the one connection every announcement goes out on, in order.
+QString connectionName();
 
 } // namespace FakeDconfWriter

@@ -42,6 +42,8 @@ public:
     bool inhibitable = false;
 
     bool inhibited() const { return m_inhibited; }
+    // The name of its connection, once started.
+    QString connectionName() const { return m_connectionName; }
     // Moves the Do Not Disturb switch and announces it with PropertiesChanged, as Plasma does.
     void setInhibited(bool inhibited);
 

@@ -38,6 +38,8 @@ public:
     void setUnresponsive(bool unresponsive);
 
     int reads() const;
+    // The name of its connection, once started.
+    QString connectionName() const { return m_connectionName; }
 
 private:
     friend class FakeSettingsAdaptor;

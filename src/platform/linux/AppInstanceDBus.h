@@ -38,6 +38,8 @@ public:
     void setLockPath(const QString &path) { m_lockPath = path; }
     // How long a later launch waits for the running one to take its links.
     void setForwardTimeout(int milliseconds) { m_forwardTimeoutMs = milliseconds; }
+    // The name of its own bus connection, when it was given a bus (tests).
+    QString connectionName() const { return m_connectionName; }
 
     static const QString serviceName;
     static const QString objectPath;

@@ -201,8 +201,14 @@ void DesktopQuietLinux::readGsettings()
         if (error == QProcess::FailedToStart)
             done(std::nullopt);
     });
-    // A gsettings that hangs counts as one that had nothing to say.
-    QTimer::singleShot(timeoutMs, m_gsettings, [this, done, process = m_gsettings] {
+    // The first answer does not wait past timeoutMs for it: until it answers, it had nothing to
+    // say. Its answer is still taken when it comes (a loaded machine at login is slow to start
+    // one); one that has not answered in lateMs hangs, and counts as having nothing to say.
+    QTimer::singleShot(timeoutMs, m_gsettings, [this, process = m_gsettings] {
+        if (m_gsettings == process && m_bannersPending)
+            bannersRead(std::nullopt);
+    });
+    QTimer::singleShot(lateMs, m_gsettings, [this, done, process = m_gsettings] {
         if (m_gsettings != process)
             return;
         m_gsettings->kill();

@@ -19,7 +19,8 @@ class QProcess;
 //   (org.freedesktop.Notifications), followed through PropertiesChanged and read again when
 //   a server appears. The server is never started for this.
 //
-// Nothing here waits: every call is sent with a time limit and answered from the event loop.
+// Nothing here waits: every call is sent with a time limit and answered from the event loop. A
+// `gsettings` slower than the first answer (timeoutMs) is still heard when it answers.
 class DesktopQuietLinux : public DesktopQuiet
 {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
 
     std::optional<bool> quiet() const override { return m_quiet; }
     bool isReady() const override { return m_ready; }
+    // Whether a gsettings reading is under way or asked for again (tests).
+    bool reading() const { return m_gsettings || m_readAgain; }
+    // The name of its own bus connection, when it was given a bus (tests).
+    QString connectionName() const { return m_connectionName; }
 
     // GNOME's banner switch from a portal value or `gsettings get` output: a boolean, or its
     // name as text; none for anything else.
@@ -38,8 +43,11 @@ public:
     // Both desktops' answers as one: quiet when either says so, none when neither is known.
     static std::optional<bool> combine(std::optional<bool> banners, std::optional<bool> inhibited);
 
-    // How long any one call or `gsettings` may take before it counts as unanswered.
+    // How long any one call may take before it counts as unanswered, and how long the first
+    // answer waits for `gsettings`.
     static constexpr int timeoutMs = 1000;
+    // How long a `gsettings` may take before it counts as one that hangs and is stopped.
+    static constexpr int lateMs = 30000;
 
 private:
     friend class DesktopQuietListener;

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <iterator>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -43,6 +45,80 @@ int msLeft(Clock::time_point deadline)
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? int(left) : 0;
 }
+
+// The processor time the process has used so far; nothing where it cannot be read.
+std::optional<std::chrono::nanoseconds> processorTime(pid_t pid)
+{
+    clockid_t clock = 0;
+    struct timespec used = {};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0)
+        return std::nullopt;
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// Whether the process is waiting for something other than a processor (asleep on a pipe, a
+// lock or a timer, in a disk's wait, stopped): the state in /proc/<pid>/stat is neither running
+// nor ready to run. Nothing where it cannot be read.
+std::optional<bool> waitingForOtherThanAProcessor(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return std::nullopt;
+    text[n] = '\0';
+    // The name in parentheses may hold anything; the state follows the last ')'.
+    const char *after = std::strrchr(text, ')');
+    if (!after || after[1] != ' ' || after[2] == '\0')
+        return std::nullopt;
+    return after[2] != 'R';
+}
+
+// A request's time as the helper lives it: the processor time it used, and the time it spent
+// waiting for anything but a processor (looked at each time the time is asked for, which is at
+// least every 50 ms while an answer is awaited). The time it waited, ready, for a processor,
+// which a loaded machine takes and its work does not, is left out. Where the kernel does not
+// tell, every moment counts.
+class HelperTime
+{
+public:
+    explicit HelperTime(pid_t pid)
+        : m_pid(pid)
+        , m_start(Clock::now())
+        , m_lastLook(m_start)
+        , m_processorAtStart(processorTime(pid))
+    { }
+
+    std::chrono::nanoseconds spent()
+    {
+        const Clock::time_point now = Clock::now();
+        const std::optional<std::chrono::nanoseconds> processor = processorTime(m_pid);
+        const std::optional<bool> waiting = waitingForOtherThanAProcessor(m_pid);
+        if (!m_processorAtStart || !processor || !waiting)
+            m_wall = true;
+        if (m_wall)
+            return now - m_start;
+        // Since the last look, counted as the helper is now: a helper that went to sleep a
+        // moment ago has its step counted whole, one that just woke up loses it.
+        if (*waiting)
+            m_waited += now - m_lastLook;
+        m_lastLook = now;
+        return *processor - *m_processorAtStart + m_waited;
+    }
+
+private:
+    pid_t m_pid;
+    Clock::time_point m_start;
+    Clock::time_point m_lastLook;
+    std::optional<std::chrono::nanoseconds> m_processorAtStart;
+    std::chrono::nanoseconds m_waited { 0 };
+    bool m_wall = false;
+};
 
 // Collects a killed child's exit. SIGKILL ends a process at once unless it is inside the kernel
 // (a disk that does not answer); then a thread of its own waits for it, never the caller.
@@ -292,7 +368,8 @@ std::optional<QByteArray> HelperProcess::exchange(
         m_ready = true;
     }
     allowNextRequest();
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
+    HelperTime helperTime(m_pid);
+    const auto budget = std::chrono::milliseconds(budgetMs);
     const auto fail = [this](Failure why) -> std::optional<QByteArray> {
         stop();
         m_failure = why;
@@ -303,11 +380,11 @@ std::optional<QByteArray> HelperProcess::exchange(
         for (;;) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 return Failure::canceled;
-            const int left = msLeft(deadline);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(budget - helperTime.spent()).count();
             if (left <= 0)
                 return Failure::late;
             struct pollfd ready = { m_socket, events, 0 };
-            const int n = ::poll(&ready, 1, std::min(left, 50));
+            const int n = ::poll(&ready, 1, int(std::min<qint64>(left, 50)));
             if (n < 0 && errno != EINTR)
                 return Failure::ended;
             if (n > 0)

@@ -62,9 +62,11 @@ public:
         canceled // `cancel` was set while waiting: killed
     };
 
-    // Sends one request and waits at most budgetMs for its answer (after a new helper said it
-    // is ready). On a failure the helper is killed (the next request starts a new one) and
-    // failure() says why.
+    // Sends one request and waits for its answer while the helper has spent at most budgetMs on
+    // it (after a new helper said it is ready): the processor time it used and the time it waited
+    // for anything else, but not the time it waited for a processor, so a loaded machine does not
+    // spend the budget of a helper at work. On a failure the helper is killed (the next request
+    // starts a new one) and failure() says why.
     std::optional<QByteArray> exchange(
         const QByteArray &request, int budgetMs, const std::atomic_bool *cancel = nullptr);
     Failure failure() const

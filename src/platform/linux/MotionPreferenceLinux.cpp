@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -92,6 +93,12 @@ MotionPreferenceLinux::~MotionPreferenceLinux()
     m_listener = nullptr;
     if (!m_connectionName.isEmpty())
         QDBusConnection::disconnectFromBus(m_connectionName);
+    // A gsettings still late is stopped, not heard.
+    if (m_lateGsettings) {
+        m_lateGsettings->disconnect(this);
+        m_lateGsettings->kill();
+        m_lateGsettings->waitForFinished(timeoutMs);
+    }
 }
 
 bool MotionPreferenceLinux::readPortal()
@@ -130,16 +137,25 @@ void MotionPreferenceLinux::readDesktopFiles()
 {
     const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
     if (!gsettings.isEmpty()) {
-        QProcess process;
-        process.start(gsettings,
+        auto *process = new QProcess(this);
+        process->start(gsettings,
             { QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
                 QStringLiteral("enable-animations") });
-        if (process.waitForFinished(timeoutMs)) {
-            if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-                m_animationsEnabled = parseGsettingsBool(process.readAllStandardOutput());
-        } else if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(timeoutMs);
+        if (process->waitForFinished(timeoutMs) || process->state() == QProcess::NotRunning) {
+            takeGsettings(*process);
+            delete process;
+        } else {
+            // Not waited for any longer, but heard when it answers; stopped after lateMs. A
+            // process stopped so ends too, and so does one that goes with this object.
+            m_lateGsettings = process;
+            connect(process, &QProcess::finished, this, [this, process] {
+                m_lateGsettings = nullptr;
+                if (!m_gnomeAnnounced)
+                    takeGsettings(*process);
+                process->deleteLater();
+                update();
+            });
+            QTimer::singleShot(lateMs - timeoutMs, process, [process] { process->kill(); });
         }
     }
 
@@ -160,11 +176,18 @@ void MotionPreferenceLinux::readDesktopFiles()
     }
 }
 
+void MotionPreferenceLinux::takeGsettings(QProcess &process)
+{
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        m_animationsEnabled = parseGsettingsBool(process.readAllStandardOutput());
+}
+
 void MotionPreferenceLinux::settingChanged(const QString &nameSpace, const QString &key, const QVariant &value)
 {
-    if (nameSpace == gnomeNamespace && key == gnomeKey)
+    if (nameSpace == gnomeNamespace && key == gnomeKey) {
         m_animationsEnabled = animationsEnabledFrom(value);
-    else if (nameSpace == kdeNamespace && key == kdeKey)
+        m_gnomeAnnounced = true;
+    } else if (nameSpace == kdeNamespace && key == kdeKey)
         m_animationFactor = animationFactorFrom(value);
     else
         return;

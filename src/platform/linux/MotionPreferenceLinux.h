@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QProcess;
 class SettingsPortalListener;
 
 // The desktop's animation setting. First the XDG settings portal: GNOME's
@@ -17,7 +18,9 @@ class SettingsPortalListener;
 // files for the KDE one. Either desktop asking for no animations is enough; nothing known
 // means motion as usual.
 //
-// Everything is read once when it is made, and no read waits longer than timeoutMs.
+// Everything is read once when it is made, and no read waits longer than timeoutMs. A gsettings
+// that has not answered by then (a loaded machine at login is slow to start one) is not waited
+// for but not dropped either: its answer is taken when it comes, up to lateMs after the start.
 class MotionPreferenceLinux : public MotionPreference
 {
     Q_OBJECT
@@ -31,6 +34,10 @@ public:
 
     // Whether the portal answered at start-up (else the desktops' own settings were read).
     bool readFromPortal() const { return m_fromPortal; }
+    // Whether every reading started has answered or was given up (tests).
+    bool settled() const { return !m_lateGsettings; }
+    // The name of its own bus connection, when it was given a bus (tests).
+    QString connectionName() const { return m_connectionName; }
 
     // "true" or "false" as `gsettings get` prints them; none for anything else.
     static std::optional<bool> parseGsettingsBool(const QByteArray &output);
@@ -42,6 +49,8 @@ public:
     static std::optional<double> animationFactorFrom(const QVariant &value);
 
     static constexpr int timeoutMs = 300;
+    // How long a gsettings that missed timeoutMs may still answer before it is stopped.
+    static constexpr int lateMs = 30000;
     // A kdeglobals file larger than this is not read.
     static constexpr qint64 maxKdeglobalsBytes = 256 * 1024;
 
@@ -50,6 +59,7 @@ private:
 
     bool readPortal();
     void readDesktopFiles();
+    void takeGsettings(QProcess &process);
     void settingChanged(const QString &nameSpace, const QString &key, const QVariant &value);
     void update();
 
@@ -57,6 +67,10 @@ private:
     SettingsPortalListener *m_listener = nullptr;
     std::optional<bool> m_animationsEnabled;
     std::optional<double> m_animationFactor;
+    // A gsettings still running after timeoutMs.
+    QProcess *m_lateGsettings = nullptr;
+    // The portal announced the GNOME key since the start: a late gsettings no longer decides.
+    bool m_gnomeAnnounced = false;
     bool m_fromPortal = false;
     bool m_reduce = false;
 };
