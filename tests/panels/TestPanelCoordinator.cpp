@@ -264,10 +264,11 @@ void TestPanelCoordinator::cardsNeverTakeTheKeyboard()
         QCOMPARE(windows.activated, QList<quint64>());
         rig.coordinator->showCapture(false);
         QTRY_VERIFY(rig.panel(Which::capture)->hasKeyboard());
-        // Closing capture gives the keyboard back to the window that had it.
+        // Closing capture gives the keyboard back to the window that had it, a loop turn after
+        // the panel is gone.
         rig.type(QString(), Qt::Key_Escape);
         QTRY_VERIFY(!rig.panel(Which::capture)->isVisible());
-        QCOMPARE(windows.activated, QList<quint64>({ 99 }));
+        QTRY_COMPARE(windows.activated, QList<quint64>({ 99 }));
     }
     FloatingPanel::setWindows(nullptr);
 }
