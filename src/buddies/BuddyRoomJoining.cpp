@@ -112,6 +112,13 @@ void BuddyRoom::startBrowsing()
 {
     m_browser = discovery()->browse(serviceType);
     ServiceBrowser *browser = m_browser.get();
+    // The places remembered rooms last proved our key at are resolved before a crowd of others.
+    QStringList remembered;
+    for (const TrustedBuddy &buddy : m_trust->buddies()) {
+        if (buddy.place && !remembered.contains(buddy.place->service))
+            remembered.append(buddy.place->service);
+    }
+    browser->preferNames(remembered);
     // The browser belongs to the room, so these connections end with it.
     connect(browser, &ServiceBrowser::resultsChanged, this, [this, browser] {
         if (m_browser.get() == browser)

@@ -239,6 +239,9 @@ private slots:
     void nearbyList_data();
     void nearbyList();
     void browsingFollowsRoleAndProblemLine();
+    // A crowd of advertisements is resolved a few at a time: every browser is told the service
+    // names remembered rooms last proved the key at, to resolve first.
+    void browserResolvesRememberedPlacesFirst();
     void joinByCode();
     void trustedJoinUsesTheKey();
     void joinChecksTheRoleAndAsksForTheCode();
@@ -365,6 +368,26 @@ void TestBuddyRoomJoining::browsingFollowsRoleAndProblemLine()
     quiet.setEnabled(true);
     quiet.updateBrowsing();
     QVERIFY(!quiet.isBrowsing());
+}
+
+void TestBuddyRoomJoining::browserResolvesRememberedPlacesFirst()
+{
+    JoiningGuest guest;
+    QCOMPARE(guest.discovery.browsers().constLast()->preferred(), QStringList());
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    guest.trust.remember(QStringLiteral("kim"), QStringLiteral("Kim"), rememberedKey);
+    guest.trust.remember(QStringLiteral("bo"), QStringLiteral("Bo"), rememberedKey);
+    guest.trust.rememberPlace(
+        QStringLiteral("kim"), RoomPlace { QStringLiteral("Kim's room"), QStringLiteral("10.23.0.3"), 4000 });
+    // A rejoin proves the key at the room's place, which is remembered; the browser made once
+    // the guest is out of the room again resolves both places first.
+    guest.joined(std::nullopt);
+    QCOMPARE(guest.room.role(), BuddyRole::joined(hostID, hostKeyless));
+    QVERIFY(!guest.room.isBrowsing());
+    guest.room.leave();
+    QVERIFY(guest.room.isBrowsing());
+    QCOMPARE(guest.discovery.browsers().constLast()->preferred(),
+        (QStringList { hostKeyless, QStringLiteral("Kim's room") }));
 }
 
 void TestBuddyRoomJoining::joinByCode()
@@ -679,9 +702,8 @@ void TestBuddyRoomJoining::triesEveryAddressOfTheRoom_data()
 {
     QTest::addColumn<bool>("trusted");
     QTest::addColumn<int>("fails");
-    const QList<QPair<const char *, Fails>> ways { { "refused", Fails::refused },
-        { "black-holed", Fails::blackHoled }, { "reached, silent", Fails::silent },
-        { "reached, hangs up", Fails::hangsUp } };
+    const QList<QPair<const char *, Fails>> ways { { "refused", Fails::refused }, { "black-holed", Fails::blackHoled },
+        { "reached, silent", Fails::silent }, { "reached, hangs up", Fails::hangsUp } };
     for (const auto &[name, way] : ways) {
         QTest::addRow("code, first address %s", name) << false << int(way);
         QTest::addRow("key, first address %s", name) << true << int(way);
@@ -869,7 +891,8 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
     for (int i = 0; i < lookAlikes; ++i) {
         const int machine = i % machines;
         DiscoveredService copy = at(lab,
-            QStringLiteral("10.9.") + QString::number(machine / 250) + QLatin1Char('.') + QString::number(machine % 250 + 1),
+            QStringLiteral("10.9.") + QString::number(machine / 250) + QLatin1Char('.')
+                + QString::number(machine % 250 + 1),
             QStringLiteral("Lab #") + QString::number(i + 2));
         copy.port = quint16(5000 + i);
         crowd.append(copy);
@@ -906,7 +929,8 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
         guest.tick();
     }
     const qint64 tookMs = clicked.msecsTo(guest.clock.now());
-    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
+        qPrintable(guest.room.problem().value_or(QString())));
     QVERIFY2(tookMs < 3000, qPrintable(QString::number(tookMs)));
     QVERIFY2(mostOpen <= BuddyRoom::openAtOnce, qPrintable(QString::number(mostOpen)));
     // The room is dialled once, and first where it proved the key before (or shares the address
@@ -984,14 +1008,14 @@ void TestBuddyRoomJoining::noAddressAnswers_data()
     QTest::addColumn<int>("lookAlikes");
     QTest::addColumn<QString>("problem");
     const QString unreachable = QStringLiteral("Couldn't reach Lab's room.");
-    QTest::newRow("neither address reached") << QList { int(Fails::blackHoled), int(Fails::refused) } << 0
-                                             << unreachable;
+    QTest::newRow("neither address reached")
+        << QList { int(Fails::blackHoled), int(Fails::refused) } << 0 << unreachable;
     // Reached, then cut or silent: a room busy with a flood ends seats that way.
     QTest::newRow("one refused, one hangs up") << QList { int(Fails::refused), int(Fails::hangsUp) } << 0 << noAnswer;
     QTest::newRow("both silent") << QList { int(Fails::silent), int(Fails::silent) } << 0 << noAnswer;
     // However many places carry the id, the join has a bound.
-    QTest::newRow("a hundred silent look-alikes") << QList { int(Fails::silent), int(Fails::silent) } << 100
-                                                  << noAnswer;
+    QTest::newRow("a hundred silent look-alikes")
+        << QList { int(Fails::silent), int(Fails::silent) } << 100 << noAnswer;
 }
 
 void TestBuddyRoomJoining::noAddressAnswers()
@@ -1004,7 +1028,8 @@ void TestBuddyRoomJoining::noAddressAnswers()
     const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
     QList<DiscoveredService> results { at(lab, QStringLiteral("::1")), at(lab, QStringLiteral("127.0.0.1")) };
     for (int i = 0; i < lookAlikes; ++i)
-        results.append(at(lab, QStringLiteral("127.0.1.") + QString::number(i), QStringLiteral("Lab #") + QString::number(i + 2)));
+        results.append(
+            at(lab, QStringLiteral("127.0.1.") + QString::number(i), QStringLiteral("Lab #") + QString::number(i + 2)));
     guest.discovery.setResults(results);
 
     const QDateTime clicked = guest.clock.now();
