@@ -268,7 +268,9 @@ private:
         QByteArray nonce;
         // The key exchange: SPAKE2 with the typed code, or X25519 with the remembered key.
         std::shared_ptr<BuddyExchange> exchange;
-        QDateTime startedAt;
+        // On the clock's elapsedMs(), as every time of a join, so that a wall clock set back
+        // never lengthens one.
+        qint64 startedMs = 0;
         // The connection was made (the hello went out).
         bool connected = false;
         // Its place in the join's order (joinOrder): the most plausible first.
@@ -298,7 +300,7 @@ private:
         NearbyRoom room;
         bool pairing = false;
         std::optional<QString> code;
-        QDateTime startedAt;
+        qint64 startedMs = 0;
         // Set by a denial or by giving up, so that the end of the link adds no line of its own.
         bool denied = false;
         // A rejoin: the host proved it holds the remembered key (in its challenge).
@@ -317,7 +319,7 @@ private:
         QHash<BuddyLink *, ClientAttempt> attempts;
         // Addresses cut without a word, to be tried again from a time on; and how often each was,
         // by place (address and port).
-        QList<QPair<NearbyPlace, QDateTime>> again;
+        QList<QPair<NearbyPlace, qint64>> again;
         QHash<QString, int> cuts;
         // The address that answered (a challenge that proved the key, or a pairing's): the join
         // goes on there alone, on m_hostLink.
@@ -350,10 +352,10 @@ private:
     // Connects to the next untried address and sends the hello once the connection is up.
     void startAttempt();
     // Starts as many untried addresses as the bounds on dialling and on open connections allow.
-    void dialDue(const QDateTime &now);
+    void dialDue();
     // Starts the next address when it is due, ends the ones past their time and gives up a
     // join past its bound. From the heartbeat and from a timer of the join's own.
-    void advanceJoin(const QDateTime &now);
+    void advanceJoin();
     // An address of the join ended before it answered: the next one is tried at once; after the
     // last the user is told.
     void attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<BuddyDenial> denial = std::nullopt);

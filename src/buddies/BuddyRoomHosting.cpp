@@ -245,7 +245,7 @@ void BuddyRoom::accept(BuddyConnection *connection)
         delete connection;
         return;
     }
-    auto *link = new BuddyLink(connection, now(), this);
+    auto *link = new BuddyLink(connection, m_clock->elapsedMs(), this);
     link->onMessage
         = [this](BuddyLink *from, const BuddyMessage &message, bool sealed) { hostReceived(from, message, sealed); };
     link->onUnreadable = [this](BuddyLink *from) { hostUnreadable(from); };
@@ -514,7 +514,7 @@ void BuddyRoom::tickHosting(const QDateTime &now)
     if (!m_members.isEmpty()) {
         const QList<BuddyLink *> members = m_members.values();
         for (BuddyLink *link : members) {
-            if (link->lastHeard().msecsTo(now) > silenceLimitMs && !link->isClosed())
+            if (m_clock->elapsedMs() - link->lastHeardMs() > silenceLimitMs && !link->isClosed())
                 link->close();
         }
     }
@@ -536,7 +536,7 @@ void BuddyRoom::tickHosting(const QDateTime &now)
 
 void BuddyRoom::hostReceived(BuddyLink *link, const BuddyMessage &message, bool sealed)
 {
-    link->setLastHeard(now());
+    link->setLastHeardMs(m_clock->elapsedMs());
     const auto record = m_pending.find(link);
     if (record == m_pending.end()) {
         hostRelay(link, message, sealed);

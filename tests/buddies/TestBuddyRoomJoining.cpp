@@ -62,7 +62,7 @@ struct HostEnd
     explicit HostEnd(FakeBuddyConnection *guestSide)
         : guest(guestSide)
         , connection(new FakeBuddyConnection)
-        , link(std::make_unique<BuddyLink>(connection, start))
+        , link(std::make_unique<BuddyLink>(connection, 0))
     {
         link->onMessage = [this](BuddyLink *, const BuddyMessage &message, bool sealed) {
             heard.append({ message, sealed });
@@ -252,6 +252,10 @@ private slots:
     void badHandshakeEndsTheJoin_data();
     void badHandshakeEndsTheJoin();
     void joinGivesUpAfterTenSeconds();
+    // The guest's waits are measured on a clock that only goes forward: the wall clock set back
+    // an hour lengthens neither a join nor the host's silence.
+    void guestWaitsOutlastTheWallClockSetBack_data();
+    void guestWaitsOutlastTheWallClockSetBack();
     void triesEveryAddressOfTheRoom_data();
     void triesEveryAddressOfTheRoom();
     void silentPlacesCostLittle();
@@ -671,6 +675,42 @@ void TestBuddyRoomJoining::joinGivesUpAfterTenSeconds()
     QVERIFY(guest.room.role() == BuddyRole::off());
     QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Couldn't reach Lab's room.")));
     QVERIFY(guest.connections.constFirst()->cancelled);
+}
+
+void TestBuddyRoomJoining::guestWaitsOutlastTheWallClockSetBack_data()
+{
+    QTest::addColumn<bool>("joined");
+    QTest::addColumn<qint64>("limitMs");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("a rejoin's address that never answers")
+        << false << BuddyRoom::placeLimitMs << QStringLiteral("Couldn't reach Lab's room.");
+    QTest::newRow("the host's silence") << true << qint64(45 * 1000)
+                                        << QStringLiteral("Lost Lab's room. I'll rejoin when it's back.");
+}
+
+void TestBuddyRoomJoining::guestWaitsOutlastTheWallClockSetBack()
+{
+    QFETCH(bool, joined);
+    QFETCH(qint64, limitMs);
+    QFETCH(QString, problem);
+    JoiningGuest guest;
+    if (joined) {
+        guest.joined();
+        // Not listed any more, else it would be rejoined at once.
+        guest.discovery.setResults({});
+    } else {
+        guest.trust.remember(hostID, hostKeyless, rememberedKey);
+        guest.room.join(guest.list());
+    }
+    guest.clock.advance(-3600);
+    guest.tick();
+    guest.advance(limitMs);
+    guest.tick();
+    QVERIFY(guest.room.role().kind != BuddyRole::Kind::off);
+    guest.advance(1);
+    guest.tick();
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(), std::optional<QString>(problem));
 }
 
 namespace {
@@ -1365,7 +1405,7 @@ void TestBuddyRoomJoining::overLoopback()
     const QByteArray hostNonce(16, '\x5a');
     std::optional<BuddyExchange> exchange;
     QObject::connect(listener.get(), &BuddyListener::incoming, listener.get(), [&](BuddyConnection *connection) {
-        auto *link = new BuddyLink(connection, start, listener.get());
+        auto *link = new BuddyLink(connection, 0, listener.get());
         hostSide = link;
         link->onMessage = [&](BuddyLink *from, const BuddyMessage &message, bool) {
             if (const auto *hello = message.as<BuddyMessage::Hello>()) {
