@@ -248,10 +248,14 @@ public:
     // most openAtOnce connections open in all (each is a file descriptor). An address that has
     // not answered in its first moments makes way for the next one but stays open while it may
     // still answer, until its time is up or the open ones are too many, when the oldest of them
-    // is let go and tried once more later. So a crowd of places that never answer costs little.
-    // The whole join has a bound of its own.
+    // is let go and tried once more later. An address's first moments are nextPlaceAfterMs from
+    // its dial, or silentAfterMs from its connection when that came sooner: a room answers a
+    // hello within a round trip, so a place that took the connection and says nothing costs
+    // the join little more than the time to connect. So a crowd of places that never answer
+    // costs little. The whole join has a bound of its own.
     static constexpr qint64 placeLimitMs = 10 * 1000;
     static constexpr qint64 nextPlaceAfterMs = 250;
+    static constexpr qint64 silentAfterMs = 50;
     static constexpr qint64 joinLimitMs = 20 * 1000;
     static constexpr int dialsAtOnce = 128;
     static constexpr int openAtOnce = 256;
@@ -271,8 +275,9 @@ private:
         // On the clock's elapsedMs(), as every time of a join, so that a wall clock set back
         // never lengthens one.
         qint64 startedMs = 0;
-        // The connection was made (the hello went out).
+        // The connection was made (the hello went out), and when (elapsedMs()).
         bool connected = false;
+        qint64 connectedMs = 0;
         // Its place in the join's order (joinOrder): the most plausible first.
         qsizetype rank = 0;
     };
@@ -308,6 +313,9 @@ private:
         // The first address is being tried alone (until it fails or its first moments pass).
         bool alone = true;
         bool dialled = false;
+        // The earliest time a wake of the join is set for (elapsedMs()), so that a crowd of
+        // connections coming up sets few timers.
+        std::optional<qint64> wakeMs;
         // Addresses let go while still silent to make room for others, by place (address and
         // port): each is tried once more.
         QSet<QString> madeWay;
@@ -353,6 +361,10 @@ private:
     void startAttempt();
     // Starts as many untried addresses as the bounds on dialling and on open connections allow.
     void dialDue();
+    // Whether an address of the join is still in its first moments.
+    static bool inFirstMoments(const ClientAttempt &attempt, qint64 nowMs);
+    // Advances the join in `afterMs`, unless a wake is already set for that time or sooner.
+    void wakeJoinIn(qint64 afterMs);
     // Starts the next address when it is due, ends the ones past their time and gives up a
     // join past its bound. From the heartbeat and from a timer of the join's own.
     void advanceJoin();

@@ -292,6 +292,27 @@ QList<NearbyPlace> BuddyRoom::joinOrder(const QList<NearbyPlace> &places, const 
     return ordered;
 }
 
+bool BuddyRoom::inFirstMoments(const ClientAttempt &attempt, qint64 nowMs)
+{
+    return nowMs - attempt.startedMs < nextPlaceAfterMs
+        && (!attempt.connected || nowMs - attempt.connectedMs < silentAfterMs);
+}
+
+void BuddyRoom::wakeJoinIn(qint64 afterMs)
+{
+    if (!m_client)
+        return;
+    const qint64 at = m_clock->elapsedMs() + afterMs;
+    const qint64 now = m_clock->elapsedMs();
+    if (m_client->wakeMs && *m_client->wakeMs >= now && *m_client->wakeMs <= at)
+        return;
+    m_client->wakeMs = at;
+    QTimer::singleShot(afterMs + 5, Qt::PreciseTimer, this, [this] {
+        if (m_role.kind == BuddyRole::Kind::joining)
+            advanceJoin();
+    });
+}
+
 void BuddyRoom::dialDue()
 {
     const qint64 now = m_clock->elapsedMs();
@@ -300,12 +321,11 @@ void BuddyRoom::dialDue()
     // Connections in their first moments; the first address has a moment alone.
     qsizetype fresh = 0;
     for (const ClientAttempt &attempt : std::as_const(m_client->attempts)) {
-        if (now - attempt.startedMs < nextPlaceAfterMs)
+        if (inFirstMoments(attempt, now))
             ++fresh;
     }
     if (fresh == 0 && m_client->dialled)
         m_client->alone = false;
-    bool started = false;
     while (m_client && !m_client->untried.isEmpty() && !m_client->denied && !m_client->chosen) {
         if (fresh >= (m_client->alone ? 1 : dialsAtOnce))
             break;
@@ -319,7 +339,7 @@ void BuddyRoom::dialDue()
             BuddyLink *oldest = nullptr;
             qsizetype oldestRank = -1;
             for (auto it = m_client->attempts.cbegin(); it != m_client->attempts.cend(); ++it) {
-                if (now - it->startedMs >= nextPlaceAfterMs && it->rank > oldestRank) {
+                if (!inFirstMoments(*it, now) && it->rank > oldestRank) {
                     oldest = it.key();
                     oldestRank = it->rank;
                 }
@@ -339,15 +359,22 @@ void BuddyRoom::dialDue()
         }
         startAttempt();
         ++fresh;
-        started = true;
     }
-    // The next ones go once these have had their moment.
-    if (started && m_client && !m_client->untried.isEmpty()) {
-        QTimer::singleShot(nextPlaceAfterMs + 5, Qt::PreciseTimer, this, [this] {
-            if (m_role.kind == BuddyRole::Kind::joining)
-                advanceJoin();
-        });
+    // The next ones go once the first of these has had its moment.
+    if (!m_client || m_client->untried.isEmpty() || m_client->denied || m_client->chosen)
+        return;
+    const qint64 at = m_clock->elapsedMs();
+    std::optional<qint64> firstEnd;
+    for (const ClientAttempt &attempt : std::as_const(m_client->attempts)) {
+        if (!inFirstMoments(attempt, at))
+            continue;
+        qint64 end = attempt.startedMs + nextPlaceAfterMs;
+        if (attempt.connected)
+            end = std::min(end, attempt.connectedMs + silentAfterMs);
+        firstEnd = firstEnd ? std::min(*firstEnd, end) : end;
     }
+    if (firstEnd)
+        wakeJoinIn(std::max<qint64>(0, *firstEnd - at));
 }
 
 void BuddyRoom::startAttempt()
@@ -388,8 +415,14 @@ void BuddyRoom::startAttempt()
     m_client->attempts.insert(link, attempt);
     const QPointer<BuddyRoom> self(this);
     link->onReady = [self, hello](BuddyLink *ready) {
-        if (self && self->m_client && self->m_client->attempts.contains(ready))
-            self->m_client->attempts[ready].connected = true;
+        if (self && self->m_client && self->m_client->attempts.contains(ready)) {
+            ClientAttempt &attempt = self->m_client->attempts[ready];
+            attempt.connected = true;
+            attempt.connectedMs = self->m_clock->elapsedMs();
+            // Silent this long, it makes way for the next address.
+            if (!self->m_client->untried.isEmpty())
+                self->wakeJoinIn(silentAfterMs);
+        }
         ready->send(hello);
     };
     link->onMessage = [self](BuddyLink *from, const BuddyMessage &message, bool sealed) {

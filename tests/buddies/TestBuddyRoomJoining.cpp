@@ -258,6 +258,7 @@ private slots:
     void guestWaitsOutlastTheWallClockSetBack();
     void triesEveryAddressOfTheRoom_data();
     void triesEveryAddressOfTheRoom();
+    void silentPlacesCostLittle_data();
     void silentPlacesCostLittle();
     void cutAddressIsTriedAgain();
     void crowdOfLookAlikesCostsTheRealRoomLittle_data();
@@ -795,11 +796,22 @@ void TestBuddyRoomJoining::triesEveryAddressOfTheRoom()
     QVERIFY(guest.room.role().kind == BuddyRole::Kind::joined);
 }
 
+void TestBuddyRoomJoining::silentPlacesCostLittle_data()
+{
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<qint64>("momentMs");
+    // A room answers a hello within a round trip: a place that took the connection and says
+    // nothing has the shorter moment.
+    QTest::newRow("taking the connection") << true << BuddyRoom::silentAfterMs;
+    QTest::newRow("never taking it") << false << BuddyRoom::nextPlaceAfterMs;
+}
+
 void TestBuddyRoomJoining::silentPlacesCostLittle()
 {
-    // Three look-alikes that take the connection and never say a word, listed before the real
-    // room: a one-click rejoin reaches the real one after a short moment, not after each one's
-    // time limit.
+    QFETCH(bool, connects);
+    QFETCH(qint64, momentMs);
+    // Three look-alikes that never say a word, listed before the real room: a one-click rejoin
+    // reaches the real one after a short moment, not after each one's time limit.
     JoiningGuest guest;
     guest.trust.remember(hostID, hostKeyless, rememberedKey);
     const DiscoveredService real = service(hostID, hostKeyless, hostKeyless);
@@ -813,15 +825,17 @@ void TestBuddyRoomJoining::silentPlacesCostLittle()
     guest.room.join(guest.room.nearby().constFirst());
     const QStringList places { QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.4"),
         QStringLiteral("127.0.0.1") };
-    // The heartbeat's clock moves in small steps; each silent place connects and says nothing.
+    // The heartbeat's clock moves in small steps; each silent place connects (or not) and says
+    // nothing.
     while (guest.dialled.size() < places.size() && clicked.msecsTo(guest.clock.now()) < BuddyRoom::placeLimitMs) {
-        guest.connections.constLast()->becomeReady();
+        if (connects && guest.connections.constLast()->writes.isEmpty())
+            guest.connections.constLast()->becomeReady();
         guest.advance(10);
         guest.tick();
     }
     QCOMPARE(dialledAddresses(guest.dialled), places);
     // The first has a moment alone; the others go side by side.
-    QCOMPARE(clicked.msecsTo(guest.clock.now()), BuddyRoom::nextPlaceAfterMs);
+    QCOMPARE(clicked.msecsTo(guest.clock.now()), momentMs);
 
     HostEnd &host = guest.host();
     host.challenge(host.open(), rememberedKey);
@@ -971,7 +985,10 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
     const qint64 tookMs = clicked.msecsTo(guest.clock.now());
     QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
         qPrintable(guest.room.problem().value_or(QString())));
-    QVERIFY2(tookMs < 3000, qPrintable(QString::number(tookMs)));
+    // Look-alikes that take the connection and say nothing cost little more than the time to
+    // connect: the real room past a thousand of them within half a second. Those that never take
+    // it have their whole first moments.
+    QVERIFY2(tookMs < (blackHoled ? 3000 : 500), qPrintable(QString::number(tookMs)));
     QVERIFY2(mostOpen <= BuddyRoom::openAtOnce, qPrintable(QString::number(mostOpen)));
     // The room is dialled once, and first where it proved the key before (or shares the address
     // that did, or its name).
