@@ -455,10 +455,15 @@ public:
     static constexpr qint64 floodQuietMs = 30 * 1000;
     // Meanwhile at most this many pairing hellos a second in the whole room get a challenge
     // (each costs a key exchange on the curve), and at most floodPairingsPerAddressPerSecond
-    // of them from one address, so that a flood from a few addresses leaves turns to a code typed
-    // from another; the rest are asked to try again in a moment. Rejoins are not counted.
+    // of them from one address; the rest are asked to try again in a moment. Rejoins are not
+    // counted. Addresses asked to wait within the last floodingAddressMs share all but
+    // floodPairingsKeptPerSecond of the turns, which are kept for addresses that were not: so a
+    // flood from any number of addresses that keep sending leaves turns to a code typed from
+    // another.
     static constexpr int floodPairingsPerSecond = 8;
     static constexpr int floodPairingsPerAddressPerSecond = 2;
+    static constexpr int floodPairingsKeptPerSecond = 2;
+    static constexpr qint64 floodingAddressMs = 10 * 1000;
     // Last words waiting to leave at once; past this the oldest is cut.
     static constexpr int retiringLimit = 256;
     // Wrong codes from one address (an IPv6 one by its /64) before that address is paused.
@@ -648,6 +653,11 @@ private:
     QDateTime m_pairingTurnsSince;
     int m_pairingTurns = 0;
     QHash<QString, int> m_pairingTurnsBy;
+    // Turns taken in that second by addresses asked to wait lately.
+    int m_pairingTurnsFlooding = 0;
+    // When each address was last asked to wait for a pairing turn (elapsedMs()); at most
+    // pauseTableLimit addresses, those of the last floodingAddressMs.
+    QHash<QString, qint64> m_pairingWaited;
     // A check of the retiring set is queued (the heartbeat may not be running).
     bool m_retireCheckQueued = false;
 
