@@ -449,21 +449,22 @@ private:
         Q_UNUSED(resolver);
         // Answered or failed, the resolver goes at once and the next advertisement takes its
         // place. A resolved advertisement is read once: a room that changes is withdrawn and
-        // advertised again, which the browser hears as a new one.
-        self->release(*item);
-        if (event == AVAHI_RESOLVER_FAILURE) {
-            self->retryLater(*item);
-            self->resolveDue();
-            return;
+        // advertised again, which the browser hears as a new one. What it answered is read
+        // before the resolver goes.
+        std::optional<DiscoveredService> found;
+        if (event != AVAHI_RESOLVER_FAILURE) {
+            found.emplace();
+            found->endpoint = item->endpoint;
+            found->hostName = QString::fromUtf8(hostName);
+            found->address = scopedAddress(address, interface);
+            found->port = port;
+            found->txt = TxtRecord::parse(entriesOf(txt));
         }
+        self->release(*item);
+        if (!found)
+            self->retryLater(*item);
         self->resolveDue();
-        DiscoveredService found;
-        found.endpoint = item->endpoint;
-        found.hostName = QString::fromUtf8(hostName);
-        found.address = scopedAddress(address, interface);
-        found.port = port;
-        found.txt = TxtRecord::parse(entriesOf(txt));
-        if (item->result == found)
+        if (!found || item->result == found)
             return;
         item->result = found;
         emit self->resultsChanged();
