@@ -372,8 +372,8 @@ private:
             m_retry.start(resolveRetryMs);
     }
 
-    // The item's resolver is done with (it answered or failed), from inside its own callback,
-    // where Avahi allows freeing it.
+    // The item's resolver is let go: it answered or failed (Avahi allows freeing it inside its
+    // own callback), or its service went.
     void release(Item &item)
     {
         if (!item.resolver)
