@@ -380,6 +380,8 @@ BENCHMARK(pairingDuringFlood)
     ->Args({ 3, 0 })
     ->Args({ 4, 0 })
     ->Args({ 8, 0 })
+    ->Args({ 8, 50 })
+    ->Args({ 64, 0 })
     ->UseManualTime()
     ->Iterations(6)
     ->Unit(benchmark::kMillisecond);

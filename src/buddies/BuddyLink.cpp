@@ -9,10 +9,10 @@
 #include <QThread>
 #include <QtEndian>
 
-BuddyLink::BuddyLink(BuddyConnection *connection, const QDateTime &now, QObject *parent)
+BuddyLink::BuddyLink(BuddyConnection *connection, qint64 nowMs, QObject *parent)
     : QObject(parent)
     , m_connection(connection)
-    , m_lastHeard(now)
+    , m_lastHeardMs(nowMs)
 {
     connection->setParent(this);
     connect(connection, &BuddyConnection::ready, this, [this] {

@@ -24,8 +24,8 @@ class BuddyLink : public QObject
     Q_OBJECT
 
 public:
-    // Takes over the connection, which must not be started yet. `now` is the first lastHeard.
-    BuddyLink(BuddyConnection *connection, const QDateTime &now, QObject *parent = nullptr);
+    // Takes over the connection, which must not be started yet. `nowMs` is the first lastHeardMs.
+    BuddyLink(BuddyConnection *connection, qint64 nowMs, QObject *parent = nullptr);
     ~BuddyLink() override;
 
     // The most a plain frame (hello, challenge, denied) may carry. A longer one is refused from
@@ -66,9 +66,10 @@ public:
     void setKeys(const BuddyKeys &keys) { m_keys = keys; }
     const std::optional<QString> &peerID() const { return m_peerID; }
     void setPeerID(const QString &id) { m_peerID = id; }
-    // When the room last accepted a message from this link; the link never sets it itself.
-    const QDateTime &lastHeard() const { return m_lastHeard; }
-    void setLastHeard(const QDateTime &when) { m_lastHeard = when; }
+    // When the room last accepted a message from this link, on its clock's elapsedMs(), so that
+    // a wall clock set back never lengthens a silence; the link never sets it itself.
+    qint64 lastHeardMs() const { return m_lastHeardMs; }
+    void setLastHeardMs(qint64 whenMs) { m_lastHeardMs = whenMs; }
 
     bool isClosing() const { return m_closing; }
     bool isClosed() const { return m_closed; }
@@ -91,7 +92,7 @@ private:
     QPointer<BuddyConnection> m_connection;
     std::optional<BuddyKeys> m_keys;
     std::optional<QString> m_peerID;
-    QDateTime m_lastHeard;
+    qint64 m_lastHeardMs = 0;
     QByteArray m_buffer;
     quint64 m_sendSeq = 0;
     quint64 m_receiveSeq = 0;

@@ -248,10 +248,14 @@ public:
     // most openAtOnce connections open in all (each is a file descriptor). An address that has
     // not answered in its first moments makes way for the next one but stays open while it may
     // still answer, until its time is up or the open ones are too many, when the oldest of them
-    // is let go and tried once more later. So a crowd of places that never answer costs little.
-    // The whole join has a bound of its own.
+    // is let go and tried once more later. An address's first moments are nextPlaceAfterMs from
+    // its dial, or silentAfterMs from its connection when that came sooner: a room answers a
+    // hello within a round trip, so a place that took the connection and says nothing costs
+    // the join little more than the time to connect. So a crowd of places that never answer
+    // costs little. The whole join has a bound of its own.
     static constexpr qint64 placeLimitMs = 10 * 1000;
     static constexpr qint64 nextPlaceAfterMs = 250;
+    static constexpr qint64 silentAfterMs = 50;
     static constexpr qint64 joinLimitMs = 20 * 1000;
     static constexpr int dialsAtOnce = 128;
     static constexpr int openAtOnce = 256;
@@ -268,9 +272,12 @@ private:
         QByteArray nonce;
         // The key exchange: SPAKE2 with the typed code, or X25519 with the remembered key.
         std::shared_ptr<BuddyExchange> exchange;
-        QDateTime startedAt;
-        // The connection was made (the hello went out).
+        // On the clock's elapsedMs(), as every time of a join, so that a wall clock set back
+        // never lengthens one.
+        qint64 startedMs = 0;
+        // The connection was made (the hello went out), and when (elapsedMs()).
         bool connected = false;
+        qint64 connectedMs = 0;
         // Its place in the join's order (joinOrder): the most plausible first.
         qsizetype rank = 0;
     };
@@ -298,7 +305,7 @@ private:
         NearbyRoom room;
         bool pairing = false;
         std::optional<QString> code;
-        QDateTime startedAt;
+        qint64 startedMs = 0;
         // Set by a denial or by giving up, so that the end of the link adds no line of its own.
         bool denied = false;
         // A rejoin: the host proved it holds the remembered key (in its challenge).
@@ -306,6 +313,9 @@ private:
         // The first address is being tried alone (until it fails or its first moments pass).
         bool alone = true;
         bool dialled = false;
+        // The earliest time a wake of the join is set for (elapsedMs()), so that a crowd of
+        // connections coming up sets few timers.
+        std::optional<qint64> wakeMs;
         // Addresses let go while still silent to make room for others, by place (address and
         // port): each is tried once more.
         QSet<QString> madeWay;
@@ -317,7 +327,7 @@ private:
         QHash<BuddyLink *, ClientAttempt> attempts;
         // Addresses cut without a word, to be tried again from a time on; and how often each was,
         // by place (address and port).
-        QList<QPair<NearbyPlace, QDateTime>> again;
+        QList<QPair<NearbyPlace, qint64>> again;
         QHash<QString, int> cuts;
         // The address that answered (a challenge that proved the key, or a pairing's): the join
         // goes on there alone, on m_hostLink.
@@ -350,10 +360,14 @@ private:
     // Connects to the next untried address and sends the hello once the connection is up.
     void startAttempt();
     // Starts as many untried addresses as the bounds on dialling and on open connections allow.
-    void dialDue(const QDateTime &now);
+    void dialDue();
+    // Whether an address of the join is still in its first moments.
+    static bool inFirstMoments(const ClientAttempt &attempt, qint64 nowMs);
+    // Advances the join in `afterMs`, unless a wake is already set for that time or sooner.
+    void wakeJoinIn(qint64 afterMs);
     // Starts the next address when it is due, ends the ones past their time and gives up a
     // join past its bound. From the heartbeat and from a timer of the join's own.
-    void advanceJoin(const QDateTime &now);
+    void advanceJoin();
     // An address of the join ended before it answered: the next one is tried at once; after the
     // last the user is told.
     void attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<BuddyDenial> denial = std::nullopt);
@@ -441,10 +455,15 @@ public:
     static constexpr qint64 floodQuietMs = 30 * 1000;
     // Meanwhile at most this many pairing hellos a second in the whole room get a challenge
     // (each costs a key exchange on the curve), and at most floodPairingsPerAddressPerSecond
-    // of them from one address, so that a flood from a few addresses leaves turns to a code typed
-    // from another; the rest are asked to try again in a moment. Rejoins are not counted.
+    // of them from one address; the rest are asked to try again in a moment. Rejoins are not
+    // counted. Addresses asked to wait within the last floodingAddressMs share all but
+    // floodPairingsKeptPerSecond of the turns, which are kept for addresses that were not: so a
+    // flood from any number of addresses that keep sending leaves turns to a code typed from
+    // another.
     static constexpr int floodPairingsPerSecond = 8;
     static constexpr int floodPairingsPerAddressPerSecond = 2;
+    static constexpr int floodPairingsKeptPerSecond = 2;
+    static constexpr qint64 floodingAddressMs = 10 * 1000;
     // Last words waiting to leave at once; past this the oldest is cut.
     static constexpr int retiringLimit = 256;
     // Wrong codes from one address (an IPv6 one by its /64) before that address is paused.
@@ -634,6 +653,11 @@ private:
     QDateTime m_pairingTurnsSince;
     int m_pairingTurns = 0;
     QHash<QString, int> m_pairingTurnsBy;
+    // Turns taken in that second by addresses asked to wait lately.
+    int m_pairingTurnsFlooding = 0;
+    // When each address was last asked to wait for a pairing turn (elapsedMs()); at most
+    // pauseTableLimit addresses, those of the last floodingAddressMs.
+    QHash<QString, qint64> m_pairingWaited;
     // A check of the retiring set is queued (the heartbeat may not be running).
     bool m_retireCheckQueued = false;
 

@@ -124,6 +124,8 @@ void BuddyRoom::openRoom(bool advertise)
     m_pairingTurnsSince = QDateTime();
     m_pairingTurns = 0;
     m_pairingTurnsBy.clear();
+    m_pairingTurnsFlooding = 0;
+    m_pairingWaited.clear();
     // A room of our own ends any wait to rejoin someone else's.
     m_rejoin.reset();
 
@@ -245,7 +247,7 @@ void BuddyRoom::accept(BuddyConnection *connection)
         delete connection;
         return;
     }
-    auto *link = new BuddyLink(connection, now(), this);
+    auto *link = new BuddyLink(connection, m_clock->elapsedMs(), this);
     link->onMessage
         = [this](BuddyLink *from, const BuddyMessage &message, bool sealed) { hostReceived(from, message, sealed); };
     link->onUnreadable = [this](BuddyLink *from) { hostUnreadable(from); };
@@ -488,13 +490,30 @@ bool BuddyRoom::takePairingTurn(const QString &address)
         m_pairingTurnsSince = at;
         m_pairingTurns = 0;
         m_pairingTurnsBy.clear();
+        m_pairingTurnsFlooding = 0;
     }
-    // One address gets a few of the room's turns, so a flood from a few addresses leaves turns
-    // to others.
-    if (m_pairingTurns >= floodPairingsPerSecond || m_pairingTurnsBy.value(address) >= floodPairingsPerAddressPerSecond)
+    // One address gets a few of the room's turns, and addresses asked to wait lately get all
+    // but a few between them, so a flood from a few addresses, or from many, leaves turns to
+    // others.
+    const qint64 atMs = m_clock->elapsedMs();
+    const auto waited = m_pairingWaited.constFind(address);
+    const bool flooding = waited != m_pairingWaited.cend() && atMs - *waited < floodingAddressMs;
+    if (m_pairingTurns >= floodPairingsPerSecond || m_pairingTurnsBy.value(address) >= floodPairingsPerAddressPerSecond
+        || (flooding && m_pairingTurnsFlooding >= floodPairingsPerSecond - floodPairingsKeptPerSecond)) {
+        // Recorded while the table has room, after the stale ones have gone; an address not
+        // recorded counts as not flooding.
+        if (m_pairingWaited.size() >= pauseTableLimit && !m_pairingWaited.contains(address)) {
+            m_pairingWaited.removeIf(
+                [atMs](const QHash<QString, qint64>::iterator &it) { return atMs - it.value() >= floodingAddressMs; });
+        }
+        if (m_pairingWaited.size() < pauseTableLimit || m_pairingWaited.contains(address))
+            m_pairingWaited.insert(address, atMs);
         return false;
+    }
     ++m_pairingTurns;
     ++m_pairingTurnsBy[address];
+    if (flooding)
+        ++m_pairingTurnsFlooding;
     return true;
 }
 
@@ -514,13 +533,16 @@ void BuddyRoom::tickHosting(const QDateTime &now)
     if (!m_members.isEmpty()) {
         const QList<BuddyLink *> members = m_members.values();
         for (BuddyLink *link : members) {
-            if (link->lastHeard().msecsTo(now) > silenceLimitMs && !link->isClosed())
+            if (m_clock->elapsedMs() - link->lastHeardMs() > silenceLimitMs && !link->isClosed())
                 link->close();
         }
     }
     releaseHeldStatuses(now);
     prunePauses(now);
     forgetSecondsOver(m_rejoinTurns, now);
+    const qint64 nowMs = m_clock->elapsedMs();
+    m_pairingWaited.removeIf(
+        [nowMs](const QHash<QString, qint64>::iterator &it) { return nowMs - it.value() >= floodingAddressMs; });
     m_rejoinTriedAt.removeIf([&now](const QHash<QString, QDateTime>::iterator &it) {
         const qint64 ms = it.value().msecsTo(now);
         return ms >= rejoinQuietMs || ms < 0;
@@ -536,7 +558,7 @@ void BuddyRoom::tickHosting(const QDateTime &now)
 
 void BuddyRoom::hostReceived(BuddyLink *link, const BuddyMessage &message, bool sealed)
 {
-    link->setLastHeard(now());
+    link->setLastHeardMs(m_clock->elapsedMs());
     const auto record = m_pending.find(link);
     if (record == m_pending.end()) {
         hostRelay(link, message, sealed);

@@ -50,7 +50,8 @@ QString forgotten(const QString &host)
 // connections, someone guessing its code).
 QString busyPairing(const QString &host)
 {
-    return host + QStringLiteral("'s room is getting too many tries from the network. Type the code again in a moment.");
+    return host
+        + QStringLiteral("'s room is getting too many tries from the network. Type the code again in a moment.");
 }
 
 // The same for a one-click rejoin, where no code was typed.
@@ -112,6 +113,13 @@ void BuddyRoom::startBrowsing()
 {
     m_browser = discovery()->browse(serviceType);
     ServiceBrowser *browser = m_browser.get();
+    // The places remembered rooms last proved our key at are resolved before a crowd of others.
+    QStringList remembered;
+    for (const TrustedBuddy &buddy : m_trust->buddies()) {
+        if (buddy.place && !remembered.contains(buddy.place->service))
+            remembered.append(buddy.place->service);
+    }
+    browser->preferNames(remembered);
     // The browser belongs to the room, so these connections end with it.
     connect(browser, &ServiceBrowser::resultsChanged, this, [this, browser] {
         if (m_browser.get() == browser)
@@ -225,7 +233,7 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
     client.room = room;
     client.pairing = !key;
     client.code = key ? std::nullopt : code;
-    client.startedAt = m_clock->now();
+    client.startedMs = m_clock->elapsedMs();
     QSet<QString> seen;
     QList<NearbyPlace> addresses;
     for (const NearbyPlace &place : std::as_const(places)) {
@@ -242,7 +250,7 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
         client.ranks.insert(placeKey(client.untried.at(i)), i);
     m_client = std::move(client);
     setRole(BuddyRole::joining(room.hostName));
-    dialDue(m_clock->now());
+    dialDue();
 }
 
 QList<NearbyPlace> BuddyRoom::joinOrder(const QList<NearbyPlace> &places, const std::optional<RoomPlace> &last)
@@ -284,19 +292,40 @@ QList<NearbyPlace> BuddyRoom::joinOrder(const QList<NearbyPlace> &places, const 
     return ordered;
 }
 
-void BuddyRoom::dialDue(const QDateTime &now)
+bool BuddyRoom::inFirstMoments(const ClientAttempt &attempt, qint64 nowMs)
 {
+    return nowMs - attempt.startedMs < nextPlaceAfterMs
+        && (!attempt.connected || nowMs - attempt.connectedMs < silentAfterMs);
+}
+
+void BuddyRoom::wakeJoinIn(qint64 afterMs)
+{
+    if (!m_client)
+        return;
+    const qint64 at = m_clock->elapsedMs() + afterMs;
+    const qint64 now = m_clock->elapsedMs();
+    if (m_client->wakeMs && *m_client->wakeMs >= now && *m_client->wakeMs <= at)
+        return;
+    m_client->wakeMs = at;
+    QTimer::singleShot(afterMs + 5, Qt::PreciseTimer, this, [this] {
+        if (m_role.kind == BuddyRole::Kind::joining)
+            advanceJoin();
+    });
+}
+
+void BuddyRoom::dialDue()
+{
+    const qint64 now = m_clock->elapsedMs();
     if (!m_client || m_client->denied || m_client->chosen)
         return;
     // Connections in their first moments; the first address has a moment alone.
     qsizetype fresh = 0;
     for (const ClientAttempt &attempt : std::as_const(m_client->attempts)) {
-        if (attempt.startedAt.msecsTo(now) < nextPlaceAfterMs)
+        if (inFirstMoments(attempt, now))
             ++fresh;
     }
     if (fresh == 0 && m_client->dialled)
         m_client->alone = false;
-    bool started = false;
     while (m_client && !m_client->untried.isEmpty() && !m_client->denied && !m_client->chosen) {
         if (fresh >= (m_client->alone ? 1 : dialsAtOnce))
             break;
@@ -310,7 +339,7 @@ void BuddyRoom::dialDue(const QDateTime &now)
             BuddyLink *oldest = nullptr;
             qsizetype oldestRank = -1;
             for (auto it = m_client->attempts.cbegin(); it != m_client->attempts.cend(); ++it) {
-                if (it->startedAt.msecsTo(now) >= nextPlaceAfterMs && it->rank > oldestRank) {
+                if (!inFirstMoments(*it, now) && it->rank > oldestRank) {
                     oldest = it.key();
                     oldestRank = it->rank;
                 }
@@ -330,22 +359,29 @@ void BuddyRoom::dialDue(const QDateTime &now)
         }
         startAttempt();
         ++fresh;
-        started = true;
     }
-    // The next ones go once these have had their moment.
-    if (started && m_client && !m_client->untried.isEmpty()) {
-        QTimer::singleShot(nextPlaceAfterMs + 5, Qt::PreciseTimer, this, [this] {
-            if (m_role.kind == BuddyRole::Kind::joining)
-                advanceJoin(m_clock->now());
-        });
+    // The next ones go once the first of these has had its moment.
+    if (!m_client || m_client->untried.isEmpty() || m_client->denied || m_client->chosen)
+        return;
+    const qint64 at = m_clock->elapsedMs();
+    std::optional<qint64> firstEnd;
+    for (const ClientAttempt &attempt : std::as_const(m_client->attempts)) {
+        if (!inFirstMoments(attempt, at))
+            continue;
+        qint64 end = attempt.startedMs + nextPlaceAfterMs;
+        if (attempt.connected)
+            end = std::min(end, attempt.connectedMs + silentAfterMs);
+        firstEnd = firstEnd ? std::min(*firstEnd, end) : end;
     }
+    if (firstEnd)
+        wakeJoinIn(std::max<qint64>(0, *firstEnd - at));
 }
 
 void BuddyRoom::startAttempt()
 {
     if (!m_client || m_client->untried.isEmpty())
         return;
-    const QDateTime now = m_clock->now();
+    const qint64 now = m_clock->elapsedMs();
     const NearbyRoom &room = m_client->room;
     const auto role = BuddyExchange::Role::guest;
     ClientAttempt attempt;
@@ -367,7 +403,7 @@ void BuddyRoom::startAttempt()
         }
         attempt.exchange = std::make_shared<BuddyExchange>(BuddyExchange::rejoin(role, *key, m_id, room.hostID));
     }
-    attempt.startedAt = now;
+    attempt.startedMs = now;
     const BuddyMessage hello = BuddyMessage::Hello { m_id, m_name, attempt.nonce, !m_client->pairing,
         BuddyMessage::protocolVersion, attempt.exchange->share() };
     const NearbyPlace place = attempt.place;
@@ -379,8 +415,14 @@ void BuddyRoom::startAttempt()
     m_client->attempts.insert(link, attempt);
     const QPointer<BuddyRoom> self(this);
     link->onReady = [self, hello](BuddyLink *ready) {
-        if (self && self->m_client && self->m_client->attempts.contains(ready))
-            self->m_client->attempts[ready].connected = true;
+        if (self && self->m_client && self->m_client->attempts.contains(ready)) {
+            ClientAttempt &attempt = self->m_client->attempts[ready];
+            attempt.connected = true;
+            attempt.connectedMs = self->m_clock->elapsedMs();
+            // Silent this long, it makes way for the next address.
+            if (!self->m_client->untried.isEmpty())
+                self->wakeJoinIn(silentAfterMs);
+        }
         ready->send(hello);
     };
     link->onMessage = [self](BuddyLink *from, const BuddyMessage &message, bool sealed) {
@@ -394,13 +436,14 @@ void BuddyRoom::startAttempt()
     link->start();
 }
 
-void BuddyRoom::advanceJoin(const QDateTime &now)
+void BuddyRoom::advanceJoin()
 {
+    const qint64 now = m_clock->elapsedMs();
     if (!m_client || m_client->denied)
         return;
     if (m_client->chosen) {
         // The address that answered has its own time to finish.
-        if (m_client->chosen->startedAt.msecsTo(now) > placeLimitMs) {
+        if (now - m_client->chosen->startedMs > placeLimitMs) {
             const QString &host = m_client->room.hostName;
             setProblem(m_client->proven ? knownButNotLetIn(host) : unreachable(host));
             m_client->denied = true;
@@ -411,7 +454,7 @@ void BuddyRoom::advanceJoin(const QDateTime &now)
         }
         return;
     }
-    const bool overBound = m_client->startedAt.msecsTo(now) > joinLimitMs;
+    const bool overBound = now - m_client->startedMs > joinLimitMs;
     if (overBound) {
         m_client->untried.clear();
         m_client->again.clear();
@@ -424,7 +467,7 @@ void BuddyRoom::advanceJoin(const QDateTime &now)
         const auto attempt = m_client->attempts.constFind(link);
         if (attempt == m_client->attempts.cend())
             continue;
-        if (overBound || attempt->startedAt.msecsTo(now) > placeLimitMs)
+        if (overBound || now - attempt->startedMs > placeLimitMs)
             attemptFailed(link, attempt->connected ? AttemptEnd::unanswered : AttemptEnd::unreachable);
     }
     if (!m_client || m_client->denied)
@@ -437,7 +480,7 @@ void BuddyRoom::advanceJoin(const QDateTime &now)
             ++i;
     }
     if (!m_client->untried.isEmpty())
-        dialDue(now);
+        dialDue();
     else if (m_client->attempts.isEmpty() && m_client->again.isEmpty())
         joinFailed();
 }
@@ -461,18 +504,18 @@ void BuddyRoom::attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<Bud
         // while the join's bound allows.
         const int cuts = ++m_client->cuts[placeKey(attempt.place)];
         const qint64 afterMs = nextPlaceAfterMs << (cuts - 1);
-        const QDateTime now = m_clock->now();
-        if (cuts <= retriesPerAddress && m_client->startedAt.msecsTo(now) + afterMs < joinLimitMs) {
-            m_client->again.append({ attempt.place, now.addMSecs(afterMs) });
+        const qint64 now = m_clock->elapsedMs();
+        if (cuts <= retriesPerAddress && now - m_client->startedMs + afterMs < joinLimitMs) {
+            m_client->again.append({ attempt.place, now + afterMs });
             QTimer::singleShot(afterMs + 5, Qt::PreciseTimer, this, [this] {
                 if (m_role.kind == BuddyRole::Kind::joining)
-                    advanceJoin(m_clock->now());
+                    advanceJoin();
             });
         }
     }
     if (!m_client->untried.isEmpty()) {
         // Another address, or another place carrying the same id: the real room may be there.
-        dialDue(m_clock->now());
+        dialDue();
         return;
     }
     if (m_client && m_client->attempts.isEmpty() && m_client->again.isEmpty() && !m_client->denied)
@@ -558,7 +601,7 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
     if (!trying && (!m_hostLink || m_hostLink != link))
         return;
     const QDateTime now = m_clock->now();
-    link->setLastHeard(now);
+    link->setLastHeardMs(m_clock->elapsedMs());
     // An address that has not answered yet has no keys: only plain frames can come from it.
     if (trying && message.kind() != BuddyMessage::Kind::challenge && message.kind() != BuddyMessage::Kind::denied)
         return;
@@ -809,12 +852,12 @@ void BuddyRoom::clientLinkClosed(BuddyLink *link)
             link->deleteLater();
             const int cuts = ++m_client->cuts[placeKey(place)];
             const qint64 afterMs = nextPlaceAfterMs << (cuts - 1);
-            const QDateTime now = m_clock->now();
-            if (cuts <= retriesPerAddress && m_client->startedAt.msecsTo(now) + afterMs < joinLimitMs) {
-                m_client->again.append({ place, now.addMSecs(afterMs) });
+            const qint64 now = m_clock->elapsedMs();
+            if (cuts <= retriesPerAddress && now - m_client->startedMs + afterMs < joinLimitMs) {
+                m_client->again.append({ place, now + afterMs });
                 QTimer::singleShot(afterMs + 5, Qt::PreciseTimer, this, [this] {
                     if (m_role.kind == BuddyRole::Kind::joining)
-                        advanceJoin(m_clock->now());
+                        advanceJoin();
                 });
                 return;
             }
@@ -837,10 +880,10 @@ void BuddyRoom::tickJoining(const QDateTime &now)
 {
     switch (m_role.kind) {
     case BuddyRole::Kind::joining:
-        advanceJoin(now);
+        advanceJoin();
         return;
     case BuddyRole::Kind::joined:
-        if (m_hostLink && m_hostLink->lastHeard().msecsTo(now) > hostSilenceMs) {
+        if (m_hostLink && m_clock->elapsedMs() - m_hostLink->lastHeardMs() > hostSilenceMs) {
             if (!m_hostLink->isClosed())
                 m_hostLink->close();
             return;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -56,6 +57,9 @@ public:
 
     virtual QList<DiscoveredService> results() const = 0;
     virtual DiscoveryState state() const = 0;
+    // Service names to resolve before any other, as a crowd of advertisements is resolved a few
+    // at a time: the places a remembered room was found at. Replaces the earlier list.
+    virtual void preferNames(const QStringList &names) = 0;
 
 signals:
     void resultsChanged();

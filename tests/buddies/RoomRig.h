@@ -92,7 +92,7 @@ struct RigGuest
     {
         atHost = host.listener->connect(from);
         mine = new FakeBuddyConnection;
-        link = std::make_unique<BuddyLink>(mine, host.now());
+        link = std::make_unique<BuddyLink>(mine, host.clock.elapsedMs());
         link->onMessage = [this](BuddyLink *, const BuddyMessage &message, bool sealed) {
             received.append(message);
             receivedSealed.append(sealed);

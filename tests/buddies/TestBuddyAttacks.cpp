@@ -119,7 +119,7 @@ struct LookAlike
 {
     LookAlike()
         : connection(new FakeBuddyConnection)
-        , link(std::make_unique<BuddyLink>(connection, QDateTime::currentDateTimeUtc()))
+        , link(std::make_unique<BuddyLink>(connection, 0))
     {
         link->onMessage = [this](BuddyLink *, const BuddyMessage &message, bool sealed) {
             heard.append(message);

@@ -54,7 +54,7 @@ const QDateTime start = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
 struct Rig
 {
     FakeBuddyConnection *connection = new FakeBuddyConnection;
-    std::unique_ptr<BuddyLink> link = std::make_unique<BuddyLink>(connection, start);
+    std::unique_ptr<BuddyLink> link = std::make_unique<BuddyLink>(connection, 0);
     QList<std::pair<M, bool>> messages;
     int unreadable = 0;
     int closed = 0;
@@ -509,7 +509,7 @@ struct Loopback
     bool listen()
     {
         QObject::connect(listener.get(), &BuddyListener::incoming, listener.get(), [this](BuddyConnection *connection) {
-            host = new BuddyLink(connection, start);
+            host = new BuddyLink(connection, 0);
             host->onMessage = [this](BuddyLink *, const M &message, bool sealed) {
                 atHost.append({ message, sealed });
             };
@@ -525,7 +525,7 @@ struct Loopback
     bool connectGuest()
     {
         bool ready = false;
-        guest = new BuddyLink(BuddyConnection::create(QStringLiteral("127.0.0.1"), listener->port()), start);
+        guest = new BuddyLink(BuddyConnection::create(QStringLiteral("127.0.0.1"), listener->port()), 0);
         guest->onReady = [&ready](BuddyLink *) { ready = true; };
         guest->onMessage = [this](BuddyLink *, const M &message, bool sealed) { atGuest.append({ message, sealed }); };
         guest->onClose = [this](BuddyLink *link) {

@@ -41,7 +41,7 @@ struct Caller
                                                        : BuddyExchange::pairing(role, code, id, host.room.id()));
         const QByteArray nonce = BuddyKeys::nonce();
         const bool trusted = key.has_value();
-        link = std::make_unique<BuddyLink>(new BuddyConnectionTcp(socket), host.clock.now());
+        link = std::make_unique<BuddyLink>(new BuddyConnectionTcp(socket), host.clock.elapsedMs());
         link->onReady = [=, this](BuddyLink *ready) {
             ready->send(BuddyMessage::Hello { id, id, nonce, trusted, 2, exchange->share() });
         };

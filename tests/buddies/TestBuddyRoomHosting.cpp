@@ -43,6 +43,9 @@ private slots:
     void byeAndLeft();
     void strayFramesCutTheLink();
     void silentMembersAndStaleHandshakes();
+    // A member's silence is measured on a clock that only goes forward: the wall clock set back
+    // an hour keeps a silent member no longer.
+    void silentMemberGoesWhateverTheWallClock();
     void heartbeatSendsOnChangeOrEvery15s();
     void lastWordsRetire();
     void closeRoomSaysByeToMembersOnly();
@@ -700,6 +703,22 @@ void TestBuddyRoomHosting::silentMembersAndStaleHandshakes()
     QCOMPARE(leftId(*talker), QStringLiteral("quiet"));
 }
 
+void TestBuddyRoomHosting::silentMemberGoesWhateverTheWallClock()
+{
+    Host host;
+    QVERIFY(host.open());
+    auto quiet = admitted(host, QStringLiteral("quiet"), QStringLiteral("Q"));
+    host.clock.advance(-3600);
+    host.advanceMs(BuddyRoom::silenceLimitMs);
+    host.tick();
+    QCOMPARE(host.room.memberCount(), 1);
+    host.advanceMs(1);
+    host.tick();
+    host.pumpAll();
+    QVERIFY(quiet->cut());
+    QCOMPARE(host.room.memberCount(), 0);
+}
+
 void TestBuddyRoomHosting::heartbeatSendsOnChangeOrEvery15s()
 {
     Host host;
@@ -870,7 +889,7 @@ void TestBuddyRoomHosting::loopbackPairing()
     BuddyRoom &room = host.room;
     ManualClock &clock = host.clock;
 
-    BuddyLink guest(BuddyConnection::create(QStringLiteral("127.0.0.1"), *room.listenerPort()), clock.now());
+    BuddyLink guest(BuddyConnection::create(QStringLiteral("127.0.0.1"), *room.listenerPort()), clock.elapsedMs());
     QList<BuddyMessage> received;
     const QByteArray nonce = BuddyKeys::nonce();
     BuddyExchange exchange

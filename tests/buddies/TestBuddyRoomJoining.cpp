@@ -62,7 +62,7 @@ struct HostEnd
     explicit HostEnd(FakeBuddyConnection *guestSide)
         : guest(guestSide)
         , connection(new FakeBuddyConnection)
-        , link(std::make_unique<BuddyLink>(connection, start))
+        , link(std::make_unique<BuddyLink>(connection, 0))
     {
         link->onMessage = [this](BuddyLink *, const BuddyMessage &message, bool sealed) {
             heard.append({ message, sealed });
@@ -239,6 +239,9 @@ private slots:
     void nearbyList_data();
     void nearbyList();
     void browsingFollowsRoleAndProblemLine();
+    // A crowd of advertisements is resolved a few at a time: every browser is told the service
+    // names remembered rooms last proved the key at, to resolve first.
+    void browserResolvesRememberedPlacesFirst();
     void joinByCode();
     void trustedJoinUsesTheKey();
     void joinChecksTheRoleAndAsksForTheCode();
@@ -249,8 +252,13 @@ private slots:
     void badHandshakeEndsTheJoin_data();
     void badHandshakeEndsTheJoin();
     void joinGivesUpAfterTenSeconds();
+    // The guest's waits are measured on a clock that only goes forward: the wall clock set back
+    // an hour lengthens neither a join nor the host's silence.
+    void guestWaitsOutlastTheWallClockSetBack_data();
+    void guestWaitsOutlastTheWallClockSetBack();
     void triesEveryAddressOfTheRoom_data();
     void triesEveryAddressOfTheRoom();
+    void silentPlacesCostLittle_data();
     void silentPlacesCostLittle();
     void cutAddressIsTriedAgain();
     void crowdOfLookAlikesCostsTheRealRoomLittle_data();
@@ -365,6 +373,26 @@ void TestBuddyRoomJoining::browsingFollowsRoleAndProblemLine()
     quiet.setEnabled(true);
     quiet.updateBrowsing();
     QVERIFY(!quiet.isBrowsing());
+}
+
+void TestBuddyRoomJoining::browserResolvesRememberedPlacesFirst()
+{
+    JoiningGuest guest;
+    QCOMPARE(guest.discovery.browsers().constLast()->preferred(), QStringList());
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    guest.trust.remember(QStringLiteral("kim"), QStringLiteral("Kim"), rememberedKey);
+    guest.trust.remember(QStringLiteral("bo"), QStringLiteral("Bo"), rememberedKey);
+    guest.trust.rememberPlace(
+        QStringLiteral("kim"), RoomPlace { QStringLiteral("Kim's room"), QStringLiteral("10.23.0.3"), 4000 });
+    // A rejoin proves the key at the room's place, which is remembered; the browser made once
+    // the guest is out of the room again resolves both places first.
+    guest.joined(std::nullopt);
+    QCOMPARE(guest.room.role(), BuddyRole::joined(hostID, hostKeyless));
+    QVERIFY(!guest.room.isBrowsing());
+    guest.room.leave();
+    QVERIFY(guest.room.isBrowsing());
+    QCOMPARE(guest.discovery.browsers().constLast()->preferred(),
+        (QStringList { hostKeyless, QStringLiteral("Kim's room") }));
 }
 
 void TestBuddyRoomJoining::joinByCode()
@@ -650,6 +678,42 @@ void TestBuddyRoomJoining::joinGivesUpAfterTenSeconds()
     QVERIFY(guest.connections.constFirst()->cancelled);
 }
 
+void TestBuddyRoomJoining::guestWaitsOutlastTheWallClockSetBack_data()
+{
+    QTest::addColumn<bool>("joined");
+    QTest::addColumn<qint64>("limitMs");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("a rejoin's address that never answers")
+        << false << BuddyRoom::placeLimitMs << QStringLiteral("Couldn't reach Lab's room.");
+    QTest::newRow("the host's silence") << true << qint64(45 * 1000)
+                                        << QStringLiteral("Lost Lab's room. I'll rejoin when it's back.");
+}
+
+void TestBuddyRoomJoining::guestWaitsOutlastTheWallClockSetBack()
+{
+    QFETCH(bool, joined);
+    QFETCH(qint64, limitMs);
+    QFETCH(QString, problem);
+    JoiningGuest guest;
+    if (joined) {
+        guest.joined();
+        // Not listed any more, else it would be rejoined at once.
+        guest.discovery.setResults({});
+    } else {
+        guest.trust.remember(hostID, hostKeyless, rememberedKey);
+        guest.room.join(guest.list());
+    }
+    guest.clock.advance(-3600);
+    guest.tick();
+    guest.advance(limitMs);
+    guest.tick();
+    QVERIFY(guest.room.role().kind != BuddyRole::Kind::off);
+    guest.advance(1);
+    guest.tick();
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(), std::optional<QString>(problem));
+}
+
 namespace {
 
 // How an address of the room fails a join.
@@ -679,9 +743,8 @@ void TestBuddyRoomJoining::triesEveryAddressOfTheRoom_data()
 {
     QTest::addColumn<bool>("trusted");
     QTest::addColumn<int>("fails");
-    const QList<QPair<const char *, Fails>> ways { { "refused", Fails::refused },
-        { "black-holed", Fails::blackHoled }, { "reached, silent", Fails::silent },
-        { "reached, hangs up", Fails::hangsUp } };
+    const QList<QPair<const char *, Fails>> ways { { "refused", Fails::refused }, { "black-holed", Fails::blackHoled },
+        { "reached, silent", Fails::silent }, { "reached, hangs up", Fails::hangsUp } };
     for (const auto &[name, way] : ways) {
         QTest::addRow("code, first address %s", name) << false << int(way);
         QTest::addRow("key, first address %s", name) << true << int(way);
@@ -733,11 +796,22 @@ void TestBuddyRoomJoining::triesEveryAddressOfTheRoom()
     QVERIFY(guest.room.role().kind == BuddyRole::Kind::joined);
 }
 
+void TestBuddyRoomJoining::silentPlacesCostLittle_data()
+{
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<qint64>("momentMs");
+    // A room answers a hello within a round trip: a place that took the connection and says
+    // nothing has the shorter moment.
+    QTest::newRow("taking the connection") << true << BuddyRoom::silentAfterMs;
+    QTest::newRow("never taking it") << false << BuddyRoom::nextPlaceAfterMs;
+}
+
 void TestBuddyRoomJoining::silentPlacesCostLittle()
 {
-    // Three look-alikes that take the connection and never say a word, listed before the real
-    // room: a one-click rejoin reaches the real one after a short moment, not after each one's
-    // time limit.
+    QFETCH(bool, connects);
+    QFETCH(qint64, momentMs);
+    // Three look-alikes that never say a word, listed before the real room: a one-click rejoin
+    // reaches the real one after a short moment, not after each one's time limit.
     JoiningGuest guest;
     guest.trust.remember(hostID, hostKeyless, rememberedKey);
     const DiscoveredService real = service(hostID, hostKeyless, hostKeyless);
@@ -751,15 +825,17 @@ void TestBuddyRoomJoining::silentPlacesCostLittle()
     guest.room.join(guest.room.nearby().constFirst());
     const QStringList places { QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.4"),
         QStringLiteral("127.0.0.1") };
-    // The heartbeat's clock moves in small steps; each silent place connects and says nothing.
+    // The heartbeat's clock moves in small steps; each silent place connects (or not) and says
+    // nothing.
     while (guest.dialled.size() < places.size() && clicked.msecsTo(guest.clock.now()) < BuddyRoom::placeLimitMs) {
-        guest.connections.constLast()->becomeReady();
+        if (connects && guest.connections.constLast()->writes.isEmpty())
+            guest.connections.constLast()->becomeReady();
         guest.advance(10);
         guest.tick();
     }
     QCOMPARE(dialledAddresses(guest.dialled), places);
     // The first has a moment alone; the others go side by side.
-    QCOMPARE(clicked.msecsTo(guest.clock.now()), BuddyRoom::nextPlaceAfterMs);
+    QCOMPARE(clicked.msecsTo(guest.clock.now()), momentMs);
 
     HostEnd &host = guest.host();
     host.challenge(host.open(), rememberedKey);
@@ -869,7 +945,8 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
     for (int i = 0; i < lookAlikes; ++i) {
         const int machine = i % machines;
         DiscoveredService copy = at(lab,
-            QStringLiteral("10.9.") + QString::number(machine / 250) + QLatin1Char('.') + QString::number(machine % 250 + 1),
+            QStringLiteral("10.9.") + QString::number(machine / 250) + QLatin1Char('.')
+                + QString::number(machine % 250 + 1),
             QStringLiteral("Lab #") + QString::number(i + 2));
         copy.port = quint16(5000 + i);
         crowd.append(copy);
@@ -906,8 +983,12 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
         guest.tick();
     }
     const qint64 tookMs = clicked.msecsTo(guest.clock.now());
-    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
-    QVERIFY2(tookMs < 3000, qPrintable(QString::number(tookMs)));
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
+        qPrintable(guest.room.problem().value_or(QString())));
+    // Look-alikes that take the connection and say nothing cost little more than the time to
+    // connect: the real room past a thousand of them within half a second. Those that never take
+    // it have their whole first moments.
+    QVERIFY2(tookMs < (blackHoled ? 3000 : 500), qPrintable(QString::number(tookMs)));
     QVERIFY2(mostOpen <= BuddyRoom::openAtOnce, qPrintable(QString::number(mostOpen)));
     // The room is dialled once, and first where it proved the key before (or shares the address
     // that did, or its name).
@@ -984,14 +1065,14 @@ void TestBuddyRoomJoining::noAddressAnswers_data()
     QTest::addColumn<int>("lookAlikes");
     QTest::addColumn<QString>("problem");
     const QString unreachable = QStringLiteral("Couldn't reach Lab's room.");
-    QTest::newRow("neither address reached") << QList { int(Fails::blackHoled), int(Fails::refused) } << 0
-                                             << unreachable;
+    QTest::newRow("neither address reached")
+        << QList { int(Fails::blackHoled), int(Fails::refused) } << 0 << unreachable;
     // Reached, then cut or silent: a room busy with a flood ends seats that way.
     QTest::newRow("one refused, one hangs up") << QList { int(Fails::refused), int(Fails::hangsUp) } << 0 << noAnswer;
     QTest::newRow("both silent") << QList { int(Fails::silent), int(Fails::silent) } << 0 << noAnswer;
     // However many places carry the id, the join has a bound.
-    QTest::newRow("a hundred silent look-alikes") << QList { int(Fails::silent), int(Fails::silent) } << 100
-                                                  << noAnswer;
+    QTest::newRow("a hundred silent look-alikes")
+        << QList { int(Fails::silent), int(Fails::silent) } << 100 << noAnswer;
 }
 
 void TestBuddyRoomJoining::noAddressAnswers()
@@ -1004,7 +1085,8 @@ void TestBuddyRoomJoining::noAddressAnswers()
     const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
     QList<DiscoveredService> results { at(lab, QStringLiteral("::1")), at(lab, QStringLiteral("127.0.0.1")) };
     for (int i = 0; i < lookAlikes; ++i)
-        results.append(at(lab, QStringLiteral("127.0.1.") + QString::number(i), QStringLiteral("Lab #") + QString::number(i + 2)));
+        results.append(
+            at(lab, QStringLiteral("127.0.1.") + QString::number(i), QStringLiteral("Lab #") + QString::number(i + 2)));
     guest.discovery.setResults(results);
 
     const QDateTime clicked = guest.clock.now();
@@ -1340,7 +1422,7 @@ void TestBuddyRoomJoining::overLoopback()
     const QByteArray hostNonce(16, '\x5a');
     std::optional<BuddyExchange> exchange;
     QObject::connect(listener.get(), &BuddyListener::incoming, listener.get(), [&](BuddyConnection *connection) {
-        auto *link = new BuddyLink(connection, start, listener.get());
+        auto *link = new BuddyLink(connection, 0, listener.get());
         hostSide = link;
         link->onMessage = [&](BuddyLink *from, const BuddyMessage &message, bool) {
             if (const auto *hello = message.as<BuddyMessage::Hello>()) {

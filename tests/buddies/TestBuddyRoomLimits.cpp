@@ -890,6 +890,10 @@ void TestBuddyRoomLimits::pairingTurnsAreSharedByAddress_data()
     QTest::newRow("one address, 50 a second") << 1 << 20;
     QTest::newRow("one address, 1,000 a second") << 1 << 1;
     QTest::newRow("three addresses, 1,000 a second") << 3 << 1;
+    // Together they can take every turn of the second: those asked to wait share all but a few.
+    QTest::newRow("four addresses, 1,000 a second") << 4 << 1;
+    QTest::newRow("eight addresses, 1,000 a second") << 8 << 1;
+    QTest::newRow("sixty-four addresses, 1,000 a second") << 64 << 1;
 }
 
 void TestBuddyRoomLimits::pairingTurnsAreSharedByAddress()

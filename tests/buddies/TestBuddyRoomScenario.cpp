@@ -82,7 +82,7 @@ struct HandGuest
     HandGuest(LoopbackHost &host, const QString &id, const QString &name, const QString &code)
     {
         link = std::make_unique<BuddyLink>(
-            BuddyConnection::create(QStringLiteral("127.0.0.1"), host.port()), host.clock.now());
+            BuddyConnection::create(QStringLiteral("127.0.0.1"), host.port()), host.clock.elapsedMs());
         const QByteArray nonce = BuddyKeys::nonce();
         exchange = std::make_shared<BuddyExchange>(
             BuddyExchange::pairing(BuddyExchange::Role::guest, code, id, host.room.id()));

@@ -21,6 +21,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -120,6 +121,43 @@ int publishMain(int argc, char **argv)
     return app.exec();
 }
 
+// --publish-crowd COUNT ID NAME: COUNT services named "NAME (2)", "NAME (3)", … carrying that id,
+// as a stranger's look-alikes would, all on one port that never takes a connection; says "crowd
+// ready" once every one is published.
+int publishCrowdMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int count = args.value(2).toInt();
+    const QString id = args.value(3);
+    const QString name = args.value(4);
+    QTcpServer server;
+    server.setMaxPendingConnections(1);
+    if (!server.listen(QHostAddress::Any, 0))
+        return 2;
+    server.pauseAccepting();
+    ServiceDiscoveryAvahi discovery;
+    std::vector<std::unique_ptr<ServiceAdvertisement>> adverts;
+    int published = 0;
+    for (int i = 0; i < count; ++i) {
+        adverts.push_back(discovery.advertise(name + QStringLiteral(" (") + QString::number(i + 2) + u')', serviceType,
+            server.serverPort(),
+            { { QStringLiteral("id"), id }, { QStringLiteral("name"), name },
+                { QStringLiteral("v"), QStringLiteral("2") } }));
+        QObject::connect(adverts.back().get(), &ServiceAdvertisement::stateChanged, &app, [&](DiscoveryState state) {
+            if (state == DiscoveryState::ready && ++published == count)
+                say(QStringLiteral("crowd ready"));
+            if (state == DiscoveryState::failed)
+                say(QStringLiteral("crowd failed"));
+        });
+    }
+    onCommand([&](const QString &command) {
+        if (command == QLatin1String("quit"))
+            app.quit();
+    });
+    return app.exec();
+}
+
 QString resultsLine(const QList<DiscoveredService> &results)
 {
     QJsonArray list;
@@ -169,6 +207,52 @@ int browseMain(int argc, char **argv)
         } else if (command == QLatin1String("quit")) {
             app.quit();
         }
+    });
+    return app.exec();
+}
+
+// --browse-for NAME [PREFERRED]: a browser that tells how many services it has resolved
+// ("resolved N in T ms", at each hundred more) and, once, when NAME is among them ("found NAME
+// after N in T ms", N the others resolved by then); PREFERRED, when given, is the service name it
+// resolves first.
+int browseForMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString wanted = args.value(2);
+    ServiceDiscoveryAvahi discovery;
+    std::unique_ptr<ServiceBrowser> browser = discovery.browse(serviceType);
+    if (args.size() > 3)
+        browser->preferNames({ args.value(3) });
+    QObject::connect(browser.get(), &ServiceBrowser::stateChanged, &app,
+        [](DiscoveryState state) { say(QStringLiteral("state ") + stateName(state)); });
+    bool found = false;
+    qsizetype told = 0;
+    QElapsedTimer browsing;
+    browsing.start();
+    QObject::connect(browser.get(), &ServiceBrowser::resultsChanged, &app, [&] {
+        const QList<DiscoveredService> results = browser->results();
+        if (results.size() / 100 > told / 100) {
+            told = results.size();
+            say(QStringLiteral("resolved ") + QString::number(told) + QStringLiteral(" in ")
+                + QString::number(browsing.elapsed()) + QStringLiteral(" ms"));
+        }
+        if (found)
+            return;
+        qsizetype others = 0;
+        for (const DiscoveredService &service : results) {
+            if (service.endpoint.name == wanted)
+                found = true;
+            else
+                ++others;
+        }
+        if (found)
+            say(QStringLiteral("found ") + wanted + QStringLiteral(" after ") + QString::number(others)
+                + QStringLiteral(" in ") + QString::number(browsing.elapsed()) + QStringLiteral(" ms"));
+    });
+    onCommand([&](const QString &command) {
+        if (command == QLatin1String("quit"))
+            app.quit();
     });
     return app.exec();
 }
@@ -419,6 +503,48 @@ private slots:
         QVERIFY(browser.finish());
     }
 
+    // A thousand look-alikes advertised before the room, from another machine: heard over IPv4
+    // and IPv6, they are two thousand services to resolve, more than the daemon lets one client
+    // hold objects (1,024 by default). The room, advertised last, is still resolved; and a
+    // browser told the room's name resolves it before the crowd.
+    void roomIsResolvedPastAThousandLookAlikes()
+    {
+        Helper crowd(QStringLiteral("b"),
+            { QStringLiteral("--publish-crowd"), QStringLiteral("1000"), QStringLiteral("id-a"),
+                QStringLiteral("Ana") });
+        QVERIFY2(crowd.waitForLine(QStringLiteral("crowd ready"), 240 * 1000), qPrintable(crowd.transcript()));
+
+        Helper browser(QStringLiteral("a"), { QStringLiteral("--browse-for"), QStringLiteral("Ana") });
+        QVERIFY2(
+            browser.waitFor([](const QString &l) { return l.startsWith(QLatin1String("resolved 1000 ")); }, 120 * 1000),
+            qPrintable(browser.transcript()));
+        Helper room(
+            QStringLiteral("b"), { QStringLiteral("--publish"), QStringLiteral("Ana"), QStringLiteral("id-a") });
+        QVERIFY2(room.waitForLine(QStringLiteral("state ready")), qPrintable(room.transcript()));
+        QVERIFY2(browser.waitFor(
+                     [](const QString &l) { return l.startsWith(QLatin1String("found Ana after ")); }, 120 * 1000),
+            qPrintable(browser.transcript()));
+        QVERIFY2(
+            browser.waitFor([](const QString &l) { return l.startsWith(QLatin1String("resolved 2000 ")); }, 120 * 1000),
+            qPrintable(browser.transcript()));
+
+        // The same crowd, heard by a browser that prefers the room's name: the room's two
+        // services come with the first few others.
+        Helper preferring(
+            QStringLiteral("a"), { QStringLiteral("--browse-for"), QStringLiteral("Ana"), QStringLiteral("Ana") });
+        const auto found = preferring.waitFor(
+            [](const QString &l) { return l.startsWith(QLatin1String("found Ana after ")); }, 120 * 1000);
+        QVERIFY2(found, qPrintable(preferring.transcript()));
+        const int others = found->section(u' ', 3).toInt();
+        QVERIFY2(others < 200, qPrintable(*found));
+        std::fprintf(stderr, "%s\n", qPrintable(browser.transcript().replace(u'\n', QStringLiteral("; "))));
+        std::fprintf(stderr, "%s\n", qPrintable(preferring.transcript().replace(u'\n', QStringLiteral("; "))));
+        QVERIFY(preferring.finish());
+        QVERIFY(browser.finish());
+        QVERIFY(room.finish());
+        QVERIFY(crowd.finish());
+    }
+
     // The daemon stopped under a running browser and advertisement: both say so, the browser
     // forgets what it found, and both come back by themselves with a new daemon.
     void daemonGoneAndBack()
@@ -462,6 +588,10 @@ int main(int argc, char *argv[])
         return publishMain(argc, argv);
     if (mode == "--browse")
         return browseMain(argc, argv);
+    if (mode == "--publish-crowd")
+        return publishCrowdMain(argc, argv);
+    if (mode == "--browse-for")
+        return browseForMain(argc, argv);
     if (qEnvironmentVariableIsEmpty("ZY_NETNS_RIG")) {
         // Again, inside the rig.
         const QByteArray script = ZY_TEST_SOURCE_DIR "/e2e/run-netns.sh";

@@ -18,7 +18,10 @@ public:
 
     QList<DiscoveredService> results() const override { return m_results; }
     DiscoveryState state() const override { return m_state; }
+    void preferNames(const QStringList &names) override { m_preferred = names; }
     const QString &type() const { return m_type; }
+    // What the browser was last told to resolve first.
+    const QStringList &preferred() const { return m_preferred; }
 
     // Reported even when unchanged, as a real browser may.
     void setResults(const QList<DiscoveredService> &results)
@@ -38,6 +41,7 @@ private:
     QString m_type;
     QList<DiscoveredService> m_results;
     DiscoveryState m_state;
+    QStringList m_preferred;
 };
 
 // An advertisement that records what was asked and takes the states and clashes a test gives.

@@ -84,6 +84,7 @@ class AbsentBrowser : public ServiceBrowser
 public:
     QList<DiscoveredService> results() const override { return {}; }
     DiscoveryState state() const override { return DiscoveryState::noDaemon; }
+    void preferNames(const QStringList &) override { }
 };
 
 class AbsentAdvertisement : public ServiceAdvertisement

@@ -3,6 +3,7 @@
 #include "platform/TxtRecord.h"
 #include "platform/linux/AvahiQtPoll.h"
 
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -15,6 +16,8 @@
 
 #include <net/if.h>
 
+#include <algorithm>
+#include <deque>
 #include <list>
 #include <optional>
 
@@ -23,6 +26,12 @@ Q_LOGGING_CATEGORY(lcDiscovery, "zy.discovery")
 
 // How long to wait before resolving again after a resolve failed.
 constexpr int resolveRetryMs = 5000;
+// Resolvers alive at once in one browser. avahi-daemon lets one client hold only so many objects
+// (objects-per-client-max, 1,024 by default), and a crowd of advertisements, each heard over
+// IPv4 and IPv6, can be more than that: a resolver per advertisement would use them up and leave
+// every later one unresolved for good. So advertisements wait their turn and a resolver is let
+// go as soon as it has answered.
+constexpr int resolversAtOnce = 16;
 } // namespace
 
 // The one client: made at once, made again after the daemon or the bus went away. Users learn of
@@ -198,6 +207,8 @@ public:
     {
         connect(m_connection.get(), &AvahiConnection::running, this, &AvahiBrowser::begin);
         connect(m_connection.get(), &AvahiConnection::gone, this, &AvahiBrowser::forget);
+        m_retry.setSingleShot(true);
+        connect(&m_retry, &QTimer::timeout, this, &AvahiBrowser::resolveDue);
         connect(m_connection.get(), &AvahiConnection::stateChanged, this, [this](DiscoveryState state) {
             if (state == DiscoveryState::noDaemon)
                 setState(state);
@@ -216,6 +227,12 @@ public:
                 avahi_service_resolver_free(item.resolver);
         if (m_browser)
             avahi_service_browser_free(m_browser);
+    }
+
+    void preferNames(const QStringList &names) override
+    {
+        m_preferred = names;
+        resolveDue();
     }
 
     QList<DiscoveredService> results() const override
@@ -239,7 +256,10 @@ private:
         QByteArray name, type, domain;
         AvahiServiceResolver *resolver = nullptr;
         std::optional<DiscoveredService> result;
-        std::unique_ptr<QTimer> retry;
+        // Waiting for a resolver (not resolved, none alive, not failed lately).
+        bool waiting = false;
+        // A resolve failed: tried again from then on.
+        std::optional<QDeadlineTimer> retryAt;
     };
 
     void setState(DiscoveryState state)
@@ -272,33 +292,95 @@ private:
             item.resolver = nullptr;
         const bool hadResults = !results().isEmpty();
         m_items.clear();
+        m_waiting.clear();
+        m_resolving = 0;
+        m_retry.stop();
         setState(DiscoveryState::noDaemon);
         if (hadResults)
             emit resultsChanged();
     }
 
-    void resolve(Item &item)
+    // The next advertisement to resolve: one of a preferred name first, else by turns the oldest
+    // and the newest heard, so that neither a crowd heard before a room nor one heard after it
+    // holds it back.
+    Item *nextWaiting()
+    {
+        if (!m_preferred.isEmpty()) {
+            for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+                if (m_preferred.contains(QString::fromUtf8((*it)->name))) {
+                    Item *item = *it;
+                    m_waiting.erase(it);
+                    return item;
+                }
+            }
+        }
+        m_newestNext = !m_newestNext;
+        Item *item = m_newestNext ? m_waiting.back() : m_waiting.front();
+        if (m_newestNext)
+            m_waiting.pop_back();
+        else
+            m_waiting.pop_front();
+        return item;
+    }
+
+    void enqueue(Item &item)
+    {
+        item.waiting = true;
+        m_waiting.push_back(&item);
+    }
+
+    // Starts resolvers for waiting advertisements while fewer than resolversAtOnce are alive.
+    void resolveDue()
     {
         AvahiClient *client = m_connection->client();
         if (!client)
             return;
-        // Asked over the IP version it was heard on, so an IPv6 result gives an IPv6 address.
-        item.resolver = avahi_service_resolver_new(client, item.interface, item.protocol, item.name.constData(),
-            item.type.constData(), item.domain.constData(), item.protocol, AvahiLookupFlags(0), &AvahiBrowser::resolved,
-            &item);
-        if (!item.resolver)
-            retryLater(item);
+        // Failed ones whose wait is over queue again, at the newest end.
+        std::optional<qint64> nextRetryMs;
+        for (Item &item : m_items) {
+            if (!item.retryAt)
+                continue;
+            if (item.retryAt->hasExpired()) {
+                item.retryAt.reset();
+                enqueue(item);
+            } else {
+                const qint64 left = item.retryAt->remainingTime();
+                nextRetryMs = nextRetryMs ? std::min(*nextRetryMs, left) : left;
+            }
+        }
+        if (nextRetryMs && (!m_retry.isActive() || m_retry.remainingTime() > *nextRetryMs))
+            m_retry.start(int(*nextRetryMs) + 1);
+        while (m_resolving < resolversAtOnce && !m_waiting.empty()) {
+            Item &item = *nextWaiting();
+            item.waiting = false;
+            // Asked over the IP version it was heard on, so an IPv6 result gives an IPv6 address.
+            item.resolver = avahi_service_resolver_new(client, item.interface, item.protocol, item.name.constData(),
+                item.type.constData(), item.domain.constData(), item.protocol, AvahiLookupFlags(0),
+                &AvahiBrowser::resolved, &item);
+            if (!item.resolver) {
+                retryLater(item);
+                continue;
+            }
+            ++m_resolving;
+        }
     }
 
     void retryLater(Item &item)
     {
-        if (!item.retry) {
-            item.retry = std::make_unique<QTimer>();
-            item.retry->setSingleShot(true);
-            Item *itemPointer = &item;
-            connect(item.retry.get(), &QTimer::timeout, this, [this, itemPointer] { resolve(*itemPointer); });
-        }
-        item.retry->start(resolveRetryMs);
+        item.retryAt = QDeadlineTimer(resolveRetryMs);
+        if (!m_retry.isActive() || m_retry.remainingTime() > resolveRetryMs)
+            m_retry.start(resolveRetryMs);
+    }
+
+    // The item's resolver is let go: it answered or failed (Avahi allows freeing it inside its
+    // own callback), or its service went.
+    void release(Item &item)
+    {
+        if (!item.resolver)
+            return;
+        avahi_service_resolver_free(item.resolver);
+        item.resolver = nullptr;
+        --m_resolving;
     }
 
     static void browsed(AvahiServiceBrowser *, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
@@ -320,7 +402,8 @@ private:
             item.name = name;
             item.type = type;
             item.domain = domain;
-            self->resolve(item);
+            self->enqueue(item);
+            self->resolveDue();
             break;
         }
         case AVAHI_BROWSER_REMOVE: {
@@ -329,10 +412,14 @@ private:
             for (auto it = self->m_items.begin(); it != self->m_items.end(); ++it) {
                 if (it->endpoint != endpoint)
                     continue;
-                if (it->resolver)
-                    avahi_service_resolver_free(it->resolver);
+                const bool wasResolving = it->resolver != nullptr;
+                self->release(*it);
+                if (it->waiting)
+                    self->m_waiting.erase(std::find(self->m_waiting.begin(), self->m_waiting.end(), &*it));
                 const bool wasListed = it->result.has_value();
                 self->m_items.erase(it);
+                if (wasResolving)
+                    self->resolveDue();
                 if (wasListed)
                     emit self->resultsChanged();
                 break;
@@ -358,22 +445,26 @@ private:
     {
         auto *item = static_cast<Item *>(userdata);
         AvahiBrowser *self = item->browser;
-        if (event == AVAHI_RESOLVER_FAILURE) {
-            // Once found, a later failure changes nothing: the browser tells when it is gone.
-            if (!item->result) {
-                avahi_service_resolver_free(resolver);
-                item->resolver = nullptr;
-                self->retryLater(*item);
-            }
-            return;
+        Q_ASSERT(item->resolver == resolver);
+        Q_UNUSED(resolver);
+        // Answered or failed, the resolver goes at once and the next advertisement takes its
+        // place. A resolved advertisement is read once: a room that changes is withdrawn and
+        // advertised again, which the browser hears as a new one. What it answered is read
+        // before the resolver goes.
+        std::optional<DiscoveredService> found;
+        if (event != AVAHI_RESOLVER_FAILURE) {
+            found.emplace();
+            found->endpoint = item->endpoint;
+            found->hostName = QString::fromUtf8(hostName);
+            found->address = scopedAddress(address, interface);
+            found->port = port;
+            found->txt = TxtRecord::parse(entriesOf(txt));
         }
-        DiscoveredService found;
-        found.endpoint = item->endpoint;
-        found.hostName = QString::fromUtf8(hostName);
-        found.address = scopedAddress(address, interface);
-        found.port = port;
-        found.txt = TxtRecord::parse(entriesOf(txt));
-        if (item->result == found)
+        self->release(*item);
+        if (!found)
+            self->retryLater(*item);
+        self->resolveDue();
+        if (!found || item->result == found)
             return;
         item->result = found;
         emit self->resultsChanged();
@@ -384,6 +475,13 @@ private:
     AvahiServiceBrowser *m_browser = nullptr;
     // A list, so that an item stays where its resolver's userdata points.
     std::list<Item> m_items;
+    // Heard and waiting for a resolver, oldest first.
+    std::deque<Item *> m_waiting;
+    int m_resolving = 0;
+    bool m_newestNext = false;
+    QStringList m_preferred;
+    // Wakes the failed ones when their wait is over.
+    QTimer m_retry;
     DiscoveryState m_state = DiscoveryState::waiting;
 };
 
