@@ -4,6 +4,7 @@
 #include "platform/linux/XConnection.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 // Idle times from a real X server after synthetic input (XTEST goes through the same input
 // path as a real keyboard and mouse). Each check bounds the reading by the clock around the
@@ -22,6 +23,8 @@ private slots:
     void pointerInputResetsIdleTime();
     void keyPressTimeIgnoresThePointer_data();
     void keyPressTimeIgnoresThePointer();
+    void busyThreadCountsFromTheInput_data();
+    void busyThreadCountsFromTheInput();
     void alarmsCostNoRequests();
     void typingWakesNobody();
 
@@ -143,6 +146,42 @@ void TestX11Idle::keyPressTimeIgnoresThePointer()
     QTRY_VERIFY(*sinceKey() <= seconds(before) + slack);
     const double input = *sinceInput();
     QVERIFY(*sinceKey() >= input);
+}
+
+void TestX11Idle::busyThreadCountsFromTheInput_data()
+{
+    addWays();
+}
+
+// A thread kept busy past the pause (a long layout, a slow disk) reads the server's news of it
+// only when it gets back: the times still count from the input, not from when the news was read.
+void TestX11Idle::busyThreadCountsFromTheInput()
+{
+    pickWay();
+    // Input read at once first, as in any running program: the server's clock is known by then.
+    QTRY_VERIFY(sinceKey());
+    QElapsedTimer before;
+    before.start();
+    QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
+    QTRY_VERIFY(*sinceKey() <= seconds(before) + slack);
+
+    // A key, a second later the pointer; busy, without the event loop, from the key on until well
+    // past the moment each pause began to count.
+    QElapsedTimer beforeKey, afterKey, beforeInput, afterInput;
+    beforeKey.start();
+    QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
+    afterKey.start();
+    QThread::msleep(1000);
+    beforeInput.start();
+    QVERIFY(mouseTo(160, 170));
+    afterInput.start();
+    QThread::msleep(1500);
+    const double input = *sinceInput();
+    const double key = *sinceKey();
+    QVERIFY2(input >= seconds(afterInput) - slack && input <= seconds(beforeInput) + slack,
+        qPrintable(QStringLiteral("%1 s since the input, %2 s after it").arg(input).arg(seconds(afterInput))));
+    QVERIFY2(key >= seconds(afterKey) - slack && key <= seconds(beforeKey) + slack,
+        qPrintable(QStringLiteral("%1 s since the key press, %2 s after it").arg(key).arg(seconds(afterKey))));
 }
 
 // Once the user stops, the idle time grows by itself: asking sends nothing to the server.
