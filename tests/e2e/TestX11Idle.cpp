@@ -67,6 +67,20 @@ private:
         r.most = seconds(before);
         return r;
     }
+    // The first reading of at least `least` seconds, each taken in a pass of the event loop of its own
+    // (within one pass the screen saver's answer is reused, advanced from when it was read, which
+    // may be later than the server gave it); the last one when none came within pauseMs.
+    static Reading readFrom(double least, const std::function<std::optional<double>()> &reading,
+        const QElapsedTimer &before, const QElapsedTimer &after)
+    {
+        const QDeadlineTimer deadline(pauseMs);
+        Reading r;
+        do {
+            QTest::qWait(50);
+            r = read(reading, before, after);
+        } while (r.value.value_or(0) < least && !deadline.hasExpired());
+        return r;
+    }
     // Whether the reading, if the server answered, counts from an input after `before` started.
     static bool since(const std::optional<double> &reading, const QElapsedTimer &before)
     {
@@ -188,9 +202,8 @@ void TestX11Idle::pointerInputResetsIdleTime()
     QTRY_VERIFY(since(sinceInput(), before));
 
     // Once the pause has lasted a second, it counts from the input.
-    Reading paused;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (paused = read([this] { return sinceInput(); }, before, after)).value.value_or(0) >= 1.0, pauseMs);
+    const Reading paused = readFrom(
+        1.0, [this] { return sinceInput(); }, before, after);
     QVERIFY2(paused.holds(), paused.text());
 
     before.start();
@@ -274,12 +287,11 @@ void TestX11Idle::busyThreadCountsFromTheInput()
     afterInput.start();
     QThread::msleep(1500);
     // A server slower still tells of the pause later: it is waited for.
-    Reading input, key;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (input = read([this] { return sinceInput(); }, beforeInput, afterInput)).value.value_or(0) >= 1.0, pauseMs);
+    const Reading input = readFrom(
+        1.0, [this] { return sinceInput(); }, beforeInput, afterInput);
     QVERIFY2(input.holds(), input.text());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (key = read([this] { return sinceKey(); }, beforeKey, afterKey)).value.value_or(0) >= 2.0, pauseMs);
+    const Reading key = readFrom(
+        2.0, [this] { return sinceKey(); }, beforeKey, afterKey);
     QVERIFY2(key.holds(), key.text());
 }
 
