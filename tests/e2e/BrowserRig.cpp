@@ -8,6 +8,7 @@
 #include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -229,11 +230,29 @@ bool BrowserRig::start(const QStringList &addresses, int timeoutMs)
             QStringLiteral("could not start ") + program(m_browser) + QStringLiteral(": ") + m_process.errorString());
     m_group = m_process.processId();
 
+    // A browser's first start on a fresh profile costs it several seconds of processor time
+    // (Firefox's main process alone about eight), and a loaded machine gives it a small share of
+    // one: the wait follows the browser's own progress rather than the clock. It gives up when
+    // the browser ended, when it spent a minute of processor time without showing a window, when
+    // it did nothing at all for half a minute (waiting for something that never comes), or after
+    // `timeoutMs` in all.
     const QDeadlineTimer deadline(timeoutMs);
+    QElapsedTimer waited;
+    waited.start();
+    qint64 cpuMs = 0;
+    QElapsedTimer still;
+    still.start();
     while (!deadline.hasExpired()) {
         if (m_process.state() == QProcess::NotRunning)
             return fail(program(m_browser)
                 + QStringLiteral(" ended (status %1) before its window showed").arg(m_process.exitCode()));
+        const qint64 spent = processorMs();
+        if (spent > cpuMs) {
+            cpuMs = spent;
+            still.restart();
+        }
+        if (cpuMs > busyWithoutWindowMs || still.hasExpired(stillMs))
+            break;
         const auto found = BrowserTest::run(QStringLiteral("xdotool"),
             { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                 QString::number(m_group) });
@@ -244,10 +263,50 @@ bool BrowserRig::start(const QStringList &addresses, int timeoutMs)
         }
         nap(pollMs);
     }
-    return fail(QStringLiteral("no window of %1 (process %2) showed within %3 ms")
+    return fail(QStringLiteral("no window of %1 (process %2) showed in %3 s, in which it used %4 s of processor time "
+                               "and none in the last %5 s; shown on the display: %6")
                     .arg(program(m_browser))
                     .arg(m_group)
-                    .arg(timeoutMs));
+                    .arg(waited.elapsed() / 1000)
+                    .arg(cpuMs / 1000.0)
+                    .arg(still.elapsed() / 1000)
+                    .arg(shownWindows()));
+}
+
+qint64 BrowserRig::processorMs() const
+{
+    static const long ticks = ::sysconf(_SC_CLK_TCK);
+    qint64 total = 0;
+    for (const qint64 pid : processes()) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ...": user and system time are the 12th and 13th fields after the name.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12 && ticks > 0)
+            total += (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / ticks;
+    }
+    return total;
+}
+
+QString BrowserRig::shownWindows()
+{
+    const auto found = BrowserTest::run(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QString() });
+    QStringList windows;
+    for (const QByteArray &id : found.value_or(QByteArray()).trimmed().split('\n')) {
+        if (id.isEmpty())
+            continue;
+        const auto pid
+            = BrowserTest::run(QStringLiteral("xdotool"), { QStringLiteral("getwindowpid"), QString::fromLatin1(id) });
+        const auto name
+            = BrowserTest::run(QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), QString::fromLatin1(id) });
+        windows << QStringLiteral("window %1 of process %2, \"%3\"")
+                       .arg(QString::fromLatin1(id), pid ? QString::fromLatin1(pid->trimmed()) : QStringLiteral("?"),
+                           QString::fromUtf8(name.value_or(QByteArray()).trimmed()));
+    }
+    return windows.isEmpty() ? QStringLiteral("nothing") : windows.join(QStringLiteral("; "));
 }
 
 QString BrowserRig::title() const

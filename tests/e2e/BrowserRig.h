@@ -32,8 +32,12 @@ public:
     static bool isInstalled(Browser browser);
 
     // Starts the browser with these addresses as tabs and waits until its window is mapped.
-    // False (with failure() telling why) when it did not come up within the time.
-    bool start(const QStringList &addresses, int timeoutMs = 60000);
+    // False (with failure() telling why, and what the display shows) when it ended first, spent
+    // busyWithoutWindowMs of processor time or stood still for stillMs without a window, or
+    // when `timeoutMs` passed.
+    bool start(const QStringList &addresses, int timeoutMs = 180000);
+    static constexpr qint64 busyWithoutWindowMs = 60000;
+    static constexpr qint64 stillMs = 30000;
 
     Browser browser() const { return m_browser; }
     // The browser's main process: the one its windows name in _NET_WM_PID. 0 before start.
@@ -72,6 +76,10 @@ public:
     // Why the last step failed, with the end of the browser's own log.
     QString failure() const { return m_failure; }
     QString logTail(int lines = 30) const;
+    // Every window shown on the display: its id, the process it names and its title.
+    static QString shownWindows();
+    // The processor time all of the browser's processes have used, in ms.
+    qint64 processorMs() const;
 
 private:
     QStringList arguments(const QStringList &addresses) const;

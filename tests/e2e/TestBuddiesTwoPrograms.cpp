@@ -492,6 +492,8 @@ public:
         m_item = m_panel->registrations().constFirst();
         if (!m_menu) {
             m_menu = std::make_unique<FakeDBusMenuHost>();
+            // The program answers from its main thread, which its own start may hold for seconds.
+            m_menu->setCallTimeout(stepMs);
             if (!m_menu->start(m_busAddress, m_item))
                 return QStringLiteral("cannot reach the tray item's menu");
         }

@@ -3,14 +3,21 @@
 #include "platform/linux/IdleMonitorX11.h"
 #include "platform/linux/XConnection.h"
 
+#include <xcb/screensaver.h>
+
 #include <QElapsedTimer>
 
+#include <QThread>
+#include <functional>
+
 // Idle times from a real X server after synthetic input (XTEST goes through the same input
-// path as a real keyboard and mouse). Each check bounds the reading by the clock around the
-// input, so a slow machine makes no difference: the input happened after `before` started and
-// before `after` started. The server may take a moment to handle xdotool's requests, hence the
-// waits for the reading to come down. Each case runs with the idle counters' alarms and without
-// them (the screen saver asked each time, raw key events), as on a server without SYNC.
+// path as a real keyboard and mouse). Each check bounds the reading by the clocks around the
+// input and around the reading, so a slow machine makes no difference: the input happened after
+// `before` started and before `after` started, and the reading tells of a moment between its
+// start and its end. The server may take a moment to handle xdotool's requests and to notice a
+// pause, hence the waits for the reading to come down and to go past a second. Each case runs
+// with the idle counters' alarms and without them (the screen saver asked each time, raw key
+// events), as on a server without SYNC.
 class TestX11Idle : public QObject
 {
     Q_OBJECT
@@ -22,6 +29,8 @@ private slots:
     void pointerInputResetsIdleTime();
     void keyPressTimeIgnoresThePointer_data();
     void keyPressTimeIgnoresThePointer();
+    void busyThreadCountsFromTheInput_data();
+    void busyThreadCountsFromTheInput();
     void alarmsCostNoRequests();
     void typingWakesNobody();
 
@@ -32,6 +41,60 @@ private:
     {
         return X11Test::xdotool({ QStringLiteral("mousemove"), QString::number(x), QString::number(y) });
     }
+    // A reading with its bounds: at least `after` as it was when the reading began, at most
+    // `before` as it was when it ended (an answer of the server tells of a moment in between).
+    struct Reading
+    {
+        std::optional<double> value;
+        double least = 0;
+        double most = 0;
+        bool holds() const { return value && *value >= least - slack && *value <= most + slack; }
+        QByteArray text() const
+        {
+            return QStringLiteral("%1 s, not within %2 to %3 s")
+                .arg(value ? QString::number(*value) : QStringLiteral("no answer"))
+                .arg(least)
+                .arg(most)
+                .toUtf8();
+        }
+    };
+    static Reading read(
+        const std::function<std::optional<double>()> &reading, const QElapsedTimer &before, const QElapsedTimer &after)
+    {
+        Reading r;
+        r.least = seconds(after);
+        r.value = reading();
+        r.most = seconds(before);
+        return r;
+    }
+    // The first reading of at least `least` seconds, each taken in a pass of the event loop of its own
+    // (within one pass the screen saver's answer is reused, advanced from when it was read, which
+    // may be later than the server gave it); the last one when none came within pauseMs.
+    static Reading readFrom(double least, const std::function<std::optional<double>()> &reading,
+        const QElapsedTimer &before, const QElapsedTimer &after)
+    {
+        const QDeadlineTimer deadline(pauseMs);
+        Reading r;
+        do {
+            QTest::qWait(50);
+            r = read(reading, before, after);
+        } while (r.value.value_or(0) < least && !deadline.hasExpired());
+        return r;
+    }
+    // Whether the reading, if the server answered, counts from an input after `before` started.
+    static bool since(const std::optional<double> &reading, const QElapsedTimer &before)
+    {
+        return reading && *reading <= seconds(before) + slack;
+    }
+    // How long the server may take to tell of a pause of a second on a loaded machine.
+    static constexpr int pauseMs = 20000;
+    // Waits until the server has taken in the input sent after `before` started: xdotool may end
+    // before a busy server has handled what it sent. Asks on a connection of its own, so that the
+    // monitors' connections read nothing meanwhile, and without the event loop.
+    bool handled(const QElapsedTimer &before);
+    // Changes a property of the root window and waits with the event loop running until the
+    // connection has read the news.
+    static bool changeRootProperty(XConnection &x);
     void addWays();
     // The monitor of the row's way.
     void pickWay();
@@ -43,6 +106,7 @@ private:
     std::unique_ptr<IdleMonitorX11> m_alarms;
     std::unique_ptr<IdleMonitorX11> m_asked;
     IdleMonitorX11 *m_monitor = nullptr;
+    xcb_connection_t *m_probe = nullptr;
 };
 
 void TestX11Idle::initTestCase()
@@ -58,14 +122,55 @@ void TestX11Idle::initTestCase()
     QVERIFY(!m_asking->followsIdle() && !m_asking->followsKeyboard());
     m_alarms = std::make_unique<IdleMonitorX11>(m_x);
     m_asked = std::make_unique<IdleMonitorX11>(m_asking);
+    m_probe = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(m_probe));
+    // As in a program that has run a while, events read as they came have shown how the server's
+    // clock runs beside ours (input comes from xdotool while this thread waits for it to end, so
+    // its events are read late).
+    for (XConnection *x : { m_x.get(), m_asking.get() }) {
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(changeRootProperty(*x));
+    }
 }
 
 void TestX11Idle::cleanupTestCase()
 {
+    if (m_probe)
+        xcb_disconnect(m_probe);
     m_alarms.reset();
     m_asked.reset();
     m_x.reset();
     m_asking.reset();
+}
+
+bool TestX11Idle::handled(const QElapsedTimer &before)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_probe)).data->root;
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        XReply<xcb_screensaver_query_info_reply_t> info(
+            xcb_screensaver_query_info_reply(m_probe, xcb_screensaver_query_info(m_probe, root), nullptr));
+        if (info && info->ms_since_user_input / 1000.0 <= seconds(before) + slack)
+            return true;
+    }
+    return false;
+}
+
+bool TestX11Idle::changeRootProperty(XConnection &x)
+{
+    static const char name[] = "ZY_TEST_IDLE_CLOCK";
+    XReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(x.connection(), xcb_intern_atom(x.connection(), 0, sizeof name - 1, name), nullptr));
+    if (!atom)
+        return false;
+    const quint64 events = x.eventsRead();
+    xcb_change_property(
+        x.connection(), XCB_PROP_MODE_REPLACE, x.root(), atom->atom, XCB_ATOM_STRING, 8, sizeof name - 1, name);
+    x.flush();
+    QDeadlineTimer deadline(20000);
+    while (x.eventsRead() == events && !deadline.hasExpired())
+        QTest::qWait(1);
+    return x.eventsRead() > events;
 }
 
 void TestX11Idle::addWays()
@@ -92,17 +197,18 @@ void TestX11Idle::pointerInputResetsIdleTime()
     QElapsedTimer before, after;
     before.start();
     QVERIFY(mouseTo(100, 100));
+    QVERIFY(handled(before));
     after.start();
-    QVERIFY(sinceInput());
-    QTRY_VERIFY2(*sinceInput() <= seconds(before) + slack, qPrintable(QString::number(*sinceInput())));
+    QTRY_VERIFY(since(sinceInput(), before));
 
-    QTest::qWait(1200);
-    QVERIFY2(*sinceInput() >= seconds(after) - slack, qPrintable(QString::number(*sinceInput())));
-    QVERIFY(*sinceInput() <= seconds(before) + slack);
+    // Once the pause has lasted a second, it counts from the input.
+    const Reading paused = readFrom(
+        1.0, [this] { return sinceInput(); }, before, after);
+    QVERIFY2(paused.holds(), paused.text());
 
     before.start();
     QVERIFY(mouseTo(200, 150));
-    QTRY_VERIFY(*sinceInput() <= seconds(before) + slack);
+    QTRY_VERIFY(since(sinceInput(), before));
 }
 
 void TestX11Idle::keyPressTimeIgnoresThePointer_data()
@@ -126,31 +232,77 @@ void TestX11Idle::keyPressTimeIgnoresThePointer()
     QElapsedTimer before, after;
     before.start();
     QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
+    QVERIFY(handled(before));
     after.start();
-    QTRY_VERIFY(sinceKey() && *sinceKey() <= seconds(before) + slack);
+    QTRY_VERIFY(since(sinceKey(), before));
 
-    QTest::qWait(1200);
+    // A second after the key, the pointer moves (away from wherever the last case left it).
+    QTRY_VERIFY_WITH_TIMEOUT(sinceKey().value_or(0) >= 1.0, pauseMs);
     QElapsedTimer pointer;
     pointer.start();
-    QVERIFY(mouseTo(300, 300));
-    QTRY_VERIFY(*sinceInput() <= seconds(pointer) + slack);
+    QVERIFY(mouseTo(alarms ? 300 : 310, 300));
+    QVERIFY(handled(pointer));
+    QTRY_VERIFY(since(sinceInput(), pointer));
     // The pointer moved, no key went down.
-    QVERIFY2(*sinceKey() >= seconds(after) - slack, qPrintable(QString::number(*sinceKey())));
-    QVERIFY(*sinceKey() >= 1.0);
+    const Reading key = read([this] { return sinceKey(); }, before, after);
+    QVERIFY2(key.holds(), key.text());
+    QVERIFY(*key.value >= 1.0);
 
     before.start();
     QVERIFY(X11Test::xdotool({ QStringLiteral("type"), QStringLiteral("ab") }));
-    QTRY_VERIFY(*sinceKey() <= seconds(before) + slack);
-    const double input = *sinceInput();
-    QVERIFY(*sinceKey() >= input);
+    QTRY_VERIFY(since(sinceKey(), before));
+    std::optional<double> input;
+    QTRY_VERIFY((input = sinceInput()).has_value());
+    QVERIFY(sinceKey().value_or(0) >= *input);
+}
+
+void TestX11Idle::busyThreadCountsFromTheInput_data()
+{
+    addWays();
+}
+
+// A thread kept busy past the pause (a long layout, a slow disk) reads the server's news of it
+// only when it gets back: the times still count from the input, not from when the news was read.
+void TestX11Idle::busyThreadCountsFromTheInput()
+{
+    pickWay();
+    // Input read at once first, as in any running program: the server's clock is known by then.
+    QTRY_VERIFY(sinceKey());
+    QElapsedTimer before;
+    before.start();
+    QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
+    QTRY_VERIFY(since(sinceKey(), before));
+
+    // A key, a second later the pointer; busy, without the event loop, from the key on until well
+    // past the moment each pause began to count.
+    QElapsedTimer beforeKey, afterKey, beforeInput, afterInput;
+    beforeKey.start();
+    QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
+    QVERIFY(handled(beforeKey));
+    afterKey.start();
+    QThread::msleep(1000);
+    beforeInput.start();
+    QVERIFY(mouseTo(160, 170));
+    QVERIFY(handled(beforeInput));
+    afterInput.start();
+    QThread::msleep(1500);
+    // A server slower still tells of the pause later: it is waited for.
+    const Reading input = readFrom(
+        1.0, [this] { return sinceInput(); }, beforeInput, afterInput);
+    QVERIFY2(input.holds(), input.text());
+    const Reading key = readFrom(
+        2.0, [this] { return sinceKey(); }, beforeKey, afterKey);
+    QVERIFY2(key.holds(), key.text());
 }
 
 // Once the user stops, the idle time grows by itself: asking sends nothing to the server.
 void TestX11Idle::alarmsCostNoRequests()
 {
+    QElapsedTimer before;
+    before.start();
     QVERIFY(mouseTo(120, 120));
-    QTRY_VERIFY(*m_alarms->secondsSinceInput() < 1.0);
-    QTest::qWait(1500);
+    QTRY_VERIFY(since(m_alarms->secondsSinceInput(), before));
+    QTRY_VERIFY_WITH_TIMEOUT(*m_alarms->secondsSinceInput() >= 1.0, pauseMs);
     const quint64 requests = m_x->requestsSent();
     const quint64 roundTrips = m_x->roundTrips();
     // It grows as our clock does, however long a busy machine makes the wait: by at least the
@@ -172,8 +324,9 @@ void TestX11Idle::alarmsCostNoRequests()
     QCOMPARE(m_x->requestsSent(), requests);
     QCOMPARE(m_x->roundTrips(), roundTrips);
 
+    before.start();
     QVERIFY(mouseTo(130, 130));
-    QTRY_VERIFY(*m_alarms->secondsSinceInput() < 1.0);
+    QTRY_VERIFY(since(m_alarms->secondsSinceInput(), before));
     QCOMPARE(m_x->requestsSent(), requests);
 }
 
@@ -181,10 +334,12 @@ void TestX11Idle::alarmsCostNoRequests()
 // idle time and one for the keyboard, and the next key press one more of each.
 void TestX11Idle::typingWakesNobody()
 {
+    QElapsedTimer before;
+    before.start();
     QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
     QElapsedTimer sinceFirst;
     sinceFirst.start();
-    QTRY_VERIFY(*m_alarms->secondsSinceKeyPress() < 1.0);
+    QTRY_VERIFY(since(m_alarms->secondsSinceKeyPress(), before));
     // The alarms of that first press may arrive late on a busy machine: count from when none
     // has come for a while.
     quint64 events = m_x->eventsRead();
@@ -207,11 +362,12 @@ void TestX11Idle::typingWakesNobody()
     if (counted)
         QCOMPARE(m_x->eventsRead(), events);
 
-    QTRY_VERIFY(*m_alarms->secondsSinceKeyPress() >= 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(*m_alarms->secondsSinceKeyPress() >= 1.0, pauseMs);
     if (counted)
         QTRY_COMPARE(m_x->eventsRead(), events + 2);
+    before.start();
     QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
-    QTRY_VERIFY(*m_alarms->secondsSinceKeyPress() < 1.0);
+    QTRY_VERIFY(since(m_alarms->secondsSinceKeyPress(), before));
     if (counted)
         QTRY_COMPARE(m_x->eventsRead(), events + 4);
 }

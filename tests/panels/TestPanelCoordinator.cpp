@@ -255,6 +255,8 @@ void TestPanelCoordinator::cardsNeverTakeTheKeyboard()
     FakePanelWindows windows;
     windows.active = 99;
     FloatingPanel::setWindows(&windows);
+    // Undone however the test ends: a later test must not reach this one's fake.
+    const auto restore = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
     {
         Rig rig;
         rig.coordinator->showIntervention();
@@ -270,7 +272,6 @@ void TestPanelCoordinator::cardsNeverTakeTheKeyboard()
         QTRY_VERIFY(!rig.panel(Which::capture)->isVisible());
         QTRY_COMPARE(windows.activated, QList<quint64>({ 99 }));
     }
-    FloatingPanel::setWindows(nullptr);
 }
 
 void TestPanelCoordinator::bubblePlacement_data()
@@ -340,6 +341,8 @@ void TestPanelCoordinator::bubblesLetClicksThroughAndCardsSayWhatTheyAre()
 {
     FakePanelWindows windows;
     FloatingPanel::setWindows(&windows);
+    // Undone however the test ends: a later test must not reach this one's fake.
+    const auto restore = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
     {
         Rig rig(5000);
         rig.coordinator->flashHint();
@@ -358,7 +361,6 @@ void TestPanelCoordinator::bubblesLetClicksThroughAndCardsSayWhatTheyAre()
         QCOMPARE(kinds.value(quint64(rig.panel(Which::capture)->winId())), PanelWindows::Kind::capture);
         QCOMPARE(rig.panel(Which::intervention)->windowTitle(), QStringLiteral("Intervention"));
     }
-    FloatingPanel::setWindows(nullptr);
 }
 
 // The desktop reads every title of Zy's with the program's name after it ("Intervention — ZU!"),
@@ -391,6 +393,8 @@ void TestPanelCoordinator::theCardKeyReachesTheCardUp()
     FakePanelWindows windows;
     windows.active = 99;
     FloatingPanel::setWindows(&windows);
+    // Undone however the test ends: a later test must not reach this one's fake.
+    const auto restore = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
     {
         Rig rig;
         QSignalSpy changes(rig.coordinator.get(), &PanelCoordinator::cardsChanged);
@@ -422,7 +426,6 @@ void TestPanelCoordinator::theCardKeyReachesTheCardUp()
         QCOMPARE(changes.count(), 2);
         QTRY_COMPARE(windows.activated.last(), quint64(99));
     }
-    FloatingPanel::setWindows(nullptr);
 }
 
 void TestPanelCoordinator::aTrophyCardGoesByKeyOrScreenReader_data()

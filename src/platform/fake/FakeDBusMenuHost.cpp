@@ -202,7 +202,7 @@ QVariantList FakeDBusMenuHost::callMenu(const QString &method, const QVariantLis
 {
     QDBusMessage message = QDBusMessage::createMethodCall(m_service, m_path, menuInterface, method);
     message.setArguments(arguments);
-    const QDBusMessage reply = BoundedCall::call(QDBusConnection(m_connection), message, 5000);
+    const QDBusMessage reply = BoundedCall::call(QDBusConnection(m_connection), message, m_callTimeoutMs);
     const bool failed = reply.type() != QDBusMessage::ReplyMessage;
     if (error)
         *error = failed ? reply.errorName() : QString();
@@ -282,7 +282,7 @@ QVariant FakeDBusMenuHost::menuProperty(const QString &name)
     QDBusMessage get = QDBusMessage::createMethodCall(
         m_service, m_path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << menuInterface << name;
-    const QDBusMessage reply = BoundedCall::call(QDBusConnection(m_connection), get, 5000);
+    const QDBusMessage reply = BoundedCall::call(QDBusConnection(m_connection), get, m_callTimeoutMs);
     return reply.arguments().isEmpty() ? QVariant() : plain(reply.arguments().constFirst());
 }
 
@@ -291,7 +291,7 @@ QString FakeDBusMenuHost::introspect()
     const QDBusMessage reply = BoundedCall::call(QDBusConnection(m_connection),
         QDBusMessage::createMethodCall(
             m_service, m_path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")),
-        5000);
+        m_callTimeoutMs);
     return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
 }
 

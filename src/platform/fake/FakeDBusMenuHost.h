@@ -43,6 +43,9 @@ public:
 
     // Connects to the bus and listens to the menu at `service` and `path`.
     bool start(const QString &busAddress, const QString &service, const QString &path = QStringLiteral("/MenuBar"));
+    // How long each call waits for its answer: a menu served by another program, busy or under
+    // the sanitizers on a loaded machine, may need longer than one served in the test's process.
+    void setCallTimeout(int timeoutMs) { m_callTimeoutMs = timeoutMs; }
 
     // Each call gives the error's name in `error` when it failed (and empties it when not).
     Item layout(int parent = 0, int depth = -1, const QStringList &names = {}, uint *revision = nullptr,
@@ -75,4 +78,5 @@ private:
     QString m_service;
     QString m_path;
     QObject *m_receiver = nullptr;
+    int m_callTimeoutMs = 5000;
 };

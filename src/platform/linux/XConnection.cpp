@@ -40,6 +40,9 @@ constexpr qint64 idleThresholdMs = 1000;
 // A followed window that changes its properties more often than this for a few seconds in a row
 // would wake Zy all the time; its property changes are no longer followed.
 constexpr int chattyEventsPerSecond = 4;
+// How fast the server's clock may drift from ours (a server on another machine): a gap between
+// the two clocks measured long ago is trusted less by this much, in parts per million.
+constexpr qint64 clockDriftPpm = 100;
 constexpr int chattySeconds = 3;
 
 const char *const atomNames[] = {
@@ -156,6 +159,7 @@ XConnection::XConnection(bool enabled, QObject *parent, bool idleAlarms)
     , m_enabled(enabled)
     , m_idleAlarms(idleAlarms)
 {
+    m_clock.start();
     // A server that dies just as a request goes out would otherwise end the whole program with
     // SIGPIPE; ignored, the write fails and the connection is dropped like any other loss. A
     // handler the program set itself is left alone.
@@ -320,7 +324,9 @@ void XConnection::drop(const char *why)
     m_hasScreenSaver = false;
     m_hasXInput2 = false;
     m_keyWatch.invalidate();
-    m_sinceKey.invalidate();
+    m_keyPressAt.reset();
+    m_serverGap.reset();
+    m_drainedAt.reset();
     m_keyWatchTimer->stop();
     m_idleAge.invalidate();
     m_sinceAttempt.start();
@@ -438,6 +444,7 @@ void XConnection::readEvents()
         handleEvent(event.get());
     }
     m_reading = false;
+    m_drainedAt = m_clock.elapsed();
     if (m_connection && xcb_connection_has_error(m_connection))
         drop("read failed");
 }
@@ -464,6 +471,8 @@ void XConnection::handleEvent(const xcb_generic_event_t *event)
         return; // an error for a request nobody waits on: a window that is already gone
     if (type == XCB_PROPERTY_NOTIFY) {
         const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        // The most common event with the server's time: it keeps our reading of that clock fresh.
+        sentAt(notify->time);
         if (notify->window != m_root) {
             if (WatchedWindow *record = watched(notify->window); record && record->followers > 0)
                 notePropertyEvent(*record, notify->atom);
@@ -516,7 +525,7 @@ void XConnection::handleEvent(const xcb_generic_event_t *event)
     if (type == XCB_GE_GENERIC) {
         const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
         if (m_hasXInput2 && generic->extension == m_xinputOpcode && generic->event_type == XCB_INPUT_RAW_KEY_PRESS)
-            m_sinceKey.start();
+            m_keyPressAt = sentAt(reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event)->time);
     }
 }
 
@@ -595,7 +604,7 @@ void XConnection::followIdleCounters(quint32 idleCounter, quint32 keyboardCounte
         a.follow.counter = a.counter;
         a.follow.idle = now >= idleThresholdMs;
         a.follow.idleMs = now;
-        a.follow.idleAt.start();
+        a.follow.idleAt = m_clock.elapsed();
     }
     // Alarms that fired around the readings, in the order the server sent them: one sent before
     // a reading says what the reading says, one sent after it is newer.
@@ -627,8 +636,34 @@ bool XConnection::noteAlarm(IdleCounter &counter, const xcb_generic_event_t *eve
     }
     counter.idle = alarm->alarm == counter.rises;
     counter.idleMs = std::max(idleThresholdMs, counterValue(alarm->counter_value));
-    counter.idleAt.start();
+    counter.idleAt = sentAt(alarm->timestamp);
     return true;
+}
+
+qint64 XConnection::sentAt(xcb_timestamp_t sent)
+{
+    const qint64 now = m_clock.elapsed();
+    // How far our clock is ahead of the server's, as read now: the clocks' own gap plus the
+    // time the event waited to be read. The least such gap seen is the clocks' gap with the
+    // shortest wait; an old one may have drifted, and is allowed to have grown since.
+    const quint32 gap = quint32(now) - sent;
+    if (m_serverGap) {
+        const quint32 allowed = *m_serverGap + quint32((now - m_serverGapAt) * clockDriftPpm / 1'000'000);
+        if (qint32(gap - allowed) >= 0) {
+            qint64 waited = qint32(gap - allowed);
+            // It was not there yet when the socket was last found empty: a wait longer than that
+            // says that the clocks' gap grew (the server's clock stepped back), not the wait.
+            if (m_drainedAt && waited > now - *m_drainedAt) {
+                waited = now - *m_drainedAt;
+                m_serverGap = gap - quint32(waited);
+                m_serverGapAt = now;
+            }
+            return now - waited;
+        }
+    }
+    m_serverGap = gap;
+    m_serverGapAt = now;
+    return now;
 }
 
 std::optional<double> XConnection::seconds(IdleCounter &counter)
@@ -639,7 +674,7 @@ std::optional<double> XConnection::seconds(IdleCounter &counter)
         return std::nullopt;
     if (!counter.idle)
         return 0.0;
-    return double(counter.idleMs + counter.idleAt.elapsed()) / 1000.0;
+    return double(counter.idleMs + m_clock.elapsed() - counter.idleAt) / 1000.0;
 }
 
 std::optional<double> XConnection::followedIdleSeconds()
@@ -659,8 +694,9 @@ std::optional<double> XConnection::secondsSinceKeyPress()
         return std::nullopt;
     }
     readEvents();
-    const QElapsedTimer &since = m_sinceKey.isValid() ? m_sinceKey : m_keyWatch;
-    return double(since.elapsed()) / 1000.0;
+    if (m_keyPressAt)
+        return double(m_clock.elapsed() - *m_keyPressAt) / 1000.0;
+    return double(m_keyWatch.elapsed()) / 1000.0;
 }
 
 void XConnection::selectKeyPresses(bool on)
@@ -681,7 +717,7 @@ void XConnection::selectKeyPresses(bool on)
         m_keyWatch.invalidate();
         m_keyWatchTimer->stop();
     }
-    m_sinceKey.invalidate();
+    m_keyPressAt.reset();
 }
 
 void XConnection::watchDestroy(xcb_window_t window)

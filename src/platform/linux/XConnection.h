@@ -283,10 +283,13 @@ private:
         quint32 falls = XCB_NONE;
         bool idle = false;
         qint64 idleMs = 0; // the counter when it was last known to be idle
-        QElapsedTimer idleAt; // when that was
+        qint64 idleAt = 0; // when that was, on m_clock
     };
     std::optional<double> seconds(IdleCounter &counter);
     bool noteAlarm(IdleCounter &counter, const xcb_generic_event_t *event);
+    // When the server sent an event of server time `sent`, on m_clock: an event read late (the
+    // thread was busy) is dated when it happened, not when it was read.
+    qint64 sentAt(xcb_timestamp_t sent);
 
     bool m_enabled;
     bool m_idleAlarms;
@@ -310,7 +313,14 @@ private:
     quint32 m_idleMs = 0;
     QElapsedTimer m_idleAge;
     QElapsedTimer m_keyWatch;
-    QElapsedTimer m_sinceKey;
+    std::optional<qint64> m_keyPressAt; // on m_clock
+    // Our clock for what the server's events say, against the server's own: the least gap seen
+    // between an event's server time and when it was read (m_serverGap, as server time runs,
+    // modulo 2^32), and when each pass of reading the socket found it empty.
+    QElapsedTimer m_clock;
+    std::optional<quint32> m_serverGap;
+    qint64 m_serverGapAt = 0;
+    std::optional<qint64> m_drainedAt;
     QHash<QByteArray, QElapsedTimer> m_logged;
     std::vector<xcb_atom_t> m_changedRootAtoms;
     quint64 m_activeWindowChanges = 0;
