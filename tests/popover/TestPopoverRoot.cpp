@@ -192,6 +192,8 @@ private slots:
     void openMenusReachScreenReaders();
     void eachScreenOpensOnANamedControl_data();
     void eachScreenOpensOnANamedControl();
+    void everyButtonShowsTheKeyboard_data();
+    void everyButtonShowsTheKeyboard();
 
     void footerLinks_data();
     void footerLinks();
@@ -366,6 +368,61 @@ void TestPopoverRoot::eachScreenOpensOnANamedControl()
     // The gear in a screen's header is the popover's menu: Tab reaches it, the screen does not
     // open on it.
     QVERIFY(!qobject_cast<GearMenu *>(keyboard));
+}
+
+void TestPopoverRoot::everyButtonShowsTheKeyboard_data()
+{
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<bool>("suspicious");
+    QTest::newRow("start") << Phase::idle << false;
+    QTest::newRow("focus") << Phase::focus << false;
+    QTest::newRow("suspicious") << Phase::focus << true;
+    QTest::newRow("done, with the wrap-up") << Phase::complete << false;
+    QTest::newRow("break") << Phase::rest << false;
+}
+
+// Each button and choice of a main-road screen that Tab stops at is drawn otherwise while the
+// keyboard is on it, so a keyboard user sees where it is.
+void TestPopoverRoot::everyButtonShowsTheKeyboard()
+{
+    QFETCH(Phase, phase);
+    QFETCH(bool, suspicious);
+    Popover popover;
+    popover.model.settings().setStoredBreadcrumbs(true);
+    popover.model.settings().setStoredTaskKinds(true);
+    popover.model.setDraftTask(QStringLiteral("Write"));
+    if (phase != Phase::idle)
+        popover.startFocus();
+    if (phase == Phase::complete) {
+        popover.rig.run(120);
+        popover.model.endSession(true);
+    } else if (phase == Phase::rest) {
+        popover.model.startBreak();
+    }
+    if (suspicious)
+        popover.model.setDriftLevel(DriftLevel::suspicious);
+    popover.root.catchUp();
+    popover.root.adjustSize();
+    popover.root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&popover.root));
+    QWidget *screen = popover.root.screenWidget();
+    QVERIFY(screen);
+
+    int looked = 0;
+    for (QAbstractButton *button : screen->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || !button->isEnabled() || !(button->focusPolicy() & Qt::TabFocus)
+            || button->width() == 0)
+            continue;
+        const QString name = QString::fromLatin1(button->metaObject()->className()) + u' ' + button->text();
+        screen->setFocus(Qt::OtherFocusReason);
+        QVERIFY2(!button->hasFocus(), qPrintable(name));
+        const QImage away = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY2(button->hasFocus(), qPrintable(name));
+        QVERIFY2(button->grab().toImage() != away, qPrintable(name));
+        ++looked;
+    }
+    QVERIFY(looked > 0);
 }
 
 void TestPopoverRoot::screenOnTheCard_data()
