@@ -1,6 +1,7 @@
 #include "panels/FloatingPanel.h"
 
-#include <QAbstractButton>
+#include "companion/views/EnterKey.h"
+
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
@@ -596,15 +597,8 @@ bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)
 // cards have no keys of their own.
 void FloatingPanel::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (m_kind == Kind::card && enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        auto *button = qobject_cast<QAbstractButton *>(focusWidget());
-        if (button && isAncestorOf(button) && button->isVisible() && button->isEnabled()) {
-            event->accept();
-            button->click();
-            return;
-        }
-    }
+    if (m_kind == Kind::card && EnterKey::pressFocusedButton(this, event))
+        return;
     QWidget::keyPressEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #include "popover/BreakView.h"
 
 #include "companion/views/EffectTransition.h"
+#include "companion/views/EnterKey.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/InkButton.h"
@@ -204,7 +205,9 @@ QPropertyAnimation *BreakView::listFade() const
 
 void BreakView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (EnterKey::pressFocusedButton(this, event))
+        return;
+    if (EnterKey::is(event)) {
         m_back->click();
         return;
     }

@@ -40,7 +40,7 @@ public:
     InkButton *backButton() const { return m_back; }
 
 protected:
-    // Return answers "I'M BACK".
+    // Return presses the button that has the keyboard; with none, it answers "I'M BACK".
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

@@ -1,6 +1,7 @@
 #include "popover/CompleteView.h"
 
 #include "companion/views/CompanionEyes.h"
+#include "companion/views/EnterKey.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/HandNote.h"
 #include "companion/views/InkButton.h"
@@ -50,8 +51,7 @@ CompleteView::CompleteView(AppModel &model, QWidget *parent)
     const auto fit = [companion, eyes] {
         constexpr int headlineRoom = 10;
         const QMargins reach = eyes->costumeReach();
-        companion->setContentsMargins(
-            reach.left(), std::max(0, reach.top() - headlineRoom), 0, reach.bottom());
+        companion->setContentsMargins(reach.left(), std::max(0, reach.top() - headlineRoom), 0, reach.bottom());
         companion->setSpacing(8 + reach.right());
     };
     connect(eyes, &CompanionEyes::costumeChanged, this, fit);
@@ -188,8 +188,10 @@ void CompleteView::finish()
 
 void CompleteView::keyPressEvent(QKeyEvent *event)
 {
-    const bool typing = qobject_cast<QLineEdit *>(focusWidget()) != nullptr;
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !typing) {
+    if (EnterKey::pressFocusedButton(this, event))
+        return;
+    const bool typing = qobject_cast<QLineEdit *>(window()->focusWidget()) != nullptr;
+    if (EnterKey::is(event) && !typing) {
         m_break->click();
         return;
     }

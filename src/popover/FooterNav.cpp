@@ -2,6 +2,7 @@
 
 #include "buddies/BuddyRoom.h"
 #include "companion/views/AccessibleHidden.h"
+#include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/Symbol.h"
@@ -120,6 +121,8 @@ PersonalityButton::PersonalityButton(QWidget *parent)
     setFont(Fonts::ui(personalityPoints, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab, as the other buttons of the popover; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize PersonalityButton::sizeHint() const
@@ -143,6 +146,13 @@ void PersonalityButton::paintEvent(QPaintEvent *)
     const QSizeF chevron = Symbol::size(chevronPoints);
     Symbol::draw(painter, QStringLiteral("chevron.down"),
         QPointF(textWidth + chevronGap + chevron.width() / 2, height() / 2.0), chevronPoints, Palette::inkSoft());
+    if (hasFocus()) {
+        // As big as its words: the dotted line runs under them, as under a link.
+        QPainterPath line;
+        line.moveTo(0, height() - 0.5);
+        line.lineTo(width(), height() - 0.5);
+        FocusRing::draw(painter, line);
+    }
 }
 
 FooterNav::FooterNav(AppModel &model, QWidget *parent)

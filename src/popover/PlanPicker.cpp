@@ -1,5 +1,6 @@
 #include "popover/PlanPicker.h"
 
+#include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/LinkButton.h"
 #include "companion/views/MicroLabel.h"
@@ -77,6 +78,11 @@ void PlanRow::paintEvent(QPaintEvent *)
     painter.setFont(textFont);
     painter.setPen(Palette::ink());
     painter.drawText(QRectF(left, 0, room, height()), Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        FocusRing::draw(painter, ring);
+    }
 }
 
 PlanPicker::PlanPicker(AppModel &model, const QList<PlanItem> &items, int more, QWidget *parent)

@@ -17,6 +17,7 @@
 #include "popover/BreakView.h"
 #include "popover/CompleteView.h"
 #include "popover/FocusView.h"
+#include "popover/GearMenu.h"
 #include "popover/StartScreen.h"
 #include "popover/SuspiciousView.h"
 
@@ -171,13 +172,14 @@ void PopoverRoot::giveScreenTheKeyboard()
     const QWidget *focus = window()->focusWidget();
     if (focus && m_screenWidget->isAncestorOf(focus))
         return;
-    // Its first control with a name, so a screen reader says where the user is; Return still
-    // reaches the screen's default action, which the controls leave to it.
+    // Its first control with a name, so a screen reader says where the user is. The gear in a
+    // screen's header is the popover's menu, not the screen's: Tab reaches it, the keyboard does
+    // not start on it.
     QWidget *first = nullptr;
     for (QWidget *stop = m_screenWidget->nextInFocusChain(); stop && stop != m_screenWidget && !first;
          stop = stop->nextInFocusChain()) {
         if (!m_screenWidget->isAncestorOf(stop) || !stop->isVisibleTo(m_screenWidget) || !stop->isEnabled()
-            || !(stop->focusPolicy() & Qt::TabFocus) || stop->focusProxy())
+            || !(stop->focusPolicy() & Qt::TabFocus) || stop->focusProxy() || qobject_cast<GearMenu *>(stop))
             continue;
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(stop);
         if (face && !face->text(QAccessible::Name).trimmed().isEmpty())

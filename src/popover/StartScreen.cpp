@@ -6,6 +6,7 @@
 #include "companion/views/AccessoryView.h"
 #include "companion/views/CompanionEyes.h"
 #include "companion/views/CostumeOverlay.h"
+#include "companion/views/EnterKey.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/HandNote.h"
 #include "companion/views/InkButton.h"
@@ -312,11 +313,12 @@ void StartScreen::showEvent(QShowEvent *event)
 
 void StartScreen::keyPressEvent(QKeyEvent *event)
 {
-    // Return and the keypad's Enter are the start button's key wherever the focus is, except in
-    // a field: the fields answer them themselves (and pass them on).
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (enter && plain && !qobject_cast<QLineEdit *>(focusWidget())) {
+    // Return and the keypad's Enter press the button or choice that has the keyboard; elsewhere
+    // they are the start button's key, except in a field: the fields answer them themselves (and
+    // pass them on).
+    if (EnterKey::pressFocusedButton(this, event))
+        return;
+    if (EnterKey::is(event) && !qobject_cast<QLineEdit *>(window()->focusWidget())) {
         submit();
         return;
     }

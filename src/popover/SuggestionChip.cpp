@@ -1,6 +1,7 @@
 #include "popover/SuggestionChip.h"
 
 #include "companion/views/ContinuousCorners.h"
+#include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/MicroLabel.h"
 #include "companion/views/Palette.h"
@@ -61,6 +62,10 @@ void ChipAction::paintEvent(QPaintEvent *)
     painter.setFont(actionFont());
     painter.setPen(Qt::white);
     painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
+    if (hasFocus()) {
+        const QRectF inner = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
+        FocusRing::draw(painter, continuousRoundedRect(inner, inner.height() / 2), Qt::white);
+    }
 }
 
 SuggestionChip::SuggestionChip(const QString &symbol, const QString &label, const QString &text,

@@ -1,6 +1,7 @@
 #include "popover/SuspiciousView.h"
 
 #include "companion/Voice.h"
+#include "companion/views/EnterKey.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/InkButton.h"
@@ -88,7 +89,9 @@ void SuspiciousView::refresh()
 
 void SuspiciousView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (EnterKey::pressFocusedButton(this, event))
+        return;
+    if (EnterKey::is(event)) {
         m_back->click();
         return;
     }

@@ -29,7 +29,7 @@ public:
     SoftButton *claimButton() const { return m_claim; }
 
 protected:
-    // Return answers "Get back to it".
+    // Return presses the button that has the keyboard; with none, it answers "Get back to it".
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

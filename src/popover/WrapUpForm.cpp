@@ -1,5 +1,7 @@
 #include "popover/WrapUpForm.h"
 
+#include "companion/views/EnterKey.h"
+#include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/InkButton.h"
 #include "companion/views/MicroLabel.h"
@@ -57,6 +59,11 @@ void OutcomeChip::paintEvent(QPaintEvent *)
     painter.setFont(Fonts::ui(12, chosen ? QFont::Bold : QFont::Medium));
     painter.setPen(Palette::ink());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), 6, 6);
+        FocusRing::draw(painter, ring);
+    }
 }
 
 // --- WrapUpForm
@@ -189,6 +196,10 @@ void WrapUpForm::save()
 
 void WrapUpForm::keyPressEvent(QKeyEvent *event)
 {
+    // On a choice or a button, Return presses it; from a field it has saved already and goes no
+    // further.
+    if (EnterKey::pressFocusedButton(this, event))
+        return;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         return;

@@ -64,8 +64,8 @@ public:
     std::optional<Outcome> outcome() const { return m_outcome; }
 
 protected:
-    // Return in the form belongs to the form: it saves from a field and never reaches the
-    // screen's default button.
+    // Return in the form belongs to the form: it presses the button or choice that has the
+    // keyboard, saves from a field, and never reaches the screen's default button.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -12,9 +12,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -149,6 +152,86 @@ private slots:
         QSignalSpy clicks(wide, &QAbstractButton::clicked);
         QTest::mouseClick(wide, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(clicks.count(), 1);
+    }
+
+    void buttonsRingTheKeyboardNotTheClick_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("ink") << QStringLiteral("ink");
+        QTest::newRow("dimmed ink") << QStringLiteral("pressed ink");
+        QTest::newRow("soft") << QStringLiteral("soft");
+        QTest::newRow("link") << QStringLiteral("link");
+    }
+    // A button the keyboard reaches (Tab, a window placing it) draws the focus ring over its
+    // face; a click leaves it drawn as at rest, until the next key.
+    void buttonsRingTheKeyboardNotTheClick()
+    {
+        QFETCH(QString, kind);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        layout->addWidget(before);
+        ThemeButton *button = nullptr;
+        if (kind == u"ink" || kind == u"pressed ink")
+            button = new InkButton(QStringLiteral("Back to work"), &window);
+        else if (kind == u"soft")
+            button = new SoftButton(QStringLiteral("Later"), &window);
+        else
+            button = new LinkButton(QStringLiteral("Skip for now"), 12, &window);
+        layout->addWidget(button);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus(Qt::OtherFocusReason);
+        // A dimmed face is drawn apart and laid down at its opacity; the ring goes over it. The
+        // face is held down (or not) for each look, as a click or a focus change releases it.
+        const bool down = kind.startsWith(u"pressed");
+        const auto look = [&] {
+            button->setDown(down);
+            return picture(button);
+        };
+        const QImage rest = look();
+        const auto ringed = [&](const char *step) {
+            QVERIFY2(button->showsFocusRing(), step);
+            QVERIFY2(look() != rest, step);
+        };
+        const auto plain = [&](const char *step) {
+            QVERIFY2(!button->showsFocusRing(), step);
+            QVERIFY2(look() == rest, step);
+        };
+
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        ringed("after Tab");
+        QTest::mousePress(button, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(QApplication::focusWidget(), button);
+        plain("while clicked");
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(2, 2));
+        plain("after a click");
+        QTest::keyClick(button, Qt::Key_Shift);
+        ringed("after a key");
+        before->setFocus(Qt::OtherFocusReason);
+        plain("without the keyboard");
+        button->setFocus(Qt::OtherFocusReason);
+        ringed("placed by the window");
+        // The window going to the back and coming forward keeps what brought the keyboard.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(2, 2));
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(button, &out);
+        QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(button, &in);
+        plain("back in front after a click");
+        // A look at the ring itself, for a person to check.
+        if (const QByteArray folder = qgetenv("ZY_RING_PICTURES"); !folder.isEmpty()) {
+            before->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(before, Qt::Key_Tab);
+            QImage shown(button->size() * 4, QImage::Format_ARGB32_Premultiplied);
+            shown.fill(Palette::paper());
+            QPainter painter(&shown);
+            painter.drawImage(shown.rect(), look());
+            painter.end();
+            shown.save(QString::fromLocal8Bit(folder) + u'/' + kind + QStringLiteral(".png"));
+        }
     }
 
     void softButtonDimsOnlyWhilePressed_data()

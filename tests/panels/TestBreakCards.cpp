@@ -13,6 +13,7 @@
 #include "panels/NudgeFrame.h"
 #include "panels/SessionDoneCard.h"
 #include "panels/SpokenCaption.h"
+#include "popover/SessionText.h"
 #include "popover/WrapUpForm.h"
 #include "storage/ProgressStore.h"
 
@@ -138,6 +139,8 @@ private slots:
     void wrapUpFormWhenWanted();
     void wrapUpFormTabsInLayoutOrder_data();
     void wrapUpFormTabsInLayoutOrder();
+    void wrapUpAnswersByKey_data();
+    void wrapUpAnswersByKey();
     void finishGoesIdleBeforeTheCardGoes();
     void anotherRound();
     void anotherRoundWithoutANameKeepsTheCard();
@@ -598,6 +601,50 @@ void TestBreakCards::wrapUpFormTabsInLayoutOrder()
     QVERIFY(card.wrapUpForm()->isVisible());
     const QStringList faults = tabOrderFaults(&card, 4, true);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+void TestBreakCards::wrapUpAnswersByKey_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("key");
+    for (const char *target : { "Done", "Partly", "Not really", "Save" }) {
+        QTest::addRow("%s, Space", target) << QString::fromLatin1(target) << int(Qt::Key_Space);
+        QTest::addRow("%s, Return", target) << QString::fromLatin1(target) << int(Qt::Key_Return);
+        QTest::addRow("%s, keypad Enter", target) << QString::fromLatin1(target) << int(Qt::Key_Enter);
+    }
+}
+
+// The done card's wrap-up choices and Save, reached by Tab, answer to Space, Return and the
+// keypad's Enter as to a click: the form keeps Return from its fields, not from its buttons.
+void TestBreakCards::wrapUpAnswersByKey()
+{
+    QFETCH(QString, target);
+    QFETCH(int, key);
+    Rig rig;
+    rig.settings->setStoredBreadcrumbs(true);
+    rig.completed(task);
+    SessionDoneCard card(rig.m());
+    show(card);
+    WrapUpForm *form = card.wrapUpForm();
+    QVERIFY(form);
+    if (target == u"Save")
+        form->chip(Outcome::done)->click();
+    QAbstractButton *button = nullptr;
+    for (QAbstractButton *candidate : form->findChildren<QAbstractButton *>()) {
+        if (candidate->text() == target && candidate->isVisible())
+            button = candidate;
+    }
+    QVERIFY(button);
+    button->setFocus(Qt::TabFocusReason);
+    QCOMPARE(card.window()->focusWidget(), button);
+    QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    if (target == u"Save") {
+        QVERIFY(rig.m().wrapUpSaved());
+    } else {
+        QVERIFY(!rig.m().wrapUpSaved());
+        QVERIFY(form->outcome().has_value());
+        QCOMPARE(SessionText::outcomeTitle(*form->outcome()), target);
+    }
 }
 
 void TestBreakCards::finishGoesIdleBeforeTheCardGoes()

@@ -1,6 +1,7 @@
 #include "engine/EngineFakes.h"
 
 #include "companion/Voice.h"
+#include "companion/views/ThemeButton.h"
 #include "engine/StatusItemView.h"
 #include "panels/AchievementCard.h"
 #include "panels/CaptureModel.h"
@@ -149,6 +150,7 @@ private slots:
     void bubblesLetClicksThroughAndCardsSayWhatTheyAre();
     void everyWindowNamesTheProgramOnce();
     void theCardKeyReachesTheCardUp();
+    void theCardKeyShowsWhereTheKeyboardIs();
     void aTrophyCardGoesByKeyOrScreenReader_data();
     void aTrophyCardGoesByKeyOrScreenReader();
     void aCardIsReadOutAsItComes();
@@ -381,8 +383,7 @@ void TestPanelCoordinator::everyWindowNamesTheProgramOnce()
         QVERIFY2(!title.isEmpty() && !title.contains(QStringLiteral("ZU!")), qPrintable(title));
         titles << title;
     }
-    QCOMPARE(titles,
-        (QStringList { "Intervention", "Break", "Nudge", "Hint", "Poke", "Egg", "Quick capture" }));
+    QCOMPARE(titles, (QStringList { "Intervention", "Break", "Nudge", "Hint", "Poke", "Egg", "Quick capture" }));
 }
 
 // Cards come up without the keyboard; the card key's call hands it to the card up, its first
@@ -428,6 +429,35 @@ void TestPanelCoordinator::theCardKeyReachesTheCardUp()
     }
 }
 
+// The Caught card reached with the card key shows the ring on the button that has the
+// keyboard, which it did not draw before.
+void TestPanelCoordinator::theCardKeyShowsWhereTheKeyboardIs()
+{
+    FakePanelWindows windows;
+    windows.active = 99;
+    FloatingPanel::setWindows(&windows);
+    {
+        Rig rig;
+        rig.app().setIntervention(InterventionKind::caught);
+        rig.app().setShownIntervention(InterventionKind::caught);
+        rig.coordinator->showIntervention();
+        FloatingPanel *panel = rig.panel(Which::intervention);
+        QVERIFY(rig.shown(Which::intervention));
+        QAbstractButton *first = buttonIn(panel, QStringLiteral("BACK TO WORK"));
+        QVERIFY(first);
+        const QImage before = first->grab().toImage();
+
+        QVERIFY(rig.coordinator->reachCard());
+        QTRY_VERIFY(panel->hasKeyboard());
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        auto *themed = qobject_cast<ThemeButton *>(first);
+        QVERIFY(themed);
+        QVERIFY(themed->showsFocusRing());
+        QVERIFY(first->grab().toImage() != before);
+    }
+    FloatingPanel::setWindows(nullptr);
+}
+
 void TestPanelCoordinator::aTrophyCardGoesByKeyOrScreenReader_data()
 {
     QTest::addColumn<QString>("how");
@@ -451,8 +481,9 @@ void TestPanelCoordinator::aTrophyCardGoesByKeyOrScreenReader()
     auto *card = nudge->findChild<AchievementCard *>();
     QVERIFY(card);
     // Its words are still what the panel's alert says.
-    QVERIFY(QAccessible::queryAccessibleInterface(nudge)->text(QAccessible::Name).contains(
-        QStringLiteral("Actually research")));
+    QVERIFY(QAccessible::queryAccessibleInterface(nudge)
+                ->text(QAccessible::Name)
+                .contains(QStringLiteral("Actually research")));
 
     QVERIFY(rig.coordinator->reachCard());
     QTRY_VERIFY(nudge->hasKeyboard());
@@ -520,26 +551,61 @@ void TestPanelCoordinator::everyCardAnswersByKeyAsByClick_data()
 
     // Answers that take the user somewhere decide where the keyboard goes.
     for (const char *how : { "space", "return", "enter", "click" })
-        QTest::addRow("caught, back to work, %s", how) << "caught" << "BACK TO WORK" << how << false << "";
-    QTest::newRow("restore, take me back") << "restore" << "TAKE ME BACK" << "return" << false << "";
-    QTest::newRow("chaos, return to focus") << "chaos" << "Return to Focus" << "enter" << false << "";
-    QTest::newRow("check-in, switch task") << "checkIn" << "Switch task…" << "return" << false << "";
-    QTest::newRow("jar, open the jar") << "jar" << "OPEN THE JAR" << "space" << false << "";
-    QTest::newRow("jar, open the jar by click") << "jar" << "OPEN THE JAR" << "click" << false << "";
+        QTest::addRow("caught, back to work, %s", how) << "caught"
+                                                       << "BACK TO WORK" << how << false << "";
+    QTest::newRow("restore, take me back") << "restore"
+                                           << "TAKE ME BACK"
+                                           << "return" << false << "";
+    QTest::newRow("chaos, return to focus") << "chaos"
+                                            << "Return to Focus"
+                                            << "enter" << false << "";
+    QTest::newRow("check-in, switch task") << "checkIn"
+                                           << "Switch task…"
+                                           << "return" << false << "";
+    QTest::newRow("jar, open the jar") << "jar"
+                                       << "OPEN THE JAR"
+                                       << "space" << false << "";
+    QTest::newRow("jar, open the jar by click") << "jar"
+                                                << "OPEN THE JAR"
+                                                << "click" << false << "";
     // Answers that move nobody hand it back.
-    QTest::newRow("caught, actually relevant") << "caught" << "Actually relevant" << "return" << true << "";
-    QTest::newRow("caught, 5 more min") << "caught" << "5 more min" << "enter" << true << "";
-    QTest::newRow("restore, I'm fine") << "restore" << "No, I'm fine" << "return" << true << "";
-    QTest::newRow("strong, actually relevant") << "strong" << "It's actually relevant" << "return" << true << "";
-    QTest::newRow("check-in, yes") << "checkIn" << "YES" << "return" << true << "";
-    QTest::newRow("jar, later") << "jar" << "Later" << "enter" << true << "";
-    QTest::newRow("break, take a break") << "reminder" << "TAKE A BREAK" << "return" << true << "";
-    QTest::newRow("break, 10 more minutes") << "reminder" << "10 more minutes" << "space" << true << "";
-    QTest::newRow("session done, finish") << "sessionDone" << "Finish" << "return" << true << "";
+    QTest::newRow("caught, actually relevant") << "caught"
+                                               << "Actually relevant"
+                                               << "return" << true << "";
+    QTest::newRow("caught, 5 more min") << "caught"
+                                        << "5 more min"
+                                        << "enter" << true << "";
+    QTest::newRow("restore, I'm fine") << "restore"
+                                       << "No, I'm fine"
+                                       << "return" << true << "";
+    QTest::newRow("strong, actually relevant") << "strong"
+                                               << "It's actually relevant"
+                                               << "return" << true << "";
+    QTest::newRow("check-in, yes") << "checkIn"
+                                   << "YES"
+                                   << "return" << true << "";
+    QTest::newRow("jar, later") << "jar"
+                                << "Later"
+                                << "enter" << true << "";
+    QTest::newRow("break, take a break") << "reminder"
+                                         << "TAKE A BREAK"
+                                         << "return" << true << "";
+    QTest::newRow("break, 10 more minutes") << "reminder"
+                                            << "10 more minutes"
+                                            << "space" << true << "";
+    QTest::newRow("session done, finish") << "sessionDone"
+                                          << "Finish"
+                                          << "return" << true << "";
     // A card that makes way for another in the same panel hands the keyboard on to it.
-    QTest::newRow("strong, got distracted, space") << "strong" << "I GOT DISTRACTED" << "space" << false << "TAKE ME BACK";
-    QTest::newRow("strong, got distracted, return") << "strong" << "I GOT DISTRACTED" << "return" << false << "TAKE ME BACK";
-    QTest::newRow("paperclip, yes") << "paperclip" << "Yes" << "return" << false << "Thanks, I guess";
+    QTest::newRow("strong, got distracted, space") << "strong"
+                                                   << "I GOT DISTRACTED"
+                                                   << "space" << false << "TAKE ME BACK";
+    QTest::newRow("strong, got distracted, return") << "strong"
+                                                    << "I GOT DISTRACTED"
+                                                    << "return" << false << "TAKE ME BACK";
+    QTest::newRow("paperclip, yes") << "paperclip"
+                                    << "Yes"
+                                    << "return" << false << "Thanks, I guess";
 }
 
 // Each card's buttons, reached with the card key and answered by Space, Return, the keypad's
@@ -577,8 +643,8 @@ void TestPanelCoordinator::everyCardAnswersByKeyAsByClick()
     } else if (card == QLatin1String("reminder") || card == QLatin1String("sessionDone")) {
         which = Which::breakPrompt;
         rig.app().startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
-        rig.app().presentBreakPrompt(card == QLatin1String("reminder") ? BreakPrompt::reminder(1, 60)
-                                                                        : BreakPrompt::sessionDone());
+        rig.app().presentBreakPrompt(
+            card == QLatin1String("reminder") ? BreakPrompt::reminder(1, 60) : BreakPrompt::sessionDone());
     } else {
         which = Which::nudge;
         rig.app().startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});

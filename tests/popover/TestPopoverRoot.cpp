@@ -24,6 +24,7 @@
 #include "popover/GearMenu.h"
 #include "popover/StartScreen.h"
 #include "popover/SuspiciousView.h"
+#include "popover/WrapUpForm.h"
 #include "storage/JarStore.h"
 
 #include <QAbstractButton>
@@ -174,6 +175,8 @@ private slots:
     void escapeGoesBackThenCloses();
     void returnBelongsToTheScreenShown_data();
     void returnBelongsToTheScreenShown();
+    void returnPressesTheButtonTabbedTo_data();
+    void returnPressesTheButtonTabbedTo();
     void builtAheadOfTheFirstClick();
 
     void backHeader();
@@ -189,6 +192,8 @@ private slots:
     void openMenusReachScreenReaders();
     void eachScreenOpensOnANamedControl_data();
     void eachScreenOpensOnANamedControl();
+    void everyButtonShowsTheKeyboard_data();
+    void everyButtonShowsTheKeyboard();
 
     void footerLinks_data();
     void footerLinks();
@@ -360,6 +365,64 @@ void TestPopoverRoot::eachScreenOpensOnANamedControl()
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(keyboard);
     QVERIFY(face);
     QVERIFY2(!face->text(QAccessible::Name).trimmed().isEmpty(), keyboard->metaObject()->className());
+    // The gear in a screen's header is the popover's menu: Tab reaches it, the screen does not
+    // open on it.
+    QVERIFY(!qobject_cast<GearMenu *>(keyboard));
+}
+
+void TestPopoverRoot::everyButtonShowsTheKeyboard_data()
+{
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<bool>("suspicious");
+    QTest::newRow("start") << Phase::idle << false;
+    QTest::newRow("focus") << Phase::focus << false;
+    QTest::newRow("suspicious") << Phase::focus << true;
+    QTest::newRow("done, with the wrap-up") << Phase::complete << false;
+    QTest::newRow("break") << Phase::rest << false;
+}
+
+// Each button and choice of a main-road screen that Tab stops at is drawn otherwise while the
+// keyboard is on it, so a keyboard user sees where it is.
+void TestPopoverRoot::everyButtonShowsTheKeyboard()
+{
+    QFETCH(Phase, phase);
+    QFETCH(bool, suspicious);
+    Popover popover;
+    popover.model.settings().setStoredBreadcrumbs(true);
+    popover.model.settings().setStoredTaskKinds(true);
+    popover.model.setDraftTask(QStringLiteral("Write"));
+    if (phase != Phase::idle)
+        popover.startFocus();
+    if (phase == Phase::complete) {
+        popover.rig.run(120);
+        popover.model.endSession(true);
+    } else if (phase == Phase::rest) {
+        popover.model.startBreak();
+    }
+    if (suspicious)
+        popover.model.setDriftLevel(DriftLevel::suspicious);
+    popover.root.catchUp();
+    popover.root.adjustSize();
+    popover.root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&popover.root));
+    QWidget *screen = popover.root.screenWidget();
+    QVERIFY(screen);
+
+    int looked = 0;
+    for (QAbstractButton *button : screen->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || !button->isEnabled() || !(button->focusPolicy() & Qt::TabFocus)
+            || button->width() == 0)
+            continue;
+        const QString name = QString::fromLatin1(button->metaObject()->className()) + u' ' + button->text();
+        screen->setFocus(Qt::OtherFocusReason);
+        QVERIFY2(!button->hasFocus(), qPrintable(name));
+        const QImage away = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY2(button->hasFocus(), qPrintable(name));
+        QVERIFY2(button->grab().toImage() != away, qPrintable(name));
+        ++looked;
+    }
+    QVERIFY(looked > 0);
 }
 
 void TestPopoverRoot::screenOnTheCard_data()
@@ -627,16 +690,17 @@ void TestPopoverRoot::escapeGoesBackThenCloses()
 
 void TestPopoverRoot::returnBelongsToTheScreenShown_data()
 {
-    // What brings the new screen while the popover is open, the screen, and what its Return
-    // does: the break screen's "I'M BACK" starts the next round, the completion screen's
-    // "TAKE A BREAK" the break, the suspicious screen's "Get back to it" closes the popover.
+    // What brings the new screen while the popover is open, the screen, and what Return does
+    // on the control the screen opens on: the break screen's "I'M BACK" starts the next round,
+    // the suspicious screen's "Get back to it" closes the popover; the completion screen opens on
+    // its wrap-up form, whose "Done" it chooses.
     QTest::addColumn<QString>("change");
     QTest::addColumn<PopoverRoot::Screen>("screen");
     QTest::addColumn<Phase>("after");
 
     QTest::newRow("Take a break, clicked") << "click Take a break" << PopoverRoot::Screen::rest << Phase::focus;
-    QTest::newRow("End session, clicked") << "click End session" << PopoverRoot::Screen::complete << Phase::rest;
-    QTest::newRow("the session runs out") << "time" << PopoverRoot::Screen::complete << Phase::rest;
+    QTest::newRow("End session, clicked") << "click End session" << PopoverRoot::Screen::complete << Phase::complete;
+    QTest::newRow("the session runs out") << "time" << PopoverRoot::Screen::complete << Phase::complete;
     QTest::newRow("a break from a command") << "command" << PopoverRoot::Screen::rest << Phase::focus;
     QTest::newRow("suspicion") << "drift" << PopoverRoot::Screen::suspicious << Phase::focus;
 }
@@ -680,9 +744,78 @@ void TestPopoverRoot::returnBelongsToTheScreenShown()
     if (screen == PopoverRoot::Screen::suspicious) {
         QVERIFY(tray.model.driftLevel() == DriftLevel::focused);
         QVERIFY(!tray.item.popoverShowing());
+    } else if (screen == PopoverRoot::Screen::complete) {
+        auto *complete = qobject_cast<CompleteView *>(tray.root()->screenWidget());
+        QVERIFY(complete && complete->wrapUp());
+        QVERIFY(complete->wrapUp()->outcome() == Outcome::done);
     } else {
         QVERIFY(tray.root()->screen() != screen);
     }
+}
+
+void TestPopoverRoot::returnPressesTheButtonTabbedTo_data()
+{
+    // What brings the screen, the button Tab is pressed until, the phase its press leads to.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<Phase>("after");
+    QTest::addColumn<bool>("keypad");
+    for (const bool keypad : { false, true }) {
+        const QString key = keypad ? QStringLiteral(", keypad Enter") : QStringLiteral(", Return");
+        QTest::newRow(qPrintable(QStringLiteral("DONE, Finish") + key)) << "time"
+                                                                        << "Finish" << Phase::idle << keypad;
+        QTest::newRow(qPrintable(QStringLiteral("STOP, Finish") + key)) << "stop"
+                                                                        << "Finish" << Phase::idle << keypad;
+        QTest::newRow(qPrintable(QStringLiteral("break, Done for now") + key))
+            << "break"
+            << "Done for now" << Phase::idle << keypad;
+        QTest::newRow(qPrintable(QStringLiteral("break, +5 min") + key)) << "break"
+                                                                         << "+5 min" << Phase::rest << keypad;
+    }
+}
+
+// Tab to a button of the screen the popover shows, then Return or the keypad's Enter as the
+// keyboard sends them: that button is pressed, not the screen's main action.
+void TestPopoverRoot::returnPressesTheButtonTabbedTo()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, target);
+    QFETCH(Phase, after);
+    QFETCH(bool, keypad);
+    Tray tray;
+    tray.model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
+    if (change == u"time") {
+        tray.rig.clock.advance(25 * 60 + 1);
+        tray.model.tick();
+    } else if (change == u"stop") {
+        tray.model.settings().setStoredBreadcrumbs(true);
+        tray.rig.clock.advance(60);
+        tray.model.tick();
+        tray.model.endSession(true);
+    } else {
+        tray.model.startBreak();
+    }
+    tray.item.open(Route::main);
+    FloatingPanel *panel = tray.item.panel();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    const double breakLength = tray.model.rest() ? tray.model.rest()->length : 0;
+
+    const auto onTarget = [&] {
+        auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        return button && button->text() == target;
+    };
+    for (int tab = 0; tab < 30 && !onTarget(); ++tab)
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Tab);
+    QVERIFY(onTarget());
+    if (keypad)
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+    else
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
+    QCOMPARE(toString(tray.model.phase()), toString(after));
+    if (target == u"+5 min")
+        QVERIFY(tray.model.rest() && tray.model.rest()->length > breakLength);
 }
 
 void TestPopoverRoot::builtAheadOfTheFirstClick()

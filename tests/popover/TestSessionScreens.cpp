@@ -9,8 +9,8 @@
 #include "popover/SuspiciousView.h"
 #include "popover/WrapUpForm.h"
 
-#include "companion/Voice.h"
 #include "companion/Occasion.h"
+#include "companion/Voice.h"
 #include "companion/views/CompanionEyes.h"
 #include "companion/views/Environment.h"
 #include "companion/views/Eyes.h"
@@ -187,6 +187,8 @@ private slots:
     void breakCoachAndJar();
     void breakJarListFades();
     void imBackReturnsToTheLastTask();
+    void returnPressesTheFocusedButton_data();
+    void returnPressesTheFocusedButton();
     void completionScreenOfAStoppedSession();
     void wrapUpNamesTheSession();
     void wrapUpNameKeepsToTheTaskLimit();
@@ -795,7 +797,8 @@ void TestSessionScreens::aCostumeCoversNothingOnTheFocusScreen()
     QVERIFY2(!worn.intersects(note), qPrintable(QString::number(worn.right()) + u' ' + QString::number(note.left())));
     QVERIFY2(!worn.intersects(ruler), qPrintable(QString::number(worn.bottom()) + u' ' + QString::number(ruler.top())));
     // Nothing reaches past the page's margin, which the ruler keeps.
-    QVERIFY2(worn.left() >= ruler.left(), qPrintable(QString::number(worn.left()) + u' ' + QString::number(ruler.left())));
+    QVERIFY2(
+        worn.left() >= ruler.left(), qPrintable(QString::number(worn.left()) + u' ' + QString::number(ruler.left())));
 
     // The same on the screen after the session.
     CompleteView done(screen.model);
@@ -1391,6 +1394,124 @@ void TestSessionScreens::completionNextAndFinish()
     screen.model.setPhase(Phase::complete);
     QTest::keyClick(&view, Qt::Key_Return);
     QVERIFY(screen.model.phase() == Phase::rest);
+}
+
+namespace {
+
+// A screen of the main road with the model it stands on: the completion screen of a named
+// session with breadcrumbs on, the break, or the suspicious screen.
+struct RoadScreen
+{
+    explicit RoadScreen(const QString &name)
+        : model(rig.build())
+    {
+        rig.link();
+        rig.settings->setPersonality(Personality::deadpan);
+        model.settings().setStoredBreadcrumbs(true);
+        model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
+        if (name == u"complete") {
+            rig.run(120);
+            model.endSession(true);
+            view = std::make_unique<CompleteView>(model);
+        } else if (name == u"break") {
+            model.startBreak();
+            view = std::make_unique<BreakView>(model);
+        } else {
+            model.setContext(snapshot(QStringLiteral("Slack"), {}, {}, {}));
+            model.setDriftLevel(DriftLevel::suspicious);
+            view = std::make_unique<SuspiciousView>(model);
+        }
+        view->setFixedWidth(340);
+        view->adjustSize();
+        view->show();
+    }
+    ~RoadScreen() { view.reset(); }
+
+    // What an answer can change, in words.
+    QString state() const
+    {
+        QStringList parts { toString(model.phase()), QString::number(int(model.driftLevel())),
+            model.wrapUpSaved() ? QStringLiteral("saved") : QStringLiteral("unsaved") };
+        if (model.session()) {
+            QStringList allowed(model.session()->allowed.values());
+            allowed.sort();
+            parts << model.session()->task << allowed.join(u',');
+        }
+        if (auto *complete = qobject_cast<CompleteView *>(view.get()); complete && complete->wrapUp()) {
+            const std::optional<Outcome> outcome = complete->wrapUp()->outcome();
+            parts << (outcome ? toString(*outcome) : QStringLiteral("no outcome"));
+        }
+        return parts.join(u" | ");
+    }
+
+    ModelRig rig;
+    AppModel &model;
+    std::unique_ptr<QWidget> view;
+};
+
+} // namespace
+
+void TestSessionScreens::returnPressesTheFocusedButton_data()
+{
+    // The screen, a choice clicked first (empty for none), the button the keyboard is on.
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("keypad");
+    const QList<std::array<const char *, 3>> rows {
+        { "complete", "", "Finish" },
+        { "complete", "", "Done" },
+        { "complete", "", "Partly" },
+        { "complete", "", "Not really" },
+        { "complete", "Done", "Save" },
+        { "break", "", "Done for now" },
+        { "break", "", "I'M BACK" },
+        { "suspicious", "", "It is work" },
+        { "suspicious", "", "Get back to it" },
+    };
+    for (const auto &row : rows) {
+        for (const bool keypad : { false, true }) {
+            const QString name = QString::fromLatin1(row[0]) + QStringLiteral(", ") + QString::fromLatin1(row[2])
+                + (keypad ? QStringLiteral(", keypad Enter") : QStringLiteral(", Return"));
+            QTest::newRow(qPrintable(name))
+                << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]) << QString::fromLatin1(row[2]) << keypad;
+        }
+    }
+}
+
+// Return or the keypad's Enter on a focused button or choice of a screen (or of the wrap-up
+// form on it) does what a click on it does, never the screen's main action.
+void TestSessionScreens::returnPressesTheFocusedButton()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, first);
+    QFETCH(QString, target);
+    QFETCH(bool, keypad);
+
+    RoadScreen clicked(screen);
+    if (!first.isEmpty())
+        button(*clicked.view, first)->click();
+    QAbstractButton *click = button(*clicked.view, target);
+    QVERIFY(click);
+    click->click();
+    QCoreApplication::processEvents();
+
+    RoadScreen keyed(screen);
+    if (!first.isEmpty())
+        button(*keyed.view, first)->click();
+    const QString before = keyed.state();
+    QAbstractButton *key = button(*keyed.view, target);
+    QVERIFY(key);
+    QVERIFY(key->isEnabled());
+    key->setFocus(Qt::TabFocusReason);
+    QCOMPARE(keyed.view->window()->focusWidget(), key);
+    if (keypad)
+        QTest::keyClick(key, Qt::Key_Enter, Qt::KeypadModifier);
+    else
+        QTest::keyClick(key, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY2(keyed.state() != before, qPrintable(before));
+    QCOMPARE(keyed.state(), clicked.state());
 }
 
 void TestSessionScreens::pictures()

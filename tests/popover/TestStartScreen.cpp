@@ -497,17 +497,27 @@ void TestStartScreen::returnStartsTheDraftOnce()
 
 void TestStartScreen::returnAwayFromTheFields()
 {
-    // Away from the fields, Return and the keypad's Enter are the start button's key.
+    // On a choice, Return and the keypad's Enter choose it, as Space or a click does; with no
+    // control of the screen's holding the keyboard they are the start button's key.
     for (const bool keypad : { false, true }) {
+        const char *key = keypad ? "keypad Enter" : "Return";
+        const auto press = [keypad](QWidget *target) {
+            if (keypad)
+                QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+            else
+                QTest::keyClick(target, Qt::Key_Return);
+        };
         Screen s([](ModelRig &rig) { rig.settings->setStoredTaskKinds(true); });
         s.typeTask(QStringLiteral("Write"));
         QWidget *deep = s.screen->kindPicker()->deepButton();
-        deep->setFocus();
-        if (keypad)
-            QTest::keyClick(deep, Qt::Key_Enter, Qt::KeypadModifier);
-        else
-            QTest::keyClick(deep, Qt::Key_Return);
-        QVERIFY2(s.model().phase() == Phase::focus, keypad ? "keypad Enter" : "Return");
+        deep->setFocus(Qt::TabFocusReason);
+        press(deep);
+        QVERIFY2(s.model().phase() == Phase::idle, key);
+        QVERIFY2(s.model().draftKind() == TaskKind::deep, key);
+
+        s.screen->setFocus(Qt::OtherFocusReason);
+        press(s.screen.get());
+        QVERIFY2(s.model().phase() == Phase::focus, key);
         QCOMPARE(s.model().session()->task, QStringLiteral("Write"));
     }
 }

@@ -1,6 +1,7 @@
 #include "companion/views/ChoiceChip.h"
 
 #include "companion/views/ContinuousCorners.h"
+#include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 
@@ -62,4 +63,7 @@ void ChoiceChip::paintEvent(QPaintEvent *)
     painter.setFont(titleFont());
     painter.setPen(Palette::ink());
     painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
+    // Taken by Tab only, so the focus here is the keyboard's.
+    if (hasFocus())
+        FocusRing::draw(painter, continuousRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), 6));
 }

@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 
+class QColor;
 class QPainter;
 
 // The ring a control of Zy's own drawing shows while it has the keyboard: a dotted ink line
@@ -9,5 +10,7 @@ class QPainter;
 namespace FocusRing {
 
 void draw(QPainter &painter, const QPainterPath &shape);
+// The same ring in another colour, for a control whose fill is the ink itself.
+void draw(QPainter &painter, const QPainterPath &shape, const QColor &colour);
 
 } // namespace FocusRing

@@ -67,6 +67,12 @@ QSize InkButton::minimumSizeHint() const
     return framedMinimumSizeHint(sidePadding, m_height);
 }
 
+QPainterPath InkButton::focusShape() const
+{
+    // Inside the fill, in the label's colour: around the outside it would be cut by the card.
+    return continuousRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), cornerRadius - 3);
+}
+
 void InkButton::paintFace(QPainter &painter)
 {
     const QRectF bounds = rect();

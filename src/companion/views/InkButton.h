@@ -31,6 +31,8 @@ public:
 
 protected:
     void paintFace(QPainter &painter) override;
+    QPainterPath focusShape() const override;
+    QColor focusColour() const override { return m_foreground; }
     qreal labelPoints() const override { return 13; }
     QFont::Weight labelWeight() const override { return QFont::Bold; }
     qreal tracking() const override { return 0.4; }

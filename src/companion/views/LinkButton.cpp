@@ -43,6 +43,17 @@ QSize LinkButton::minimumSizeHint() const
     return sizeHint();
 }
 
+QPainterPath LinkButton::focusShape() const
+{
+    // A link is as big as its label, so a ring round it would cross the letters: the dotted
+    // line runs under them, along the bottom edge.
+    QPainterPath shape;
+    const qreal y = height() - 0.5;
+    shape.moveTo(0, y);
+    shape.lineTo(width(), y);
+    return shape;
+}
+
 void LinkButton::paintFace(QPainter &painter)
 {
     paintLabel(painter, rect(), foreground(), m_hovering);

@@ -25,6 +25,7 @@ public:
 
 protected:
     void paintFace(QPainter &painter) override;
+    QPainterPath focusShape() const override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     qreal labelPoints() const override { return m_size; }

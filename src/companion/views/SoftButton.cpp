@@ -53,6 +53,11 @@ QSize SoftButton::minimumSizeHint() const
     return framedMinimumSizeHint(softPadding, m_height);
 }
 
+QPainterPath SoftButton::focusShape() const
+{
+    return continuousRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), softCorner - 3);
+}
+
 void SoftButton::paintFace(QPainter &painter)
 {
     const QRectF bounds = rect();

@@ -24,6 +24,7 @@ public:
 
 protected:
     void paintFace(QPainter &painter) override;
+    QPainterPath focusShape() const override;
     qreal labelPoints() const override { return 12.5; }
     QFont::Weight labelWeight() const override { return QFont::Medium; }
 

@@ -1,9 +1,12 @@
 #include "companion/views/ThemeButton.h"
 
+#include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
+#include "companion/views/Palette.h"
 #include "companion/views/Symbol.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -82,6 +85,16 @@ void ThemeButton::paintLabel(QPainter &painter, const QRectF &rect, const QColor
         Symbol::draw(painter, m_symbol, QPointF(x + symbolWidth / 2, midY), points, colour);
 }
 
+bool ThemeButton::showsFocusRing() const
+{
+    return hasFocus() && !m_byPointer;
+}
+
+QColor ThemeButton::focusColour() const
+{
+    return Palette::ink();
+}
+
 void ThemeButton::paintEvent(QPaintEvent *)
 {
     const qreal alpha = opacity();
@@ -89,6 +102,8 @@ void ThemeButton::paintEvent(QPaintEvent *)
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintFace(painter);
+        if (showsFocusRing())
+            FocusRing::draw(painter, focusShape(), focusColour());
         return;
     }
     // Dimming is for the button as one picture: a border or label over the fill must not show
@@ -105,6 +120,8 @@ void ThemeButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setOpacity(alpha);
     painter.drawImage(QPointF(0, 0), layer);
+    if (showsFocusRing())
+        FocusRing::draw(painter, focusShape(), focusColour());
 }
 
 void ThemeButton::changeEvent(QEvent *event)
@@ -113,6 +130,41 @@ void ThemeButton::changeEvent(QEvent *event)
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
         update();
     QAbstractButton::changeEvent(event);
+}
+
+void ThemeButton::focusInEvent(QFocusEvent *event)
+{
+    // The window coming back to the front keeps whatever brought the keyboard here before.
+    if (event->reason() == Qt::MouseFocusReason)
+        m_byPointer = true;
+    else if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_byPointer = false;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void ThemeButton::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
+void ThemeButton::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_byPointer) {
+        m_byPointer = true;
+        update();
+    }
+    QAbstractButton::mousePressEvent(event);
+}
+
+void ThemeButton::keyPressEvent(QKeyEvent *event)
+{
+    if (m_byPointer && hasFocus()) {
+        m_byPointer = false;
+        update();
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize ThemeButton::framedSizeHint(qreal sidePadding, qreal minimumHeight) const

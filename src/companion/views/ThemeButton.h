@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QPainterPath>
 
 // What the theme's three buttons share: a label of text with an optional symbol before or after
 // it, drawn by the subclass in its own colours. The buttons only draw; what they do is the
@@ -27,9 +28,18 @@ public:
     // The opacity the whole button is drawn with in its current state.
     virtual qreal opacity() const = 0;
 
+    // Whether the focus ring shows: the button has the keyboard and the keyboard brought it
+    // there (Tab, the card key, a screen placing it), not a click, which hides it until a key.
+    bool showsFocusRing() const;
+
 protected:
     // Draws the button at full opacity; paintEvent applies opacity() to the whole of it.
     virtual void paintFace(QPainter &painter) = 0;
+
+    // Where the focus ring runs, inside the button's rectangle, and in what colour (the ink the
+    // label is drawn in, so it shows on the fill).
+    virtual QPainterPath focusShape() const = 0;
+    virtual QColor focusColour() const;
 
     // The label's size in points and weight; the symbol takes the same size.
     virtual qreal labelPoints() const = 0;
@@ -49,10 +59,16 @@ protected:
 
     void paintEvent(QPaintEvent *event) final;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_symbol;
     bool m_symbolTrailing = false;
     qreal m_symbolPoints = 0;
     qreal m_symbolGap = 5;
+    // The last thing that put or kept the keyboard here was the pointer.
+    bool m_byPointer = false;
 };

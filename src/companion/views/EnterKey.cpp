@@ -1,0 +1,29 @@
+#include "companion/views/EnterKey.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+
+namespace EnterKey {
+
+bool is(const QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    return enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool pressFocusedButton(QWidget *within, QKeyEvent *event)
+{
+    if (!within || !is(event))
+        return false;
+    // The window's focus: a container's own record of it may be left from before.
+    auto *button = qobject_cast<QAbstractButton *>(within->window()->focusWidget());
+    if (!button || !(button == within || within->isAncestorOf(button)) || !button->isVisible() || !button->isEnabled())
+        return false;
+    event->accept();
+    // Held down, the key repeats: one press answers once, as a held Space does.
+    if (!event->isAutoRepeat())
+        button->click();
+    return true;
+}
+
+} // namespace EnterKey
