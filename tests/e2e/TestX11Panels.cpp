@@ -221,7 +221,9 @@ private slots:
             QVERIFY2(said.contains(QLatin1String("_NET_WM_DESKTOP(CARDINAL) = 4294967295")), qPrintable(said));
         };
 
-        const quint64 hint = waitForWindow(QStringLiteral("Hint"), 30000);
+        // The drift comes to a bubble in about half a minute, and to the card after it; a
+        // loaded machine's heartbeats may come late.
+        const quint64 hint = waitForWindow(QStringLiteral("Hint"), 120000);
         QVERIFY2(hint != 0, "the hint bubble never showed");
         // The bubble is up under three seconds: on a loaded machine it may be gone before it is
         // read, and a window gone has no states left to check (the card's are checked below).
@@ -231,7 +233,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(activeWindow(), distraction.id);
-        const quint64 card = waitForWindow(QStringLiteral("Intervention"), 30000);
+        const quint64 card = waitForWindow(QStringLiteral("Intervention"), 120000);
         QVERIFY2(card != 0, "the intervention card never showed");
         // Let the slide (if any) and the window manager settle.
         QTest::qWait(600);
