@@ -88,15 +88,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString entry = dir.filePath(QStringLiteral("chromium.desktop"));
-        QFile file(entry);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Desktop Entry]\nType=Application\nName=Chromium\nExec=/usr/bin/chromium %U; touch /tmp/no\n");
-        file.close();
+        QVERIFY(write(
+            entry, "[Desktop Entry]\nType=Application\nName=Chromium\nExec=/usr/bin/chromium %U; touch /tmp/no\n"));
         const QString broken = dir.filePath(QStringLiteral("broken.desktop"));
-        QFile other(broken);
-        QVERIFY(other.open(QIODevice::WriteOnly));
-        other.write("not an entry");
-        other.close();
+        QVERIFY(write(broken, "not an entry"));
 
         QList<Started> started;
         DesktopLauncherLinux withGio(QStringLiteral("GNOME"), processes(started),
@@ -129,10 +124,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString entry = dir.filePath(QStringLiteral("chromium.desktop"));
-        QFile file(entry);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Desktop Entry]\nType=Application\nName=Chromium\nExec=chromium\n");
-        file.close();
+        QVERIFY(write(entry, "[Desktop Entry]\nType=Application\nName=Chromium\nExec=chromium\n"));
 
         QList<Started> started;
         std::atomic<bool> lookedOnTheMainThread = false;
@@ -178,16 +170,23 @@ private slots:
         DesktopLauncherLinux launcher(QStringLiteral("GNOME"), processes(started),
             [](const QString &program) { return QStringLiteral("/usr/bin/") + program; });
         std::optional<bool> answer;
-        QVERIFY2(SpecialFiles::finishesHere(pipe, [&] {
-            launcher.startApplication(entry, this, [&](bool ok) { answer = ok; });
-            QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30000);
-        }),
+        QVERIFY2(SpecialFiles::finishesHere(pipe,
+                     [&] {
+                         launcher.startApplication(entry, this, [&](bool ok) { answer = ok; });
+                         QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30000);
+                     }),
             "starting the application waited on its desktop file");
         QCOMPARE(answer, std::optional<bool>(false));
         QVERIFY(started.isEmpty());
     }
 
 private:
+    static bool write(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
     // Starts the entry and waits for the answer.
     std::optional<bool> start(DesktopLauncher &launcher, const QString &entry)
     {
