@@ -520,7 +520,9 @@ private slots:
             qPrintable(browser.transcript()));
         Helper room(
             QStringLiteral("b"), { QStringLiteral("--publish"), QStringLiteral("Ana"), QStringLiteral("id-a") });
-        QVERIFY2(room.waitForLine(QStringLiteral("state ready")), qPrintable(room.transcript()));
+        // Side b's daemon is still busy with the crowd it announces: the room's name may take it a
+        // while on a loaded machine.
+        QVERIFY2(room.waitForLine(QStringLiteral("state ready"), 120 * 1000), qPrintable(room.transcript()));
         QVERIFY2(browser.waitFor(
                      [](const QString &l) { return l.startsWith(QLatin1String("found Ana after ")); }, 120 * 1000),
             qPrintable(browser.transcript()));
@@ -549,12 +551,14 @@ private slots:
     // forgets what it found, and both come back by themselves with a new daemon.
     void daemonGoneAndBack()
     {
+        // The daemons may still be taking back the crowd of the test before: the first answers
+        // get a loaded machine's time.
         Helper publisher(
             QStringLiteral("a"), { QStringLiteral("--publish"), QStringLiteral("Kim"), QStringLiteral("id-a") });
-        QVERIFY2(publisher.waitForLine(QStringLiteral("state ready")), qPrintable(publisher.transcript()));
+        QVERIFY2(publisher.waitForLine(QStringLiteral("state ready"), 120 * 1000), qPrintable(publisher.transcript()));
         Helper browser(QStringLiteral("b"), { QStringLiteral("--browse") });
         auto listed = [](const QJsonArray &results) { return !named(results, QStringLiteral("Kim")).isEmpty(); };
-        QVERIFY2(browser.waitForResults(listed), qPrintable(browser.transcript()));
+        QVERIFY2(browser.waitForResults(listed, 120 * 1000), qPrintable(browser.transcript()));
 
         browser.mark();
         QCOMPARE(rigCommand({ QStringLiteral("--avahi"), QStringLiteral("b"), QStringLiteral("stop") }), 0);
