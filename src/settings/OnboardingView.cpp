@@ -1,5 +1,6 @@
 #include "settings/OnboardingView.h"
 
+#include "companion/views/ChoiceButton.h"
 #include "companion/views/ContinuousCorners.h"
 #include "companion/views/LinkButton.h"
 #include "companion/views/Palette.h"
@@ -12,6 +13,7 @@
 #include "settings/OnboardingPersonalityStep.h"
 #include "settings/OnboardingShortcutStep.h"
 
+#include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -100,11 +102,19 @@ OnboardingView::OnboardingView(AppModel &model, std::function<void()> finish, in
     layout->addLayout(footer);
 
     connect(m_back, &LinkButton::clicked, this, &OnboardingView::back);
-    // Return presses the step's call to action, wherever the keyboard is in the flow.
+    // Return presses the step's call to action wherever the keyboard is in the flow, on a
+    // choice too (Space makes it, Return goes on with it), but a button with the keyboard is
+    // pressed itself, as Space would: "Back" goes back.
     for (const QKeySequence &key : { QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) }) {
         auto *shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
+            auto *focused = qobject_cast<QAbstractButton *>(window()->focusWidget());
+            if (focused && !qobject_cast<ChoiceButton *>(focused) && isAncestorOf(focused) && focused->isVisible()
+                && focused->isEnabled()) {
+                focused->click();
+                return;
+            }
             CTA *button = callToAction();
             if (button && button->isVisibleTo(this) && button->isEnabled())
                 button->click();

@@ -10,6 +10,7 @@
 #include "settings/OnboardingPersonalityStep.h"
 #include "settings/OnboardingShortcutStep.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -26,6 +27,8 @@ private slots:
     void returnPressesTheCallToAction_data();
     void returnPressesTheCallToAction();
     void returnStillPressesItWithAChipFocused();
+    void returnPressesBackWhenItHasTheKeyboard_data();
+    void returnPressesBackWhenItHasTheKeyboard();
     void returnStillPressesItFromATimeField();
     void opensAtTheGivenStep_data();
     void opensAtTheGivenStep();
@@ -152,6 +155,26 @@ void TestOnboardingView::returnStillPressesItWithAChipFocused()
     QVERIFY(m_model->settings().personality() == chip->personality());
     QTest::keyClick(chip, Qt::Key_Return);
     QCOMPARE(flow.step(), int(OnboardingView::mode));
+}
+
+void TestOnboardingView::returnPressesBackWhenItHasTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+// A button with the keyboard is what Return presses: "Back" tabbed to goes back, not on.
+void TestOnboardingView::returnPressesBackWhenItHasTheKeyboard()
+{
+    QFETCH(int, key);
+    OnboardingView flow(*m_model, [] {}, OnboardingView::personality);
+    flow.show();
+    QVERIFY(QTest::qWaitForWindowActive(&flow));
+    flow.backLink()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), flow.backLink());
+    QTest::keyClick(flow.backLink(), Qt::Key(key));
+    QCOMPARE(flow.step(), int(OnboardingView::permission));
 }
 
 // Typing an hour and pressing Return applies the way of use, like the button.
