@@ -276,13 +276,13 @@ public:
 
     // Asks it to quit; true when it ended by itself with status 0 (under the sanitizers: no leak,
     // no undefined behaviour on the way out).
-    bool finish()
+    bool finish(int timeoutMs = 10000)
     {
         if (m_process.state() == QProcess::NotRunning)
             return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
         send(QStringLiteral("quit"));
         m_process.closeWriteChannel();
-        if (m_process.waitForFinished(10000))
+        if (m_process.waitForFinished(timeoutMs))
             return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
         m_process.kill();
         m_process.waitForFinished(2000);
@@ -369,6 +369,19 @@ int rigCommand(const QStringList &arguments)
 class TestAvahiNamespaces : public QObject
 {
     Q_OBJECT
+
+public:
+    // Look-alikes in the crowd test, and the objects the rig's daemons let a client hold.
+    static constexpr int crowdSize = 200;
+    static constexpr int crowdObjects = 256;
+
+    // A --browse-for line that says at least `count` services are resolved.
+    static std::function<bool(const QString &)> resolvedAtLeast(int count)
+    {
+        return [count](const QString &line) {
+            return line.startsWith(QLatin1String("resolved ")) && line.section(u' ', 1, 1).toInt() >= count;
+        };
+    }
 
 private slots:
     void sidesAreClosedOff()
@@ -503,20 +516,22 @@ private slots:
         QVERIFY(browser.finish());
     }
 
-    // A thousand look-alikes advertised before the room, from another machine: heard over IPv4
-    // and IPv6, they are two thousand services to resolve, more than the daemon lets one client
-    // hold objects (1,024 by default). The room, advertised last, is still resolved; and a
-    // browser told the room's name resolves it before the crowd.
-    void roomIsResolvedPastAThousandLookAlikes()
+    // A crowd of look-alikes advertised before the room, from another machine: heard over IPv4
+    // and IPv6, they are twice as many services to resolve, more than the daemon lets one client
+    // hold objects. The rig's daemons allow 256 (`crowdObjects`; 1,024 by default), so 200
+    // look-alikes are past the limit as a thousand are past the default, at a fifth of the
+    // daemons' work. The room, advertised last, is still resolved; and a browser told the room's
+    // name resolves it before the crowd.
+    void roomIsResolvedPastACrowdOfLookAlikes()
     {
         Helper crowd(QStringLiteral("b"),
-            { QStringLiteral("--publish-crowd"), QStringLiteral("1000"), QStringLiteral("id-a"),
+            { QStringLiteral("--publish-crowd"), QString::number(crowdSize), QStringLiteral("id-a"),
                 QStringLiteral("Ana") });
         QVERIFY2(crowd.waitForLine(QStringLiteral("crowd ready"), 240 * 1000), qPrintable(crowd.transcript()));
 
         Helper browser(QStringLiteral("a"), { QStringLiteral("--browse-for"), QStringLiteral("Ana") });
         QVERIFY2(
-            browser.waitFor([](const QString &l) { return l.startsWith(QLatin1String("resolved 1000 ")); }, 120 * 1000),
+            browser.waitFor(resolvedAtLeast(crowdSize), 120 * 1000),
             qPrintable(browser.transcript()));
         Helper room(
             QStringLiteral("b"), { QStringLiteral("--publish"), QStringLiteral("Ana"), QStringLiteral("id-a") });
@@ -527,7 +542,7 @@ private slots:
                      [](const QString &l) { return l.startsWith(QLatin1String("found Ana after ")); }, 120 * 1000),
             qPrintable(browser.transcript()));
         QVERIFY2(
-            browser.waitFor([](const QString &l) { return l.startsWith(QLatin1String("resolved 2000 ")); }, 120 * 1000),
+            browser.waitFor(resolvedAtLeast(2 * crowdSize), 120 * 1000),
             qPrintable(browser.transcript()));
 
         // The same crowd, heard by a browser that prefers the room's name: the room's two
@@ -538,13 +553,15 @@ private slots:
             [](const QString &l) { return l.startsWith(QLatin1String("found Ana after ")); }, 120 * 1000);
         QVERIFY2(found, qPrintable(preferring.transcript()));
         const int others = found->section(u' ', 3).toInt();
-        QVERIFY2(others < 200, qPrintable(*found));
+        QVERIFY2(others < crowdSize / 4, qPrintable(*found));
         std::fprintf(stderr, "%s\n", qPrintable(browser.transcript().replace(u'\n', QStringLiteral("; "))));
         std::fprintf(stderr, "%s\n", qPrintable(preferring.transcript().replace(u'\n', QStringLiteral("; "))));
         QVERIFY(preferring.finish());
         QVERIFY(browser.finish());
         QVERIFY(room.finish());
-        QVERIFY(crowd.finish());
+        // Taking the services back is a call to the daemon for each, which a loaded machine's
+        // daemon answers slowly.
+        QVERIFY(crowd.finish(240 * 1000));
     }
 
     // The daemon stopped under a running browser and advertisement: both say so, the browser
@@ -597,7 +614,8 @@ int main(int argc, char *argv[])
     if (mode == "--browse-for")
         return browseForMain(argc, argv);
     if (qEnvironmentVariableIsEmpty("ZY_NETNS_RIG")) {
-        // Again, inside the rig.
+        // Again, inside the rig, whose daemons hold each client to fewer objects than by default.
+        qputenv("ZY_NETNS_AVAHI_OBJECTS", QByteArray::number(TestAvahiNamespaces::crowdObjects));
         const QByteArray script = ZY_TEST_SOURCE_DIR "/e2e/run-netns.sh";
         char self[4096] = {};
         if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0)

@@ -18,6 +18,9 @@
 #
 # PROGRAM gets ZY_NETNS_RIG (this script), ZY_NETNS_DIR (the rig's folder, which --in and
 # --avahi need) and ZY_NETNS_IF_A/B, ZY_NETNS_IPV4_A/B, ZY_NETNS_LINK_LOCAL_A/B.
+#
+# ZY_NETNS_AVAHI_OBJECTS, when set, is the daemons' objects-per-client-max (1,024 by default):
+# a test of what a client does at that limit reaches it with fewer services.
 set -uo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -198,6 +201,7 @@ allow-interfaces=zy-$side
 enable-dbus=yes
 ratelimit-interval-usec=1000000
 ratelimit-burst=1000
+objects-per-client-max=${ZY_NETNS_AVAHI_OBJECTS:-1024}
 
 [wide-area]
 enable-wide-area=no
