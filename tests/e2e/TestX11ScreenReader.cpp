@@ -141,7 +141,15 @@ class Ear : public QObject
     Q_OBJECT
 
 public:
-    ~Ear() override { QDBusConnection::disconnectFromBus(QStringLiteral("reader")); }
+    ~Ear() override
+    {
+        // The hook goes while the connection is open: closing it with the hook in place has the
+        // bus thread touch the ear as it is being deleted.
+        if (m_bus.isConnected())
+            m_bus.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                QStringLiteral("StateChanged"), this, SLOT(stateChanged(QDBusMessage)));
+        QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
+    }
 
     QString connect(const QString &sessionAddress)
     {

@@ -79,6 +79,10 @@ FakeAccessibilityBus::~FakeAccessibilityBus()
     // The objects and connections go before the peers: no call reaches a peer that is gone.
     QDBusConnection(m_parts->registryName).unregisterObject(QStringLiteral("/org/a11y/atspi/accessible/root"));
     QDBusConnection(m_parts->launcherName).unregisterObject(QStringLiteral("/org/a11y/bus"));
+    // The peers go while the connections are open, so that the bus thread, closing them, never
+    // meets a peer being deleted.
+    m_parts->registry.reset();
+    m_parts->launcher.reset();
     QDBusConnection::disconnectFromBus(m_parts->registryName);
     QDBusConnection::disconnectFromBus(m_parts->launcherName);
 }

@@ -63,6 +63,9 @@ FakeNotificationServer::FakeNotificationServer(const QStringList &capabilities, 
 
 FakeNotificationServer::~FakeNotificationServer()
 {
+    // The adaptor leaves the connection while it is open: closing it with the adaptor still
+    // registered has the bus thread touch the adaptor as it is being deleted with the server.
+    delete m_adaptor;
     if (!m_connectionName.isEmpty())
         QDBusConnection::disconnectFromBus(m_connectionName);
 }
@@ -74,6 +77,7 @@ bool FakeNotificationServer::start(const QString &busAddress)
     if (!connection.isConnected())
         return false;
     auto *adaptor = new FakeNotificationsAdaptor(this);
+    m_adaptor = adaptor;
     QDBusConnection::RegisterOptions options = QDBusConnection::ExportScriptableSlots;
     if (inhibitable)
         options |= QDBusConnection::ExportAllProperties;

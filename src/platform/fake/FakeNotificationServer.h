@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -55,6 +56,7 @@ private:
 
     QStringList m_capabilities;
     QString m_connectionName;
+    QPointer<QObject> m_adaptor;
     uint m_lastId = 0;
     bool m_inhibited = false;
 };

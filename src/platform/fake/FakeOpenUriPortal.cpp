@@ -68,6 +68,9 @@ FakeOpenUriPortal::FakeOpenUriPortal(QObject *parent)
 
 FakeOpenUriPortal::~FakeOpenUriPortal()
 {
+    // The object leaves the connection while it is open: closing it with the object still
+    // registered has the bus thread touch the object as it is being deleted here.
+    m_object.reset();
     if (!m_connection.isEmpty())
         QDBusConnection::disconnectFromBus(m_connection);
 }

@@ -71,12 +71,15 @@ FakeSettingsPortal::FakeSettingsPortal(QObject *parent)
 
 FakeSettingsPortal::~FakeSettingsPortal()
 {
-    if (!m_connectionName.isEmpty()) {
+    if (!m_connectionName.isEmpty())
         QDBusConnection(m_connectionName).unregisterObject(path);
-        QDBusConnection::disconnectFromBus(m_connectionName);
-    }
+    // Gone, in its own thread, while the connection is open, so that the bus thread closing it
+    // never meets the adaptor half deleted.
     if (m_adaptor)
-        QMetaObject::invokeMethod(m_adaptor, &QObject::deleteLater);
+        QMetaObject::invokeMethod(m_adaptor, [adaptor = m_adaptor] { delete adaptor; }, Qt::BlockingQueuedConnection);
+    m_adaptor = nullptr;
+    if (!m_connectionName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_connectionName);
     m_thread.quit();
     m_thread.wait();
 }

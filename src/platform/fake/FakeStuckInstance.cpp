@@ -58,6 +58,9 @@ FakeStuckInstance::~FakeStuckInstance()
     // The thread ends without looking at what waits for it; the adaptor goes after it.
     m_parts->thread.release.release();
     m_parts->thread.wait();
+    // Off the connection while it is open: closing it with the adaptor still registered has
+    // the bus thread touch the adaptor as it is being deleted.
+    m_parts->adaptor.reset();
     QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
