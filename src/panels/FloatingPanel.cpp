@@ -592,12 +592,15 @@ bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// Return and the keypad's Enter answer a card by its focused button, as Space does. A control
-// that takes them itself (a text field, a trophy's card) has used them before they get here;
-// cards have no keys of their own.
+// Return and the keypad's Enter answer a card by its focused button or choice, as Space does,
+// and press the popover's focused push button. A control that takes them itself (a text field, a
+// trophy's card, a popover screen's main button) has used them before they get here; cards have
+// no keys of their own.
 void FloatingPanel::keyPressEvent(QKeyEvent *event)
 {
     if (m_kind == Kind::card && EnterKey::pressFocusedButton(this, event))
+        return;
+    if (m_kind == Kind::popover && EnterKey::pressFocusedPushButton(this, event))
         return;
     QWidget::keyPressEvent(event);
 }

@@ -205,7 +205,7 @@ QPropertyAnimation *BreakView::listFade() const
 
 void BreakView::keyPressEvent(QKeyEvent *event)
 {
-    if (EnterKey::pressFocusedButton(this, event))
+    if (EnterKey::pressFocusedPushButton(this, event))
         return;
     if (EnterKey::is(event)) {
         m_back->click();

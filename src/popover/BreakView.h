@@ -40,7 +40,8 @@ public:
     InkButton *backButton() const { return m_back; }
 
 protected:
-    // Return presses the button that has the keyboard; with none, it answers "I'M BACK".
+    // Return presses the push button that has the keyboard; on a choice or with none, it answers
+    // "I'M BACK".
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

@@ -188,7 +188,7 @@ void CompleteView::finish()
 
 void CompleteView::keyPressEvent(QKeyEvent *event)
 {
-    if (EnterKey::pressFocusedButton(this, event))
+    if (EnterKey::pressFocusedPushButton(this, event))
         return;
     const bool typing = qobject_cast<QLineEdit *>(window()->focusWidget()) != nullptr;
     if (EnterKey::is(event) && !typing) {

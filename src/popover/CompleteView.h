@@ -42,8 +42,8 @@ public:
     CompanionEyes *eyes() const { return m_eyes; }
 
 protected:
-    // Return presses the button or choice that has the keyboard; with none, it takes the break,
-    // unless it was typed into one of the form's fields.
+    // Return presses the push button that has the keyboard; on a choice (the wrap-up's outcomes)
+    // or with none, it takes the break, unless it was typed into one of the form's fields.
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

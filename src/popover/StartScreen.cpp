@@ -313,10 +313,10 @@ void StartScreen::showEvent(QShowEvent *event)
 
 void StartScreen::keyPressEvent(QKeyEvent *event)
 {
-    // Return and the keypad's Enter press the button or choice that has the keyboard; elsewhere
-    // they are the start button's key, except in a field: the fields answer them themselves (and
-    // pass them on).
-    if (EnterKey::pressFocusedButton(this, event))
+    // Return and the keypad's Enter press the push button that has the keyboard; on a choice or
+    // elsewhere they are the start button's key, except in a field: the fields answer them
+    // themselves (and pass them on).
+    if (EnterKey::pressFocusedPushButton(this, event))
         return;
     if (EnterKey::is(event) && !qobject_cast<QLineEdit *>(window()->focusWidget())) {
         submit();

@@ -89,7 +89,7 @@ void SuspiciousView::refresh()
 
 void SuspiciousView::keyPressEvent(QKeyEvent *event)
 {
-    if (EnterKey::pressFocusedButton(this, event))
+    if (EnterKey::pressFocusedPushButton(this, event))
         return;
     if (EnterKey::is(event)) {
         m_back->click();

@@ -29,7 +29,8 @@ public:
     SoftButton *claimButton() const { return m_claim; }
 
 protected:
-    // Return presses the button that has the keyboard; with none, it answers "Get back to it".
+    // Return presses the push button that has the keyboard; on a choice or with none, it answers
+    // "Get back to it".
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -196,11 +196,14 @@ void WrapUpForm::save()
 
 void WrapUpForm::keyPressEvent(QKeyEvent *event)
 {
-    // On a choice or a button, Return presses it; from a field it has saved already and goes no
-    // further.
-    if (EnterKey::pressFocusedButton(this, event))
+    // On a push button, Return presses it; from a field it has saved already and goes no
+    // further. On a choice it is left to what holds the form: the completion screen's main
+    // button, or the card, which presses the choice.
+    if (EnterKey::pressFocusedPushButton(this, event))
         return;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    const auto *focus = qobject_cast<QAbstractButton *>(window()->focusWidget());
+    const bool onChoice = focus && focus->isCheckable() && isAncestorOf(focus);
+    if (EnterKey::is(event) && !onChoice) {
         event->accept();
         return;
     }

@@ -64,8 +64,9 @@ public:
     std::optional<Outcome> outcome() const { return m_outcome; }
 
 protected:
-    // Return in the form belongs to the form: it presses the button or choice that has the
-    // keyboard, saves from a field, and never reaches the screen's default button.
+    // Return in the form presses the push button that has the keyboard and saves from a field,
+    // and neither reaches the screen's default button; on a choice it goes on to the form's
+    // holder.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QSet>
@@ -690,39 +691,66 @@ void TestPopoverRoot::escapeGoesBackThenCloses()
 
 void TestPopoverRoot::returnBelongsToTheScreenShown_data()
 {
-    // What brings the new screen while the popover is open, the screen, and what Return does
-    // on the control the screen opens on: the break screen's "I'M BACK" starts the next round,
-    // the suspicious screen's "Get back to it" closes the popover; the completion screen opens on
-    // its wrap-up form, whose "Done" it chooses.
+    // What brings the screen, where the keyboard is when Return comes (nothing: where the screen
+    // opens; "type …": that typed where the screen opens; else the control of that name, tabbed
+    // to), the screen, and the phase Return leads to. On a choice or in the start screen's field,
+    // Return presses the screen's main button ("DO THE THING", "Get back to it", "I'M BACK",
+    // "TAKE A BREAK") and chooses nothing; in the wrap-up's fields it saves the form.
     QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("on");
     QTest::addColumn<PopoverRoot::Screen>("screen");
     QTest::addColumn<Phase>("after");
 
-    QTest::newRow("Take a break, clicked") << "click Take a break" << PopoverRoot::Screen::rest << Phase::focus;
-    QTest::newRow("End session, clicked") << "click End session" << PopoverRoot::Screen::complete << Phase::complete;
-    QTest::newRow("the session runs out") << "time" << PopoverRoot::Screen::complete << Phase::complete;
-    QTest::newRow("a break from a command") << "command" << PopoverRoot::Screen::rest << Phase::focus;
-    QTest::newRow("suspicion") << "drift" << PopoverRoot::Screen::suspicious << Phase::focus;
+    QTest::newRow("start, in the task field") << "draft"
+                                              << "" << PopoverRoot::Screen::start << Phase::focus;
+    QTest::newRow("start, on a length") << "draft"
+                                        << "45 minutes" << PopoverRoot::Screen::start << Phase::focus;
+    QTest::newRow("start, on the open timer") << "draft"
+                                              << "No timer" << PopoverRoot::Screen::start << Phase::focus;
+    QTest::newRow("Take a break, clicked") << "click Take a break"
+                                           << "" << PopoverRoot::Screen::rest << Phase::focus;
+    QTest::newRow("a break from a command") << "command"
+                                            << "" << PopoverRoot::Screen::rest << Phase::focus;
+    QTest::newRow("suspicion") << "drift"
+                               << "" << PopoverRoot::Screen::suspicious << Phase::focus;
+    QTest::newRow("End session, on Done") << "click End session"
+                                          << "" << PopoverRoot::Screen::complete << Phase::rest;
+    QTest::newRow("End session, on Partly") << "click End session"
+                                            << "Partly" << PopoverRoot::Screen::complete << Phase::rest;
+    QTest::newRow("the session runs out") << "time"
+                                          << "" << PopoverRoot::Screen::complete << Phase::rest;
+    QTest::newRow("an unnamed session, its name typed")
+        << "unnamed"
+        << "type Budget" << PopoverRoot::Screen::complete << Phase::complete;
 }
 
 void TestPopoverRoot::returnBelongsToTheScreenShown()
 {
     QFETCH(QString, change);
+    QFETCH(QString, on);
     QFETCH(PopoverRoot::Screen, screen);
     QFETCH(Phase, after);
     Tray tray;
-    // With breadcrumbs a stopped session ends on the completion screen.
-    tray.model.settings().setStoredBreadcrumbs(true);
-    tray.model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
+    // With breadcrumbs a stopped session ends on the completion screen, with its wrap-up form;
+    // without, a session with no name asks for its name alone.
+    tray.model.settings().setStoredBreadcrumbs(change != u"unnamed");
+    if (change == u"draft")
+        tray.model.setDraftTask(QStringLiteral("Write"));
+    else if (change == u"unnamed")
+        tray.model.startSession(QString(), 0, {}, {}, SessionOrigin::justGo, {});
+    else
+        tray.model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {});
     tray.item.open(Route::main);
-    QCOMPARE(tray.root()->screen(), PopoverRoot::Screen::focus);
     FloatingPanel *panel = tray.item.panel();
     QVERIFY(QTest::qWaitForWindowExposed(panel));
+    panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
 
-    if (change.startsWith(QLatin1String("click "))) {
+    if (change.startsWith(QLatin1String("click ")) || change == u"unnamed") {
+        const QString title = change == u"unnamed" ? QStringLiteral("End session") : change.mid(6);
         QAbstractButton *button = nullptr;
         for (QAbstractButton *candidate : tray.root()->screenWidget()->findChildren<QAbstractButton *>()) {
-            if (candidate->text() == change.mid(6))
+            if (candidate->text() == title)
                 button = candidate;
         }
         QVERIFY(button);
@@ -738,18 +766,38 @@ void TestPopoverRoot::returnBelongsToTheScreenShown()
     QCOMPARE(tray.root()->screen(), screen);
     QVERIFY(tray.item.popoverShowing());
 
+    // The screen gives its first control the keyboard once the change is done.
+    QTRY_VERIFY(QApplication::focusWidget() && tray.root()->screenWidget()->isAncestorOf(QApplication::focusWidget()));
+    const auto nameOf = [](QWidget *widget) {
+        QAccessibleInterface *face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return face ? face->text(QAccessible::Name) : QString();
+    };
+    if (on.startsWith(QLatin1String("type "))) {
+        QVERIFY2(
+            qobject_cast<QLineEdit *>(QApplication::focusWidget()), qPrintable(nameOf(QApplication::focusWidget())));
+        QTest::keyClicks(QApplication::focusWidget(), on.mid(5));
+    } else if (!on.isEmpty()) {
+        for (int tab = 0; tab < 30 && nameOf(QApplication::focusWidget()) != on; ++tab)
+            QTest::keyClick(panel->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(nameOf(QApplication::focusWidget()), on);
+    }
+    const QString focused = nameOf(QApplication::focusWidget());
+    const int minutes = tray.model.draftMinutes();
+
     // Return as the keyboard sends it: to the popover's window, which hands it to its focus.
     QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
-    QCOMPARE(toString(tray.model.phase()), toString(after));
-    if (screen == PopoverRoot::Screen::suspicious) {
+    QVERIFY2(tray.model.phase() == after,
+        qPrintable(QStringLiteral("on \"") + focused + QStringLiteral("\": ") + toString(tray.model.phase())));
+    if (screen == PopoverRoot::Screen::start) {
+        // The length the keyboard was on was not chosen by Return.
+        QVERIFY(tray.model.session());
+        QCOMPARE(tray.model.session()->minutes, minutes);
+    } else if (screen == PopoverRoot::Screen::suspicious) {
         QVERIFY(tray.model.driftLevel() == DriftLevel::focused);
         QVERIFY(!tray.item.popoverShowing());
-    } else if (screen == PopoverRoot::Screen::complete) {
-        auto *complete = qobject_cast<CompleteView *>(tray.root()->screenWidget());
-        QVERIFY(complete && complete->wrapUp());
-        QVERIFY(complete->wrapUp()->outcome() == Outcome::done);
-    } else {
-        QVERIFY(tray.root()->screen() != screen);
+    } else if (after == Phase::complete) {
+        QVERIFY(tray.model.wrapUpSaved());
+        QCOMPARE(tray.model.lastCompleted()->task, on.mid(5));
     }
 }
 
@@ -766,11 +814,21 @@ void TestPopoverRoot::returnPressesTheButtonTabbedTo_data()
                                                                         << "Finish" << Phase::idle << keypad;
         QTest::newRow(qPrintable(QStringLiteral("STOP, Finish") + key)) << "stop"
                                                                         << "Finish" << Phase::idle << keypad;
+        QTest::newRow(qPrintable(QStringLiteral("STOP, Save") + key)) << "stop"
+                                                                      << "Save" << Phase::complete << keypad;
         QTest::newRow(qPrintable(QStringLiteral("break, Done for now") + key))
             << "break"
             << "Done for now" << Phase::idle << keypad;
         QTest::newRow(qPrintable(QStringLiteral("break, +5 min") + key)) << "break"
                                                                          << "+5 min" << Phase::rest << keypad;
+        QTest::newRow(qPrintable(QStringLiteral("focus, Take a break") + key))
+            << "focus"
+            << "Take a break" << Phase::rest << keypad;
+        QTest::newRow(qPrintable(QStringLiteral("focus, End session") + key)) << "focus"
+                                                                              << "End session" << Phase::idle << keypad;
+        QTest::newRow(qPrintable(QStringLiteral("suspicious, the claim") + key))
+            << "drift"
+            << "I swear it's work" << Phase::focus << keypad;
     }
 }
 
@@ -792,8 +850,10 @@ void TestPopoverRoot::returnPressesTheButtonTabbedTo()
         tray.rig.clock.advance(60);
         tray.model.tick();
         tray.model.endSession(true);
-    } else {
+    } else if (change == u"break") {
         tray.model.startBreak();
+    } else if (change == u"drift") {
+        tray.model.setDriftLevel(DriftLevel::suspicious);
     }
     tray.item.open(Route::main);
     FloatingPanel *panel = tray.item.panel();
@@ -806,6 +866,12 @@ void TestPopoverRoot::returnPressesTheButtonTabbedTo()
         auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
         return button && button->text() == target;
     };
+    if (target == u"Save") {
+        // Save takes the keyboard once how it went is told.
+        auto *complete = qobject_cast<CompleteView *>(tray.root()->screenWidget());
+        QVERIFY(complete && complete->wrapUp());
+        complete->wrapUp()->chip(Outcome::done)->click();
+    }
     for (int tab = 0; tab < 30 && !onTarget(); ++tab)
         QTest::keyClick(panel->windowHandle(), Qt::Key_Tab);
     QVERIFY(onTarget());
@@ -816,6 +882,10 @@ void TestPopoverRoot::returnPressesTheButtonTabbedTo()
     QCOMPARE(toString(tray.model.phase()), toString(after));
     if (target == u"+5 min")
         QVERIFY(tray.model.rest() && tray.model.rest()->length > breakLength);
+    if (target == u"Save")
+        QVERIFY(tray.model.wrapUpSaved());
+    if (change == u"drift")
+        QVERIFY(tray.model.driftLevel() == DriftLevel::focused);
 }
 
 void TestPopoverRoot::builtAheadOfTheFirstClick()

@@ -1453,45 +1453,51 @@ struct RoadScreen
 
 void TestSessionScreens::returnPressesTheFocusedButton_data()
 {
-    // The screen, a choice clicked first (empty for none), the button the keyboard is on.
+    // The screen, a choice clicked first (empty for none), the control the keyboard is on, and
+    // the button whose click Return must equal: the control itself when it is a push button, the
+    // screen's main button when it is a choice (Space or a click chooses).
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("pressed");
     QTest::addColumn<bool>("keypad");
-    const QList<std::array<const char *, 3>> rows {
-        { "complete", "", "Finish" },
-        { "complete", "", "Done" },
-        { "complete", "", "Partly" },
-        { "complete", "", "Not really" },
-        { "complete", "Done", "Save" },
-        { "break", "", "Done for now" },
-        { "break", "", "I'M BACK" },
-        { "suspicious", "", "It is work" },
-        { "suspicious", "", "Get back to it" },
+    const QList<std::array<const char *, 4>> rows {
+        { "complete", "", "Finish", "Finish" },
+        { "complete", "", "Done", "TAKE A BREAK" },
+        { "complete", "", "Partly", "TAKE A BREAK" },
+        { "complete", "", "Not really", "TAKE A BREAK" },
+        { "complete", "Done", "Done", "TAKE A BREAK" },
+        { "complete", "Done", "Save", "Save" },
+        { "break", "", "Done for now", "Done for now" },
+        { "break", "", "I'M BACK", "I'M BACK" },
+        { "suspicious", "", "It is work", "It is work" },
+        { "suspicious", "", "Get back to it", "Get back to it" },
     };
     for (const auto &row : rows) {
         for (const bool keypad : { false, true }) {
             const QString name = QString::fromLatin1(row[0]) + QStringLiteral(", ") + QString::fromLatin1(row[2])
                 + (keypad ? QStringLiteral(", keypad Enter") : QStringLiteral(", Return"));
-            QTest::newRow(qPrintable(name))
-                << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]) << QString::fromLatin1(row[2]) << keypad;
+            QTest::newRow(qPrintable(name)) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1])
+                                            << QString::fromLatin1(row[2]) << QString::fromLatin1(row[3]) << keypad;
         }
     }
 }
 
-// Return or the keypad's Enter on a focused button or choice of a screen (or of the wrap-up
-// form on it) does what a click on it does, never the screen's main action.
+// Return or the keypad's Enter on a focused push button of a screen (or of the wrap-up form on
+// it) does what a click on it does, never the screen's main action; on a choice it is the main
+// action, and chooses nothing.
 void TestSessionScreens::returnPressesTheFocusedButton()
 {
     QFETCH(QString, screen);
     QFETCH(QString, first);
     QFETCH(QString, target);
+    QFETCH(QString, pressed);
     QFETCH(bool, keypad);
 
     RoadScreen clicked(screen);
     if (!first.isEmpty())
         button(*clicked.view, first)->click();
-    QAbstractButton *click = button(*clicked.view, target);
+    QAbstractButton *click = button(*clicked.view, pressed);
     QVERIFY(click);
     click->click();
     QCoreApplication::processEvents();

@@ -497,8 +497,9 @@ void TestStartScreen::returnStartsTheDraftOnce()
 
 void TestStartScreen::returnAwayFromTheFields()
 {
-    // On a choice, Return and the keypad's Enter choose it, as Space or a click does; with no
-    // control of the screen's holding the keyboard they are the start button's key.
+    // On a choice (a kind, a length), Return and the keypad's Enter are the start button's key,
+    // and choose nothing: Space or a click chooses. With no control of the screen's holding the
+    // keyboard, they are the start button's key too.
     for (const bool keypad : { false, true }) {
         const char *key = keypad ? "keypad Enter" : "Return";
         const auto press = [keypad](QWidget *target) {
@@ -512,13 +513,30 @@ void TestStartScreen::returnAwayFromTheFields()
         QWidget *deep = s.screen->kindPicker()->deepButton();
         deep->setFocus(Qt::TabFocusReason);
         press(deep);
-        QVERIFY2(s.model().phase() == Phase::idle, key);
-        QVERIFY2(s.model().draftKind() == TaskKind::deep, key);
-
-        s.screen->setFocus(Qt::OtherFocusReason);
-        press(s.screen.get());
         QVERIFY2(s.model().phase() == Phase::focus, key);
-        QCOMPARE(s.model().session()->task, QStringLiteral("Write"));
+        QVERIFY2(!s.model().session()->kind, key);
+
+        Screen chip;
+        chip.typeTask(QStringLiteral("Write"));
+        const int minutes = chip.model().draftMinutes();
+        QWidget *open = chip.screen->durationPicker()->chips().last();
+        open->setFocus(Qt::TabFocusReason);
+        press(open);
+        QVERIFY2(chip.model().phase() == Phase::focus, key);
+        QCOMPARE(chip.model().session()->minutes, minutes);
+
+        Screen space([](ModelRig &rig) { rig.settings->setStoredTaskKinds(true); });
+        space.typeTask(QStringLiteral("Write"));
+        QWidget *shallow = space.screen->kindPicker()->shallowButton();
+        shallow->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(shallow, Qt::Key_Space);
+        QVERIFY2(space.model().phase() == Phase::idle, key);
+        QVERIFY2(space.model().draftKind() == TaskKind::shallow, key);
+        space.screen->setFocus(Qt::OtherFocusReason);
+        press(space.screen.get());
+        QVERIFY2(space.model().phase() == Phase::focus, key);
+        QCOMPARE(space.model().session()->task, QStringLiteral("Write"));
+        QVERIFY2(space.model().session()->kind == TaskKind::shallow, key);
     }
 }
 
