@@ -14,6 +14,8 @@
 #include "dayviews/TodayView.h"
 #include "dayviews/TrophiesView.h"
 #include "engine/AppModel.h"
+#include "panels/FloatingPanel.h"
+#include "panels/PaperField.h"
 #include "popover/BreakView.h"
 #include "popover/CompleteView.h"
 #include "popover/FocusView.h"
@@ -24,6 +26,7 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 PopoverRoot::Screen PopoverRoot::screenFor(Route route, Phase phase, bool suspicious)
@@ -151,7 +154,16 @@ void PopoverRoot::refresh()
         m_column->addWidget(m_screenWidget);
         // Shows at once on an open card; on a closed one when the card opens.
         m_screenWidget->show();
-        giveScreenTheKeyboard();
+        // On an open popover the keyboard comes once the change is done: an answer that closes
+        // the popover (a start, "I'M BACK", "Get back to it") changes the screen first, and a
+        // control given the keyboard on the way out would be announced as the popover goes.
+        if (window()->isVisible())
+            QTimer::singleShot(0, this, [this] {
+                if (staysOpen())
+                    giveScreenTheKeyboard();
+            });
+        else
+            giveScreenTheKeyboard();
         updateGeometry();
     }
     m_chrome->setFill(fillFor(route, phase));
@@ -161,17 +173,30 @@ void PopoverRoot::catchUp()
 {
     if (m_whileShown)
         m_whileShown->catchUp();
-    giveScreenTheKeyboard();
+    giveScreenTheKeyboard(true);
 }
 
-void PopoverRoot::giveScreenTheKeyboard()
+bool PopoverRoot::staysOpen() const
+{
+    const auto *panel = qobject_cast<const FloatingPanel *>(window());
+    return window()->isVisible() && !(panel && panel->isDismissing());
+}
+
+void PopoverRoot::giveScreenTheKeyboard(bool opening)
 {
     if (!m_screenWidget)
         return;
-    // A screen that placed the caret itself as it showed keeps it there.
+    // The start screen's task field is the keyboard's home: the caret waits there each time the
+    // popover opens on it. Elsewhere the keyboard stays where it was left in the screen.
+    auto *start = qobject_cast<StartScreen *>(m_screenWidget);
+    QWidget *home = start ? start->taskField() : nullptr;
     const QWidget *focus = window()->focusWidget();
-    if (focus && m_screenWidget->isAncestorOf(focus))
+    if (focus && m_screenWidget->isAncestorOf(focus) && !(opening && home))
         return;
+    if (home) {
+        home->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // Its first control with a name, so a screen reader says where the user is. The gear in a
     // screen's header is the popover's menu, not the screen's: Tab reaches it, the keyboard does
     // not start on it.

@@ -53,7 +53,8 @@ public:
     // Null until an environment is attached.
     AppModel *model() const { return m_model; }
     // Brings the content up to date from the model now, for a window about to be sized to it,
-    // and gives the keyboard to the screen's first named control unless the screen has it.
+    // and gives the keyboard to the start screen's task field, or to any other screen's first
+    // named control unless the screen has it.
     void catchUp();
 
     // What is on the card now, and its widget (null before the environment comes).
@@ -70,7 +71,10 @@ protected:
 private:
     void build();
     void refresh();
-    void giveScreenTheKeyboard();
+    // `opening`: the popover is about to show, and a screen's home for the keyboard takes it back.
+    void giveScreenTheKeyboard(bool opening = false);
+    // Shown, and not on its way out.
+    bool staysOpen() const;
     QWidget *makeScreen(Screen screen);
 
     AppModel *m_model = nullptr;

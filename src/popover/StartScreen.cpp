@@ -304,13 +304,6 @@ void StartScreen::refresh()
     }
 }
 
-void StartScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // The caret waits in the task field whenever the popover opens on this screen.
-    m_task->setFocus();
-}
-
 void StartScreen::keyPressEvent(QKeyEvent *event)
 {
     // Return and the keypad's Enter press the push button that has the keyboard; on a choice or

@@ -66,7 +66,6 @@ public:
     void refresh();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
