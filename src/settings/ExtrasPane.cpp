@@ -432,8 +432,13 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     };
     showLimit();
     connect(&store, &SettingsStore::stakeLimitChanged, m_stakeLimit, showLimit);
-    connect(m_stakeLimit, &QSpinBox::valueChanged, &store, [&store](int limit) {
-        if (store.stakeLimit() != limit)
+    // Switched off, a control refuses what a screen reader sets through it too (Qt's faces on
+    // the accessibility bus set values and text whatever the control's state): it shows the
+    // stored value again.
+    connect(m_stakeLimit, &QSpinBox::valueChanged, &store, [this, &store, showLimit](int limit) {
+        if (!m_stakeLimit->isEnabled())
+            showLimit();
+        else if (store.stakeLimit() != limit)
             store.setStakeLimit(limit);
     });
     m_forfeit->setText(store.stakeForfeit());
@@ -443,9 +448,13 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
             m_forfeit->setText(text);
         }
     });
-    connect(m_forfeit, &QLineEdit::textChanged, &store, [&store](const QString &text) {
-        if (store.stakeForfeit() != text)
+    connect(m_forfeit, &QLineEdit::textChanged, &store, [this, &store](const QString &text) {
+        if (!m_forfeit->isEnabled()) {
+            const QSignalBlocker blocker(m_forfeit);
+            m_forfeit->setText(store.stakeForfeit());
+        } else if (store.stakeForfeit() != text) {
             store.setStakeForfeit(text);
+        }
     });
 
     // Ambient sound.
@@ -495,9 +504,12 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     };
     showVolume();
     connect(&store, &SettingsStore::ambientVolumeChanged, m_volume, showVolume);
-    connect(m_volume, &QSlider::valueChanged, &store, [&store](int step) {
+    connect(m_volume, &QSlider::valueChanged, &store, [this, &store, showVolume](int step) {
+        // Switched off, it shows the stored volume again, as the stakes do.
+        if (!m_volume->isEnabled())
+            showVolume();
         // Only a move to another step writes, so a stored value between steps stays as it is.
-        if (int(std::lround(store.ambientVolume() * volumeSteps)) != step)
+        else if (int(std::lround(store.ambientVolume() * volumeSteps)) != step)
             store.setAmbientVolume(double(step) / volumeSteps);
     });
     column->addStretch(1);

@@ -22,8 +22,13 @@ public:
     int minutes() const { return minutesOf(time()); }
     // Shows the value without announcing it.
     void setMinutes(int minutes);
-    // Picks the value as the user does: it is announced.
-    void setValue(int minutes) { setTime(timeOf(minutes)); }
+    // Picks the value as the user does: it is announced. Switched off, the picker refuses it,
+    // as it refuses a click or a key (a screen reader sets the value through here).
+    void setValue(int minutes)
+    {
+        if (isEnabled())
+            setTime(timeOf(minutes));
+    }
     static constexpr int minimum() { return 0; }
     static constexpr int maximum() { return 24 * 60 - 1; }
     static constexpr int stepSize() { return 1; }

@@ -321,7 +321,13 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
     m_volume->setAccessibleName(QStringLiteral("Volume"));
     volumeLine->addWidget(m_volume, 1);
     rows->addLayout(volumeLine);
-    connect(m_volume, &QSlider::valueChanged, this, [&store](int step) {
+    connect(m_volume, &QSlider::valueChanged, this, [this, &store](int step) {
+        // Switched off (no voice), it refuses what a screen reader sets through it: it shows the
+        // stored volume again.
+        if (!m_volume->isEnabled()) {
+            followSettings();
+            return;
+        }
         const double volume = double(step) / volumeHigh;
         if (volume != store.voiceVolume())
             store.setVoiceVolume(volume);

@@ -378,6 +378,44 @@ private slots:
         QVERIFY2(focused.isEmpty(), qPrintable(opened + QStringLiteral(": focus heard on ") + focused.join(u'|')));
     }
 
+    // The stakes' limit is off while "Stakes you set yourself" is: neither the bus's Increase
+    // and Decrease nor a value set through it changes the limit.
+    void aSwitchedOffControlTakesNothingFromTheBus_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Increase") << QStringLiteral("Increase");
+        QTest::newRow("Decrease") << QStringLiteral("Decrease");
+        QTest::newRow("a value set") << QStringLiteral("set");
+    }
+
+    void aSwitchedOffControlTakesNothingFromTheBus()
+    {
+        QFETCH(QString, way);
+        ModelRig rig;
+        AppModel &model = rig.build();
+        model.settings().setStoredStakes(false);
+        model.settings().setStakeLimit(3);
+        model.setSettingsPane(SettingsPane::extras);
+        SettingsView view(model);
+        zyEnvironment(&view, model);
+        view.resize(780, 580);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *box = view.findChild<QSpinBox *>();
+        QVERIFY(box);
+        QVERIFY(!box->isEnabled());
+        if (way == u"set")
+            m_ear.setProperty(m_ear.application(), pathOf(box), QStringLiteral("org.a11y.atspi.Value"),
+                QStringLiteral("CurrentValue"), 7.0);
+        else
+            m_ear.doAction(m_ear.application(), pathOf(box), way);
+        // The box's own value is what the bus reads back; a mark after the call proves the
+        // application has handled it.
+        QVERIFY(mark(waitMs));
+        QCOMPARE(model.settings().stakeLimit(), 3);
+        QCOMPARE(box->value(), 3);
+    }
+
 private:
     // Sends a focus event for the mark and waits until the ear hears it: whatever the
     // application sent before has been heard then too.

@@ -273,6 +273,8 @@ private slots:
     void cleanupTestCase();
     void everyActionDoesWhatTheUserDoes_data();
     void everyActionDoesWhatTheUserDoes();
+    void aSwitchedOffControlTakesNoAction_data();
+    void aSwitchedOffControlTakesNoAction();
 };
 
 void TestAccessibleActions::initTestCase()
@@ -379,6 +381,67 @@ void TestAccessibleActions::everyActionDoesWhatTheUserDoes()
                     wrong << what + QStringLiteral(": \"") + action + QStringLiteral("\" unlike \"") + way
                             + QStringLiteral("\": ") + firstDifference(expected, actual);
             }
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+}
+
+void TestAccessibleActions::aSwitchedOffControlTakesNoAction_data()
+{
+    // Out of the box, the controls that hang on a feature switch are off with it.
+    QTest::addColumn<QString>("screen");
+    for (SettingsPane pane : allCases<SettingsPane>())
+        QTest::newRow(qPrintable(QStringLiteral("settings ") + toString(pane)))
+            << (QStringLiteral("settings:") + toString(pane));
+    QTest::newRow("popover start") << QStringLiteral("popover:main");
+}
+
+// A control shown switched off takes nothing from a screen reader either: each action it lists,
+// a value set and text inserted leave the saved settings, the drafts and the screen as they were.
+void TestAccessibleActions::aSwitchedOffControlTakesNoAction()
+{
+    QFETCH(QString, screen);
+    std::unique_ptr<Screen> shown = open(screen, false);
+    QVERIFY(shown);
+    QList<QAccessibleInterface *> off;
+    std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *face) {
+        if (!face || !face->isValid() || face->state().invisible)
+            return;
+        if (face->state().disabled
+            && (face->actionInterface() || face->valueInterface() || face->editableTextInterface()))
+            off << face;
+        for (int i = 0; i < face->childCount(); ++i)
+            visit(face->child(i));
+    };
+    visit(QAccessible::queryAccessibleInterface(shown->shown.get()));
+    QString before = outcome(*shown);
+    QStringList wrong;
+    for (QAccessibleInterface *face : std::as_const(off)) {
+        QStringList ways;
+        if (QAccessibleActionInterface *actions = face->actionInterface())
+            ways << actions->actionNames();
+        if (face->valueInterface())
+            ways << QStringLiteral("set value");
+        if (face->editableTextInterface())
+            ways << QStringLiteral("insert");
+        for (const QString &way : std::as_const(ways)) {
+            if (way == QAccessibleActionInterface::setFocusAction())
+                continue;
+            if (way == u"set value") {
+                QAccessibleValueInterface *value = face->valueInterface();
+                value->setCurrentValue(value->currentValue().toDouble() + value->minimumStepSize().toDouble() + 1);
+            } else if (way == u"insert") {
+                face->editableTextInterface()->insertText(0, typed);
+            } else {
+                face->actionInterface()->doAction(way);
+            }
+            QVERIFY(settle(static_cast<QWidget *>(face->object())));
+            const QString after = outcome(*shown);
+            if (after != before)
+                wrong << describe(face) + QStringLiteral(": \"") + way + QStringLiteral("\": ")
+                        + firstDifference(before, after);
+            // Each way is judged on its own.
+            before = after;
         }
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
