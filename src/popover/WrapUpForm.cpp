@@ -197,9 +197,9 @@ void WrapUpForm::save()
 void WrapUpForm::keyPressEvent(QKeyEvent *event)
 {
     // On a push button, Return presses it; from a field it has saved already and goes no
-    // further. On a choice it is left to what holds the form: the completion screen's main
-    // button, or the card, which presses the choice.
-    if (EnterKey::pressFocusedPushButton(this, event))
+    // further. On a choice it chooses in the session-done card, which has no main button, and
+    // is left to the completion screen's main button otherwise.
+    if (EnterKey::pressFocusedPushButton(this, event) || (m_compact && EnterKey::pressFocusedButton(this, event)))
         return;
     const auto *focus = qobject_cast<QAbstractButton *>(window()->focusWidget());
     const bool onChoice = focus && focus->isCheckable() && isAncestorOf(focus);

@@ -65,8 +65,8 @@ public:
 
 protected:
     // Return in the form presses the push button that has the keyboard and saves from a field,
-    // and neither reaches the screen's default button; on a choice it goes on to the form's
-    // holder.
+    // and neither reaches the screen's default button; on a choice it chooses in the card and
+    // goes on to the completion screen's default button.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
