@@ -25,7 +25,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -56,15 +55,14 @@ protected:
     }
 };
 
-// The slider as a screen reader meets it: the length chosen, in the minutes field's range (the
-// slider itself shows 5 … 180 only, so a length of 3 would read 5), set as typing it would be,
-// and stepped as its arrow keys step it.
+// The slider as a screen reader meets it: where its thumb is, in its own 5 … 180 range (a length
+// beyond it shows at the nearer end, and the description says the length itself), set as a drag
+// sets it and stepped as its arrow keys step it. Switched off, it takes nothing.
 class SessionLengthAccessible : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
-    SessionLengthAccessible(QSlider *slider, DurationPicker *picker)
+    explicit SessionLengthAccessible(QSlider *slider)
         : QAccessibleWidget(slider, QAccessible::Slider)
-        , m_picker(picker)
     { }
 
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -80,29 +78,28 @@ public:
     }
     void doAction(const QString &name) override
     {
-        auto *slider = static_cast<QSlider *>(widget());
-        if (!slider->isEnabled())
+        if (!slider()->isEnabled())
             return;
         if (name == increaseAction())
-            slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         else if (name == decreaseAction())
-            slider->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            slider()->triggerAction(QAbstractSlider::SliderSingleStepSub);
         else
             QAccessibleWidget::doAction(name);
     }
 
-    QVariant currentValue() const override { return m_picker ? m_picker->length() : QVariant(); }
+    QVariant currentValue() const override { return slider()->value(); }
     void setCurrentValue(const QVariant &value) override
     {
-        if (m_picker && widget()->isEnabled())
-            m_picker->setLength(value.toInt());
+        if (slider()->isEnabled())
+            slider()->setValue(value.toInt());
     }
-    QVariant maximumValue() const override { return StartText::maxMinutes; }
-    QVariant minimumValue() const override { return 1; }
-    QVariant minimumStepSize() const override { return StartText::sliderStep; }
+    QVariant maximumValue() const override { return slider()->maximum(); }
+    QVariant minimumValue() const override { return slider()->minimum(); }
+    QVariant minimumStepSize() const override { return slider()->singleStep(); }
 
 private:
-    QPointer<DurationPicker> m_picker;
+    QSlider *slider() const { return static_cast<QSlider *>(widget()); }
 };
 
 const char *const sliderName = "sessionLength";
@@ -111,11 +108,7 @@ QAccessibleInterface *sessionLengthFactory(const QString &className, QObject *ob
 {
     if (className != QLatin1String("QSlider") || object->objectName() != QLatin1String(sliderName))
         return nullptr;
-    for (QObject *up = object->parent(); up; up = up->parent()) {
-        if (auto *picker = qobject_cast<DurationPicker *>(up))
-            return new SessionLengthAccessible(static_cast<QSlider *>(object), picker);
-    }
-    return nullptr;
+    return new SessionLengthAccessible(static_cast<QSlider *>(object));
 }
 
 } // namespace
@@ -333,20 +326,6 @@ void DurationPicker::slid(int position)
     m_field->setText(QString::number(m_model.draftMinutes()));
 }
 
-int DurationPicker::length() const
-{
-    return m_model.draftMinutes();
-}
-
-void DurationPicker::setLength(int minutes)
-{
-    if (!m_customActive)
-        return;
-    m_model.setDraftMinutes(std::clamp(minutes, 1, StartText::maxMinutes));
-    m_model.settings().setCustomMinutes(m_model.draftMinutes());
-    setFieldQuietly(QString::number(m_model.draftMinutes()));
-}
-
 void DurationPicker::rewriteField()
 {
     if (m_customActive)
@@ -378,7 +357,11 @@ void DurationPicker::refresh()
         m_chips[i + 1]->setChosen(!m_customActive && StartText::presets()[i] == selection);
     const QSignalBlocker quiet(m_slider);
     m_slider->setValue(StartText::sliderPosition(selection));
-    m_slider->setAccessibleDescription(Fmt::minutes(selection));
+    // What a start would take, however the field reads (999 typed starts 600, 0 leaves the
+    // length as it was) and wherever the slider's thumb stops.
+    const QString starts = Fmt::minutes(selection);
+    m_slider->setAccessibleDescription(starts);
+    m_field->setAccessibleDescription(starts);
     refreshEnds();
 }
 

@@ -30,11 +30,6 @@ public:
     QLineEdit *minutesField() const { return m_field; }
     QSlider *slider() const { return m_slider; }
     QString endsText() const;
-    // The length chosen, and the length set as typing it in the minutes field would set it (held
-    // to the field's 1 … 600); nothing while the editor is closed. What a screen reader reads and
-    // sets through the slider.
-    int length() const;
-    void setLength(int minutes);
     qreal editorOpacity() const;
 
 signals:

@@ -554,6 +554,11 @@ void TestStartScreen::returnInTheMinutesField_data()
         QTest::newRow(qPrintable(QStringLiteral("120") + QLatin1String(key))) << QStringLiteral("120") << keypad << 120;
         QTest::newRow(qPrintable(QStringLiteral("999, held to 600") + QLatin1String(key)))
             << QStringLiteral("999") << keypad << 600;
+        QTest::newRow(qPrintable(QStringLiteral("601, held to 600") + QLatin1String(key)))
+            << QStringLiteral("601") << keypad << 600;
+        // No length at all: the field's last one stands.
+        QTest::newRow(qPrintable(QStringLiteral("0, the length kept") + QLatin1String(key)))
+            << QStringLiteral("0") << keypad << 90;
     }
 }
 
@@ -569,6 +574,10 @@ void TestStartScreen::returnInTheMinutesField()
     QLineEdit *field = picker->minutesField();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, typed);
+    // The field keeps what was typed until Return, and says what a start would take.
+    QCOMPARE(field->text(), typed);
+    QCOMPARE(field->accessibleDescription(), Fmt::minutes(minutes));
+    QCOMPARE(s.model().draftMinutes(), minutes);
     if (keypad)
         QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
     else
@@ -576,6 +585,7 @@ void TestStartScreen::returnInTheMinutesField()
     QVERIFY(s.model().phase() == Phase::focus);
     QCOMPARE(s.model().session()->task, QStringLiteral("Write"));
     QCOMPARE(s.model().session()->minutes, minutes);
+    QCOMPARE(field->text(), QString::number(minutes));
 
     // A second one leaves the session just begun alone.
     const QUuid first = s.model().session()->id;
@@ -974,31 +984,41 @@ void TestStartScreen::durationEditor()
     s.model().setDraftMinutes(1);
     QCOMPARE(picker->slider()->accessibleDescription(), QStringLiteral("1 minute"));
 
-    // A screen reader reads and sets the length itself, in the field's range, though the slider
-    // shows 5 at least; its steps are the arrow keys'.
+    // A screen reader meets the slider as its keys and a drag do: the thumb in 5 … 180, set and
+    // stepped as they set and step it; its description says the length itself.
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(picker->slider());
     QAccessibleValueInterface *value = face->valueInterface();
     QVERIFY(value);
-    s.model().setDraftMinutes(3);
-    QCOMPARE(picker->slider()->value(), 5);
-    QCOMPARE(value->currentValue().toInt(), 3);
-    QCOMPARE(value->minimumValue().toInt(), 1);
-    QCOMPARE(value->maximumValue().toInt(), 600);
-    value->setCurrentValue(2);
-    QCOMPARE(s.model().draftMinutes(), 2);
-    QCOMPARE(field->text(), QStringLiteral("2"));
-    QCOMPARE(s.settings().customMinutes(), 2);
+    QCOMPARE(value->minimumValue().toInt(), picker->slider()->minimum());
+    QCOMPARE(value->maximumValue().toInt(), picker->slider()->maximum());
+    QCOMPARE(value->minimumStepSize().toInt(), picker->slider()->singleStep());
+    for (const int length : { 3, 300 }) {
+        s.model().setDraftMinutes(length);
+        QCOMPARE(value->currentValue().toInt(), picker->slider()->value());
+        QCOMPARE(face->text(QAccessible::Description), Fmt::minutes(length));
+    }
+    value->setCurrentValue(42);
+    QCOMPARE(s.model().draftMinutes(), 40);
+    QCOMPARE(field->text(), QStringLiteral("40"));
+    QCOMPARE(s.settings().customMinutes(), 40);
+    QCOMPARE(value->currentValue().toInt(), 40);
     value->setCurrentValue(900);
-    QCOMPARE(s.model().draftMinutes(), 600);
-    for (const auto &[action, key] : { std::pair(QAccessibleActionInterface::increaseAction(), Qt::Key_Up),
-             std::pair(QAccessibleActionInterface::decreaseAction(), Qt::Key_Down) }) {
-        s.model().setDraftMinutes(3);
-        QTest::keyClick(picker->slider(), key);
-        const int byKey = s.model().draftMinutes();
-        s.model().setDraftMinutes(3);
-        QVERIFY(face->actionInterface()->actionNames().contains(action));
-        face->actionInterface()->doAction(action);
-        QCOMPARE(s.model().draftMinutes(), byKey);
+    QCOMPARE(s.model().draftMinutes(), 180);
+    for (const int from : { 3, 40, 180, 300 }) {
+        for (const auto &[action, key] : { std::pair(QAccessibleActionInterface::increaseAction(), Qt::Key_Up),
+                 std::pair(QAccessibleActionInterface::decreaseAction(), Qt::Key_Down) }) {
+            s.model().setDraftMinutes(from);
+            QTest::keyClick(picker->slider(), key);
+            const int byKey = s.model().draftMinutes();
+            s.model().setDraftMinutes(from);
+            QVERIFY(face->actionInterface()->actionNames().contains(action));
+            face->actionInterface()->doAction(action);
+            QCOMPARE(s.model().draftMinutes(), byKey);
+            // What it reads after a step is where the step left the thumb.
+            QCOMPARE(value->currentValue().toInt(), picker->slider()->value());
+            QVERIFY(value->currentValue().toInt() >= value->minimumValue().toInt());
+            QVERIFY(value->currentValue().toInt() <= value->maximumValue().toInt());
+        }
     }
 
     // The end time, with its hours.
