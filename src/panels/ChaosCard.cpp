@@ -38,6 +38,7 @@ ChaosCard::ChaosCard(AppModel &model, QWidget *parent)
     stack->addWidget(CardParts::gapped(m_return, 22, Qt::AlignHCenter));
 
     m_relevant = new LinkButton(QStringLiteral("It's actually relevant"), 12, this);
+    m_relevant->setRinged(true);
     connect(m_relevant, &LinkButton::clicked, this, [this] { m_model.actuallyRelevant(); });
     stack->addWidget(CardParts::gapped(m_relevant, 12, Qt::AlignHCenter));
 

@@ -15,7 +15,8 @@ LinkRow::LinkRow(const QList<Item> &items, QWidget *parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 11, 0, 0);
-    row->setSpacing(8);
+    // The links carry the room for their ring beside their words, which stay 8 apart.
+    row->setSpacing(8 - LinkButton::ringRoom);
     row->addStretch(1);
     row->addStretch(1);
     setItems(items);
@@ -57,6 +58,7 @@ void LinkRow::setItems(const QList<Item> &items)
             m_parts << dot;
         }
         auto *link = new LinkButton(item.title, 12, this);
+        link->setRinged(true);
         const std::function<void()> action = item.action;
         connect(link, &LinkButton::clicked, this, [action] {
             if (action)

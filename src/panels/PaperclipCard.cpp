@@ -113,6 +113,7 @@ PaperclipCard::PaperclipCard(AppModel &model, PaperclipTip tip, QWidget *parent)
         buttonColumn->addLayout(pair);
         buttonColumn->addSpacing(10);
         m_neverAgain = new LinkButton(QStringLiteral("Don't show me this tip again"), 12);
+        m_neverAgain->setRinged(true);
         connect(m_neverAgain, &LinkButton::clicked, &m_model, &AppModel::paperclipNeverAgain);
         buttonColumn->addWidget(centred(m_neverAgain, m_buttons));
     } else {
@@ -128,6 +129,7 @@ PaperclipCard::PaperclipCard(AppModel &model, PaperclipTip tip, QWidget *parent)
         buttonColumn->addWidget(m_tryRow);
         buttonColumn->addSpacing(10);
         m_notNow = new LinkButton(QStringLiteral("Not now"), 12);
+        m_notNow->setRinged(true);
         connect(m_notNow, &LinkButton::clicked, &m_model, &AppModel::dismissNudge);
         buttonColumn->addWidget(centred(m_notNow, m_buttons));
     }

@@ -99,6 +99,7 @@ RestoreCard::RestoreCard(AppModel &model, QWidget *parent)
     addRow(m_back, 14, {});
 
     m_fine = new LinkButton(QStringLiteral("No, I'm fine"), 12, this);
+    m_fine->setRinged(true);
     connect(m_fine, &LinkButton::clicked, this, [this] { fine(m_model); });
     addRow(m_fine, 11, Qt::AlignHCenter);
 

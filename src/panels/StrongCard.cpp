@@ -54,6 +54,7 @@ StrongCard::StrongCard(AppModel &model, QWidget *parent)
     stack->addWidget(CardParts::gapped(m_relevant, 8));
 
     m_more = new LinkButton(QStringLiteral("5 more minutes"), 12, this);
+    m_more->setRinged(true);
     connect(m_more, &LinkButton::clicked, this, [this] { m_model.fiveMoreMinutes(); });
     stack->addWidget(CardParts::gapped(m_more, 11, Qt::AlignHCenter));
 

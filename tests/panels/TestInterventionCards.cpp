@@ -133,6 +133,8 @@ private slots:
 
     void buttonsReachTheModel_data();
     void buttonsReachTheModel();
+    void linksWearTheButtonsRing_data();
+    void linksWearTheButtonsRing();
     void rootFollowsTheShownCard();
     void rootKeepsTheAnsweredCard();
     void panelFitsTheCard();
@@ -637,6 +639,71 @@ void TestInterventionCards::chaosCardCaptionReplacesTheBody()
     rig.settings->setPersonality(Personality::gremlin);
     QCOMPARE(card.headlineLabel()->text(), QStringLiteral("ZY ZY ZY ZU!"));
     QCOMPARE(card.bodyLabel()->text(), QStringLiteral("“Unhand that website.”"));
+}
+
+void TestInterventionCards::linksWearTheButtonsRing_data()
+{
+    QTest::addColumn<InterventionKind>("kind");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("caught: relevant") << InterventionKind::caught << "Actually relevant";
+    QTest::newRow("caught: 5 more") << InterventionKind::caught << "5 more min";
+    QTest::newRow("firm: 5 more") << InterventionKind::strong << "5 more minutes";
+    QTest::newRow("restore: fine") << InterventionKind::restore << "No, I'm fine";
+    QTest::newRow("chaos: relevant") << InterventionKind::chaos << "It's actually relevant";
+}
+
+// A card's text link reached by the keyboard is ringed as the card's buttons are: the dotted
+// line runs up both its sides and along its top, clear of its words, not only under them.
+void TestInterventionCards::linksWearTheButtonsRing()
+{
+    QFETCH(InterventionKind, kind);
+    QFETCH(QString, link);
+    ModelRig rig;
+    stage(rig);
+    AppModel &model = *rig.model;
+    InterventionRoot root(model);
+    model.present(kind);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    auto *button = buttonNamed<LinkButton>(root.card(), link);
+    QVERIFY2(button, qPrintable(link));
+    const QImage plain = button->grab().toImage();
+    root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(button->hasFocus());
+    const QImage ringed = button->grab().toImage();
+    QCOMPARE(ringed.size(), plain.size());
+    // Where the two pictures differ: the ring, and nothing of the words.
+    QRect changed;
+    for (int y = 0; y < ringed.height(); ++y) {
+        for (int x = 0; x < ringed.width(); ++x) {
+            if (ringed.pixel(x, y) != plain.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+        }
+    }
+    const qreal ratio = ringed.devicePixelRatio();
+    const int room = int(std::floor(LinkButton::ringRoom * ratio)) - 1;
+    QVERIFY2(!changed.isEmpty(), "no ring");
+    QVERIFY2(changed.left() < room && changed.right() >= ringed.width() - room && changed.top() < room,
+        qPrintable(QStringLiteral("the ring spans %1,%2 to %3,%4 of %5×%6")
+                       .arg(changed.left())
+                       .arg(changed.top())
+                       .arg(changed.right())
+                       .arg(changed.bottom())
+                       .arg(ringed.width())
+                       .arg(ringed.height())));
+    // Its sides run clear of the words: the label's pixels lie within the room left for it.
+    QRect words;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            if (qAlpha(plain.pixel(x, y)) > 0 && plain.pixel(x, y) != plain.pixel(0, 0))
+                words |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY2(words.left() >= room && words.right() < ringed.width() - room,
+        qPrintable(
+            QStringLiteral("the words span %1 to %2 of %3").arg(words.left()).arg(words.right()).arg(plain.width())));
 }
 
 void TestInterventionCards::buttonsReachTheModel_data()

@@ -32,10 +32,20 @@ qreal LinkButton::opacity() const
     return isDown() ? 0.6 : 1.0;
 }
 
+void LinkButton::setRinged(bool ringed)
+{
+    if (m_ringed == ringed)
+        return;
+    m_ringed = ringed;
+    updateGeometry();
+    update();
+}
+
 QSize LinkButton::sizeHint() const
 {
     const QSizeF label = labelSize();
-    return QSize(int(std::ceil(label.width())), int(std::ceil(label.height())));
+    const int room = m_ringed ? 2 * ringRoom : 0;
+    return QSize(int(std::ceil(label.width())) + room, int(std::ceil(label.height())));
 }
 
 QSize LinkButton::minimumSizeHint() const
@@ -45,9 +55,14 @@ QSize LinkButton::minimumSizeHint() const
 
 QPainterPath LinkButton::focusShape() const
 {
+    QPainterPath shape;
+    if (m_ringed) {
+        // The label's line height leaves the letters clear of the top and bottom edges.
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        return shape;
+    }
     // A link is as big as its label, so a ring round it would cross the letters: the dotted
     // line runs under them, along the bottom edge.
-    QPainterPath shape;
     const qreal y = height() - 0.5;
     shape.moveTo(0, y);
     shape.lineTo(width(), y);

@@ -23,6 +23,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // A link among a card's buttons wears their dotted ring while the keyboard is on it, with
+    // room beside its label so the ring crosses no letter; elsewhere the ring is a dotted line
+    // under the label.
+    void setRinged(bool ringed);
+    bool ringed() const { return m_ringed; }
+    // The room on either side of a ringed link's label.
+    static constexpr int ringRoom = 4;
+
 protected:
     void paintFace(QPainter &painter) override;
     QPainterPath focusShape() const override;
@@ -34,4 +42,5 @@ protected:
 private:
     qreal m_size = 12;
     bool m_hovering = false;
+    bool m_ringed = false;
 };
