@@ -2,6 +2,7 @@
 
 #include "platform/NotificationSink.h"
 
+#include <QDBusMessage>
 #include <QList>
 #include <QString>
 
@@ -18,6 +19,8 @@ public:
     ~NotificationSinkDBus() override;
 
     void post(const QString &title, const QString &body) override;
+    // One call that blocks, its body escaped: there is no time left to ask about markup.
+    bool postBeforeTheEnd(const QString &title, const QString &body, int timeoutMs) override;
 
     // The text with "&", "<" and ">" written as entities, so a server that reads markup
     // shows it as it is.
@@ -39,6 +42,7 @@ private:
     bool connected();
     void askCapabilities();
     void capabilitiesAnswered(bool answered, bool readsMarkup);
+    QDBusMessage notification(const QString &title, const QString &body, bool escapeBody) const;
     void send(const QString &title, const QString &body, bool escapeBody);
 
     QString m_busAddress;
