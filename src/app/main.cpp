@@ -24,6 +24,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSettings>
 
 #include <algorithm>
 #include <cstdio>
@@ -162,6 +163,11 @@ int main(int argc, char *argv[])
     // The font folders are read once, here, and never looked at again while Zy runs: the font
     // library would otherwise look at them all again on the main thread every half minute.
     FontLibrary::settle();
+    // Zy keeps no settings of Qt's, and nothing of the process writes or reads any: every QSettings
+    // points where no file can be. Qt's file dialog would keep its last folders in Qt's own file
+    // (QtProject.conf in the user's configuration folder), read on the main thread when a dialog
+    // is made and written when it goes; each dialog starts afresh instead.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     QApplication app(argc, argv);
     starting.reset();
     // Qt draws no picture from the user's icon themes: Zy looks those up itself.
