@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>

@@ -2,9 +2,10 @@
 
 #include "platform/NotificationSink.h"
 
-#include <QDBusMessage>
 #include <QList>
 #include <QString>
+
+class QDBusMessage;
 
 // Notifications through the desktop's org.freedesktop.Notifications service. Every call is
 // asynchronous. The service is asked once whether it reads markup in bodies; until it answers
