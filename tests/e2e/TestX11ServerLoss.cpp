@@ -132,12 +132,14 @@ QString output(const QString &tool, const QStringList &arguments)
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
-// Zy's windows on the screen, by the process id Qt sets on each.
-QStringList shownWindowsOf(qint64 pid)
+// Zy's windows on the screen, by the process id Qt sets on each, and by name when one is given.
+QStringList shownWindowsOf(qint64 pid, const QString &name = {})
 {
-    return output(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid) })
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList arguments { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+        QString::number(pid) };
+    if (!name.isEmpty())
+        arguments << QStringLiteral("--name") << name;
+    return output(QStringLiteral("xdotool"), arguments).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // A step of the way to a window that is no item of the tray menu: a compositor comes, so the
@@ -154,34 +156,37 @@ bool compositorRuns()
 
 void TestX11ServerLoss::zyEndsWithoutACrashWhateverWindowIsOpen_data()
 {
-    // How each window is opened: zy's launch arguments, then `zy …` commands, then an item of the
-    // tray item's menu, clicked as a panel does.
+    // How each window is opened: zy's launch arguments, then `zy …` commands, then items of the
+    // tray item's menu, clicked as a panel does; and how many of Zy's windows are shown then.
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QList<QStringList>>("commands");
     QTest::addColumn<QStringList>("menuItems");
+    QTest::addColumn<int>("windows");
 
     const QList<QStringList> none;
-    QTest::newRow("no window") << QStringList() << none << QStringList();
-    QTest::newRow("popover") << QStringList() << none << QStringList { QStringLiteral("Open ZU!") };
-    QTest::newRow("settings") << QStringList() << none << QStringList { QStringLiteral("Settings…") };
+    QTest::newRow("no window") << QStringList() << none << QStringList() << 0;
+    QTest::newRow("popover") << QStringList() << none << QStringList { QStringLiteral("Open ZU!") } << 1;
+    QTest::newRow("settings") << QStringList() << none << QStringList { QStringLiteral("Settings…") } << 1;
     // A window of Qt's destroyed while Zy runs, after Settings was made: what Qt tears down at
     // the end then comes before what Zy made earlier.
     QTest::newRow("onboarding and settings, then the popover made anew")
         << QStringList { QStringLiteral("--onboarding") } << none
         << QStringList { QStringLiteral("Open ZU!"), QStringLiteral("Settings…"), compositorComes,
-               QStringLiteral("Open ZU!") };
-    QTest::newRow("onboarding") << QStringList { QStringLiteral("--onboarding") } << none << QStringList();
-    QTest::newRow("quick capture") << QStringList() << none << QStringList { QStringLiteral("Throw it in the jar…") };
-    QTest::newRow("jar") << QStringList() << none << QStringList { QStringLiteral("Distraction Jar") };
-    QTest::newRow("today") << QStringList() << none << QStringList { QStringLiteral("Today's crimes") };
-    QTest::newRow("plan") << QStringList() << none << QStringList { QStringLiteral("Today's plan") };
-    QTest::newRow("buddies") << QStringList() << none << QStringList { QStringLiteral("Buddies") };
+               QStringLiteral("Open ZU!") }
+        << 3;
+    QTest::newRow("onboarding") << QStringList { QStringLiteral("--onboarding") } << none << QStringList() << 1;
+    QTest::newRow("quick capture") << QStringList() << none << QStringList { QStringLiteral("Throw it in the jar…") }
+                                   << 1;
+    QTest::newRow("jar") << QStringList() << none << QStringList { QStringLiteral("Distraction Jar") } << 1;
+    QTest::newRow("today") << QStringList() << none << QStringList { QStringLiteral("Today's crimes") } << 1;
+    QTest::newRow("plan") << QStringList() << none << QStringList { QStringLiteral("Today's plan") } << 1;
+    QTest::newRow("buddies") << QStringList() << none << QStringList { QStringLiteral("Buddies") } << 1;
     // A thought waiting at a break brings up the jar's card.
     QTest::newRow("card") << QStringList()
                           << QList<QStringList> { { QStringLiteral("jar"), QStringLiteral("call the bank") },
                                  { QStringLiteral("break") } }
-                          << QStringList();
-    QTest::newRow("guest bubble") << QStringList { QStringLiteral("zy://paperclip") } << none << QStringList();
+                          << QStringList() << 1;
+    QTest::newRow("guest bubble") << QStringList { QStringLiteral("zy://paperclip") } << none << QStringList() << 1;
 }
 
 // The display ends (a logout, a dropped `ssh -X`) with one of Zy's windows open: Qt ends Zy with
@@ -191,6 +196,7 @@ void TestX11ServerLoss::zyEndsWithoutACrashWhateverWindowIsOpen()
     QFETCH(QStringList, arguments);
     QFETCH(QList<QStringList>, commands);
     QFETCH(QStringList, menuItems);
+    QFETCH(int, windows);
     if (!QFileInfo(program).isExecutable())
         QSKIP("zy is not built");
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -262,9 +268,12 @@ void TestX11ServerLoss::zyEndsWithoutACrashWhateverWindowIsOpen()
         if (menuItem == compositorComes) {
             if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
                 QSKIP("needs xcompmgr");
-            // Once the popover has faded out: a panel on the screen keeps its window.
+            // Once Settings is up and the popover has faded out: a panel on the screen keeps its
+            // window. Settings is named after its pane.
             const int others = arguments.contains(QStringLiteral("--onboarding")) ? 2 : 1;
-            QTRY_COMPARE_WITH_TIMEOUT(shownWindowsOf(zy.processId()).size(), others, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!shownWindowsOf(zy.processId(), QStringLiteral("General")).isEmpty()
+                    && shownWindowsOf(zy.processId()).size() == others,
+                30000);
             compositor.start(QStringLiteral("xcompmgr"), {});
             QVERIFY(compositor.waitForStarted());
             QTRY_VERIFY_WITH_TIMEOUT(compositorRuns(), 10000);
@@ -297,9 +306,8 @@ void TestX11ServerLoss::zyEndsWithoutACrashWhateverWindowIsOpen()
         QVERIFY2(menu.event(id, QStringLiteral("clicked"), &error), qPrintable(error));
     }
 
-    if (!commands.isEmpty() || !menuItems.isEmpty() || !arguments.isEmpty())
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            !shownWindowsOf(zy.processId()).isEmpty() || zy.state() != QProcess::Running, qPrintable(said()), 60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        shownWindowsOf(zy.processId()).size() >= windows || zy.state() != QProcess::Running, qPrintable(said()), 60000);
     QVERIFY2(zy.state() == QProcess::Running, qPrintable(said()));
 
     m_server.terminate();
