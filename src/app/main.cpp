@@ -72,7 +72,7 @@ SaveWriter *writerToFinish = nullptr;
     std::_Exit(1);
 }
 
-// Where the user is told what the end of this Zy left unsaved. Set with the writer.
+// Where the user is told what the end of this Zy left unsaved. Set once the facilities are made.
 NotificationSink *endNotices = nullptr;
 // The part of the quit's bound kept for telling the user what was not saved.
 constexpr int noticeMs = 500;
