@@ -201,7 +201,9 @@ private slots:
         const auto letGo = qScopeGuard([&home] { QFile::remove(home.gate()); });
         zy.process().terminate();
         QVERIFY2(zy.process().waitForFinished(SaveWriter::quitBoundMs + 15000), qPrintable(zy.errors()));
-        QVERIFY2(QFileInfo::exists(home.waiting()), "the lock's close was never held");
+        QVERIFY2(QFileInfo::exists(home.waiting()),
+            qPrintable(QStringLiteral("the lock's close was never held; exit ") + QString::number(zy.process().exitCode())
+                + QLatin1Char(' ') + zy.errors()));
         QCOMPARE(zy.process().exitStatus(), QProcess::NormalExit);
         QVERIFY2(zy.process().exitCode() == 0, qPrintable(zy.errors()));
         QCOMPARE(home.jar(), QStringList { QStringLiteral("saved in time") });
