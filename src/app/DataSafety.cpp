@@ -91,6 +91,18 @@ QString subject(const QString &fileName)
     return subjects.value(fileName, fileName);
 }
 
+QString notSavedAtTheEndBody(const QStringList &fileNames)
+{
+    QString what;
+    for (qsizetype i = 0; i < fileNames.size(); ++i) {
+        if (i > 0)
+            what += i + 1 == fileNames.size() ? QStringLiteral(" and ") : QStringLiteral(", ");
+        what += subject(fileNames.at(i));
+    }
+    return QStringLiteral("The disk was too slow: ZU! had to quit before it could save the latest changes to ") + what
+        + QStringLiteral(", and they are lost.");
+}
+
 QString saveFailure(const QString &fileName, int systemError, const QString &error)
 {
     return QStringLiteral("ZU! could not save ") + subject(fileName) + QStringLiteral(": ") + cause(systemError, error)

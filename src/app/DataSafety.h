@@ -23,6 +23,9 @@ void prepare();
 // what the user can do about it.
 QString noticeTitle(const QString &fileName);
 QString noticeBody(int systemError, const QString &error);
+// The notification for the files the quit could not wait for (the disk was too slow): what
+// changed in them since their last save is lost.
+QString notSavedAtTheEndBody(const QStringList &fileNames);
 
 // Why a save failed, in a few words: "no space left on the disk", "the disk is read-only", "the
 // disk reported an input/output error", "ZU! is not allowed to write there", "it would be larger

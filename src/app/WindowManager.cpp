@@ -133,15 +133,25 @@ void askForKeyboard(QWidget *window, int triesLeft)
 
 WindowManager &WindowManager::shared()
 {
-    static WindowManager manager;
-    return manager;
+    // Owned by the application object, never by the static teardown: an end through exit() (Qt's
+    // own when the display goes away) runs the static destructors while the application object
+    // still stands and Qt's own statics are already gone, and a window destroyed then crashes.
+    static QPointer<WindowManager> manager;
+    if (!manager) {
+        QCoreApplication *application = QCoreApplication::instance();
+        manager = new WindowManager(application);
+        // The windows go while the event loop's end still has everything they use.
+        if (application)
+            connect(application, &QCoreApplication::aboutToQuit, manager, &WindowManager::releaseWindows);
+    }
+    return *manager;
 }
 
 WindowManager::~WindowManager()
 {
-    // Widgets cannot outlive the application object: left over at the very end of the process,
-    // they are dropped without being destroyed.
-    if (!QCoreApplication::instance()) {
+    // Widgets cannot outlive the application object: left over as it goes (no event loop ran, so
+    // nothing dropped them at its end), they are dropped without being destroyed.
+    if (QCoreApplication::closingDown() || !QCoreApplication::instance()) {
         (void)m_settings.release();
         (void)m_onboarding.release();
     }

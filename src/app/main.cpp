@@ -21,9 +21,12 @@
 #include "storage/Storage.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSettings>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -69,19 +72,33 @@ SaveWriter *writerToFinish = nullptr;
     std::_Exit(1);
 }
 
-// Gives what is still to be written the quit's bounded wait (the log names what did not make it);
-// answers whether all of it did.
-bool finishSaves()
+// Where the user is told what the end of this Zy left unsaved. Set once the facilities are made.
+NotificationSink *endNotices = nullptr;
+// The part of the quit's bound kept for telling the user what was not saved.
+constexpr int noticeMs = 500;
+
+// Gives what is still to be written what is left of the quit's bound but the moment to tell the
+// user what did not make it (the log names it too); answers whether all of it did.
+bool finishSaves(const QDeadlineTimer &bound)
 {
     SaveWriter *writer = std::exchange(writerToFinish, nullptr);
-    return !writer || writer->finish(SaveWriter::quitBoundMs);
+    if (!writer)
+        return true;
+    QStringList notSaved;
+    if (writer->finish(int(std::max<qint64>(0, bound.remainingTime() - noticeMs)), &notSaved))
+        return true;
+    if (endNotices && !notSaved.isEmpty()) {
+        endNotices->postBeforeTheEnd(DataSafety::noticeTitle(notSaved.join(QStringLiteral(", "))),
+            DataSafety::notSavedAtTheEndBody(notSaved), int(bound.remainingTime()));
+    }
+    return false;
 }
 
 // An end that does not come back through main: Qt calls exit() when the display's connection
-// breaks. The saves get the same wait as at a quit.
+// breaks. The saves get the same bound as at a quit.
 void finishSavesAtExit()
 {
-    if (!finishSaves())
+    if (!finishSaves(QDeadlineTimer(SaveWriter::quitBoundMs)))
         endWithWriteUnderWay();
 }
 
@@ -146,6 +163,11 @@ int main(int argc, char *argv[])
     // The font folders are read once, here, and never looked at again while Zy runs: the font
     // library would otherwise look at them all again on the main thread every half minute.
     FontLibrary::settle();
+    // Zy keeps no settings of Qt's, and nothing of the process writes or reads any: every QSettings
+    // points where no file can be. Qt's file dialog would keep its last folders in Qt's own file
+    // (QtProject.conf in the user's configuration folder), read on the main thread when a dialog
+    // is made and written when it goes; each dialog starts afresh instead.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     QApplication app(argc, argv);
     starting.reset();
     // Qt draws no picture from the user's icon themes: Zy looks those up itself.
@@ -188,6 +210,7 @@ int main(int argc, char *argv[])
         DataSafety::prepare();
         SettingsStore &settings = SettingsStore::shared();
         live = std::make_unique<LiveFacilities>(settings);
+        endNotices = live->notifications.get();
         AppModel::Facilities facilities;
         facilities.frontWindow = live->platform.frontWindow.get();
         facilities.trust = live->platform.trust.get();
@@ -230,9 +253,11 @@ int main(int argc, char *argv[])
         std::atexit(&finishSavesAtExit);
     }
     app.exec();
-    // Quit, a termination signal or the session's end: what is still to be written gets a few
-    // seconds (the log says what did not make it), and the lock goes only after.
-    const bool saved = finishSaves();
+    // Quit, a termination signal or the session's end: what is still to be written and the lock
+    // share one bound, and the lock goes only after the saves. Nothing else here touches the
+    // disk on this thread: on a slow one every call would come on top of the bound.
+    const QDeadlineTimer bound(SaveWriter::quitBoundMs);
+    const bool saved = finishSaves(bound);
     instance = delegate.releaseInstance();
     if (!saved) {
         // A write the disk still holds: everything else is taken down as at any quit, but the
@@ -241,5 +266,7 @@ int main(int argc, char *argv[])
         live.reset();
         endWithWriteUnderWay();
     }
+    if (instance)
+        instance->letGo(int(bound.remainingTime()));
     return 0;
 }

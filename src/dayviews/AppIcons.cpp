@@ -3,6 +3,7 @@
 #include "companion/views/AppIcon.h"
 #include "platform/DesktopEntries.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 #include <memory>
@@ -17,8 +18,19 @@ struct Kept
 
 Kept &kept()
 {
-    static Kept instance;
-    return instance;
+    // Never torn down with the statics (an end through exit() runs them after Qt's own are gone):
+    // the pictures go with the event loop's end.
+    static Kept *const instance = [] {
+        auto *made = new Kept;
+        if (QCoreApplication *application = QCoreApplication::instance()) {
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application, [made] {
+                made->icons.clear();
+                made->entries.reset();
+            });
+        }
+        return made;
+    }();
+    return *instance;
 }
 
 QIcon lookUp(const QString &id, bool *putOff)

@@ -36,6 +36,14 @@ public:
     // Tries to become the one instance; when another one runs, forwards the links (a reopen
     // when there are none) and answers forwarded.
     virtual Claim claim(const QStringList &links) = 0;
+    // At the quit, once everything is saved: this process stops being the one Zy, waiting at
+    // most `waitMs` for it (letting go of a lock file on a slow disk may take seconds; the rest
+    // goes on without holding up the quit). True when it is done.
+    virtual bool letGo(int waitMs)
+    {
+        (void)waitMs;
+        return true;
+    }
     // Why the last claim answered lockFailed, as one line for the terminal; empty otherwise.
     const QString &claimProblem() const { return m_claimProblem; }
     // How many of the links the last forwarded claim left out (too many, or too long).

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -59,7 +60,84 @@ std::shared_ptr<Pokes> watchPokes(QObject *context, int ms, std::function<bool(b
     return pokes;
 }
 
+// One kind of work, on a few threads of its own. A call a hung mount holds keeps its thread,
+// so no more than `threadsPerKind` start however many calls come: the rest wait their turn, and
+// beyond `waitingPerKind` of them a job is refused (told so, so that its answer still comes). A
+// thread with nothing to do for a while ends. Never destroyed: its threads may outlive any
+// owner, and the end of the process needs nothing of them.
+class Worker
+{
+public:
+    // Runs `job` when a thread is free; false when too many wait already (it never runs then).
+    bool post(std::function<void()> job)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_queue.size() >= size_t(waitingPerKind))
+            return false;
+        m_queue.push_back(std::move(job));
+        if (m_idle > 0)
+            m_wake.notify_one();
+        else if (m_threads < threadsPerKind) {
+            ++m_threads;
+            std::thread([this] { serve(); }).detach();
+        }
+        return true;
+    }
+
+    int threads()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_threads;
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_queue.empty()) {
+                ++m_idle;
+                const bool woken
+                    = m_wake.wait_for(lock, std::chrono::milliseconds(idleEndMs), [this] { return !m_queue.empty(); });
+                --m_idle;
+                if (!woken) {
+                    --m_threads;
+                    return;
+                }
+            }
+            std::function<void()> job = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+        }
+    }
+
+    // How long a thread with nothing to do waits for more before it ends.
+    static constexpr int idleEndMs = 10000;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_queue;
+    int m_threads = 0;
+    int m_idle = 0;
+};
+
+// The kinds of work, each with its own threads: a hung read never holds up a look at a folder
+// or a program's start, nor the other way round.
+Worker &worker(Kind kind)
+{
+    static Worker *const workers = new Worker[3];
+    return workers[int(kind)];
+}
+
 } // namespace
+
+int threadsAt(Kind kind)
+{
+    return worker(kind).threads();
+}
 
 std::optional<QByteArray> readWithin(const QString &path, qint64 limit, int ms)
 {
@@ -69,10 +147,17 @@ std::optional<QByteArray> readWithin(const QString &path, qint64 limit, int ms)
         std::mutex mutex;
         std::condition_variable done;
         bool finished = false;
+        bool abandoned = false;
         std::optional<QByteArray> bytes;
     };
     const auto shared = std::make_shared<Shared>();
-    std::thread([shared, path, limit] {
+    const bool posted = worker(Kind::reads).post([shared, path, limit] {
+        {
+            // Not read at all once nobody waits for it any more.
+            const std::lock_guard lock(shared->mutex);
+            if (shared->abandoned)
+                return;
+        }
         QByteArray bytes;
         const bool read = RegularFile::read(path, &bytes, limit) == RegularFile::Read::read;
         const std::lock_guard lock(shared->mutex);
@@ -80,10 +165,14 @@ std::optional<QByteArray> readWithin(const QString &path, qint64 limit, int ms)
             shared->bytes = std::move(bytes);
         shared->finished = true;
         shared->done.notify_all();
-    }).detach();
-    std::unique_lock lock(shared->mutex);
-    if (!shared->done.wait_for(lock, std::chrono::milliseconds(std::max(0, ms)), [&] { return shared->finished; }))
+    });
+    if (!posted)
         return std::nullopt;
+    std::unique_lock lock(shared->mutex);
+    if (!shared->done.wait_for(lock, std::chrono::milliseconds(std::max(0, ms)), [&] { return shared->finished; })) {
+        shared->abandoned = true;
+        return std::nullopt;
+    }
     return std::move(shared->bytes);
 }
 
@@ -112,8 +201,14 @@ void readAll(const QStringList &paths, qint64 limit, int ms, QObject *context,
         done(files);
         return true;
     });
-    std::thread([shared, pokes, paths, limit] {
+    // Refused, the answer still comes when the time is up, with nothing read.
+    worker(Kind::reads).post([shared, pokes, paths, limit] {
         for (qsizetype i = 0; i < paths.size(); ++i) {
+            {
+                const std::lock_guard lock(shared->mutex);
+                if (shared->handedOver)
+                    return;
+            }
             QByteArray bytes;
             if (RegularFile::read(paths.at(i), &bytes, limit) != RegularFile::Read::read)
                 continue;
@@ -127,7 +222,7 @@ void readAll(const QStringList &paths, qint64 limit, int ms, QObject *context,
             shared->finished = true;
         }
         pokes->poke();
-    }).detach();
+    });
 }
 
 void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, int ms, QObject *context,
@@ -138,6 +233,7 @@ void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, in
     {
         std::mutex mutex;
         bool listed = false;
+        bool answered = false; // nothing looked at from then on matters
         QStringList folders;
         QList<Look> looks;
     };
@@ -148,6 +244,7 @@ void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, in
             const std::lock_guard lock(shared->mutex);
             if (!shared->listed && !late)
                 return false;
+            shared->answered = late;
             // The first in order that answered; one still being looked at holds the answer
             // until the time is up.
             for (qsizetype i = 0; i < shared->looks.size() && found.isEmpty(); ++i) {
@@ -160,8 +257,9 @@ void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, in
         done(found);
         return true;
     });
-    // Each folder on a thread of its own: one the disk holds does not hold the others.
-    std::thread([shared, pokes, folders = std::move(folders), answerMs] {
+    // Each folder is a job of its own: one the disk holds does not hold the others while the
+    // worker has threads to spare. Refused, the answer still comes when the time is up.
+    worker(Kind::looks).post([shared, pokes, folders = std::move(folders), answerMs] {
         QStringList list = folders();
         list.removeAll(QString());
         {
@@ -172,7 +270,12 @@ void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, in
         }
         pokes->poke();
         for (qsizetype i = 0; i < list.size(); ++i) {
-            std::thread([shared, pokes, i, folder = list.at(i), answerMs] {
+            worker(Kind::looks).post([shared, pokes, i, folder = list.at(i), answerMs] {
+                {
+                    const std::lock_guard lock(shared->mutex);
+                    if (shared->answered)
+                        return;
+                }
                 // What a dialog asks of its folder first: what it is, and whether it may be listed.
                 QElapsedTimer look;
                 look.start();
@@ -185,9 +288,9 @@ void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, in
                     shared->looks[i] = listable && look.elapsed() <= answerMs ? Look::answered : Look::unanswered;
                 }
                 pokes->poke();
-            }).detach();
+            });
         }
-    }).detach();
+    });
 }
 
 void run(std::function<bool()> work, QObject *context, std::function<void(bool)> done)
@@ -203,10 +306,15 @@ void run(std::function<bool()> work, QObject *context, std::function<void(bool)>
     });
     promise->start();
     watcher->setFuture(promise->future());
-    std::thread([promise, work = std::move(work)] {
+    const bool posted = worker(Kind::runs).post([promise, work = std::move(work)] {
         promise->addResult(work());
         promise->finish();
-    }).detach();
+    });
+    // Too many waiting already: answered at once, as work that did not succeed.
+    if (!posted) {
+        promise->addResult(false);
+        promise->finish();
+    }
 }
 
 } // namespace ForeignFile

@@ -15,12 +15,25 @@ class QObject;
 // read can take seconds.
 namespace ForeignFile {
 
+// Each kind of work below runs on threads of its own, at most this many at a time, so that calls
+// a hung mount holds never pile threads up: the next ones wait their turn (and give up when their
+// time is up, as a slow read does). Beyond this many waiting, a call is answered at once as not
+// read (or, for run(), as not done).
+constexpr int threadsPerKind = 4;
+constexpr int waitingPerKind = 64;
+
+// The kinds: reads of files (readWithin, readAll), looks at folders (firstAnsweringFolder), other
+// work (run).
+enum class Kind { reads, looks, runs };
+// How many threads that kind has now (they end after a while with nothing to do).
+int threadsAt(Kind kind);
+
 // Reads the file as RegularFile::read does (a regular file of at most `limit` bytes, never
-// blocking on a pipe) on a thread of its own, and waits for it at most `ms`. Nothing when it is
+// blocking on a pipe) on the reads' threads, and waits for it at most `ms`. Nothing when it is
 // missing, refused or not read by then; a read still held is left to finish on its own.
 std::optional<QByteArray> readWithin(const QString &path, qint64 limit, int ms);
 
-// Reads the files as readWithin does, one after another on one thread of their own, and hands
+// Reads the files as readWithin does, one after another on one of the reads' threads, and hands
 // them to `done` once, on `context`'s thread, without waiting there: when the last is read, or
 // `ms` after the call with what was read by then. One entry per path, empty where the file is
 // missing, refused or not read in time. A file that never answers holds that one thread alone;
@@ -29,16 +42,16 @@ void readAll(const QStringList &paths, qint64 limit, int ms, QObject *context,
     std::function<void(const QList<std::optional<QByteArray>> &)> done);
 
 // Looks at the folders `folders()` gives (worked out on that thread too: finding them may read
-// the user's files) in order, on a thread of their own, and hands `done` once, on `context`'s
+// the user's files) in order, on the looks' threads, and hands `done` once, on `context`'s
 // thread, the first one that is a folder Zy may list and whose look took at most `answerMs`:
 // somewhere a file dialog can start without the main thread waiting for the disk. Empty when
 // none did, or none within `ms` in all.
 void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, int ms, QObject *context,
     std::function<void(const QString &)> done);
 
-// Runs `work`, which may read other programs' files or look along PATH, on a thread of its own,
-// and hands its answer to `done` once, on `context`'s thread, whenever it comes; nothing is
-// handed over once `context` is gone.
+// Runs `work`, which may read other programs' files or look along PATH, on the other work's
+// threads, and hands its answer to `done` once, on `context`'s thread, whenever it comes;
+// nothing is handed over once `context` is gone.
 void run(std::function<bool()> work, QObject *context, std::function<void(bool)> done);
 
 } // namespace ForeignFile

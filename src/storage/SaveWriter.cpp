@@ -234,7 +234,7 @@ void SaveWriter::deliver(quint64 job, const Outcome &outcome)
     }
 }
 
-bool SaveWriter::finish(int timeoutMs)
+bool SaveWriter::finish(int timeoutMs, QStringList *notSaved)
 {
     QStringList unfinished;
     bool waited = false;
@@ -263,6 +263,8 @@ bool SaveWriter::finish(int timeoutMs)
     if (unfinished.isEmpty())
         return true;
     unfinished.removeDuplicates();
+    if (notSaved)
+        *notSaved = unfinished;
     m_leftBehind = true;
     qCWarning(lcStorage).noquote() << "the disk took longer than" << timeoutMs
                                    << "ms; not saved:" << unfinished.join(QStringLiteral(", "));

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -73,8 +74,8 @@ public:
     // takes in the answers that arrived. When the time is up, no file takes its place any more (a
     // write under way ends without touching it), and the log names what was left unfinished.
     // True when everything finished, or when all that is left is the flush of a folder whose
-    // file is in its place already.
-    bool finish(int timeoutMs = quitBoundMs);
+    // file is in its place already; else `notSaved` gets the names of the files left unsaved.
+    bool finish(int timeoutMs = quitBoundMs, QStringList *notSaved = nullptr);
 
     // The write of Zy's own files: the folder made private when missing, then
     // RegularFile::writeWhole (readable by the user alone).

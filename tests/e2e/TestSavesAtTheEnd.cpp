@@ -7,6 +7,7 @@
 #include "e2e/ProgramHome.h"
 #include "e2e/X11TestSupport.h"
 #include "platform/PrivateBus.h"
+#include "platform/fake/FakeNotificationServer.h"
 #include "platform/linux/AppInstanceDBus.h"
 #include "storage/JarStore.h"
 #include "storage/SaveWriter.h"
@@ -131,10 +132,13 @@ private slots:
     }
 
     // A quit while the disk holds a save past the quit's bound (and past the 8 s after which the
-    // command line is told the save is under way): the log names what was not saved, and the process ends with 1 without letting the lock go first, so the late write
-    // dies with it and no second Zy can start before.
+    // command line is told the save is under way): the user is told what was not saved, and so is
+    // the log, and the process ends with 1 within the bound without letting the lock go first, so
+    // the late write dies with it and no second Zy can start before.
     void aQuitPastTheBoundEndsWithTheLockHeld()
     {
+        FakeNotificationServer desktop({ QStringLiteral("body") });
+        QVERIFY(desktop.start(m_bus.address()));
         Home home(m_bus.address());
         QProcessEnvironment environment = home.environment;
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -154,13 +158,20 @@ private slots:
         QElapsedTimer quitting;
         quitting.start();
         zy.process().terminate();
-        QVERIFY(zy.process().waitForFinished(SaveWriter::quitBoundMs + 20000));
-        QVERIFY2(quitting.elapsed() >= SaveWriter::quitBoundMs - 100,
+        // The desktop answers on this thread: it runs while Zy quits.
+        QTRY_VERIFY_WITH_TIMEOUT(zy.process().state() == QProcess::NotRunning, SaveWriter::quitBoundMs + 20000);
+        // The save had its wait, most of the bound.
+        QVERIFY2(quitting.elapsed() >= SaveWriter::quitBoundMs - 1000,
             qPrintable(QString::number(quitting.elapsed()) + QLatin1Char(' ') + zy.errors()));
         QCOMPARE(zy.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(zy.process().exitCode(), 1);
         QVERIFY2(zy.errors().contains(QRegularExpression(QStringLiteral("not saved: .*jar\\.json"))),
             qPrintable(zy.errors()));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.received.size(), 1, 10000);
+        QCOMPARE(desktop.received.constFirst().summary, QStringLiteral("ZU! could not save jar.json"));
+        QCOMPARE(desktop.received.constFirst().body,
+            QStringLiteral("The disk was too slow: ZU! had to quit before it could save the latest changes to the "
+                           "jar, and they are lost."));
 
         // Gone with the process: nothing is left to land once the disk lets go, and the temporary
         // copy waits for the next start to remove it.
@@ -168,6 +179,34 @@ private slots:
         QVERIFY(!home.jar().contains(QStringLiteral("late thought")));
         QCOMPARE(home.temporaryCopies().size(), 1);
         command.waitForFinished();
+    }
+
+    // Everything is saved, but letting go of the lock file takes the disk ages (a network disk
+    // flushes the file as it is closed): the quit ends within its bound all the same, with 0.
+    void aLockSlowToLetGoHoldsUpNoQuit()
+    {
+        Home home(m_bus.address());
+        QProcessEnvironment environment = home.environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ZY_TEST_FSYNC_ONLY"), QStringLiteral("no file of Zy's"));
+        environment.insert(QStringLiteral("ZY_TEST_CLOSE_ONLY"), QStringLiteral("zy.lock"));
+        Zy zy(home, environment);
+        QVERIFY(zy.ready());
+        QProcess command;
+        throwInTheJar(command, home, QStringLiteral("saved in time"));
+        QVERIFY(command.waitForFinished(AppInstanceDBus::sendTimeoutMs + 30000));
+        QCOMPARE(command.exitCode(), 0);
+
+        home.holdTheDisk();
+        const auto letGo = qScopeGuard([&home] { QFile::remove(home.gate()); });
+        zy.process().terminate();
+        QVERIFY2(zy.process().waitForFinished(SaveWriter::quitBoundMs + 15000), qPrintable(zy.errors()));
+        QVERIFY2(QFileInfo::exists(home.waiting()),
+            qPrintable(QStringLiteral("the lock's close was never held; exit ") + QString::number(zy.process().exitCode())
+                + QLatin1Char(' ') + zy.errors()));
+        QCOMPARE(zy.process().exitStatus(), QProcess::NormalExit);
+        QVERIFY2(zy.process().exitCode() == 0, qPrintable(zy.errors()));
+        QCOMPARE(home.jar(), QStringList { QStringLiteral("saved in time") });
     }
 
     // Only the cue sound's file is slow to reach the disk: it is Zy's to make again, so neither

@@ -1,16 +1,26 @@
 #include "X11TestSupport.h"
 
+#include "BuildDir.h"
+#include "e2e/ProgramHome.h"
 #include "platform/Platform.h"
+#include "platform/PrivateBus.h"
+#include "platform/fake/FakeDBusMenuHost.h"
+#include "platform/fake/FakeStatusNotifierHost.h"
+#include "platform/linux/PanelWindowsX11.h"
+#include "platform/linux/XConnection.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <memory>
 #include <utility>
 
 // An X server that goes away while Zy runs: every facility answers "unknown" from then on,
-// quickly, and the program goes on.
+// quickly, and the program goes on; Zy itself ends as Qt ends it, whatever window it had open,
+// never with a crash.
 class TestX11ServerLoss : public QObject
 {
     Q_OBJECT
@@ -19,11 +29,17 @@ private slots:
     void initTestCase();
     void cleanup();
     void answersUnknownOnceTheServerIsGone();
+    void zyEndsWithoutACrashWhateverWindowIsOpen_data();
+    void zyEndsWithoutACrashWhateverWindowIsOpen();
 
 private:
+    // Starts this test's own server and points DISPLAY at it; empty when it did not come up.
+    QByteArray startServer();
+
     QProcess m_server;
     X11Test::ServerFiles m_serverFiles;
     QByteArray m_savedDisplay;
+    PrivateBus m_bus;
 };
 
 void TestX11ServerLoss::initTestCase()
@@ -52,19 +68,29 @@ void TestX11ServerLoss::cleanup()
     QVERIFY(!X11Test::serverLeftSomething(files));
 }
 
-void TestX11ServerLoss::answersUnknownOnceTheServerIsGone()
+QByteArray TestX11ServerLoss::startServer()
 {
     // A server of this test's own, told to write its display number on standard output.
     m_server.start(QStringLiteral("Xvfb"),
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-            QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24") });
-    QVERIFY(m_server.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 10000);
+            QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24") });
+    if (!m_server.waitForStarted(5000))
+        return {};
+    if (!QTest::qWaitFor([this] { return m_server.canReadLine(); }, 10000))
+        return {};
     const QByteArray number = m_server.readLine().trimmed();
-    QVERIFY(!number.isEmpty());
+    if (number.isEmpty())
+        return {};
     m_serverFiles = X11Test::serverFiles(number, m_server.processId());
-    QVERIFY(!m_serverFiles.socket.isEmpty());
+    if (m_serverFiles.socket.isEmpty())
+        return {};
     qputenv("DISPLAY", ":" + number);
+    return number;
+}
+
+void TestX11ServerLoss::answersUnknownOnceTheServerIsGone()
+{
+    QVERIFY(!startServer().isEmpty());
 
     Platform platform = Platform::create();
     QVERIFY(platform.idleMonitor->secondsSinceInput());
@@ -87,6 +113,212 @@ void TestX11ServerLoss::answersUnknownOnceTheServerIsGone()
     }
     QVERIFY(timer.elapsed() < 2000);
     QTest::qWait(50); // the event loop runs with the connection gone
+}
+
+namespace {
+
+const QString program = buildDir() + QStringLiteral("/zy");
+
+// What a command-line program printed, or empty when it failed.
+QString output(const QString &tool, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// Zy's windows on the screen, by the process id Qt sets on each, and by name when one is given.
+QStringList shownWindowsOf(qint64 pid, const QString &name = {})
+{
+    QStringList arguments { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+        QString::number(pid) };
+    if (!name.isEmpty())
+        arguments << QStringLiteral("--name") << name;
+    return output(QStringLiteral("xdotool"), arguments).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A step of the way to a window that is no item of the tray menu: a compositor comes, so the
+// next panel shown is made anew (its window destroyed and made again on another visual).
+const QString compositorComes = QStringLiteral("(a compositor comes)");
+
+bool compositorRuns()
+{
+    XConnection x(true, nullptr, false);
+    return x.ensureConnected() && PanelWindowsX11(x.connection(), 0).compositing();
+}
+
+} // namespace
+
+void TestX11ServerLoss::zyEndsWithoutACrashWhateverWindowIsOpen_data()
+{
+    // How each window is opened: zy's launch arguments, then `zy …` commands, then items of the
+    // tray item's menu, clicked as a panel does; and how many of Zy's windows are shown then.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<QStringList>>("commands");
+    QTest::addColumn<QStringList>("menuItems");
+    QTest::addColumn<int>("windows");
+
+    const QList<QStringList> none;
+    QTest::newRow("no window") << QStringList() << none << QStringList() << 0;
+    QTest::newRow("popover") << QStringList() << none << QStringList { QStringLiteral("Open ZU!") } << 1;
+    QTest::newRow("settings") << QStringList() << none << QStringList { QStringLiteral("Settings…") } << 1;
+    // A window of Qt's destroyed while Zy runs, after Settings was made: what Qt tears down at
+    // the end then comes before what Zy made earlier.
+    QTest::newRow("onboarding and settings, then the popover made anew")
+        << QStringList { QStringLiteral("--onboarding") } << none
+        << QStringList { QStringLiteral("Open ZU!"), QStringLiteral("Settings…"), compositorComes,
+               QStringLiteral("Open ZU!") }
+        << 3;
+    QTest::newRow("onboarding") << QStringList { QStringLiteral("--onboarding") } << none << QStringList() << 1;
+    QTest::newRow("quick capture") << QStringList() << none << QStringList { QStringLiteral("Throw it in the jar…") }
+                                   << 1;
+    QTest::newRow("jar") << QStringList() << none << QStringList { QStringLiteral("Distraction Jar") } << 1;
+    QTest::newRow("today") << QStringList() << none << QStringList { QStringLiteral("Today's crimes") } << 1;
+    QTest::newRow("plan") << QStringList() << none << QStringList { QStringLiteral("Today's plan") } << 1;
+    QTest::newRow("buddies") << QStringList() << none << QStringList { QStringLiteral("Buddies") } << 1;
+    // A thought waiting at a break brings up the jar's card.
+    QTest::newRow("card") << QStringList()
+                          << QList<QStringList> { { QStringLiteral("jar"), QStringLiteral("call the bank") },
+                                 { QStringLiteral("break") } }
+                          << QStringList() << 1;
+    QTest::newRow("guest bubble") << QStringList { QStringLiteral("zy://paperclip") } << none << QStringList() << 1;
+}
+
+// The display ends (a logout, a dropped `ssh -X`) with one of Zy's windows open: Qt ends Zy with
+// 1, and nothing of Zy's is torn down in a way that crashes on the way out.
+void TestX11ServerLoss::zyEndsWithoutACrashWhateverWindowIsOpen()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<QStringList>, commands);
+    QFETCH(QStringList, menuItems);
+    QFETCH(int, windows);
+    if (!QFileInfo(program).isExecutable())
+        QSKIP("zy is not built");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xdotool");
+    if (m_bus.address().isEmpty() && !m_bus.start())
+        QSKIP("needs dbus-daemon");
+
+    const QByteArray number = startServer();
+    QVERIFY(!number.isEmpty());
+    FakeStatusNotifierHost panel;
+    QVERIFY(panel.start(m_bus.address()));
+
+    ProgramHome home(m_bus.address());
+    home.writeSettings(true);
+    {
+        UserDefaults defaults(home.path(QStringLiteral("config/Zy/settings.json")));
+        SettingsStore settings(defaults);
+        settings.setStoredDailyPlan(true);
+        settings.setStoredJarAtBreak(true);
+    }
+    QProcessEnvironment environment = home.environment;
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+
+    QProcess zy;
+    zy.setProcessEnvironment(environment);
+    const auto stop = qScopeGuard([&zy] {
+        if (zy.state() != QProcess::NotRunning) {
+            zy.kill();
+            zy.waitForFinished();
+        }
+    });
+    QString errors;
+    const auto said = [&] { return errors += QString::fromLocal8Bit(zy.readAllStandardError()); };
+    // Its lock names it once it also owns the bus name that the commands call.
+    const auto launch = [&] {
+        zy.start(program, arguments);
+        if (!zy.waitForStarted())
+            return false;
+        const QByteArray pid = QByteArray::number(zy.processId()) + '\n';
+        return QTest::qWaitFor(
+                   [&] {
+                       QFile lock(home.path(QStringLiteral("data/Zy/zy.lock")));
+                       return (lock.open(QIODevice::ReadOnly) && lock.readAll() == pid)
+                           || zy.state() == QProcess::NotRunning;
+                   },
+                   60000)
+            && zy.state() == QProcess::Running;
+    };
+    QVERIFY2(launch(), qPrintable(said()));
+
+    for (const QStringList &command : commands) {
+        QProcess run;
+        run.setProcessEnvironment(home.environment);
+        run.start(program, command);
+        QVERIFY(run.waitForFinished(60000));
+        QVERIFY2(run.exitCode() == 0,
+            qPrintable(command.join(QLatin1Char(' ')) + QStringLiteral(": ")
+                + QString::fromLocal8Bit(run.readAllStandardError())));
+    }
+
+    QProcess compositor;
+    const auto noCompositor = qScopeGuard([&compositor] {
+        compositor.kill();
+        compositor.waitForFinished();
+    });
+    for (const QString &menuItem : menuItems) {
+        if (menuItem == compositorComes) {
+            if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
+                QSKIP("needs xcompmgr");
+            // Once Settings is up and the popover has faded out: a panel on the screen keeps its
+            // window. Settings is named after its pane.
+            const int others = arguments.contains(QStringLiteral("--onboarding")) ? 2 : 1;
+            QTRY_VERIFY_WITH_TIMEOUT(!shownWindowsOf(zy.processId(), QStringLiteral("General")).isEmpty()
+                    && shownWindowsOf(zy.processId()).size() == others,
+                30000);
+            compositor.start(QStringLiteral("xcompmgr"), {});
+            QVERIFY(compositor.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(compositorRuns(), 10000);
+            continue;
+        }
+        // Zy asks whether a panel is there once, as it starts, and waits a moment for the answer:
+        // a machine busy enough to miss it gets an X11 tray icon, which no panel here takes. The
+        // next start asks again.
+        if (!QTest::qWaitFor([&] { return !panel.registrations().isEmpty(); }, 30000)) {
+            zy.terminate();
+            QVERIFY(zy.waitForFinished(30000));
+            QVERIFY2(launch(), qPrintable(said()));
+            QTRY_VERIFY_WITH_TIMEOUT(!panel.registrations().isEmpty(), 30000);
+        }
+        FakeDBusMenuHost menu;
+        // The menu is served by zy's main thread, which its own start may hold for seconds.
+        menu.setCallTimeout(30000);
+        QVERIFY(menu.start(m_bus.address(), panel.registrations().constLast()));
+        QString error;
+        const FakeDBusMenuHost::Item root = menu.layout(0, -1, {}, nullptr, &error);
+        int id = -1;
+        QStringList labels;
+        for (const FakeDBusMenuHost::Item &item : root.children) {
+            const QString label = item.properties.value(QStringLiteral("label")).toString();
+            labels << label;
+            if (label == menuItem)
+                id = item.id;
+        }
+        QVERIFY2(id >= 0, qPrintable(labels.join(QStringLiteral(", ")) + QLatin1Char(' ') + error));
+        QVERIFY2(menu.event(id, QStringLiteral("clicked"), &error), qPrintable(error));
+    }
+
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        shownWindowsOf(zy.processId()).size() >= windows || zy.state() != QProcess::Running, qPrintable(said()), 60000);
+    QVERIFY2(zy.state() == QProcess::Running, qPrintable(said()));
+
+    m_server.terminate();
+    QVERIFY(m_server.waitForFinished(10000));
+    QVERIFY2(zy.waitForFinished(60000), qPrintable(said()));
+    said();
+    QVERIFY2(zy.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("crashed: ") + errors));
+    QVERIFY2(zy.exitCode() == 1, qPrintable(QString::number(zy.exitCode()) + QLatin1Char(' ') + errors));
+    // The sanitizers report what they found and end with 1 too.
+    QVERIFY2(!errors.contains(QLatin1String("Sanitizer")) && !errors.contains(QLatin1String("runtime error")),
+        qPrintable(errors));
 }
 
 QTEST_GUILESS_MAIN(TestX11ServerLoss)

@@ -43,8 +43,16 @@ struct Cache
 
 Cache &cache()
 {
-    static Cache instance;
-    return instance;
+    // Never torn down with the statics: an end through exit() (Qt's own when the display goes
+    // away) runs them after Qt's own are gone, and the decoder's thread may still look here. The
+    // pictures go with the event loop's end.
+    static Cache *const instance = [] {
+        auto *made = new Cache;
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application, [made] { made->icons.clear(); });
+        return made;
+    }();
+    return *instance;
 }
 
 // The sizes a drawing is rendered at; lists and cards ask for 16 to 64 pixels, at up to twice

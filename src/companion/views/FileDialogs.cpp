@@ -6,26 +6,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPointer>
-#include <QSettings>
 #include <QUrl>
 
 namespace FileDialogs {
-
-namespace {
-
-// Qt's dialog keeps its last folders in Qt's own settings file (QtProject.conf in the user's
-// configuration folder), read on the main thread when a dialog is made and written when it goes.
-// Zy keeps no settings of Qt's: they point where no file can be, and a dialog starts afresh.
-void keepNoQtSettings()
-{
-    static const bool done = [] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
-        return true;
-    }();
-    (void)done;
-}
-
-} // namespace
 
 void open(QObject *context, std::function<QStringList()> folders, std::function<QFileDialog *(const QString &start)> make,
     std::function<void(const QStringList &chosen)> done)
@@ -33,7 +16,6 @@ void open(QObject *context, std::function<QStringList()> folders, std::function<
     ForeignFile::firstAnsweringFolder(std::move(folders), answerMs, lookMs, context,
         [context, make = std::move(make), done = std::move(done)](const QString &found) {
             const QString start = found.isEmpty() ? QDir::rootPath() : found;
-            keepNoQtSettings();
             QFileDialog *dialog = make(start);
             if (!dialog)
                 return;

@@ -19,6 +19,11 @@ public:
     using NotificationSink::NotificationSink;
 
     void post(const QString &title, const QString &body) override { posted.append({ title, body }); }
+    bool postBeforeTheEnd(const QString &title, const QString &body, int) override
+    {
+        post(title, body);
+        return true;
+    }
 
     QList<Posted> posted;
 };

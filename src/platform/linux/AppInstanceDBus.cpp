@@ -241,6 +241,13 @@ AppInstance::Claim AppInstanceDBus::claim(const QStringList &links)
     return claimByLock();
 }
 
+bool AppInstanceDBus::letGo(int waitMs)
+{
+    if (m_primary)
+        releaseName();
+    return !m_lock || m_lock->releaseWithin(waitMs);
+}
+
 AppInstance::Claim AppInstanceDBus::claimByLock()
 {
     if (!m_lock)

@@ -33,6 +33,7 @@ public:
     ~AppInstanceDBus() override;
 
     Claim claim(const QStringList &links) override;
+    bool letGo(int waitMs) override;
 
     // The lock file; InstanceLock::defaultPath() unless set before the claim.
     void setLockPath(const QString &path) { m_lockPath = path; }

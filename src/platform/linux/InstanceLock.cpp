@@ -6,7 +6,15 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -69,6 +77,27 @@ void InstanceLock::release()
         return;
     ::close(m_fd);
     m_fd = -1;
+}
+
+bool InstanceLock::releaseWithin(int ms)
+{
+    if (m_fd < 0)
+        return true;
+    struct Closing
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool closed = false;
+    };
+    const auto closing = std::make_shared<Closing>();
+    std::thread([closing, fd = std::exchange(m_fd, -1)] {
+        ::close(fd);
+        const std::lock_guard lock(closing->mutex);
+        closing->closed = true;
+        closing->done.notify_all();
+    }).detach();
+    std::unique_lock lock(closing->mutex);
+    return closing->done.wait_for(lock, std::chrono::milliseconds(std::max(0, ms)), [&] { return closing->closed; });
 }
 
 QString InstanceLock::defaultPath(const QProcessEnvironment &environment)

@@ -25,6 +25,10 @@ public:
     Result acquire();
     bool isHeld() const { return m_fd >= 0; }
     void release();
+    // The same, waiting at most `ms` for it: the close is a call on the disk (a network disk
+    // flushes the file), so it is made on a thread of its own, which finishes it alone when the
+    // wait is over. True when the lock is gone.
+    bool releaseWithin(int ms);
     // Why the last acquire() failed, in a few words ("Is a directory"); empty otherwise.
     const QString &error() const { return m_error; }
 

@@ -106,7 +106,16 @@ void NotificationSinkDBus::capabilitiesAnswered(bool answered, bool readsMarkup)
         send(post.title, post.body, !answered || readsMarkup);
 }
 
-void NotificationSinkDBus::send(const QString &title, const QString &body, bool escapeBody)
+bool NotificationSinkDBus::postBeforeTheEnd(const QString &title, const QString &body, int timeoutMs)
+{
+    if (timeoutMs <= 0 || !connected())
+        return false;
+    const QDBusMessage reply
+        = connectionFor(m_connectionName).call(notification(title, body, true), QDBus::Block, timeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QDBusMessage NotificationSinkDBus::notification(const QString &title, const QString &body, bool escapeBody) const
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     // The summary is plain text for every server; only the body may be read as markup.
@@ -116,6 +125,11 @@ void NotificationSinkDBus::send(const QString &title, const QString &body, bool 
          << title << (escapeBody ? escapeMarkup(body) : body) << QStringList() // actions
          << QVariantMap() // hints
          << int(-1); // expire_timeout: the server's default
+    return call;
+}
+
+void NotificationSinkDBus::send(const QString &title, const QString &body, bool escapeBody)
+{
     // Fire and forget: a refusal or a missing service is nothing to act on.
-    connectionFor(m_connectionName).asyncCall(call, callTimeoutMs);
+    connectionFor(m_connectionName).asyncCall(notification(title, body, escapeBody), callTimeoutMs);
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class QDBusMessage;
+
 // Notifications through the desktop's org.freedesktop.Notifications service. Every call is
 // asynchronous. The service is asked once whether it reads markup in bodies; until it answers
 // the posts wait, so that a body is never shown with markup that came from a task name.
@@ -18,6 +20,8 @@ public:
     ~NotificationSinkDBus() override;
 
     void post(const QString &title, const QString &body) override;
+    // One call that blocks, its body escaped: there is no time left to ask about markup.
+    bool postBeforeTheEnd(const QString &title, const QString &body, int timeoutMs) override;
 
     // The text with "&", "<" and ">" written as entities, so a server that reads markup
     // shows it as it is.
@@ -39,6 +43,7 @@ private:
     bool connected();
     void askCapabilities();
     void capabilitiesAnswered(bool answered, bool readsMarkup);
+    QDBusMessage notification(const QString &title, const QString &body, bool escapeBody) const;
     void send(const QString &title, const QString &body, bool escapeBody);
 
     QString m_busAddress;
