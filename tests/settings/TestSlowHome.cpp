@@ -166,7 +166,6 @@ void TestSlowHome::everyPaneOpensWithoutWaitingForTheHome()
 // goes back to what the entry says.
 void TestSlowHome::theLoginSwitchFollowsItsAnswers()
 {
-    const QString path = AutostartEntry::filePath();
     GeneralPane pane(*m_model);
     pane.show();
     slowHome(true, 0);
@@ -185,14 +184,17 @@ void TestSlowHome::theLoginSwitchFollowsItsAnswers()
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
     SlowFolder::stopWatching();
 
-    // A folder that cannot be made: the system's words, and the switch back to off.
-    QVERIFY(QFile::remove(path));
+    // A folder that cannot be made: the system's words, and the switch back to off. (A pane of
+    // its own: the one above may not have heard its answer yet.)
     QVERIFY(QDir(m_home->filePath(QStringLiteral(".config/autostart"))).removeRecursively());
     writeEntry(m_home->filePath(QStringLiteral(".config/autostart")), false);
-    pane.launchAtLogin()->click();
-    pane.launchAtLogin()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!pane.launchError()->isHidden(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!pane.launchAtLogin()->isChecked(), 10000);
+    GeneralPane refused(*m_model);
+    refused.show();
+    refused.launchAtLogin()->click();
+    QVERIFY(refused.launchAtLogin()->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.launchError()->isHidden(), 10000);
+    QVERIFY(!refused.launchError()->text().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.launchAtLogin()->isChecked(), 10000);
 }
 
 void TestSlowHome::eachDialogOpensWithoutWaitingForTheHome_data()
