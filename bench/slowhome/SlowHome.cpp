@@ -117,8 +117,7 @@ void slow(const char *call, const char *path)
     logLine(call, path);
     if (delayMs > 0) {
         timespec wait = { delayMs / 1000, long(delayMs % 1000) * 1000000L };
-        while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-        }
+        while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) { }
     }
     errno = saved;
     inside = false;

@@ -71,7 +71,8 @@ void TestPointerThemes::theUsersThemesAreLinked()
         (QStringList { QStringLiteral("Mine"), QStringLiteral("Other") }));
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
     SlowFolder::stopWatching();
-    QCOMPARE(QFileInfo(links + QStringLiteral("/Mine")).symLinkTarget(), m_home.filePath(QStringLiteral(".icons/Mine")));
+    QCOMPARE(
+        QFileInfo(links + QStringLiteral("/Mine")).symLinkTarget(), m_home.filePath(QStringLiteral(".icons/Mine")));
     QVERIFY(QFileInfo(links + QStringLiteral("/Mine/cursors")).isDir());
 }
 

@@ -10,9 +10,9 @@
 #include "settings/AppListEditor.h"
 #include "settings/GeneralPane.h"
 #include "settings/PrivacyPane.h"
+#include "settings/SettingSwitch.h"
 #include "settings/SettingsFacilities.h"
 #include "settings/SettingsView.h"
-#include "settings/SettingSwitch.h"
 #include "settings/WorkdayPane.h"
 
 #include "SlowFolder.h"
@@ -147,7 +147,8 @@ void TestSlowHome::everyPaneOpensWithoutWaitingForTheHome()
         m_model->setSettingsPane(pane);
         QCOMPARE(toString(view.shownPane()), toString(pane));
         QVERIFY2(SlowFolder::mainThreadLooks() == 0,
-            qPrintable(toString(pane) + QStringLiteral(": ") + QString::fromLocal8Bit(SlowFolder::lastMainThreadCall())));
+            qPrintable(
+                toString(pane) + QStringLiteral(": ") + QString::fromLocal8Bit(SlowFolder::lastMainThreadCall())));
     }
     m_model->setSettingsPane(SettingsPane::general);
     general = qobject_cast<GeneralPane *>(view.form());
@@ -177,7 +178,8 @@ void TestSlowHome::theLoginSwitchFollowsItsAnswers()
     SlowFolder::hold(false);
     // The last toggle made last: the entry is on (looked at from another thread: the main
     // thread's looks are counted).
-    const auto entryOn = [] { return std::async(std::launch::async, [] { return AutostartEntry({}).isEnabled(); }).get(); };
+    const auto entryOn
+        = [] { return std::async(std::launch::async, [] { return AutostartEntry({}).isEnabled(); }).get(); };
     QTRY_VERIFY_WITH_TIMEOUT(entryOn(), 10000);
     QVERIFY(pane.launchError()->isHidden());
     QVERIFY(pane.launchAtLogin()->isChecked());

@@ -34,8 +34,10 @@ void prepare()
         const QStringList themes = QDir(own).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         const QDir folder(links);
         // Links to themes no longer there go; the others are made again, to where they are now.
-        for (const QString &old : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-            if (!themes.contains(old) || QFileInfo(folder.filePath(old)).symLinkTarget() != own + QLatin1Char('/') + old)
+        for (const QString &old :
+            folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (!themes.contains(old)
+                || QFileInfo(folder.filePath(old)).symLinkTarget() != own + QLatin1Char('/') + old)
                 QFile::remove(folder.filePath(old));
         }
         for (const QString &theme : themes)
