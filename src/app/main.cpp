@@ -9,10 +9,12 @@
 #include "platform/AppInstance.h"
 #include "platform/AudioOut.h"
 #include "platform/AudioStream.h"
+#include "platform/ComposeTable.h"
 #include "platform/FontLibrary.h"
 #include "platform/MediaDevicesInUse.h"
 #include "platform/NotificationSink.h"
 #include "platform/Platform.h"
+#include "platform/PointerThemes.h"
 #include "platform/linux/BrowserBridgeLinux.h"
 #include "platform/linux/DisplayProbe.h"
 #include "platform/linux/IcsCalendarSource.h"
@@ -160,6 +162,10 @@ int main(int argc, char *argv[])
     // While Zy is still one thread: the environment must not change once threads may start
     // processes.
     AudioOut::chooseBackend();
+    // Qt's compose table is read on the first key press, and each pointer shape the first time
+    // a window shows it, on the main thread: from outside the home, made ready on another thread.
+    ComposeTable::prepare();
+    PointerThemes::prepare();
     // The font folders are read once, here, and never looked at again while Zy runs: the font
     // library would otherwise look at them all again on the main thread every half minute.
     FontLibrary::settle();

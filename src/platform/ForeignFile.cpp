@@ -18,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,13 +277,20 @@ void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, in
                     if (shared->answered)
                         return;
                 }
-                // What a dialog asks of its folder first: what it is, and whether it may be listed.
+                // What a dialog asks of its folder first: what it is, whether it may be listed,
+                // and its listing.
                 QElapsedTimer look;
                 look.start();
                 const QByteArray name = QFile::encodeName(folder);
                 struct stat info = {};
-                const bool listable = ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+                bool listable = ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode)
                     && ::access(name.constData(), R_OK | X_OK) == 0;
+                if (listable) {
+                    DIR *listing = ::opendir(name.constData());
+                    listable = listing != nullptr;
+                    if (listing)
+                        ::closedir(listing);
+                }
                 {
                     const std::lock_guard lock(shared->mutex);
                     shared->looks[i] = listable && look.elapsed() <= answerMs ? Look::answered : Look::unanswered;

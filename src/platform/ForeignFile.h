@@ -43,7 +43,8 @@ void readAll(const QStringList &paths, qint64 limit, int ms, QObject *context,
 
 // Looks at the folders `folders()` gives (worked out on that thread too: finding them may read
 // the user's files) in order, on the looks' threads, and hands `done` once, on `context`'s
-// thread, the first one that is a folder Zy may list and whose look took at most `answerMs`:
+// thread, the first one that is a folder Zy may list and open for listing, and whose look (what
+// it is, whether it may be listed, opening its listing) took at most `answerMs`:
 // somewhere a file dialog can start without the main thread waiting for the disk. Empty when
 // none did, or none within `ms` in all.
 void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, int ms, QObject *context,

@@ -53,20 +53,43 @@ void GeneralPane::showEvent(QShowEvent *event)
 
 void GeneralPane::readLaunch()
 {
+    SettingsFacilities::loginItem().readEnabled(this, [this, asked = m_changes](bool on) {
+        // A change asked for since is newer than this reading.
+        if (!m_changing && asked == m_changes)
+            showLaunch(on);
+    });
+}
+
+void GeneralPane::showLaunch(bool on)
+{
     const QSignalBlocker quiet(m_launch);
-    m_launch->setChecked(SettingsFacilities::loginItem().isEnabled());
+    m_launch->setChecked(on);
 }
 
 void GeneralPane::launchChanged(bool on)
 {
-    LoginItem &login = SettingsFacilities::loginItem();
-    const std::optional<QString> failure = login.setEnabled(on);
-    if (!failure) {
-        m_error->clear();
-        m_error->hide();
-        return;
-    }
-    m_error->setText(*failure);
-    m_error->show();
-    readLaunch();
+    m_wanted = on;
+    if (!m_changing)
+        change(on);
+}
+
+void GeneralPane::change(bool on)
+{
+    m_changing = true;
+    ++m_changes;
+    SettingsFacilities::loginItem().changeEnabled(on, this, [this, on](const std::optional<QString> &failure) {
+        m_changing = false;
+        if (!failure) {
+            m_error->clear();
+            m_error->hide();
+            // Toggled again meanwhile: that change now.
+            if (m_wanted != on)
+                change(m_wanted);
+            return;
+        }
+        m_error->setText(*failure);
+        m_error->show();
+        m_wanted = !on;
+        readLaunch();
+    });
 }

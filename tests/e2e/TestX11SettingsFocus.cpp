@@ -127,6 +127,8 @@ private slots:
 
         QTest::mouseClick(pane->launchAtLogin(), Qt::LeftButton, {}, QPoint(8, pane->launchAtLogin()->height() / 2));
         QVERIFY(pane->launchAtLogin()->isChecked());
+        // Written on another thread: the home may stand on a slow disk.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 10000);
         QFile entry(path);
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
@@ -136,7 +138,7 @@ private slots:
 
         QTest::mouseClick(pane->launchAtLogin(), Qt::LeftButton, {}, QPoint(8, pane->launchAtLogin()->height() / 2));
         QVERIFY(!pane->launchAtLogin()->isChecked());
-        QVERIFY(!QFile::exists(path));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path), 10000);
         window->close();
     }
 };

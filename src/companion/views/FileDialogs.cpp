@@ -24,6 +24,10 @@ void open(QObject *context, std::function<QStringList()> folders, std::function<
             // Qt's side bar would look at the home folder on the main thread: only the start
             // folder, which answered.
             dialog->setSidebarUrls({ QUrl::fromLocalFile(start) });
+            // The corner's grip brings a pointer shape of its own, which the X cursor library
+            // looks up in the user's icon folders, in the home, on the main thread; the window
+            // manager's frame resizes the dialog all the same.
+            dialog->setSizeGripEnabled(false);
             if (dialog->windowModality() == Qt::NonModal)
                 dialog->setWindowModality(Qt::WindowModal);
             QObject::connect(dialog, &QDialog::finished, context, [dialog, done](int result) {

@@ -17,8 +17,10 @@ class QWidget;
 // (a click, a switch toggled through the accessibility bus) returns at once.
 namespace FileDialogs {
 
-// A look at a folder that took longer than this stands on a disk too slow for the main thread.
-constexpr int answerMs = 200;
+// A look at a folder (three calls, as the dialog's own first ones) that took longer than this
+// stands on a disk too slow for the main thread: the dialog makes some five calls there on the
+// main thread as it opens.
+constexpr int answerMs = 100;
 // How long all the looks have together before the dialog opens at the root.
 constexpr int lookMs = 1500;
 

@@ -20,6 +20,12 @@ public:
         enabled = on;
         return std::nullopt;
     }
+    // Answered at once: memory is never slow.
+    void readEnabled(QObject *, std::function<void(bool)> done) override { done(isEnabled()); }
+    void changeEnabled(bool on, QObject *, std::function<void(const std::optional<QString> &)> done) override
+    {
+        done(setEnabled(on));
+    }
 
     bool enabled = false;
     std::optional<QString> failure;

@@ -1,5 +1,6 @@
 #include "platform/linux/AutostartEntry.h"
 
+#include "platform/ForeignFile.h"
 #include "platform/RegularFile.h"
 
 #include <QCoreApplication>
@@ -81,7 +82,12 @@ QByteArray AutostartEntry::contents(const QStringList &program)
 
 bool AutostartEntry::isEnabled() const
 {
-    QFile file(filePath());
+    return readEnabledAt(filePath());
+}
+
+bool AutostartEntry::readEnabledAt(const QString &path)
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     bool inEntry = false;
@@ -109,7 +115,33 @@ bool AutostartEntry::isEnabled() const
 
 std::optional<QString> AutostartEntry::setEnabled(bool enabled)
 {
-    const QString path = filePath();
+    return write(filePath(), enabled, m_program);
+}
+
+void AutostartEntry::readEnabled(QObject *context, std::function<void(bool enabled)> done)
+{
+    // The path is worked out here, from this thread's view of the environment.
+    ForeignFile::run([path = filePath()] { return readEnabledAt(path); }, context, std::move(done));
+}
+
+void AutostartEntry::changeEnabled(
+    bool enabled, QObject *context, std::function<void(const std::optional<QString> &failure)> done)
+{
+    const auto failure = std::make_shared<std::optional<QString>>();
+    ForeignFile::run(
+        [path = filePath(), enabled, program = m_program, failure] {
+            *failure = write(path, enabled, program);
+            return true;
+        },
+        context,
+        [failure, done = std::move(done)](bool) {
+            if (done)
+                done(*failure);
+        });
+}
+
+std::optional<QString> AutostartEntry::write(const QString &path, bool enabled, const QStringList &program)
+{
     if (!enabled) {
         QFile file(path);
         if (!file.exists() || file.remove())
@@ -120,7 +152,7 @@ std::optional<QString> AutostartEntry::setEnabled(bool enabled)
         return QCoreApplication::translate("AutostartEntry", "Could not create the folder %1.")
             .arg(QFileInfo(path).absolutePath());
     QString error;
-    if (!RegularFile::writeWhole(path, contents(m_program), RegularFile::Access::ordinary, &error))
+    if (!RegularFile::writeWhole(path, contents(program), RegularFile::Access::ordinary, &error))
         return error;
     return std::nullopt;
 }

@@ -17,6 +17,9 @@ public:
 
     bool isEnabled() const override;
     std::optional<QString> setEnabled(bool enabled) override;
+    void readEnabled(QObject *context, std::function<void(bool enabled)> done) override;
+    void changeEnabled(
+        bool enabled, QObject *context, std::function<void(const std::optional<QString> &failure)> done) override;
 
     // Where the entry lives for the current environment.
     static QString filePath();
@@ -27,5 +30,8 @@ public:
     static QString execValue(const QStringList &program);
 
 private:
+    static bool readEnabledAt(const QString &path);
+    static std::optional<QString> write(const QString &path, bool enabled, const QStringList &program);
+
     QStringList m_program;
 };

@@ -11,8 +11,9 @@ std::unique_ptr<OpenApplications> OpenApplications::create(QObject *parent)
 {
     // As for the front window: under Wayland the X display shows only some programs.
     const bool trusted = LinuxSession::untrustedReason(QProcessEnvironment::systemEnvironment()).isEmpty();
-    return std::make_unique<OpenApplicationsX11>(std::make_shared<XConnection>(trusted, nullptr, false),
-        std::make_shared<DesktopEntries>(), parent);
+    // The connection the other facilities opened at start: a new one would read the X authority
+    // file on this thread.
+    return std::make_unique<OpenApplicationsX11>(XConnection::shared(trusted), std::make_shared<DesktopEntries>(), parent);
 }
 
 OpenApplicationsX11::OpenApplicationsX11(

@@ -13,7 +13,7 @@ Platform Platform::create()
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Under Wayland an X display, if there is one, shows only the X programs; reading it would
     // report the wrong window as the front one, so it is not opened at all.
-    auto x = std::make_shared<XConnection>(LinuxSession::untrustedReason(environment).isEmpty());
+    auto x = XConnection::shared(LinuxSession::untrustedReason(environment).isEmpty());
     auto entries = std::make_shared<DesktopEntries>();
     Platform platform;
     platform.frontWindow = std::make_unique<FrontWindowX11>(x, entries);

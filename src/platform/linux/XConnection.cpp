@@ -192,6 +192,17 @@ XConnection::~XConnection()
         xcb_disconnect(m_connection);
 }
 
+std::shared_ptr<XConnection> XConnection::shared(bool enabled)
+{
+    // Not owned here: the connection goes with the last facility that holds it.
+    static std::weak_ptr<XConnection> alive;
+    if (std::shared_ptr<XConnection> existing = alive.lock())
+        return existing;
+    auto made = std::make_shared<XConnection>(enabled);
+    alive = made;
+    return made;
+}
+
 bool XConnection::ensureConnected()
 {
     if (m_connection)

@@ -90,6 +90,12 @@ public:
     explicit XConnection(bool enabled, QObject *parent = nullptr, bool idleAlarms = true);
     ~XConnection() override;
 
+    // The connection the process's facilities share while one is alive, else a new one. Each
+    // connection made reads the X authority file (in the home, on a disk that may be slow) on
+    // the thread that makes it: the facilities made later (the list of open applications, on
+    // the first "Add app…") take the one made at start. Main thread only.
+    static std::shared_ptr<XConnection> shared(bool enabled);
+
     // Whether the server can be reached now; reconnects when the last try is a minute old.
     bool ensureConnected();
     bool isConnected() const
