@@ -17,4 +17,11 @@ struct Processes
 
     // The real ones, through /proc and QProcess.
     static Processes system();
+
+    // Names a variable Zy put in its own environment at start, for its own libraries alone (where
+    // they find a file); the programs Zy starts get their environment without it, as the desktop
+    // gave it. Main thread, while Zy is still one thread.
+    static void keepFromPrograms(const QString &name);
+    // The variables named so far.
+    static QStringList keptFromPrograms();
 };

@@ -20,6 +20,7 @@ private slots:
     void theCopyHoldsTheUsersTable_data();
     void theCopyHoldsTheUsersTable();
     void aTableNamedAlreadyIsKept();
+    void aCopyMadeBeforeStaysUntilTheHomeAnswers();
 
 private:
     static QByteArray contents(const QString &path);
@@ -42,6 +43,10 @@ void TestComposeTable::init()
     qunsetenv("XDG_CONFIG_HOME");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     qunsetenv("XCOMPOSEFILE");
+    // Each case starts without the copy an earlier one made.
+    QFile::remove(ComposeTable::copyPath(m_runtime.path()));
+    QFile::remove(m_home.filePath(QStringLiteral(".XCompose")));
+    QFile::remove(m_home.filePath(QStringLiteral(".config/XCompose")));
 }
 
 void TestComposeTable::cleanup()
@@ -105,6 +110,29 @@ void TestComposeTable::aTableNamedAlreadyIsKept()
     ComposeTable::prepare();
     QCOMPARE(qEnvironmentVariable("XCOMPOSEFILE"), QStringLiteral("/etc/mine/Compose"));
     QVERIFY(QDir(runtime.path()).isEmpty());
+}
+
+// A copy made by an earlier Zy (or by a command line's Zy while one runs) is not overwritten with
+// the locale's table: a running Zy that has not read its table yet would lose the user's. It is
+// made again once the home answers, of the locale's table when the user has none any more.
+void TestComposeTable::aCopyMadeBeforeStaysUntilTheHomeAnswers()
+{
+    const QString copy = ComposeTable::copyPath(m_runtime.path());
+    const QByteArray earlier = "include \"%L\"\n<Multi_key> <o> <o> : \"\\303\\270\"\n";
+    {
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    SlowFolder::watch(m_home.path());
+    SlowFolder::hold(true);
+    ComposeTable::prepare();
+    QCOMPARE(qEnvironmentVariable("XCOMPOSEFILE"), copy);
+    QCOMPARE(contents(copy), earlier);
+    QTRY_VERIFY(SlowFolder::heldLooks() > 0);
+    SlowFolder::hold(false);
+    QTRY_COMPARE(contents(copy), QByteArray("include \"%L\"\n"));
+    QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
 }
 
 QTEST_GUILESS_MAIN(TestComposeTable)

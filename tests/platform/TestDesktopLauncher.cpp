@@ -2,10 +2,12 @@
 #include "SpecialFiles.h"
 #include "platform/DesktopEntries.h"
 #include "platform/DesktopLauncher.h"
+#include "platform/Processes.h"
 #include "platform/linux/DesktopLauncherLinux.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +117,32 @@ private slots:
         QCOMPARE(start(withGio, dir.filePath(QStringLiteral("missing.desktop"))), false);
         QCOMPARE(start(withGio, QStringLiteral("chromium.desktop")), false);
         QVERIFY(started.isEmpty());
+    }
+
+    // A variable Zy set for its own libraries at start stays Zy's: a program it starts gets the
+    // rest of the environment, without it.
+    void startedProgramsGetTheDesktopsEnvironment()
+    {
+        QTemporaryDir dir;
+        const QString seen = dir.filePath(QStringLiteral("environment"));
+        qputenv("ZY_TEST_OWN_VARIABLE", "Zy's alone");
+        qputenv("ZY_TEST_DESKTOPS_VARIABLE", "the desktop's");
+        const auto restore = qScopeGuard([] {
+            qunsetenv("ZY_TEST_OWN_VARIABLE");
+            qunsetenv("ZY_TEST_DESKTOPS_VARIABLE");
+        });
+        Processes::keepFromPrograms(QStringLiteral("ZY_TEST_OWN_VARIABLE"));
+        QVERIFY(Processes::keptFromPrograms().contains(QStringLiteral("ZY_TEST_OWN_VARIABLE")));
+        // The program writes its environment to a file named in its arguments, whole once it is
+        // there under its name.
+        QVERIFY(Processes::system().startDetached(QStringLiteral("/bin/sh"),
+            { QStringLiteral("-c"), QStringLiteral("env > \"$0.part\" && mv \"$0.part\" \"$0\""), seen }));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(seen), 30000);
+        QFile file(seen);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray environment = file.readAll();
+        QVERIFY2(environment.contains("ZY_TEST_DESKTOPS_VARIABLE=the desktop's"), environment.constData());
+        QVERIFY2(!environment.contains("ZY_TEST_OWN_VARIABLE"), environment.constData());
     }
 
     // The entry stands on a disk that stopped answering, and PATH leads there too: the click

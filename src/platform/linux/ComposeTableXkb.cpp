@@ -1,9 +1,11 @@
 #include "platform/ComposeTable.h"
 
+#include "platform/Processes.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <thread>
 
@@ -32,10 +34,13 @@ void prepare()
     if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime))
         return;
     const QString copy = copyPath(runtime);
-    // The locale's table until the user's is read: a key pressed meanwhile finds a table.
-    if (!RegularFile::writeWhole(copy, localeTable))
+    // The locale's table until the user's is read: a key pressed meanwhile finds a table. A copy
+    // made before (by a running Zy, or a command line's Zy beside it) is left as it is until the
+    // thread has read the user's table again.
+    if (!QFileInfo(copy).isFile() && !RegularFile::writeWhole(copy, localeTable))
         return;
     qputenv("XCOMPOSEFILE", QFile::encodeName(copy));
+    Processes::keepFromPrograms(QStringLiteral("XCOMPOSEFILE"));
     // Where the library looks for the user's own table, in its order.
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     const QString home = QDir::homePath();
@@ -51,6 +56,7 @@ void prepare()
             RegularFile::writeWhole(copy, table);
             return;
         }
+        RegularFile::writeWhole(copy, localeTable);
     }).detach();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/PointerThemes.h"
 
+#include "platform/Processes.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ void prepare()
         return;
     // The library's own list, with the user's folder (`~/.icons`) in Zy's place.
     qputenv("XCURSOR_PATH", QFile::encodeName(links + QStringLiteral(":/usr/share/icons:/usr/share/pixmaps")));
+    Processes::keepFromPrograms(QStringLiteral("XCURSOR_PATH"));
     const QString own = QDir::homePath() + QStringLiteral("/.icons");
     // A shape loaded before this is done comes from the system's themes for the run. A disk that
     // never answers holds this thread alone; nothing waits for it.

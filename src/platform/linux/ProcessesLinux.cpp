@@ -5,6 +5,29 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+
+// Written only while Zy is one thread, read after.
+QStringList &ownVariables()
+{
+    static QStringList names;
+    return names;
+}
+
+} // namespace
+
+void Processes::keepFromPrograms(const QString &name)
+{
+    if (!ownVariables().contains(name))
+        ownVariables().append(name);
+}
+
+QStringList Processes::keptFromPrograms()
+{
+    return ownVariables();
+}
 
 Processes Processes::system()
 {
@@ -22,7 +45,15 @@ Processes Processes::system()
         return QFileInfo(target).isAbsolute() ? target : QString();
     };
     processes.startDetached = [](const QString &program, const QStringList &arguments) {
-        return QProcess::startDetached(program, arguments, QDir::homePath());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : ownVariables())
+            environment.remove(name);
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setWorkingDirectory(QDir::homePath());
+        process.setProcessEnvironment(environment);
+        return process.startDetached();
     };
     return processes;
 }
