@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +68,8 @@ void TestSlowHome::initTestCase()
     // What Zy's start does: the font library reads its folders once, before any home is slow.
     FontLibrary::settle();
     (void)QFontDatabase::families();
+    // And what main() does: Qt's own settings file, which a file dialog would read, goes nowhere.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
 void TestSlowHome::init()
