@@ -142,9 +142,10 @@ int main(int argc, char *argv[])
     // While Zy is still one thread: the environment must not change once threads may start
     // processes.
     AudioOut::chooseBackend();
-    // The font folders are read once, here, and never looked at again while Zy runs: the font
-    // library would otherwise look at them all again on the main thread every half minute.
-    FontLibrary::settle();
+    // The font folders are read once, on a thread of their own while the start goes on (the first
+    // text waits for them), and never looked at again while Zy runs: the font library would
+    // otherwise look at them all again on the main thread every half minute.
+    FontLibrary::readInBackground();
     QApplication app(argc, argv);
     starting.reset();
     // Qt draws no picture from the user's icon themes: Zy looks those up itself.

@@ -1,0 +1,60 @@
+#include "SlowFolder.h"
+
+#include "platform/FontLibrary.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The font library's one reading at start, with the home on a disk that has stopped answering:
+// the start hands it to a thread and goes on; the first font waits for it, and the main thread
+// never looks at the home itself.
+class TestFontLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        // The user's font and configuration folders that the system's fonts.conf names.
+        for (const char *folder : { "/.local/share/fonts", "/.config/fontconfig", "/.cache/fontconfig", "/.fonts" })
+            QVERIFY(QDir().mkpath(m_home.path() + QString::fromLatin1(folder)));
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_CACHE_HOME");
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void theReadingAtStartNeverWaitsOnTheHome()
+    {
+        SlowFolder::watch(m_home.path());
+        const auto stop = qScopeGuard([] { SlowFolder::stopWatching(); });
+        SlowFolder::hold(true);
+
+        QElapsedTimer started;
+        started.start();
+        FontLibrary::readInBackground();
+        // Asked again meanwhile, it starts nothing more.
+        FontLibrary::readInBackground();
+        QVERIFY2(started.elapsed() < 5000, qPrintable(QString::number(started.elapsed())));
+        QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+        // The reading looks at the home from its own thread, which the held disk keeps waiting.
+        QTRY_VERIFY_WITH_TIMEOUT(SlowFolder::heldLooks() > 0, 30000);
+
+        // The disk answers; the first font waits for the reading and does none of it itself.
+        SlowFolder::hold(false);
+        FontLibrary::settle();
+        QVERIFY(!FontLibrary::rescans());
+        FontLibrary::settle();
+        QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
+QTEST_GUILESS_MAIN(TestFontLibrary)
+#include "TestFontLibrary.moc"
