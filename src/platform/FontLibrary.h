@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+class QObject;
+
 // The system's font library, which Qt asks for every font. It reads the font folders and its
 // configuration in the user's home (~/.local/share/fonts, ~/.fonts, ~/.config/fontconfig) and
 // looks for the cache of every font folder, the system's included, in each of the user's cache
@@ -18,6 +22,14 @@ void readInBackground();
 // Waits until that reading is done; without one started, reads now on this thread. Called
 // before the first font is used: the library must not be read twice at once.
 void settle();
+
+// Whether that reading is done, so that a font can be used without waiting.
+bool isRead();
+
+// Runs `then` on the main thread once the reading is done: at once when it is, later from the
+// event loop otherwise; never once `receiver` is gone. For work that needs fonts and can wait,
+// so that the event loop goes on meanwhile. Main thread.
+void whenRead(QObject *receiver, std::function<void()> then);
 
 // Whether the library still looks at its folders again by itself (tests).
 bool rescans();

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 // The font library's one reading at start, with the home on a disk that has stopped answering:
 // the start hands it to a thread and goes on; the first font waits for it, and the main thread
 // never looks at the home itself.
@@ -43,12 +45,31 @@ private slots:
         QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
         // The reading looks at the home from its own thread, which the held disk keeps waiting.
         QTRY_VERIFY_WITH_TIMEOUT(SlowFolder::heldLooks() > 0, 30000);
+        QVERIFY(!FontLibrary::isRead());
+
+        // Work that needs fonts and can wait is done once the reading is, from the event loop,
+        // and only for a receiver still there.
+        int done = 0;
+        QObject receiver;
+        FontLibrary::whenRead(&receiver, [&done] { ++done; });
+        auto gone = std::make_unique<QObject>();
+        bool goneCalled = false;
+        FontLibrary::whenRead(gone.get(), [&goneCalled] { goneCalled = true; });
+        gone.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(done, 0);
 
         // The disk answers; the first font waits for the reading and does none of it itself.
         SlowFolder::hold(false);
         FontLibrary::settle();
+        QVERIFY(FontLibrary::isRead());
         QVERIFY(!FontLibrary::rescans());
         FontLibrary::settle();
+        QTRY_COMPARE(done, 1);
+        QVERIFY(!goneCalled);
+        // Once read, at once.
+        FontLibrary::whenRead(&receiver, [&done] { ++done; });
+        QCOMPARE(done, 2);
         QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
     }
 
