@@ -8,6 +8,7 @@
 #include "platform/fake/FakeAudioOut.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -385,10 +386,23 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
     };
 
     const std::unique_ptr<AudioOut> out = AudioOut::create();
-    // The cues come from memory: the player looks at no file of the home on the main thread.
-    SlowFolder::watch(m_storage->root());
-    const auto unwatch = qScopeGuard([] { SlowFolder::stopWatching(); });
     const QByteArray glass = CueSounds::sound(QStringLiteral("Glass"));
+    // The first sound of a run loads the sound module, whose sound-server client reads its
+    // configuration once.
+    out->playCue(glass, 0.6);
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 5000);
+
+    // Every cue comes from memory: the player looks at no file of the home on the main thread,
+    // not even one named after the cue in the working folder (a program started from the
+    // desktop works in the home).
+    SlowFolder::watch(m_storage->root());
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_storage->root()));
+    const auto unwatch = qScopeGuard([working] {
+        SlowFolder::stopWatching();
+        QDir::setCurrent(working);
+    });
     out->playCue(glass, 0.6);
     out->playCue(glass, 0.6);
     // The second cue does not cut off the first: two streams play at once.
@@ -396,6 +410,7 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
     QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 5000);
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
     SlowFolder::stopWatching();
+    QDir::setCurrent(working);
 
     // A recording plays, and a missing one does not stop it.
     const QString recording = m_storage->root() + QStringLiteral("/line.wav");

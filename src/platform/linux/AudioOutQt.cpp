@@ -191,7 +191,8 @@ void AudioOutQt::playCue(const QByteArray &wav, double volume)
     QTimer::singleShot(cueLifetimeMs, player, &QObject::deleteLater);
     output->setVolume(clampedVolume(volume));
     player->setAudioOutput(output);
-    // A bare name, only for the backend to guess the format by: no path that anything would look at.
-    player->setSourceDevice(buffer, QUrl(QStringLiteral("cue.wav")));
+    // No name at all: the backend tells the format by the bytes, and a name would be looked for
+    // as a file in the working folder, on this thread, at every cue.
+    player->setSourceDevice(buffer, QUrl());
     player->play();
 }
