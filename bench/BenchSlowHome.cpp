@@ -4,7 +4,10 @@
 // each call on the home, on whichever thread makes it, and counts the ones made on the main
 // thread. A 5 ms timer on the main thread stands for everything else Zy answers; printed are
 // its longest gap and the main thread's calls on the home:
-//   start       the font library reading its folders and configuration (Zy's start, once)
+//   start       Zy's start up to its bus name: the font library's reading handed to its thread,
+//               the application object made meanwhile
+//   first font  the first font, which waits for the rest of that reading; printed with the
+//               reading's own time on its thread
 //   a minute on a new look at the font database a minute later (an application font added)
 //   chooser     Settings -> Focus -> Add app... -> "Choose from Applications..." until the
 //               dialog shows and lists its folder, the applications folders not read before
@@ -87,6 +90,18 @@ extern "C" {
 BENCH_OPEN(open)
 BENCH_OPEN(open64)
 #undef BENCH_OPEN
+
+// The fortified open that the font library calls for its cache files.
+#define BENCH_OPEN_2(name)                                                                                             \
+    int name(const char *path, int flags)                                                                              \
+    {                                                                                                                  \
+        call(path);                                                                                                    \
+        static const auto next = real<int (*)(const char *, int)>(#name);                                              \
+        return next(path, flags);                                                                                      \
+    }
+BENCH_OPEN_2(__open_2)
+BENCH_OPEN_2(__open64_2)
+#undef BENCH_OPEN_2
 
 #define BENCH_OPENAT(name)                                                                                             \
     int name(int folder, const char *path, int flags, ...)                                                             \
@@ -232,15 +247,20 @@ int main(int argc, char *argv[])
     delayMs = ms;
     std::printf("every call on %s takes %d ms\n", onlyApplications ? "the applications folder" : "the home", ms);
 
-    // Zy's start: the font library, before the application object.
+    // Zy's start: the font library's reading handed to its thread before the application object,
+    // then the first font.
     slowOn = true;
     QElapsedTimer start;
     start.start();
-    FontLibrary::settle();
-    report("start", start.elapsed(), mainThreadCalls.exchange(0));
-
+    FontLibrary::readInBackground();
     QApplication app(argc, argv);
+    report("start", start.elapsed(), mainThreadCalls.exchange(0));
+    QElapsedTimer firstFont;
+    firstFont.start();
+    FontLibrary::settle();
     (void)QFontDatabase::families();
+    report("first font", firstFont.elapsed(), mainThreadCalls.exchange(0));
+    std::printf("the reading took %lld ms on its thread\n", (long long)start.elapsed());
     mainThreadCalls = 0;
 
     Gaps gaps;

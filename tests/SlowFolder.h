@@ -185,3 +185,14 @@ int inotify_add_watch(int fd, const char *path, uint32_t mask) noexcept
 SLOW_FOLDER_OPEN(open)
 SLOW_FOLDER_OPEN(open64)
 #undef SLOW_FOLDER_OPEN
+
+// The checked opens that C libraries built with fortification call (the font library's caches).
+#define SLOW_FOLDER_OPEN_2(name)                                                                  \
+    extern "C" int name(const char *path, int flags)                                              \
+    {                                                                                             \
+        SlowFolder::Detail::look(#name, path);                                                    \
+        return SlowFolder::Detail::real<int (*)(const char *, int)>(#name)(path, flags);          \
+    }
+SLOW_FOLDER_OPEN_2(__open_2)
+SLOW_FOLDER_OPEN_2(__open64_2)
+#undef SLOW_FOLDER_OPEN_2

@@ -25,11 +25,6 @@ QString settingsNotRead()
                           "starts again.");
 }
 
-QString stillSaving()
-{
-    return QStringLiteral("ZU! made the change, but the disk is slow: the save is still under way.");
-}
-
 void runCommand(const ExternalCommand &command, const AppInstance::Answer &answer)
 {
     runCommandWithin(command, answer, stillSavingAfterMs);
@@ -45,7 +40,9 @@ void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer 
         return;
     }
     // A change that could not be saved is no success: the caller hears why, once the saves the
-    // action asked for are finished; while a slow disk still has them, it hears that in time.
+    // action asked for are finished. A disk slower than the caller's patience has not failed:
+    // past the bound the change is answered as made (the caller would otherwise try again and
+    // make it twice), and a failure after that is the user's to hear, as for any save.
     const quint64 writes = Storage::writeCount();
     const QList<JarItem> &jar = model->jar().items();
     const std::optional<QUuid> newest = jar.isEmpty() ? std::nullopt : std::optional(jar.first().id);
@@ -84,7 +81,7 @@ void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer 
         once(DataSafety::saveFailure(told.fileName, told.systemError, told.error));
     });
     if (!*answered)
-        QTimer::singleShot(savingBoundMs, [once] { once(stillSaving()); });
+        QTimer::singleShot(savingBoundMs, [once] { once({}); });
 }
 
 const QList<Action> &actions()

@@ -17,20 +17,20 @@ QString refusal();
 // off for the run, whatever the file says.
 QString settingsNotRead();
 
-// What an action answers when its saves are still under way after stillSavingAfterMs: the change
-// is made, and the disk has not finished with it yet.
-QString stillSaving();
-// Well below the command line's 25 s (AppInstanceDBus::sendTimeoutMs), so that it hears this rather
-// than that Zy does not answer, however loaded the machine.
+// How long an action's answer waits for its saves: past it the change counts as made and is
+// answered so, while the disk goes on with it. Well below the command line's 25 s
+// (AppInstanceDBus::sendTimeoutMs), so that it hears this rather than that Zy does not answer,
+// however loaded the machine.
 inline constexpr int stillSavingAfterMs = 8000;
 
 // Carries the command out when the live model exists and automation is allowed, and answers
-// "" once what it changed is saved, DataSafety::saveFailure when that could not be saved, or
-// stillSaving() when the saves are not finished after `savingBoundMs`; otherwise does nothing
-// and answers refusal() (settingsNotRead() when the settings could not be read) at once. A
-// thought whose jar could not be saved is taken out of the jar again before the jar's failure
-// is answered, whatever else failed after it, so that trying again keeps it once; other changes
-// stay in memory and are saved with the next one.
+// "" once what it changed is saved or when the saves are not finished after `savingBoundMs`,
+// and DataSafety::saveFailure when they failed before; otherwise does nothing and answers
+// refusal() (settingsNotRead() when the settings could not be read) at once. A thought whose
+// jar could not be saved is taken out of the jar again before the jar's failure is answered,
+// whatever else failed after it, so that trying again keeps it once. A change answered as made
+// stays: its save failing later is told to the user as any failed save is, and it is saved with
+// the next change, so that a script trying again on any answer but success never doubles it.
 void runCommand(const ExternalCommand &command, const AppInstance::Answer &answer);
 void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer &answer, int savingBoundMs);
 

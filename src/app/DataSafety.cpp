@@ -1,6 +1,5 @@
 #include "app/DataSafety.h"
 
-#include "companion/CueSounds.h"
 #include "companion/Notifier.h"
 #include "sensing/LearnedRules.h"
 #include "storage/HistoryStore.h"
@@ -192,11 +191,9 @@ void prepare()
 {
     if (Storage::disabled())
         return;
-    const QString soundCache = CueSounds::folder();
-    Storage::makePrivate({ UserDefaults::folder(), Storage::directory(), QFileInfo(soundCache).path(), soundCache });
+    Storage::makePrivate({ UserDefaults::folder(), Storage::directory() });
     Storage::removeTemporaryFiles(UserDefaults::folder(), { UserDefaults::standardFileName });
     Storage::removeTemporaryFiles(Storage::directory(), storeFileNames());
-    Storage::removeTemporaryFiles(soundCache, CueSounds::fileNames());
 
     Storage::setWriteFailureHandler([](const QString &fileName, const QString &error, int systemError) {
         postNotice(noticeTitle(fileName), noticeBody(systemError, error));

@@ -12,7 +12,7 @@ namespace DataSafety {
 // The files Zy keeps in its data folder.
 QStringList storeFileNames();
 
-// Makes the config, data and cache folders private (0700, their files 0600), removes the
+// Makes the config and data folders private (0700, their files 0600), removes the
 // temporary copies a killed save left there of Zy's own files, and from now on posts one desktop
 // notification for the first failed save of each file, and one for each file it sets aside or
 // could not read. Does nothing while storage is disabled.

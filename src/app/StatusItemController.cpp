@@ -7,6 +7,7 @@
 #include "companion/views/MenuBarGlyph.h"
 #include "engine/AppModel.h"
 #include "panels/FloatingPanel.h"
+#include "platform/FontLibrary.h"
 #include "platform/StatusIcon.h"
 #include "popover/PopoverRoot.h"
 #include "storage/SettingsStore.h"
@@ -220,6 +221,12 @@ void StatusItemController::preparePopover()
 {
     if (m_panel)
         return;
+    // Its text needs the fonts: while the font library is still read at start (a slow home), the
+    // popover is made once it is, and the event loop, the automation bus with it, goes on.
+    if (!FontLibrary::isRead()) {
+        FontLibrary::whenRead(this, [this] { preparePopover(); });
+        return;
+    }
     makePanel();
     if (auto *root = qobject_cast<PopoverRoot *>(m_panel->root()))
         root->catchUp();

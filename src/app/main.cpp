@@ -2,7 +2,6 @@
 #include "app/CommandLine.h"
 #include "app/DataSafety.h"
 #include "app/ZyIcon.h"
-#include "companion/CueSounds.h"
 #include "companion/views/AccessiblePopups.h"
 #include "companion/views/AppIcon.h"
 #include "engine/AppModel.h"
@@ -166,9 +165,10 @@ int main(int argc, char *argv[])
     // a window shows it, on the main thread: from outside the home, made ready on another thread.
     ComposeTable::prepare();
     PointerThemes::prepare();
-    // The font folders are read once, here, and never looked at again while Zy runs: the font
-    // library would otherwise look at them all again on the main thread every half minute.
-    FontLibrary::settle();
+    // The font folders are read once, on a thread of their own while the start goes on (the first
+    // text waits for them), and never looked at again while Zy runs: the font library would
+    // otherwise look at them all again on the main thread every half minute.
+    FontLibrary::readInBackground();
     // Zy keeps no settings of Qt's, and nothing of the process writes or reads any: every QSettings
     // points where no file can be. Qt's file dialog would keep its last folders in Qt's own file
     // (QtProject.conf in the user's configuration folder), read on the main thread when a dialog
@@ -193,26 +193,19 @@ int main(int argc, char *argv[])
     // A tray program: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Torn down in the reverse order: the delegate with the model, the writers of the cue sounds
-    // (whose write under way is not waited for) and of the saves, then
+    // Torn down in the reverse order: the delegate with the model, the writer of the saves, then
     // the facilities the model ran on, and only then the single instance, whose lock says that
     // this Zy still runs.
     std::unique_ptr<AppInstance> instance;
     std::unique_ptr<LiveFacilities> live;
     std::unique_ptr<SaveWriter> writer;
-    std::unique_ptr<SaveWriter> cacheWriter;
     AppDelegate::Launch launch = AppDelegate::Launch::live(QApplication::arguments());
-    launch.makeModel = [&live, &writer, &cacheWriter] {
+    launch.makeModel = [&live, &writer] {
         // This Zy holds the lock: from here on its files are written on a thread of their own,
         // so that a slow disk never holds up the main thread.
         writer = std::make_unique<SaveWriter>();
         Storage::setWriter(writer.get());
         writerToFinish = writer.get();
-        // The cue sounds on another: Zy makes them again whenever they are missing, so they
-        // never hold up the user's saves, a script's answer or the quit.
-        cacheWriter = std::make_unique<SaveWriter>();
-        cacheWriter->setCache(true);
-        CueSounds::setWriter(cacheWriter.get());
         DataSafety::prepare();
         SettingsStore &settings = SettingsStore::shared();
         live = std::make_unique<LiveFacilities>(settings);

@@ -1,16 +1,11 @@
 #include "companion/CueSounds.h"
 
 #include "companion/SoundCue.h"
-#include "platform/RegularFile.h"
-#include "storage/SaveWriter.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QPointer>
 #include <QSet>
-#include <QStandardPaths>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <algorithm>
@@ -252,148 +247,77 @@ QByteArray wav(const QString &name)
     return encodeWav(synthesise(name));
 }
 
-QString folder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Zy/sounds");
-}
-
-QStringList fileNames()
-{
-    QStringList names;
-    for (const QString &name : soundNames())
-        names << name + QStringLiteral(".wav");
-    return names;
-}
-
 namespace {
 
-// Never destroyed: a write's answer may still come in while the process ends (the quit's wait
-// for the writer runs from an exit hook when the display goes away).
-QMutex &checkMutex()
+// Never destroyed: a sound being made on the pool's thread may finish while the process ends.
+QMutex &bankMutex()
 {
     static auto *mutex = new QMutex;
     return *mutex;
 }
 
-// Name → path already made or checked this run.
-QHash<QString, QString> &checked()
+// Name → the sound's bytes, made once per run.
+QHash<QString, QByteArray> &bank()
 {
-    static auto *paths = new QHash<QString, QString>;
-    return *paths;
+    static auto *sounds = new QHash<QString, QByteArray>;
+    return *sounds;
 }
 
-// Names whose file the writer has, not written yet.
-QSet<QString> &writing()
+// Names handed to the pool and not made yet.
+QSet<QString> &making()
 {
     static auto *names = new QSet<QString>;
     return *names;
 }
 
-// The cache's writer, when the program installed one.
-QPointer<SaveWriter> &cacheWriter()
-{
-    static auto *writer = new QPointer<SaveWriter>;
-    return *writer;
-}
-
-enum class State { ready, toWrite, unusable };
-
-// Whether the named sound's file is there as this build makes it. When it is not, the folders
-// are made and whatever must not be opened is out of the way, and `bytes` are what to write.
-State prepare(const QString &name, QString *path, QByteArray *bytes)
-{
-    *path = folder() + u'/' + name + QStringLiteral(".wav");
-    // Still a regular file: anything else put there since (a pipe would hang the player) is
-    // made again below.
-    if (checked().value(name) == *path && RegularFile::isRegular(*path))
-        return State::ready;
-    *bytes = wav(name);
-    if (bytes->isEmpty())
-        return State::unusable;
-
-    // Read without blocking and no further than the sound's own size: a pipe, a device or a
-    // huge file there counts as stale.
-    QByteArray existing;
-    const RegularFile::Read found = RegularFile::read(*path, &existing, bytes->size());
-    if (found == RegularFile::Read::read && existing == *bytes) {
-        checked().insert(name, *path);
-        return State::ready;
-    }
-    // Made private from the start, so a loose umask never leaves the cache open to others.
-    const QString zyCache = QFileInfo(folder()).path();
-    if (!RegularFile::makePrivateFolder(zyCache) || !RegularFile::makePrivateFolder(folder()))
-        return State::unusable;
-    // Whatever is not a regular file goes first, so nothing ever opens it; a link goes too,
-    // so the new file is written here and not wherever the link leads.
-    const QFileInfo there(*path);
-    if (there.isSymLink() || (found == RegularFile::Read::refused && !there.isDir() && !there.isFile()))
-        QFile::remove(*path);
-    return State::toWrite;
-}
-
 } // namespace
 
-QString file(const QString &name)
+void prepare(const QStringList &names)
 {
-    const QMutexLocker lock(&checkMutex());
-    QString path;
-    QByteArray bytes;
-    switch (prepare(name, &path, &bytes)) {
-    case State::ready:
-        return path;
-    case State::unusable:
-        return {};
-    case State::toWrite:
-        break;
-    }
-    if (!RegularFile::writeWhole(path, bytes, RegularFile::Access::userOnly))
-        return {};
-    checked().insert(name, path);
-    return path;
-}
-
-void setWriter(SaveWriter *writer)
-{
-    cacheWriter() = writer;
-}
-
-void whenReady(const QString &name, const std::function<void(const QString &path)> &ready)
-{
-    SaveWriter *writer = cacheWriter();
-    if (!writer) {
-        if (const QString path = file(name); !path.isEmpty())
-            ready(path);
-        return;
-    }
-    QString path;
-    QByteArray bytes;
-    State state = State::unusable;
+    QStringList toMake;
     {
-        const QMutexLocker lock(&checkMutex());
-        if (writing().contains(name))
-            return;
-        state = prepare(name, &path, &bytes);
-        if (state == State::toWrite)
-            writing().insert(name);
-    }
-    if (state == State::unusable)
-        return;
-    if (state == State::ready) {
-        ready(path);
-        return;
-    }
-    // The file is written with its sync on the cache's writer thread: the cue sounds once it is
-    // there, a little late on a slow disk, and neither the main thread nor a save waits for it.
-    writer->write(path, bytes, [name, path, ready](const SaveWriter::Outcome &outcome) {
-        {
-            const QMutexLocker lock(&checkMutex());
-            writing().remove(name);
-            if (outcome.written)
-                checked().insert(name, path);
+        const QMutexLocker lock(&bankMutex());
+        for (const QString &name : names) {
+            if (!soundNames().contains(name) || bank().contains(name) || making().contains(name))
+                continue;
+            making().insert(name);
+            toMake.append(name);
         }
-        if (outcome.written)
-            ready(path);
+    }
+    if (toMake.isEmpty())
+        return;
+    // The global pool is waited for when the application object goes, so nothing is left
+    // making sounds past it; the work is only arithmetic, a few milliseconds a sound.
+    QThreadPool::globalInstance()->start([toMake] {
+        for (const QString &name : toMake) {
+            const QByteArray bytes = wav(name);
+            const QMutexLocker lock(&bankMutex());
+            making().remove(name);
+            bank().insert(name, bytes);
+        }
     });
+}
+
+bool isPrepared(const QString &name)
+{
+    const QMutexLocker lock(&bankMutex());
+    return bank().contains(name);
+}
+
+QByteArray sound(const QString &name)
+{
+    {
+        const QMutexLocker lock(&bankMutex());
+        if (const auto found = bank().constFind(name); found != bank().constEnd())
+            return *found;
+    }
+    if (!soundNames().contains(name))
+        return {};
+    // Not prepared yet (or still being made): made here, which costs a few milliseconds of
+    // arithmetic and never touches a disk; the first one kept wins, and they are the same.
+    const QByteArray bytes = wav(name);
+    const QMutexLocker lock(&bankMutex());
+    return *bank().insert(name, bank().value(name, bytes));
 }
 
 } // namespace CueSounds

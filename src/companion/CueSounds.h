@@ -4,40 +4,25 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
-class SaveWriter;
-
 // The short sounds behind the cues, one per named sound ("Pop", "Glass", …; see soundNames()).
-// They are Zy's own: synthesised here from enveloped tones, glides and filtered noise, written
-// as 16-bit mono PCM WAV at 44.1 kHz. The files are made on first use in
-// $XDG_CACHE_HOME/Zy/sounds and made again whenever they differ from what this build makes.
+// They are Zy's own: synthesised here from enveloped tones, glides and filtered noise, as
+// 16-bit mono PCM WAV at 44.1 kHz, and kept in memory for the run. No file is written or read
+// for them, so a cue never waits for a disk.
 namespace CueSounds {
 
 constexpr int sampleRate = 44100;
 
-// The complete WAV file of a named sound; empty for a name that is not one.
+// The complete WAV file of a named sound, made now; empty for a name that is not one.
 QByteArray wav(const QString &name);
 
-// The folder the files are written to.
-QString folder();
-// The names of the files there ("Pop.wav", …), one per named sound.
-QStringList fileNames();
+// Makes the named sounds that are not made yet on a thread of the global pool and keeps them,
+// so that a cue finds its sound ready; returns at once. Unknown names are passed over.
+void prepare(const QStringList &names);
+// Whether the named sound is made and kept.
+bool isPrepared(const QString &name);
 
-// The path of the named sound's file, written first when it is missing or stale; empty for an
-// unknown name or when the file cannot be written.
-QString file(const QString &name);
-
-// The writer that takes the sound files off the main thread; none (the default) writes each at
-// once. It is the cache's own, never the stores' (Storage::writer): a file Zy can make again
-// must not wait in the queue of the user's data, hold up a script's answer or be waited for at
-// the quit. Not owned here; forgotten when it goes.
-void setWriter(SaveWriter *writer);
-
-// The same for playing: `ready` gets the path once the file is there. A missing or stale file is
-// handed to the writer above when there is one, so that its write and sync never hold up this
-// thread, and `ready` runs later on this thread; a cue asked for again while its file is being
-// written is dropped. Without a writer, as file() does.
-void whenReady(const QString &name, const std::function<void(const QString &path)> &ready);
+// The named sound's WAV bytes: the kept ones, else made at once on this thread (arithmetic
+// only) and kept. Empty for a name that is not one.
+QByteArray sound(const QString &name);
 
 } // namespace CueSounds

@@ -30,9 +30,12 @@ void SoundPlayer::play(SoundCue cue, Personality pack)
     AudioOut *out = output();
     if (!out)
         return;
-    // A sound whose file must be written first plays once it is written, off this thread.
-    CueSounds::whenReady(name(cue, pack), [](const QString &file) {
-        if (AudioOut *out = output())
-            out->playCue(file, volume);
-    });
+    const QByteArray sound = CueSounds::sound(name(cue, pack));
+    if (!sound.isEmpty())
+        out->playCue(sound, volume);
+}
+
+void SoundPlayer::prepare()
+{
+    CueSounds::prepare(soundNames());
 }

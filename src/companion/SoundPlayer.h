@@ -12,7 +12,12 @@ class SoundPlayer
 public:
     SoundPlayer() = delete;
 
+    // Plays the cue's sound from memory: no file is opened, so a slow disk never holds it up.
     static void play(SoundCue cue, Personality pack);
+
+    // Makes every sound a cue can play on another thread, so that each is ready before its
+    // first cue; returns at once. Called at start and whenever a cue setting turns sounds on.
+    static void prepare();
 
     // Where cues go; chosen once at start-up (tests give a fake). Not owned; forgotten when it
     // is destroyed.

@@ -127,6 +127,16 @@ AppModel::AppModel(SettingsStore &settings, Facilities facilities, const Clock &
     connect(&m_settings, &SettingsStore::settingChanged, this,
         [this] { QTimer::singleShot(0, this, [this] { refreshStatusItem(); }); });
 
+    // The cues' sounds are made on another thread while none is needed yet, at start and when
+    // a switch turns cues on, so that a cue only hands bytes over.
+    const auto prepareCues = [this] {
+        if (m_settings.soundsEnabled() || m_settings.sessionSounds())
+            SoundPlayer::prepare();
+    };
+    prepareCues();
+    connect(&m_settings, &SettingsStore::soundsEnabledChanged, this, prepareCues);
+    connect(&m_settings, &SettingsStore::sessionSoundsChanged, this, prepareCues);
+
     // The ambient choice and its volume reach a sound that is playing at once.
     connect(&m_settings, &SettingsStore::storedAmbientChanged, this, [this] { ambientSettingsChanged(); });
     connect(&m_settings, &SettingsStore::ambientVolumeChanged, m_ambientPlayer.get(), &AmbientPlayer::setVolume);
@@ -363,4 +373,3 @@ void AppModel::noteInstallDay()
     if (day)
         m_settings.setInstalledOn(*day);
 }
-

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -31,8 +32,9 @@ public:
     // Whether the last recording is sounding: known to have started and not ended.
     virtual bool recordingPlaying() const { return false; }
 
-    // Plays a short WAV sound at `volume` (0 … 1) alongside whatever already plays.
-    virtual void playCue(const QString &file, double volume) = 0;
+    // Plays a short sound, the bytes of a whole WAV file, at `volume` (0 … 1) alongside whatever
+    // already plays. Nothing is opened on the disk for it.
+    virtual void playCue(const QByteArray &wav, double volume) = 0;
 
     // How long a recording may take to begin before it counts as not started.
     static constexpr int startBoundMs = 1500;

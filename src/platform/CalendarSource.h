@@ -44,6 +44,10 @@ public:
     // that is not kept in files.
     virtual std::optional<CalendarFiles> files() const { return std::nullopt; }
 
+    // Whether the look under way has taken longer than the source allows and is still out: the
+    // calendar is slow to answer, not refused, and what the look before found stands meanwhile.
+    virtual bool slow() const { return false; }
+
     // Every event, each occurrence of a repeating event on its own, that overlaps [from, to),
     // all-day, free and cancelled ones included. Empty without full access.
     virtual QList<CalendarEvent> events(const QDateTime &from, const QDateTime &to) = 0;

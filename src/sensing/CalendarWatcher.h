@@ -38,6 +38,8 @@ public:
 
     // What the source's last look found in files, when it keeps the calendar in files.
     std::optional<CalendarFiles> files() const { return m_source.files(); }
+    // Whether the source's look under way is slow to answer (told with filesChanged too).
+    bool slow() const { return m_source.slow(); }
 
     // Re-reads the status, and has the source look again (in the background where it reads
     // there: what it finds comes later, published the same way); a change is published and

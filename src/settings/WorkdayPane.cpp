@@ -47,10 +47,13 @@ QString focusStatus(bool workHours, bool quiet)
     return QStringLiteral("No ZU! Focus filter active right now.");
 }
 
-QString calendarStatus(CalendarAuthorization status, const std::optional<CalendarFiles> &files)
+QString calendarStatus(CalendarAuthorization status, const std::optional<CalendarFiles> &files, bool slow)
 {
     switch (status) {
     case CalendarAuthorization::fullAccess:
+        // A folder on a slow disk is not a forbidden one: it is still read when it answers.
+        if (slow)
+            return QStringLiteral("Allowed, but this folder is slow to answer");
         if (!files)
             return QStringLiteral("Allowed");
         if (files->found <= 0)
@@ -415,7 +418,8 @@ void WorkdayPane::refresh()
     m_calendarDetails->setVisible(store.calendarSync());
     const QString folder = store.calendarFolder();
     // What the calendar's last look found: the pane itself never looks at the folder.
-    m_calendarStatus->setText(WorkdayTexts::calendarStatus(m_model.calendar().status(), m_model.calendar().files()));
+    m_calendarStatus->setText(WorkdayTexts::calendarStatus(
+        m_model.calendar().status(), m_model.calendar().files(), m_model.calendar().slow()));
     m_calendarFolder->setText(WorkdayTexts::shownFolder(folder));
     // The path is the user's text: shown as it is, never read as markup.
     m_calendarFolder->setToolTip(Qt::convertFromPlainText(folder.left(WorkdayTexts::maxFolderTip)));

@@ -23,9 +23,10 @@ QString dayOffText(bool dayOff);
 QString dayOffButton(bool dayOff);
 // The Focus-filter row: work hours win over quiet.
 QString focusStatus(bool workHours, bool quiet);
-// What Zy can read in the calendar folder: nothing chosen, a folder it cannot read, or how
-// many calendar files it found there and read, once the calendar has looked.
-QString calendarStatus(CalendarAuthorization status, const std::optional<CalendarFiles> &files);
+// What Zy can read in the calendar folder: nothing chosen, a folder it cannot read, a readable
+// one that is slow to answer its look, or how many calendar files it found there and read, once
+// the calendar has looked.
+QString calendarStatus(CalendarAuthorization status, const std::optional<CalendarFiles> &files, bool slow = false);
 // The folder's line shows at most this many characters, its tip at most the other (a path is
 // at most 4,096 bytes): a folder written into the settings by hand, megabytes long, must not
 // make the pane as wide.

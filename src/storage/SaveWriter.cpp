@@ -136,7 +136,7 @@ SaveWriter::~SaveWriter()
         m_shared->queue.clear();
     }
     // The quit has said already what it left behind.
-    if (!dropped.isEmpty() && !m_leftBehind && !m_cache) {
+    if (!dropped.isEmpty() && !m_leftBehind) {
         dropped.removeDuplicates();
         qCWarning(lcStorage).noquote() << "not saved:" << dropped.join(QStringLiteral(", "));
     }

@@ -41,13 +41,8 @@ public:
 
     // Writes with writeFile unless told another way (tests slow the disk down).
     explicit SaveWriter(WriteFunction write = {}, QObject *parent = nullptr);
-    // What is still waiting is dropped (and logged, unless it is a cache's); a write under way is
-    // left to end on its own.
+    // What is still waiting is dropped (and logged); a write under way is left to end on its own.
     ~SaveWriter() override;
-
-    // What this writer writes can be made again (the cue sounds' cache): nothing waits for it at
-    // the end, and what it drops then is no loss to log.
-    void setCache(bool cache) { m_cache = cache; }
 
     // Hands the bytes over for the file. `done` runs on this thread once they are written or
     // failed; when a newer save or a removal of the file replaces them before they were started,
@@ -96,5 +91,4 @@ private:
     std::multimap<quint64, std::function<void()>> m_waiters; // by the last job each waits for
     quint64 m_answered = 0;
     bool m_leftBehind = false; // finish() gave up on some
-    bool m_cache = false;
 };

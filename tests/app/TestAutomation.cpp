@@ -421,9 +421,10 @@ void TestAutomation::theAnswerWaitsForTheWriter_data()
                               << QStringLiteral("ZU! could not save the jar: no space left on the disk.");
     QTest::newRow("read-only") << EROFS << false << false
                                << QStringLiteral("ZU! could not save the jar: the disk is read-only.");
-    QTest::newRow("still on the disk") << 0 << true << false
-                                       << QStringLiteral(
-                                              "ZU! made the change, but the disk is slow: the save is still under way.");
+    // Past the bound the change counts as made: a caller told otherwise would throw it in again.
+    QTest::newRow("still on the disk") << 0 << true << false << QString();
+    // Answered as made, then failing: the thought stays, and the failure is the user's to hear.
+    QTest::newRow("still on the disk, then no space") << ENOSPC << true << false << QString();
     // The settings' failure is the last one recorded; the thought's fate is the jar's.
     QTest::newRow("no space, the settings failing after the jar")
         << ENOSPC << false << true << QStringLiteral("ZU! could not save the jar: no space left on the disk.");
@@ -468,11 +469,18 @@ void TestAutomation::theAnswerWaitsForTheWriter()
         QTRY_VERIFY(answered->has_value());
         QCOMPARE(writer.answered(), quint64(0));
         QCOMPARE(**answered, answer);
+        QStringList told;
+        Storage::setWriteFailureHandler(
+            [&told](const QString &fileName, const QString &, int) { told.append(fileName); });
+        const auto quiet = qScopeGuard([] { Storage::setWriteFailureHandler({}); });
         disk->release();
         QTRY_VERIFY(writer.idle());
-        // Said once: the save's end has nothing more to tell.
+        // Said once: the save's end has nothing more to tell the caller. The thought stays in
+        // memory either way; a failed save of it is told as every one is, and is tried again.
         QCOMPARE(answers, 1);
-        QCOMPARE(JarStore().items().size(), 1);
+        QCOMPARE(rig.model->jar().items().size(), 1);
+        QCOMPARE(JarStore().items().size(), systemError ? 0 : 1);
+        QCOMPARE(told, systemError ? QStringList { QStringLiteral("jar.json") } : QStringList());
     } else {
         QVERIFY(!*answered);
         disk->release();

@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 
 #include "app/DataSafety.h"
-#include "companion/CueSounds.h"
 #include "companion/Notifier.h"
 #include "platform/fake/FakeNotificationSink.h"
 #include "storage/JarStore.h"
@@ -20,7 +19,6 @@ private Q_SLOTS:
     void init()
     {
         m_storage = std::make_unique<ScopedStorage>();
-        qputenv("XDG_CACHE_HOME", (m_storage->root() + QStringLiteral("/cache")).toUtf8());
         Notifier::setSink(&m_sink);
         // Zy's folders as another program or a loose umask left them.
         for (const QString &folder : folders()) {
@@ -50,11 +48,7 @@ private Q_SLOTS:
     void nothingWhileStorageIsDisabled();
 
 private:
-    QStringList folders() const
-    {
-        return { m_storage->configFolder(), m_storage->supportFolder(), m_storage->root() + QStringLiteral("/cache/Zy"),
-            CueSounds::folder() };
-    }
+    QStringList folders() const { return { m_storage->configFolder(), m_storage->supportFolder() }; }
 
     std::unique_ptr<ScopedStorage> m_storage;
     FakeNotificationSink m_sink;
@@ -74,8 +68,7 @@ void TestDataSafety::temporaryCopiesOfAKilledSaveAreRemoved()
 {
     // What a save cut short between writing its copy and renaming it leaves beside the file.
     const QStringList places = { m_storage->supportFolder() + QStringLiteral("/.jar.json.saving-Xy12Ab"),
-        m_storage->configFolder() + QStringLiteral("/.settings.json.saving-0aZ9bQ"),
-        CueSounds::folder() + QStringLiteral("/.Pop.wav.saving-abcdef") };
+        m_storage->configFolder() + QStringLiteral("/.settings.json.saving-0aZ9bQ") };
     for (const QString &path : places) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -84,8 +77,7 @@ void TestDataSafety::temporaryCopiesOfAKilledSaveAreRemoved()
     // The user's own files of a like name, and copies of files that are not Zy's, stay.
     const QStringList kept = { m_storage->supportFolder() + QStringLiteral("/.my notes.saving-draft1"),
         m_storage->supportFolder() + QStringLiteral("/.some.json.saving-Xy12Ab"),
-        m_storage->configFolder() + QStringLiteral("/.jar.json.saving-Xy12Ab"),
-        CueSounds::folder() + QStringLiteral("/.settings.json.saving-abcdef") };
+        m_storage->configFolder() + QStringLiteral("/.jar.json.saving-Xy12Ab") };
     for (const QString &path : kept) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -1,4 +1,4 @@
-#include "SpecialFiles.h"
+#include "SlowFolder.h"
 #include "TestSupport.h"
 
 #include "companion/CueSounds.h"
@@ -6,9 +6,9 @@
 #include "companion/SoundPlayer.h"
 #include "platform/AudioOut.h"
 #include "platform/fake/FakeAudioOut.h"
-#include "storage/SlowDisk.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -87,10 +87,14 @@ struct Wav
     }
 };
 
-QByteArray readFile(const QString &path)
+// The named sound whose bytes these are; empty for none.
+QString soundOf(const QByteArray &bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    for (const QString &sound : soundNames()) {
+        if (CueSounds::wav(sound) == bytes)
+            return sound;
+    }
+    return {};
 }
 
 } // namespace
@@ -108,13 +112,11 @@ private slots:
     void init()
     {
         m_storage = std::make_unique<ScopedStorage>();
-        m_cache = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CACHE_HOME", m_cache->path().toUtf8());
+        qputenv("XDG_CACHE_HOME", (m_storage->root() + QStringLiteral("/cache")).toUtf8());
     }
     void cleanup()
     {
         SoundPlayer::setOutput(nullptr);
-        m_cache.reset();
         m_storage.reset();
     }
 
@@ -125,20 +127,15 @@ private slots:
     void generatedSoundsAreShortCleanWavs_data();
     void generatedSoundsAreShortCleanWavs();
     void generatedSoundsAreDistinct();
-    void filesAreWrittenAndRepaired();
-    void unknownOrUnwritableGivesNoFile();
-    void onlyARegularFileIsHandedOut_data();
-    void onlyARegularFileIsHandedOut();
-    void cacheStaysPrivateUnderAnOpenUmask();
+    void unknownSoundsGiveNothing();
     void playerPlaysCuesAtSixTenths();
-    void aMissingSoundIsWrittenOffTheMainThread();
+    void cuesAreReadyBeforehandAndNeverTouchTheDisk();
     void playerWithoutOutputIsQuiet();
     void realOutputWithoutSoundServerIsQuiet();
     void realOutputPlaysCuesSideBySide();
 
 private:
     std::unique_ptr<ScopedStorage> m_storage;
-    std::unique_ptr<QTemporaryDir> m_cache;
 };
 
 void TestSoundCues::soundNamesByCue_data()
@@ -238,140 +235,14 @@ void TestSoundCues::generatedSoundsAreDistinct()
     }
 }
 
-void TestSoundCues::filesAreWrittenAndRepaired()
+void TestSoundCues::unknownSoundsGiveNothing()
 {
-    const QString folder = m_cache->path() + QStringLiteral("/Zy/sounds");
-    QCOMPARE(CueSounds::folder(), folder);
-
-    // A file left damaged by an earlier run is made again.
-    QVERIFY(QDir().mkpath(folder));
-    QFile damaged(folder + QStringLiteral("/Tink.wav"));
-    QVERIFY(damaged.open(QIODevice::WriteOnly));
-    damaged.write("RIFF and nothing else");
-    damaged.close();
-
-    for (const QString &sound : soundNames()) {
-        const QString path = CueSounds::file(sound);
-        QCOMPARE(path, folder + u'/' + sound + QStringLiteral(".wav"));
-        QCOMPARE(readFile(path), CueSounds::wav(sound));
+    for (const QString &unknown : { QStringLiteral("Ping"), QStringLiteral("../Pop"), QString() }) {
+        QVERIFY(CueSounds::wav(unknown).isEmpty());
+        QVERIFY(CueSounds::sound(unknown).isEmpty());
+        CueSounds::prepare({ unknown });
+        QVERIFY(!CueSounds::isPrepared(unknown));
     }
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), soundNames().size());
-
-    // Removed while running: written again on the next play.
-    QVERIFY(QFile::remove(folder + QStringLiteral("/Pop.wav")));
-    QCOMPARE(readFile(CueSounds::file(QStringLiteral("Pop"))), CueSounds::wav(QStringLiteral("Pop")));
-}
-
-void TestSoundCues::unknownOrUnwritableGivesNoFile()
-{
-    QVERIFY(CueSounds::wav(QStringLiteral("Ping")).isEmpty());
-    QVERIFY(CueSounds::file(QStringLiteral("Ping")).isEmpty());
-    QVERIFY(CueSounds::file(QStringLiteral("../Pop")).isEmpty());
-
-    // The cache folder cannot be made: a file stands where it should be.
-    QFile blocker(m_cache->path() + QStringLiteral("/Zy"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    QVERIFY(CueSounds::file(QStringLiteral("Hero")).isEmpty());
-
-    FakeAudioOut out;
-    SoundPlayer::setOutput(&out);
-    SoundPlayer::play(SoundCue::breakOver, Personality::gremlin);
-    QVERIFY(out.cues.isEmpty());
-}
-
-void TestSoundCues::onlyARegularFileIsHandedOut_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("named pipe") << "pipe";
-    QTest::newRow("named pipe put there after first use") << "later pipe";
-    QTest::newRow("link to a file elsewhere") << "link";
-}
-
-void TestSoundCues::onlyARegularFileIsHandedOut()
-{
-    QFETCH(QString, kind);
-    const QString path = CueSounds::folder() + QStringLiteral("/Pop.wav");
-    const QString elsewhere = m_cache->path() + QStringLiteral("/elsewhere.wav");
-    QFile other(elsewhere);
-    QVERIFY(other.open(QIODevice::WriteOnly));
-    other.write("not Zy's");
-    other.close();
-    QVERIFY(QDir().mkpath(CueSounds::folder()));
-    if (kind == QLatin1String("later pipe")) {
-        QCOMPARE(CueSounds::file(QStringLiteral("Pop")), path);
-        QVERIFY(QFile::remove(path));
-    }
-    if (kind == QLatin1String("link"))
-        QVERIFY(QFile::link(elsewhere, path));
-    else
-        QVERIFY(SpecialFiles::makePipe(path));
-
-    QString handedOut;
-    QVERIFY2(SpecialFiles::finishesWithoutWriter(path, [&] { handedOut = CueSounds::file(QStringLiteral("Pop")); }),
-        "the sound waited for a writer on a pipe");
-    QCOMPARE(handedOut, path);
-    const QFileInfo info(path);
-    QVERIFY(info.isFile() && !info.isSymLink());
-    QCOMPARE(readFile(path), CueSounds::wav(QStringLiteral("Pop")));
-    QCOMPARE(readFile(elsewhere), QByteArray("not Zy's"));
-}
-
-void TestSoundCues::cacheStaysPrivateUnderAnOpenUmask()
-{
-    const mode_t previous = ::umask(0);
-    const auto restore = qScopeGuard([previous] { ::umask(previous); });
-    const QString path = CueSounds::file(QStringLiteral("Glass"));
-    QVERIFY(!path.isEmpty());
-    QCOMPARE(ScopedStorage::mode(m_cache->path() + QStringLiteral("/Zy")), 0700);
-    QCOMPARE(ScopedStorage::mode(CueSounds::folder()), 0700);
-    QCOMPARE(ScopedStorage::mode(path), 0600);
-}
-
-void TestSoundCues::aMissingSoundIsWrittenOffTheMainThread()
-{
-    // The live program's writer of the cache over a disk that holds every write until the test
-    // lets go.
-    const auto disk = SlowDisk::make();
-    disk->hold();
-    SaveWriter writer(SlowDisk::writer(disk));
-    writer.setCache(true);
-    CueSounds::setWriter(&writer);
-    const auto uninstall = qScopeGuard([] { CueSounds::setWriter(nullptr); });
-    FakeAudioOut out;
-    SoundPlayer::setOutput(&out);
-
-    // The sound's file is missing: play returns at once, the writer has the file, and the cue
-    // waits for it. Asked again meanwhile, it is not written twice.
-    SoundPlayer::play(SoundCue::sessionStart, Personality::grandpa);
-    QTRY_COMPARE(disk->started(), 1);
-    QVERIFY(out.cues.isEmpty());
-    SoundPlayer::play(SoundCue::sessionStart, Personality::grandpa);
-
-    // The user's saves never wait behind it: they have a writer of their own.
-    {
-        SaveWriter stores;
-        Storage::setWriter(&stores);
-        const auto back = qScopeGuard([] { Storage::setWriter(nullptr); });
-        QVERIFY(!Storage::save(m_storage->path(QStringLiteral("jar.json")), "[]"));
-        bool saved = false;
-        Storage::whenSaved([&saved] { saved = true; });
-        QTRY_VERIFY(saved);
-        QVERIFY(stores.finish());
-    }
-    QVERIFY(out.cues.isEmpty());
-    disk->release();
-    QTRY_COMPARE(out.cues.size(), 1);
-    QVERIFY(writer.idle());
-    QCOMPARE(disk->started(), 1);
-    const QString path = out.cues.first().file;
-    QCOMPARE(readFile(path), CueSounds::wav(QFileInfo(path).completeBaseName()));
-    QCOMPARE(ScopedStorage::mode(path), 0600);
-
-    // Once there it plays at once.
-    SoundPlayer::play(SoundCue::sessionStart, Personality::grandpa);
-    QCOMPARE(out.cues.size(), 2);
-    QCOMPARE(disk->started(), 1);
 }
 
 void TestSoundCues::playerPlaysCuesAtSixTenths()
@@ -384,14 +255,43 @@ void TestSoundCues::playerPlaysCuesAtSixTenths()
     SoundPlayer::play(SoundCue::caught, Personality::grandpa);
     SoundPlayer::play(SoundCue::caught, Personality::grandpa);
     QCOMPARE(out.cues.size(), 3);
-    QCOMPARE(QFileInfo(out.cues[0].file).fileName(), QStringLiteral("Pop.wav"));
-    QCOMPARE(QFileInfo(out.cues[1].file).fileName(), QStringLiteral("Bottle.wav"));
-    QCOMPARE(out.cues[2].file, out.cues[1].file);
-    for (const FakeAudioOut::Played &played : out.cues) {
+    QCOMPARE(soundOf(out.cues[0].wav), QStringLiteral("Pop"));
+    QCOMPARE(soundOf(out.cues[1].wav), QStringLiteral("Bottle"));
+    QCOMPARE(out.cues[2].wav, out.cues[1].wav);
+    for (const FakeAudioOut::Cue &played : out.cues)
         QCOMPARE(played.volume, 0.6);
-        QCOMPARE(readFile(played.file), CueSounds::wav(QFileInfo(played.file).baseName()));
-    }
     QVERIFY(!out.recording);
+}
+
+// A home on a disk that has stopped answering: every sound is made before any cue asks for it,
+// off the main thread, and no cue looks at the home (where the cache, the settings and the
+// data are) on the main thread, whatever the cue and the personality.
+void TestSoundCues::cuesAreReadyBeforehandAndNeverTouchTheDisk()
+{
+    SlowFolder::watch(m_storage->root());
+    const auto stop = qScopeGuard([] { SlowFolder::stopWatching(); });
+    SlowFolder::hold(true);
+    FakeAudioOut out;
+    SoundPlayer::setOutput(&out);
+
+    SoundPlayer::prepare();
+    for (const QString &sound : soundNames())
+        QTRY_VERIFY2_WITH_TIMEOUT(CueSounds::isPrepared(sound), qPrintable(sound), 30000);
+    QCOMPARE(out.cues.size(), 0);
+
+    qsizetype played = 0;
+    for (const SoundCue cue : allSoundCues) {
+        for (const Personality personality : allCases<Personality>()) {
+            SoundPlayer::play(cue, personality);
+            QCOMPARE(out.cues.size(), ++played);
+            QCOMPARE(out.cues.constLast().wav, CueSounds::wav(name(cue, personality)));
+        }
+    }
+    QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+    QCOMPARE(SlowFolder::heldLooks(), 0);
+    // Preparing again makes nothing again.
+    SoundPlayer::prepare();
+    QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
 }
 
 void TestSoundCues::playerWithoutOutputIsQuiet()
@@ -421,14 +321,18 @@ void TestSoundCues::realOutputWithoutSoundServerIsQuiet()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 
     const std::unique_ptr<AudioOut> out = AudioOut::create();
-    const QString file = CueSounds::file(QStringLiteral("Glass"));
+    const QString file = m_storage->root() + QStringLiteral("/Glass.wav");
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.write(CueSounds::wav(QStringLiteral("Glass")));
+    written.close();
     QDeadlineTimer quick(2000);
     QVERIFY(!out->playRecording(file, 0.8));
-    out->playCue(file, 0.6);
-    out->playCue(file, 0.6);
+    out->playCue(CueSounds::sound(QStringLiteral("Glass")), 0.6);
+    out->playCue(CueSounds::sound(QStringLiteral("Glass")), 0.6);
     out->stopRecording();
     QVERIFY(!quick.hasExpired());
-    QVERIFY(!out->playRecording(m_cache->path() + QStringLiteral("/missing.mp3"), 0.8));
+    QVERIFY(!out->playRecording(m_storage->root() + QStringLiteral("/missing.mp3"), 0.8));
 
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     if (!savedServer.isEmpty())
@@ -482,18 +386,40 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
     };
 
     const std::unique_ptr<AudioOut> out = AudioOut::create();
-    const QString glass = CueSounds::file(QStringLiteral("Glass"));
+    const QByteArray glass = CueSounds::sound(QStringLiteral("Glass"));
+    // The first sound of a run loads the sound module, whose sound-server client reads its
+    // configuration once.
+    out->playCue(glass, 0.6);
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 5000);
+
+    // Every cue comes from memory: the player looks at no file of the home on the main thread,
+    // not even one named after the cue in the working folder (a program started from the
+    // desktop works in the home).
+    SlowFolder::watch(m_storage->root());
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_storage->root()));
+    const auto unwatch = qScopeGuard([working] {
+        SlowFolder::stopWatching();
+        QDir::setCurrent(working);
+    });
     out->playCue(glass, 0.6);
     out->playCue(glass, 0.6);
     // The second cue does not cut off the first: two streams play at once.
     QTRY_COMPARE_WITH_TIMEOUT(streams(), 2, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 5000);
+    QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+    SlowFolder::stopWatching();
+    QDir::setCurrent(working);
 
     // A recording plays, and a missing one does not stop it.
-    const QString recording = m_cache->path() + QStringLiteral("/line.wav");
-    QVERIFY(QFile::copy(CueSounds::file(QStringLiteral("Hero")), recording));
+    const QString recording = m_storage->root() + QStringLiteral("/line.wav");
+    QFile written(recording);
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.write(CueSounds::wav(QStringLiteral("Hero")));
+    written.close();
     QVERIFY(out->playRecording(recording, 0.8));
-    QVERIFY(!out->playRecording(m_cache->path() + QStringLiteral("/missing.mp3"), 0.8));
+    QVERIFY(!out->playRecording(m_storage->root() + QStringLiteral("/missing.mp3"), 0.8));
     QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 5000);
 }
 

@@ -132,7 +132,7 @@ private slots:
     }
 
     // A quit while the disk holds a save past the quit's bound (and past the 8 s after which the
-    // command line is told the save is under way): the user is told what was not saved, and so is
+    // command line is told the change is made): the user is told what was not saved, and so is
     // the log, and the process ends with 1 within the bound without letting the lock go first, so
     // the late write dies with it and no second Zy can start before.
     void aQuitPastTheBoundEndsWithTheLockHeld()
@@ -149,11 +149,10 @@ private slots:
         QProcess command;
         throwInTheJar(command, home, QStringLiteral("late thought"));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.waiting()), 20000);
-        // The command line hears in time that the save is under way, not that Zy does not answer.
+        // The command line hears in time that the change is made, not that Zy does not answer.
         QVERIFY(command.waitForFinished(AppInstanceDBus::sendTimeoutMs + 30000));
-        QCOMPARE(command.exitCode(), 1);
-        QCOMPARE(QString::fromLocal8Bit(command.readAllStandardError()),
-            QStringLiteral("zy: ZU! made the change, but the disk is slow: the save is still under way.\n"));
+        QCOMPARE(QString::fromLocal8Bit(command.readAllStandardError()), QString());
+        QCOMPARE(command.exitCode(), 0);
 
         QElapsedTimer quitting;
         quitting.start();
@@ -209,40 +208,47 @@ private slots:
         QCOMPARE(home.jar(), QStringList { QStringLiteral("saved in time") });
     }
 
-    // Only the cue sound's file is slow to reach the disk: it is Zy's to make again, so neither
-    // the answer to `zy jar` nor the quit waits for it, and both thoughts are saved.
-    void aSlowCueSoundHoldsUpNoSave()
+    // A script that tries `zy jar` again on any answer but success, while the jar's save takes
+    // 10 s: the slow save is answered as done, so each thought is in the jar once.
+    void aRetryingScriptThrowsEachThoughtInOnce()
     {
         Home home(m_bus.address());
         QProcessEnvironment environment = home.environment;
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("ZY_TEST_FSYNC_ONLY"), QStringLiteral("Tink.wav.saving-"));
         Zy zy(home, environment);
         QVERIFY(zy.ready());
 
         home.holdTheDisk();
         const auto letGo = qScopeGuard([&home] { QFile::remove(home.gate()); });
-        QProcess first;
-        throwInTheJar(first, home, QStringLiteral("first thought"));
-        QVERIFY(first.waitForFinished(AppInstanceDBus::sendTimeoutMs + 30000));
-        if (!QFileInfo::exists(home.waiting()))
-            QSKIP("this Zy played no cue: no sound output here");
-        QCOMPARE(QString::fromLocal8Bit(first.readAllStandardError()), QString());
-        QCOMPARE(first.exitCode(), 0);
-        QCOMPARE(home.jar(), QStringList { QStringLiteral("first thought") });
-
-        QProcess second;
-        throwInTheJar(second, home, QStringLiteral("second thought"));
-        QVERIFY(second.waitForFinished(AppInstanceDBus::sendTimeoutMs + 30000));
-        QCOMPARE(second.exitCode(), 0);
-
-        // The quit leaves the sound's write to the disk and lets the lock go at once.
+        QElapsedTimer held;
+        held.start();
+        const QStringList thoughts { QStringLiteral("first thought"), QStringLiteral("second thought"),
+            QStringLiteral("third thought") };
+        QString said;
+        for (const QString &thought : thoughts) {
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                QProcess command;
+                throwInTheJar(command, home, thought);
+                // The disk answers 10 s after it was held, whatever the script is doing then.
+                while (command.state() != QProcess::NotRunning && !command.waitForFinished(100)) {
+                    if (held.isValid() && held.elapsed() >= 10000) {
+                        home.letTheDiskGo();
+                        held.invalidate();
+                    }
+                }
+                said += QString::fromLocal8Bit(command.readAllStandardError());
+                if (command.exitStatus() == QProcess::NormalExit && command.exitCode() == 0)
+                    break;
+            }
+        }
+        if (held.isValid())
+            home.letTheDiskGo();
+        QTRY_COMPARE_WITH_TIMEOUT(home.jar(), (QStringList { thoughts[2], thoughts[1], thoughts[0] }), 20000);
+        QVERIFY2(said.isEmpty(), qPrintable(said));
         zy.process().terminate();
         QVERIFY(zy.process().waitForFinished(SaveWriter::quitBoundMs + 20000));
-        QVERIFY2(zy.process().exitStatus() == QProcess::NormalExit, qPrintable(zy.errors()));
         QCOMPARE(zy.process().exitCode(), 0);
-        QVERIFY2(!zy.errors().contains(QStringLiteral("not saved")), qPrintable(zy.errors()));
-        QCOMPARE(home.jar(), (QStringList { QStringLiteral("second thought"), QStringLiteral("first thought") }));
+        QCOMPARE(home.jar(), (QStringList { thoughts[2], thoughts[1], thoughts[0] }));
     }
 
     // The X server goes away during a save: Qt ends the program from inside, and the save still

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "companion/CueSounds.h"
 #include "companion/ResourceBundle.h"
 #include "companion/SoundCue.h"
 #include "engine/AppModel.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 
 // A window in front for the fake front window; its process is told apart from the id.
@@ -156,8 +158,11 @@ struct ModelRig
     QStringList sounds() const
     {
         QStringList names;
-        for (const FakeAudioOut::Played &cue : audioOut.cues)
-            names << QFileInfo(cue.file).completeBaseName();
+        for (const FakeAudioOut::Cue &cue : audioOut.cues) {
+            const auto named = std::find_if(soundNames().cbegin(), soundNames().cend(),
+                [&cue](const QString &sound) { return CueSounds::sound(sound) == cue.wav; });
+            names << (named == soundNames().cend() ? QStringLiteral("?") : *named);
+        }
         return names;
     }
     // The named sound a cue plays with the personality in force.

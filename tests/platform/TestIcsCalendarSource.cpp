@@ -1066,8 +1066,8 @@ void TestIcsCalendarSource::goesWhileReading()
 }
 
 // The folder sits on a disk that stops answering: nothing on the main thread ever touches it,
-// not the status, the events, the watcher or a check. Past the budget the folder counts as
-// unreadable; once the disk answers, the calendar reads it.
+// not the status, the events, the watcher or a check. Past the budget the folder is slow, not
+// refused: what the last look found stands, and once the disk answers, the calendar reads it.
 void TestIcsCalendarSource::neverWaitsOnASlowFolder()
 {
     write(QStringLiteral("cal.ics"),
@@ -1083,12 +1083,16 @@ void TestIcsCalendarSource::neverWaitsOnASlowFolder()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not answer within 300 ms")));
     QSignalSpy filesChanged(&watcher, &CalendarWatcher::filesChanged);
     QVERIFY(watcher.status() == CalendarAuthorization::fullAccess);
+    QVERIFY(!watcher.slow());
     QVERIFY(watcher.current(utc(2024, 3, 4, 9, 30), {}).isEmpty());
     watcher.refreshStatus();
     QVERIFY(source.busy());
-    // The look under way is held; past its budget the folder counts as unreadable.
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.status() == CalendarAuthorization::denied, 10000);
+    // The first look is held; past its budget the folder is slow, still readable, with nothing
+    // read yet.
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.slow(), 10000);
+    QVERIFY(filesChanged.size() > 0);
     QVERIFY(SlowFolder::heldLooks() > 0);
+    QVERIFY(watcher.status() == CalendarAuthorization::fullAccess);
     QVERIFY(!source.files());
     QVERIFY(watcher.current(utc(2024, 3, 4, 9, 30), {}).isEmpty());
     // Asked again meanwhile, it starts nothing more.
@@ -1096,22 +1100,27 @@ void TestIcsCalendarSource::neverWaitsOnASlowFolder()
     source.events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0));
 
     SlowFolder::hold(false);
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.status() == CalendarAuthorization::fullAccess, 10000);
-    QVERIFY(filesChanged.size() > 0);
-    QTRY_COMPARE_WITH_TIMEOUT(titles(source.events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0))),
-        QStringList { "Meeting" }, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.slow(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        titles(source.events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0))), QStringList { "Meeting" }, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(source.files(), CalendarFiles({ 1, 1 }), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(watcher.current(utc(2024, 3, 4, 9, 30), {}).size(), 1, 10000);
 
-    // Slow again later: it counts as unreadable again, but the log heard of it once.
+    // Slow again later: the meeting and the count the last look found stay in use while the
+    // look is held, and the log heard of it once.
     QTRY_VERIFY_WITH_TIMEOUT(!source.busy(), 10000);
     QTest::failOnWarning(QRegularExpression(QStringLiteral("did not answer")));
     SlowFolder::hold(true);
     watcher.refreshStatus();
     QVERIFY(source.busy());
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.status() == CalendarAuthorization::denied, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.slow(), 10000);
+    QVERIFY(source.busy());
+    QVERIFY(watcher.status() == CalendarAuthorization::fullAccess);
+    QCOMPARE(source.files(), CalendarFiles({ 1, 1 }));
+    QCOMPARE(watcher.current(utc(2024, 3, 4, 9, 45), {}).size(), 1);
     SlowFolder::hold(false);
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.status() == CalendarAuthorization::fullAccess, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.slow() && !source.busy(), 10000);
+    QVERIFY(watcher.status() == CalendarAuthorization::fullAccess);
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
 }
 
@@ -1143,8 +1152,8 @@ void TestIcsCalendarSource::pastTheCapTheLatestFilesAreRead()
     for (int i = 0; i < names.size(); ++i) {
         const QString path = m_folder + QLatin1Char('/') + names[i];
         write(names[i],
-            calendar("BEGIN:VEVENT\nUID:" + names[i].toLatin1() + "\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:"
-                + names[i].toLatin1() + "\nEND:VEVENT\n"));
+            calendar("BEGIN:VEVENT\nUID:" + names[i].toLatin1()
+                + "\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:" + names[i].toLatin1() + "\nEND:VEVENT\n"));
         // Written in the order of the list, a minute apart.
         const struct timespec times[2] = { { 1700000000 + 60 * i, 0 }, { 1700000000 + 60 * i, 0 } };
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
@@ -1167,11 +1176,11 @@ void TestIcsCalendarSource::aSlowReadStopsInTimeWithTheNewestFiles()
     const QStringList names { "c.ics", "f.ics", "a.ics", "e.ics", "b.ics", "d.ics" };
     for (int i = 0; i < names.size(); ++i) {
         write(names[i],
-            calendar("BEGIN:VEVENT\nUID:" + names[i].toLatin1() + "\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:"
-                + names[i].toLatin1() + "\nEND:VEVENT\n"));
+            calendar("BEGIN:VEVENT\nUID:" + names[i].toLatin1()
+                + "\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:" + names[i].toLatin1() + "\nEND:VEVENT\n"));
         const struct timespec times[2] = { { 1700000000 + 60 * i, 0 }, { 1700000000 + 60 * i, 0 } };
-        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(m_folder + QLatin1Char('/') + names[i]).constData(), times, 0),
-            0);
+        QCOMPARE(
+            ::utimensat(AT_FDCWD, QFile::encodeName(m_folder + QLatin1Char('/') + names[i]).constData(), times, 0), 0);
     }
     SlowFolder::watch(m_folder);
     const auto stop = qScopeGuard([] { SlowFolder::stopWatching(); });

@@ -101,13 +101,10 @@ private slots:
         QVERIFY(pulse.start());
 
         const QString file = pulse.folder() + QLatin1Char('/') + name;
-        if (bytes.isEmpty()) {
-            QVERIFY(QFile::copy(CueSounds::file(QStringLiteral("Hero")), file));
-        } else {
-            QFile text(file);
-            QVERIFY(text.open(QIODevice::WriteOnly));
-            text.write(bytes);
-        }
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(bytes.isEmpty() ? CueSounds::wav(QStringLiteral("Hero")) : bytes);
+        written.close();
 
         const auto out = AudioOut::create();
         std::optional<bool> told;

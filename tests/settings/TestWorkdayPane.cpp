@@ -138,25 +138,35 @@ void TestWorkdayPane::calendarStatus_data()
     // -1: the calendar has not looked yet.
     QTest::addColumn<int>("found");
     QTest::addColumn<int>("read");
+    QTest::addColumn<bool>("slow");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no folder") << int(CalendarAuthorization::notDetermined) << -1 << 0
+    QTest::newRow("no folder") << int(CalendarAuthorization::notDetermined) << -1 << 0 << false
                                << "Not asked yet: no folder chosen";
-    QTest::newRow("restricted") << int(CalendarAuthorization::restricted) << -1 << 0
+    QTest::newRow("restricted") << int(CalendarAuthorization::restricted) << -1 << 0 << false
                                 << "Not allowed: can't read this folder";
-    QTest::newRow("unreadable") << int(CalendarAuthorization::denied) << 3 << 3
+    QTest::newRow("unreadable") << int(CalendarAuthorization::denied) << 3 << 3 << false
                                 << "Not allowed: can't read this folder";
-    QTest::newRow("not looked yet") << int(CalendarAuthorization::fullAccess) << -1 << 0 << "Allowed";
-    QTest::newRow("empty folder") << int(CalendarAuthorization::fullAccess) << 0 << 0
+    QTest::newRow("not looked yet") << int(CalendarAuthorization::fullAccess) << -1 << 0 << false << "Allowed";
+    QTest::newRow("empty folder") << int(CalendarAuthorization::fullAccess) << 0 << 0 << false
                                   << "Allowed, but no .ics files here yet";
-    QTest::newRow("one file") << int(CalendarAuthorization::fullAccess) << 1 << 1 << "Allowed: reading 1 .ics file";
-    QTest::newRow("many files") << int(CalendarAuthorization::fullAccess) << 12 << 12
+    QTest::newRow("one file") << int(CalendarAuthorization::fullAccess) << 1 << 1 << false
+                              << "Allowed: reading 1 .ics file";
+    QTest::newRow("many files") << int(CalendarAuthorization::fullAccess) << 12 << 12 << false
                                 << "Allowed: reading 12 .ics files";
-    QTest::newRow("some left out") << int(CalendarAuthorization::fullAccess) << 1000 << 300
+    QTest::newRow("some left out") << int(CalendarAuthorization::fullAccess) << 1000 << 300 << false
                                    << "Allowed: reading 300 of 1000 .ics files";
-    QTest::newRow("none read") << int(CalendarAuthorization::fullAccess) << 1 << 0
+    QTest::newRow("none read") << int(CalendarAuthorization::fullAccess) << 1 << 0 << false
                                << "Allowed: reading 0 of 1 .ics files";
-    QTest::newRow("write only") << int(CalendarAuthorization::writeOnly) << 2 << 2 << "Write only (needs full access)";
-    QTest::newRow("unknown value") << 9 << 2 << 2 << "Not asked yet: no folder chosen";
+    QTest::newRow("write only") << int(CalendarAuthorization::writeOnly) << 2 << 2 << false
+                                << "Write only (needs full access)";
+    // A readable folder whose look is past its time is slow, not refused.
+    QTest::newRow("slow, not looked yet")
+        << int(CalendarAuthorization::fullAccess) << -1 << 0 << true << "Allowed, but this folder is slow to answer";
+    QTest::newRow("slow, some read before")
+        << int(CalendarAuthorization::fullAccess) << 12 << 4 << true << "Allowed, but this folder is slow to answer";
+    QTest::newRow("slow after a refusal")
+        << int(CalendarAuthorization::denied) << -1 << 0 << true << "Not allowed: can't read this folder";
+    QTest::newRow("unknown value") << 9 << 2 << 2 << false << "Not asked yet: no folder chosen";
 }
 
 void TestWorkdayPane::calendarStatus()
@@ -164,9 +174,10 @@ void TestWorkdayPane::calendarStatus()
     QFETCH(int, status);
     QFETCH(int, found);
     QFETCH(int, read);
+    QFETCH(bool, slow);
     QFETCH(QString, text);
     const std::optional<CalendarFiles> files = found < 0 ? std::nullopt : std::optional(CalendarFiles { found, read });
-    QCOMPARE(WorkdayTexts::calendarStatus(CalendarAuthorization(status), files), text);
+    QCOMPARE(WorkdayTexts::calendarStatus(CalendarAuthorization(status), files, slow), text);
 }
 
 void TestWorkdayPane::checkInRows_data()
@@ -463,6 +474,13 @@ void TestWorkdayPane::switchingTheCalendarOnAsksForAFolderOnce()
     emit m_rig->calendar.eventsChanged();
     QCOMPARE(pane->calendarStatusLabel()->text(), QStringLiteral("Allowed: reading 2 .ics files"));
     m_rig->calendar.calendarFiles = CalendarFiles { 1000, 300 };
+    emit m_rig->calendar.eventsChanged();
+    QCOMPARE(pane->calendarStatusLabel()->text(), QStringLiteral("Allowed: reading 300 of 1000 .ics files"));
+    // A look that takes too long is said to be slow, and the count comes back with its answer.
+    m_rig->calendar.slowToAnswer = true;
+    emit m_rig->calendar.eventsChanged();
+    QCOMPARE(pane->calendarStatusLabel()->text(), QStringLiteral("Allowed, but this folder is slow to answer"));
+    m_rig->calendar.slowToAnswer = false;
     emit m_rig->calendar.eventsChanged();
     QCOMPARE(pane->calendarStatusLabel()->text(), QStringLiteral("Allowed: reading 300 of 1000 .ics files"));
     pane->hide();

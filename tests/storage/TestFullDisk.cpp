@@ -5,7 +5,6 @@
 #include "TestSupport.h"
 
 #include "app/DataSafety.h"
-#include "companion/CueSounds.h"
 #include "companion/views/Environment.h"
 #include "dayviews/ReceiptView.h"
 #include "engine/EngineFakes.h"
@@ -309,7 +308,6 @@ void TestFullDisk::everyOtherWriteKeepsTheOldFile_data()
     QTest::newRow("data export") << QStringLiteral("export");
     QTest::newRow("receipt") << QStringLiteral("receipt");
     QTest::newRow("autostart entry") << QStringLiteral("autostart");
-    QTest::newRow("cue sound") << QStringLiteral("sound");
 }
 
 void TestFullDisk::everyOtherWriteKeepsTheOldFile()
@@ -338,18 +336,12 @@ void TestFullDisk::everyOtherWriteKeepsTheOldFile()
         receipt = std::make_unique<ReceiptView>(model, nullptr, &openWith);
         zyEnvironment(receipt.get(), model);
         write = [&receipt, path] { return receipt->saveTo(path) ? QString() : receipt->problemLine()->text(); };
-    } else if (writer == QLatin1String("autostart")) {
+    } else {
         path = AutostartEntry::filePath();
         QVERIFY(path.startsWith(m_mount));
         write = [] {
             AutostartEntry entry({ QStringLiteral("/usr/bin/zy") });
             return entry.setEnabled(true).value_or(QString());
-        };
-    } else {
-        path = CueSounds::folder() + QStringLiteral("/Glass.wav");
-        QVERIFY(path.startsWith(m_mount));
-        write = [] {
-            return CueSounds::file(QStringLiteral("Glass")).isEmpty() ? QStringLiteral("no sound") : QString();
         };
     }
     const QByteArray old = QByteArrayLiteral("what was there before\n");

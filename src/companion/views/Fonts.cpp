@@ -1,5 +1,7 @@
 #include "companion/views/Fonts.h"
 
+#include "platform/FontLibrary.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -78,6 +80,8 @@ void load()
     if (done || !QGuiApplication::instance())
         return;
     done = true;
+    // The font library's reading started at launch is finished before its first use here.
+    FontLibrary::settle();
     LoadState &loadState = state();
     for (const FontFile &file : files()) {
         if (!QFile::exists(file.path))

@@ -44,10 +44,10 @@ public:
     // A test ends the line by resetting `recording`.
     bool recordingPlaying() const override { return recording.has_value(); }
 
-    void playCue(const QString &file, double volume) override
+    void playCue(const QByteArray &wav, double volume) override
     {
         if (hasDevice)
-            cues.append({ file, volume });
+            cues.append({ wav, volume });
     }
 
     // Whether a recording waits for its answer.
@@ -73,7 +73,12 @@ public:
     QStringList undecodable;
     std::optional<Played> recording; // the one playing now
     QList<Played> recordings; // every one that started, in order
-    QList<Played> cues;
+    struct Cue
+    {
+        QByteArray wav;
+        double volume = 0;
+    };
+    QList<Cue> cues;
 
 private:
     std::optional<Played> m_pending;

@@ -16,9 +16,11 @@ public:
     CalendarAuthorization authorizationStatus() override { return status; }
     QList<CalendarEvent> events(const QDateTime &from, const QDateTime &to) override;
     std::optional<CalendarFiles> files() const override { return calendarFiles; }
+    bool slow() const override { return slowToAnswer; }
 
     CalendarAuthorization status = CalendarAuthorization::fullAccess;
     QList<CalendarEvent> calendar;
     std::optional<CalendarFiles> calendarFiles;
+    bool slowToAnswer = false;
     QList<QPair<QDateTime, QDateTime>> fetches;
 };

@@ -166,21 +166,20 @@ bool AudioOutQt::recordingPlaying() const
     return m_player && m_started && m_player->playbackState() == QMediaPlayer::PlayingState;
 }
 
-void AudioOutQt::playCue(const QString &file, double volume)
+void AudioOutQt::playCue(const QByteArray &wav, double volume)
 {
-    if (m_cues >= maxCues || !soundServerReachable())
+    if (m_cues >= maxCues || wav.isEmpty() || wav.size() > maxCueBytes || !soundServerReachable())
         return;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
-        return;
-    QBuffer *buffer = bufferOf(file, maxCueBytes);
-    if (!buffer)
         return;
 
     // One player per cue, so a cue can sound again while the last one still rings. The output
     // and the bytes go with it.
     auto *player = new QMediaPlayer(this);
-    buffer->setParent(player);
+    auto *buffer = new QBuffer(player);
+    buffer->setData(wav);
+    buffer->open(QIODevice::ReadOnly);
     auto *output = new QAudioOutput(device, player);
     ++m_cues;
     connect(player, &QObject::destroyed, this, [this] { --m_cues; });
@@ -192,6 +191,8 @@ void AudioOutQt::playCue(const QString &file, double volume)
     QTimer::singleShot(cueLifetimeMs, player, &QObject::deleteLater);
     output->setVolume(clampedVolume(volume));
     player->setAudioOutput(output);
-    player->setSourceDevice(buffer, nameOf(file));
+    // No name at all: the backend tells the format by the bytes, and a name would be looked for
+    // as a file in the working folder, on this thread, at every cue.
+    player->setSourceDevice(buffer, QUrl());
     player->play();
 }

@@ -9,8 +9,8 @@ class QMediaPlayer;
 
 // Recordings through QMediaPlayer, cues through one QMediaPlayer each, all on the default
 // output as it is at the moment of playing. Without a sound server nothing is built at all.
-// Every file is read whole first (RegularFile::read: a pipe or a device is refused, never
-// waited on) and played from memory; the players never open a path.
+// A recording's file is read whole first (RegularFile::read: a pipe or a device is refused,
+// never waited on) and played from memory; a cue comes as bytes. The players never open a path.
 class AudioOutQt : public AudioOut
 {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     bool playRecording(const QString &file, double volume, StartedCallback started = {}) override;
     void stopRecording() override;
     bool recordingPlaying() const override;
-    void playCue(const QString &file, double volume) override;
+    void playCue(const QByteArray &wav, double volume) override;
 
     // Whether a PulseAudio (or PipeWire) server's socket is there to talk to.
     static bool soundServerReachable();

@@ -348,8 +348,6 @@ CalendarAuthorization IcsCalendarSource::authorizationStatus()
 {
     if (m_folder.isEmpty())
         return CalendarAuthorization::notDetermined;
-    if (m_late)
-        return CalendarAuthorization::denied;
     // Before the first look is in, the folder counts as readable, as it was when it was picked.
     if (!m_read)
         return CalendarAuthorization::fullAccess;
@@ -431,12 +429,13 @@ void IcsCalendarSource::listingLate()
 {
     if (!m_busy || m_late || m_listed->load())
         return;
-    // The read goes on and is taken when it comes; until then nothing is asked of the folder.
+    // The read goes on and is taken when it comes; until then nothing is asked of the folder,
+    // and what the last look found stands: a slow folder is not a refused one.
     m_late = true;
     // Said once: a folder that is slow now is likely slow at every look.
     if (!std::exchange(m_saidLate, true))
         qCWarning(lcCalendar) << "the calendar folder did not answer within" << m_listingBudgetMs
-                              << "ms; it counts as unreadable until it does";
+                              << "ms; it counts as slow until it does";
     emit eventsChanged();
 }
 

@@ -35,8 +35,9 @@
 // that nothing waits for: events() answers at once with what the last read found and starts a
 // new one when needed, authorizationStatus() with what the last look found (check() starts
 // one); eventsChanged() says when it is in. A folder that has not answered its stat and listing
-// within listingBudgetMs counts as unreadable until it does (logged the first time only, for
-// each folder); no other look starts meanwhile.
+// within listingBudgetMs is slow (slow(), logged the first time only, for each folder) until it
+// does: it is not refused for that, the last look's answers stand, and no other look starts
+// meanwhile.
 // A source that goes while a read runs leaves it behind: the read stops soon after, and its
 // helper is killed.
 class IcsCalendarSource : public CalendarSource
@@ -78,6 +79,8 @@ public:
     void check() override;
     // Nothing until a look found the folder readable.
     std::optional<CalendarFiles> files() const override;
+    // The look under way has not answered its stat and listing within the listing budget.
+    bool slow() const override { return m_late; }
 
     // Repeating events are expanded within the range; all-day events start and end at local
     // midnight; times without a zone are local time. Never waits for a read in the

@@ -127,10 +127,10 @@ bool AudioOutOnDemand::recordingPlaying() const
     return m_real && m_real->recordingPlaying();
 }
 
-void AudioOutOnDemand::playCue(const QString &file, double volume)
+void AudioOutOnDemand::playCue(const QByteArray &wav, double volume)
 {
     if (AudioOut *out = real())
-        out->playCue(file, volume);
+        out->playCue(wav, volume);
 }
 
 AudioStream *AudioStreamOnDemand::real()

@@ -19,7 +19,7 @@ QStringList candidates();
 std::unique_ptr<AudioOut> createAudioOut();
 std::unique_ptr<AudioStream> createAudioStream();
 
-}
+} // namespace SoundModule
 
 // The output handed to the program at start: it loads the module when the first sound plays.
 class AudioOutOnDemand : public AudioOut
@@ -32,7 +32,7 @@ public:
     bool playRecording(const QString &file, double volume, StartedCallback started = {}) override;
     void stopRecording() override;
     bool recordingPlaying() const override;
-    void playCue(const QString &file, double volume) override;
+    void playCue(const QByteArray &wav, double volume) override;
 
 private:
     AudioOut *real();
