@@ -16,9 +16,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QPoint>
 #include <QTest>
 
 #include <cstring>
+#include <optional>
+#include <type_traits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -180,6 +183,50 @@ inline bool activateAndWait(FrontWindow &front, quint64 window)
         QTest::qWait(20);
     }
     return false;
+}
+
+// Where the X server has window `id` now: the top left of its inside, on the screen; none when
+// there is no such window. Read on a connection of its own, so that it is the server's answer
+// and not what a program was last told.
+inline std::optional<QPoint> screenPosition(quint64 id)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    std::optional<QPoint> at;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_translate_coordinates_reply_t *reply
+            = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(id), root, 0, 0), nullptr);
+        if (reply)
+            at = QPoint(reply->dst_x, reply->dst_y);
+        std::free(reply);
+    }
+    xcb_disconnect(c);
+    return at;
+}
+
+// Waits until `read` (a function giving a value that can be compared) gives the same answer
+// throughout `stillMs`, as a window does once its window manager and its animation leave it
+// alone; false when it is still changing after `timeoutMs`. `seen`, when given, gets the last
+// answer, for the message of a failing check.
+template<typename Read, typename Value = std::invoke_result_t<Read>>
+inline bool waitUntilStill(Read read, Value *seen = nullptr, int stillMs = 300, int timeoutMs = 30000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    Value last = read();
+    QDeadlineTimer still(stillMs);
+    while (!deadline.hasExpired()) {
+        QTest::qWait(50);
+        Value now = read();
+        if (!(now == last)) {
+            last = std::move(now);
+            still.setRemainingTime(stillMs);
+        } else if (still.hasExpired()) {
+            break;
+        }
+    }
+    if (seen)
+        *seen = last;
+    return still.hasExpired();
 }
 
 // Writes "<dataHome>/applications/<fileName>" as an application desktop entry with `body`.
