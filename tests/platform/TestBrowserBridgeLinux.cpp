@@ -13,6 +13,18 @@
 
 #include <memory>
 
+namespace {
+
+QString toText(const QList<qint32> &pids)
+{
+    QStringList text;
+    for (const qint32 pid : pids)
+        text.append(QString::number(pid));
+    return QLatin1Char('[') + text.join(QLatin1String(", ")) + QLatin1Char(']');
+}
+
+} // namespace
+
 class TestBrowserBridgeLinux : public QObject
 {
     Q_OBJECT
@@ -82,14 +94,12 @@ void TestBrowserBridgeLinux::findsARunningBrowserByItsProgram_data()
                                << "chromium";
 }
 
+// Only the stand-in this test starts is looked for: a real browser of the user, or one another
+// test runs at the same time, may come and go meanwhile and says nothing about the bridge.
 void TestBrowserBridgeLinux::findsARunningBrowserByItsProgram()
 {
     QFETCH(QString, program);
     QFETCH(QString, appId);
-
-    BrowserBridgeLinux bridge;
-    if (bridge.isRunning(appId))
-        QSKIP("that browser really runs on this machine");
 
     // A harmless program under a browser's name stands in for the browser.
     const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
@@ -102,10 +112,15 @@ void TestBrowserBridgeLinux::findsARunningBrowserByItsProgram()
     QProcess process;
     process.start(copy, { QStringLiteral("30") });
     QVERIFY(process.waitForStarted());
+    const auto pid = qint32(process.processId());
+    const auto found = [&] { return BrowserBridgeLinux::processIds(appId); };
+    // Its name is the program's once it has gone from the fork into the program.
+    QTRY_VERIFY2(found().contains(pid), qPrintable(QStringLiteral("%1 not among %2").arg(pid).arg(toText(found()))));
+    BrowserBridgeLinux bridge;
     QVERIFY(bridge.isRunning(appId));
     process.kill();
-    process.waitForFinished();
-    QTRY_VERIFY(!bridge.isRunning(appId));
+    QVERIFY(process.waitForFinished());
+    QVERIFY2(!found().contains(pid), qPrintable(QStringLiteral("%1 still among %2").arg(pid).arg(toText(found()))));
 }
 
 void TestBrowserBridgeLinux::families_data()
