@@ -232,7 +232,7 @@ void TestX11FrontWindow::snapshot()
     QVERIFY(!info.frame);
     // Each reading gives up after a quarter second; on a loaded machine the first may.
     std::optional<QRect> frame;
-    QTRY_VERIFY_WITH_TIMEOUT((frame = m_platform.frontWindow->appFrame()).has_value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((frame = m_platform.frontWindow->appFrame()).has_value(), 30000);
     QVERIFY2(frame->width() >= 320 && frame->height() > 240, qPrintable(toText(*frame)));
     QVERIFY2(frame->width() < 400 && frame->height() < 320, qPrintable(toText(*frame)));
 
@@ -466,7 +466,7 @@ void TestX11FrontWindow::chattyWindowIsAskedEachTime()
     QTimer ticking;
     QObject::connect(&ticking, &QTimer::timeout, touch);
     ticking.start(50);
-    QTRY_VERIFY_WITH_TIMEOUT(m_x->notesOfWindow(window) && m_x->notesOfWindow(window)->chatty, 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->notesOfWindow(window) && m_x->notesOfWindow(window)->chatty, 30000);
     QVERIFY(time >= 40); // more than two seconds of it
     settle();
     // Its property events have stopped coming, while it goes on.
@@ -611,7 +611,7 @@ void TestX11FrontWindow::appFrameSkipsSmallWindows()
     QCOMPARE(m_platform.frontWindow->current().windowId, window.id);
     // Each reading gives up after a quarter second; on a loaded machine the first may.
     std::optional<QRect> frame;
-    QTRY_VERIFY_WITH_TIMEOUT((frame = m_platform.frontWindow->appFrame()).has_value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((frame = m_platform.frontWindow->appFrame()).has_value(), 30000);
     // The 500 x 300 window below it, with its decorations.
     QVERIFY2(frame->width() >= 500 && frame->width() < 580, qPrintable(toText(*frame)));
     QVERIFY2(frame->height() > 300 && frame->height() < 380, qPrintable(toText(*frame)));

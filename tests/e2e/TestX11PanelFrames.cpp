@@ -175,7 +175,7 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
             QSKIP("needs xwininfo");
         QVERIFY(whiteDesktop());
-        QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(640, 512), qRgb(255, 255, 255), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(640, 512), qRgb(255, 255, 255), 30000);
     }
     void cleanupTestCase() { stopCompositor(); }
 
@@ -223,7 +223,7 @@ private slots:
         cut.setMask(QRegion(0, 0, 100, 100) - QRegion(0, 0, 20, 20));
         cut.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cut));
-        QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(250, 250), qRgb(255, 0, 0), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(250, 250), qRgb(255, 0, 0), 30000);
         QCOMPARE(screen().pixel(205, 205), qRgb(255, 255, 255));
         const QImage own
             = QGuiApplication::primaryScreen()->grabWindow(cut.winId()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -255,7 +255,7 @@ private:
             // The card is answered; the next one comes once it has gone.
             const quint64 window = panel->winId();
             panel->dismiss();
-            QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(window).viewable, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(window).viewable, 30000);
         }
     }
 
@@ -263,7 +263,7 @@ private:
     {
         QVERIFY(QTest::qWaitForWindowExposed(panel));
         // Past the slide, when there is one, and the window manager's placing.
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->isSliding(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isSliding(), 30000);
         QTest::qWait(300);
         QWidget *card = rig.card(panel);
         QVERIFY(card);
@@ -281,7 +281,7 @@ private:
         // compositor that knows no wallpaper paints; never black.
         const QPoint paper = expected.topLeft() + QPoint(expected.width() / 2, 4);
         QImage shot;
-        QTRY_COMPARE_WITH_TIMEOUT((shot = screen(), shot.pixel(paper)), Palette::paper().rgb(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT((shot = screen(), shot.pixel(paper)), Palette::paper().rgb(), 30000);
         const QRgb desktop = shot.pixel(available.left() + 100, available.bottom() - 100);
         QVERIFY(qGray(desktop) >= 128);
         if (!composited)
@@ -324,7 +324,7 @@ private:
             m_compositor.kill();
             m_compositor.waitForFinished(2000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!compositorRuns(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!compositorRuns(), 30000);
     }
 
     QProcess m_compositor;

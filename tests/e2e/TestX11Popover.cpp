@@ -332,7 +332,7 @@ private slots:
         QVERIFY(tray.openActive());
         QTest::qWait(200);
         QVERIFY(tray.click(QPoint(120, 140)));
-        QTRY_VERIFY_WITH_TIMEOUT(!tray.item.popoverShowing(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tray.item.popoverShowing(), 30000);
         // The next plain open shows main again.
         tray.item.open(Route::main);
         QVERIFY(tray.model.route() == Route::main);

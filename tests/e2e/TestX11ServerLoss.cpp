@@ -85,7 +85,7 @@ void TestX11ServerLoss::answersUnknownOnceTheServerIsGone()
         QVERIFY(!platform.frontWindow->raise(0x200001));
         QVERIFY(!platform.appControl->closePolitely(QStringLiteral("firefox-esr"), 4242));
     }
-    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY2(timer.elapsed() < 2000, QByteArray::number(timer.elapsed()));
     QTest::qWait(50); // the event loop runs with the connection gone
 }
 

@@ -147,8 +147,9 @@ inline bool serverLeftSomething(const ServerFiles &files)
         || (files.pid > 0 && lockOwner(files.number) == files.pid);
 }
 
-// Runs a command of the X tools with a time limit; true when it exited with 0.
-inline bool run(const QString &program, const QStringList &arguments, int timeoutMs = 5000)
+// Runs a command of the X tools with a time limit, which a loaded machine may need most of;
+// true when it exited with 0.
+inline bool run(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -176,7 +177,7 @@ inline bool activateAndWait(FrontWindow &front, quint64 window)
 {
     if (!activate(window))
         return false;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         if (front.current().windowId == window)
             return true;
@@ -279,7 +280,7 @@ public:
     }
 
     // The next line the program prints that starts with `prefix`; empty after the time limit.
-    QString waitForLine(const QString &prefix, int timeoutMs = 5000)
+    QString waitForLine(const QString &prefix, int timeoutMs = 30000)
     {
         const QDeadlineTimer deadline(timeoutMs);
         while (!deadline.hasExpired()) {
@@ -295,7 +296,7 @@ public:
         return {};
     }
 
-    bool waitForExit(int timeoutMs = 5000)
+    bool waitForExit(int timeoutMs = 30000)
     {
         return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
     }

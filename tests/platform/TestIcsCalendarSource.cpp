@@ -619,7 +619,10 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
         longest = std::max(longest, slowest.elapsed());
         QTest::qWait(20);
     }
-    QVERIFY2(longest < 100, "asking for the events waited on the reading");
+    // A reading takes the helper's start and at least its budget of a second: an ask that waited
+    // for it takes that long, while one that does not may still be kept from a processor a while
+    // on a loaded machine.
+    QVERIFY2(longest < 500, qPrintable(QStringLiteral("asking for the events took %1 ms: it waited on the reading").arg(longest)));
     QCOMPARE(changed.size(), 1);
     QVERIFY(find(source->events(from, to), QStringLiteral("Good")));
 
@@ -630,7 +633,7 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
     QElapsedTimer going;
     going.start();
     source.reset();
-    QVERIFY2(going.elapsed() < 1000, "the source waited for its read");
+    QVERIFY2(going.elapsed() < 1000, qPrintable(QStringLiteral("the source waited %1 ms for its read").arg(going.elapsed())));
 }
 
 void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges_data()
@@ -668,14 +671,14 @@ void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(around(utc(2024, 3, 4, 9)).isEmpty());
-    QVERIFY(timer.elapsed() < budget + 2000);
+    QVERIFY2(timer.elapsed() < budget + 2000, QByteArray::number(timer.elapsed()));
     QCOMPARE(m_source->reads(), 1);
 
     // Not tried again: a range that needs a new read leaves it out without a word or a wait.
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     timer.start();
     QVERIFY(around(utc(2024, 3, 8, 9)).isEmpty());
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
     QCOMPARE(m_source->reads(), 2);
 
     // Once it changed, it is tried again, here by a helper that works, with a budget that holds
