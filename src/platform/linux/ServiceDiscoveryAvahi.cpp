@@ -22,7 +22,8 @@
 #include <optional>
 
 namespace {
-Q_LOGGING_CATEGORY(lcDiscovery, "zy.discovery")
+// Problems are told once each (info); what is tried again on its own, only when asked for (debug).
+Q_LOGGING_CATEGORY(lcDiscovery, "zy.discovery", QtInfoMsg)
 
 // How long to wait before resolving again after a resolve failed.
 constexpr int resolveRetryMs = 5000;
