@@ -266,7 +266,7 @@ void TestBrowserBridgeLinux::withoutAnAccessibilityBusNothingIsRead()
     QCOMPARE(read.error, 0);
     QVERIFY(!bridge.closeFrontTab(QStringLiteral("firefox-esr"), 0));
     QVERIFY(!bridge.needsRestart(QStringLiteral("chromium")));
-    QVERIFY(took.elapsed() < 4 * BrowserBridgeLinux::budgetMs);
+    QVERIFY2(took.elapsed() < 4 * BrowserBridgeLinux::budgetMs, QByteArray::number(took.elapsed()));
 }
 
 void TestBrowserBridgeLinux::goesAtOnceWhileABrowserKeepsACallWaiting_data()
@@ -291,17 +291,29 @@ void TestBrowserBridgeLinux::goesAtOnceWhileABrowserKeepsACallWaiting()
     const FakeAccessibilityBus fake(m_session.address(), accessibility.address(), hangs);
     QVERIFY(fake.ready());
 
-    auto bridge = std::make_unique<BrowserBridgeLinux>();
-    QElapsedTimer sinceRead;
-    sinceRead.start();
-    // The read gives up after its budget, while the bridge's thread goes on waiting.
-    QCOMPARE(bridge->frontTabHost(QStringLiteral("chromium"), 4242).host, std::nullopt);
-    QTRY_VERIFY(fake.callsTaken() > 0);
-
-    // About how long the call still has to run before it times out by itself.
-    const qint64 callLeftMs = BrowserBridgeLinux::patienceMs - sinceRead.elapsed();
-    if (callLeftMs < BrowserBridgeLinux::patienceMs / 2)
-        QSKIP("the machine was too slow to catch the bridge while its call waited");
+    // The bridge is caught while its call still has a good while to run; a loaded machine may
+    // let the call's time go by before that, and then a fresh bridge is tried again.
+    std::unique_ptr<BrowserBridgeLinux> bridge;
+    qint64 callLeftMs = 0;
+    QStringList missed;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        bridge = std::make_unique<BrowserBridgeLinux>();
+        QElapsedTimer sinceRead;
+        sinceRead.start();
+        const int callsBefore = fake.callsTaken();
+        // The read gives up after its budget, while the bridge's thread goes on waiting.
+        QCOMPARE(bridge->frontTabHost(QStringLiteral("chromium"), 4242).host, std::nullopt);
+        QTRY_VERIFY(fake.callsTaken() > callsBefore);
+        // About how long the call still has to run before it times out by itself.
+        callLeftMs = BrowserBridgeLinux::patienceMs - sinceRead.elapsed();
+        if (callLeftMs >= BrowserBridgeLinux::patienceMs / 2)
+            break;
+        missed.append(QString::number(callLeftMs));
+        bridge.reset();
+    }
+    QVERIFY2(bridge,
+        qPrintable(QStringLiteral("the bridge was never caught while its call waited; ms left each time: ")
+            + missed.join(QLatin1String(", "))));
 
     QElapsedTimer destroying;
     destroying.start();
