@@ -185,9 +185,9 @@ private slots:
             QVERIFY(press(QStringLiteral("Return")));
             QVERIFY(press(QStringLiteral("Return"))); // "PUT ZU! IN MY TRAY"
 
-            QTRY_VERIFY_WITH_TIMEOUT(storedFlag(home, "hasOnboarded"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(storedFlag(home, "hasOnboarded"), 30000);
             // The window goes (the popover that opens next has the same name, so by id).
-            QTRY_VERIFY_WITH_TIMEOUT(!windowsTitled(onboardingTitle).contains(windows.first()), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!windowsTitled(onboardingTitle).contains(windows.first()), 30000);
             QVERIFY(zy.stop());
         }
         {

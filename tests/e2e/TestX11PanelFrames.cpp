@@ -264,7 +264,9 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(panel));
         // Past the slide, when there is one, and the window manager's placing.
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isSliding(), 30000);
-        QTest::qWait(300);
+        QRect frame;
+        QVERIFY2(X11Test::waitUntilStill([panel] { return windowInfo(panel->winId()).frame; }, &frame),
+            qPrintable(QStringLiteral("the card never stayed put: last at %1, %2").arg(frame.x()).arg(frame.y())));
         QWidget *card = rig.card(panel);
         QVERIFY(card);
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -272,7 +274,7 @@ private:
 
         const WindowInfo info = windowInfo(panel->winId());
         QVERIFY(info.viewable);
-        QCOMPARE(info.frame, expected);
+        QCOMPARE(frame, expected);
         // See-through only where a compositor shows it so.
         qDebug() << "depth" << info.depth;
 
