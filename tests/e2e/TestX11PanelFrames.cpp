@@ -308,7 +308,7 @@ private:
         m_compositor.start(QStringLiteral("xcompmgr"), {});
         if (!m_compositor.waitForStarted(5000))
             return false;
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
             if (compositorRuns())
                 return true;

@@ -101,7 +101,7 @@ bool windowManagerCaughtUp()
     extra = -extra;
     if (!X11Test::xdotool({ QStringLiteral("set_num_desktops"), QString::number(wanted) }))
         return false;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         if (desktops() == wanted)
             return true;

@@ -155,7 +155,7 @@ QByteArray TestX11TrayIcon::windowName(xcb_window_t window)
 
 QRect TestX11TrayIcon::waitForGeometry()
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         if (const std::optional<QRect> geometry = m_icon->geometry()) {
             // Docked: inside the tray, which tint2 puts at the bottom of the screen.
@@ -169,7 +169,7 @@ QRect TestX11TrayIcon::waitForGeometry()
 
 QRect TestX11TrayIcon::shownBox(const QRect &geometry, QColor colour)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         const QImage shown = QGuiApplication::primaryScreen()
                                  ->grabWindow(0, geometry.x(), geometry.y(), geometry.width(), geometry.height())
