@@ -58,8 +58,9 @@ void TestX11ServerLoss::answersUnknownOnceTheServerIsGone()
     m_server.start(QStringLiteral("Xvfb"),
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24") });
-    QVERIFY(m_server.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 10000);
+    QVERIFY(m_server.waitForStarted(30000));
+    // The display's number, once the server is ready: a loaded machine may take a while.
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 60000);
     const QByteArray number = m_server.readLine().trimmed();
     QVERIFY(!number.isEmpty());
     m_serverFiles = X11Test::serverFiles(number, m_server.processId());
