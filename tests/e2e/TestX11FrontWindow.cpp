@@ -15,7 +15,11 @@ namespace {
 
 QString toText(const QRect &frame)
 {
-    return QStringLiteral("frame %1 x %2 at (%3, %4)").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y());
+    return QStringLiteral("frame %1 x %2 at (%3, %4)")
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(frame.x())
+        .arg(frame.y());
 }
 
 } // namespace

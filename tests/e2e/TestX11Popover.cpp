@@ -70,7 +70,8 @@ struct Tray
         while ((focus = inputFocus()) != quint64(panel->winId()) && !deadline.hasExpired())
             QTest::qWait(50);
         if (focus != quint64(panel->winId()))
-            qWarning("the X server's keyboard focus is on %llu, not on the popover %llu", focus, quint64(panel->winId()));
+            qWarning(
+                "the X server's keyboard focus is on %llu, not on the popover %llu", focus, quint64(panel->winId()));
         return focus == quint64(panel->winId());
     }
 

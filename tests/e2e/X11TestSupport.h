@@ -14,15 +14,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QPoint>
 #include <QTest>
 
 #include <cstring>
 #include <optional>
-#include <type_traits>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -209,7 +209,7 @@ inline std::optional<QPoint> screenPosition(quint64 id)
 // throughout `stillMs`, as a window does once its window manager and its animation leave it
 // alone; false when it is still changing after `timeoutMs`. `seen`, when given, gets the last
 // answer, for the message of a failing check.
-template<typename Read, typename Value = std::invoke_result_t<Read>>
+template <typename Read, typename Value = std::invoke_result_t<Read>>
 inline bool waitUntilStill(Read read, Value *seen = nullptr, int stillMs = 300, int timeoutMs = 30000)
 {
     const QDeadlineTimer deadline(timeoutMs);

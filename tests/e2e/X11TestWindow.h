@@ -8,9 +8,10 @@
 //                 [--size WxH] [--palette]
 //
 // It prints "window <id>" once the window manager has taken the window in (it has set WM_STATE
-// and _NET_WM_DESKTOP: until then activating it fails) and the root names an active window, "palette <id>" for the optional small
-// second window, likewise taken in, "state iconic" / "state normal" when the window manager
-// changes WM_STATE later, and "closing" before it exits on WM_DELETE_WINDOW.
+// and _NET_WM_DESKTOP: until then activating it fails) and the root names an active window,
+// "palette <id>" for the optional small second window, likewise taken in, "state iconic" /
+// "state normal" when the window manager changes WM_STATE later, and "closing" before it exits
+// on WM_DELETE_WINDOW.
 
 #include <xcb/xcb.h>
 

@@ -340,7 +340,8 @@ void TestHelperProcess::eachRequestGetsItsOwnProcessorTime()
         if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0
             || ::prlimit(pid, RLIMIT_CPU, nullptr, &bound) != 0)
             return QStringLiteral("gone");
-        return QStringLiteral("used %1 s of %2 s").arg(double(used.tv_sec) + double(used.tv_nsec) / 1e9, 0, 'f', 3)
+        return QStringLiteral("used %1 s of %2 s")
+            .arg(double(used.tv_sec) + double(used.tv_nsec) / 1e9, 0, 'f', 3)
             .arg(bound.rlim_cur == RLIM_INFINITY ? QStringLiteral("no limit") : QString::number(bound.rlim_cur));
     };
     int count = 0;
@@ -352,10 +353,10 @@ void TestHelperProcess::eachRequestGetsItsOwnProcessorTime()
         // Time on the wall is not what is limited here; a loaded machine may take long.
         const bool ok = helper.exchange(QByteArray::number(ms), 60000).has_value();
         seen.append(QStringLiteral("%1 ms (helper %2, before): %3 after %4 ms on the wall")
-                .arg(ms)
-                .arg(before)
-                .arg(ok ? QStringLiteral("answered") : QStringLiteral("failure %1").arg(int(helper.failure())))
-                .arg(took.elapsed()));
+                        .arg(ms)
+                        .arg(before)
+                        .arg(ok ? QStringLiteral("answered") : QStringLiteral("failure %1").arg(int(helper.failure())))
+                        .arg(took.elapsed()));
         if (!ok) {
             failure = helper.failure();
             break;

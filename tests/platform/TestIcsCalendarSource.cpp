@@ -622,7 +622,8 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
     // A reading takes the helper's start and at least its budget of a second: an ask that waited
     // for it takes that long, while one that does not may still be kept from a processor a while
     // on a loaded machine.
-    QVERIFY2(longest < 500, qPrintable(QStringLiteral("asking for the events took %1 ms: it waited on the reading").arg(longest)));
+    QVERIFY2(longest < 500,
+        qPrintable(QStringLiteral("asking for the events took %1 ms: it waited on the reading").arg(longest)));
     QCOMPARE(changed.size(), 1);
     QVERIFY(find(source->events(from, to), QStringLiteral("Good")));
 
@@ -633,7 +634,8 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
     QElapsedTimer going;
     going.start();
     source.reset();
-    QVERIFY2(going.elapsed() < 1000, qPrintable(QStringLiteral("the source waited %1 ms for its read").arg(going.elapsed())));
+    QVERIFY2(going.elapsed() < 1000,
+        qPrintable(QStringLiteral("the source waited %1 ms for its read").arg(going.elapsed())));
 }
 
 void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges_data()

@@ -455,9 +455,9 @@ private:
         std::optional<DiscoveredService> found;
         if (event == AVAHI_RESOLVER_FAILURE) {
             // Tried again a while later; told for whoever follows why a service is late to show.
-            qCDebug(lcDiscovery).noquote() << "resolving" << QString::fromUtf8(item->name) << "over"
-                                           << (item->endpoint.ipv6 ? "IPv6" : "IPv4") << "failed:"
-                                           << avahi_strerror(avahi_client_errno(avahi_service_resolver_get_client(resolver)));
+            qCDebug(lcDiscovery).noquote()
+                << "resolving" << QString::fromUtf8(item->name) << "over" << (item->endpoint.ipv6 ? "IPv6" : "IPv4")
+                << "failed:" << avahi_strerror(avahi_client_errno(avahi_service_resolver_get_client(resolver)));
         } else {
             found.emplace();
             found->endpoint = item->endpoint;
