@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -55,6 +56,17 @@ void say(const QString &line)
         ::_exit(3);
 }
 
+// What the discovery module tells, down to its debug lines (a resolve that failed and is tried
+// again later), as lines of their own among the helper's: a transcript shows why a service was
+// late.
+void tellDiscoveryLog()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.discovery.debug=true"));
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+        say(QStringLiteral("log ") + QString::fromLatin1(context.category) + QStringLiteral(": ") + message);
+    });
+}
+
 // Calls back with each line typed on stdin; quits at its end.
 void onCommand(std::function<void(const QString &)> handle)
 {
@@ -82,6 +94,7 @@ void onCommand(std::function<void(const QString &)> handle)
 int publishMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    tellDiscoveryLog();
     const QStringList args = app.arguments();
     const QString name = args.value(2);
     const QString id = args.value(3);
@@ -180,6 +193,7 @@ QString resultsLine(const QList<DiscoveredService> &results)
 int browseMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    tellDiscoveryLog();
     ServiceDiscoveryAvahi discovery;
     std::unique_ptr<ServiceBrowser> browser = discovery.browse(serviceType);
     QObject::connect(browser.get(), &ServiceBrowser::stateChanged, &app,
@@ -218,6 +232,7 @@ int browseMain(int argc, char **argv)
 int browseForMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    tellDiscoveryLog();
     const QStringList args = app.arguments();
     const QString wanted = args.value(2);
     ServiceDiscoveryAvahi discovery;
@@ -298,9 +313,13 @@ public:
         m_mark = m_lines.size();
     }
 
+    // How long a wait gives the daemons by default: a loaded machine may take many seconds to
+    // resolve a service, and one resolve that fails is tried again only five seconds later.
+    static constexpr int waitMs = 120000;
+
     // Waits up to timeoutMs for a line since the mark that matches; lines are not used up, so two
     // things an action brings about can be waited for in either order.
-    std::optional<QString> waitFor(const std::function<bool(const QString &)> &matches, int timeoutMs = 20000)
+    std::optional<QString> waitFor(const std::function<bool(const QString &)> &matches, int timeoutMs = waitMs)
     {
         QElapsedTimer waited;
         waited.start();
@@ -314,13 +333,13 @@ public:
             m_process.waitForReadyRead(100);
         }
     }
-    std::optional<QString> waitForLine(const QString &line, int timeoutMs = 20000)
+    std::optional<QString> waitForLine(const QString &line, int timeoutMs = waitMs)
     {
         return waitFor([&](const QString &l) { return l == line; }, timeoutMs);
     }
     // The first results line for which accept() holds.
     std::optional<QJsonArray> waitForResults(
-        const std::function<bool(const QJsonArray &)> &accept, int timeoutMs = 20000)
+        const std::function<bool(const QJsonArray &)> &accept, int timeoutMs = waitMs)
     {
         std::optional<QJsonArray> found;
         waitFor(

@@ -261,8 +261,9 @@ private slots:
         server.start(QStringLiteral("Xvfb"),
             { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24") });
-        QVERIFY(server.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 10000);
+        QVERIFY(server.waitForStarted(30000));
+        // The display's number, once the server is ready: a loaded machine may take a while.
+        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 60000);
         const QByteArray number = server.readLine().trimmed();
         QVERIFY(!number.isEmpty());
         const X11Test::ServerFiles files = X11Test::serverFiles(number, server.processId());

@@ -80,7 +80,7 @@ quint64 TestX11ActivityWatcher::activeWindow()
 
 bool TestX11ActivityWatcher::pollUntilInFront(const X11Test::TestWindow &window)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         m_watcher->poll();
         if (m_watcher->current() && m_watcher->current()->pid == window.pid)

@@ -46,7 +46,7 @@ QString TestX11AppControl::appIdOf(const X11Test::TestWindow &window)
 {
     if (!X11Test::activate(window.id))
         return {};
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         const FrontWindowInfo info = m_platform.frontWindow->current();
         if (info.windowId == window.id)

@@ -144,8 +144,18 @@ void TestX11Browsers::readsSwitchesAndClosesTheFrontTab()
     QCOMPARE(readUntil(bridge, appId, pid, hostB(), 3000), hostB());
     QVERIFY(rig.title().contains(BrowserTest::titleB()));
 
+    // Gone, as far as the rig's own processes go: a browser the user runs meanwhile is theirs.
+    const QList<qint64> started = rig.processes();
     QVERIFY2(rig.stop(), qPrintable(rig.failure()));
-    QTRY_VERIFY(!bridge.isRunning(appId));
+    const auto left = [&] {
+        QList<qint64> found;
+        for (const qint32 running : BrowserBridgeLinux::processIds(appId)) {
+            if (started.contains(running))
+                found.append(running);
+        }
+        return found;
+    };
+    QTRY_COMPARE(left(), QList<qint64>());
     QCOMPARE(bridge.frontTabHost(appId, pid).host, std::nullopt);
     QVERIFY(!bridge.closeFrontTab(appId, pid));
 }

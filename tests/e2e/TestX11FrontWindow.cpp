@@ -11,6 +11,19 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+namespace {
+
+QString toText(const QRect &frame)
+{
+    return QStringLiteral("frame %1 x %2 at (%3, %4)")
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(frame.x())
+        .arg(frame.y());
+}
+
+} // namespace
+
 // The front window read from a real X server: what a window says about itself, application
 // switches as the window manager reports them, what a poll costs while the same window stays in
 // front, raising a window again, and the frame.
@@ -223,9 +236,9 @@ void TestX11FrontWindow::snapshot()
     QVERIFY(!info.frame);
     // Each reading gives up after a quarter second; on a loaded machine the first may.
     std::optional<QRect> frame;
-    QTRY_VERIFY_WITH_TIMEOUT((frame = m_platform.frontWindow->appFrame()).has_value(), 5000);
-    QVERIFY(frame->width() >= 320 && frame->height() > 240);
-    QVERIFY(frame->width() < 400 && frame->height() < 320);
+    QTRY_VERIFY_WITH_TIMEOUT((frame = m_platform.frontWindow->appFrame()).has_value(), 30000);
+    QVERIFY2(frame->width() >= 320 && frame->height() > 240, qPrintable(toText(*frame)));
+    QVERIFY2(frame->width() < 400 && frame->height() < 320, qPrintable(toText(*frame)));
 
     // Pipelining changes the cost, never the answer: neither for the window read whole, nor
     // for the same window read again.
@@ -238,11 +251,13 @@ void TestX11FrontWindow::snapshot()
 void TestX11FrontWindow::applicationSwitchesAreCounted()
 {
     X11Test::TestWindow editor, chat1, chat2;
+    QSignalSpy opening(m_platform.frontWindow.get(), &FrontWindow::activeWindowChanged);
     QVERIFY(editor.open(QStringLiteral("Draft"), QStringLiteral("zytest-editor"), QStringLiteral("ZyTestEditor")));
     QVERIFY(chat1.open(QStringLiteral("Chat one"), QStringLiteral("zytest-chat"), QStringLiteral("Zytest-chat")));
     QVERIFY(chat2.open(QStringLiteral("Chat two"), QStringLiteral("zytest-chat"), QStringLiteral("Zytest-chat")));
     QVERIFY(makeActive(chat2));
-    QTest::qWait(100); // let the notices of the opening go by
+    // The notices of the opening are read from the event loop: the last one names chat2.
+    QTRY_VERIFY_WITH_TIMEOUT(!opening.isEmpty() && opening.constLast().at(0).value<quint64>() == chat2.id, 10000);
 
     QSignalSpy windows(m_platform.frontWindow.get(), &FrontWindow::activeWindowChanged);
     QSignalSpy apps(m_platform.frontWindow.get(), &FrontWindow::applicationActivated);
@@ -381,8 +396,11 @@ void TestX11FrontWindow::entryWrittenWhileInFrontNamesIt()
     QCOMPARE(before.appId, self);
 
     writeEntry(QStringLiteral("zytest-late.desktop"), "Name=Late Chat\nStartupWMClass=ZyTestLate\nExec=zytest-late\n");
-    const auto removeEntry = qScopeGuard([this] {
+    // The entry goes again at the end, and the reading of that is waited for here: left to land
+    // later, it would have the next case's window read whole in the middle of its counting.
+    const auto removeEntry = qScopeGuard([this, self] {
         QFile::remove(m_storage.root() + QStringLiteral("/data/applications/zytest-late.desktop"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_front->current().appId, self, 30000);
     });
     // The reader takes the entry in once the folder has been quiet a moment; a loaded machine may
     // take longer.
@@ -452,7 +470,7 @@ void TestX11FrontWindow::chattyWindowIsAskedEachTime()
     QTimer ticking;
     QObject::connect(&ticking, &QTimer::timeout, touch);
     ticking.start(50);
-    QTRY_VERIFY_WITH_TIMEOUT(m_x->notesOfWindow(window) && m_x->notesOfWindow(window)->chatty, 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->notesOfWindow(window) && m_x->notesOfWindow(window)->chatty, 30000);
     QVERIFY(time >= 40); // more than two seconds of it
     settle();
     // Its property events have stopped coming, while it goes on.
@@ -597,10 +615,10 @@ void TestX11FrontWindow::appFrameSkipsSmallWindows()
     QCOMPARE(m_platform.frontWindow->current().windowId, window.id);
     // Each reading gives up after a quarter second; on a loaded machine the first may.
     std::optional<QRect> frame;
-    QTRY_VERIFY_WITH_TIMEOUT((frame = m_platform.frontWindow->appFrame()).has_value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((frame = m_platform.frontWindow->appFrame()).has_value(), 30000);
     // The 500 x 300 window below it, with its decorations.
-    QVERIFY(frame->width() >= 500 && frame->width() < 580);
-    QVERIFY(frame->height() > 300 && frame->height() < 380);
+    QVERIFY2(frame->width() >= 500 && frame->width() < 580, qPrintable(toText(*frame)));
+    QVERIFY2(frame->height() > 300 && frame->height() < 380, qPrintable(toText(*frame)));
 }
 
 void TestX11FrontWindow::vanishedWindowsGiveNoAnswer()

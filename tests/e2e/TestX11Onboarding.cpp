@@ -185,9 +185,9 @@ private slots:
             QVERIFY(press(QStringLiteral("Return")));
             QVERIFY(press(QStringLiteral("Return"))); // "PUT ZU! IN MY TRAY"
 
-            QTRY_VERIFY_WITH_TIMEOUT(storedFlag(home, "hasOnboarded"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(storedFlag(home, "hasOnboarded"), 30000);
             // The window goes (the popover that opens next has the same name, so by id).
-            QTRY_VERIFY_WITH_TIMEOUT(!windowsTitled(onboardingTitle).contains(windows.first()), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!windowsTitled(onboardingTitle).contains(windows.first()), 30000);
             QVERIFY(zy.stop());
         }
         {
@@ -221,7 +221,7 @@ void TestX11Onboarding::theBackgroundDragsOnlyWhileHeld()
     const QString window = windows.first();
     QVERIFY(X11Test::activate(window.toULongLong()));
     std::optional<QPoint> start;
-    QTRY_VERIFY_WITH_TIMEOUT((start = windowAt(window)).has_value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((start = windowAt(window)).has_value(), 30000);
     // The left margin, beside the intro's words: the window's own ground.
     const QStringList ground { QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
         window, QStringLiteral("12"), QStringLiteral("330") };
@@ -244,7 +244,7 @@ void TestX11Onboarding::theBackgroundDragsOnlyWhileHeld()
     QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove_relative"), QStringLiteral("--sync"), QStringLiteral("57"),
         QStringLiteral("38") }));
     const QPoint dragged = *start + QPoint(60, 40);
-    QTRY_COMPARE_WITH_TIMEOUT(windowAt(window), std::optional(dragged), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(windowAt(window), std::optional(dragged), 30000);
     QVERIFY(X11Test::xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
     QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove_relative"), QStringLiteral("--sync"), QStringLiteral("120"),
         QStringLiteral("80") }));

@@ -175,7 +175,7 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
             QSKIP("needs xwininfo");
         QVERIFY(whiteDesktop());
-        QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(640, 512), qRgb(255, 255, 255), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(640, 512), qRgb(255, 255, 255), 30000);
     }
     void cleanupTestCase() { stopCompositor(); }
 
@@ -223,7 +223,7 @@ private slots:
         cut.setMask(QRegion(0, 0, 100, 100) - QRegion(0, 0, 20, 20));
         cut.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cut));
-        QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(250, 250), qRgb(255, 0, 0), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(250, 250), qRgb(255, 0, 0), 30000);
         QCOMPARE(screen().pixel(205, 205), qRgb(255, 255, 255));
         const QImage own
             = QGuiApplication::primaryScreen()->grabWindow(cut.winId()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -255,7 +255,7 @@ private:
             // The card is answered; the next one comes once it has gone.
             const quint64 window = panel->winId();
             panel->dismiss();
-            QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(window).viewable, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(window).viewable, 30000);
         }
     }
 
@@ -263,8 +263,10 @@ private:
     {
         QVERIFY(QTest::qWaitForWindowExposed(panel));
         // Past the slide, when there is one, and the window manager's placing.
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->isSliding(), 5000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isSliding(), 30000);
+        QRect frame;
+        QVERIFY2(X11Test::waitUntilStill([panel] { return windowInfo(panel->winId()).frame; }, &frame),
+            qPrintable(QStringLiteral("the card never stayed put: last at %1, %2").arg(frame.x()).arg(frame.y())));
         QWidget *card = rig.card(panel);
         QVERIFY(card);
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -272,7 +274,7 @@ private:
 
         const WindowInfo info = windowInfo(panel->winId());
         QVERIFY(info.viewable);
-        QCOMPARE(info.frame, expected);
+        QCOMPARE(frame, expected);
         // See-through only where a compositor shows it so.
         qDebug() << "depth" << info.depth;
 
@@ -281,7 +283,7 @@ private:
         // compositor that knows no wallpaper paints; never black.
         const QPoint paper = expected.topLeft() + QPoint(expected.width() / 2, 4);
         QImage shot;
-        QTRY_COMPARE_WITH_TIMEOUT((shot = screen(), shot.pixel(paper)), Palette::paper().rgb(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT((shot = screen(), shot.pixel(paper)), Palette::paper().rgb(), 30000);
         const QRgb desktop = shot.pixel(available.left() + 100, available.bottom() - 100);
         QVERIFY(qGray(desktop) >= 128);
         if (!composited)
@@ -306,7 +308,7 @@ private:
         m_compositor.start(QStringLiteral("xcompmgr"), {});
         if (!m_compositor.waitForStarted(5000))
             return false;
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
             if (compositorRuns())
                 return true;
@@ -324,7 +326,7 @@ private:
             m_compositor.kill();
             m_compositor.waitForFinished(2000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!compositorRuns(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!compositorRuns(), 30000);
     }
 
     QProcess m_compositor;

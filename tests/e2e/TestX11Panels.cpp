@@ -101,7 +101,7 @@ bool windowManagerCaughtUp()
     extra = -extra;
     if (!X11Test::xdotool({ QStringLiteral("set_num_desktops"), QString::number(wanted) }))
         return false;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         if (desktops() == wanted)
             return true;
@@ -158,7 +158,7 @@ private slots:
         X11Test::TestWindow distraction;
         QVERIFY(distraction.open(QStringLiteral("Feed"), QStringLiteral("zytest-distract"), QStringLiteral("ZyTestDistract")));
         QVERIFY(X11Test::activate(editor.id));
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), editor.id, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), editor.id, 30000);
 
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(X11Test::writeDesktopEntry(path(QStringLiteral("data")), QStringLiteral("zytest-distract.desktop"),
             "Name=Zy Test Distract\nExec=true\nStartupWMClass=ZyTestDistract\n"));
         QVERIFY(X11Test::activate(distraction.id));
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), distraction.id, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), distraction.id, 30000);
 
         // Read while each is up: a window manager drops a window's states once it is hidden.
         // Openbox keeps no sticky state: for it a window on desktop 0xFFFFFFFF is on all of them.
@@ -235,8 +235,10 @@ private slots:
         QCOMPARE(activeWindow(), distraction.id);
         const quint64 card = waitForWindow(QStringLiteral("Intervention"), 120000);
         QVERIFY2(card != 0, "the intervention card never showed");
-        // Let the slide (if any) and the window manager settle.
-        QTest::qWait(600);
+        // Where the card stops, once its slide (if any) and the window manager are done with it.
+        QRect frame;
+        QVERIFY2(X11Test::waitUntilStill([card] { return geometry(card); }, &frame),
+            qPrintable(QStringLiteral("the card never stayed put: last at %1, %2").arg(frame.x()).arg(frame.y())));
         QCOMPARE(activeWindow(), distraction.id);
 
         const QRect screen(0, 0, 1280, 1024);
@@ -245,7 +247,6 @@ private slots:
             return;
 
         // The card hangs in the top-right corner: 14 from the right edge, 12 from the top.
-        const QRect frame = geometry(card);
         QVERIFY2(frame.width() > 0, "the card has no size");
         QCOMPARE(frame.right() + 1, screen.right() + 1 - 14);
         QCOMPARE(frame.top(), 12);
@@ -256,15 +257,15 @@ private slots:
         const QPoint button(frame.center().x(), frame.bottom() - 64);
         QVERIFY(X11Test::xdotool({ QStringLiteral("mousemove"), QString::number(button.x()),
             QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1") }));
-        QTRY_VERIFY_WITH_TIMEOUT(!viewable(card), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(card), 30000);
         // The user is back where the session started, not left in the feed.
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), editor.id, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), editor.id, 30000);
 
         // Caught again, the card is answered from the keyboard alone: the card key gives it the
         // keyboard, its first button "BACK TO WORK" focused, and Return presses it. The card
         // closing with the keyboard leaves it where the answer takes the user: the editor.
         QVERIFY(X11Test::activate(distraction.id));
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), distraction.id, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), distraction.id, 30000);
         const quint64 again = waitForWindow(QStringLiteral("Intervention"), 40000);
         QVERIFY2(again != 0, "the intervention card never came back");
         QCOMPARE(activeWindow(), distraction.id);
@@ -278,7 +279,7 @@ private slots:
         }
         QCOMPARE(activeWindow(), again);
         QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
-        QTRY_VERIFY_WITH_TIMEOUT(!viewable(again), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(again), 30000);
         QVERIFY(windowManagerCaughtUp());
         QCOMPARE(activeWindow(), editor.id);
     }
@@ -302,14 +303,14 @@ private slots:
         X11Test::TestWindow work;
         QVERIFY(work.open(QStringLiteral("Work"), QStringLiteral("zytest-work"), QStringLiteral("ZyTestWork")));
         QVERIFY(X11Test::activate(work.id));
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), work.id, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), work.id, 30000);
 
         auto *root = new QWidget;
         root->setFixedSize(300, 80);
         FloatingPanel panel(root, FloatingPanel::Placement::upperThird(), true, PanelWindows::Kind(kind));
         panel.setReduceMotion(true);
         panel.present(true);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), quint64(panel.winId()), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), quint64(panel.winId()), 30000);
 
         auto *cardRoot = new QWidget;
         cardRoot->setFixedSize(200, 80);
@@ -320,7 +321,7 @@ private slots:
 
         panel.dismiss();
         QTRY_VERIFY(!panel.isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), work.id, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), work.id, 30000);
     }
 };
 

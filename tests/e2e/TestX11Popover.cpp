@@ -28,6 +28,16 @@ namespace {
 // away from the other windows of these tests (at 40, 40).
 const QRect itemGeometry(1180, 0, 24, 24);
 
+// The window that has the X server's keyboard focus now; 0 when none.
+quint64 inputFocus()
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") });
+    if (!xdotool.waitForFinished(5000))
+        return 0;
+    return xdotool.readAllStandardOutput().trimmed().toULongLong();
+}
+
 struct Tray
 {
     Tray()
@@ -44,7 +54,25 @@ struct Tray
     bool openActive()
     {
         item.open(Route::later);
-        return QTest::qWaitForWindowActive(item.panel(), 5000);
+        return hasTheKeyboard();
+    }
+
+    // Whether the popover has the keyboard, as Qt and as the X server see it: Qt may take the
+    // window for active a moment before the window manager has handed the server's focus over,
+    // and a key typed through the server in between goes to the window before.
+    bool hasTheKeyboard()
+    {
+        FloatingPanel *panel = item.panel();
+        if (!QTest::qWaitForWindowActive(panel, 30000))
+            return false;
+        const QDeadlineTimer deadline(30000);
+        quint64 focus = 0;
+        while ((focus = inputFocus()) != quint64(panel->winId()) && !deadline.hasExpired())
+            QTest::qWait(50);
+        if (focus != quint64(panel->winId()))
+            qWarning(
+                "the X server's keyboard focus is on %llu, not on the popover %llu", focus, quint64(panel->winId()));
+        return focus == quint64(panel->winId());
     }
 
     bool click(const QPoint &at)
@@ -54,11 +82,37 @@ struct Tray
             && X11Test::xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     }
 
+    // Clicks the middle of `widget` once its window stays put where the X server has it: right
+    // after its page changes, the popover may still be growing and the window manager moving it,
+    // and a point worked out before would miss.
+    static bool clickWhenStill(QWidget *widget);
+
     ModelRig rig;
     AppModel &model;
     FakeStatusIcon icon;
     StatusItemController item;
 };
+
+bool Tray::clickWhenStill(QWidget *widget)
+{
+    // The point, the window's top left as Qt has it, and as the X server has it.
+    const auto where = [widget] {
+        QWidget *window = widget->window();
+        return QList<QPoint> { widget->mapToGlobal(widget->rect().center()), window->mapToGlobal(QPoint(0, 0)),
+            X11Test::screenPosition(window->winId()).value_or(QPoint(-1, -1)) };
+    };
+    QList<QPoint> seen;
+    if (!X11Test::waitUntilStill(where, &seen) || seen.at(1) != seen.at(2)) {
+        qWarning("%s never stayed put where the X server has it: at (%d, %d), its window at (%d, %d) for Qt and "
+                 "(%d, %d) for the server",
+            widget->metaObject()->className(), seen.at(0).x(), seen.at(0).y(), seen.at(1).x(), seen.at(1).y(),
+            seen.at(2).x(), seen.at(2).y());
+        return false;
+    }
+    return X11Test::xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(seen.at(0).x()),
+               QString::number(seen.at(0).y()) })
+        && X11Test::xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+}
 
 // The first shown button of the popover with this title, or null.
 QAbstractButton *buttonTitled(QWidget *root, const QString &title)
@@ -68,16 +122,6 @@ QAbstractButton *buttonTitled(QWidget *root, const QString &title)
             return button;
     }
     return nullptr;
-}
-
-// The window that has the X server's keyboard focus now; 0 when none.
-quint64 inputFocus()
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") });
-    if (!xdotool.waitForFinished(5000))
-        return 0;
-    return xdotool.readAllStandardOutput().trimmed().toULongLong();
 }
 
 } // namespace
@@ -116,7 +160,7 @@ private slots:
         Tray tray;
         tray.rig.settings->setStoredBreadcrumbs(true);
         tray.item.open(Route::main);
-        QVERIFY(QTest::qWaitForWindowActive(tray.item.panel(), 5000));
+        QVERIFY(tray.hasTheKeyboard());
         FloatingPanel *panel = tray.item.panel();
 
         // The task field has the caret when the popover opens.
@@ -124,11 +168,11 @@ private slots:
         QTRY_COMPARE(tray.model.draftTask(), QStringLiteral("Write the intro"));
         QAbstractButton *length = nullptr;
         QTRY_VERIFY((length = buttonTitled(panel, QStringLiteral("45 min"))) != nullptr);
-        QVERIFY(tray.click(length->mapToGlobal(length->rect().center())));
+        QVERIFY(Tray::clickWhenStill(length));
         QTRY_COMPARE(tray.model.draftMinutes(), 45);
         QAbstractButton *start = nullptr;
         QTRY_VERIFY((start = buttonTitled(panel, QStringLiteral("DO THE THING"))) != nullptr);
-        QVERIFY(tray.click(start->mapToGlobal(start->rect().center())));
+        QVERIFY(Tray::clickWhenStill(start));
         QTRY_VERIFY(tray.model.phase() == Phase::focus);
         QCOMPARE(tray.model.session()->task, QStringLiteral("Write the intro"));
         QCOMPARE(tray.model.session()->minutes, 45);
@@ -137,7 +181,7 @@ private slots:
         // clock.
         QTRY_VERIFY(!tray.item.popoverShowing());
         tray.item.open(Route::main);
-        QVERIFY(QTest::qWaitForWindowActive(panel, 5000));
+        QVERIFY(tray.hasTheKeyboard());
         auto *root = qobject_cast<PopoverRoot *>(panel->root());
         QTRY_VERIFY(root->screenWidget() && root->screenWidget()->isVisible());
         QVERIFY(QByteArray(root->screenWidget()->metaObject()->className()) == "FocusView");
@@ -146,18 +190,22 @@ private slots:
 
         // The window manager lists every window it manages; a taskbar leaves out those that
         // skip it, as the popover does.
-        const QString state = [panel] {
+        // The window manager writes the state as it takes the window in, which a loaded machine
+        // may delay past the moment Qt has it shown.
+        const auto readState = [panel] {
             QProcess xprop;
             xprop.start(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(panel->winId()),
                                                      QStringLiteral("_NET_WM_STATE") });
             xprop.waitForFinished(5000);
             return QString::fromLatin1(xprop.readAllStandardOutput());
-        }();
-        QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state));
+        };
+        QString state;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (state = readState()).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state), 30000);
 
         QAbstractButton *end = nullptr;
         QTRY_VERIFY((end = buttonTitled(panel, QStringLiteral("End session"))) != nullptr);
-        QVERIFY(tray.click(end->mapToGlobal(end->rect().center())));
+        QVERIFY(Tray::clickWhenStill(end));
         QTRY_VERIFY(tray.model.phase() == Phase::complete);
         QTRY_VERIFY(buttonTitled(panel, QStringLiteral("Save")));
         // With breadcrumbs on, how it went and what comes next.
@@ -166,7 +214,7 @@ private slots:
         PaperField *next = complete->wrapUp()->nextField();
         QAbstractButton *partly = nullptr;
         QTRY_VERIFY((partly = buttonTitled(panel, QStringLiteral("Partly"))) != nullptr);
-        QVERIFY(tray.click(partly->mapToGlobal(partly->rect().center())));
+        QVERIFY(Tray::clickWhenStill(partly));
         // Answered "Partly", the next-step line has the caret, and the popover the keyboard: the
         // next step is typed at once, with no click into the field.
         QTRY_VERIFY(next->hasFocus());
@@ -175,7 +223,7 @@ private slots:
         QTRY_COMPARE(next->text(), QStringLiteral("Outline part two"));
         QVERIFY(tray.item.popoverShowing());
         QAbstractButton *save = buttonTitled(panel, QStringLiteral("Save"));
-        QVERIFY(tray.click(save->mapToGlobal(save->rect().center())));
+        QVERIFY(Tray::clickWhenStill(save));
         QTRY_VERIFY(tray.model.wrapUpSaved());
 
         tray.model.history().saveIfNeeded();
@@ -227,7 +275,7 @@ private slots:
             QSKIP("the main screen has no content yet");
         QVERIFY(tray.item.popoverShowing());
         // Back on main the popover keeps the keyboard; the second Escape closes it.
-        QTRY_VERIFY(tray.item.panel()->isActiveWindow());
+        QVERIFY(tray.hasTheKeyboard());
         QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
         QTRY_VERIFY(!tray.item.popoverShowing());
     }
@@ -271,7 +319,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         QVERIFY(tray.openActive());
 
-        QVERIFY(tray.click(card.geometry().center()));
+        QVERIFY(Tray::clickWhenStill(label));
         QTest::qWait(500);
         QVERIFY(tray.item.popoverShowing());
         QVERIFY(tray.item.panel()->isActiveWindow());
@@ -285,7 +333,7 @@ private slots:
         QVERIFY(tray.openActive());
         QTest::qWait(200);
         QVERIFY(tray.click(QPoint(120, 140)));
-        QTRY_VERIFY_WITH_TIMEOUT(!tray.item.popoverShowing(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tray.item.popoverShowing(), 30000);
         // The next plain open shows main again.
         tray.item.open(Route::main);
         QVERIFY(tray.model.route() == Route::main);

@@ -74,9 +74,10 @@ QByteArray TestX11ServerLoss::startServer()
     m_server.start(QStringLiteral("Xvfb"),
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24") });
-    if (!m_server.waitForStarted(5000))
+    if (!m_server.waitForStarted(30000))
         return {};
-    if (!QTest::qWaitFor([this] { return m_server.canReadLine(); }, 10000))
+    // The display's number, once the server is ready: a loaded machine may take a while.
+    if (!QTest::qWaitFor([this] { return m_server.canReadLine(); }, 60000))
         return {};
     const QByteArray number = m_server.readLine().trimmed();
     if (number.isEmpty())
@@ -98,7 +99,7 @@ void TestX11ServerLoss::answersUnknownOnceTheServerIsGone()
     QVERIFY(!platform.trust->isTrusted());
 
     m_server.kill();
-    QVERIFY(m_server.waitForFinished(5000));
+    QVERIFY(m_server.waitForFinished(30000));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^lost the X connection")));
 
     QElapsedTimer timer;
@@ -111,7 +112,7 @@ void TestX11ServerLoss::answersUnknownOnceTheServerIsGone()
         QVERIFY(!platform.frontWindow->raise(0x200001));
         QVERIFY(!platform.appControl->closePolitely(QStringLiteral("firefox-esr"), 4242));
     }
-    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY2(timer.elapsed() < 2000, QByteArray::number(timer.elapsed()));
     QTest::qWait(50); // the event loop runs with the connection gone
 }
 
@@ -276,7 +277,7 @@ void TestX11ServerLoss::zyEndsWithoutACrashWhateverWindowIsOpen()
                 30000);
             compositor.start(QStringLiteral("xcompmgr"), {});
             QVERIFY(compositor.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(compositorRuns(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(compositorRuns(), 30000);
             continue;
         }
         // Zy asks whether a panel is there once, as it starts, and waits a moment for the answer:
@@ -311,7 +312,7 @@ void TestX11ServerLoss::zyEndsWithoutACrashWhateverWindowIsOpen()
     QVERIFY2(zy.state() == QProcess::Running, qPrintable(said()));
 
     m_server.terminate();
-    QVERIFY(m_server.waitForFinished(10000));
+    QVERIFY(m_server.waitForFinished(30000));
     QVERIFY2(zy.waitForFinished(60000), qPrintable(said()));
     said();
     QVERIFY2(zy.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("crashed: ") + errors));

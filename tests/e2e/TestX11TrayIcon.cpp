@@ -65,7 +65,7 @@ void TestX11TrayIcon::initTestCase()
     m_x = xcb_connect(nullptr, nullptr);
     QVERIFY(m_x && !xcb_connection_has_error(m_x));
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
-    QTRY_VERIFY_WITH_TIMEOUT(trayOwner() != 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(trayOwner() != 0, 30000);
     QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
 
     // Wider than high, as the eyes are: a 24×16 picture in one colour.
@@ -155,7 +155,7 @@ QByteArray TestX11TrayIcon::windowName(xcb_window_t window)
 
 QRect TestX11TrayIcon::waitForGeometry()
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         if (const std::optional<QRect> geometry = m_icon->geometry()) {
             // Docked: inside the tray, which tint2 puts at the bottom of the screen.
@@ -169,7 +169,7 @@ QRect TestX11TrayIcon::waitForGeometry()
 
 QRect TestX11TrayIcon::shownBox(const QRect &geometry, QColor colour)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         const QImage shown = QGuiApplication::primaryScreen()
                                  ->grabWindow(0, geometry.x(), geometry.y(), geometry.width(), geometry.height())
@@ -192,10 +192,10 @@ QRect TestX11TrayIcon::shownBox(const QRect &geometry, QColor colour)
 
 void TestX11TrayIcon::docksIntoThePanel()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(iconWindow() != 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(iconWindow() != 0, 30000);
     const xcb_window_t icon = iconWindow();
     // Reparented out of the root into the panel.
-    QTRY_VERIFY_WITH_TIMEOUT(!ancestors(icon).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ancestors(icon).isEmpty(), 30000);
     // The panel window (tint2 names it so) holds the tray; the window manager may frame it.
     QStringList names;
     for (const xcb_window_t window : ancestors(icon))

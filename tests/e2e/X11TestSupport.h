@@ -14,12 +14,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -144,8 +147,9 @@ inline bool serverLeftSomething(const ServerFiles &files)
         || (files.pid > 0 && lockOwner(files.number) == files.pid);
 }
 
-// Runs a command of the X tools with a time limit; true when it exited with 0.
-inline bool run(const QString &program, const QStringList &arguments, int timeoutMs = 5000)
+// Runs a command of the X tools with a time limit, which a loaded machine may need most of;
+// true when it exited with 0.
+inline bool run(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -173,13 +177,57 @@ inline bool activateAndWait(FrontWindow &front, quint64 window)
 {
     if (!activate(window))
         return false;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         if (front.current().windowId == window)
             return true;
         QTest::qWait(20);
     }
     return false;
+}
+
+// Where the X server has window `id` now: the top left of its inside, on the screen; none when
+// there is no such window. Read on a connection of its own, so that it is the server's answer
+// and not what a program was last told.
+inline std::optional<QPoint> screenPosition(quint64 id)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    std::optional<QPoint> at;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_translate_coordinates_reply_t *reply
+            = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(id), root, 0, 0), nullptr);
+        if (reply)
+            at = QPoint(reply->dst_x, reply->dst_y);
+        std::free(reply);
+    }
+    xcb_disconnect(c);
+    return at;
+}
+
+// Waits until `read` (a function giving a value that can be compared) gives the same answer
+// throughout `stillMs`, as a window does once its window manager and its animation leave it
+// alone; false when it is still changing after `timeoutMs`. `seen`, when given, gets the last
+// answer, for the message of a failing check.
+template <typename Read, typename Value = std::invoke_result_t<Read>>
+inline bool waitUntilStill(Read read, Value *seen = nullptr, int stillMs = 300, int timeoutMs = 30000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    Value last = read();
+    QDeadlineTimer still(stillMs);
+    while (!deadline.hasExpired()) {
+        QTest::qWait(50);
+        Value now = read();
+        if (!(now == last)) {
+            last = std::move(now);
+            still.setRemainingTime(stillMs);
+        } else if (still.hasExpired()) {
+            break;
+        }
+    }
+    if (seen)
+        *seen = last;
+    return still.hasExpired();
 }
 
 // Writes "<dataHome>/applications/<fileName>" as an application desktop entry with `body`.
@@ -232,7 +280,7 @@ public:
     }
 
     // The next line the program prints that starts with `prefix`; empty after the time limit.
-    QString waitForLine(const QString &prefix, int timeoutMs = 5000)
+    QString waitForLine(const QString &prefix, int timeoutMs = 30000)
     {
         const QDeadlineTimer deadline(timeoutMs);
         while (!deadline.hasExpired()) {
@@ -248,7 +296,7 @@ public:
         return {};
     }
 
-    bool waitForExit(int timeoutMs = 5000)
+    bool waitForExit(int timeoutMs = 30000)
     {
         return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
     }

@@ -7,9 +7,11 @@
 //   --test-window --title T --instance I --class C [--gtk-id ID] [--no-net-name] [--no-delete]
 //                 [--size WxH] [--palette]
 //
-// It prints "window <id>" once mapped, "palette <id>" for the optional small second window,
-// "state iconic" / "state normal" when the window manager changes WM_STATE, and "closing"
-// before it exits on WM_DELETE_WINDOW.
+// It prints "window <id>" once the window manager has taken the window in (it has set WM_STATE
+// and _NET_WM_DESKTOP: until then activating it fails) and the root names an active window,
+// "palette <id>" for the optional small second window, likewise taken in, "state iconic" /
+// "state normal" when the window manager changes WM_STATE later, and "closing" before it exits
+// on WM_DELETE_WINDOW.
 
 #include <xcb/xcb.h>
 
@@ -29,6 +31,16 @@ inline xcb_atom_t intern(xcb_connection_t *c, const char *name)
     const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
     std::free(reply);
     return atom;
+}
+
+// Whether `property` of `window` is set, of any type.
+inline bool hasProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property)
+{
+    xcb_get_property_reply_t *reply
+        = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    const bool set = reply && reply->type != XCB_NONE;
+    std::free(reply);
+    return set;
 }
 
 inline void setText(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const std::string &text)
@@ -108,11 +120,35 @@ inline int run(int argc, char **argv)
         return window;
     };
 
+    const xcb_atom_t netWmDesktop = intern(c, "_NET_WM_DESKTOP");
     const xcb_window_t window = makeWindow(width, height, title);
+    const xcb_window_t paletteWindow = palette ? makeWindow(70, 200, title + " palette") : XCB_NONE;
+    xcb_flush(c);
+
+    // A window is of use to the tests once the window manager manages it: before, a request to
+    // activate it is refused. The window manager's properties are asked for after each change
+    // of a property of the windows (the window was made to report those), so none is missed.
+    // The root names an active window from the first focus on: until then a test that reads it
+    // would find none, so the first window waits for that too.
+    const auto managed = [&](xcb_window_t w) {
+        return w == XCB_NONE || (hasProperty(c, w, wmState) && hasProperty(c, w, netWmDesktop));
+    };
+    const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &rootEvents);
+    const xcb_atom_t netActiveWindow = intern(c, "_NET_ACTIVE_WINDOW");
+    while (!managed(window) || !managed(paletteWindow) || !hasProperty(c, screen->root, netActiveWindow)) {
+        xcb_generic_event_t *event = xcb_wait_for_event(c);
+        if (!event) {
+            xcb_disconnect(c);
+            return 1;
+        }
+        std::free(event);
+    }
+    const uint32_t noEvents = 0;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &noEvents);
     std::printf("window %u\n", window);
     if (palette)
-        std::printf("palette %u\n", makeWindow(70, 200, title + " palette"));
-    xcb_flush(c);
+        std::printf("palette %u\n", paletteWindow);
     std::fflush(stdout);
 
     while (xcb_generic_event_t *event = xcb_wait_for_event(c)) {

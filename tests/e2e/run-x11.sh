@@ -62,7 +62,10 @@ fail() {
 # parallel never meet.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 250); do
+# Each wait ends as soon as what it waits for is there; its bound is what a loaded 2-core machine
+# may need, not what a quiet one does.
+bound=$((SECONDS + 60))
+while ((SECONDS < bound)); do
     [[ -s "$work/display" ]] && break
     kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start" xvfb.log
     sleep 0.02
@@ -78,12 +81,19 @@ config_args=()
 [[ -r "$config" ]] && config_args=(--config-file "$config")
 openbox --sm-disable "${config_args[@]}" >"$work/openbox.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 250); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+# openbox names itself on the root first and lists the windows it manages last, once its start
+# is done: a window mapped before then may wait, unmanaged, while a test goes on with it.
+wm_ready() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" \
+        && xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "window id"
+}
+bound=$((SECONDS + 60))
+while ((SECONDS < bound)); do
+    wm_ready && break
     kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start" openbox.log
     sleep 0.02
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "openbox did not come up" openbox.log
+wm_ready || fail "openbox did not come up" openbox.log
 
 # A system tray on request: a tint2 panel that is nothing but a tray (tests/e2e/tint2-tray.conf).
 # It announces the tray once it owns the _NET_SYSTEM_TRAY_S0 selection.
@@ -94,7 +104,8 @@ if [[ "${ZY_X11_TRAY:-}" == "1" ]]; then
     fi
     tint2 -c "$(dirname "${BASH_SOURCE[0]}")/tint2-tray.conf" >"$work/tint2.log" 2>&1 &
     tray_pid=$!
-    for _ in $(seq 250); do
+    bound=$((SECONDS + 60))
+    while ((SECONDS < bound)); do
         grep -q "systray started" "$work/tint2.log" && break
         kill -0 "$tray_pid" 2>/dev/null || fail "tint2 did not start" tint2.log
         sleep 0.02

@@ -373,7 +373,7 @@ void TestAppInstance::oneZyWithOrWithoutABus()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(first->claim({}), Claim::primary);
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
     {
         AppInstanceDBus second(laterBus);
         QCOMPARE(second.claim({ QStringLiteral("zy://open") }), later);

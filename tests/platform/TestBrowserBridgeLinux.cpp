@@ -13,6 +13,18 @@
 
 #include <memory>
 
+namespace {
+
+QString toText(const QList<qint32> &pids)
+{
+    QStringList text;
+    for (const qint32 pid : pids)
+        text.append(QString::number(pid));
+    return QLatin1Char('[') + text.join(QLatin1String(", ")) + QLatin1Char(']');
+}
+
+} // namespace
+
 class TestBrowserBridgeLinux : public QObject
 {
     Q_OBJECT
@@ -82,14 +94,12 @@ void TestBrowserBridgeLinux::findsARunningBrowserByItsProgram_data()
                                << "chromium";
 }
 
+// Only the stand-in this test starts is looked for: a real browser of the user, or one another
+// test runs at the same time, may come and go meanwhile and says nothing about the bridge.
 void TestBrowserBridgeLinux::findsARunningBrowserByItsProgram()
 {
     QFETCH(QString, program);
     QFETCH(QString, appId);
-
-    BrowserBridgeLinux bridge;
-    if (bridge.isRunning(appId))
-        QSKIP("that browser really runs on this machine");
 
     // A harmless program under a browser's name stands in for the browser.
     const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
@@ -102,10 +112,15 @@ void TestBrowserBridgeLinux::findsARunningBrowserByItsProgram()
     QProcess process;
     process.start(copy, { QStringLiteral("30") });
     QVERIFY(process.waitForStarted());
+    const auto pid = qint32(process.processId());
+    const auto found = [&] { return BrowserBridgeLinux::processIds(appId); };
+    // Its name is the program's once it has gone from the fork into the program.
+    QTRY_VERIFY2(found().contains(pid), qPrintable(QStringLiteral("%1 not among %2").arg(pid).arg(toText(found()))));
+    BrowserBridgeLinux bridge;
     QVERIFY(bridge.isRunning(appId));
     process.kill();
-    process.waitForFinished();
-    QTRY_VERIFY(!bridge.isRunning(appId));
+    QVERIFY(process.waitForFinished());
+    QVERIFY2(!found().contains(pid), qPrintable(QStringLiteral("%1 still among %2").arg(pid).arg(toText(found()))));
 }
 
 void TestBrowserBridgeLinux::families_data()
@@ -251,7 +266,7 @@ void TestBrowserBridgeLinux::withoutAnAccessibilityBusNothingIsRead()
     QCOMPARE(read.error, 0);
     QVERIFY(!bridge.closeFrontTab(QStringLiteral("firefox-esr"), 0));
     QVERIFY(!bridge.needsRestart(QStringLiteral("chromium")));
-    QVERIFY(took.elapsed() < 4 * BrowserBridgeLinux::budgetMs);
+    QVERIFY2(took.elapsed() < 4 * BrowserBridgeLinux::budgetMs, QByteArray::number(took.elapsed()));
 }
 
 void TestBrowserBridgeLinux::goesAtOnceWhileABrowserKeepsACallWaiting_data()
@@ -276,17 +291,29 @@ void TestBrowserBridgeLinux::goesAtOnceWhileABrowserKeepsACallWaiting()
     const FakeAccessibilityBus fake(m_session.address(), accessibility.address(), hangs);
     QVERIFY(fake.ready());
 
-    auto bridge = std::make_unique<BrowserBridgeLinux>();
-    QElapsedTimer sinceRead;
-    sinceRead.start();
-    // The read gives up after its budget, while the bridge's thread goes on waiting.
-    QCOMPARE(bridge->frontTabHost(QStringLiteral("chromium"), 4242).host, std::nullopt);
-    QTRY_VERIFY(fake.callsTaken() > 0);
-
-    // About how long the call still has to run before it times out by itself.
-    const qint64 callLeftMs = BrowserBridgeLinux::patienceMs - sinceRead.elapsed();
-    if (callLeftMs < BrowserBridgeLinux::patienceMs / 2)
-        QSKIP("the machine was too slow to catch the bridge while its call waited");
+    // The bridge is caught while its call still has a good while to run; a loaded machine may
+    // let the call's time go by before that, and then a fresh bridge is tried again.
+    std::unique_ptr<BrowserBridgeLinux> bridge;
+    qint64 callLeftMs = 0;
+    QStringList missed;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        bridge = std::make_unique<BrowserBridgeLinux>();
+        QElapsedTimer sinceRead;
+        sinceRead.start();
+        const int callsBefore = fake.callsTaken();
+        // The read gives up after its budget, while the bridge's thread goes on waiting.
+        QCOMPARE(bridge->frontTabHost(QStringLiteral("chromium"), 4242).host, std::nullopt);
+        QTRY_VERIFY(fake.callsTaken() > callsBefore);
+        // About how long the call still has to run before it times out by itself.
+        callLeftMs = BrowserBridgeLinux::patienceMs - sinceRead.elapsed();
+        if (callLeftMs >= BrowserBridgeLinux::patienceMs / 2)
+            break;
+        missed.append(QString::number(callLeftMs));
+        bridge.reset();
+    }
+    QVERIFY2(bridge,
+        qPrintable(QStringLiteral("the bridge was never caught while its call waited; ms left each time: ")
+            + missed.join(QLatin1String(", "))));
 
     QElapsedTimer destroying;
     destroying.start();

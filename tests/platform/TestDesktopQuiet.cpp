@@ -80,8 +80,9 @@ void dconfWrote(const QString &busAddress, const QString &prefix, const QStringL
     FakeDconfWriter::announce(busAddress, prefix, changes);
 }
 
-// Waits for the reader's first answer.
-bool waitReady(DesktopQuietLinux &reader, int ms = 3 * DesktopQuietLinux::timeoutMs)
+// Waits for the reader's first answer. The reader's own time limits make it come within a few
+// seconds; a loaded machine may take longer to start gsettings and to run the timers.
+bool waitReady(DesktopQuietLinux &reader, int ms = 30000)
 {
     QElapsedTimer waited;
     waited.start();
@@ -410,8 +411,8 @@ void TestDesktopQuiet::neverWaitsForTheBus()
     QVERIFY2(timer.elapsed() < DesktopQuietLinux::timeoutMs / 2, QByteArray::number(timer.elapsed()));
     QVERIFY(!reader->isReady());
 
-    // One time limit for the portal, one for gsettings, and slack.
-    QVERIFY(waitReady(*reader, 2 * DesktopQuietLinux::timeoutMs + 1000));
+    // After one time limit for the portal and one for gsettings.
+    QVERIFY(waitReady(*reader));
     QCOMPARE(asInt(reader->quiet()), quiet);
     timer.restart();
     reader.reset();

@@ -327,16 +327,46 @@ void TestHelperProcess::eachRequestGetsItsOwnProcessorTime()
     QFETCH(int, answered);
     HelperProcess helper("burns", standIn());
     helper.setCpuSeconds(1);
+    // What each request met, for the message of a failing check: the helper's processor time and
+    // its limit as the request went out (the limit is moved on as it goes), and how it ended.
+    QStringList seen;
+    const auto state = [&helper] {
+        const pid_t pid = helper.pid();
+        if (pid <= 0)
+            return QStringLiteral("not started");
+        clockid_t clock = 0;
+        struct timespec used = {};
+        struct rlimit bound = {};
+        if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0
+            || ::prlimit(pid, RLIMIT_CPU, nullptr, &bound) != 0)
+            return QStringLiteral("gone");
+        return QStringLiteral("used %1 s of %2 s")
+            .arg(double(used.tv_sec) + double(used.tv_nsec) / 1e9, 0, 'f', 3)
+            .arg(bound.rlim_cur == RLIM_INFINITY ? QStringLiteral("no limit") : QString::number(bound.rlim_cur));
+    };
     int count = 0;
+    HelperProcess::Failure failure = HelperProcess::Failure::none;
     for (const int ms : std::as_const(requests)) {
+        const QString before = state();
+        QElapsedTimer took;
+        took.start();
         // Time on the wall is not what is limited here; a loaded machine may take long.
-        if (!helper.exchange(QByteArray::number(ms), 60000)) {
-            QCOMPARE(helper.failure(), HelperProcess::Failure::ended);
+        const bool ok = helper.exchange(QByteArray::number(ms), 60000).has_value();
+        seen.append(QStringLiteral("%1 ms (helper %2, before): %3 after %4 ms on the wall")
+                        .arg(ms)
+                        .arg(before)
+                        .arg(ok ? QStringLiteral("answered") : QStringLiteral("failure %1").arg(int(helper.failure())))
+                        .arg(took.elapsed()));
+        if (!ok) {
+            failure = helper.failure();
             break;
         }
         ++count;
     }
-    QCOMPARE(count, answered);
+    const QByteArray transcript = seen.join(QLatin1String("; ")).toUtf8();
+    QVERIFY2(count == answered, transcript.constData());
+    QVERIFY2(failure == (count < requests.size() ? HelperProcess::Failure::ended : HelperProcess::Failure::none),
+        transcript.constData());
 }
 
 // The budget is the helper's own time: what it waits for a processor on a loaded machine is not

@@ -566,22 +566,28 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind_data()
     QTest::addColumn<QByteArray>("rule");
     // Whether the helper runs out of time on it (and the file is skipped and said so).
     QTest::addColumn<bool>("late");
+    // The helper's time for one file, in ms of its own time. A rule meant to run out gets a
+    // fifth of what libical takes on this machine before it gives up on the rule by itself
+    // (some 5 s of processor time for the hourly one), so it runs out on any machine; one meant
+    // to end gets room for a loaded one.
+    QTest::addColumn<int>("budget");
 
     // Rules with no occurrence at all: libical looks for the next one within a single call.
-    QTest::newRow("never, every second") << QByteArray("FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30") << true;
-    QTest::newRow("never, every minute") << QByteArray("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30") << true;
-    QTest::newRow("never, every hour") << QByteArray("FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=31") << true;
-    QTest::newRow("a huge count") << QByteArray("FREQ=SECONDLY;COUNT=2000000000") << false;
+    QTest::newRow("never, every second") << QByteArray("FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30") << true << 1000;
+    QTest::newRow("never, every minute") << QByteArray("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30") << true << 1000;
+    QTest::newRow("never, every hour") << QByteArray("FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=31") << true << 1000;
+    QTest::newRow("a huge count") << QByteArray("FREQ=SECONDLY;COUNT=2000000000") << false << 5000;
     QByteArray seconds = "FREQ=SECONDLY;BYSECOND=";
     for (int i = 0; i < 5000; ++i)
         seconds += QByteArray::number(i % 60) + (i + 1 < 5000 ? "," : "");
-    QTest::newRow("thousands of values") << seconds + ";BYMONTH=2;BYMONTHDAY=30" << false;
+    QTest::newRow("thousands of values") << seconds + ";BYMONTH=2;BYMONTHDAY=30" << false << 5000;
 }
 
 void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
 {
     QFETCH(QByteArray, rule);
     QFETCH(bool, late);
+    QFETCH(int, budget);
     if (late) {
         QTest::ignoreMessage(QtWarningMsg,
             QRegularExpression(QStringLiteral("calendar files skipped until they change .*: 1$")));
@@ -592,11 +598,10 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
     write(QStringLiteral("b-good.ics"),
         calendar("BEGIN:VEVENT\nUID:g\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Good\nEND:VEVENT\n"));
 
-    // What matters is that it ends. The budget holds the start of the helper that follows the
-    // killed one, for the good file, on a loaded machine. It is the helper's own time: a loaded
-    // machine stretches it on the wall, by as much as the helper is kept waiting for a processor,
+    // What matters is that it ends. The budget also holds the helper that follows the killed one,
+    // for the good file, on a loaded machine: it counts the helper's own time, which a loaded
+    // machine stretches on the wall by as much as the helper is kept waiting for a processor,
     // and the wait for the read allows for a loaded 2-core machine's share.
-    constexpr int budget = 5000;
     constexpr int readBoundMs = 120000;
     auto source = std::make_unique<IcsCalendarSource>(m_folder);
     source->setHelperBudget(budget);
@@ -614,7 +619,11 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
         longest = std::max(longest, slowest.elapsed());
         QTest::qWait(20);
     }
-    QVERIFY2(longest < 100, "asking for the events waited on the reading");
+    // A reading takes the helper's start and at least its budget of a second: an ask that waited
+    // for it takes that long, while one that does not may still be kept from a processor a while
+    // on a loaded machine.
+    QVERIFY2(longest < 500,
+        qPrintable(QStringLiteral("asking for the events took %1 ms: it waited on the reading").arg(longest)));
     QCOMPARE(changed.size(), 1);
     QVERIFY(find(source->events(from, to), QStringLiteral("Good")));
 
@@ -625,7 +634,8 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
     QElapsedTimer going;
     going.start();
     source.reset();
-    QVERIFY2(going.elapsed() < 1000, "the source waited for its read");
+    QVERIFY2(going.elapsed() < 1000,
+        qPrintable(QStringLiteral("the source waited %1 ms for its read").arg(going.elapsed())));
 }
 
 void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges_data()
@@ -663,14 +673,14 @@ void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(around(utc(2024, 3, 4, 9)).isEmpty());
-    QVERIFY(timer.elapsed() < budget + 2000);
+    QVERIFY2(timer.elapsed() < budget + 2000, QByteArray::number(timer.elapsed()));
     QCOMPARE(m_source->reads(), 1);
 
     // Not tried again: a range that needs a new read leaves it out without a word or a wait.
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     timer.start();
     QVERIFY(around(utc(2024, 3, 8, 9)).isEmpty());
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
     QCOMPARE(m_source->reads(), 2);
 
     // Once it changed, it is tried again, here by a helper that works, with a budget that holds

@@ -104,7 +104,7 @@ void TestLinuxSession::platformWithoutAReachableDisplay()
             QVERIFY(!platform.idleMonitor->secondsSinceKeyPress());
             QVERIFY(!platform.appControl->hide(QStringLiteral("firefox-esr"), 4242));
         }
-        QVERIFY(timer.elapsed() < 1000);
+        QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
     }
 
     restore("DISPLAY", savedDisplay);

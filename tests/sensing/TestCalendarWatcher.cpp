@@ -285,8 +285,9 @@ void TestCalendarWatcher::backgroundReadReachesTheWatcher()
 
     IcsCalendarSource source(folder.path());
     CalendarWatcher watcher(source);
-    // The tick is answered at once, before the folder is read, and then as soon as it is.
-    QTRY_COMPARE_WITH_TIMEOUT(titles(watcher.current(at(10), keywords)), QStringList { "Deep work" }, 10000);
+    // The tick is answered at once, before the folder is read, and then as soon as it is: the
+    // reading starts a helper program, which a loaded machine may take a while to start.
+    QTRY_COMPARE_WITH_TIMEOUT(titles(watcher.current(at(10), keywords)), QStringList { "Deep work" }, 60000);
     QVERIFY(watcher.current(at(10), keywords).constFirst().isFocus);
 }
 

@@ -141,7 +141,7 @@ void TestQuickStart::hostileLinesGiveAQuietOutcome()
     timer.start();
     const auto result = QuickStart::parse(line, 25);
     // Generous: a linear search takes milliseconds here, a quadratic one minutes.
-    QVERIFY2(timer.elapsed() < 10'000, "parsing took too long");
+    QVERIFY2(timer.elapsed() < 10'000, qPrintable(QStringLiteral("parsing took %1 ms").arg(timer.elapsed())));
     QVERIFY(result);
     QVERIFY(!result->task.isEmpty());
     QVERIFY(result->minutes == 25 || (result->minutes >= 1 && result->minutes <= 600));

@@ -110,8 +110,8 @@ DesktopQuietLinux::DesktopQuietLinux(const QString &busAddress, QObject *parent)
     // GNOME's settings are written by the dconf service, which announces every write to all.
     bus.connect(QString(), dconfPath, dconfInterface, QStringLiteral("Notify"), m_listener,
         SLOT(dconfNotify(QString, QStringList, QString)));
-    auto *servers = new QDBusServiceWatcher(notificationsService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(servers, &QDBusServiceWatcher::serviceOwnerChanged, this,
+    m_servers = new QDBusServiceWatcher(notificationsService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_servers, &QDBusServiceWatcher::serviceOwnerChanged, this,
         [this](const QString &, const QString &, const QString &owner) {
             if (owner.isEmpty())
                 inhibitedRead(std::nullopt);
@@ -131,7 +131,9 @@ DesktopQuietLinux::~DesktopQuietLinux()
         m_gsettings->waitForFinished(timeoutMs);
     }
     // Off the connection while it is open: a connection of its own that closes with the
-    // listener's hooks in place has the bus thread touch the listener as it is deleted.
+    // listener's hooks or the service watcher's match in place has the bus thread touch them as
+    // they are deleted.
+    delete m_servers;
     delete m_listener;
     m_listener = nullptr;
     if (!m_connectionName.isEmpty())

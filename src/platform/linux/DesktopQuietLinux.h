@@ -3,12 +3,14 @@
 #include "platform/DesktopQuiet.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
 #include <optional>
 
 class DesktopQuietListener;
+class QDBusServiceWatcher;
 class QProcess;
 
 // The desktop's Do Not Disturb, from two places, either of which saying quiet is enough:
@@ -64,6 +66,8 @@ private:
 
     QString m_connectionName;
     DesktopQuietListener *m_listener = nullptr;
+    // Told when a notification server comes or goes.
+    QPointer<QDBusServiceWatcher> m_servers;
     QProcess *m_gsettings = nullptr;
     bool m_readAgain = false;
     bool m_usesGsettings = false;

@@ -22,7 +22,8 @@
 #include <optional>
 
 namespace {
-Q_LOGGING_CATEGORY(lcDiscovery, "zy.discovery")
+// Problems are told once each (info); what is tried again on its own, only when asked for (debug).
+Q_LOGGING_CATEGORY(lcDiscovery, "zy.discovery", QtInfoMsg)
 
 // How long to wait before resolving again after a resolve failed.
 constexpr int resolveRetryMs = 5000;
@@ -452,7 +453,12 @@ private:
         // advertised again, which the browser hears as a new one. What it answered is read
         // before the resolver goes.
         std::optional<DiscoveredService> found;
-        if (event != AVAHI_RESOLVER_FAILURE) {
+        if (event == AVAHI_RESOLVER_FAILURE) {
+            // Tried again a while later; told for whoever follows why a service is late to show.
+            qCDebug(lcDiscovery).noquote()
+                << "resolving" << QString::fromUtf8(item->name) << "over" << (item->endpoint.ipv6 ? "IPv6" : "IPv4")
+                << "failed:" << avahi_strerror(avahi_client_errno(avahi_service_resolver_get_client(resolver)));
+        } else {
             found.emplace();
             found->endpoint = item->endpoint;
             found->hostName = QString::fromUtf8(hostName);
