@@ -1,6 +1,7 @@
 #include "panels/CardAccessibility.h"
 
 #include "companion/views/AccessibleHidden.h"
+#include "companion/views/SpokenText.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Wordmark.h"
 #include "panels/FloatingPanel.h"
@@ -103,10 +104,7 @@ QString textOf(const QWidget *root)
 
 QString spoken(const QString &line)
 {
-    QString said = line.simplified();
-    said.replace(QStringLiteral(" \u00B7 "), QStringLiteral(", "));
-    said.remove(QChar(0x00B7));
-    return said.simplified();
+    return spokenText(line);
 }
 
 std::function<void(QWidget *)> &listener()

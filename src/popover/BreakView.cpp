@@ -9,6 +9,7 @@
 #include "companion/views/Palette.h"
 #include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
+#include "companion/views/SpokenText.h"
 #include "companion/views/StatusPill.h"
 #include "companion/views/WhileShown.h"
 #include "dayviews/DebtBanner.h"
@@ -183,6 +184,7 @@ void BreakView::refresh()
     const QString jarText = SessionText::jarText(open, m_model.settings().jarAtBreak());
     if (m_jarToggle->text() != jarText)
         m_jarToggle->setText(jarText);
+    speakAs(m_jarToggle, jarText);
     const QString chevron = m_showLater ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
     if (m_jarToggle->symbol() != chevron)
         m_jarToggle->setSymbol(chevron, true);
