@@ -15,6 +15,7 @@
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
 #include "panels/PanelCoordinator.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakeOpenApplications.h"
 #include "platform/fake/FakeStatusIcon.h"
@@ -589,10 +590,20 @@ private slots:
         for (int step = 0; step < 200; ++step) {
             QWidget *from = QApplication::focusWidget();
             QVERIFY(from);
-            QTest::keyClick(from, Qt::Key_Tab);
-            QWidget *to = QApplication::focusWidget();
-            if (to == from)
+            // The key as the keyboard sends it, through the X server to the active window. A time
+            // field takes Tab from its hours to its minutes first.
+            bool moved = false;
+            for (int press = 0; press < 4 && !moved; ++press) {
+                QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Tab") }));
+                moved = QTest::qWaitFor([from] { return QApplication::focusWidget() != from; }, 3000);
+            }
+            // A pane without a form leaves the sidebar the window's only stop.
+            if (!moved && from == first && !view->form())
                 break;
+            QVERIFY2(moved,
+                qPrintable(QStringLiteral("Tab stays on ") + from->metaObject()->className() + QLatin1Char('#')
+                    + from->objectName() + QStringLiteral(" \"") + from->accessibleName() + QLatin1Char('"')));
+            QWidget *to = QApplication::focusWidget();
             const std::optional<Event> focused = m_ear.waitFor(
                 [](const Event &event) { return event.kind == QLatin1String("focused") && event.detail == 1; });
             QVERIFY2(focused, qPrintable(QStringLiteral("no focus heard on ") + to->metaObject()->className()));
@@ -607,7 +618,7 @@ private slots:
                 break;
         }
         QVERIFY2(silent.isEmpty(), qPrintable(silent.join(QStringLiteral("; "))));
-        QVERIFY2(heard.size() > 1, qPrintable(heard.join(QLatin1Char('|'))));
+        QVERIFY2(heard.size() > 1 || !view->form(), qPrintable(heard.join(QLatin1Char('|'))));
 
         // Space on a check box is heard as the box's new state, from the box.
         if (view->form()) {
@@ -637,7 +648,10 @@ private slots:
 
         if (pane != SettingsPane::shortcuts)
             return;
-        // "Open ZU!" bound from the keyboard: the recorder says what it waits for, then the keys.
+        // "Open ZU!" bound from the keyboard: the recorder says what it waits for, then the keys,
+        // named as the server's keyboard names them.
+        KeyCombo::setLayout(KeyboardLayout::create());
+        const auto forget = qScopeGuard([] { KeyCombo::setLayout(nullptr); });
         auto *shortcuts = qobject_cast<ShortcutsPane *>(view->form());
         QVERIFY(shortcuts);
         ShortcutRecorder *recorder = shortcuts->row(ShortcutAction::open)->recorder();
