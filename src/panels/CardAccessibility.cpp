@@ -1,10 +1,12 @@
 #include "panels/CardAccessibility.h"
 
 #include "companion/views/AccessibleHidden.h"
+#include "companion/views/Environment.h"
 #include "companion/views/SpokenText.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Wordmark.h"
 #include "panels/FloatingPanel.h"
+#include "storage/SettingsStore.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -64,6 +66,13 @@ public:
             if (!said.isEmpty())
                 return said;
         }
+        // How to answer without a pointer; a bubble is never answered.
+        if (kind == QAccessible::Description
+            && static_cast<const FloatingPanel *>(widget())->kind() == FloatingPanel::Kind::card) {
+            if (const Environment *environment = Environment::of(static_cast<const FloatingPanel *>(widget())->root());
+                environment && environment->settings)
+                return CardAccessibility::keyHint(environment->settings->shortcuts());
+        }
         return QAccessibleWidget::text(kind);
     }
 };
@@ -105,6 +114,14 @@ QString textOf(const QWidget *root)
 QString spoken(const QString &line)
 {
     return spokenText(line);
+}
+
+QString keyHint(const ShortcutMap &shortcuts)
+{
+    const KeyCombo key = cardKey();
+    if (std::find(shortcuts.cbegin(), shortcuts.cend(), key) != shortcuts.cend())
+        return QString();
+    return QStringLiteral("Press ") + key.display() + QStringLiteral(" to answer from the keyboard.");
 }
 
 std::function<void(QWidget *)> &listener()

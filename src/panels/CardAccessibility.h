@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/KeyCombo.h"
+
 #include <functional>
 
 class QString;
@@ -29,6 +31,10 @@ void renamed(QWidget *panel);
 // Tells screen readers again that a panel up already has come, with new words (a firmer card in
 // place of the Caught card). A panel that was hidden says so by showing.
 void announce(QWidget *panel);
+// What a card's description tells a screen reader: the card key as it is bound ("Press
+// Ctrl+Alt+Z to answer from the keyboard."), or nothing while one of the user's shortcuts has its
+// keys, which then reach no card.
+QString keyHint(const ShortcutMap &shortcuts);
 // Hears every announce() as well, in-process and off screen.
 void setListener(std::function<void(QWidget *panel)> listener);
 

@@ -25,6 +25,7 @@
 #include "settings/ShortcutRecorder.h"
 #include "settings/ShortcutRow.h"
 #include "settings/ShortcutsPane.h"
+#include "storage/Achievement.h"
 #include "storage/SettingsStore.h"
 
 #include <QAccessible>
@@ -671,6 +672,58 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             m_ear.name(button), QStringLiteral("Open ZU!. Shortcut Ctrl+Alt+O. Click to change."), waitMs);
         QVERIFY(m_ear.has(m_ear.readersWindow(button), State::active));
+    }
+
+    // A card tells a reader how to answer it without a pointer: the card key as it is bound, and
+    // nothing while one of the user's shortcuts has those keys. A bubble is never answered.
+    void aCardSaysHowToAnswerItByKey_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::newRow("caught") << QStringLiteral("caught");
+        QTest::newRow("break reminder") << QStringLiteral("break");
+        QTest::newRow("trophy") << QStringLiteral("trophy");
+        QTest::newRow("hmm. bubble") << QStringLiteral("hint");
+    }
+
+    void aCardSaysHowToAnswerItByKey()
+    {
+        QFETCH(QString, card);
+        KeyCombo::setLayout(KeyboardLayout::create());
+        const auto forget = qScopeGuard([] { KeyCombo::setLayout(nullptr); });
+        PanelCoordinator panels(*m_model);
+        m_model->setPanels(&panels);
+        const auto unlink = qScopeGuard([this] { m_model->setPanels(nullptr); });
+        PanelCoordinator::Which which = PanelCoordinator::Which::nudge;
+        if (card == QLatin1String("caught")) {
+            m_model->setIntervention(InterventionKind::caught);
+            m_model->setShownIntervention(InterventionKind::caught);
+            panels.showIntervention();
+            which = PanelCoordinator::Which::intervention;
+        } else if (card == QLatin1String("break")) {
+            m_model->presentBreakPrompt(BreakPrompt::reminder(1, 50));
+            which = PanelCoordinator::Which::breakPrompt;
+        } else if (card == QLatin1String("trophy")) {
+            m_model->showNudge(NudgeKind::achievement(Achievement::all().first().id, std::nullopt));
+        } else {
+            panels.flashHint();
+            which = PanelCoordinator::Which::hint;
+        }
+        const std::optional<Event> shown = m_ear.waitFor([](const Event &event) {
+            return event.kind == QLatin1String("showing") && event.detail == 1;
+        });
+        QVERIFY(shown);
+        FloatingPanel *panel = panels.panel(which);
+        QVERIFY(panel);
+        const Object object = objectOf(panel, m_ear.application());
+        QCOMPARE(m_ear.role(object), Role::notification);
+        if (which == PanelCoordinator::Which::hint) {
+            QCOMPARE(m_ear.description(object), QString());
+            return;
+        }
+        QCOMPARE(m_ear.description(object), QStringLiteral("Press Ctrl+Alt+Z to answer from the keyboard."));
+        // The user's own shortcut keeps those keys: the card promises nothing.
+        m_model->settings().setShortcut(cardKey(), ShortcutAction::open);
+        QCOMPARE(m_ear.description(object), QString());
     }
 
 private:
