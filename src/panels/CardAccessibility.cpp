@@ -108,6 +108,15 @@ QString textOf(const QWidget *root)
         return QString();
     QStringList words;
     collect(root, root, words);
+    // Each part a sentence of its own, so a reader pauses between a trophy's row and the next
+    // ("Unlocked: First one. Unlocked: Clean hands.") rather than running them together.
+    for (QString &part : words) {
+        QString bare = part;
+        while (!bare.isEmpty() && QStringLiteral("\u201D\u2019\")").contains(bare.back()))
+            bare.chop(1);
+        if (!bare.isEmpty() && !QStringLiteral(".!?\u2026:;,").contains(bare.back()))
+            part += QLatin1Char('.');
+    }
     return words.join(QLatin1Char(' '));
 }
 

@@ -16,9 +16,9 @@ namespace CardAccessibility {
 // Makes every card and bubble panel a notification from now on; once is enough.
 void install();
 // The card's text as it reads: its labels and the elements read as one, top to bottom, whole
-// (a label cut with "…" gives its full text), without its controls, its header (eyes and
-// wordmark) and the decoration screen readers skip. A "·" between two parts of a line reads as
-// a comma: a screen reader would say "middle dot".
+// (a label cut with "…" gives its full text), each a sentence, without its controls, its header
+// (eyes and wordmark) and the decoration screen readers skip. A "·" between two parts of a line
+// reads as a comma: a screen reader would say "middle dot".
 QString textOf(const QWidget *root);
 // A line as a screen reader should say it: each "·" between parts a comma.
 QString spoken(const QString &line);

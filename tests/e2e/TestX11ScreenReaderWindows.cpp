@@ -71,6 +71,7 @@ namespace State {
 constexpr int active = 1;
 constexpr int checked = 4;
 constexpr int focused = 12;
+constexpr int showing = 25;
 } // namespace State
 
 // The roles a reader takes for a window: the nearest ancestor of one of them decides whether
@@ -724,6 +725,53 @@ private slots:
         // The user's own shortcut keeps those keys: the card promises nothing.
         m_model->settings().setShortcut(cardKey(), ShortcutAction::open);
         QCOMPARE(m_ear.description(object), QString());
+    }
+
+    // A card's words are read once each, each part a sentence: the session-done card's trophies
+    // one after another, and a trophy's card with no second "UNLOCKED" after its own words (a
+    // label's face made before it was hidden kept reading).
+    void aCardReadsEachOfItsPartsOnce()
+    {
+        PanelCoordinator panels(*m_model);
+        m_model->setPanels(&panels);
+        const auto unlink = qScopeGuard([this] { m_model->setPanels(nullptr); });
+        m_model->settings().setStoredAchievements(true);
+        const QList<Achievement> trophies = Achievement::all().mid(0, 2);
+        QCOMPARE(trophies.size(), 2);
+
+        CompletedSession session;
+        session.task = QStringLiteral("write report");
+        session.minutes = 25;
+        session.focusedSeconds = 25 * 60;
+        m_model->setLastCompleted(session);
+        m_model->setNewUnlocks({ Unlock { trophies.at(0).id, m_rig->clock.now(), std::nullopt },
+            Unlock { trophies.at(1).id, m_rig->clock.now(), std::nullopt } });
+        m_model->presentBreakPrompt(BreakPrompt::sessionDone());
+        QVERIFY(m_ear.waitFor([](const Event &event) { return event.kind == QLatin1String("showing"); }));
+        const Object done = objectOf(panels.panel(PanelCoordinator::Which::breakPrompt), m_ear.application());
+        const QString doneWords = m_ear.name(done);
+        QVERIFY2(doneWords.contains(QStringLiteral("Unlocked: ") + trophies.at(0).title + QStringLiteral(". Unlocked: ")
+                     + trophies.at(1).title + QLatin1Char('.')),
+            qPrintable(doneWords));
+        m_model->closeBreakPrompt();
+
+        m_model->showNudge(NudgeKind::achievement(trophies.at(0).id, std::nullopt));
+        FloatingPanel *nudge = panels.panel(PanelCoordinator::Which::nudge);
+        QVERIFY(nudge);
+        QVERIFY(QTest::qWaitForWindowExposed(nudge));
+        const Object card = objectOf(nudge, m_ear.application());
+        QVERIFY(m_ear.name(card).startsWith(QStringLiteral("Unlocked, ") + trophies.at(0).title));
+        // What a reader finds inside as it reads the card: the card's one button, and no other words.
+        QStringList inside;
+        QList<Object> waiting = m_ear.children(card);
+        while (!waiting.isEmpty()) {
+            const Object at = waiting.takeFirst();
+            const QString name = m_ear.name(at);
+            if (!name.isEmpty() && m_ear.has(at, State::showing))
+                inside << name;
+            waiting << m_ear.children(at);
+        }
+        QCOMPARE(inside, QStringList { m_ear.name(card) });
     }
 
 private:
