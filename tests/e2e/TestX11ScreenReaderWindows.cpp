@@ -12,9 +12,12 @@
 #include "app/WindowManager.h"
 #include "companion/views/AccessiblePopups.h"
 #include "companion/views/AccessibleWindows.h"
+#include "companion/views/Environment.h"
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
 #include "panels/PanelCoordinator.h"
+#include "panels/PaperField.h"
+#include "popover/WrapUpForm.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakeOpenApplications.h"
@@ -772,6 +775,50 @@ private slots:
             waiting << m_ear.children(at);
         }
         QCOMPARE(inside, QStringList { m_ear.name(card) });
+    }
+
+    // The wrap-up's save takes its fields away and shows a line: a reader hears the line as a
+    // notification showing, in the window it judges active, as it hears a card.
+    void theWrapUpSaysItSaved()
+    {
+        m_model->settings().setStoredBreadcrumbs(true);
+        CompletedSession session;
+        session.task = QStringLiteral("write report");
+        session.minutes = 25;
+        session.focusedSeconds = 25 * 60;
+        m_model->setLastCompleted(session);
+        QWidget window;
+        auto *form = new WrapUpForm(*m_model, false, &window);
+        zyEnvironment(form, *m_model);
+        window.resize(360, 320);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(X11Test::activate(window.winId()));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), waitMs);
+        OutcomeChip *partly = nullptr;
+        for (OutcomeChip *chip : form->findChildren<OutcomeChip *>())
+            partly = chip->outcome() == Outcome::partly ? chip : partly;
+        QVERIFY(partly);
+        partly->click();
+        form->nextField()->setText(QStringLiteral("draft the intro"));
+        m_ear.forget();
+        form->saveButton()->click();
+        QTRY_VERIFY(m_model->wrapUpSaved());
+
+        QList<Event> heard;
+        const auto said = [this](const Event &event) {
+            return event.kind == QLatin1String("showing") && event.detail == 1
+                && m_ear.role(event.source) == Role::notification;
+        };
+        const std::optional<Event> saved = m_ear.waitFor(said, &heard);
+        QVERIFY2(saved, qPrintable(QString::number(heard.size()) + QStringLiteral(" events, no notification")));
+        QCOMPARE(m_ear.name(saved->source), QStringLiteral("Saved. Next time I'll start you there."));
+        const Object judge = m_ear.readersWindow(saved->source);
+        QCOMPARE(judge, objectOf(&window, m_ear.application()));
+        QVERIFY(m_ear.has(judge, State::active));
+        // Said once: nothing inside it reads the line again.
+        for (const Object &inside : m_ear.children(saved->source))
+            QVERIFY2(m_ear.name(inside).isEmpty() || !m_ear.has(inside, State::showing), qPrintable(m_ear.name(inside)));
     }
 
 private:
