@@ -168,6 +168,11 @@ void BreakView::refresh()
 {
     using namespace SessionParts;
     m_clock->setText(m_model.timerText());
+    // The headline and the clock are no stops of the keyboard: a screen reader hears them with
+    // the button the keyboard lands on. Still while it has the keyboard, which would have them
+    // said again at every second.
+    if (!m_back->hasFocus())
+        m_back->setAccessibleDescription(SessionText::breakSummary(m_model.timerText()));
     setText(m_line, SessionText::breakLine(m_model.activePersonality()));
 
     const bool coaching = m_model.settings().breakCoach();

@@ -821,6 +821,70 @@ private slots:
             QVERIFY2(m_ear.name(inside).isEmpty() || !m_ear.has(inside, State::showing), qPrintable(m_ear.name(inside)));
     }
 
+    // What the popover's pages show beyond their buttons reaches a reader as the keyboard goes:
+    // today's figures after "Back", the break's headline and clock with "I'M BACK".
+    void thePagesSayWhatTheyShow_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("today's crimes") << QStringLiteral("today");
+        QTest::newRow("break") << QStringLiteral("break");
+    }
+
+    void thePagesSayWhatTheyShow()
+    {
+        QFETCH(QString, page);
+        FakeStatusIcon icon;
+        StatusItemController item(*m_model, icon);
+        m_model->setStatusItem(&item);
+        const auto unset = qScopeGuard([this, &item] {
+            item.close();
+            m_model->setStatusItem(nullptr);
+        });
+        const bool today = page == QLatin1String("today");
+        if (!today) {
+            m_model->startSession(
+                QStringLiteral("write report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+            m_model->startBreak();
+        }
+        item.open(today ? Route::today : Route::main);
+        FloatingPanel *popover = item.panel();
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        QVERIFY(X11Test::activate(popover->winId()));
+        QTRY_VERIFY_WITH_TIMEOUT(popover->isActiveWindow(), waitMs);
+        QTRY_VERIFY(QApplication::focusWidget());
+        const auto focusHeard = [this](QWidget *on) {
+            const Object wanted = objectOf(on, m_ear.application());
+            return m_ear.waitFor([&wanted](const Event &event) {
+                return event.kind == QLatin1String("focused") && event.detail == 1 && event.source == wanted;
+            });
+        };
+        QWidget *first = QApplication::focusWidget();
+        // The focus may have been given before the window was active: it is heard by now or
+        // asked for again.
+        std::optional<Event> landed = focusHeard(first);
+        QVERIFY(landed);
+        const Object frame = objectOf(popover, m_ear.application());
+        QCOMPARE(m_ear.readersWindow(landed->source), frame);
+        QVERIFY(m_ear.has(frame, State::active));
+        if (!today) {
+            QCOMPARE(m_ear.name(landed->source), QStringLiteral("I'M BACK"));
+            const QString said = m_ear.description(landed->source);
+            QVERIFY2(said.startsWith(QStringLiteral("Break time. ")) && said.endsWith(QStringLiteral(" left.")),
+                qPrintable(said));
+            return;
+        }
+        QCOMPARE(m_ear.name(landed->source), QStringLiteral("Back"));
+        QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Tab") }));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != first, waitMs);
+        const std::optional<Event> figures = focusHeard(QApplication::focusWidget());
+        QVERIFY(figures);
+        const QString said = m_ear.name(figures->source);
+        QVERIFY2(said.startsWith(QStringLiteral("Attempted escapes: 0. "))
+                && said.endsWith(QStringLiteral("Focused 0m, 0 sessions done, 0 breaks.")),
+            qPrintable(said));
+        QCOMPARE(m_ear.readersWindow(figures->source), frame);
+    }
+
 private:
     Ear m_ear;
     QString m_busProblem;
