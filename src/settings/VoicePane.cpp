@@ -146,6 +146,10 @@ public:
         setItemData(count() - 1, drawn, drawnRole);
     }
 
+    // As wide as the drawn choices, which are wider than the spoken ones the box measures.
+    QSize sizeHint() const override { return QComboBox::sizeHint() + QSize(drawnExtra(), 0); }
+    QSize minimumSizeHint() const override { return QComboBox::minimumSizeHint() + QSize(drawnExtra(), 0); }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -159,6 +163,16 @@ protected:
     }
 
 private:
+    int drawnExtra() const
+    {
+        int extra = 0;
+        for (int i = 0; i < count(); ++i)
+            extra = std::max(extra,
+                fontMetrics().horizontalAdvance(itemData(i, drawnRole).toString())
+                    - fontMetrics().horizontalAdvance(itemText(i)));
+        return extra;
+    }
+
     class Drawn : public QStyledItemDelegate
     {
     public:
