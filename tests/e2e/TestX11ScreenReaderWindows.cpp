@@ -666,16 +666,24 @@ private slots:
         QCOMPARE(m_ear.role(button), Role::pushButton);
         QCOMPARE(m_ear.name(button), QStringLiteral("Open ZU!. Shortcut none. Click to change."));
         m_ear.forget();
+        // A reader speaks no name change of the focused control that Qt sends (Qt hands over the
+        // object, not the name): each step is said as a notification showing in the window.
+        const auto said = [this, &frame](const QString &words) {
+            return m_ear.waitFor([this, &frame, &words](const Event &event) {
+                return event.kind == QLatin1String("showing") && event.detail == 1
+                    && m_ear.role(event.source) == Role::notification && m_ear.name(event.source) == words
+                    && m_ear.readersWindow(event.source) == frame;
+            });
+        };
         QTest::keyClick(recorder, Qt::Key_Space);
         QTRY_VERIFY(recorder->isRecording());
-        QVERIFY(m_ear.waitFor(
-            [&button](const Event &event) { return event.kind == QLatin1String("name") && event.source == button; }));
         QCOMPARE(m_ear.name(button), QStringLiteral("Open ZU!. Recording. Press the new shortcut."));
+        QVERIFY(said(QStringLiteral("Open ZU!. Recording. Press the new shortcut.")));
         QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+o") }));
         QTRY_VERIFY_WITH_TIMEOUT(!recorder->isRecording(), waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            m_ear.name(button), QStringLiteral("Open ZU!. Shortcut Ctrl+Alt+O. Click to change."), waitMs);
-        QVERIFY(m_ear.has(m_ear.readersWindow(button), State::active));
+        QCOMPARE(m_ear.name(button), QStringLiteral("Open ZU!. Shortcut Ctrl+Alt+O. Click to change."));
+        QVERIFY(said(QStringLiteral("Open ZU!. Shortcut Ctrl+Alt+O. Click to change.")));
+        QVERIFY(m_ear.has(frame, State::active));
     }
 
     // A card tells a reader how to answer it without a pointer: the card key as it is bound, and
