@@ -2,8 +2,8 @@
 
 #include "companion/views/AccessibleHidden.h"
 #include "companion/views/Environment.h"
-#include "companion/views/SpokenText.h"
 #include "companion/views/Eyes.h"
+#include "companion/views/SpokenText.h"
 #include "companion/views/Wordmark.h"
 #include "panels/FloatingPanel.h"
 #include "storage/SettingsStore.h"
