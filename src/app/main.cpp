@@ -3,6 +3,7 @@
 #include "app/DataSafety.h"
 #include "app/ZyIcon.h"
 #include "companion/views/AccessiblePopups.h"
+#include "companion/views/AccessibleWindows.h"
 #include "companion/views/AppIcon.h"
 #include "engine/AppModel.h"
 #include "platform/AppInstance.h"
@@ -181,6 +182,8 @@ int main(int argc, char *argv[])
     // Before anything asks for the application's accessible interface: open menus are on the
     // accessibility bus.
     exposePopupsToAccessibility();
+    // Before any window is made: each reads as a frame, and the boxes inside it do not.
+    exposeWindowsToAccessibility();
     QApplication::setApplicationName(QStringLiteral("Zy"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));
     QApplication::setOrganizationName(QStringLiteral("Zy"));

@@ -1,5 +1,6 @@
 #include "dayviews/TodayReport.h"
 
+#include "companion/views/SpokenText.h"
 #include "engine/Fmt.h"
 #include "storage/SettingsStore.h"
 
@@ -49,6 +50,21 @@ QList<StatLine> statLines(const DayStats &day)
     }
     lines.append({ QString::number(day.justChecking), QStringLiteral("“just checking something”") });
     return lines;
+}
+
+QString spokenFigures(const QList<StatLine> &lines, const QStringList &after)
+{
+    QStringList said;
+    for (const StatLine &line : lines) {
+        QString label = line.label;
+        if (!label.isEmpty())
+            label[0] = label[0].toUpper();
+        said << label + QStringLiteral(": ") + (line.value == QStringLiteral("—") ? QStringLiteral("none") : line.value)
+                + QLatin1Char('.');
+    }
+    for (const QString &line : after)
+        said << spokenText(line) + QLatin1Char('.');
+    return said.join(QLatin1Char(' '));
 }
 
 QString summaryLine(const DayStats &day)

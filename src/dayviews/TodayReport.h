@@ -43,6 +43,10 @@ inline constexpr int maxSuspects = 5;
 QList<StatLine> statLines(const DayStats &day);
 // "Focused 1h 5m · 1 session done · 0 breaks".
 QString summaryLine(const DayStats &day);
+// The figures as a screen reader says them, each a sentence, label first: "Attempted escapes: 3.
+// Longest rabbit hole: none. … Focused 1h 5m, 1 session done, 0 breaks." The lines after the
+// stat rows are said as shown, with their dots read as commas.
+QString spokenFigures(const QList<StatLine> &lines, const QStringList &after);
 // "Plan 1/3 · planned 2h 10m · took 1h 5m"; none without the daily plan or without items today.
 std::optional<QString> planLine(const QList<PlanItem> &today, bool dailyPlan);
 // "2 screen breaks · stuck 3×"; none when neither piece has anything to say.

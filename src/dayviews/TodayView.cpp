@@ -1,7 +1,9 @@
 #include "dayviews/TodayView.h"
 
+#include "companion/views/AccessibleRole.h"
 #include "companion/views/BackHeader.h"
 #include "companion/views/Eyes.h"
+#include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/LinkButton.h"
 #include "companion/views/MicroLabel.h"
@@ -18,6 +20,8 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,6 +50,42 @@ QWidget *statLine(const TodayReport::StatLine &line, QWidget *parent)
     row->setAccessibleName(line.value + QLatin1Char(' ') + line.label);
     return row;
 }
+
+// The day's figures as one stop of the keyboard, after "Back": nothing else on the page takes
+// the keyboard, so a screen reader would never meet them. Its name says each figure and the
+// day's lines under the suspects; a ring shows where the keyboard is.
+class Figures : public QWidget
+{
+public:
+    explicit Figures(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleRole(this, QAccessible::StaticText);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+        FocusRing::draw(painter, ring);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+};
 
 QWidget *hairline(QWidget *parent)
 {
@@ -83,13 +123,14 @@ TodayView::TodayView(AppModel &model, QWidget *parent)
     auto *headline = new StackedHeadline({ QStringLiteral("Today's"), QStringLiteral("crimes.") }, 46, -10, this);
     add(stack, headline, 10);
 
-    auto *stats = new QWidget(this);
-    m_stats = new QVBoxLayout(stats);
-    m_stats->setContentsMargins(0, 0, 0, 0);
+    m_figures = new Figures(this);
+    m_stats = new QVBoxLayout(m_figures);
+    // Room above and below for the ring around the figures; the gaps around them give it back.
+    m_stats->setContentsMargins(0, 4, 0, 4);
     m_stats->setSpacing(2);
-    add(stack, stats, 12);
+    add(stack, m_figures, 8);
 
-    add(stack, hairline(this), 14);
+    add(stack, hairline(this), 10);
     stack->addSpacing(14);
     stack->addWidget(new MicroLabel(QStringLiteral("Usual suspects"), Palette::inkSoft(), this));
 
@@ -174,6 +215,14 @@ void TodayView::refresh()
         = TodayReport::coachingLine(day, settings.breakCoach(), settings.stuckCheck());
     setText(m_coaching, coaching.value_or(QString()));
     setShown(m_coachingHolder, coaching.has_value());
+    QStringList after { m_summary->text() };
+    if (plan)
+        after << *plan;
+    if (coaching)
+        after << *coaching;
+    const QString figures = TodayReport::spokenFigures(stats, after);
+    if (m_figures->accessibleName() != figures)
+        m_figures->setAccessibleName(figures);
 
     const QList<TodayReport::Link> links = TodayReport::links(settings);
     if (!m_linksBuilt || links != m_shownLinks)

@@ -30,6 +30,8 @@ public:
     QList<SuspectRow *> suspectRows() const { return m_rows; }
     QLabel *emptyLine() const { return m_empty; }
     QLabel *summaryLine() const { return m_summary; }
+    // The figures' one stop of the keyboard, named by what they say.
+    QWidget *figures() const { return m_figures; }
     QLabel *planLine() const { return m_plan; }
     QLabel *coachingLine() const { return m_coaching; }
     QList<TodayReport::Link> links() const { return m_shownLinks; }
@@ -43,6 +45,7 @@ private:
 
     AppModel &m_model;
     QLabel *m_date = nullptr;
+    QWidget *m_figures = nullptr;
     QVBoxLayout *m_stats = nullptr;
     QList<TodayReport::StatLine> m_shownStats;
     QLabel *m_empty = nullptr;

@@ -1,9 +1,12 @@
 #include "panels/CardAccessibility.h"
 
 #include "companion/views/AccessibleHidden.h"
+#include "companion/views/Environment.h"
 #include "companion/views/Eyes.h"
+#include "companion/views/SpokenText.h"
 #include "companion/views/Wordmark.h"
 #include "panels/FloatingPanel.h"
+#include "storage/SettingsStore.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -63,6 +66,13 @@ public:
             if (!said.isEmpty())
                 return said;
         }
+        // How to answer without a pointer; a bubble is never answered.
+        if (kind == QAccessible::Description
+            && static_cast<const FloatingPanel *>(widget())->kind() == FloatingPanel::Kind::card) {
+            if (const Environment *environment = Environment::of(static_cast<const FloatingPanel *>(widget())->root());
+                environment && environment->settings)
+                return CardAccessibility::keyHint(environment->settings->shortcuts());
+        }
         return QAccessibleWidget::text(kind);
     }
 };
@@ -98,15 +108,29 @@ QString textOf(const QWidget *root)
         return QString();
     QStringList words;
     collect(root, root, words);
+    // Each part a sentence of its own, so a reader pauses between a trophy's row and the next
+    // ("Unlocked: First one. Unlocked: Clean hands.") rather than running them together.
+    for (QString &part : words) {
+        QString bare = part;
+        while (!bare.isEmpty() && QStringLiteral("\u201D\u2019\")").contains(bare.back()))
+            bare.chop(1);
+        if (!bare.isEmpty() && !QStringLiteral(".!?\u2026:;,").contains(bare.back()))
+            part += QLatin1Char('.');
+    }
     return words.join(QLatin1Char(' '));
 }
 
 QString spoken(const QString &line)
 {
-    QString said = line.simplified();
-    said.replace(QStringLiteral(" \u00B7 "), QStringLiteral(", "));
-    said.remove(QChar(0x00B7));
-    return said.simplified();
+    return spokenText(line);
+}
+
+QString keyHint(const ShortcutMap &shortcuts)
+{
+    const KeyCombo key = cardKey();
+    if (std::find(shortcuts.cbegin(), shortcuts.cend(), key) != shortcuts.cend())
+        return QString();
+    return QStringLiteral("Press ") + key.display() + QStringLiteral(" to answer from the keyboard.");
 }
 
 std::function<void(QWidget *)> &listener()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/KeyCombo.h"
+
 #include <functional>
 
 class QString;
@@ -14,9 +16,9 @@ namespace CardAccessibility {
 // Makes every card and bubble panel a notification from now on; once is enough.
 void install();
 // The card's text as it reads: its labels and the elements read as one, top to bottom, whole
-// (a label cut with "…" gives its full text), without its controls, its header (eyes and
-// wordmark) and the decoration screen readers skip. A "·" between two parts of a line reads as
-// a comma: a screen reader would say "middle dot".
+// (a label cut with "…" gives its full text), each a sentence, without its controls, its header
+// (eyes and wordmark) and the decoration screen readers skip. A "·" between two parts of a line
+// reads as a comma: a screen reader would say "middle dot".
 QString textOf(const QWidget *root);
 // A line as a screen reader should say it: each "·" between parts a comma.
 QString spoken(const QString &line);
@@ -29,6 +31,10 @@ void renamed(QWidget *panel);
 // Tells screen readers again that a panel up already has come, with new words (a firmer card in
 // place of the Caught card). A panel that was hidden says so by showing.
 void announce(QWidget *panel);
+// What a card's description tells a screen reader: the card key as it is bound ("Press
+// Ctrl+Alt+Z to answer from the keyboard."), or nothing while one of the user's shortcuts has its
+// keys, which then reach no card.
+QString keyHint(const ShortcutMap &shortcuts);
 // Hears every announce() as well, in-process and off screen.
 void setListener(std::function<void(QWidget *panel)> listener);
 

@@ -9,6 +9,7 @@
 #include "companion/views/Palette.h"
 #include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
+#include "companion/views/SpokenText.h"
 #include "companion/views/StatusPill.h"
 #include "companion/views/WhileShown.h"
 #include "dayviews/DebtBanner.h"
@@ -167,6 +168,11 @@ void BreakView::refresh()
 {
     using namespace SessionParts;
     m_clock->setText(m_model.timerText());
+    // The headline and the clock are no stops of the keyboard: a screen reader hears them with
+    // the button the keyboard lands on. Still while it has the keyboard, which would have them
+    // said again at every second.
+    if (!m_back->hasFocus())
+        m_back->setAccessibleDescription(SessionText::breakSummary(m_model.timerText()));
     setText(m_line, SessionText::breakLine(m_model.activePersonality()));
 
     const bool coaching = m_model.settings().breakCoach();
@@ -183,6 +189,7 @@ void BreakView::refresh()
     const QString jarText = SessionText::jarText(open, m_model.settings().jarAtBreak());
     if (m_jarToggle->text() != jarText)
         m_jarToggle->setText(jarText);
+    speakAs(m_jarToggle, jarText);
     const QString chevron = m_showLater ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
     if (m_jarToggle->symbol() != chevron)
         m_jarToggle->setSymbol(chevron, true);

@@ -4,6 +4,7 @@
 #include "companion/views/ContinuousCorners.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SpokenText.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
 #include "engine/Fmt.h"
@@ -368,4 +369,5 @@ void DurationPicker::refresh()
 void DurationPicker::refreshEnds()
 {
     m_ends->setText(StartText::endsLabel(m_model.clock().now(), m_model.draftMinutes()));
+    speakAs(m_ends, m_ends->text());
 }

@@ -134,6 +134,13 @@ QString breakLine(Personality personality)
             u"Tip: stretch, drink water,\nlook at something far away." });
 }
 
+QString breakSummary(const QString &timer)
+{
+    if (timer.startsWith(QLatin1Char('+')))
+        return QStringLiteral("Break time. ") + timer.mid(1) + QStringLiteral(" over.");
+    return QStringLiteral("Break time. ") + timer + QStringLiteral(" left.");
+}
+
 QString jarText(qsizetype open, bool jarAtBreak)
 {
     const QString things = QString::number(open) + (open == 1 ? QStringLiteral(" thing") : QStringLiteral(" things"));

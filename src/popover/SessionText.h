@@ -59,6 +59,9 @@ qint64 suspiciousSeconds(qint64 streak);
 QString breakLine(Personality personality);
 // "Later · 1 thing" or "Jar time · deal with 3 things now".
 QString jarText(qsizetype open, bool jarAtBreak);
+// The break screen's headline and clock as a screen reader hears them with its first button:
+// "Break time. 4:59 left." and, once the break runs over, "Break time. 0:12 over.".
+QString breakSummary(const QString &timer);
 
 // The completion screen.
 QString completionNote(Personality personality);

@@ -1,5 +1,7 @@
 #include "popover/WrapUpForm.h"
 
+#include "companion/views/AccessibleHidden.h"
+#include "companion/views/AccessibleRole.h"
 #include "companion/views/EnterKey.h"
 #include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
@@ -135,12 +137,19 @@ WrapUpForm::WrapUpForm(AppModel &model, bool compact, QWidget *parent)
     connect(m_save, &QAbstractButton::clicked, this, &WrapUpForm::save);
 
     m_savedRow = new QWidget(this);
+    // Said as it comes, as a card is: the fields and the keyboard's place go as it shows, so a
+    // screen reader hears it only as a notification showing. The row says the line and its parts
+    // are hidden, so it is said once.
+    setAccessibleRole(m_savedRow, QAccessible::Notification);
     {
         auto *row = new QHBoxLayout(m_savedRow);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        row->addWidget(new SymbolIcon(QStringLiteral("checkmark.circle.fill"), 12.5, Palette::ink(), m_savedRow));
+        auto *tick = new SymbolIcon(QStringLiteral("checkmark.circle.fill"), 12.5, Palette::ink(), m_savedRow);
+        hideFromAccessibility(tick);
+        row->addWidget(tick);
         m_saved = SessionParts::label(Fonts::ui(12.5, QFont::DemiBold), Palette::ink(), m_savedRow);
+        hideFromAccessibility(m_saved);
         row->addWidget(m_saved, 1);
     }
     stack->addWidget(m_savedRow);
@@ -241,9 +250,13 @@ void WrapUpForm::refresh()
     const bool breadcrumbs = settings.breadcrumbs();
     const bool unnamed = SessionText::unnamed(session);
 
-    setShown(m_savedRow, saved);
-    if (saved)
+    if (saved) {
         setText(m_saved, savedLine());
+        // Named before it shows: the showing is what a reader speaks.
+        if (m_savedRow->accessibleName() != m_saved->text())
+            m_savedRow->setAccessibleName(m_saved->text());
+    }
+    setShown(m_savedRow, saved);
 
     setShown(m_nameSection, !saved && unnamed);
     if (!saved && unnamed) {

@@ -6,6 +6,7 @@
 #include "companion/views/CostumeRenderer.h"
 #include "companion/views/EyeRenderer.h"
 #include "companion/views/MenuBarGlyph.h"
+#include "companion/views/SpokenText.h"
 #include "engine/AppModel.h"
 #include "platform/DatePatterns.h"
 #include "sensing/WorkdayEngine.h"
@@ -596,6 +597,7 @@ void ExtrasPane::refreshDebts()
         texts->setSpacing(1);
         texts->addWidget(FormStyle::plainLabel(debt.forfeit, row));
         QLabel *when = FormStyle::caption(ExtrasTexts::debtLine(debt), row);
+        speakAs(when, when->text());
         when->setWordWrap(false);
         texts->addWidget(when);
         line->addLayout(texts, 1);

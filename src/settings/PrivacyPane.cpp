@@ -1,6 +1,7 @@
 #include "settings/PrivacyPane.h"
 
 #include "companion/views/FileDialogs.h"
+#include "companion/views/SpokenText.h"
 #include "engine/AppModel.h"
 #include "engine/Fmt.h"
 #include "sensing/LearnedRules.h"
@@ -246,6 +247,7 @@ void PrivacyPane::refreshCounts()
 {
     m_stored->setText(PrivacyTexts::storedCounts(m_model.history().file().days.size(), m_model.jar().items().size(),
         m_model.learned().rules().size(), m_model.plan().file().items.size()));
+    speakAs(m_stored, m_stored->text());
 }
 
 void PrivacyPane::exportData()

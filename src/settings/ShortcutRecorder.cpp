@@ -1,5 +1,6 @@
 #include "settings/ShortcutRecorder.h"
 
+#include "companion/views/Announcement.h"
 #include "companion/views/Fonts.h"
 #include "engine/AppModel.h"
 
@@ -255,10 +256,17 @@ void ShortcutRecorder::refresh()
 {
     setText(label());
     const QString lead = m_subject.isEmpty() ? QString() : m_subject + QStringLiteral(". ");
-    setAccessibleName(lead
+    const QString name = lead
         + (m_recording ? QStringLiteral("Recording. Press the new shortcut.")
                        : QStringLiteral("Shortcut ") + (m_combo ? m_combo->display() : QStringLiteral("none"))
-                    + QStringLiteral(". Click to change.")));
+                    + QStringLiteral(". Click to change."));
+    if (name != accessibleName()) {
+        setAccessibleName(name);
+        // Where the user is: said, since a screen reader does not speak the focused control's
+        // new name.
+        if (hasFocus())
+            Announcement::say(this, name);
+    }
     updateGeometry();
     update();
 }

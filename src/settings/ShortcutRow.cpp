@@ -1,5 +1,6 @@
 #include "settings/ShortcutRow.h"
 
+#include "companion/views/Announcement.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Symbol.h"
 #include "engine/AppModel.h"
@@ -142,6 +143,9 @@ void ShortcutRow::setNote(const std::optional<QString> &note)
 {
     m_note = note;
     follow();
+    // A refused combo or a combo moved here: said as it shows, the keyboard staying put.
+    if (note)
+        Announcement::say(this, *note);
 }
 
 void ShortcutRow::follow()

@@ -66,6 +66,28 @@ ShortcutsPane::ShortcutsPane(AppModel &model, QWidget *parent)
         global->addWidget(row);
         m_rows.append(row);
     }
+    // The card key, which is no action of the map and cannot be changed: shown as it is, like
+    // the keys inside ZU!, under the rows that can.
+    {
+        auto *row = new QWidget(global->parentWidget());
+        row->setObjectName(QStringLiteral("cardKey"));
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *name = new QLabel(QStringLiteral("Answer a card"), row);
+        name->setTextFormat(Qt::PlainText);
+        texts->addWidget(name);
+        m_cardKeyNote = FormStyle::caption(QString(), row);
+        texts->addWidget(m_cardKeyNote);
+        layout->addLayout(texts, 1);
+        m_cardKey = new QLabel(cardKey().display(), row);
+        m_cardKey->setTextFormat(Qt::PlainText);
+        m_cardKey->setFont(Fonts::ui(13, QFont::Medium));
+        FormStyle::makeSecondary(m_cardKey);
+        layout->addWidget(m_cardKey, 0, Qt::AlignVCenter);
+        global->addWidget(row);
+    }
     footer(column,
         QStringLiteral("Click a shortcut and press the new keys. Backspace clears it, Esc cancels. Keep Ctrl, Alt or "
                        "Super in there so ordinary typing still works. The tray's eyes take no keyboard: to open "
@@ -116,5 +138,11 @@ void ShortcutsPane::follow()
 {
     const SettingsStore &store = m_model.settings();
     m_automation->setText(store.allowAutomation() ? QStringLiteral("On") : QStringLiteral("Off"));
+    // While one of the rows above has the card key's keys, that action keeps them.
+    const ShortcutMap shortcuts = store.shortcuts();
+    const auto taker = std::find(shortcuts.cbegin(), shortcuts.cend(), cardKey());
+    m_cardKeyNote->setText(taker == shortcuts.cend()
+            ? QStringLiteral("While a card is up: reach its buttons without the pointer.")
+            : QStringLiteral("“") + ShortcutRow::title(taker.key()) + QStringLiteral("” has these keys now: cards have none."));
     m_restore->setEnabled(store.shortcuts() != defaultShortcuts());
 }

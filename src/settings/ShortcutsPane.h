@@ -33,6 +33,9 @@ public:
     ShortcutRow *row(ShortcutAction action) const;
     QLabel *automationStatus() const { return m_automation; }
     QPushButton *restoreButton() const { return m_restore; }
+    // The card key's row: its keys and the line under its name.
+    QLabel *cardKeyLabel() const { return m_cardKey; }
+    QLabel *cardKeyNote() const { return m_cardKeyNote; }
 
 private:
     void follow();
@@ -41,4 +44,6 @@ private:
     QList<ShortcutRow *> m_rows;
     QLabel *m_automation = nullptr;
     QPushButton *m_restore = nullptr;
+    QLabel *m_cardKey = nullptr;
+    QLabel *m_cardKeyNote = nullptr;
 };

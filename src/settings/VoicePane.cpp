@@ -5,6 +5,7 @@
 #include "companion/VoicePlayer.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SpokenText.h"
 #include "companion/views/Symbol.h"
 #include "engine/AppModel.h"
 #include "settings/ComboChoice.h"
@@ -27,6 +28,8 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,6 +125,69 @@ QLabel *secondary(const QString &text, QWidget *parent)
     FormStyle::makeSecondary(label);
     return label;
 }
+
+// The character box: each choice drawn with its "·" ("Grandpa  ·  Walter") and read as its
+// spoken form ("Grandpa, Walter"). On Linux a screen reader reads a list box by the choice's own
+// text, which is therefore the spoken one; the drawn one is kept beside it.
+class CharacterBox : public QComboBox
+{
+public:
+    static constexpr int drawnRole = Qt::UserRole + 1;
+
+    explicit CharacterBox(QWidget *parent)
+        : QComboBox(parent)
+    {
+        setItemDelegate(new Drawn(this));
+    }
+
+    void addChoice(const QString &drawn, int value)
+    {
+        addItem(spokenText(drawn), value);
+        setItemData(count() - 1, drawn, drawnRole);
+    }
+
+    // As wide as the drawn choices, which are wider than the spoken ones the box measures.
+    QSize sizeHint() const override { return QComboBox::sizeHint() + QSize(drawnExtra(), 0); }
+    QSize minimumSizeHint() const override { return QComboBox::minimumSizeHint() + QSize(drawnExtra(), 0); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        if (currentIndex() >= 0)
+            option.currentText = currentData(drawnRole).toString();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+
+private:
+    int drawnExtra() const
+    {
+        int extra = 0;
+        for (int i = 0; i < count(); ++i)
+            extra = std::max(extra,
+                fontMetrics().horizontalAdvance(itemData(i, drawnRole).toString())
+                    - fontMetrics().horizontalAdvance(itemText(i)));
+        return extra;
+    }
+
+    class Drawn : public QStyledItemDelegate
+    {
+    public:
+        using QStyledItemDelegate::QStyledItemDelegate;
+
+    protected:
+        void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+        {
+            QStyledItemDelegate::initStyleOption(option, index);
+            const QString drawn = index.data(drawnRole).toString();
+            if (!drawn.isEmpty())
+                option->text = drawn;
+        }
+    };
+};
 
 } // namespace
 
@@ -376,12 +442,13 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
     characterLine->setSpacing(10);
     QLabel *characterLabel = FormStyle::plainLabel(QStringLiteral("Character"), box);
     characterLine->addWidget(characterLabel);
-    m_character = new QComboBox(box);
+    auto *character = new CharacterBox(box);
+    m_character = character;
     // Screen readers name a list box by its label, on Linux.
     characterLabel->setBuddy(m_character);
     m_character->setAccessibleName(QStringLiteral("Character"));
     for (const Personality personality : Personalities::voiced())
-        m_character->addItem(VoiceTexts::characterOption(personality), int(personality));
+        character->addChoice(VoiceTexts::characterOption(personality), int(personality));
     characterLine->addWidget(m_character);
     characterLine->addStretch(1);
     rows->addLayout(characterLine);
@@ -528,6 +595,7 @@ void VoicePane::followSettings()
     m_withRow->setVisible(speaking);
     m_withLabel->setText(QStringLiteral("With ") + titleOf(personality));
     m_withValue->setText(VoiceTexts::tierSummary(tier, personality, m_model.voices()));
+    speakAs(m_withValue, m_withValue->text());
     const bool paperclip = personality == Personality::paperclip;
     m_paperclipNote->setVisible(paperclip);
     const bool noFilthy = !paperclip && mode == VoiceMode::filthy && tier != QStringLiteral("filthy");

@@ -397,6 +397,11 @@ void TestTodayReport::pageShowsTheDay()
     QVERIFY(view.links().isEmpty());
     QCOMPARE(view.verdictLine()->text(), QStringLiteral("“OBSERVATION COMPLETE. HUMAN PERFORMANCE: ACCEPTABLE.”"));
     QCOMPARE(view.verdictLine()->textFormat(), Qt::PlainText);
+    // The figures are a stop of the keyboard that says them, its dots read as commas.
+    QVERIFY(view.figures()->focusPolicy() & Qt::TabFocus);
+    QCOMPARE(view.figures()->accessibleName(),
+        QStringLiteral("Attempted escapes: 0. Longest rabbit hole: none. Fastest recovery: none. “just checking "
+                       "something”: 0. Focused 0m, 0 sessions done, 0 breaks."));
 
     // Seven labels: the five highest, in ranking order; the page follows the history by itself.
     model.history().updateToday([](DayStats &day) {
@@ -419,6 +424,11 @@ void TestTodayReport::pageShowsTheDay()
     QCOMPARE(view.planLine()->text(), QStringLiteral("Plan 0/1 · planned 25m · took 0m"));
     QCOMPARE(view.coachingLine()->text(), QStringLiteral("2 screen breaks"));
     QVERIFY(view.coachingLine()->isVisibleTo(&view));
+    // The figures' name follows the day, the lines under the suspects with it.
+    QVERIFY2(view.figures()->accessibleName().contains(
+                 QStringLiteral("<b>site6</b> incidents: 7. “just checking something”: 0. Focused 0m, 0 sessions done, "
+                                "0 breaks. Plan 0/1, planned 25m, took 0m. 2 screen breaks.")),
+        qPrintable(view.figures()->accessibleName()));
 }
 
 void TestTodayReport::linksChangeTheRoute()

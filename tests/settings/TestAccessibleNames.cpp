@@ -1,7 +1,10 @@
 // Every screen, walked the way a screen reader walks it: each control the user can reach has a
-// name, and no two controls of one screen share a name. The screens are the settings panes, the
-// onboarding, every page and phase of the popover, and every card of the floating panels.
+// name, and no two controls of one screen share a name; nothing inside a screen reads as a window
+// of its own (a reader judges a control by the nearest one), and no text read out holds a "·",
+// which a reader says as "middle dot". The screens are the settings panes, the onboarding, every
+// page and phase of the popover, and every card of the floating panels.
 
+#include "companion/views/AccessibleWindows.h"
 #include "companion/views/Environment.h"
 #include "engine/EngineFakes.h"
 #include "panels/CardAccessibility.h"
@@ -53,6 +56,25 @@ QString describe(QAccessibleInterface *face)
         + QStringLiteral(" \"") + face->text(QAccessible::Name) + QLatin1Char('"');
 }
 
+// Every node under `face`, the hidden ones left out as a reader leaves them.
+void everyNode(QAccessibleInterface *face, QList<QAccessibleInterface *> &nodes)
+{
+    for (int i = 0; i < face->childCount(); ++i) {
+        QAccessibleInterface *child = face->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        nodes << child;
+        everyNode(child, nodes);
+    }
+}
+
+// The roles a screen reader takes for a window.
+bool windowLike(QAccessible::Role role)
+{
+    return role == QAccessible::Window || role == QAccessible::Dialog || role == QAccessible::AlertMessage
+        || role == QAccessible::Border;
+}
+
 } // namespace
 
 class TestAccessibleNames : public QObject
@@ -60,6 +82,8 @@ class TestAccessibleNames : public QObject
     Q_OBJECT
 
 private slots:
+    // As main does, before any window is made.
+    void initTestCase() { exposeWindowsToAccessibility(); }
     void init();
     void cleanup();
     void everyControlHasItsOwnName_data();
@@ -281,6 +305,21 @@ void TestAccessibleNames::everyControlHasItsOwnName()
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("unnamed: ") + unnamed.join(QStringLiteral("; "))));
     QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("named alike: ") + twice.join(QStringLiteral("; "))));
+
+    QList<QAccessibleInterface *> nodes;
+    everyNode(top, nodes);
+    QStringList framed;
+    QStringList dotted;
+    for (QAccessibleInterface *face : nodes) {
+        if (windowLike(face->role()))
+            framed << describe(face);
+        for (QAccessible::Text text : { QAccessible::Name, QAccessible::Description, QAccessible::Value }) {
+            if (face->text(text).contains(QChar(0x00B7)))
+                dotted << describe(face) + QStringLiteral(" [") + face->text(text) + QLatin1Char(']');
+        }
+    }
+    QVERIFY2(framed.isEmpty(), qPrintable(QStringLiteral("a window inside: ") + framed.join(QStringLiteral("; "))));
+    QVERIFY2(dotted.isEmpty(), qPrintable(QStringLiteral("read with a dot: ") + dotted.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestAccessibleNames)

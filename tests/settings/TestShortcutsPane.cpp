@@ -26,6 +26,7 @@ private slots:
 
     void theSevenRowsInCaseOrder();
     void theInsideAndOtherAppsSections();
+    void theCardKeyIsListedAsItIsHeld();
     void aComboTakenFromAnotherActionSaysWhereFrom();
     void recordingTheComboItAlreadyHasMovesNothing();
     void clearing_data();
@@ -59,7 +60,7 @@ const KeyCombo ctrlAltJ { 38, 0x900 };
 void TestShortcutsPane::initTestCase()
 {
     auto layout = std::make_shared<FakeKeyboardLayout>();
-    layout->characters = { { 24, "q" }, { 44, "j" } };
+    layout->characters = { { 24, "q" }, { 44, "j" }, { 52, "z" } };
     KeyCombo::setLayout(layout);
 }
 
@@ -125,6 +126,22 @@ void TestShortcutsPane::theInsideAndOtherAppsSections()
     QCOMPARE(m_pane->automationStatus()->text(), QStringLiteral("Off"));
     m_model->settings().setStoredAllowAutomation(true);
     QCOMPARE(m_pane->automationStatus()->text(), QStringLiteral("On"));
+}
+
+// The card key has a row of its own that no recording changes; while one of the actions has its
+// keys, the row says that cards have none.
+void TestShortcutsPane::theCardKeyIsListedAsItIsHeld()
+{
+    QCOMPARE(m_pane->cardKeyLabel()->text(), QStringLiteral("Ctrl+Alt+Z"));
+    const QString free = QStringLiteral("While a card is up: reach its buttons without the pointer.");
+    QCOMPARE(m_pane->cardKeyNote()->text(), free);
+
+    m_model->settings().setShortcut(cardKey(), ShortcutAction::today);
+    QCOMPARE(m_pane->cardKeyNote()->text(), QStringLiteral("“Today's crimes” has these keys now: cards have none."));
+    QCOMPARE(m_pane->cardKeyLabel()->text(), QStringLiteral("Ctrl+Alt+Z"));
+    // Another combo for that action frees the card key again.
+    m_model->settings().setShortcut(ctrlAltJ, ShortcutAction::today);
+    QCOMPARE(m_pane->cardKeyNote()->text(), free);
 }
 
 // Ctrl+Alt+Space recorded for "Just go" leaves capture unbound and says so under "Just go".

@@ -534,7 +534,10 @@ void TestVoicePane::opensOnTheStoredPersonality()
                            "Duchess."));
         QVERIFY(!pane->realCard());
     } else {
-        QCOMPARE(pane->character()->currentText(), option);
+        // Drawn with its dot, read with a comma.
+        QCOMPARE(pane->character()->currentData(Qt::UserRole + 1).toString(), option);
+        QCOMPARE(
+            pane->character()->currentText(), QString(option).replace(QStringLiteral("  ·  "), QStringLiteral(", ")));
     }
 
     // A change of personality elsewhere reaches the audition only at the next appearance.

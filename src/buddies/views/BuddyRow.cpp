@@ -9,6 +9,7 @@
 #include "companion/views/Palette.h"
 #include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
+#include "companion/views/SpokenText.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
 
@@ -180,5 +181,6 @@ void BuddyRow::refresh()
     m_poke->setToolTip(
         BuddyText::toolTip(QStringLiteral("Poke ") + name + QStringLiteral(". They get a little \u201CZU!\u201D bubble.")));
     m_poke->setAccessibleName(QStringLiteral("Poke ") + name);
-    setAccessibleName(name + (m_buddy.isHost ? QStringLiteral(", host") : QString()) + QStringLiteral(", ") + line);
+    setAccessibleName(
+        name + (m_buddy.isHost ? QStringLiteral(", host") : QString()) + QStringLiteral(", ") + spokenText(line));
 }

@@ -5,6 +5,7 @@
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/SessionParts.h"
+#include "companion/views/SpokenText.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
 #include "storage/SettingsStore.h"
@@ -158,7 +159,7 @@ void BuddyStrip::refresh()
     if (!text)
         return;
     m_text->setFullText(*text);
-    m_button->setAccessibleName(*text);
+    m_button->setAccessibleName(spokenText(*text));
 
     const QList<Buddy> &buddies = m_room.buddies();
     m_symbol->setVisible(buddies.isEmpty());

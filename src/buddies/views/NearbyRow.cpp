@@ -5,6 +5,7 @@
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/SoftButton.h"
+#include "companion/views/SpokenText.h"
 #include "engine/AppModel.h"
 
 #include <QHBoxLayout>
@@ -69,4 +70,5 @@ void NearbyRow::refresh()
             remembered ? QStringLiteral("Remembered \u00B7 one click") : QStringLiteral("Needs their code"));
     }
     m_join->setText(remembered ? QStringLiteral("Join") : QStringLiteral("Join\u2026"));
+    speakAs(m_subtitle, m_subtitle->text());
 }

@@ -42,6 +42,11 @@ void hideFromAccessibility(QWidget *widget)
     std::call_once(once, [] { QAccessible::installFactory(hiddenFactory); });
     widget->setProperty(hiddenProperty, true);
     widget->setAccessibleName(QString());
+    // A face made before (a label's text makes one while a screen reader listens) keeps reading
+    // the text: it goes, and the next question makes the hidden one.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+    if (made && !dynamic_cast<HiddenInterface *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 bool isHiddenFromAccessibility(const QWidget *widget)

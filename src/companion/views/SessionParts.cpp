@@ -2,6 +2,7 @@
 
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
+#include "companion/views/SpokenText.h"
 #include "companion/views/StatusPill.h"
 #include "companion/views/Symbol.h"
 #include "companion/views/Wordmark.h"
@@ -32,7 +33,7 @@ void TickingText::setText(const QString &text)
         return;
     const bool resized = text.size() != m_text.size();
     m_text = text;
-    setAccessibleName(m_prefix + m_text);
+    setAccessibleName(spokenText(m_prefix + m_text));
     if (resized)
         updateGeometry();
     update();
@@ -96,7 +97,7 @@ void ClampedLabel::setFullText(const QString &text)
     if (text == m_full && !text.isEmpty() == !QLabel::text().isEmpty())
         return;
     m_full = text;
-    setAccessibleName(text);
+    setAccessibleName(spokenText(text));
     reclamp();
 }
 
@@ -322,6 +323,7 @@ void setText(QLabel *label, const QString &text)
 {
     if (label->text() != text)
         label->setText(text);
+    speakAs(label, text);
 }
 
 namespace {

@@ -155,7 +155,8 @@ namespace SessionParts {
 
 // A plain-text label in the interface face.
 QLabel *label(const QFont &font, const QColor &color, QWidget *parent);
-// Sets the text only when it differs, so an unchanged redraw asks nothing of the layout.
+// Sets the text only when it differs, so an unchanged redraw asks nothing of the layout; a
+// screen reader gets the text's spoken form (speakAs).
 void setText(QLabel *label, const QString &text);
 void setShown(QWidget *widget, bool shown);
 // The screens' frame: one column inset 18 on every side, no spacing of its own.

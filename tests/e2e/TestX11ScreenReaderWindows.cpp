@@ -1,0 +1,932 @@
+// What a screen reader receives from Zy's windows, on a real accessibility bus with a window
+// manager. A reader speaks a focus or state change only when the nearest ancestor that is a
+// frame, dialog, window or alert has the state "active"; it takes that ancestor for the window.
+// So every top-level window must read as a frame (or dialog) under its name and be active while
+// it has the keyboard, and nothing inside one may read as a frame. The test is the
+// application: Qt serves its windows on a private Xvfb display to a private session's
+// accessibility bus, and the test listens and asks there as a reader does.
+
+#include "X11TestSupport.h"
+
+#include "app/StatusItemController.h"
+#include "app/WindowManager.h"
+#include "companion/views/AccessiblePopups.h"
+#include "companion/views/AccessibleWindows.h"
+#include "companion/views/Environment.h"
+#include "engine/EngineFakes.h"
+#include "panels/FloatingPanel.h"
+#include "panels/PanelCoordinator.h"
+#include "panels/PaperField.h"
+#include "popover/WrapUpForm.h"
+#include "platform/KeyboardLayout.h"
+#include "platform/fake/FakeLoginItem.h"
+#include "platform/fake/FakeOpenApplications.h"
+#include "platform/fake/FakeStatusIcon.h"
+#include "settings/OnboardingView.h"
+#include "settings/SettingsFacilities.h"
+#include "settings/SettingsView.h"
+#include "settings/ShortcutRecorder.h"
+#include "settings/ShortcutRow.h"
+#include "settings/ShortcutsPane.h"
+#include "storage/Achievement.h"
+#include "storage/SettingsStore.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+namespace ReaderEar {
+
+constexpr int waitMs = 20000;
+
+// AT-SPI's numbers for the roles and states a reader decides by.
+namespace Role {
+constexpr uint alert = 2;
+constexpr uint checkBox = 7;
+constexpr uint dialog = 16;
+constexpr uint filler = 20;
+constexpr uint frame = 23;
+constexpr uint panel = 39;
+constexpr uint pushButton = 43;
+constexpr uint window = 69;
+constexpr uint application = 75;
+constexpr uint notification = 101;
+} // namespace Role
+namespace State {
+constexpr int active = 1;
+constexpr int checked = 4;
+constexpr int focused = 12;
+constexpr int showing = 25;
+} // namespace State
+
+// The roles a reader takes for a window: the nearest ancestor of one of them decides whether
+// an event is spoken (it must be active).
+inline bool windowLike(uint role)
+{
+    return role == Role::frame || role == Role::dialog || role == Role::window || role == Role::alert;
+}
+
+// The program that starts the accessibility bus, as a desktop's session bus starts it.
+inline QString busLauncher()
+{
+    for (const QString &path : { QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+             QStringLiteral("/usr/lib/at-spi2-core/at-spi-bus-launcher") })
+        if (QFileInfo(path).isExecutable())
+            return path;
+    return QString();
+}
+
+// A session bus of the test's own that starts the accessibility bus when asked for it.
+class SessionBus
+{
+public:
+    ~SessionBus()
+    {
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.terminate();
+            if (!m_daemon.waitForFinished(3000)) {
+                m_daemon.kill();
+                m_daemon.waitForFinished(1000);
+            }
+        }
+    }
+
+    // Empty when the bus is up; else why not.
+    QString start()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty() || busLauncher().isEmpty())
+            return QStringLiteral("needs dbus-daemon and at-spi-bus-launcher");
+        const QString services = m_dir.filePath(QStringLiteral("services"));
+        QDir().mkpath(services);
+        QFile service(services + QStringLiteral("/org.a11y.Bus.service"));
+        QFile config(m_dir.filePath(QStringLiteral("session.conf")));
+        if (!service.open(QIODevice::WriteOnly) || !config.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write the bus's files");
+        service.write("[D-BUS Service]\nName=org.a11y.Bus\nExec=" + QFile::encodeName(busLauncher()) + '\n');
+        service.close();
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig>\n"
+                     "  <type>session</type>\n"
+                     "  <listen>unix:dir="
+            + QFile::encodeName(m_dir.path())
+            + "</listen>\n"
+              "  <auth>EXTERNAL</auth>\n"
+              "  <servicedir>"
+            + QFile::encodeName(services)
+            + "</servicedir>\n"
+              "  <policy context=\"default\">\n"
+              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+              "    <allow eavesdrop=\"true\"/>\n"
+              "    <allow own=\"*\"/>\n"
+              "  </policy>\n"
+              "</busconfig>\n");
+        config.close();
+        // What the bus starts keeps its sockets in this folder, never in the user's own.
+        const QString runtime = m_dir.filePath(QStringLiteral("run"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        m_daemon.setProcessEnvironment(environment);
+        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_daemon.start(daemon,
+            { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1") });
+        if (!m_daemon.waitForStarted(5000))
+            return QStringLiteral("dbus-daemon did not start");
+        QDeadlineTimer deadline(waitMs);
+        while (!m_daemon.canReadLine() && !deadline.hasExpired())
+            m_daemon.waitForReadyRead(100);
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        return m_address.isEmpty() ? QStringLiteral("dbus-daemon gave no address") : QString();
+    }
+
+    QString address() const { return m_address; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QString m_address;
+};
+
+// An object on the accessibility bus.
+struct Object
+{
+    QString service;
+    QString path;
+
+    bool isNull() const { return path.isEmpty() || path == QLatin1String("/org/a11y/atspi/null"); }
+    bool operator==(const Object &) const = default;
+};
+
+// One event as the bus carried it: "focused", "checked", "showing", "active" (state changes,
+// with detail 1 for set and 0 for cleared), "activate" (a window), "name" (a name change).
+struct Event
+{
+    QString kind;
+    int detail = 0;
+    Object source;
+};
+
+class Ear : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~Ear() override
+    {
+        // The hooks go while the connection is open: closing it with them in place has the bus
+        // thread touch the ear as it is being deleted.
+        if (m_bus.isConnected()) {
+            m_bus.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                QStringLiteral("StateChanged"), this, SLOT(stateChanged(QDBusMessage)));
+            m_bus.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                QStringLiteral("PropertyChange"), this, SLOT(propertyChanged(QDBusMessage)));
+            m_bus.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"),
+                QStringLiteral("Activate"), this, SLOT(activated(QDBusMessage)));
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("reader-ear"));
+    }
+
+    // Empty once the ear hears the bus; else why not.
+    QString connect(const QString &sessionAddress)
+    {
+        QDBusConnection session = QDBusConnection::connectToBus(sessionAddress, QStringLiteral("reader-ear-session"));
+        const QDBusMessage reply = session.call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+            QDBus::Block, waitMs);
+        QDBusConnection::disconnectFromBus(QStringLiteral("reader-ear-session"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return QStringLiteral("no accessibility bus: ") + reply.errorMessage();
+        m_bus = QDBusConnection::connectToBus(reply.arguments().constFirst().toString(), QStringLiteral("reader-ear"));
+        if (!m_bus.isConnected())
+            return QStringLiteral("cannot reach the accessibility bus");
+        m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+            QStringLiteral("StateChanged"), this, SLOT(stateChanged(QDBusMessage)));
+        m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+            QStringLiteral("PropertyChange"), this, SLOT(propertyChanged(QDBusMessage)));
+        m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"), QStringLiteral("Activate"),
+            this, SLOT(activated(QDBusMessage)));
+        // What a reader registers for: what makes an application send the events at all.
+        for (const QString &event : { QStringLiteral("object:state-changed"), QStringLiteral("object:property-change"),
+                 QStringLiteral("window:activate") }) {
+            const QDBusMessage registered
+                = m_bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
+                                 QStringLiteral("/org/a11y/atspi/registry"), QStringLiteral("org.a11y.atspi.Registry"),
+                                 QStringLiteral("RegisterEvent"))
+                        << event,
+                    QDBus::Block, waitMs);
+            if (registered.type() != QDBusMessage::ReplyMessage)
+                return QStringLiteral("the registry did not take the event: ") + registered.errorMessage();
+        }
+        return QString();
+    }
+
+    // The connection the application serves its objects on, as its events name it.
+    QString application() const { return m_application; }
+
+    // The events heard since the last take.
+    QList<Event> take() { return std::exchange(m_heard, {}); }
+    void forget() { m_heard.clear(); }
+
+    // Waits for an event that `matches`, keeping every event heard in `seen` when given.
+    std::optional<Event> waitFor(
+        const std::function<bool(const Event &)> &matches, QList<Event> *seen = nullptr, int timeoutMs = waitMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        do {
+            QTest::qWait(10);
+            const QList<Event> events = take();
+            for (qsizetype i = 0; i < events.size(); ++i) {
+                if (seen)
+                    *seen << events.at(i);
+                if (matches(events.at(i))) {
+                    // What came after stays to be taken.
+                    m_heard = events.mid(i + 1) + m_heard;
+                    return events.at(i);
+                }
+            }
+        } while (!deadline.hasExpired());
+        return std::nullopt;
+    }
+
+    uint role(const Object &object) { return ask(object, accessible(), QStringLiteral("GetRole")).toUInt(); }
+    QString name(const Object &object) { return property(object, QStringLiteral("Name")).toString(); }
+    QString description(const Object &object) { return property(object, QStringLiteral("Description")).toString(); }
+
+    bool has(const Object &object, int state)
+    {
+        const QDBusArgument words = ask(object, accessible(), QStringLiteral("GetState")).value<QDBusArgument>();
+        QList<uint> bits;
+        words >> bits;
+        return bits.size() > state / 32 && (bits.at(state / 32) & (1u << (state % 32)));
+    }
+
+    Object parent(const Object &object)
+    {
+        const QDBusArgument value = property(object, QStringLiteral("Parent")).value<QDBusArgument>();
+        return reference(value, object.service);
+    }
+
+    QList<Object> children(const Object &object)
+    {
+        const QDBusArgument list = ask(object, accessible(), QStringLiteral("GetChildren")).value<QDBusArgument>();
+        QList<Object> children;
+        list.beginArray();
+        while (!list.atEnd())
+            children << reference(list, object.service);
+        list.endArray();
+        return children;
+    }
+
+    // The ancestor a reader judges the object's events by: the nearest frame, dialog, window or
+    // alert above it (or itself); null when there is none.
+    Object readersWindow(const Object &object)
+    {
+        Object at = object;
+        for (int depth = 0; depth < 64 && !at.isNull(); ++depth) {
+            const uint kind = role(at);
+            if (windowLike(kind))
+                return at;
+            if (kind == Role::application)
+                break;
+            at = parent(at);
+        }
+        return {};
+    }
+
+    // Runs an action of the object's, by its name as the bus lists it; false when it has none.
+    bool doAction(const Object &object, const QString &name)
+    {
+        const QString action = QStringLiteral("org.a11y.atspi.Action");
+        const int count = ask(object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+            { action, QStringLiteral("NActions") })
+                              .value<QDBusVariant>()
+                              .variant()
+                              .toInt();
+        for (int i = 0; i < count; ++i) {
+            if (ask(object, action, QStringLiteral("GetName"), { i }).toString() == name)
+                return ask(object, action, QStringLiteral("DoAction"), { i }).toBool();
+        }
+        return false;
+    }
+
+private slots:
+    void stateChanged(const QDBusMessage &message)
+    {
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.size() < 2)
+            return;
+        m_heard << Event { arguments.at(0).toString(), arguments.at(1).toInt(), { message.service(), message.path() } };
+        m_application = message.service();
+    }
+    void propertyChanged(const QDBusMessage &message)
+    {
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.isEmpty() || arguments.at(0).toString() != QLatin1String("accessible-name"))
+            return;
+        m_heard << Event { QStringLiteral("name"), 0, { message.service(), message.path() } };
+    }
+    void activated(const QDBusMessage &message)
+    {
+        m_heard << Event { QStringLiteral("activate"), 1, { message.service(), message.path() } };
+        m_application = message.service();
+    }
+
+private:
+    static QString accessible() { return QStringLiteral("org.a11y.atspi.Accessible"); }
+
+    static Object reference(const QDBusArgument &argument, const QString &service)
+    {
+        QString owner;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> owner >> path;
+        argument.endStructure();
+        return { owner.isEmpty() ? service : owner, path.path() };
+    }
+
+    QVariant property(const Object &object, const QString &name)
+    {
+        return ask(
+            object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), { accessible(), name })
+            .value<QDBusVariant>()
+            .variant();
+    }
+
+    // Asks the object and waits for the answer, the application answering on this same thread.
+    QVariant ask(
+        const Object &object, const QString &interface, const QString &method, const QVariantList &arguments = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(object.service, object.path, interface, method);
+        call.setArguments(arguments);
+        QDBusPendingCall pending = m_bus.asyncCall(call, waitMs);
+        QDeadlineTimer deadline(waitMs);
+        while (!pending.isFinished() && !deadline.hasExpired())
+            QTest::qWait(5);
+        const QDBusMessage reply = pending.reply();
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() ? reply.arguments().first()
+                                                                                          : QVariant();
+    }
+
+    QDBusConnection m_bus { QString() };
+    QList<Event> m_heard;
+    QString m_application;
+};
+
+} // namespace ReaderEar
+
+using namespace ReaderEar;
+
+namespace {
+
+SessionBus *sessionBus = nullptr;
+
+Object objectOf(QWidget *widget, const QString &service)
+{
+    return { service,
+        QStringLiteral("/org/a11y/atspi/accessible/")
+            + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget))) };
+}
+
+} // namespace
+
+class TestX11ScreenReaderWindows : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Why the private session bus is missing; empty when it is up.
+    void setBusProblem(const QString &problem) { m_busProblem = problem; }
+
+private slots:
+    void initTestCase()
+    {
+        if (!X11Test::skipReason().isEmpty())
+            QSKIP(X11Test::skipReason().constData());
+        if (!m_busProblem.isEmpty())
+            QSKIP(qPrintable(m_busProblem));
+        QString why = m_ear.connect(sessionBus->address());
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        // Qt learns of the reader's wishes from the registry a moment later: a window shown until
+        // its "showing" is heard proves that it sends.
+        QWidget probe;
+        probe.setAccessibleName(QStringLiteral("probe"));
+        probe.resize(20, 20);
+        QDeadlineTimer deadline(waitMs);
+        bool heard = false;
+        while (!heard && !deadline.hasExpired()) {
+            probe.show();
+            QTest::qWait(100);
+            probe.hide();
+            for (const Event &event : m_ear.take())
+                heard = heard || (event.kind == QLatin1String("showing") && event.detail == 1);
+        }
+        QVERIFY2(heard, "Qt sent no event to the accessibility bus");
+        SettingsFacilities::setLoginItem(&m_login);
+        SettingsFacilities::setOpenApplications(&m_open);
+    }
+
+    void cleanupTestCase()
+    {
+        SettingsFacilities::setLoginItem(nullptr);
+        SettingsFacilities::setOpenApplications(nullptr);
+    }
+
+    void init()
+    {
+        m_rig = std::make_unique<ModelRig>();
+        m_model = &m_rig->build();
+        m_model->setReduceMotion(true);
+        WindowManager::shared().setModel(m_model);
+        m_ear.forget();
+    }
+
+    void cleanup()
+    {
+        WindowManager::shared().setModel(nullptr);
+        m_model = nullptr;
+        m_rig.reset();
+    }
+
+    // Every window of Zy, as the bus shows it: the top a frame under a name (a card a
+    // notification), and nothing inside it a frame, dialog, window or alert.
+    void everyWindowIsAFrameAndNothingInsideIs_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (SettingsPane pane : allCases<SettingsPane>())
+            QTest::newRow(qPrintable(QStringLiteral("settings ") + toString(pane)))
+                << (QStringLiteral("settings:") + toString(pane));
+        QTest::newRow("onboarding") << QStringLiteral("onboarding");
+        QTest::newRow("popover") << QStringLiteral("popover");
+        QTest::newRow("today's crimes") << QStringLiteral("today");
+        QTest::newRow("quick capture") << QStringLiteral("capture");
+        QTest::newRow("caught card") << QStringLiteral("card");
+    }
+
+    void everyWindowIsAFrameAndNothingInsideIs()
+    {
+        QFETCH(QString, window);
+        FakeStatusIcon icon;
+        std::optional<StatusItemController> item;
+        std::unique_ptr<PanelCoordinator> panels;
+        const auto unlink = qScopeGuard([this] { m_model->setPanels(nullptr); });
+        QWidget *top = nullptr;
+        bool card = false;
+        if (window.startsWith(QLatin1String("settings:"))) {
+            m_model->setSettingsPane(*fromString<SettingsPane>(window.section(QLatin1Char(':'), 1)));
+            WindowManager::shared().showSettings();
+            top = WindowManager::shared().settingsWindow();
+        } else if (window == QLatin1String("onboarding")) {
+            WindowManager::shared().showOnboarding();
+            top = WindowManager::shared().onboardingView()->window();
+        } else if (window == QLatin1String("popover") || window == QLatin1String("today")) {
+            item.emplace(*m_model, icon);
+            m_model->setStatusItem(&*item);
+            item->open(window == QLatin1String("today") ? Route::today : Route::main);
+            top = item->panel();
+        } else {
+            panels = std::make_unique<PanelCoordinator>(*m_model);
+            m_model->setPanels(panels.get());
+            if (window == QLatin1String("capture")) {
+                panels->showCapture(false);
+                top = panels->panel(PanelCoordinator::Which::capture);
+            } else {
+                m_model->setIntervention(InterventionKind::caught);
+                m_model->setShownIntervention(InterventionKind::caught);
+                panels->showIntervention();
+                top = panels->panel(PanelCoordinator::Which::intervention);
+                card = true;
+            }
+        }
+        const auto unset = qScopeGuard([this] { m_model->setStatusItem(nullptr); });
+        QVERIFY(top);
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        // The application's connection, as the showing of the window names it.
+        QVERIFY(m_ear.waitFor([](const Event &event) { return event.kind == QLatin1String("showing"); }));
+        const Object root = objectOf(top, m_ear.application());
+
+        const uint role = m_ear.role(root);
+        const QString name = m_ear.name(root);
+        if (card)
+            QCOMPARE(role, Role::notification);
+        else
+            QVERIFY2(role == Role::frame || role == Role::dialog,
+                qPrintable(QString::number(role) + QStringLiteral(" \"") + name + QLatin1Char('"')));
+        QVERIFY2(!name.trimmed().isEmpty(), qPrintable(QString::number(role)));
+        QCOMPARE(m_ear.role(m_ear.parent(root)), Role::application);
+
+        // Everything under it, as a reader's walk meets it.
+        QList<Object> waiting = m_ear.children(root);
+        QStringList framed;
+        int walked = 0;
+        while (!waiting.isEmpty() && walked < 3000) {
+            const Object at = waiting.takeFirst();
+            ++walked;
+            const uint kind = m_ear.role(at);
+            if (windowLike(kind))
+                framed << QString::number(kind) + QStringLiteral(" \"") + m_ear.name(at) + QLatin1Char('"');
+            waiting << m_ear.children(at);
+        }
+        QVERIFY2(walked > 3, qPrintable(QString::number(walked)));
+        QVERIFY2(framed.isEmpty(), qPrintable(framed.join(QStringLiteral("; "))));
+        if (QWidget *settings = WindowManager::shared().settingsWindow())
+            settings->close();
+        if (item)
+            item->close();
+    }
+
+    // Each pane of the settings window, walked by Tab with the window in front: every stop is
+    // heard with a name, in the window a reader sees active; a check box's Space is heard as its
+    // state; and the Shortcuts pane binds "Open ZU!" with each step heard.
+    void everySettingsPaneIsHeardAsItIsReached_data()
+    {
+        QTest::addColumn<SettingsPane>("pane");
+        for (SettingsPane pane : allCases<SettingsPane>())
+            QTest::newRow(qPrintable(QString(toString(pane)))) << pane;
+    }
+
+    void everySettingsPaneIsHeardAsItIsReached()
+    {
+        QFETCH(SettingsPane, pane);
+        m_model->settings().apply(UsagePreset::coach);
+        m_model->setSettingsPane(pane);
+        WindowManager::shared().showSettings();
+        QWidget *window = WindowManager::shared().settingsWindow();
+        const auto close = qScopeGuard([window] { window->close(); });
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(X11Test::activate(window->winId()));
+        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), waitMs);
+        QVERIFY(m_ear.waitFor([](const Event &event) { return event.kind == QLatin1String("showing"); }));
+        const Object frame = objectOf(window, m_ear.application());
+        QTRY_VERIFY_WITH_TIMEOUT(m_ear.has(frame, State::active), waitMs);
+        SettingsView *view = WindowManager::shared().settingsView();
+        QVERIFY(view->form() || pane == SettingsPane::about);
+
+        // Tab from the sidebar through the pane and back round: each stop heard as focused, with a
+        // name, judged by the settings window, which is active.
+        view->sidebar()->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(view->sidebar()->hasFocus());
+        m_ear.forget();
+        QStringList heard;
+        QStringList silent;
+        QWidget *first = QApplication::focusWidget();
+        for (int step = 0; step < 200; ++step) {
+            QWidget *from = QApplication::focusWidget();
+            QVERIFY(from);
+            // The key as the keyboard sends it, through the X server to the active window. A time
+            // field takes Tab from its hours to its minutes first.
+            bool moved = false;
+            for (int press = 0; press < 4 && !moved; ++press) {
+                QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Tab") }));
+                moved = QTest::qWaitFor([from] { return QApplication::focusWidget() != from; }, 3000);
+            }
+            // A pane with nothing to set (About) leaves the sidebar the window's only stop.
+            if (!moved && from == first)
+                break;
+            QVERIFY2(moved,
+                qPrintable(QStringLiteral("Tab stays on ") + from->metaObject()->className() + QLatin1Char('#')
+                    + from->objectName() + QStringLiteral(" \"") + from->accessibleName() + QLatin1Char('"')));
+            QWidget *to = QApplication::focusWidget();
+            const std::optional<Event> focused = m_ear.waitFor(
+                [](const Event &event) { return event.kind == QLatin1String("focused") && event.detail == 1; });
+            QVERIFY2(focused, qPrintable(QStringLiteral("no focus heard on ") + to->metaObject()->className()));
+            const QString name = m_ear.name(focused->source);
+            const Object judge = m_ear.readersWindow(focused->source);
+            if (name.trimmed().isEmpty() || !(judge == frame) || !m_ear.has(judge, State::active))
+                silent << QString::fromLatin1(to->metaObject()->className()) + QStringLiteral(" \"") + name
+                        + QStringLiteral("\" judged by ") + judge.path + QStringLiteral(" (") + m_ear.name(judge)
+                        + QLatin1Char(')');
+            heard << name;
+            if (to == first)
+                break;
+        }
+        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(QStringLiteral("; "))));
+        QVERIFY2(heard.size() > 1 || pane == SettingsPane::about, qPrintable(heard.join(QLatin1Char('|'))));
+
+        // Space on a check box is heard as the box's new state, from the box.
+        if (view->form()) {
+            QCheckBox *box = nullptr;
+            for (QCheckBox *candidate : view->form()->findChildren<QCheckBox *>()) {
+                if (candidate->isVisibleTo(window) && candidate->isEnabled()) {
+                    box = candidate;
+                    break;
+                }
+            }
+            if (box) {
+                box->setFocus(Qt::TabFocusReason);
+                QTRY_VERIFY(box->hasFocus());
+                const Object spoken = objectOf(box, m_ear.application());
+                const bool was = box->isChecked();
+                m_ear.forget();
+                QTest::keyClick(box, Qt::Key_Space);
+                QTRY_COMPARE(box->isChecked(), !was);
+                QVERIFY2(m_ear.waitFor([&spoken](const Event &event) {
+                    return event.kind == QLatin1String("checked") && event.source == spoken;
+                }),
+                    qPrintable(box->text()));
+                QCOMPARE(m_ear.has(spoken, State::checked), !was);
+                QVERIFY(m_ear.has(m_ear.readersWindow(spoken), State::active));
+            }
+        }
+
+        if (pane != SettingsPane::shortcuts)
+            return;
+        // "Open ZU!" bound from the keyboard: the recorder says what it waits for, then the keys,
+        // named as the server's keyboard names them.
+        KeyCombo::setLayout(KeyboardLayout::create());
+        const auto forget = qScopeGuard([] { KeyCombo::setLayout(nullptr); });
+        auto *shortcuts = qobject_cast<ShortcutsPane *>(view->form());
+        QVERIFY(shortcuts);
+        ShortcutRecorder *recorder = shortcuts->row(ShortcutAction::open)->recorder();
+        recorder->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(recorder->hasFocus());
+        const Object button = objectOf(recorder, m_ear.application());
+        QCOMPARE(m_ear.role(button), Role::pushButton);
+        QCOMPARE(m_ear.name(button), QStringLiteral("Open ZU!. Shortcut none. Click to change."));
+        m_ear.forget();
+        // A reader speaks no name change of the focused control that Qt sends (Qt hands over the
+        // object, not the name): each step is said as a notification showing in the window.
+        const auto said = [this, &frame](const QString &words) {
+            return m_ear.waitFor([this, &frame, &words](const Event &event) {
+                return event.kind == QLatin1String("showing") && event.detail == 1
+                    && m_ear.role(event.source) == Role::notification && m_ear.name(event.source) == words
+                    && m_ear.readersWindow(event.source) == frame;
+            });
+        };
+        QTest::keyClick(recorder, Qt::Key_Space);
+        QTRY_VERIFY(recorder->isRecording());
+        QCOMPARE(m_ear.name(button), QStringLiteral("Open ZU!. Recording. Press the new shortcut."));
+        QVERIFY(said(QStringLiteral("Open ZU!. Recording. Press the new shortcut.")));
+        QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+o") }));
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder->isRecording(), waitMs);
+        QCOMPARE(m_ear.name(button), QStringLiteral("Open ZU!. Shortcut Ctrl+Alt+O. Click to change."));
+        QVERIFY(said(QStringLiteral("Open ZU!. Shortcut Ctrl+Alt+O. Click to change.")));
+        QVERIFY(m_ear.has(frame, State::active));
+    }
+
+    // A card tells a reader how to answer it without a pointer: the card key as it is bound, and
+    // nothing while one of the user's shortcuts has those keys. A bubble is never answered.
+    void aCardSaysHowToAnswerItByKey_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::newRow("caught") << QStringLiteral("caught");
+        QTest::newRow("break reminder") << QStringLiteral("break");
+        QTest::newRow("trophy") << QStringLiteral("trophy");
+        QTest::newRow("hmm. bubble") << QStringLiteral("hint");
+    }
+
+    void aCardSaysHowToAnswerItByKey()
+    {
+        QFETCH(QString, card);
+        KeyCombo::setLayout(KeyboardLayout::create());
+        const auto forget = qScopeGuard([] { KeyCombo::setLayout(nullptr); });
+        PanelCoordinator panels(*m_model);
+        m_model->setPanels(&panels);
+        const auto unlink = qScopeGuard([this] { m_model->setPanels(nullptr); });
+        PanelCoordinator::Which which = PanelCoordinator::Which::nudge;
+        if (card == QLatin1String("caught")) {
+            m_model->setIntervention(InterventionKind::caught);
+            m_model->setShownIntervention(InterventionKind::caught);
+            panels.showIntervention();
+            which = PanelCoordinator::Which::intervention;
+        } else if (card == QLatin1String("break")) {
+            m_model->presentBreakPrompt(BreakPrompt::reminder(1, 50));
+            which = PanelCoordinator::Which::breakPrompt;
+        } else if (card == QLatin1String("trophy")) {
+            m_model->showNudge(NudgeKind::achievement(Achievement::all().first().id, std::nullopt));
+        } else {
+            panels.flashHint();
+            which = PanelCoordinator::Which::hint;
+        }
+        const std::optional<Event> shown = m_ear.waitFor([](const Event &event) {
+            return event.kind == QLatin1String("showing") && event.detail == 1;
+        });
+        QVERIFY(shown);
+        FloatingPanel *panel = panels.panel(which);
+        QVERIFY(panel);
+        const Object object = objectOf(panel, m_ear.application());
+        QCOMPARE(m_ear.role(object), Role::notification);
+        if (which == PanelCoordinator::Which::hint) {
+            QCOMPARE(m_ear.description(object), QString());
+            return;
+        }
+        QCOMPARE(m_ear.description(object), QStringLiteral("Press Ctrl+Alt+Z to answer from the keyboard."));
+        // The user's own shortcut keeps those keys: the card promises nothing.
+        m_model->settings().setShortcut(cardKey(), ShortcutAction::open);
+        QCOMPARE(m_ear.description(object), QString());
+    }
+
+    // A card's words are read once each, each part a sentence: the session-done card's trophies
+    // one after another, and a trophy's card with no second "UNLOCKED" after its own words (a
+    // label's face made before it was hidden kept reading).
+    void aCardReadsEachOfItsPartsOnce()
+    {
+        PanelCoordinator panels(*m_model);
+        m_model->setPanels(&panels);
+        const auto unlink = qScopeGuard([this] { m_model->setPanels(nullptr); });
+        m_model->settings().setStoredAchievements(true);
+        const QList<Achievement> trophies = Achievement::all().mid(0, 2);
+        QCOMPARE(trophies.size(), 2);
+
+        CompletedSession session;
+        session.task = QStringLiteral("write report");
+        session.minutes = 25;
+        session.focusedSeconds = 25 * 60;
+        m_model->setLastCompleted(session);
+        m_model->setNewUnlocks({ Unlock { trophies.at(0).id, m_rig->clock.now(), std::nullopt },
+            Unlock { trophies.at(1).id, m_rig->clock.now(), std::nullopt } });
+        m_model->presentBreakPrompt(BreakPrompt::sessionDone());
+        QVERIFY(m_ear.waitFor([](const Event &event) { return event.kind == QLatin1String("showing"); }));
+        const Object done = objectOf(panels.panel(PanelCoordinator::Which::breakPrompt), m_ear.application());
+        const QString doneWords = m_ear.name(done);
+        QVERIFY2(doneWords.contains(QStringLiteral("Unlocked: ") + trophies.at(0).title + QStringLiteral(". Unlocked: ")
+                     + trophies.at(1).title + QLatin1Char('.')),
+            qPrintable(doneWords));
+        m_model->closeBreakPrompt();
+
+        m_model->showNudge(NudgeKind::achievement(trophies.at(0).id, std::nullopt));
+        FloatingPanel *nudge = panels.panel(PanelCoordinator::Which::nudge);
+        QVERIFY(nudge);
+        QVERIFY(QTest::qWaitForWindowExposed(nudge));
+        const Object card = objectOf(nudge, m_ear.application());
+        QVERIFY(m_ear.name(card).startsWith(QStringLiteral("Unlocked, ") + trophies.at(0).title));
+        // What a reader finds inside as it reads the card: the card's one button, and no other words.
+        QStringList inside;
+        QList<Object> waiting = m_ear.children(card);
+        while (!waiting.isEmpty()) {
+            const Object at = waiting.takeFirst();
+            const QString name = m_ear.name(at);
+            if (!name.isEmpty() && m_ear.has(at, State::showing))
+                inside << name;
+            waiting << m_ear.children(at);
+        }
+        QCOMPARE(inside, QStringList { m_ear.name(card) });
+    }
+
+    // The wrap-up's save takes its fields away and shows a line: a reader hears the line as a
+    // notification showing, in the window it judges active, as it hears a card.
+    void theWrapUpSaysItSaved()
+    {
+        m_model->settings().setStoredBreadcrumbs(true);
+        CompletedSession session;
+        session.task = QStringLiteral("write report");
+        session.minutes = 25;
+        session.focusedSeconds = 25 * 60;
+        m_model->setLastCompleted(session);
+        QWidget window;
+        auto *form = new WrapUpForm(*m_model, false, &window);
+        zyEnvironment(form, *m_model);
+        window.resize(360, 320);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(X11Test::activate(window.winId()));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), waitMs);
+        OutcomeChip *partly = nullptr;
+        for (OutcomeChip *chip : form->findChildren<OutcomeChip *>())
+            partly = chip->outcome() == Outcome::partly ? chip : partly;
+        QVERIFY(partly);
+        partly->click();
+        form->nextField()->setText(QStringLiteral("draft the intro"));
+        m_ear.forget();
+        form->saveButton()->click();
+        QTRY_VERIFY(m_model->wrapUpSaved());
+
+        QList<Event> heard;
+        const auto said = [this](const Event &event) {
+            return event.kind == QLatin1String("showing") && event.detail == 1
+                && m_ear.role(event.source) == Role::notification;
+        };
+        const std::optional<Event> saved = m_ear.waitFor(said, &heard);
+        QVERIFY2(saved, qPrintable(QString::number(heard.size()) + QStringLiteral(" events, no notification")));
+        QCOMPARE(m_ear.name(saved->source), QStringLiteral("Saved. Next time I'll start you there."));
+        const Object judge = m_ear.readersWindow(saved->source);
+        QCOMPARE(judge, objectOf(&window, m_ear.application()));
+        QVERIFY(m_ear.has(judge, State::active));
+        // Said once: nothing inside it reads the line again.
+        for (const Object &inside : m_ear.children(saved->source))
+            QVERIFY2(m_ear.name(inside).isEmpty() || !m_ear.has(inside, State::showing), qPrintable(m_ear.name(inside)));
+    }
+
+    // What the popover's pages show beyond their buttons reaches a reader as the keyboard goes:
+    // today's figures after "Back", the break's headline and clock with "I'M BACK".
+    void thePagesSayWhatTheyShow_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("today's crimes") << QStringLiteral("today");
+        QTest::newRow("break") << QStringLiteral("break");
+    }
+
+    void thePagesSayWhatTheyShow()
+    {
+        QFETCH(QString, page);
+        FakeStatusIcon icon;
+        StatusItemController item(*m_model, icon);
+        m_model->setStatusItem(&item);
+        const auto unset = qScopeGuard([this, &item] {
+            item.close();
+            m_model->setStatusItem(nullptr);
+        });
+        const bool today = page == QLatin1String("today");
+        if (!today) {
+            m_model->startSession(
+                QStringLiteral("write report"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+            m_model->startBreak();
+        }
+        item.open(today ? Route::today : Route::main);
+        FloatingPanel *popover = item.panel();
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        QVERIFY(X11Test::activate(popover->winId()));
+        QTRY_VERIFY_WITH_TIMEOUT(popover->isActiveWindow(), waitMs);
+        QTRY_VERIFY(QApplication::focusWidget());
+        const auto focusHeard = [this](QWidget *on) {
+            const Object wanted = objectOf(on, m_ear.application());
+            return m_ear.waitFor([&wanted](const Event &event) {
+                return event.kind == QLatin1String("focused") && event.detail == 1 && event.source == wanted;
+            });
+        };
+        QWidget *first = QApplication::focusWidget();
+        // The focus may have been given before the window was active: it is heard by now or
+        // asked for again.
+        std::optional<Event> landed = focusHeard(first);
+        QVERIFY(landed);
+        const Object frame = objectOf(popover, m_ear.application());
+        QCOMPARE(m_ear.readersWindow(landed->source), frame);
+        QVERIFY(m_ear.has(frame, State::active));
+        if (!today) {
+            QCOMPARE(m_ear.name(landed->source), QStringLiteral("I'M BACK"));
+            const QString said = m_ear.description(landed->source);
+            QVERIFY2(said.startsWith(QStringLiteral("Break time. ")) && said.endsWith(QStringLiteral(" left.")),
+                qPrintable(said));
+            return;
+        }
+        QCOMPARE(m_ear.name(landed->source), QStringLiteral("Back"));
+        QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Tab") }));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != first, waitMs);
+        const std::optional<Event> figures = focusHeard(QApplication::focusWidget());
+        QVERIFY(figures);
+        const QString said = m_ear.name(figures->source);
+        QVERIFY2(said.startsWith(QStringLiteral("Attempted escapes: 0. "))
+                && said.endsWith(QStringLiteral("Focused 0m, 0 sessions done, 0 breaks.")),
+            qPrintable(said));
+        QCOMPARE(m_ear.readersWindow(figures->source), frame);
+    }
+
+private:
+    Ear m_ear;
+    QString m_busProblem;
+    FakeLoginItem m_login;
+    FakeOpenApplications m_open;
+    std::unique_ptr<ModelRig> m_rig;
+    AppModel *m_model = nullptr;
+};
+
+// The session bus comes first: Qt asks it for the accessibility bus as the application starts.
+int main(int argc, char *argv[])
+{
+    int status = 0;
+    if (X11Test::handOff(argc, argv, &status))
+        return status;
+    SessionBus bus;
+    sessionBus = &bus;
+    QString problem;
+    if (X11Test::skipReason().isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        problem = bus.start();
+        if (problem.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        // Qt serves the accessibility bus whether or not a screen reader said it runs.
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    }
+    QApplication app(argc, argv);
+    // As main does, before any window is made.
+    exposePopupsToAccessibility();
+    exposeWindowsToAccessibility();
+    QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));
+    TestX11ScreenReaderWindows test;
+    test.setBusProblem(problem);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "TestX11ScreenReaderWindows.moc"
