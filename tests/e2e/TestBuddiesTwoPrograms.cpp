@@ -798,7 +798,7 @@ private slots:
             = [](const Accessibility::Node &node) { return node.name.startsWith(QLatin1String("Ben, ")); };
         QVERIFY(ben.press(QStringLiteral("Leave")));
         QVERIFY(waitUntil([&] { return !ana.accessibility().findIf(benRow).has_value(); }, stepMs));
-        QVERIFY(ben.waitFor(QStringLiteral("Remembered \u00B7 one click"), discoveryMs));
+        QVERIFY(ben.waitFor(QStringLiteral("Remembered, one click"), discoveryMs));
         QVERIFY(ben.press(QStringLiteral("Join")));
         QVERIFY(ben.waitFor(QStringLiteral("In Ana's room")));
         QVERIFY(ana.waitFor(benRow));
@@ -856,7 +856,7 @@ private slots:
                         QVERIFY(ben.press(QStringLiteral("Leave")));
                         QVERIFY(waitUntil([&] { return !ana.accessibility().findIf(benRow).has_value(); }, stepMs));
                     }
-                    QVERIFY(ben.waitFor(QStringLiteral("Remembered \u00B7 one click"), discoveryMs));
+                    QVERIFY(ben.waitFor(QStringLiteral("Remembered, one click"), discoveryMs));
                     // In, or a line saying why not.
                     const auto ended = [](const Accessibility::Node &node) {
                         return node.name == QLatin1String("In Ana's room")
@@ -932,7 +932,8 @@ private slots:
                     QVERIFY(ben.press(QStringLiteral("Leave")));
                     QVERIFY(waitUntil([&] { return !ana.accessibility().findIf(benRow).has_value(); }, stepMs));
                 }
-                QVERIFY(ben.waitFor(QStringLiteral("A look-alike room is nearby \u00B7 one click joins only the real one"), discoveryMs));
+                QVERIFY(ben.waitFor(
+                    QStringLiteral("A look-alike room is nearby, one click joins only the real one"), discoveryMs));
                 const auto ended = [](const Accessibility::Node &node) {
                     return node.name == QLatin1String("In Ana's room") || node.name.startsWith(QLatin1String("Ana's room "))
                         || node.name.startsWith(QLatin1String("Couldn't reach"));
