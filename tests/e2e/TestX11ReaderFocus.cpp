@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -359,6 +360,9 @@ private slots:
         tray.item.open(Route::main);
         FloatingPanel *panel = tray.item.panel();
         QVERIFY(QTest::qWaitForWindowActive(panel, waitMs));
+        // The opening's own focus is given once the window is active: it is heard before the mark.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QApplication::focusWidget() && panel->isAncestorOf(QApplication::focusWidget()), waitMs);
         const QString opened = QString::fromLatin1(
             qobject_cast<PopoverRoot *>(panel->root())->screenWidget()->metaObject()->className());
         // What the opening said is heard and set aside.
@@ -371,8 +375,11 @@ private slots:
         // Everything sent before the mark is heard before it.
         QVERIFY2(mark(waitMs), "the mark came unheard");
         QStringList focused;
+        // An object gone by the time it is asked (role 0) is one a reader can say nothing of: Qt
+        // tells of the keyboard taken off a control of the screen that is going, and a loaded
+        // machine may still have the window active then.
         for (const Heard &heard : m_ear.take()) {
-            if (heard.state == u"focused" && heard.value == 1 && heard.name != u"mark")
+            if (heard.state == u"focused" && heard.value == 1 && heard.name != u"mark" && heard.role != 0)
                 focused << heard.name + QStringLiteral(" (role ") + QString::number(heard.role) + QLatin1Char(')');
         }
         QVERIFY2(focused.isEmpty(), qPrintable(opened + QStringLiteral(": focus heard on ") + focused.join(u'|')));
