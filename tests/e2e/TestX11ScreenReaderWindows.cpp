@@ -6,7 +6,7 @@
 // application: Qt serves its windows on a private Xvfb display to a private session's
 // accessibility bus, and the test listens and asks there as a reader does.
 
-#include "X11TestSupport.h"
+#include "AccessibilityBus.h"
 
 #include "app/StatusItemController.h"
 #include "app/WindowManager.h"
@@ -17,11 +17,11 @@
 #include "panels/FloatingPanel.h"
 #include "panels/PanelCoordinator.h"
 #include "panels/PaperField.h"
-#include "popover/WrapUpForm.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakeOpenApplications.h"
 #include "platform/fake/FakeStatusIcon.h"
+#include "popover/WrapUpForm.h"
 #include "settings/OnboardingView.h"
 #include "settings/SettingsFacilities.h"
 #include "settings/SettingsView.h"
@@ -31,419 +31,41 @@
 #include "storage/Achievement.h"
 #include "storage/SettingsStore.h"
 
-#include <QAccessible>
-#include <QApplication>
 #include <QCheckBox>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusPendingCall>
-#include <QDBusVariant>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QListWidget>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTest>
 
 #include <functional>
 #include <optional>
 
-namespace ReaderEar {
-
-constexpr int waitMs = 20000;
-
-// AT-SPI's numbers for the roles and states a reader decides by.
-namespace Role {
-constexpr uint alert = 2;
-constexpr uint checkBox = 7;
-constexpr uint dialog = 16;
-constexpr uint filler = 20;
-constexpr uint frame = 23;
-constexpr uint panel = 39;
-constexpr uint pushButton = 43;
-constexpr uint window = 69;
-constexpr uint application = 75;
-constexpr uint notification = 101;
-} // namespace Role
-namespace State {
-constexpr int active = 1;
-constexpr int checked = 4;
-constexpr int focused = 12;
-constexpr int showing = 25;
-} // namespace State
-
-// The roles a reader takes for a window: the nearest ancestor of one of them decides whether
-// an event is spoken (it must be active).
-inline bool windowLike(uint role)
-{
-    return role == Role::frame || role == Role::dialog || role == Role::window || role == Role::alert;
-}
-
-// The program that starts the accessibility bus, as a desktop's session bus starts it.
-inline QString busLauncher()
-{
-    for (const QString &path : { QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
-             QStringLiteral("/usr/lib/at-spi2-core/at-spi-bus-launcher") })
-        if (QFileInfo(path).isExecutable())
-            return path;
-    return QString();
-}
-
-// A session bus of the test's own that starts the accessibility bus when asked for it.
-class SessionBus
-{
-public:
-    ~SessionBus()
-    {
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            if (!m_daemon.waitForFinished(3000)) {
-                m_daemon.kill();
-                m_daemon.waitForFinished(1000);
-            }
-        }
-    }
-
-    // Empty when the bus is up; else why not.
-    QString start()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty() || busLauncher().isEmpty())
-            return QStringLiteral("needs dbus-daemon and at-spi-bus-launcher");
-        const QString services = m_dir.filePath(QStringLiteral("services"));
-        QDir().mkpath(services);
-        QFile service(services + QStringLiteral("/org.a11y.Bus.service"));
-        QFile config(m_dir.filePath(QStringLiteral("session.conf")));
-        if (!service.open(QIODevice::WriteOnly) || !config.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write the bus's files");
-        service.write("[D-BUS Service]\nName=org.a11y.Bus\nExec=" + QFile::encodeName(busLauncher()) + '\n');
-        service.close();
-        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig>\n"
-                     "  <type>session</type>\n"
-                     "  <listen>unix:dir="
-            + QFile::encodeName(m_dir.path())
-            + "</listen>\n"
-              "  <auth>EXTERNAL</auth>\n"
-              "  <servicedir>"
-            + QFile::encodeName(services)
-            + "</servicedir>\n"
-              "  <policy context=\"default\">\n"
-              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-              "    <allow eavesdrop=\"true\"/>\n"
-              "    <allow own=\"*\"/>\n"
-              "  </policy>\n"
-              "</busconfig>\n");
-        config.close();
-        // What the bus starts keeps its sockets in this folder, never in the user's own.
-        const QString runtime = m_dir.filePath(QStringLiteral("run"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        m_daemon.setProcessEnvironment(environment);
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start(daemon,
-            { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                QStringLiteral("--print-address=1") });
-        if (!m_daemon.waitForStarted(5000))
-            return QStringLiteral("dbus-daemon did not start");
-        QDeadlineTimer deadline(waitMs);
-        while (!m_daemon.canReadLine() && !deadline.hasExpired())
-            m_daemon.waitForReadyRead(100);
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        return m_address.isEmpty() ? QStringLiteral("dbus-daemon gave no address") : QString();
-    }
-
-    QString address() const { return m_address; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_daemon;
-    QString m_address;
-};
-
-// An object on the accessibility bus.
-struct Object
-{
-    QString service;
-    QString path;
-
-    bool isNull() const { return path.isEmpty() || path == QLatin1String("/org/a11y/atspi/null"); }
-    bool operator==(const Object &) const = default;
-};
-
-// One event as the bus carried it: "focused", "checked", "showing", "active" (state changes,
-// with detail 1 for set and 0 for cleared), "activate" (a window), "name" (a name change).
-struct Event
-{
-    QString kind;
-    int detail = 0;
-    Object source;
-};
-
-class Ear : public QObject
-{
-    Q_OBJECT
-
-public:
-    ~Ear() override
-    {
-        // The hooks go while the connection is open: closing it with them in place has the bus
-        // thread touch the ear as it is being deleted.
-        if (m_bus.isConnected()) {
-            m_bus.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-                QStringLiteral("StateChanged"), this, SLOT(stateChanged(QDBusMessage)));
-            m_bus.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-                QStringLiteral("PropertyChange"), this, SLOT(propertyChanged(QDBusMessage)));
-            m_bus.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"),
-                QStringLiteral("Activate"), this, SLOT(activated(QDBusMessage)));
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("reader-ear"));
-    }
-
-    // Empty once the ear hears the bus; else why not.
-    QString connect(const QString &sessionAddress)
-    {
-        QDBusConnection session = QDBusConnection::connectToBus(sessionAddress, QStringLiteral("reader-ear-session"));
-        const QDBusMessage reply = session.call(
-            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
-            QDBus::Block, waitMs);
-        QDBusConnection::disconnectFromBus(QStringLiteral("reader-ear-session"));
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return QStringLiteral("no accessibility bus: ") + reply.errorMessage();
-        m_bus = QDBusConnection::connectToBus(reply.arguments().constFirst().toString(), QStringLiteral("reader-ear"));
-        if (!m_bus.isConnected())
-            return QStringLiteral("cannot reach the accessibility bus");
-        m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-            QStringLiteral("StateChanged"), this, SLOT(stateChanged(QDBusMessage)));
-        m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-            QStringLiteral("PropertyChange"), this, SLOT(propertyChanged(QDBusMessage)));
-        m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"), QStringLiteral("Activate"),
-            this, SLOT(activated(QDBusMessage)));
-        // What a reader registers for: what makes an application send the events at all.
-        for (const QString &event : { QStringLiteral("object:state-changed"), QStringLiteral("object:property-change"),
-                 QStringLiteral("window:activate") }) {
-            const QDBusMessage registered
-                = m_bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
-                                 QStringLiteral("/org/a11y/atspi/registry"), QStringLiteral("org.a11y.atspi.Registry"),
-                                 QStringLiteral("RegisterEvent"))
-                        << event,
-                    QDBus::Block, waitMs);
-            if (registered.type() != QDBusMessage::ReplyMessage)
-                return QStringLiteral("the registry did not take the event: ") + registered.errorMessage();
-        }
-        return QString();
-    }
-
-    // The connection the application serves its objects on, as its events name it.
-    QString application() const { return m_application; }
-
-    // The events heard since the last take.
-    QList<Event> take() { return std::exchange(m_heard, {}); }
-    void forget() { m_heard.clear(); }
-
-    // Waits for an event that `matches`, keeping every event heard in `seen` when given.
-    std::optional<Event> waitFor(
-        const std::function<bool(const Event &)> &matches, QList<Event> *seen = nullptr, int timeoutMs = waitMs)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        do {
-            QTest::qWait(10);
-            const QList<Event> events = take();
-            for (qsizetype i = 0; i < events.size(); ++i) {
-                if (seen)
-                    *seen << events.at(i);
-                if (matches(events.at(i))) {
-                    // What came after stays to be taken.
-                    m_heard = events.mid(i + 1) + m_heard;
-                    return events.at(i);
-                }
-            }
-        } while (!deadline.hasExpired());
-        return std::nullopt;
-    }
-
-    uint role(const Object &object) { return ask(object, accessible(), QStringLiteral("GetRole")).toUInt(); }
-    QString name(const Object &object) { return property(object, QStringLiteral("Name")).toString(); }
-    QString description(const Object &object) { return property(object, QStringLiteral("Description")).toString(); }
-
-    bool has(const Object &object, int state)
-    {
-        const QDBusArgument words = ask(object, accessible(), QStringLiteral("GetState")).value<QDBusArgument>();
-        QList<uint> bits;
-        words >> bits;
-        return bits.size() > state / 32 && (bits.at(state / 32) & (1u << (state % 32)));
-    }
-
-    Object parent(const Object &object)
-    {
-        const QDBusArgument value = property(object, QStringLiteral("Parent")).value<QDBusArgument>();
-        return reference(value, object.service);
-    }
-
-    QList<Object> children(const Object &object)
-    {
-        const QDBusArgument list = ask(object, accessible(), QStringLiteral("GetChildren")).value<QDBusArgument>();
-        QList<Object> children;
-        list.beginArray();
-        while (!list.atEnd())
-            children << reference(list, object.service);
-        list.endArray();
-        return children;
-    }
-
-    // The ancestor a reader judges the object's events by: the nearest frame, dialog, window or
-    // alert above it (or itself); null when there is none.
-    Object readersWindow(const Object &object)
-    {
-        Object at = object;
-        for (int depth = 0; depth < 64 && !at.isNull(); ++depth) {
-            const uint kind = role(at);
-            if (windowLike(kind))
-                return at;
-            if (kind == Role::application)
-                break;
-            at = parent(at);
-        }
-        return {};
-    }
-
-    // Runs an action of the object's, by its name as the bus lists it; false when it has none.
-    bool doAction(const Object &object, const QString &name)
-    {
-        const QString action = QStringLiteral("org.a11y.atspi.Action");
-        const int count = ask(object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-            { action, QStringLiteral("NActions") })
-                              .value<QDBusVariant>()
-                              .variant()
-                              .toInt();
-        for (int i = 0; i < count; ++i) {
-            if (ask(object, action, QStringLiteral("GetName"), { i }).toString() == name)
-                return ask(object, action, QStringLiteral("DoAction"), { i }).toBool();
-        }
-        return false;
-    }
-
-private slots:
-    void stateChanged(const QDBusMessage &message)
-    {
-        const QList<QVariant> arguments = message.arguments();
-        if (arguments.size() < 2)
-            return;
-        m_heard << Event { arguments.at(0).toString(), arguments.at(1).toInt(), { message.service(), message.path() } };
-        m_application = message.service();
-    }
-    void propertyChanged(const QDBusMessage &message)
-    {
-        const QList<QVariant> arguments = message.arguments();
-        if (arguments.isEmpty() || arguments.at(0).toString() != QLatin1String("accessible-name"))
-            return;
-        m_heard << Event { QStringLiteral("name"), 0, { message.service(), message.path() } };
-    }
-    void activated(const QDBusMessage &message)
-    {
-        m_heard << Event { QStringLiteral("activate"), 1, { message.service(), message.path() } };
-        m_application = message.service();
-    }
-
-private:
-    static QString accessible() { return QStringLiteral("org.a11y.atspi.Accessible"); }
-
-    static Object reference(const QDBusArgument &argument, const QString &service)
-    {
-        QString owner;
-        QDBusObjectPath path;
-        argument.beginStructure();
-        argument >> owner >> path;
-        argument.endStructure();
-        return { owner.isEmpty() ? service : owner, path.path() };
-    }
-
-    QVariant property(const Object &object, const QString &name)
-    {
-        return ask(
-            object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), { accessible(), name })
-            .value<QDBusVariant>()
-            .variant();
-    }
-
-    // Asks the object and waits for the answer, the application answering on this same thread.
-    QVariant ask(
-        const Object &object, const QString &interface, const QString &method, const QVariantList &arguments = {})
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(object.service, object.path, interface, method);
-        call.setArguments(arguments);
-        QDBusPendingCall pending = m_bus.asyncCall(call, waitMs);
-        QDeadlineTimer deadline(waitMs);
-        while (!pending.isFinished() && !deadline.hasExpired())
-            QTest::qWait(5);
-        const QDBusMessage reply = pending.reply();
-        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() ? reply.arguments().first()
-                                                                                          : QVariant();
-    }
-
-    QDBusConnection m_bus { QString() };
-    QList<Event> m_heard;
-    QString m_application;
-};
-
-} // namespace ReaderEar
-
-using namespace ReaderEar;
-
-namespace {
-
-SessionBus *sessionBus = nullptr;
-
-Object objectOf(QWidget *widget, const QString &service)
-{
-    return { service,
-        QStringLiteral("/org/a11y/atspi/accessible/")
-            + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget))) };
-}
-
-} // namespace
+using namespace AccessibilityBus;
 
 class TestX11ScreenReaderWindows : public QObject
 {
     Q_OBJECT
 
 public:
-    // Why the private session bus is missing; empty when it is up.
-    void setBusProblem(const QString &problem) { m_busProblem = problem; }
+    explicit TestX11ScreenReaderWindows(const SessionBus &bus)
+        : m_bus(bus)
+    {
+        // As main does, before any window is made.
+        exposePopupsToAccessibility();
+        exposeWindowsToAccessibility();
+        QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));
+    }
 
 private slots:
     void initTestCase()
     {
         if (!X11Test::skipReason().isEmpty())
             QSKIP(X11Test::skipReason().constData());
-        if (!m_busProblem.isEmpty())
-            QSKIP(qPrintable(m_busProblem));
-        QString why = m_ear.connect(sessionBus->address());
+        if (!m_bus.problem().isEmpty())
+            QSKIP(qPrintable(m_bus.problem()));
+        // What a reader registers for: what makes an application send the events at all.
+        const QString why = m_ear.connect(m_bus.address(),
+            { QStringLiteral("object:state-changed"), QStringLiteral("object:property-change"),
+                QStringLiteral("window:activate") });
         QVERIFY2(why.isEmpty(), qPrintable(why));
-        // Qt learns of the reader's wishes from the registry a moment later: a window shown until
-        // its "showing" is heard proves that it sends.
-        QWidget probe;
-        probe.setAccessibleName(QStringLiteral("probe"));
-        probe.resize(20, 20);
-        QDeadlineTimer deadline(waitMs);
-        bool heard = false;
-        while (!heard && !deadline.hasExpired()) {
-            probe.show();
-            QTest::qWait(100);
-            probe.hide();
-            for (const Event &event : m_ear.take())
-                heard = heard || (event.kind == QLatin1String("showing") && event.detail == 1);
-        }
-        QVERIFY2(heard, "Qt sent no event to the accessibility bus");
+        QVERIFY2(m_ear.hearsAShowingWindow(), "Qt sent no event to the accessibility bus");
         SettingsFacilities::setLoginItem(&m_login);
         SettingsFacilities::setOpenApplications(&m_open);
     }
@@ -720,9 +342,8 @@ private slots:
             panels.flashHint();
             which = PanelCoordinator::Which::hint;
         }
-        const std::optional<Event> shown = m_ear.waitFor([](const Event &event) {
-            return event.kind == QLatin1String("showing") && event.detail == 1;
-        });
+        const std::optional<Event> shown = m_ear.waitFor(
+            [](const Event &event) { return event.kind == QLatin1String("showing") && event.detail == 1; });
         QVERIFY(shown);
         FloatingPanel *panel = panels.panel(which);
         QVERIFY(panel);
@@ -826,7 +447,8 @@ private slots:
         QVERIFY(m_ear.has(judge, State::active));
         // Said once: nothing inside it reads the line again.
         for (const Object &inside : m_ear.children(saved->source))
-            QVERIFY2(m_ear.name(inside).isEmpty() || !m_ear.has(inside, State::showing), qPrintable(m_ear.name(inside)));
+            QVERIFY2(
+                m_ear.name(inside).isEmpty() || !m_ear.has(inside, State::showing), qPrintable(m_ear.name(inside)));
     }
 
     // What the popover's pages show beyond their buttons reaches a reader as the keyboard goes:
@@ -894,39 +516,14 @@ private slots:
     }
 
 private:
+    const SessionBus &m_bus;
     Ear m_ear;
-    QString m_busProblem;
     FakeLoginItem m_login;
     FakeOpenApplications m_open;
     std::unique_ptr<ModelRig> m_rig;
     AppModel *m_model = nullptr;
 };
 
-// The session bus comes first: Qt asks it for the accessibility bus as the application starts.
-int main(int argc, char *argv[])
-{
-    int status = 0;
-    if (X11Test::handOff(argc, argv, &status))
-        return status;
-    SessionBus bus;
-    sessionBus = &bus;
-    QString problem;
-    if (X11Test::skipReason().isEmpty()) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        problem = bus.start();
-        if (problem.isEmpty())
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-        // Qt serves the accessibility bus whether or not a screen reader said it runs.
-        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    }
-    QApplication app(argc, argv);
-    // As main does, before any window is made.
-    exposePopupsToAccessibility();
-    exposeWindowsToAccessibility();
-    QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));
-    TestX11ScreenReaderWindows test;
-    test.setBusProblem(problem);
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+ZY_X11_READER_TEST_MAIN(TestX11ScreenReaderWindows)
 #include "TestX11ScreenReaderWindows.moc"
+#include "moc_AccessibilityBus.cpp"
