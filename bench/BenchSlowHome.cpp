@@ -69,7 +69,8 @@ template <typename Function> Function real(const char *name)
 
 mode_t modeOf(int flags, va_list arguments)
 {
-    return (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(arguments, int)) : 0;
+    // O_TMPFILE holds O_DIRECTORY's bit: a folder's open passes no mode.
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
 }
 
 } // namespace
