@@ -60,10 +60,20 @@ public:
     // Service names to resolve before any other, as a crowd of advertisements is resolved a few
     // at a time: the places a remembered room was found at. Replaces the earlier list.
     virtual void preferNames(const QStringList &names) = 0;
+    // Resolves every listed service of that name again: its address may have changed since it
+    // was resolved (a new lease, a new IPv6 address) while the advertisement stayed. The old
+    // result stays listed until an answer differs from it; a resolve that fails keeps it.
+    virtual void resolveAgain(const QString &name) = 0;
+    // Services heard and not resolved yet that are still to be tried or being tried: a join
+    // waits for them, as the room it looks for may be among them. Services whose resolve failed
+    // and that wait to be tried again are not counted.
+    virtual int unresolvedCount() const = 0;
 
 signals:
     void resultsChanged();
     void stateChanged(DiscoveryState state);
+    // unresolvedCount() changed.
+    void resolvingChanged();
 };
 
 // One published service, withdrawn when deleted. When another machine holds the name, the

@@ -19,6 +19,18 @@ public:
     QList<DiscoveredService> results() const override { return m_results; }
     DiscoveryState state() const override { return m_state; }
     void preferNames(const QStringList &names) override { m_preferred = names; }
+    void resolveAgain(const QString &name) override { m_resolvedAgain.append(name); }
+    int unresolvedCount() const override { return m_unresolved; }
+    // The names resolveAgain was asked for, oldest first.
+    const QStringList &resolvedAgain() const { return m_resolvedAgain; }
+    // Services still being resolved, as the test plays them.
+    void setUnresolvedCount(int count)
+    {
+        if (count == m_unresolved)
+            return;
+        m_unresolved = count;
+        emit resolvingChanged();
+    }
     const QString &type() const { return m_type; }
     // What the browser was last told to resolve first.
     const QStringList &preferred() const { return m_preferred; }
@@ -42,6 +54,8 @@ private:
     QList<DiscoveredService> m_results;
     DiscoveryState m_state;
     QStringList m_preferred;
+    QStringList m_resolvedAgain;
+    int m_unresolved = 0;
 };
 
 // An advertisement that records what was asked and takes the states and clashes a test gives.

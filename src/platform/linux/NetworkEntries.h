@@ -18,7 +18,7 @@ class ServiceDiscovery;
 // function's address, which is never a small number. Raise the version with every change to
 // the table, and to the virtual functions of the interfaces whose objects it makes (a module
 // built against fewer of them would be called where it has none).
-inline constexpr quint64 networkEntriesVersion = 4;
+inline constexpr quint64 networkEntriesVersion = 5;
 
 struct NetworkEntries
 {

@@ -85,6 +85,8 @@ public:
     QList<DiscoveredService> results() const override { return {}; }
     DiscoveryState state() const override { return DiscoveryState::noDaemon; }
     void preferNames(const QStringList &) override { }
+    void resolveAgain(const QString &) override { }
+    int unresolvedCount() const override { return 0; }
 };
 
 class AbsentAdvertisement : public ServiceAdvertisement

@@ -236,6 +236,10 @@ public:
         resolveDue();
     }
 
+    // Placeholder until the browser resolves a listed service again.
+    void resolveAgain(const QString &) override { }
+    int unresolvedCount() const override { return int(m_waiting.size()) + m_resolving; }
+
     QList<DiscoveredService> results() const override
     {
         QList<DiscoveredService> found;
