@@ -45,14 +45,13 @@ std::optional<TrustedBuddy> TrustedBuddy::fromJson(const QJsonValue &value)
     buddy.id = reader.string(QStringLiteral("id"));
     const QString key = reader.string(QStringLiteral("key"));
     buddy.name = reader.string(QStringLiteral("name"));
-    const auto place = reader.optionalObject(QStringLiteral("place"));
     if (!reader.ok() || key.size() % 4 != 0)
         return std::nullopt;
-    if (place) {
-        buddy.place = RoomPlace::fromJson(*place);
-        if (!buddy.place)
-            return std::nullopt;
-    }
+    // Where the room was last is only a hint for the next rejoin: one that cannot be read (a hand
+    // edit, a later version's form) is dropped, and the buddy and its key are kept.
+    const QJsonValue place = value.toObject().value(QStringLiteral("place"));
+    if (place.isObject())
+        buddy.place = RoomPlace::fromJson(place);
     const auto decoded = QByteArray::fromBase64Encoding(key.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || key.toLatin1() != decoded.decoded.toBase64())
         return std::nullopt;

@@ -30,6 +30,8 @@ private slots:
     void roomPlaceIsKeptWithTheBuddy();
     void unusableFileIsKeptAside_data();
     void unusableFileIsKeptAside();
+    void placeThatCannotBeReadIsDropped_data();
+    void placeThatCannotBeReadIsDropped();
     void memoryOnlyAndDisabledStoresTouchNoFile();
     void theFileIsOnlyEverWrittenWhole();
     void aFailedSaveLeavesTheFileAsItWas_data();
@@ -219,15 +221,6 @@ void TestBuddyTrustStore::unusableFileIsKeptAside_data()
     QTest::newRow("date with fraction") << entry("2026-01-02T03:04:05.250Z", key);
     QTest::newRow("date without zone") << entry("2026-01-02T03:04:05", key);
     QTest::newRow("date only") << entry("2026-01-02", key);
-    const auto placed = [&key](const QByteArray &place) {
-        return "[{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"A\",\"key\":\"" + key
-            + "\",\"name\":\"Ana\",\"place\":" + place + "}]";
-    };
-    QTest::newRow("place not an object") << placed("\"10.0.0.1\"");
-    QTest::newRow("place without a port") << placed("{\"address\":\"10.0.0.1\",\"service\":\"Ana\"}");
-    QTest::newRow("place on port 0") << placed("{\"address\":\"10.0.0.1\",\"port\":0,\"service\":\"Ana\"}");
-    QTest::newRow("place past the last port")
-        << placed("{\"address\":\"10.0.0.1\",\"port\":65536,\"service\":\"Ana\"}");
 }
 
 void TestBuddyTrustStore::unusableFileIsKeptAside()
@@ -247,6 +240,44 @@ void TestBuddyTrustStore::unusableFileIsKeptAside()
     QCOMPARE(aside.size(), 1);
     QCOMPARE(m_storage->read(aside.first()), bytes);
     QCOMPARE(ids(BuddyTrustStore(fileName, m_clock)), QStringList { "N" });
+}
+
+void TestBuddyTrustStore::placeThatCannotBeReadIsDropped_data()
+{
+    QTest::addColumn<QByteArray>("place");
+    QTest::newRow("not an object") << QByteArray("\"10.0.0.1\"");
+    QTest::newRow("an array") << QByteArray("[\"10.0.0.1\",40123]");
+    QTest::newRow("null") << QByteArray("null");
+    QTest::newRow("without a port") << QByteArray("{\"address\":\"10.0.0.1\",\"service\":\"Ana\"}");
+    QTest::newRow("port as text") << QByteArray("{\"address\":\"10.0.0.1\",\"port\":\"40123\",\"service\":\"Ana\"}");
+    QTest::newRow("port 0") << QByteArray("{\"address\":\"10.0.0.1\",\"port\":0,\"service\":\"Ana\"}");
+    QTest::newRow("past the last port") << QByteArray("{\"address\":\"10.0.0.1\",\"port\":65536,\"service\":\"Ana\"}");
+    QTest::newRow("address a number") << QByteArray("{\"address\":10,\"port\":40123,\"service\":\"Ana\"}");
+    QTest::newRow("without a service") << QByteArray("{\"address\":\"10.0.0.1\",\"port\":40123}");
+}
+
+void TestBuddyTrustStore::placeThatCannotBeReadIsDropped()
+{
+    // A hand edit, a restored file or a later version's form of the place: the pairing is what
+    // matters, so the buddy and its key stay, without a place, and nothing is set aside.
+    QFETCH(QByteArray, place);
+    const QByteArray bytes = "[{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"G\",\"key\":\"" + keyOf('g').toBase64()
+        + "\",\"name\":\"Good\"},{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"A\",\"key\":\""
+        + keyOf('a').toBase64() + "\",\"name\":\"Ana\",\"place\":" + place + "}]";
+    m_storage->write(fileName, bytes);
+
+    BuddyTrustStore store(fileName, m_clock);
+    QCOMPARE(ids(store), (QStringList { "G", "A" }));
+    QCOMPARE(store.key(QStringLiteral("A")), std::optional<QByteArray>(keyOf('a')));
+    QCOMPARE(store.place(QStringLiteral("A")), std::nullopt);
+    QVERIFY(m_storage->setAside(fileName).isEmpty());
+    // Loading wrote nothing; the next save writes the buddy without the place.
+    QCOMPARE(m_storage->read(fileName), bytes);
+    store.remember(QStringLiteral("N"), QStringLiteral("New"), keyOf('n'));
+    const QJsonArray written = QJsonDocument::fromJson(m_storage->read(fileName)).array();
+    QCOMPARE(written.size(), 3);
+    QVERIFY(!written.at(1).toObject().contains(QStringLiteral("place")));
+    QCOMPARE(ids(BuddyTrustStore(fileName, m_clock)), (QStringList { "G", "A", "N" }));
 }
 
 void TestBuddyTrustStore::memoryOnlyAndDisabledStoresTouchNoFile()
