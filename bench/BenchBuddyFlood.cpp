@@ -386,6 +386,67 @@ BENCHMARK(pairingDuringFlood)
     ->Iterations(6)
     ->Unit(benchmark::kMillisecond);
 
+// A guest that never paired types the code (one try each, each pairing forgotten on both sides
+// before the next, at moments spread over the bursts' rhythm) while every 1.003 s two pairing
+// hellos from each of four loopback addresses and one from a fifth come at once, never answered.
+// The label has each code's time from the click, or "waited" for one the room asked to wait.
+void pairingPastBursts(benchmark::State &state)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    RoomRig::LiveRoom host { QStringLiteral("host-id"), QStringLiteral("Hosty") };
+    RoomRig::LiveRoom guest { QStringLiteral("new-id"), QStringLiteral("New") };
+    host.room.openRoom(true);
+    const quint16 port = host.room.listenerPort().value_or(0);
+    const NearbyRoom room(
+        QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port);
+    PairingBursts::Options options;
+    options.port = port;
+    for (int i = 0; i < 4; ++i)
+        options.sources << QStringLiteral("127.0.0.%1").arg(10 + i) << QStringLiteral("127.0.0.%1").arg(10 + i);
+    options.sources << QStringLiteral("127.0.0.14");
+    options.everyMs = 1003;
+    options.limitMs = 10 * 60 * 1000;
+    PairingBursts bursts(options);
+    bursts.start();
+    // Under way: the room asks pairing hellos to wait, and a few bursts have gone by since.
+    runUntil(
+        host, guest,
+        [&] { return host.room.problem().value_or(QString()).endsWith(QStringLiteral("until it stops.")); }, 30000);
+    const qint64 since = bursts.bursts();
+    runUntil(
+        host, guest, [&] { return bursts.bursts() >= since + 3; }, 30000);
+
+    int failed = 0;
+    int typed = 0;
+    QStringList took;
+    for (auto _ : state) {
+        state.PauseTiming();
+        runUntil(
+            host, guest, [] { return false; }, 1100 + 173 * (typed++ % 6));
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        guest.room.join(room, host.room.joinCode());
+        runUntil(
+            host, guest, [&] { return guest.room.role().kind != BuddyRole::Kind::joining; }, 30000);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        const bool in = guest.room.role().kind == BuddyRole::Kind::joined;
+        took.append(in ? QString::number(clock.elapsed()) : QStringLiteral("waited"));
+        if (!in)
+            ++failed;
+        guest.room.leave();
+        runUntil(
+            host, guest, [&] { return host.room.memberCount() == 0; }, 20000);
+        host.trust.forget(QStringLiteral("new-id"));
+        guest.trust.forget(QStringLiteral("host-id"));
+    }
+    state.SetLabel(took.join(QLatin1Char(' ')).toStdString() + " ms");
+    state.counters["failed"] = failed;
+    state.counters["hellos/s"] = double(bursts.sent()) / (double(bursts.bursts()) * 1.003);
+    bursts.stop();
+}
+BENCHMARK(pairingPastBursts)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -15,7 +15,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -453,17 +455,19 @@ public:
     static constexpr qint64 rejoinQuietMs = 10 * 1000;
     // The host's line about a flood of connections goes this long after the last one was cut.
     static constexpr qint64 floodQuietMs = 30 * 1000;
-    // Meanwhile at most this many pairing hellos a second in the whole room get a challenge
-    // (each costs a key exchange on the curve), and at most floodPairingsPerAddressPerSecond
-    // of them from one address; the rest are asked to try again in a moment. Rejoins are not
-    // counted. Addresses asked to wait within the last floodingAddressMs share all but
-    // floodPairingsKeptPerSecond of the turns, which are kept for addresses that were not: so a
-    // flood from any number of addresses that keep sending leaves turns to a code typed from
-    // another.
+    // Meanwhile at most this many pairing hellos in any second in the whole room get a
+    // challenge (each costs a key exchange on the curve), and at most
+    // floodPairingsPerAddressPerSecond of them from one address; the rest are asked to try again
+    // in a moment. Rejoins are not counted. An address that had a turn within the last
+    // floodingAddressMs, or was asked to wait floodingAddressWaits times in it, shares all but
+    // floodPairingsKeptPerSecond of the turns with the others like it: those are kept for
+    // addresses that had none lately. So a flood from any number of addresses that keep sending,
+    // in whatever rhythm, leaves turns to a code typed from another.
     static constexpr int floodPairingsPerSecond = 8;
     static constexpr int floodPairingsPerAddressPerSecond = 2;
     static constexpr int floodPairingsKeptPerSecond = 2;
     static constexpr qint64 floodingAddressMs = 10 * 1000;
+    static constexpr int floodingAddressWaits = 3;
     // Last words waiting to leave at once; past this the oldest is cut.
     static constexpr int retiringLimit = 256;
     // Wrong codes from one address (an IPv6 one by its /64) before that address is paused.
@@ -570,8 +574,13 @@ private:
     // among what was asked to wait.
     void noteFlood(bool pairing = false);
     // Whether a pairing hello from that address may have its challenge now: always, but during
-    // a flood only a few a second, and fewer from one address.
+    // a flood only a few in any second, fewer from one address, and the last few of them only to
+    // an address that had none lately.
     bool takePairingTurn(const QString &address);
+    // A pairing from that address proved the code: its turn no longer counts against it.
+    void givePairingTurnBack(const QString &address);
+    // Forgets the addresses not heard of within the last floodingAddressMs.
+    void forgetPairingTurns(qint64 nowMs);
     // Whether a rejoin hello under that id from that address may have its key exchange now: the
     // address's own few a second, then from the room's budget (rejoinExchangesPerSecond).
     bool takeRejoinTurn(const QString &address, const QString &id);
@@ -649,15 +658,30 @@ private:
     // Waiting connections are being read for a rejoin: a rejoin hello read meanwhile leaves the
     // choice of who goes to the reader.
     bool m_readingForRejoin = false;
-    // The second of pairing turns during a flood, the turns taken in it, and by which address.
-    QDateTime m_pairingTurnsSince;
-    int m_pairingTurns = 0;
-    QHash<QString, int> m_pairingTurnsBy;
-    // Turns taken in that second by addresses asked to wait lately.
-    int m_pairingTurnsFlooding = 0;
-    // When each address was last asked to wait for a pairing turn (elapsedMs()); at most
-    // pauseTableLimit addresses, those of the last floodingAddressMs.
-    QHash<QString, qint64> m_pairingWaited;
+    // Pairing turns during a flood, on elapsedMs(), which only goes forward; longAgoMs stands
+    // for never. The room's last floodPairingsPerSecond turns, oldest first: enough to tell how
+    // many fell in the last second.
+    static constexpr qint64 longAgoMs = std::numeric_limits<qint64>::min() / 4;
+    std::array<qint64, floodPairingsPerSecond> m_pairingTurnsAt = [] {
+        std::array<qint64, floodPairingsPerSecond> never;
+        never.fill(longAgoMs);
+        return never;
+    }();
+    // Per address heard during a flood (at most pauseTableLimit, those heard within the last
+    // floodingAddressMs): its last turns and its last times asked to wait, oldest first, and
+    // the turn that makes it one that had a turn lately (longAgoMs once it proved the code).
+    struct PairingTurns
+    {
+        std::array<qint64, floodPairingsPerAddressPerSecond> takenMs;
+        std::array<qint64, floodingAddressWaits> waitedMs;
+        qint64 turnMs = longAgoMs;
+        PairingTurns()
+        {
+            takenMs.fill(longAgoMs);
+            waitedMs.fill(longAgoMs);
+        }
+    };
+    QHash<QString, PairingTurns> m_pairingTurns;
     // A check of the retiring set is queued (the heartbeat may not be running).
     bool m_retireCheckQueued = false;
 

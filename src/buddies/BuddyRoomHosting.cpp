@@ -121,11 +121,8 @@ void BuddyRoom::openRoom(bool advertise)
     m_rejoinBudget = rejoinExchangesPerSecond;
     m_rejoinBudgetAt = QDateTime();
     m_rejoinTriedAt.clear();
-    m_pairingTurnsSince = QDateTime();
-    m_pairingTurns = 0;
-    m_pairingTurnsBy.clear();
-    m_pairingTurnsFlooding = 0;
-    m_pairingWaited.clear();
+    m_pairingTurnsAt.fill(longAgoMs);
+    m_pairingTurns.clear();
     // A room of our own ends any wait to rejoin someone else's.
     m_rejoin.reset();
 
@@ -483,38 +480,58 @@ bool BuddyRoom::takeRejoinTurn(const QString &address, const QString &id)
 
 bool BuddyRoom::takePairingTurn(const QString &address)
 {
-    const QDateTime at = now();
-    if (!m_floodSeenAt.isValid() || m_floodSeenAt.msecsTo(at) > floodQuietMs)
+    if (!m_floodSeenAt.isValid() || m_floodSeenAt.msecsTo(now()) > floodQuietMs)
         return true;
-    if (!m_pairingTurnsSince.isValid() || secondOver(m_pairingTurnsSince, at)) {
-        m_pairingTurnsSince = at;
-        m_pairingTurns = 0;
-        m_pairingTurnsBy.clear();
-        m_pairingTurnsFlooding = 0;
-    }
-    // One address gets a few of the room's turns, and addresses asked to wait lately get all
-    // but a few between them, so a flood from a few addresses, or from many, leaves turns to
-    // others.
+    // Counted on the clock that only goes forward, over the last second and the last
+    // floodingAddressMs wherever they fall: no window starts again at a flood's first hello.
     const qint64 atMs = m_clock->elapsedMs();
-    const auto waited = m_pairingWaited.constFind(address);
-    const bool flooding = waited != m_pairingWaited.cend() && atMs - *waited < floodingAddressMs;
-    if (m_pairingTurns >= floodPairingsPerSecond || m_pairingTurnsBy.value(address) >= floodPairingsPerAddressPerSecond
-        || (flooding && m_pairingTurnsFlooding >= floodPairingsPerSecond - floodPairingsKeptPerSecond)) {
-        // Recorded while the table has room, after the stale ones have gone; an address not
-        // recorded counts as not flooding.
-        if (m_pairingWaited.size() >= pauseTableLimit && !m_pairingWaited.contains(address)) {
-            m_pairingWaited.removeIf(
-                [atMs](const QHash<QString, qint64>::iterator &it) { return atMs - it.value() >= floodingAddressMs; });
-        }
-        if (m_pairingWaited.size() < pauseTableLimit || m_pairingWaited.contains(address))
-            m_pairingWaited.insert(address, atMs);
+    auto turns = m_pairingTurns.find(address);
+    if (turns == m_pairingTurns.end()) {
+        // Addresses not heard of lately are forgotten by the heartbeat, or sooner to make room;
+        // an address left out counts as one that had no turn lately.
+        if (m_pairingTurns.size() >= pauseTableLimit)
+            forgetPairingTurns(atMs);
+        if (m_pairingTurns.size() < pauseTableLimit)
+            turns = m_pairingTurns.insert(address, PairingTurns());
+    }
+    PairingTurns *mine = turns == m_pairingTurns.end() ? nullptr : &*turns;
+    const auto within = [atMs](qint64 at, qint64 ms) { return atMs - at < ms; };
+    // An address that had a turn lately, or keeps asking, leaves the last turns of the second to
+    // those that had none: a code typed from another address finds one.
+    const bool lately
+        = mine && (within(mine->turnMs, floodingAddressMs) || within(mine->waitedMs.front(), floodingAddressMs));
+    const auto inLastSecond = std::count_if(
+        m_pairingTurnsAt.cbegin(), m_pairingTurnsAt.cend(), [&within](qint64 at) { return within(at, 1000); });
+    const int open = lately ? floodPairingsPerSecond - floodPairingsKeptPerSecond : floodPairingsPerSecond;
+    const auto push = [atMs](auto &times) {
+        std::rotate(times.begin(), times.begin() + 1, times.end());
+        times.back() = atMs;
+    };
+    if (inLastSecond >= open || (mine && within(mine->takenMs.front(), 1000))) {
+        if (mine)
+            push(mine->waitedMs);
         return false;
     }
-    ++m_pairingTurns;
-    ++m_pairingTurnsBy[address];
-    if (flooding)
-        ++m_pairingTurnsFlooding;
+    push(m_pairingTurnsAt);
+    if (mine) {
+        push(mine->takenMs);
+        mine->turnMs = atMs;
+    }
     return true;
+}
+
+void BuddyRoom::givePairingTurnBack(const QString &address)
+{
+    const auto turns = m_pairingTurns.find(address);
+    if (turns != m_pairingTurns.end())
+        turns->turnMs = longAgoMs;
+}
+
+void BuddyRoom::forgetPairingTurns(qint64 nowMs)
+{
+    m_pairingTurns.removeIf([nowMs](const QHash<QString, PairingTurns>::iterator &it) {
+        return nowMs - std::max(it->takenMs.back(), it->waitedMs.back()) >= floodingAddressMs;
+    });
 }
 
 void BuddyRoom::tickHosting(const QDateTime &now)
@@ -540,9 +557,7 @@ void BuddyRoom::tickHosting(const QDateTime &now)
     releaseHeldStatuses(now);
     prunePauses(now);
     forgetSecondsOver(m_rejoinTurns, now);
-    const qint64 nowMs = m_clock->elapsedMs();
-    m_pairingWaited.removeIf(
-        [nowMs](const QHash<QString, qint64>::iterator &it) { return nowMs - it.value() >= floodingAddressMs; });
+    forgetPairingTurns(m_clock->elapsedMs());
     m_rejoinTriedAt.removeIf([&now](const QHash<QString, QDateTime>::iterator &it) {
         const qint64 ms = it.value().msecsTo(now);
         return ms >= rejoinQuietMs || ms < 0;
@@ -720,6 +735,8 @@ void BuddyRoom::hostAuth(BuddyLink *link, const HostPending::Auth &auth, const B
         m_trust->remember(auth.id, BuddyStatus::cleanName(authMessage->name), buddyKey);
         Crypto::wipe(buddyKey);
         proof = auth.exchange->proof();
+        // Whoever knows the code is no flood: the next code typed from there is not held back.
+        givePairingTurnBack(address);
     }
     link->send(BuddyMessage::Welcome { m_id, m_name, proof });
     link->send(BuddyMessage::Roster { roster(auth.id) });

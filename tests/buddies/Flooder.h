@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <thread>
@@ -268,4 +269,141 @@ private:
     std::atomic<bool> m_stop { false };
     std::atomic<qint64> m_started { 0 };
     std::atomic<qint64> m_connected { 0 };
+};
+
+// Bursts of pairing hellos on a thread of their own, as a script on another machine would send
+// them: every `everyMs`, one connection from each of `sources` (an address may come several
+// times) to a room on `target`, each sending a pairing hello at once and never answering; each
+// stays open until the room closes it. It stops when told or after `limitMs`.
+class PairingBursts
+{
+public:
+    struct Options
+    {
+        quint16 port = 0;
+        QString target = QStringLiteral("127.0.0.1");
+        QStringList sources;
+        qint64 everyMs = 1003;
+        qint64 limitMs = 60 * 1000;
+    };
+
+    explicit PairingBursts(const Options &options)
+        : m_options(options)
+    {
+        for (int i = 0; i < m_options.sources.size(); ++i) {
+            const QString id = QStringLiteral("burst-") + QString::number(i);
+            const QByteArray share = BuddyExchange::pairing(
+                BuddyExchange::Role::guest, QStringLiteral("0000"), id, QStringLiteral("host-id"))
+                                         .share();
+            const BuddyMessage hello
+                = BuddyMessage::Hello { id, id, BuddyKeys::nonce(), false, BuddyMessage::protocolVersion, share };
+            m_hellos.append(BuddyWire::frame(BuddyWire::Kind::plain, hello.toJson()));
+        }
+    }
+    ~PairingBursts() { stop(); }
+    PairingBursts(const PairingBursts &) = delete;
+    PairingBursts &operator=(const PairingBursts &) = delete;
+
+    void start()
+    {
+        m_stop = false;
+        m_thread = std::thread([this] { run(); });
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Bursts sent so far, and hellos sent in them.
+    qint64 bursts() const { return m_bursts; }
+    qint64 sent() const { return m_sent; }
+
+private:
+    struct Open
+    {
+        int fd = -1;
+        bool connecting = true;
+        int hello = 0;
+    };
+
+    void burst(std::vector<Open> &open)
+    {
+        sockaddr_storage to {};
+        socklen_t toLength = 0;
+        if (!Flooder::socketAddress(m_options.target, m_options.port, to, toLength))
+            return;
+        for (int i = 0; i < m_options.sources.size(); ++i) {
+            sockaddr_storage from {};
+            socklen_t fromLength = 0;
+            if (!Flooder::socketAddress(m_options.sources.at(i), 0, from, fromLength))
+                continue;
+            const int fd = ::socket(from.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                continue;
+            if (::bind(fd, reinterpret_cast<const sockaddr *>(&from), fromLength) != 0
+                || (::connect(fd, reinterpret_cast<const sockaddr *>(&to), toLength) != 0 && errno != EINPROGRESS)) {
+                ::close(fd);
+                continue;
+            }
+            open.push_back(Open { fd, true, i });
+        }
+        ++m_bursts;
+    }
+
+    void run()
+    {
+        std::vector<Open> open;
+        std::vector<pollfd> polled;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 nextMs = 0;
+        char sink[512];
+        while (!m_stop && clock.elapsed() < m_options.limitMs) {
+            if (clock.elapsed() >= nextMs) {
+                burst(open);
+                nextMs += m_options.everyMs;
+            }
+            polled.resize(open.size());
+            for (std::size_t i = 0; i < open.size(); ++i)
+                polled[i] = { open[i].fd, short(open[i].connecting ? POLLOUT : POLLIN), 0 };
+            const qint64 waitMs = std::clamp<qint64>(nextMs - clock.elapsed(), 0, 20);
+            if (::poll(polled.data(), polled.size(), int(waitMs)) <= 0)
+                continue;
+            for (std::size_t i = 0; i < open.size(); ++i) {
+                Open &one = open[i];
+                if (polled[i].revents == 0)
+                    continue;
+                if (one.connecting) {
+                    int error = 0;
+                    socklen_t length = sizeof error;
+                    ::getsockopt(one.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                    const QByteArray &hello = m_hellos.at(one.hello);
+                    one.connecting = false;
+                    if (error == 0
+                        && ::send(one.fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL) == hello.size()) {
+                        ++m_sent;
+                        continue;
+                    }
+                } else {
+                    const ssize_t got = ::recv(one.fd, sink, sizeof sink, 0);
+                    if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)))
+                        continue;
+                }
+                ::close(one.fd);
+                one.fd = -1;
+            }
+            open.erase(
+                std::remove_if(open.begin(), open.end(), [](const Open &one) { return one.fd < 0; }), open.end());
+        }
+        for (const Open &one : open)
+            ::close(one.fd);
+    }
+
+    Options m_options;
+    QList<QByteArray> m_hellos;
+    std::thread m_thread;
+    std::atomic<bool> m_stop { false };
+    std::atomic<qint64> m_bursts { 0 };
+    std::atomic<qint64> m_sent { 0 };
 };

@@ -1,7 +1,8 @@
 // A stranger floods a real room over 127.0.0.1 with connections from eight or sixty-four loopback
-// addresses, 32 at once, while a remembered buddy rejoins with one click from another address, again and
-// again. Everything stays on the loopback interface; the flood is bounded in time and count and
-// stops by itself.
+// addresses, 32 at once, while a remembered buddy rejoins with one click from another address,
+// again and again; or sends bursts of pairing hellos from five addresses while a Zy that never
+// paired types the code. Everything stays on the loopback interface; the flood is bounded in time
+// and count and stops by itself.
 
 #include "Flooder.h"
 #include "RoomRig.h"
@@ -20,6 +21,7 @@ class TestBuddyRoomFlood : public QObject
 private slots:
     void rememberedBuddyGetsInDuringAFlood_data();
     void rememberedBuddyGetsInDuringAFlood();
+    void firstPairingGetsInPastBursts();
 };
 
 void TestBuddyRoomFlood::rememberedBuddyGetsInDuringAFlood_data()
@@ -97,6 +99,76 @@ void TestBuddyRoomFlood::rememberedBuddyGetsInDuringAFlood()
         QVERIFY(runUntil([&] { return host.room.memberCount() == 0; }, 15000));
     }
     flooder.stop();
+}
+
+void TestBuddyRoomFlood::firstPairingGetsInPastBursts()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    LiveRoom host(QStringLiteral("host-id"), QStringLiteral("Hosty"));
+    host.room.openRoom(true);
+    QVERIFY(host.room.listenerPort());
+    const quint16 port = *host.room.listenerPort();
+    // A Zy that never paired, typing the code from 127.0.0.1, an address the bursts do not use.
+    LiveRoom guest(QStringLiteral("new-id"), QStringLiteral("New"));
+    const NearbyRoom room(
+        QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port);
+    QTimer heartbeat;
+    heartbeat.setInterval(1000);
+    connect(&heartbeat, &QTimer::timeout, this, [&] {
+        host.tick();
+        guest.tick();
+    });
+    heartbeat.start();
+
+    // Every 1.003 s, two pairing hellos from each of four addresses and one from a fifth, never
+    // answered.
+    PairingBursts::Options options;
+    options.port = port;
+    for (int i = 0; i < 4; ++i)
+        options.sources << QStringLiteral("127.0.0.%1").arg(10 + i) << QStringLiteral("127.0.0.%1").arg(10 + i);
+    options.sources << QStringLiteral("127.0.0.14");
+    options.everyMs = 1003;
+    options.limitMs = 120 * 1000;
+    PairingBursts bursts(options);
+    bursts.start();
+    // Under way: pairing hellos are asked to wait, and a few bursts have gone by since.
+    const QString waiting = QStringLiteral("pairing by code may not get through until it stops.");
+    QVERIFY2(runUntil([&] { return host.room.problem().value_or(QString()).endsWith(waiting); }, 30000),
+        qPrintable(host.room.problem().value_or(QStringLiteral("(no line)"))));
+    const qint64 since = bursts.bursts();
+    QVERIFY(runUntil([&] { return bursts.bursts() >= since + 3; }, 30000));
+
+    // Each code is typed at another moment of the bursts' rhythm, and typed again (at most twice
+    // more, a second later) if the room asks to wait. Each pairing is forgotten on both sides
+    // before the next.
+    constexpr int codes = 4;
+    constexpr int tries = 3;
+    QStringList saw;
+    for (int code = 0; code < codes; ++code) {
+        runUntil([] { return false; }, 250 + 300 * code);
+        bool in = false;
+        for (int attempt = 0; attempt < tries && !in; ++attempt) {
+            if (attempt > 0)
+                runUntil([] { return false; }, 1000);
+            QElapsedTimer took;
+            took.start();
+            guest.room.join(room, host.room.joinCode());
+            QVERIFY(runUntil([&] { return guest.room.role().kind != BuddyRole::Kind::joining; }, 20000));
+            in = guest.room.role().kind == BuddyRole::Kind::joined;
+            saw.append(QStringLiteral("code %1 try %2: %3 (%4 ms)")
+                           .arg(code + 1)
+                           .arg(attempt + 1)
+                           .arg(in ? QStringLiteral("in") : guest.room.problem().value_or(QStringLiteral("(no line)")))
+                           .arg(took.elapsed()));
+        }
+        QVERIFY2(in, qPrintable(saw.join(QStringLiteral("; "))));
+        guest.room.leave();
+        QVERIFY(runUntil([&] { return host.room.memberCount() == 0; }, 20000));
+        host.trust.forget(QStringLiteral("new-id"));
+        guest.trust.forget(QStringLiteral("host-id"));
+    }
+    qInfo("%s", qPrintable(saw.join(QStringLiteral("; "))));
+    bursts.stop();
 }
 
 QTEST_GUILESS_MAIN(TestBuddyRoomFlood)

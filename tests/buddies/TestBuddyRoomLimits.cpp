@@ -52,6 +52,8 @@ private slots:
     void pairingWaitsItsTurnInAFlood();
     void pairingTurnsAreSharedByAddress_data();
     void pairingTurnsAreSharedByAddress();
+    void pairingTurnsStayFairOverTime_data();
+    void pairingTurnsStayFairOverTime();
     void firstFrameMustComeSoon_data();
     void firstFrameMustComeSoon();
     void oversizedHelloIsCutAtItsHeader();
@@ -921,7 +923,11 @@ void TestBuddyRoomLimits::pairingTurnsAreSharedByAddress()
                 connection->readWaiting();
         }
     };
-    flood(2000);
+    // A code typed as the flood begins may be asked to wait (the flood's addresses have had no
+    // turn yet either); being asked once does not make its address one of the flood's.
+    flood(100);
+    const bool early = admitted(host, QStringLiteral("early"), honestAddress) != nullptr;
+    flood(1900);
     QVERIFY2(
         host.room.problem() == floodLine(true), qPrintable(host.room.problem().value_or(QStringLiteral("(none)"))));
 
@@ -933,7 +939,95 @@ void TestBuddyRoomLimits::pairingTurnsAreSharedByAddress()
         paired.push_back(admitted(host, QStringLiteral("new-%1").arg(i), honestAddress));
         QVERIFY2(paired.back(), qPrintable(QString::number(i)));
     }
-    QCOMPARE(host.room.memberCount(), 3);
+    QCOMPARE(host.room.memberCount(), 3 + int(early));
+    QCOMPARE(host.room.failedCodes(), 0);
+}
+
+void TestBuddyRoomLimits::pairingTurnsStayFairOverTime_data()
+{
+    QTest::addColumn<int>("everyMs");
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("eachSends");
+    QTest::addColumn<int>("alone");
+    // Bursts of pairing hellos left unanswered, each hello with its connection: `eachSends` from
+    // each of `addresses` addresses and one from each of `alone` more, every `everyMs`.
+    QTest::newRow("two from each of four and one more, every 1.003 s") << 1003 << 4 << 2 << 1;
+    QTest::newRow("two from each of four and one more, every second exactly") << 1000 << 4 << 2 << 1;
+    QTest::newRow("two from each of four and one more, every 1.001 s") << 1001 << 4 << 2 << 1;
+    QTest::newRow("two from each of four and one more, every 0.5 s") << 500 << 4 << 2 << 1;
+    QTest::newRow("two from each of four and one more, every 2 s") << 2000 << 4 << 2 << 1;
+    QTest::newRow("two from each of three and two more, every 1.003 s") << 1003 << 3 << 2 << 2;
+    QTest::newRow("one from each of eight, every 1.003 s") << 1003 << 8 << 1 << 0;
+    QTest::newRow("three from each of four, every 1.003 s") << 1003 << 4 << 3 << 0;
+}
+
+void TestBuddyRoomLimits::pairingTurnsStayFairOverTime()
+{
+    QFETCH(int, everyMs);
+    QFETCH(int, addresses);
+    QFETCH(int, eachSends);
+    QFETCH(int, alone);
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+
+    const QByteArray hello = helloFrame(QStringLiteral("mal"));
+    qint64 atMs = 0;
+    qint64 burstAtMs = 0;
+    qint64 tickAtMs = 1000;
+    // The clock moves to `untilMs`, the bursts and the heartbeat (every second) coming on time.
+    const auto playUntil = [&](qint64 untilMs) {
+        while (std::min(burstAtMs, tickAtMs) <= untilMs) {
+            const bool burst = burstAtMs <= tickAtMs;
+            const qint64 nextMs = burst ? burstAtMs : tickAtMs;
+            host.advanceMs(nextMs - atMs);
+            atMs = nextMs;
+            if (!burst) {
+                host.tick();
+                tickAtMs += 1000;
+                continue;
+            }
+            burstAtMs += everyMs;
+            for (int sent = 0; sent < eachSends; ++sent) {
+                for (int i = 0; i < addresses; ++i) {
+                    if (FakeBuddyConnection *connection = host.listener->connect(attackerAddress(i), hello))
+                        connection->readWaiting();
+                }
+            }
+            for (int i = 0; i < alone; ++i) {
+                if (FakeBuddyConnection *connection = host.listener->connect(attackerAddress(addresses + i), hello))
+                    connection->readWaiting();
+            }
+        }
+        host.advanceMs(untilMs - atMs);
+        atMs = untilMs;
+    };
+    playUntil(3 * everyMs + 10);
+    QVERIFY2(host.room.problem() == floodLine(false) || host.room.problem() == floodLine(true),
+        qPrintable(host.room.problem().value_or(QStringLiteral("(none)"))));
+
+    // A code typed from an address that has had no turn, right after a burst, between two, and
+    // right before the next, gets its challenge within a few seconds, typed again each second
+    // as a user would after "… Type the code again in a moment.". A pairing that proved the code
+    // leaves its address as it was: the next code typed there gets its turn as well.
+    constexpr int tries = 3;
+    const QList<qint64> phases { 1, everyMs / 2, everyMs - 2 };
+    for (int typed = 0; typed < phases.size(); ++typed) {
+        // The next burst's time plus the phase: past the burst that comes next.
+        playUntil(burstAtMs + phases.at(typed));
+        QStringList saw;
+        std::unique_ptr<RigGuest> guest;
+        for (int attempt = 0; attempt < tries && !guest; ++attempt) {
+            if (attempt > 0)
+                playUntil(atMs + 1000);
+            guest = admitted(host, QStringLiteral("new-%1-%2").arg(typed).arg(attempt), honestAddress);
+            saw.append(QStringLiteral("%1 ms after a burst: %2")
+                           .arg(atMs - (burstAtMs - everyMs))
+                           .arg(guest ? QStringLiteral("in") : QStringLiteral("asked to wait")));
+        }
+        QVERIFY2(guest, qPrintable(QStringLiteral("code %1: ").arg(typed + 1) + saw.join(QStringLiteral("; "))));
+    }
+    QCOMPARE(host.room.memberCount(), int(phases.size()));
     QCOMPARE(host.room.failedCodes(), 0);
 }
 

@@ -652,6 +652,35 @@ int flood(int argc, char **argv)
     return 0;
 }
 
+// The burst helper: bursts of pairing hellos, one from each source every EVERY_MS, until it is
+// asked to end (SIGTERM), then says how many it sent. Arguments: PORT TARGET EVERY_MS SOURCE...
+int bursts(int argc, char **argv)
+{
+    if (argc < 5)
+        return 2;
+    PairingBursts::Options options;
+    options.port = quint16(std::atoi(argv[1]));
+    options.target = QString::fromLatin1(argv[2]);
+    options.everyMs = std::atoi(argv[3]);
+    for (int i = 4; i < argc; ++i)
+        options.sources.append(QString::fromLatin1(argv[i]));
+    options.limitMs = 30 * 60 * 1000;
+    // The bursts' thread takes the mask: only this one waits for the signal.
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    PairingBursts bursts(options);
+    bursts.start();
+    int signal = 0;
+    sigwait(&ending, &signal);
+    bursts.stop();
+    std::printf("bursts: %lld hellos sent in %lld bursts\n", static_cast<long long>(bursts.sent()),
+        static_cast<long long>(bursts.bursts()));
+    return 0;
+}
+
 // The look-alike helper: COUNT services of the buddy type carrying a room's id and name, each
 // with a listener (all addresses, both IP versions) that never takes its connections, as a
 // stranger's machine would advertise them; says when all are published, and withdraws them when
@@ -777,8 +806,54 @@ private slots:
         const auto field = ben.waitFor(QStringLiteral("Join code"));
         QVERIFY(field);
         QVERIFY(ben.waitFor(QStringLiteral("Type the code on Ana's screen")));
+        // Measuring (ZY_BUDDY_PAIRING_BURSTS=1): side b sends Ana's room a burst of pairing
+        // hellos every 1.003 s, two from each of four addresses and one from a fifth, never
+        // answered, as another machine would; once Ana's room asks them to wait, Ben types the
+        // code, and the test prints how long it took to be in (or what Ben read).
+        std::unique_ptr<InSide> bursts;
+        if (qEnvironmentVariableIntValue("ZY_BUDDY_PAIRING_BURSTS") == 1) {
+            const quint16 port = roomPort();
+            QVERIFY(port != 0);
+            QVERIFY(inSide(QStringLiteral("a"),
+                { QStringLiteral("ip"), QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("10.23.2.0/24"),
+                    QStringLiteral("dev"), qEnvironmentVariable("ZY_NETNS_IF_A") }));
+            QStringList sources;
+            for (int i = 1; i <= 5; ++i) {
+                const QString address = QStringLiteral("10.23.2.") + QString::number(i);
+                QVERIFY(inSide(QStringLiteral("b"),
+                    { QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("add"),
+                        address + QStringLiteral("/32"), QStringLiteral("dev"),
+                        qEnvironmentVariable("ZY_NETNS_IF_B") }));
+                sources << address;
+                if (i < 5)
+                    sources << address;
+            }
+            bursts = std::make_unique<InSide>();
+            QVERIFY(bursts->start(QStringLiteral("b"), QProcessEnvironment::systemEnvironment(),
+                QStringList { QCoreApplication::applicationFilePath(), QStringLiteral("--bursts"),
+                    QString::number(port), qEnvironmentVariable("ZY_NETNS_IPV4_A"), QStringLiteral("1003") }
+                    + sources,
+                QDir::temp().filePath(
+                    QStringLiteral("zy-bursts-") + QString::number(::getpid()) + QStringLiteral(".log"))));
+            QVERIFY(ana.waitFor(
+                [](const Accessibility::Node &node) { return node.name.endsWith(QLatin1String("until it stops.")); },
+                30000));
+            QTest::qWait(3000);
+        }
+        const auto typed = std::chrono::steady_clock::now();
         // The fourth digit sends the code.
         QVERIFY(ben.accessibility().type(*field, code));
+        if (bursts) {
+            const auto ended = [](const Accessibility::Node &node) {
+                return node.name == QLatin1String("In Ana's room") || node.name.startsWith(QLatin1String("Ana's room "))
+                    || node.name.startsWith(QLatin1String("Too many"));
+            };
+            const auto outcome = ben.waitFor(ended);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - typed).count();
+            std::fprintf(stderr, "a first pairing under the 5-address burst: %s after %.2f s\n",
+                qPrintable(outcome ? outcome->name : QStringLiteral("nothing")), seconds);
+            QVERIFY(bursts->stop(10000));
+        }
 
         // In each other's room: Ben sees Ana as its host, Ana sees Ben.
         QVERIFY(ben.waitFor(QStringLiteral("In Ana's room")));
@@ -988,6 +1063,8 @@ int main(int argc, char *argv[])
 
     if (argc > 1 && std::strcmp(argv[1], "--flood") == 0)
         return flood(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "--bursts") == 0)
+        return bursts(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], "--look-alikes") == 0)
         return lookAlikes(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], secondDisplay) == 0) {
