@@ -465,9 +465,11 @@ void BuddyRoom::makeRoomForRejoin(BuddyLink *newcomer, const QString &id)
     m_readingForRejoin = false;
     while (BuddyLink *going = toGiveUp()) {
         const HostPending record = m_pending.value(going);
+        // The newcomer has had no challenge yet: its id is the one it said.
+        const QString &ofId = going == newcomer ? id : record.auth->id;
         noteFlood(false,
-            record.fromProvenAddress || !provenAddress(record.auth->id) ? FloodedRejoins::provenAddress
-                                                                        : FloodedRejoins::elsewhere);
+            record.fromProvenAddress || !provenAddress(ofId) ? FloodedRejoins::provenAddress
+                                                             : FloodedRejoins::elsewhere);
         if (going == newcomer) {
             // No key work was done for it: its turn goes back.
             giveRejoinTurnBack(record, id);

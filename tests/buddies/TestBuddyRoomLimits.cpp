@@ -48,6 +48,7 @@ private slots:
     void buddysOwnAddressesLeaveItItsTurn();
     void provenAddressKeepsItsTurn_data();
     void provenAddressKeepsItsTurn();
+    void provenAddressRejoinsMakeWayOnlyForTheirOwn();
     void hostsLineSaysWhoStillGetsIn_data();
     void hostsLineSaysWhoStillGetsIn();
     void rejoinTurnTableStaysWithinItsLimit();
@@ -848,6 +849,52 @@ void TestBuddyRoomLimits::provenAddressKeepsItsTurn()
     // Forgotten, the buddy's address goes with it.
     host.trust.forget(id);
     QCOMPARE(host.room.provenAddress(id), std::nullopt);
+}
+
+void TestBuddyRoomLimits::provenAddressRejoinsMakeWayOnlyForTheirOwn()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("honest"), QStringLiteral("Honest"), key);
+    {
+        RigGuest visit(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
+        QVERIFY(visit.joinByKey(key));
+    }
+
+    // As many rejoins under the buddy's id as may wait, from where its key was proved (the buddy,
+    // or hellos sent from its address), all still waiting for their auth.
+    std::vector<std::unique_ptr<RigGuest>> proven;
+    for (int i = 0; i < BuddyRoom::rejoinsPerBuddy; ++i) {
+        host.advanceMs(1);
+        proven.push_back(
+            std::make_unique<RigGuest>(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress));
+        proven.back()->sendHello(true);
+        QVERIFY2(proven.back()->last<BuddyMessage::Challenge>(), qPrintable(proven.back()->kinds().join(',')));
+    }
+
+    // A hello under the id from elsewhere makes none of them go: it is asked to wait, before any
+    // key work, and its turn goes back.
+    const int before = host.room.pendingCount();
+    for (int i = 0; i < 3; ++i) {
+        RigGuest other(host, QStringLiteral("honest"), QStringLiteral("Mal"), attackerAddress(i));
+        other.sendHello(true);
+        QVERIFY2(deniedWith(other, BuddyDenial::tryLater), qPrintable(other.kinds().join(',')));
+    }
+    QCOMPARE(host.room.pendingCount(), before);
+    for (const auto &guest : proven)
+        QVERIFY(!guest->cut());
+
+    // A newer one from there, its hello sent with its connection, makes the oldest of them go.
+    host.advanceMs(1);
+    const QPointer<FakeBuddyConnection> same
+        = host.listener->connect(honestAddress, rejoinHelloFrame(QStringLiteral("honest")));
+    QVERIFY(same && !same->cancelled);
+    QVERIFY(proven.front()->cut());
+    for (std::size_t i = 1; i < proven.size(); ++i)
+        QVERIFY(!proven.at(i)->cut());
+    QCOMPARE(host.room.problem().value_or(QString()), *floodLine(false, Rejoins::provenAddress));
 }
 
 void TestBuddyRoomLimits::hostsLineSaysWhoStillGetsIn_data()
