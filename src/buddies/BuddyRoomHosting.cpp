@@ -415,13 +415,16 @@ void BuddyRoom::makeRoomForRejoin(BuddyLink *newcomer, const QString &id)
     // all once rejoins would hold more than half the table, so hellos under the ids of several
     // buddies cannot fill it with seats that outrank every other. A rejoin from the address its
     // id's key was last proved from goes only for a newer one from there: hellos under the id from
-    // anywhere else never make the buddy's own go. A newcomer from elsewhere that finds nothing
-    // else to make way is itself asked to wait.
+    // anywhere else never make the buddy's own go. Those from there keep one of their address's
+    // seats free, so that hellos sent from it cannot keep the buddy's next connection out. A
+    // newcomer from elsewhere that finds nothing else to make way is itself asked to wait.
     const bool newcomerProven = m_pending.value(newcomer).fromProvenAddress;
     const auto toGiveUp = [this, newcomer, &id, newcomerProven]() -> BuddyLink * {
         QHash<QString, int> ofId { { id, 1 } };
         int all = 1;
+        int fromProven = 1;
         const HostPending *oldest = nullptr;
+        const HostPending *oldestFromProven = nullptr;
         for (const HostPending &record : std::as_const(m_pending)) {
             if (record.link == newcomer || !record.auth || record.auth->pairing)
                 continue;
@@ -429,7 +432,14 @@ void BuddyRoom::makeRoomForRejoin(BuddyLink *newcomer, const QString &id)
             ++ofId[record.auth->id];
             if (!record.fromProvenAddress && (!oldest || record.challengeOrder < oldest->challengeOrder))
                 oldest = &record;
+            if (record.fromProvenAddress && record.auth->id == id) {
+                ++fromProven;
+                if (!oldestFromProven || record.challengeOrder < oldestFromProven->challengeOrder)
+                    oldestFromProven = &record;
+            }
         }
+        if (newcomerProven && fromProven >= pendingPerAddress && oldestFromProven)
+            return oldestFromProven->link;
         const HostPending *going = nullptr;
         for (const HostPending &record : std::as_const(m_pending)) {
             if (record.link == newcomer || !record.auth || record.auth->pairing

@@ -862,38 +862,35 @@ void TestBuddyRoomLimits::provenAddressRejoinsMakeWayOnlyForTheirOwn()
         RigGuest visit(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
         QVERIFY(visit.joinByKey(key));
     }
-
-    // As many rejoins under the buddy's id as may wait, from where its key was proved (the buddy,
-    // or hellos sent from its address), all still waiting for their auth.
-    std::vector<std::unique_ptr<RigGuest>> proven;
-    for (int i = 0; i < BuddyRoom::rejoinsPerBuddy; ++i) {
+    // Hellos under the buddy's id, each sent with its connection; true when it got a challenge.
+    const QByteArray forged = rejoinHelloFrame(QStringLiteral("honest"));
+    std::vector<QPointer<FakeBuddyConnection>> sent;
+    const auto send = [&](const QString &from) {
         host.advanceMs(1);
-        proven.push_back(
-            std::make_unique<RigGuest>(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress));
-        proven.back()->sendHello(true);
-        QVERIFY2(proven.back()->last<BuddyMessage::Challenge>(), qPrintable(proven.back()->kinds().join(',')));
-    }
+        sent.emplace_back(host.listener->connect(from, forged));
+        if (sent.back())
+            sent.back()->readWaiting();
+        return sent.back() && !sent.back()->cancelled && !sent.back()->writes.isEmpty();
+    };
+    const auto cut
+        = [](const QPointer<FakeBuddyConnection> &connection) { return !connection || connection->cancelled; };
 
-    // A hello under the id from elsewhere makes none of them go: it is asked to wait, before any
-    // key work, and its turn goes back.
-    const int before = host.room.pendingCount();
-    for (int i = 0; i < 3; ++i) {
-        RigGuest other(host, QStringLiteral("honest"), QStringLiteral("Mal"), attackerAddress(i));
-        other.sendHello(true);
-        QVERIFY2(deniedWith(other, BuddyDenial::tryLater), qPrintable(other.kinds().join(',')));
-    }
-    QCOMPARE(host.room.pendingCount(), before);
-    for (const auto &guest : proven)
-        QVERIFY(!guest->cut());
+    // Rejoins from where the buddy's key was proved (the buddy, or hellos sent from its address)
+    // wait for their auth; a newer one from there makes the oldest go once they would take all of
+    // their address's seats, so its next connection always finds one.
+    for (int i = 0; i < BuddyRoom::pendingPerAddress; ++i)
+        QVERIFY(send(honestAddress));
+    QVERIFY(cut(sent.front()));
+    const std::vector<QPointer<FakeBuddyConnection>> proven(sent.begin() + 1, sent.end());
+    for (const auto &connection : proven)
+        QVERIFY(!cut(connection));
 
-    // A newer one from there, its hello sent with its connection, makes the oldest of them go.
-    host.advanceMs(1);
-    const QPointer<FakeBuddyConnection> same
-        = host.listener->connect(honestAddress, rejoinHelloFrame(QStringLiteral("honest")));
-    QVERIFY(same && !same->cancelled);
-    QVERIFY(proven.front()->cut());
-    for (std::size_t i = 1; i < proven.size(); ++i)
-        QVERIFY(!proven.at(i)->cut());
+    // Hellos under the id from elsewhere, however many, never make them go: they make way among
+    // themselves.
+    for (int i = 0; i < 16; ++i)
+        QVERIFY(send(attackerAddress(i)));
+    for (const auto &connection : proven)
+        QVERIFY(!cut(connection));
     QCOMPARE(host.room.problem().value_or(QString()), *floodLine(false, Rejoins::provenAddress));
 }
 
