@@ -219,13 +219,15 @@ void rejoinPastSilentLookAlikes(benchmark::State &state)
     for (int i = 0; i < lookAlikes; ++i) {
         const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const QByteArray address = (QStringLiteral("127.0.") + QString::number(1 + i / 250) + QLatin1Char('.')
-            + QString::number(i % 250 + 1)).toLatin1();
+            + QString::number(i % 250 + 1))
+                                       .toLatin1();
         sockaddr_in where {};
         where.sin_family = AF_INET;
         ::inet_pton(AF_INET, address.constData(), &where.sin_addr);
         socklen_t length = sizeof where;
         if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr *>(&where), sizeof where) != 0
-            || ::listen(listener, 4) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&where), &length) != 0) {
+            || ::listen(listener, 4) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr *>(&where), &length) != 0) {
             state.SkipWithError("a look-alike could not listen");
             return;
         }
@@ -247,8 +249,8 @@ void rejoinPastSilentLookAlikes(benchmark::State &state)
         // What the last rejoin remembered is replaced by what this case remembers.
         pair.buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
         if (remembered) {
-            pair.buddy.trust.rememberPlace(
-                QStringLiteral("host-id"), RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(port + 1) });
+            pair.buddy.trust.rememberPlace(QStringLiteral("host-id"),
+                RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(port + 1) });
         }
         failed += pair.rejoin(state, room, 60000) ? 0 : 1;
     }
@@ -263,11 +265,14 @@ BENCHMARK(rejoinPastSilentLookAlikes)
     ->Iterations(4)
     ->Unit(benchmark::kMillisecond);
 
-// Rejoin hellos under the buddy's own id from the two addresses its Zy uses (127.0.0.1, which
-// the buddy joins from, and 127.0.0.2), `perSecond` in all (0: as fast as the room takes them),
-// never answered; `madeUp` 1: under an id nobody remembers instead, which costs no key work, for
-// comparison. The CPU time of the room's thread per second of wall time over three seconds of
-// the flood alone, then how long the buddy's one-click rejoin takes and how many fail.
+// Rejoin hellos under the buddy's own id, `perSecond` in all (0: as fast as the room takes them),
+// never answered, once the buddy has been in from 127.0.0.1 (so its key was last proved from
+// there); `from` 0: from the two addresses its Zy uses (127.0.0.1, which the buddy joins from,
+// and 127.0.0.2); 1: from two others (127.0.0.2 and 127.0.0.3); 2: from 1,100 others (127.1.x.y),
+// more than the room counts rejoin turns for. `madeUp` 1: under an id nobody remembers instead,
+// which costs no key work, for comparison. The CPU time of the room's thread per second of wall
+// time over three seconds of the flood alone, then how long the buddy's one-click rejoin takes
+// and how many fail.
 void rejoinFromItsOwnAddresses(benchmark::State &state)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
@@ -276,10 +281,33 @@ void rejoinFromItsOwnAddresses(benchmark::State &state)
     const quint16 port = pair.host.room.listenerPort().value_or(0);
     const NearbyRoom room(
         QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port);
+    pair.buddy.room.join(room);
+    runUntil(
+        pair.host, pair.buddy, [&] { return pair.buddy.room.role().kind != BuddyRole::Kind::joining; }, 30000);
+    if (pair.buddy.room.role().kind != BuddyRole::Kind::joined) {
+        state.SkipWithError("the first rejoin failed");
+        return;
+    }
+    pair.buddy.room.leave();
+    runUntil(
+        pair.host, pair.buddy, [&] { return pair.host.room.memberCount() == 0; }, 20000);
     Flooder::Options options;
     options.port = port;
     options.kind = state.range(1) == 1 ? Flooder::Kind::madeUpRejoins : Flooder::Kind::buddysRejoins;
-    options.sources = QStringList { QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2") };
+    switch (state.range(2)) {
+    case 0:
+        options.sources = QStringList { QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2") };
+        break;
+    case 1:
+        options.sources = QStringList { QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3") };
+        break;
+    default:
+        for (int i = 0; i < 1100; ++i) {
+            options.sources.append(
+                QStringLiteral("127.1.") + QString::number(i / 250) + QLatin1Char('.') + QString::number(i % 250 + 1));
+        }
+        break;
+    }
     options.perSecond = int(state.range(0));
     options.limitMs = 10 * 60 * 1000;
     Flooder flooder(options);
@@ -308,12 +336,16 @@ void rejoinFromItsOwnAddresses(benchmark::State &state)
     flooder.stop();
 }
 BENCHMARK(rejoinFromItsOwnAddresses)
-    ->ArgNames({ "perSecond", "madeUp" })
-    ->Args({ 40, 0 })
-    ->Args({ 400, 0 })
-    ->Args({ 1000, 0 })
-    ->Args({ 0, 0 })
-    ->Args({ 0, 1 })
+    ->ArgNames({ "perSecond", "madeUp", "from" })
+    ->Args({ 40, 0, 0 })
+    ->Args({ 400, 0, 0 })
+    ->Args({ 1000, 0, 0 })
+    ->Args({ 0, 0, 0 })
+    ->Args({ 0, 1, 0 })
+    ->Args({ 200, 0, 1 })
+    ->Args({ 1000, 0, 1 })
+    ->Args({ 0, 0, 1 })
+    ->Args({ 0, 0, 2 })
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);

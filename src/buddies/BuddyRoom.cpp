@@ -80,6 +80,12 @@ BuddyRoom::BuddyRoom(QString id, QString name, bool discovers, BuddyTrustStore *
         trust = m_ownTrust.get();
     }
     m_trust = trust;
+    // A forgotten buddy's proven address goes with it; so does that of a key replaced (the store
+    // drops the old entry before it adds the new one).
+    connect(m_trust, &BuddyTrustStore::buddiesChanged, this, [this] {
+        m_provenAddresses.removeIf(
+            [this](const QHash<QString, ProvenAddress>::iterator &it) { return !m_trust->key(it.key()).has_value(); });
+    });
 }
 
 BuddyRoom::~BuddyRoom()

@@ -450,8 +450,15 @@ public:
     // its turn.
     static constexpr int rejoinsPerAddressPerSecond = 2;
     static constexpr int rejoinExchangesPerSecond = 100;
-    // The first rejoin hello under a remembered id that had none for this long always gets its
-    // key exchange, however short the budget or full the table of addresses.
+    // The address a buddy's key was last proved from (its last rejoin, or the pairing that made
+    // the key) has this many key exchanges a second of its own under that id, given back when the
+    // key proves: hellos under the id from anywhere else, under other ids, an empty budget or a
+    // full table of addresses cannot use them up. Hellos sent from that very address share them:
+    // before the proof nothing tells them apart.
+    static constexpr int provenAddressRejoinsPerSecond = 4;
+    // One rejoin hello under each remembered id gets its key exchange this often whatever else
+    // holds: the first to come once this long has passed since the last one let in so, however
+    // short the budget or full the table of addresses.
     static constexpr qint64 rejoinQuietMs = 10 * 1000;
     // The host's line about a flood of connections goes this long after the last one was cut.
     static constexpr qint64 floodQuietMs = 30 * 1000;
@@ -512,12 +519,29 @@ public:
     int pausedAddressCount() const { return int(m_pauses.size()); }
     // Addresses whose rejoin turns are counted (at most pauseTableLimit).
     int rejoinTurnCount() const { return int(m_rejoinTurns.size()); }
+    // Where the key of the buddy with that id was last proved from, if it was while this room
+    // object lives.
+    std::optional<QString> provenAddress(const QString &id) const;
+    // What a flood did to rejoins under remembered ids, from least to most: nothing; some were
+    // asked to wait (or made way) that came from elsewhere than where their key was last proved;
+    // some from where it was, or under an id not proved since the room object was made.
+    enum class FloodedRejoins { none, elsewhere, provenAddress };
     int memberCount() const { return int(m_members.size()); }
     int pendingCount() const { return int(m_pending.size()); }
     int retiringCount() const { return int(m_retiring.size()); }
     ServiceAdvertisement *advertisement() const { return m_advertisement.get(); }
 
 private:
+    // Which turn a rejoin hello's key exchange took.
+    enum class RejoinTurn {
+        none,
+        // One of the few kept for the address the id's key was last proved from.
+        provenAddress,
+        // The address's own, or the room's budget.
+        counted,
+        // The one an id has after a quiet spell.
+        quiet,
+    };
     struct HostPending
     {
         struct Auth
@@ -542,6 +566,10 @@ private:
         quint64 challengeOrder = 0;
         // Unset: waiting for the hello; set: a challenge went out, waiting for the auth.
         std::optional<Auth> auth;
+        // A rejoin hello from the address its id's key was last proved from, and the turn its key
+        // exchange took (given back once the key proves).
+        bool fromProvenAddress = false;
+        RejoinTurn rejoinTurn = RejoinTurn::none;
     };
 
     QDateTime now() const;
@@ -567,12 +595,12 @@ private:
     // The seat to give up: of the address holding the most, the one worth least, the oldest.
     BuddyLink *seatToGiveUp() const;
     // What a seat is worth when one has to go: the lowest goes first.
-    enum class SeatWorth { staleSilent, stalePairing, youngSilent, youngPairing, rejoin };
+    enum class SeatWorth { staleSilent, stalePairing, youngSilent, youngPairing, rejoin, provenRejoin };
     static SeatWorth seatWorth(const HostPending &record, qint64 atMs);
     // A flood was cut (a seat given up, a newcomer sent away, a hello asked to wait): said on
     // the host's line and once in the log, until a quiet spell. `pairing`: pairing hellos were
-    // among what was asked to wait.
-    void noteFlood(bool pairing = false);
+    // among what was asked to wait; `rejoins`: what rejoins under remembered ids were.
+    void noteFlood(bool pairing = false, FloodedRejoins rejoins = FloodedRejoins::none);
     // Whether a pairing hello from that address may have its challenge now: always, but during
     // a flood only a few in any second, fewer from one address, and the last few of them only to
     // an address that had none lately.
@@ -581,14 +609,23 @@ private:
     void givePairingTurnBack(const QString &address);
     // Forgets the addresses not heard of within the last floodingAddressMs.
     void forgetPairingTurns(qint64 nowMs);
-    // Whether a rejoin hello under that id from that address may have its key exchange now: the
-    // address's own few a second, then from the room's budget (rejoinExchangesPerSecond).
-    bool takeRejoinTurn(const QString &address, const QString &id);
+    // Whether a rejoin hello under that id from that address may have its key exchange now, and
+    // which turn it takes: from the address the id's key was last proved from, that pair's own
+    // few a second; then the address's own few a second and the room's budget
+    // (rejoinExchangesPerSecond); then the id's one after a quiet spell.
+    RejoinTurn takeRejoinTurn(const QString &address, const QString &id);
     // Before the newcomer's rejoin under that id gets its challenge: what every waiting
     // connection has sent is read, then the oldest of those still waiting for their auth under
     // the id goes once there are rejoinsPerBuddy, and the oldest of all once there are half the
-    // table. A rejoin whose auth has come is welcomed by the reading, never closed.
+    // table; but one from the address its id's key was last proved from goes only for a newer
+    // one from there, and a newcomer from elsewhere that finds nothing else to go is asked to
+    // wait. A rejoin whose auth has come is welcomed by the reading, never closed.
     void makeRoomForRejoin(BuddyLink *newcomer, const QString &id);
+    // A rejoin under that id proved its key, or was asked to wait before any key work: the turn
+    // its hello took goes back.
+    void giveRejoinTurnBack(const HostPending &record, const QString &id);
+    // A rejoin or a pairing proved the id's key from that address.
+    void noteProvenAddress(const QString &id, const QString &address);
     // Whether pairing is refused to the link's address now: the address is paused, or it is new
     // while the pause table is full of paused addresses.
     bool pairingPaused(const BuddyLink *link) const;
@@ -640,9 +677,11 @@ private:
         std::optional<BuddyStatus> held;
     };
     QHash<QString, Relay> m_relays;
-    // When a flood was last cut, and whether pairing hellos were asked to wait in it.
+    // When a flood was last cut, whether pairing hellos were asked to wait in it, and what it did
+    // to rejoins under remembered ids.
     QDateTime m_floodSeenAt;
     bool m_floodHeldPairing = false;
+    FloodedRejoins m_floodHeldRejoins = FloodedRejoins::none;
     // Per address: the second of its rejoin key exchanges, and how many it had in it.
     struct RejoinTurns
     {
@@ -653,8 +692,18 @@ private:
     // The room's budget of rejoin key exchanges beyond each address's own, as of when.
     double m_rejoinBudget = rejoinExchangesPerSecond;
     QDateTime m_rejoinBudgetAt;
-    // When a rejoin hello last came under each remembered id.
-    QHash<QString, QDateTime> m_rejoinTriedAt;
+    // When a rejoin under each remembered id was last let in for coming after a quiet spell.
+    QHash<QString, QDateTime> m_rejoinQuietTurnAt;
+    // Per remembered id: the address its key was last proved from, and that pair's second of
+    // turns. Kept for as long as the room object lives (the room may close and open again),
+    // dropped once the id is forgotten; so at most one per remembered buddy.
+    struct ProvenAddress
+    {
+        QString address;
+        QDateTime since;
+        int taken = 0;
+    };
+    QHash<QString, ProvenAddress> m_provenAddresses;
     // Waiting connections are being read for a rejoin: a rejoin hello read meanwhile leaves the
     // choice of who goes to the reader.
     bool m_readingForRejoin = false;

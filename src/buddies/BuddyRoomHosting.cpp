@@ -68,12 +68,27 @@ std::optional<QStringList> ipv6Prefix(const QString &address)
 
 // Shown while a flood is being cut; the guessing lines and the local-network line go before it.
 // `pairing`: pairing hellos were asked to wait, so a typed code may not get through meanwhile.
-QString floodLine(bool pairing)
+// `rejoins`: rejoins under a buddy's id were asked to wait; from elsewhere than where its key was
+// last proved, the buddy still gets in from there; from there (or with no such place known), it
+// may not get in at all.
+QString floodLine(bool pairing, BuddyRoom::FloodedRejoins rejoins)
 {
-    const QString said = QStringLiteral("Something on the network is flooding your room with connections. Buddies "
-                                        "who paired before still get in");
-    return pairing ? said + QStringLiteral("; pairing by code may not get through until it stops.")
-                   : said + QStringLiteral(".");
+    const QString flooding = QStringLiteral("Something on the network is flooding your room with connections. ");
+    const QString pairingToo = QStringLiteral("; pairing by code may not get through until it stops.");
+    switch (rejoins) {
+    case BuddyRoom::FloodedRejoins::none:
+        return flooding + QStringLiteral("Buddies who paired before still get in")
+            + (pairing ? pairingToo : QStringLiteral("."));
+    case BuddyRoom::FloodedRejoins::elsewhere:
+        return flooding + QStringLiteral("Buddies who paired before still get in from where they last joined")
+            + (pairing ? pairingToo : QStringLiteral("."));
+    case BuddyRoom::FloodedRejoins::provenAddress:
+        return flooding
+            + (pairing ? QStringLiteral("Buddies who paired before and pairing by code may not get through until it "
+                                        "stops.")
+                       : QStringLiteral("Buddies who paired before may not get in until it stops."));
+    }
+    return flooding;
 }
 
 // A second of turns is over (or a clock set back left it in the future).
@@ -90,7 +105,14 @@ template <class Turns> void forgetSecondsOver(Turns &turns, const QDateTime &at)
 
 bool isFloodLine(const std::optional<QString> &line)
 {
-    return line == floodLine(false) || line == floodLine(true);
+    for (const bool pairing : { false, true }) {
+        for (const auto rejoins : { BuddyRoom::FloodedRejoins::none, BuddyRoom::FloodedRejoins::elsewhere,
+                 BuddyRoom::FloodedRejoins::provenAddress }) {
+            if (line == floodLine(pairing, rejoins))
+                return true;
+        }
+    }
+    return false;
 }
 
 // A pairing under an id the room already remembers: refused, so nobody who learns the code can
@@ -117,10 +139,11 @@ void BuddyRoom::openRoom(bool advertise)
     m_relays.clear();
     m_floodSeenAt = QDateTime();
     m_floodHeldPairing = false;
+    m_floodHeldRejoins = FloodedRejoins::none;
     m_rejoinTurns.clear();
     m_rejoinBudget = rejoinExchangesPerSecond;
     m_rejoinBudgetAt = QDateTime();
-    m_rejoinTriedAt.clear();
+    m_rejoinQuietTurnAt.clear();
     m_pairingTurnsAt.fill(longAgoMs);
     m_pairingTurns.clear();
     // A room of our own ends any wait to rejoin someone else's.
@@ -306,7 +329,7 @@ BuddyRoom::SeatWorth BuddyRoom::seatWorth(const HostPending &record, qint64 atMs
     // A trusted hello under a remembered id, answered: worth more than anything else, however
     // long its auth takes. There are few of them (rejoinsPerBuddy, takeRejoinTurn).
     if (record.auth && !record.auth->pairing)
-        return SeatWorth::rejoin;
+        return record.fromProvenAddress ? SeatWorth::provenRejoin : SeatWorth::rejoin;
     // A pairing: an honest guest's auth follows its challenge within a round trip.
     const bool young = !record.challengedMs || atMs - *record.challengedMs < authGraceMs;
     return young ? SeatWorth::youngPairing : SeatWorth::stalePairing;
@@ -348,21 +371,34 @@ BuddyLink *BuddyRoom::seatToGiveUp() const
     return chosen ? chosen->link : nullptr;
 }
 
-void BuddyRoom::noteFlood(bool pairing)
+void BuddyRoom::noteFlood(bool pairing, FloodedRejoins rejoins)
 {
     const QDateTime at = now();
     const bool anew = !m_floodSeenAt.isValid() || m_floodSeenAt.msecsTo(at) > floodQuietMs;
     m_floodSeenAt = at;
     if (anew) {
         m_floodHeldPairing = false;
+        m_floodHeldRejoins = FloodedRejoins::none;
         qCInfo(lcBuddies, "connections are flooding the room: seats go to those that have spoken, by address");
     }
     if (pairing && !m_floodHeldPairing) {
         m_floodHeldPairing = true;
         qCInfo(lcBuddies, "pairing hellos are flooding the room: a few a second get a challenge");
     }
+    if (rejoins > m_floodHeldRejoins) {
+        m_floodHeldRejoins = rejoins;
+        if (rejoins == FloodedRejoins::elsewhere) {
+            qCInfo(lcBuddies,
+                "rejoin hellos under a buddy's id are flooding the room: the address its key was last "
+                "proved from keeps turns of its own");
+        } else {
+            qCInfo(lcBuddies,
+                "rejoin hellos under a buddy's id are flooding the room from where its key was last "
+                "proved, or under an id not proved here yet: that buddy may not get in");
+        }
+    }
     if (!m_problem || isFloodLine(m_problem))
-        setProblem(floodLine(m_floodHeldPairing));
+        setProblem(floodLine(m_floodHeldPairing, m_floodHeldRejoins));
 }
 
 void BuddyRoom::makeRoomForRejoin(BuddyLink *newcomer, const QString &id)
@@ -374,27 +410,45 @@ void BuddyRoom::makeRoomForRejoin(BuddyLink *newcomer, const QString &id)
     // The rejoin to give up: the one challenged first among those waiting for their auth under
     // an id holding more than its share (the newcomer counted under its own), else the first of
     // all once rejoins would hold more than half the table, so hellos under the ids of several
-    // buddies cannot fill it with seats that outrank every other. Never the newcomer.
-    const auto toGiveUp = [this, newcomer, &id]() -> BuddyLink * {
+    // buddies cannot fill it with seats that outrank every other. A rejoin from the address its
+    // id's key was last proved from goes only for a newer one from there: hellos under the id from
+    // anywhere else never make the buddy's own go. Those from there keep one of their address's
+    // seats free, so that hellos sent from it cannot keep the buddy's next connection out. A
+    // newcomer from elsewhere that finds nothing else to make way is itself asked to wait.
+    const bool newcomerProven = m_pending.value(newcomer).fromProvenAddress;
+    const auto toGiveUp = [this, newcomer, &id, newcomerProven]() -> BuddyLink * {
         QHash<QString, int> ofId { { id, 1 } };
         int all = 1;
+        int fromProven = 1;
         const HostPending *oldest = nullptr;
+        const HostPending *oldestFromProven = nullptr;
         for (const HostPending &record : std::as_const(m_pending)) {
             if (record.link == newcomer || !record.auth || record.auth->pairing)
                 continue;
             ++all;
             ++ofId[record.auth->id];
-            if (!oldest || record.challengeOrder < oldest->challengeOrder)
+            if (!record.fromProvenAddress && (!oldest || record.challengeOrder < oldest->challengeOrder))
                 oldest = &record;
+            if (record.fromProvenAddress && record.auth->id == id) {
+                ++fromProven;
+                if (!oldestFromProven || record.challengeOrder < oldestFromProven->challengeOrder)
+                    oldestFromProven = &record;
+            }
         }
+        if (newcomerProven && fromProven >= pendingPerAddress && oldestFromProven)
+            return oldestFromProven->link;
         const HostPending *going = nullptr;
         for (const HostPending &record : std::as_const(m_pending)) {
             if (record.link == newcomer || !record.auth || record.auth->pairing
                 || ofId.value(record.auth->id) <= rejoinsPerBuddy)
                 continue;
+            if (record.fromProvenAddress && !(newcomerProven && record.auth->id == id))
+                continue;
             if (!going || record.challengeOrder < going->challengeOrder)
                 going = &record;
         }
+        if (!going && ofId.value(id) > rejoinsPerBuddy)
+            return newcomer;
         if (!going && all > pendingLimit / 2)
             going = oldest;
         return going ? going->link : nullptr;
@@ -417,15 +471,75 @@ void BuddyRoom::makeRoomForRejoin(BuddyLink *newcomer, const QString &id)
     }
     m_readingForRejoin = false;
     while (BuddyLink *going = toGiveUp()) {
-        noteFlood();
+        const HostPending record = m_pending.value(going);
+        // The newcomer has had no challenge yet: its id is the one it said.
+        const QString &ofId = going == newcomer ? id : record.auth->id;
+        noteFlood(false,
+            record.fromProvenAddress || !provenAddress(ofId) ? FloodedRejoins::provenAddress
+                                                             : FloodedRejoins::elsewhere);
+        if (going == newcomer) {
+            // No key work was done for it: its turn goes back.
+            giveRejoinTurnBack(record, id);
+            lastWord(newcomer, BuddyMessage::Denied { BuddyDenial::tryLater });
+            return;
+        }
         // Its onClose takes it out of the table.
         going->close();
     }
 }
 
-bool BuddyRoom::takeRejoinTurn(const QString &address, const QString &id)
+void BuddyRoom::giveRejoinTurnBack(const HostPending &record, const QString &id)
+{
+    switch (record.rejoinTurn) {
+    case RejoinTurn::provenAddress:
+        if (const auto proven = m_provenAddresses.find(id);
+            proven != m_provenAddresses.end() && proven->address == record.address && proven->taken > 0)
+            --proven->taken;
+        return;
+    case RejoinTurn::counted:
+        if (const auto turns = m_rejoinTurns.find(record.address); turns != m_rejoinTurns.end() && turns->taken > 0)
+            --turns->taken;
+        m_rejoinBudget = std::min(double(rejoinExchangesPerSecond), m_rejoinBudget + 1.0);
+        return;
+    case RejoinTurn::quiet:
+        m_rejoinBudget = std::min(double(rejoinExchangesPerSecond), m_rejoinBudget + 1.0);
+        return;
+    case RejoinTurn::none:
+        return;
+    }
+}
+
+std::optional<QString> BuddyRoom::provenAddress(const QString &id) const
+{
+    const auto proven = m_provenAddresses.constFind(id);
+    return proven == m_provenAddresses.cend() ? std::nullopt : std::optional<QString>(proven->address);
+}
+
+void BuddyRoom::noteProvenAddress(const QString &id, const QString &address)
+{
+    ProvenAddress &proven = m_provenAddresses[id];
+    if (proven.address == address)
+        return;
+    proven = ProvenAddress { address, now(), 0 };
+}
+
+BuddyRoom::RejoinTurn BuddyRoom::takeRejoinTurn(const QString &address, const QString &id)
 {
     const QDateTime at = now();
+    // The address the id's key was last proved from has turns of its own under that id: nothing
+    // sent from anywhere else, under any id, touches them, nor the budget or the table below.
+    const auto proven = m_provenAddresses.find(id);
+    if (proven != m_provenAddresses.end() && proven->address == address) {
+        if (secondOver(proven->since, at)) {
+            proven->since = at;
+            proven->taken = 0;
+        }
+        if (proven->taken < provenAddressRejoinsPerSecond) {
+            ++proven->taken;
+            return RejoinTurn::provenAddress;
+        }
+    }
+
     // The room's budget fills at its rate, up to a second's worth; a clock set back starts it
     // from where it stands.
     if (m_rejoinBudgetAt.isValid()) {
@@ -438,24 +552,27 @@ bool BuddyRoom::takeRejoinTurn(const QString &address, const QString &id)
     m_rejoinBudgetAt = at;
     const auto take = [this] { m_rejoinBudget = std::max(0.0, m_rejoinBudget - 1.0); };
 
-    // A buddy's click after a quiet spell under its id is never refused: hellos under other ids,
-    // from other addresses or from any number of them cannot keep it out.
-    const auto tried = m_rejoinTriedAt.constFind(id);
-    const bool fresh = tried == m_rejoinTriedAt.cend() || tried->msecsTo(at) >= rejoinQuietMs || tried->msecsTo(at) < 0;
-    m_rejoinTriedAt.insert(id, at);
+    // Whatever else holds, one rejoin under each id every so often gets its key exchange: the
+    // first to come once the last let in so is that long ago. Only those let in so count: hellos
+    // asked to wait, or let in by the other rules, never keep an id from its next one.
+    const auto quietTurn = [this, &id, &at, &take] {
+        const auto last = m_rejoinQuietTurnAt.constFind(id);
+        if (last != m_rejoinQuietTurnAt.cend() && last->msecsTo(at) < rejoinQuietMs && last->msecsTo(at) >= 0)
+            return RejoinTurn::none;
+        m_rejoinQuietTurnAt.insert(id, at);
+        take();
+        return RejoinTurn::quiet;
+    };
 
     // Addresses whose second is over are forgotten by the heartbeat; a flood from more addresses
     // than the table holds forgets them sooner, and a newcomer that still finds it full is not
-    // counted: it waits for a turn unless its id is fresh.
+    // counted: it waits for a turn unless its id has its quiet one.
     if (m_rejoinTurns.size() >= pauseTableLimit)
         forgetSecondsOver(m_rejoinTurns, at);
     auto turns = m_rejoinTurns.find(address);
     if (turns == m_rejoinTurns.end()) {
-        if (m_rejoinTurns.size() >= pauseTableLimit) {
-            if (fresh)
-                take();
-            return fresh;
-        }
+        if (m_rejoinTurns.size() >= pauseTableLimit)
+            return quietTurn();
         turns = m_rejoinTurns.insert(address, RejoinTurns { at, 0 });
     } else if (secondOver(turns->since, at)) {
         turns->since = at;
@@ -463,19 +580,19 @@ bool BuddyRoom::takeRejoinTurn(const QString &address, const QString &id)
     }
     // Past the address's own turns, the budget: open to all while it holds half a second's
     // worth, then an address gets more only while it is under its fair share of it.
-    if (turns->taken >= rejoinsPerAddressPerSecond && !fresh) {
+    if (turns->taken >= rejoinsPerAddressPerSecond) {
         if (m_rejoinBudget < 1.0)
-            return false;
+            return quietTurn();
         if (m_rejoinBudget < rejoinExchangesPerSecond / 2.0) {
             const int share
                 = std::max(rejoinsPerAddressPerSecond, rejoinExchangesPerSecond / int(m_rejoinTurns.size()));
             if (turns->taken >= share)
-                return false;
+                return quietTurn();
         }
     }
     take();
     ++turns->taken;
-    return true;
+    return RejoinTurn::counted;
 }
 
 bool BuddyRoom::takePairingTurn(const QString &address)
@@ -558,7 +675,7 @@ void BuddyRoom::tickHosting(const QDateTime &now)
     prunePauses(now);
     forgetSecondsOver(m_rejoinTurns, now);
     forgetPairingTurns(m_clock->elapsedMs());
-    m_rejoinTriedAt.removeIf([&now](const QHash<QString, QDateTime>::iterator &it) {
+    m_rejoinQuietTurnAt.removeIf([&now](const QHash<QString, QDateTime>::iterator &it) {
         const qint64 ms = it.value().msecsTo(now);
         return ms >= rejoinQuietMs || ms < 0;
     });
@@ -619,14 +736,25 @@ void BuddyRoom::hostHello(BuddyLink *link, const BuddyMessage &message)
             lastWord(link, BuddyMessage::Denied { BuddyDenial::unknownBuddy });
             return;
         }
-        // A buddy's id is no secret: hellos under it cost a key exchange each, so each address
-        // gets a few a second and the room a budget beyond them, and the ones still waiting for
-        // their auth under that id make way for a newer one rather than fill the table.
-        if (!takeRejoinTurn(m_pending.constFind(link)->address, hello->id)) {
-            noteFlood();
+        // A buddy's id is no secret: hellos under it cost a key exchange each, so the address its
+        // key was last proved from gets a few a second of its own, each address a few more and the
+        // room a budget beyond them, and the ones still waiting for their auth under that id make
+        // way for a newer one from the same side rather than fill the table.
+        const QString address = m_pending.constFind(link)->address;
+        const bool fromProvenAddress = provenAddress(hello->id) == address;
+        const RejoinTurn turn = takeRejoinTurn(address, hello->id);
+        if (turn == RejoinTurn::none) {
+            // The buddy itself may be among those asked to wait when they come from where its key
+            // was last proved, or when no such place is known: the host's line says so.
+            noteFlood(false,
+                fromProvenAddress || !provenAddress(hello->id) ? FloodedRejoins::provenAddress
+                                                               : FloodedRejoins::elsewhere);
             lastWord(link, BuddyMessage::Denied { BuddyDenial::tryLater });
             return;
         }
+        HostPending &waiting = m_pending[link];
+        waiting.fromProvenAddress = fromProvenAddress;
+        waiting.rejoinTurn = turn;
         makeRoomForRejoin(link, hello->id);
         // Reading the others never ends this one; should it have, there is nothing to answer.
         if (!m_pending.contains(link))
@@ -702,15 +830,14 @@ void BuddyRoom::hostAuth(BuddyLink *link, const HostPending::Auth &auth, const B
         lastWord(link, BuddyMessage::Denied { BuddyDenial::alreadyPaired });
         return;
     }
-    const QString address = m_pending.value(link).address;
+    const HostPending record = m_pending.value(link);
+    const QString &address = record.address;
     m_pending.remove(link);
-    // A rejoin that proved its key takes no turn from its address: a buddy may come and go as
-    // often as it likes.
+    // A rejoin that proved its key takes no turn: a buddy may come and go as often as it likes.
+    // Its address is where the key was last proved from now.
     if (!auth.pairing) {
-        const auto turns = m_rejoinTurns.find(address);
-        if (turns != m_rejoinTurns.end() && turns->taken > 0)
-            --turns->taken;
-        m_rejoinBudget = std::min(double(rejoinExchangesPerSecond), m_rejoinBudget + 1.0);
+        giveRejoinTurnBack(record, auth.id);
+        noteProvenAddress(auth.id, address);
     }
     // The room may have filled while this guest was typing: count again now.
     if (!m_members.contains(auth.id) && m_members.size() >= roomSize) {
@@ -734,6 +861,7 @@ void BuddyRoom::hostAuth(BuddyLink *link, const HostPending::Auth &auth, const B
         QByteArray buddyKey = auth.exchange->buddyKey();
         m_trust->remember(auth.id, BuddyStatus::cleanName(authMessage->name), buddyKey);
         Crypto::wipe(buddyKey);
+        noteProvenAddress(auth.id, address);
         proof = auth.exchange->proof();
         // Whoever knows the code is no flood: the next code typed from there is not held back.
         givePairingTurnBack(address);

@@ -1,8 +1,8 @@
 // A stranger floods a real room over 127.0.0.1 with connections from eight or sixty-four loopback
-// addresses, 32 at once, while a remembered buddy rejoins with one click from another address,
-// again and again; or sends bursts of pairing hellos from five addresses while a Zy that never
-// paired types the code. Everything stays on the loopback interface; the flood is bounded in time
-// and count and stops by itself.
+// addresses, or with rejoin hellos under the buddy's own id from two, 32 at once, while a
+// remembered buddy rejoins with one click from another address, again and again; or sends bursts
+// of pairing hellos from five addresses while a Zy that never paired types the code. Everything
+// stays on the loopback interface; the flood is bounded in time and count and stops by itself.
 
 #include "Flooder.h"
 #include "RoomRig.h"
@@ -28,20 +28,35 @@ void TestBuddyRoomFlood::rememberedBuddyGetsInDuringAFlood_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("addresses");
+    QTest::addColumn<QStringList>("sources");
 
-    QTest::newRow("rejoins under made-up ids") << int(Flooder::Kind::madeUpRejoins) << 8;
-    QTest::newRow("connect and close") << int(Flooder::Kind::connectAndClose) << 8;
-    QTest::newRow("silent connections") << int(Flooder::Kind::silent) << 8;
-    QTest::newRow("pairings stalled after hello") << int(Flooder::Kind::stalledPairings) << 8;
+    QTest::newRow("rejoins under made-up ids") << int(Flooder::Kind::madeUpRejoins) << 8 << QStringList();
+    QTest::newRow("connect and close") << int(Flooder::Kind::connectAndClose) << 8 << QStringList();
+    QTest::newRow("silent connections") << int(Flooder::Kind::silent) << 8 << QStringList();
+    QTest::newRow("pairings stalled after hello") << int(Flooder::Kind::stalledPairings) << 8 << QStringList();
     // More addresses than seats: each holds one, and what a seat has said decides.
-    QTest::newRow("silent connections, 64 addresses") << int(Flooder::Kind::silent) << 64;
-    QTest::newRow("pairings stalled after hello, 64 addresses") << int(Flooder::Kind::stalledPairings) << 64;
+    QTest::newRow("silent connections, 64 addresses") << int(Flooder::Kind::silent) << 64 << QStringList();
+    QTest::newRow("pairings stalled after hello, 64 addresses")
+        << int(Flooder::Kind::stalledPairings) << 64 << QStringList();
+    // Rejoin hellos under the buddy's own id, as fast as the room takes them, from two addresses
+    // other than the one its key was last proved from (its other one, say, and another).
+    QTest::newRow("rejoins under the buddy's id from two other addresses") << int(
+        Flooder::Kind::buddysRejoins) << 2 << QStringList { QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3") };
+    // From more addresses than the room counts rejoin turns for: a newcomer address is not
+    // counted, and the buddy's address is one.
+    QStringList crowd;
+    for (int i = 0; i < BuddyRoom::pauseTableLimit + 76; ++i)
+        crowd.append(
+            QStringLiteral("127.1.") + QString::number(i / 250) + QLatin1Char('.') + QString::number(i % 250 + 1));
+    QTest::newRow("rejoins under the buddy's id from 1,100 other addresses")
+        << int(Flooder::Kind::buddysRejoins) << int(crowd.size()) << crowd;
 }
 
 void TestBuddyRoomFlood::rememberedBuddyGetsInDuringAFlood()
 {
     QFETCH(int, kind);
     QFETCH(int, addresses);
+    QFETCH(QStringList, sources);
     QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
 
     LiveRoom host(QStringLiteral("host-id"), QStringLiteral("Hosty"));
@@ -67,10 +82,19 @@ void TestBuddyRoomFlood::rememberedBuddyGetsInDuringAFlood()
     });
     heartbeat.start();
 
+    // It has been in before the flood: its key was last proved from 127.0.0.1.
+    buddy.room.join(room);
+    QVERIFY(runUntil([&] { return buddy.room.role().kind == BuddyRole::Kind::joined; }, 15000));
+    QCOMPARE(host.room.provenAddress(QStringLiteral("friend-id")), std::optional<QString>(QStringLiteral("127.0.0.1")));
+    buddy.room.leave();
+    QVERIFY(runUntil([&] { return host.room.memberCount() == 0; }, 15000));
+
     Flooder::Options options;
     options.port = port;
     options.kind = Flooder::Kind(kind);
     options.addresses = addresses;
+    options.sources = sources;
+    options.id = QStringLiteral("friend-id");
     options.limitMs = 90 * 1000;
     Flooder flooder(options);
     flooder.start();
@@ -82,6 +106,12 @@ void TestBuddyRoomFlood::rememberedBuddyGetsInDuringAFlood()
     constexpr int tries = 4;
     constexpr qint64 goalMs = 12 * 1000;
     for (int attempt = 0; attempt < tries; ++attempt) {
+        // From more addresses than the room counts: the table of them is full when the buddy
+        // clicks.
+        if (addresses > BuddyRoom::pauseTableLimit) {
+            QVERIFY2(runUntil([&] { return host.room.rejoinTurnCount() == BuddyRoom::pauseTableLimit; }, 20000),
+                qPrintable(QString::number(host.room.rejoinTurnCount())));
+        }
         QElapsedTimer took;
         took.start();
         buddy.room.join(room);
@@ -97,6 +127,12 @@ void TestBuddyRoomFlood::rememberedBuddyGetsInDuringAFlood()
         // Leaves, and the host lets it go before the next click.
         buddy.room.leave();
         QVERIFY(runUntil([&] { return host.room.memberCount() == 0; }, 15000));
+    }
+    // Under the buddy's own id from elsewhere, the host's line says where buddies still get in.
+    if (Flooder::Kind(kind) == Flooder::Kind::buddysRejoins) {
+        QCOMPARE(host.room.problem().value_or(QString()),
+            QStringLiteral("Something on the network is flooding your room with connections. Buddies who paired "
+                           "before still get in from where they last joined."));
     }
     flooder.stop();
 }

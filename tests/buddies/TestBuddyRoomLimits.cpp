@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -45,6 +46,11 @@ private slots:
     void rejoinWhoseAuthIsInIsNeverClosed_data();
     void rejoinWhoseAuthIsInIsNeverClosed();
     void buddysOwnAddressesLeaveItItsTurn();
+    void provenAddressKeepsItsTurn_data();
+    void provenAddressKeepsItsTurn();
+    void provenAddressRejoinsMakeWayOnlyForTheirOwn();
+    void hostsLineSaysWhoStillGetsIn_data();
+    void hostsLineSaysWhoStillGetsIn();
     void rejoinTurnTableStaysWithinItsLimit();
     void slowRejoinKeepsItsSeat();
     void helloOnItsWayIsReadFirst();
@@ -84,12 +90,29 @@ QString attackerAddress(int i)
 
 const QString honestAddress = QStringLiteral("203.0.113.7");
 
-std::optional<QString> floodLine(bool pairing)
+// The host's line during a flood: what pairing hellos and rejoins under remembered ids met.
+using Rejoins = BuddyRoom::FloodedRejoins;
+std::optional<QString> floodLine(bool pairing, Rejoins rejoins = Rejoins::none)
 {
-    const QString said = QStringLiteral("Something on the network is flooding your room with connections. Buddies "
-                                        "who paired before still get in");
-    return pairing ? said + QStringLiteral("; pairing by code may not get through until it stops.")
-                   : said + QStringLiteral(".");
+    const QString flooding = QStringLiteral("Something on the network is flooding your room with connections. ");
+    switch (rejoins) {
+    case Rejoins::none:
+        return flooding
+            + (pairing ? QStringLiteral(
+                   "Buddies who paired before still get in; pairing by code may not get through until it stops.")
+                       : QStringLiteral("Buddies who paired before still get in."));
+    case Rejoins::elsewhere:
+        return flooding
+            + (pairing ? QStringLiteral("Buddies who paired before still get in from where they last joined; pairing "
+                                        "by code may not get through until it stops.")
+                       : QStringLiteral("Buddies who paired before still get in from where they last joined."));
+    case Rejoins::provenAddress:
+        return flooding
+            + (pairing ? QStringLiteral(
+                   "Buddies who paired before and pairing by code may not get through until it stops.")
+                       : QStringLiteral("Buddies who paired before may not get in until it stops."));
+    }
+    return std::nullopt;
 }
 
 std::unique_ptr<RigGuest> admitted(Host &host, const QString &id, const QString &from = defaultAddress)
@@ -562,8 +585,13 @@ void TestBuddyRoomLimits::rememberedBuddyGetsInUnderAFlood()
 
     // The host's line says what is going on whenever the flood is being cut, also when the table
     // never fills; what is answered at once (unknown ids) or goes by itself cuts nothing.
+    // Hellos under the buddy's id asked to wait, its key not proved from anywhere in this room:
+    // the line does not say it still gets in.
     const bool cut = Flood(flood) != Flood::madeUpRejoins && Flood(flood) != Flood::connectAndClose;
-    QCOMPARE(host.room.problem(), cut ? floodLine(Flood(flood) == Flood::stalledPairings) : std::nullopt);
+    QCOMPARE(host.room.problem(),
+        cut ? floodLine(Flood(flood) == Flood::stalledPairings,
+            Flood(flood) == Flood::buddysOwnId ? Rejoins::provenAddress : Rejoins::none)
+            : std::nullopt);
 }
 
 void TestBuddyRoomLimits::rejoinsUnderABuddysIdAreBounded()
@@ -577,8 +605,9 @@ void TestBuddyRoomLimits::rejoinsUnderABuddysIdAreBounded()
     // Eight addresses send rejoin hellos under the buddy's id, which is no secret, as fast as
     // they can, 400 in 400 ms: each address gets its own few key exchanges, and the room's budget
     // beyond them is shared out once it runs short, each address getting at most its fair share
-    // of a second's worth; the rest are asked to wait without any key work, and those waiting for
-    // their auth under the id are never more than a few.
+    // of a second's worth, one of them perhaps the id's one turn after a quiet spell; the rest are
+    // asked to wait without any key work, and those waiting for their auth under the id are never
+    // more than a few.
     std::vector<std::unique_ptr<RigGuest>> crowd;
     QList<int> challenged(8);
     for (int i = 0; i < 400; ++i) {
@@ -594,9 +623,12 @@ void TestBuddyRoomLimits::rejoinsUnderABuddysIdAreBounded()
     }
     const int share = std::max(BuddyRoom::rejoinsPerAddressPerSecond, BuddyRoom::rejoinExchangesPerSecond / 8);
     for (const int count : std::as_const(challenged)) {
-        QVERIFY2(count >= BuddyRoom::rejoinsPerAddressPerSecond && count <= share, qPrintable(QString::number(count)));
+        QVERIFY2(
+            count >= BuddyRoom::rejoinsPerAddressPerSecond && count <= share + 1, qPrintable(QString::number(count)));
     }
-    QCOMPARE(host.room.problem(), floodLine(false));
+    QVERIFY(std::accumulate(challenged.cbegin(), challenged.cend(), 0) <= 8 * share + 1);
+    // Its key was never proved in this room: the line does not say it still gets in.
+    QCOMPARE(host.room.problem(), floodLine(false, Rejoins::provenAddress));
 
     // Under the ids of four remembered buddies, from sixty-four more addresses: rejoins waiting
     // for their auth never hold more than half the table.
@@ -707,6 +739,221 @@ void TestBuddyRoomLimits::buddysOwnAddressesLeaveItItsTurn()
     QCOMPARE(host.room.memberCount(), 1);
 }
 
+void TestBuddyRoomLimits::provenAddressKeepsItsTurn_data()
+{
+    QTest::addColumn<int>("everyMs");
+    QTest::addColumn<int>("burst");
+    QTest::addColumn<bool>("tableFull");
+    QTest::addColumn<bool>("afterQuiet");
+
+    struct Rate
+    {
+        const char *name;
+        int everyMs;
+        int burst;
+    };
+    // Each step sends `burst` hellos in turn from the two addresses; the last is faster than the
+    // room takes connections over sockets.
+    for (const Rate rate : { Rate { "50 a second from each", 20, 2 }, Rate { "1,000 a second from each", 1, 2 },
+             Rate { "8,000 a second from each", 1, 16 } }) {
+        for (const bool tableFull : { false, true }) {
+            for (const bool afterQuiet : { false, true }) {
+                QTest::addRow("%s%s%s", rate.name, tableFull ? ", address table full" : "",
+                    afterQuiet ? ", flood starting after a quiet spell" : "")
+                    << rate.everyMs << rate.burst << tableFull << afterQuiet;
+            }
+        }
+    }
+}
+
+void TestBuddyRoomLimits::provenAddressKeepsItsTurn()
+{
+    QFETCH(int, everyMs);
+    QFETCH(int, burst);
+    QFETCH(bool, tableFull);
+    QFETCH(bool, afterQuiet);
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+
+    // The buddy pairs by code from its address: the pairing proves the key from there.
+    const QString id = QStringLiteral("honest");
+    QByteArray key;
+    {
+        RigGuest pairing(host, id, QStringLiteral("Honest"), honestAddress);
+        QVERIFY(pairing.joinByCode(host.room.joinCode()));
+        key = pairing.exchange->buddyKey();
+    }
+    QCOMPARE(host.room.provenAddress(id), std::optional<QString>(honestAddress));
+
+    // Rejoin hellos under the buddy's id from two other addresses (its other one, say, and
+    // another), never answered; with the table of addresses whose rejoin turns are counted kept
+    // full by hellos under its id from as many more.
+    // Each hello comes with its connection, as a script sends it, and is read on the host's next
+    // turn if nothing read it before.
+    const QStringList sources { attackerAddress(0), attackerAddress(1) };
+    const QByteArray forged = rejoinHelloFrame(id);
+    const auto send = [&](const QString &from) {
+        const QPointer<FakeBuddyConnection> connection = host.listener->connect(from, forged);
+        if (connection)
+            connection->readWaiting();
+    };
+    int made = 0;
+    qint64 sinceTick = 0;
+    const auto flood = [&](qint64 ms) {
+        for (qint64 spent = 0; spent < ms; spent += everyMs) {
+            host.advanceMs(everyMs);
+            if ((sinceTick += everyMs) >= 1000) {
+                sinceTick = 0;
+                host.tick();
+            }
+            for (int i = 0; i < burst; ++i)
+                send(sources.at(made++ % sources.size()));
+            // Links the room let go are deleted as the event loop would, so they do not pile up.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    const auto fillTable = [&] {
+        for (int i = 0; i < BuddyRoom::pauseTableLimit; ++i)
+            send(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256));
+    };
+    if (!afterQuiet)
+        flood(2000);
+
+    // The buddy's clicks from where its key was last proved: each gets its key exchange, and its
+    // rejoin, waiting for its auth while the flood goes on for a few more milliseconds (a loaded
+    // guest, a slow network), is never the one that makes way.
+    for (int visit = 0; visit < 5; ++visit) {
+        if (afterQuiet) {
+            host.advanceMs(BuddyRoom::rejoinQuietMs + 1000);
+            host.tick();
+            sinceTick = 0;
+        }
+        flood(afterQuiet ? 1 : 300);
+        if (tableFull) {
+            fillTable();
+            QCOMPARE(host.room.rejoinTurnCount(), BuddyRoom::pauseTableLimit);
+        }
+        const QString at = QStringLiteral("visit ") + QString::number(visit) + QStringLiteral(": ");
+        RigGuest honest(host, id, QStringLiteral("Honest"), honestAddress);
+        honest.sendHello(true, BuddyKeys::nonce(), key);
+        QVERIFY2(honest.last<BuddyMessage::Challenge>(), qPrintable(at + honest.kinds().join(QLatin1Char(','))));
+        flood(5);
+        QVERIFY2(!honest.cut(), qPrintable(at + QStringLiteral("cut before its auth came")));
+        QVERIFY(honest.answerChallenge());
+        QVERIFY2(honest.last<BuddyMessage::Welcome>(), qPrintable(at + honest.kinds().join(QLatin1Char(','))));
+    }
+    QCOMPARE(host.room.memberCount(), 1);
+    // The host's line, once anything was cut, says who still gets in.
+    if (host.room.problem())
+        QCOMPARE(*host.room.problem(), *floodLine(false, Rejoins::elsewhere));
+
+    // Forgotten, the buddy's address goes with it.
+    host.trust.forget(id);
+    QCOMPARE(host.room.provenAddress(id), std::nullopt);
+}
+
+void TestBuddyRoomLimits::provenAddressRejoinsMakeWayOnlyForTheirOwn()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("honest"), QStringLiteral("Honest"), key);
+    {
+        RigGuest visit(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
+        QVERIFY(visit.joinByKey(key));
+    }
+    // Hellos under the buddy's id, each sent with its connection; true when it got a challenge.
+    const QByteArray forged = rejoinHelloFrame(QStringLiteral("honest"));
+    std::vector<QPointer<FakeBuddyConnection>> sent;
+    const auto send = [&](const QString &from) {
+        host.advanceMs(1);
+        sent.emplace_back(host.listener->connect(from, forged));
+        if (sent.back())
+            sent.back()->readWaiting();
+        return sent.back() && !sent.back()->cancelled && !sent.back()->writes.isEmpty();
+    };
+    const auto cut
+        = [](const QPointer<FakeBuddyConnection> &connection) { return !connection || connection->cancelled; };
+
+    // Rejoins from where the buddy's key was proved (the buddy, or hellos sent from its address)
+    // wait for their auth; a newer one from there makes the oldest go once they would take all of
+    // their address's seats, so its next connection always finds one.
+    for (int i = 0; i < BuddyRoom::pendingPerAddress; ++i)
+        QVERIFY(send(honestAddress));
+    QVERIFY(cut(sent.front()));
+    const std::vector<QPointer<FakeBuddyConnection>> proven(sent.begin() + 1, sent.end());
+    for (const auto &connection : proven)
+        QVERIFY(!cut(connection));
+
+    // Hellos under the id from elsewhere, however many, never make them go: they make way among
+    // themselves.
+    for (int i = 0; i < 16; ++i)
+        QVERIFY(send(attackerAddress(i)));
+    for (const auto &connection : proven)
+        QVERIFY(!cut(connection));
+    QCOMPARE(host.room.problem().value_or(QString()), *floodLine(false, Rejoins::provenAddress));
+}
+
+void TestBuddyRoomLimits::hostsLineSaysWhoStillGetsIn_data()
+{
+    QTest::addColumn<QString>("floodFrom");
+    QTest::addColumn<bool>("proved");
+    QTest::addColumn<bool>("pairingToo");
+    QTest::addColumn<int>("rejoins");
+
+    const QString other = attackerAddress(0);
+    for (const bool pairingToo : { false, true }) {
+        const char *pairing = pairingToo ? ", and pairing hellos" : "";
+        QTest::addRow("rejoin hellos from elsewhere than where the key was proved%s", pairing)
+            << other << true << pairingToo << int(Rejoins::elsewhere);
+        QTest::addRow("rejoin hellos from where the key was proved%s", pairing)
+            << honestAddress << true << pairingToo << int(Rejoins::provenAddress);
+        QTest::addRow("rejoin hellos under an id not proved here%s", pairing)
+            << other << false << pairingToo << int(Rejoins::provenAddress);
+    }
+}
+
+void TestBuddyRoomLimits::hostsLineSaysWhoStillGetsIn()
+{
+    QFETCH(QString, floodFrom);
+    QFETCH(bool, proved);
+    QFETCH(bool, pairingToo);
+    QFETCH(int, rejoins);
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    Host host;
+    QVERIFY(host.open());
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("honest"), QStringLiteral("Honest"), key);
+    if (proved) {
+        RigGuest visit(host, QStringLiteral("honest"), QStringLiteral("Honest"), honestAddress);
+        QVERIFY(visit.joinByKey(key));
+    }
+
+    // Rejoin hellos under the buddy's id from one address, faster than its turns, then pairing
+    // hellos from another (asked to wait once a flood is seen).
+    const QByteArray forged = rejoinHelloFrame(QStringLiteral("honest"));
+    const QByteArray pairingHello = helloFrame(QStringLiteral("mal"));
+    const auto send = [&](const QString &from, const QByteArray &hello) {
+        const QPointer<FakeBuddyConnection> connection = host.listener->connect(from, hello);
+        if (connection)
+            connection->readWaiting();
+    };
+    for (int i = 0; i < 400; ++i) {
+        host.advanceMs(1);
+        send(floodFrom, forged);
+        if (pairingToo)
+            send(attackerAddress(1), pairingHello);
+    }
+    QCOMPARE(host.room.problem().value_or(QString()), *floodLine(pairingToo, Rejoins(rejoins)));
+
+    // The line goes once the flood has been over long enough.
+    host.advanceMs(BuddyRoom::floodQuietMs + 1000);
+    host.tick();
+    QCOMPARE(host.room.problem(), std::nullopt);
+}
+
 void TestBuddyRoomLimits::rejoinTurnTableStaysWithinItsLimit()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
@@ -727,7 +974,11 @@ void TestBuddyRoomLimits::rejoinTurnTableStaysWithinItsLimit()
     }
     QCOMPARE(host.room.rejoinTurnCount(), BuddyRoom::pauseTableLimit);
 
-    // One more address is asked to try again in a moment, and not counted.
+    // One more address is not counted: it has the id's one turn after a quiet spell, and the next
+    // is asked to try again in a moment.
+    RigGuest first(host, QStringLiteral("honest"), QStringLiteral("Mal"), QStringLiteral("10.9.9.8"));
+    first.sendHello(true);
+    QVERIFY2(first.last<BuddyMessage::Challenge>(), qPrintable(first.kinds().join(QLatin1Char(','))));
     RigGuest late(host, QStringLiteral("honest"), QStringLiteral("Mal"), QStringLiteral("10.9.9.9"));
     late.sendHello(true);
     QVERIFY(deniedWith(late, BuddyDenial::tryLater));
