@@ -156,6 +156,8 @@ struct JoiningGuest
         });
         // The discovery daemon is installed unless a test says otherwise.
         room.setDaemonCheck([] { return true; });
+        // Rooms listed on 127.0.0.x and ::1 stand for rooms on the network.
+        room.setLoopbackPlacesAllowed(true);
         room.setEnabled(true);
         room.updateBrowsing();
     }
@@ -1442,6 +1444,7 @@ void TestBuddyRoomJoining::overLoopback()
 
     BuddyTrustStore trust(std::nullopt);
     BuddyRoom room(QStringLiteral("me"), QStringLiteral("Mia"), false, &trust);
+    room.setLoopbackPlacesAllowed(true);
     room.setEnabled(true);
     room.join(NearbyRoom(hostID, QStringLiteral("Loop"), QStringLiteral("Loop"), QStringLiteral("127.0.0.1"),
                   listener->port()),
