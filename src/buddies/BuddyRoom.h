@@ -396,6 +396,9 @@ private:
     // Nothing of the join is left to dial or to wait for: it ends, unless the browser is still
     // resolving services among which the room may be (within the join's bound).
     void joinIdle();
+    // With nothing more to dial, the join's own timer wakes it when its oldest address is past
+    // its time (the heartbeat looks every second as well).
+    void wakeAtPlaceLimit();
     bool waitsForBrowser() const;
     // Whether a place of the join may be dialled again: the one that proved the key in this join
     // or where it was proved last time.

@@ -555,12 +555,7 @@ void BuddyRoom::dialDue()
         return;
     const qint64 at = m_clock->elapsedMs();
     if (m_client->untried.isEmpty()) {
-        // Nothing more to dial: the join wakes when the first of those open is past its time.
-        std::optional<qint64> oldest;
-        for (const ClientAttempt &attempt : std::as_const(m_client->attempts))
-            oldest = std::min(oldest.value_or(attempt.startedMs), attempt.startedMs);
-        if (oldest)
-            wakeJoinIn(std::max<qint64>(0, *oldest + placeLimitMs + 1 - at));
+        wakeAtPlaceLimit();
         return;
     }
     // The next ones go once the first of these has had its moment.
@@ -710,11 +705,25 @@ bool BuddyRoom::waitsForBrowser() const
         && m_clock->elapsedMs() - m_client->startedMs < joinLimitMs;
 }
 
+void BuddyRoom::wakeAtPlaceLimit()
+{
+    // Nothing more to dial: the join wakes when the oldest of those open is past its time.
+    std::optional<qint64> oldest;
+    for (const ClientAttempt &attempt : std::as_const(m_client->attempts))
+        oldest = std::min(oldest.value_or(attempt.startedMs), attempt.startedMs);
+    if (oldest)
+        wakeJoinIn(std::max<qint64>(0, *oldest + placeLimitMs + 1 - m_clock->elapsedMs()));
+}
+
 void BuddyRoom::joinIdle()
 {
-    if (!m_client || m_client->denied || m_client->chosen || !m_client->attempts.isEmpty()
-        || !m_client->untried.isEmpty() || !m_client->again.isEmpty())
+    if (!m_client || m_client->denied || m_client->chosen || !m_client->untried.isEmpty()
+        || !m_client->again.isEmpty())
         return;
+    if (!m_client->attempts.isEmpty()) {
+        wakeAtPlaceLimit();
+        return;
+    }
     if (waitsForBrowser()) {
         // The heartbeat looks too; this wakes the join at its bound.
         wakeJoinIn(std::max<qint64>(0, joinLimitMs + 1 - (m_clock->elapsedMs() - m_client->startedMs)));

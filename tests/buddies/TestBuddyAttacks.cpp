@@ -503,7 +503,9 @@ void TestBuddyAttacks::noPlaceProvesTheKey_data()
 {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("problem");
-    QTest::addColumn<bool>("keySetAside");
+    // Whether the code entry shows: the rooms refused the key, and the host may really have
+    // forgotten us. The key stays on offer all the same.
+    QTest::addColumn<bool>("asksCode");
     QTest::newRow("both refuse the key") << int(LookAlikeAnswer::unknownBuddy) << notProven << true;
     // The real room may be full or away rather than absent: that is what the user reads, and the
     // key is offered again next time.
@@ -517,7 +519,7 @@ void TestBuddyAttacks::noPlaceProvesTheKey()
 {
     QFETCH(int, answer);
     QFETCH(QString, problem);
-    QFETCH(bool, keySetAside);
+    QFETCH(bool, asksCode);
     // The room's real place is not there (no listener answers it); the look-alike's answers.
     Host host;
     GuestCopy guest(host);
@@ -553,12 +555,13 @@ void TestBuddyAttacks::noPlaceProvesTheKey()
 
     QVERIFY(guest.room.role() == BuddyRole::off());
     QCOMPARE(guest.room.problem(), std::optional<QString>(problem));
-    QCOMPARE(guest.room.askingCode().has_value(), keySetAside);
+    QCOMPARE(guest.room.askingCode().has_value(), asksCode);
     QCOMPARE(guest.trust.key(QStringLiteral("host-id")), std::optional<QByteArray>(key));
-    // Set aside or not, the next click offers the key again only when it was not refused everywhere.
+    // Refusals in plain frames set nothing aside: the next click offers the key again.
     const qsizetype dialled = guest.dialled.size();
     guest.room.join(guest.room.nearby().first());
-    QCOMPARE(guest.dialled.size(), dialled + (keySetAside ? 0 : 1));
+    QCOMPARE(guest.dialled.size(), dialled + 1);
+    QVERIFY(guest.room.role() == BuddyRole::joining(QStringLiteral("Hosty")));
 }
 
 void TestBuddyAttacks::thousandSilentLookAlikesOverSockets_data()
@@ -566,6 +569,8 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets_data()
     QTest::addColumn<bool>("remembered");
     // The room reopened since: same address, another port.
     QTest::newRow("the room's address remembered") << true;
+    // The worst case: a click dials a few dozen of them and waits for them in vain; later clicks
+    // dial the others first (TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle).
     QTest::newRow("nothing remembered") << false;
 }
 
@@ -639,6 +644,14 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
             return buddy.room.role().kind != BuddyRole::Kind::joining;
         },
         BuddyRoom::joinLimitMs + 5000));
+    if (!remembered) {
+        QVERIFY(buddy.room.role() == BuddyRole::off());
+        QCOMPARE(buddy.room.problem(),
+            std::optional<QString>(QStringLiteral("Hosty's room didn't answer: it may be busy. Try again in a moment.")));
+        QVERIFY2(mostFiles - filesBefore <= BuddyRoom::placesPerJoin + 8,
+            qPrintable(QString::number(mostFiles - filesBefore)));
+        return;
+    }
     QVERIFY2(buddy.room.role() == BuddyRole::joined(QStringLiteral("host-id"), QStringLiteral("Hosty")),
         qPrintable(buddy.room.problem().value_or(QString())));
     qInfo("in after %lld ms, at most %lld more files open", static_cast<long long>(took.elapsed()),

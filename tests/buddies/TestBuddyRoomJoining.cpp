@@ -249,7 +249,10 @@ private slots:
     void joinChecksTheRoleAndAsksForTheCode();
     void denials_data();
     void denials();
-    void plainRefusalKeepsTheKeyUntilANewPairing();
+    // No place proved the key: the next click offers it again, a typed code pairs.
+    void plainRefusalKeepsTheKeyOnOffer_data();
+    void plainRefusalKeepsTheKeyOnOffer();
+    void typedCodeToARoomThatRemembersUsRejoins();
     void sealedRefusalForgetsTheKey();
     void badHandshakeEndsTheJoin_data();
     void badHandshakeEndsTheJoin();
@@ -262,6 +265,7 @@ private slots:
     void triesEveryAddressOfTheRoom();
     void silentPlacesCostLittle_data();
     void silentPlacesCostLittle();
+    void cutAddressIsTriedAgain_data();
     void cutAddressIsTriedAgain();
     void crowdOfLookAlikesCostsTheRealRoomLittle_data();
     void crowdOfLookAlikesCostsTheRealRoomLittle();
@@ -460,8 +464,7 @@ void TestBuddyRoomJoining::trustedJoinUsesTheKey()
 {
     JoiningGuest guest;
     guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
-    // A code typed while a key is remembered is not used.
-    guest.room.join(guest.list(), QStringLiteral("9999"));
+    guest.room.join(guest.list());
     HostEnd &host = guest.host();
     const BuddyMessage::Hello hello = host.open();
     QVERIFY(hello.trusted);
@@ -541,9 +544,11 @@ void TestBuddyRoomJoining::denials()
     if (trusted)
         guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
     const NearbyRoom lab = guest.list();
-    guest.room.join(lab, QStringLiteral("1234"));
+    // One click with the key, or the code typed.
+    guest.room.join(lab, trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
     HostEnd &host = guest.host();
     const BuddyMessage::Hello hello = host.open();
+    QCOMPARE(hello.trusted, trusted);
     if (BuddyDenial(reason) == BuddyDenial::wrongCode) { // found out at the auth
         host.challenge(hello, QByteArray("whatever the host thinks"));
         // A rejoining guest sees the host's proof fail and sends nothing sealed.
@@ -560,23 +565,50 @@ void TestBuddyRoomJoining::denials()
     QVERIFY(guest.room.isBrowsing());
 }
 
-void TestBuddyRoomJoining::plainRefusalKeepsTheKeyUntilANewPairing()
+void TestBuddyRoomJoining::plainRefusalKeepsTheKeyOnOffer_data()
 {
+    QTest::addColumn<int>("answer");
+    // Anyone on the network can answer a rejoin so: none of it proves the room knows the key.
+    QTest::newRow("plain unknownBuddy") << 0;
+    QTest::newRow("plain wrongCode") << 1;
+    QTest::newRow("a challenge without proof") << 2;
+    QTest::newRow("a challenge with a wrong key's proof") << 3;
+}
+
+void TestBuddyRoomJoining::plainRefusalKeepsTheKeyOnOffer()
+{
+    QFETCH(int, answer);
     JoiningGuest guest;
     guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
     const NearbyRoom lab = guest.list();
     guest.room.join(lab);
-    guest.host().open();
-    guest.host().send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+    HostEnd &refusing = guest.host();
+    const BuddyMessage::Hello first = refusing.open();
+    QVERIFY(first.trusted);
+    if (answer < 2) {
+        refusing.send(BuddyMessage::Denied { answer == 0 ? BuddyDenial::unknownBuddy : BuddyDenial::wrongCode }, true);
+    } else {
+        const QByteArray nonce(16, 'n');
+        BuddyExchange wrong = BuddyExchange::rejoin(BuddyExchange::Role::host, QByteArray(32, '\x66'), first.id, hostID);
+        QVERIFY(wrong.finish(first.share, first.nonce, nonce));
+        refusing.send(BuddyMessage::Challenge { nonce, wrong.share(),
+            answer == 2 ? std::nullopt : std::optional<QByteArray>(wrong.proof()) });
+    }
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(),
+        std::optional<QString>(
+            QStringLiteral("Lab's room didn't prove it knows you. Type the code only if it's on their screen now.")));
+    QCOMPARE(guest.room.askingCode(), std::optional<NearbyRoom>(lab));
     QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(rememberedKey));
 
-    // The row now asks for the code rather than offering the refused key again.
-    guest.room.setAskingCode(std::nullopt);
+    // The next click offers the key again: nothing was set aside.
     guest.room.join(lab);
-    QCOMPARE(guest.room.askingCode(), std::optional<NearbyRoom>(lab));
-    QCOMPARE(guest.connections.size(), 1);
+    QCOMPARE(guest.connections.size(), 2);
+    QVERIFY(guest.host().open().trusted);
+    guest.host().send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+    QVERIFY(guest.room.role() == BuddyRole::off());
 
-    // The typed code pairs, and the new key replaces the old one.
+    // A typed code pairs (the host really forgot us), and the new key replaces the old one.
     guest.room.join(lab, QStringLiteral("7777"));
     HostEnd &host = guest.host();
     const BuddyMessage::Hello hello = host.open();
@@ -587,6 +619,29 @@ void TestBuddyRoomJoining::plainRefusalKeepsTheKeyUntilANewPairing()
     QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(host.exchange->buddyKey()));
     QVERIFY(guest.trust.key(hostID) != std::optional<QByteArray>(rememberedKey));
     QCOMPARE(guest.trust.buddies().size(), 1);
+}
+
+void TestBuddyRoomJoining::typedCodeToARoomThatRemembersUsRejoins()
+{
+    // The code entry showed after a rejoin no place proved; the host still remembers us and
+    // refuses a new pairing: the key it knows is offered at once instead.
+    JoiningGuest guest;
+    guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
+    const NearbyRoom lab = guest.list();
+    guest.room.join(lab, QStringLiteral("7777"));
+    HostEnd &pairing = guest.host();
+    QVERIFY(!pairing.open().trusted);
+    pairing.send(BuddyMessage::Denied { BuddyDenial::alreadyPaired }, true);
+    QCOMPARE(guest.connections.size(), 2);
+    QVERIFY(guest.room.role() == BuddyRole::joining(hostKeyless));
+    HostEnd &host = guest.host();
+    const BuddyMessage::Hello hello = host.open();
+    QVERIFY(hello.trusted);
+    host.challenge(hello, rememberedKey);
+    host.send(host.welcome(hostKeyless));
+    QVERIFY(guest.room.role() == BuddyRole::joined(hostID, hostKeyless));
+    QCOMPARE(guest.room.problem(), std::nullopt);
+    QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(rememberedKey));
 }
 
 void TestBuddyRoomJoining::sealedRefusalForgetsTheKey()
@@ -769,7 +824,7 @@ void TestBuddyRoomJoining::triesEveryAddressOfTheRoom()
     QCOMPARE(listed.address, QStringLiteral("::1"));
     QCOMPARE(listed.moreAddresses, QStringList { QStringLiteral("127.0.0.1") });
 
-    guest.room.join(listed, QStringLiteral("1234"));
+    guest.room.join(listed, trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
     QCOMPARE(dialledAddresses(guest.dialled), QStringList { QStringLiteral("::1") });
     const QPointer<FakeBuddyConnection> first = guest.connections.constFirst();
     fail(first, Fails(fails));
@@ -849,13 +904,27 @@ void TestBuddyRoomJoining::silentPlacesCostLittle()
         QVERIFY(!guest.connections.at(i) || guest.connections.at(i)->cancelled);
 }
 
+void TestBuddyRoomJoining::cutAddressIsTriedAgain_data()
+{
+    QTest::addColumn<bool>("remembered");
+    QTest::newRow("where the key was proved last time") << true;
+    // Anyone can advertise the room's id at any address: a place that never proved the key is
+    // dialled once a click, so a click costs a third party there one connection.
+    QTest::newRow("a place that never proved it") << false;
+}
+
 void TestBuddyRoomJoining::cutAddressIsTriedAgain()
 {
-    // A room flooded with connections gives seats up without a word: the address is dialled
-    // again a little later, each time twice as late, while the join's bound lasts.
+    QFETCH(bool, remembered);
+    // A room flooded with connections gives seats up without a word: the place that proved the
+    // key last time is dialled again a little later, each time twice as late, while the join's
+    // bound lasts.
     JoiningGuest guest;
     guest.trust.remember(hostID, hostKeyless, rememberedKey);
-    guest.room.join(guest.list());
+    const NearbyRoom lab = guest.list();
+    if (remembered)
+        guest.trust.rememberPlace(hostID, RoomPlace { lab.endpoint, lab.address, lab.port });
+    guest.room.join(lab);
     const QDateTime clicked = guest.clock.now();
     QList<qint64> dialledAt { 0 };
     while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 60 * 1000) {
@@ -870,8 +939,12 @@ void TestBuddyRoomJoining::cutAddressIsTriedAgain()
         guest.tick();
     }
     const qint64 step = BuddyRoom::nextPlaceAfterMs;
-    QCOMPARE(dialledAt, (QList<qint64> { 0, step, 3 * step, 7 * step, 15 * step, 31 * step }));
+    const QList<qint64> expected
+        = remembered ? QList<qint64> { 0, step, 3 * step, 7 * step, 15 * step, 31 * step } : QList<qint64> { 0 };
+    QCOMPARE(dialledAt, expected);
     QCOMPARE(guest.room.problem(), std::optional<QString>(noAnswer));
+    if (!remembered)
+        return;
 
     // Cut once, then let in.
     guest.room.join(guest.list());
@@ -958,11 +1031,23 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
     QCOMPARE(guest.room.nearby().size(), 1);
     QCOMPARE(guest.room.nearby().constFirst().lookAlikes.size(), lookAlikes);
 
-    const QDateTime clicked = guest.clock.now();
-    guest.room.join(guest.room.nearby().constFirst());
+    // A click dials a few dozen places at most; each later one dials first those earlier ones
+    // did not, so past a larger crowd the user clicks again.
+    const int clicksAllowed = lookAlikes / BuddyRoom::placesPerJoin + 1;
+    QDateTime clicked;
+    int clicks = 0;
     std::vector<std::unique_ptr<HostEnd>> hosts;
     qsizetype handled = 0;
     qsizetype mostOpen = 0;
+    qsizetype dialledBefore = 0;
+    while (clicks < clicksAllowed && guest.room.role().kind != BuddyRole::Kind::joined) {
+        QVERIFY(guest.room.role() == BuddyRole::off());
+        QVERIFY2(guest.dialled.size() - dialledBefore <= BuddyRoom::placesPerJoin,
+            qPrintable(QString::number(guest.dialled.size() - dialledBefore)));
+        dialledBefore = guest.dialled.size();
+        ++clicks;
+        clicked = guest.clock.now();
+        guest.room.join(guest.room.nearby().constFirst());
     while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 30 * 1000) {
         for (; handled < guest.connections.size(); ++handled) {
             FakeBuddyConnection *connection = guest.connections.at(handled);
@@ -984,12 +1069,20 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
         guest.advance(10);
         guest.tick();
     }
+    }
     const qint64 tookMs = clicked.msecsTo(guest.clock.now());
     QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
         qPrintable(guest.room.problem().value_or(QString())));
+    QVERIFY2(guest.dialled.size() - dialledBefore <= BuddyRoom::placesPerJoin,
+        qPrintable(QString::number(guest.dialled.size() - dialledBefore)));
+    // With the room remembered, listed first, or behind look-alikes from one machine, one click.
+    if (Remembered(remembered) != Remembered::nothing || !listedFirst || lookAlikes < BuddyRoom::placesPerJoin
+        || machines == 1)
+        QCOMPARE(clicks, 1);
+    qInfo("in at click %d", clicks);
     // Look-alikes that take the connection and say nothing cost little more than the time to
-    // connect: the real room past a thousand of them within half a second. Those that never take
-    // it have their whole first moments.
+    // connect: the real room past a thousand of them within half a second of the click that gets
+    // in. Those that never take it have their whole first moments.
     QVERIFY2(tookMs < (blackHoled ? 3000 : 500), qPrintable(QString::number(tookMs)));
     QVERIFY2(mostOpen <= BuddyRoom::openAtOnce, qPrintable(QString::number(mostOpen)));
     // The room is dialled once, and first where it proved the key before (or shares the address
@@ -1000,6 +1093,10 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
     // Look-alikes from one machine wait behind one another: the room comes second.
     if (machines == 1)
         QCOMPARE(guest.dialled.at(1).first, real);
+    // No place is dialled twice in a click.
+    const QList<QPair<QString, quint16>> lastClick = guest.dialled.mid(dialledBefore);
+    const QSet<QPair<QString, quint16>> lastPlaces(lastClick.cbegin(), lastClick.cend());
+    QCOMPARE(lastPlaces.size(), lastClick.size());
     // Every look-alike is let go; the place that proved the key is remembered for next time.
     for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
         QVERIFY(!connection || connection == hosts.front()->guest || connection->cancelled);
