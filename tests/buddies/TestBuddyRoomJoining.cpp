@@ -269,6 +269,19 @@ private slots:
     void cutAddressIsTriedAgain();
     void crowdOfLookAlikesCostsTheRealRoomLittle_data();
     void crowdOfLookAlikesCostsTheRealRoomLittle();
+    // Look-alikes answer at once without proving the key while the browser has still to resolve
+    // the room's advertisement: the join waits for it and dials it.
+    void roomListedDuringTheJoinIsDialled_data();
+    void roomListedDuringTheJoinIsDialled();
+    // Adverts may carry any address: only those a room on the local network can have are dialled.
+    void onlyAddressesARoomCanHaveAreDialled_data();
+    void onlyAddressesARoomCanHaveAreDialled();
+    // A thousand adverts aimed at a third party that accepts and closes.
+    void thirdPartyGetsAFewConnectionsAClick_data();
+    void thirdPartyGetsAFewConnectionsAClick();
+    // A place that gave no answer is resolved again: the room may have a new address.
+    void placeWithoutAnswerIsResolvedAgain_data();
+    void placeWithoutAnswerIsResolvedAgain();
     void roomThatProvedTheKeyIsDialledAgain_data();
     void roomThatProvedTheKeyIsDialledAgain();
     void noAddressAnswers_data();
@@ -1101,6 +1114,306 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
     for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
         QVERIFY(!connection || connection == hosts.front()->guest || connection->cancelled);
     QCOMPARE(guest.trust.place(hostID), std::optional<RoomPlace>(RoomPlace { hostKeyless, real, 4242 }));
+}
+
+namespace {
+
+// How a look-alike answers a rejoin's hello without proving the key.
+enum class Unproven { unknownBuddy, wrongCode, challengeWithoutProof, wrongKeysProof };
+
+void answerUnproven(HostEnd &end, const BuddyMessage::Hello &hello, Unproven answer)
+{
+    switch (answer) {
+    case Unproven::unknownBuddy:
+        end.send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+        return;
+    case Unproven::wrongCode:
+        end.send(BuddyMessage::Denied { BuddyDenial::wrongCode }, true);
+        return;
+    case Unproven::challengeWithoutProof:
+    case Unproven::wrongKeysProof: {
+        const QByteArray nonce(16, 'n');
+        BuddyExchange wrong = BuddyExchange::rejoin(BuddyExchange::Role::host, QByteArray(32, '\x66'), hello.id, hostID);
+        wrong.finish(hello.share, hello.nonce, nonce);
+        end.send(BuddyMessage::Challenge { nonce, wrong.share(),
+            answer == Unproven::challengeWithoutProof ? std::nullopt : std::optional<QByteArray>(wrong.proof()) });
+        return;
+    }
+    }
+}
+
+} // namespace
+
+void TestBuddyRoomJoining::roomListedDuringTheJoinIsDialled_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("remembered");
+    const QList<QPair<const char *, Unproven>> answers { { "plain unknownBuddy", Unproven::unknownBuddy },
+        { "plain wrongCode", Unproven::wrongCode }, { "a challenge without proof", Unproven::challengeWithoutProof },
+        { "a wrong key's proof", Unproven::wrongKeysProof } };
+    for (const auto &[name, answer] : answers) {
+        QTest::addRow("%s, the room's place remembered", name) << int(answer) << true;
+        QTest::addRow("%s, nothing remembered", name) << int(answer) << false;
+    }
+}
+
+void TestBuddyRoomJoining::roomListedDuringTheJoinIsDialled()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, remembered);
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    const QString real = QStringLiteral("10.23.0.1");
+    const QString stranger = QStringLiteral("10.66.0.1");
+    // The room proved the key as "Lab" last time; it reopened as "Lab #2" on a new port while a
+    // stranger took the name, with a hundred more look-alikes of its own.
+    if (remembered)
+        guest.trust.rememberPlace(hostID, RoomPlace { hostKeyless, real, 4000 });
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    QList<DiscoveredService> crowd { at(lab, stranger) };
+    for (int i = 0; i < 100; ++i) {
+        DiscoveredService copy = at(lab, stranger, QStringLiteral("Lab #") + QString::number(i + 3));
+        copy.port = quint16(5000 + i);
+        crowd.append(copy);
+    }
+    guest.discovery.setResults(crowd);
+    FakeServiceBrowser *browser = guest.discovery.browsers().constFirst();
+    // The room's advertisement was heard and is still being resolved.
+    browser->setUnresolvedCount(1);
+
+    const QDateTime clicked = guest.clock.now();
+    guest.room.join(guest.room.nearby().constFirst());
+    std::vector<std::unique_ptr<HostEnd>> ends;
+    const auto answerAll = [&] {
+        while (ends.size() < std::size_t(guest.connections.size())) {
+            ends.push_back(std::make_unique<HostEnd>(guest.connections.at(qsizetype(ends.size()))));
+            HostEnd &end = *ends.back();
+            if (guest.dialled.at(qsizetype(ends.size()) - 1).first == real) {
+                end.challenge(end.open(), rememberedKey);
+                end.send(end.welcome(hostKeyless));
+            } else {
+                answerUnproven(end, end.open(), Unproven(answer));
+            }
+        }
+    };
+    for (int step = 0; step < 200; ++step) {
+        answerAll();
+        guest.advance(10);
+        guest.tick();
+    }
+    // Every look-alike dialled answered without proof; the join waits for the browser.
+    QVERIFY2(guest.room.role() == BuddyRole::joining(hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
+    QCOMPARE(guest.room.problem(), std::nullopt);
+    QVERIFY(!guest.dialled.isEmpty());
+    QVERIFY(!dialledAddresses(guest.dialled).contains(real));
+
+    // The room's advertisement resolved: dialled at once, and in.
+    DiscoveredService room = at(lab, real, QStringLiteral("Lab #2"));
+    guest.discovery.setResults(crowd + QList { room });
+    browser->setUnresolvedCount(0);
+    QCOMPARE(guest.dialled.constLast().first, real);
+    answerAll();
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
+        qPrintable(guest.room.problem().value_or(QString())));
+    QVERIFY(clicked.msecsTo(guest.clock.now()) < BuddyRoom::joinLimitMs);
+    QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(rememberedKey));
+    QCOMPARE(guest.trust.place(hostID), std::optional<RoomPlace>(RoomPlace { QStringLiteral("Lab #2"), real, 4242 }));
+
+    // With nothing left to resolve, the same crowd ends the join within its bound.
+    guest.room.leave();
+    guest.discovery.setResults(crowd);
+    guest.room.join(guest.room.nearby().constFirst());
+    for (int step = 0; step < 50 && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+        answerAll();
+        guest.advance(10);
+        guest.tick();
+    }
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(),
+        std::optional<QString>(
+            QStringLiteral("Lab's room didn't prove it knows you. Type the code only if it's on their screen now.")));
+}
+
+void TestBuddyRoomJoining::onlyAddressesARoomCanHaveAreDialled_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("loopbackAllowed");
+    QTest::addColumn<bool>("dialled");
+    // Loopback: a service on the user's own machine.
+    QTest::newRow("127.0.0.1") << "127.0.0.1" << 4242 << false << false;
+    QTest::newRow("127.9.9.9") << "127.9.9.9" << 4242 << false << false;
+    QTest::newRow("::1") << "::1" << 4242 << false << false;
+    QTest::newRow("::ffff:127.0.0.1") << "::ffff:127.0.0.1" << 4242 << false << false;
+    QTest::newRow("::ffff:7f00:1") << "::ffff:7f00:1" << 4242 << false << false;
+    // Unspecified: this machine, or nothing.
+    QTest::newRow("0.0.0.0") << "0.0.0.0" << 4242 << false << false;
+    QTest::newRow("0.1.2.3") << "0.1.2.3" << 4242 << false << false;
+    QTest::newRow("::") << "::" << 4242 << false << false;
+    QTest::newRow("::ffff:0.0.0.0") << "::ffff:0.0.0.0" << 4242 << false << false;
+    // Multicast and broadcast.
+    QTest::newRow("224.0.0.251") << "224.0.0.251" << 4242 << false << false;
+    QTest::newRow("ff02::fb") << "ff02::fb" << 4242 << false << false;
+    QTest::newRow("ff02::fb%zy-b") << "ff02::fb%zy-b" << 4242 << false << false;
+    QTest::newRow("::ffff:224.0.0.251") << "::ffff:224.0.0.251" << 4242 << false << false;
+    QTest::newRow("255.255.255.255") << "255.255.255.255" << 4242 << false << false;
+    QTest::newRow("port 0") << "10.23.0.1" << 0 << false << false;
+    QTest::newRow("not a numeric address") << "lab.local" << 4242 << false << false;
+    QTest::newRow("two gaps") << "fe80::1::2" << 4242 << false << false;
+    // What a room on the network can have.
+    QTest::newRow("10.23.0.1") << "10.23.0.1" << 4242 << false << true;
+    QTest::newRow("fe80::23:a%zy-b") << "fe80::23:a%zy-b" << 4242 << false << true;
+    QTest::newRow("2001:db8::5") << "2001:db8::5" << 4242 << false << true;
+    QTest::newRow("::ffff:10.23.0.1") << "::ffff:10.23.0.1" << 4242 << false << true;
+    // Tests and benchmarks that put their rooms on 127.0.0.1.
+    QTest::newRow("127.0.0.1, loopback allowed") << "127.0.0.1" << 4242 << true << true;
+    QTest::newRow("::1, loopback allowed") << "::1" << 4242 << true << true;
+    QTest::newRow("::ffff:224.0.0.251, loopback allowed") << "::ffff:224.0.0.251" << 4242 << true << false;
+}
+
+void TestBuddyRoomJoining::onlyAddressesARoomCanHaveAreDialled()
+{
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QFETCH(bool, loopbackAllowed);
+    QFETCH(bool, dialled);
+    QCOMPARE(BuddyRoom::isRoomPlace(address, quint16(port), loopbackAllowed), dialled);
+    for (const bool trusted : { true, false }) {
+        JoiningGuest guest;
+        guest.room.setLoopbackPlacesAllowed(loopbackAllowed);
+        if (trusted)
+            guest.trust.remember(hostID, hostKeyless, rememberedKey);
+        // The room's own advert, or a look-alike of a room at a fine address.
+        DiscoveredService lab = at(service(hostID, hostKeyless, hostKeyless), address);
+        lab.port = quint16(port);
+        DiscoveredService other = at(service(hostID, hostKeyless, hostKeyless), QStringLiteral("10.23.0.9"), QStringLiteral("Lab #2"));
+        guest.discovery.setResults(trusted ? QList { lab, other } : QList { lab });
+        guest.room.join(guest.room.nearby().constFirst(),
+            trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
+        guest.advance(BuddyRoom::nextPlaceAfterMs);
+        guest.tick();
+        QCOMPARE(dialledAddresses(guest.dialled).contains(address), dialled);
+        if (!dialled && !trusted) {
+            // Nothing else to dial: said at once.
+            QTRY_VERIFY(guest.room.role() == BuddyRole::off());
+            QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Couldn't reach Lab's room.")));
+            QVERIFY(guest.dialled.isEmpty());
+        }
+    }
+}
+
+void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick_data()
+{
+    QTest::addColumn<int>("addresses");
+    // Each advert a port of one address (a machine with many services), or one of its own.
+    QTest::newRow("1,000 places at one address") << 1;
+    QTest::newRow("1,000 places at as many addresses") << 1000;
+}
+
+void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick()
+{
+    QFETCH(int, addresses);
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    QList<DiscoveredService> adverts;
+    for (int i = 0; i < 1000; ++i) {
+        const int machine = i % addresses;
+        DiscoveredService copy = at(lab,
+            QStringLiteral("10.9.") + QString::number(machine / 250) + QLatin1Char('.') + QString::number(machine % 250 + 1),
+            QStringLiteral("Lab #") + QString::number(i + 2));
+        copy.port = quint16(5000 + i);
+        adverts.append(copy);
+    }
+    guest.discovery.setResults(adverts);
+    QSet<QPair<QString, quint16>> earlier;
+    for (int click = 0; click < 3; ++click) {
+        const qsizetype before = guest.dialled.size();
+        guest.room.join(guest.room.nearby().constFirst());
+        // Each place takes the connection and closes it without a word.
+        for (int step = 0; step < 3000 && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+            for (qsizetype i = before; i < guest.connections.size(); ++i) {
+                FakeBuddyConnection *connection = guest.connections.at(i);
+                if (connection && !connection->cancelled && connection->writes.isEmpty()) {
+                    connection->becomeReady();
+                    connection->hangUp();
+                }
+            }
+            guest.advance(10);
+            guest.tick();
+        }
+        QVERIFY(guest.room.role() == BuddyRole::off());
+        const QList<QPair<QString, quint16>> dialled = guest.dialled.mid(before);
+        QHash<QString, int> perAddress;
+        for (const auto &[address, port] : dialled)
+            ++perAddress[address];
+        for (auto it = perAddress.cbegin(); it != perAddress.cend(); ++it)
+            QVERIFY2(it.value() <= BuddyRoom::placesPerAddress, qPrintable(it.key() + QLatin1Char(' ') + QString::number(it.value())));
+        QVERIFY2(dialled.size() <= BuddyRoom::placesPerJoin, qPrintable(QString::number(dialled.size())));
+        // Each once: a place cut without a word is not dialled again.
+        const QSet<QPair<QString, quint16>> places(dialled.cbegin(), dialled.cend());
+        QCOMPARE(places.size(), dialled.size());
+        // A later click dials places the earlier ones did not.
+        QVERIFY(!places.intersects(earlier));
+        earlier.unite(places);
+    }
+}
+
+void TestBuddyRoomJoining::placeWithoutAnswerIsResolvedAgain_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<int>("fails");
+    const QList<QPair<const char *, Fails>> ways { { "refused", Fails::refused }, { "silent", Fails::silent },
+        { "hangs up", Fails::hangsUp } };
+    for (const auto &[name, way] : ways) {
+        QTest::addRow("code, %s", name) << false << int(way);
+        QTest::addRow("key, %s", name) << true << int(way);
+    }
+}
+
+void TestBuddyRoomJoining::placeWithoutAnswerIsResolvedAgain()
+{
+    QFETCH(bool, trusted);
+    QFETCH(int, fails);
+    JoiningGuest guest;
+    if (trusted)
+        guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    // The room as it was resolved, over IPv6 and IPv4; it has a new IPv4 address since.
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    const QList<DiscoveredService> old { at(lab, QStringLiteral("fe80::23:a%zy-b")), at(lab, QStringLiteral("10.23.0.1")) };
+    guest.discovery.setResults(old);
+    FakeServiceBrowser *browser = guest.discovery.browsers().constFirst();
+    browser->onResolveAgain = [browser](const QString &) { browser->setUnresolvedCount(1); };
+    guest.room.join(guest.room.nearby().constFirst(),
+        trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
+    // Neither address answers.
+    qsizetype failed = 0;
+    const auto anyOpen = [&guest] {
+        return std::any_of(guest.connections.cbegin(), guest.connections.cend(),
+            [](const QPointer<FakeBuddyConnection> &connection) { return connection && !connection->cancelled; });
+    };
+    for (int step = 0; step < 1200 && (guest.dialled.size() < 2 || anyOpen()); ++step) {
+        for (; failed < guest.connections.size(); ++failed)
+            fail(guest.connections.at(failed), Fails(fails));
+        guest.advance(10);
+        guest.tick();
+    }
+    QCOMPARE(guest.dialled.size(), 2);
+    // The service is resolved again, once, and the join waits for the answer.
+    QCOMPARE(browser->resolvedAgain(), QStringList { hostKeyless });
+    QVERIFY2(guest.room.role() == BuddyRole::joining(hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
+
+    // The answer differs: the new address comes in as changed results and is dialled.
+    guest.discovery.setResults({ old.first(), at(lab, QStringLiteral("10.23.0.7")) });
+    browser->setUnresolvedCount(0);
+    QCOMPARE(guest.dialled.constLast().first, QStringLiteral("10.23.0.7"));
+    HostEnd &host = guest.host();
+    const BuddyMessage::Hello hello = host.open();
+    QCOMPARE(hello.trusted, trusted);
+    host.challenge(hello, trusted ? rememberedKey : QByteArrayLiteral("1234"));
+    host.send(host.welcome(hostKeyless));
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
+    QCOMPARE(browser->resolvedAgain(), QStringList { hostKeyless });
 }
 
 void TestBuddyRoomJoining::roomThatProvedTheKeyIsDialledAgain_data()
