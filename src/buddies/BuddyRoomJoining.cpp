@@ -26,6 +26,8 @@ namespace {
 const QString serviceType = QStringLiteral("_zy-buddy._tcp");
 
 constexpr qint64 hostSilenceMs = 45 * 1000;
+// Places earlier clicks dialled that are remembered per room, at most.
+constexpr qsizetype triedPlacesLimit = 4096;
 constexpr qint64 rejoinWindowSecs = 600;
 // A host nonce shorter than this is refused; longer ones are used whole.
 constexpr qsizetype shortestHostNonce = 16;
@@ -593,8 +595,13 @@ bool BuddyRoom::startAttempt()
             return false;
         ++atAddress;
         m_client->dialledPlaces.insert(place);
-        if (!m_client->pairing)
-            m_triedPlaces[room.hostID].insert(place);
+        if (!m_client->pairing) {
+            // A crowd that keeps changing names would grow this without end: start over.
+            QSet<QString> &tried = m_triedPlaces[room.hostID];
+            if (tried.size() >= triedPlacesLimit)
+                tried.clear();
+            tried.insert(place);
+        }
     }
     attempt.rank = m_client->ranks.value(placeKey(attempt.place), m_client->ranks.size());
     attempt.nonce = BuddyKeys::nonce();
@@ -740,7 +747,9 @@ bool BuddyRoom::mayDialAgain(const NearbyPlace &place) const
 
 void BuddyRoom::resolveAgain(const NearbyPlace &place)
 {
-    if (!m_client || !m_browser || place.endpoint.isEmpty() || m_client->resolvedAgain.contains(place.endpoint))
+    // Past the join's bound an answer would come too late.
+    if (!m_client || !m_browser || place.endpoint.isEmpty() || m_client->resolvedAgain.contains(place.endpoint)
+        || m_clock->elapsedMs() - m_client->startedMs >= joinLimitMs)
         return;
     m_client->resolvedAgain.insert(place.endpoint);
     m_browser->resolveAgain(place.endpoint);
@@ -791,9 +800,9 @@ void BuddyRoom::joinFailed()
     if (m_client->proven) {
         // The room proved our key, then hung up, and dialling it again did not get us in.
         setProblem(knownButNotLetIn(room.hostName));
-    } else if (m_client->pairing || m_client->otherFailure) {
-        // The real room may be full, busy or away rather than absent: the user reads what the
-        // addresses said, and the key is offered again at the next click.
+    } else if (m_client->pairing || m_client->otherFailure || m_client->dialledPlaces.isEmpty()) {
+        // The real room may be full, busy or away rather than absent (or had no address a room
+        // can have): the user reads what the addresses said.
         if (m_client->otherDenial)
             denied(*m_client->otherDenial, false);
         else

@@ -1278,22 +1278,25 @@ void TestBuddyRoomJoining::onlyAddressesARoomCanHaveAreDialled()
     QFETCH(bool, loopbackAllowed);
     QFETCH(bool, dialled);
     QCOMPARE(BuddyRoom::isRoomPlace(address, quint16(port), loopbackAllowed), dialled);
-    for (const bool trusted : { true, false }) {
+    // A typed code, the key with the room at that address alone, and the key with a look-alike
+    // at a fine address as well.
+    for (const int way : { 0, 1, 2 }) {
+        const bool trusted = way > 0;
         JoiningGuest guest;
         guest.room.setLoopbackPlacesAllowed(loopbackAllowed);
         if (trusted)
             guest.trust.remember(hostID, hostKeyless, rememberedKey);
-        // The room's own advert, or a look-alike of a room at a fine address.
         DiscoveredService lab = at(service(hostID, hostKeyless, hostKeyless), address);
         lab.port = quint16(port);
-        DiscoveredService other = at(service(hostID, hostKeyless, hostKeyless), QStringLiteral("10.23.0.9"), QStringLiteral("Lab #2"));
-        guest.discovery.setResults(trusted ? QList { lab, other } : QList { lab });
+        const DiscoveredService other
+            = at(service(hostID, hostKeyless, hostKeyless), QStringLiteral("10.23.0.9"), QStringLiteral("Lab #2"));
+        guest.discovery.setResults(way == 2 ? QList { lab, other } : QList { lab });
         guest.room.join(guest.room.nearby().constFirst(),
             trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
         guest.advance(BuddyRoom::nextPlaceAfterMs);
         guest.tick();
         QCOMPARE(dialledAddresses(guest.dialled).contains(address), dialled);
-        if (!dialled && !trusted) {
+        if (!dialled && way < 2) {
             // Nothing else to dial: said at once.
             QTRY_VERIFY(guest.room.role() == BuddyRole::off());
             QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Couldn't reach Lab's room.")));
