@@ -85,11 +85,16 @@ QString notProven(const QString &host)
 // The version of the handshake in the rooms' advertisements; rooms of any other are not listed.
 const QString protocolVersion = QStringLiteral("2");
 
-// Groups of four hex digits separated by ':' (none for an empty part); the last may be an IPv4
-// address, as two groups.
-std::optional<QList<quint16>> hexGroups(QStringView part, bool last);
+// Only digits of the base, one to `most` of them.
+bool plainNumber(QStringView text, int base, qsizetype most)
+{
+    return !text.isEmpty() && text.size() <= most && std::all_of(text.cbegin(), text.cend(), [base](QChar c) {
+        return (c >= u'0' && c <= u'9') || (base == 16 && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    });
+}
 
-// A dotted IPv4 address as four bytes: four decimal numbers up to 255.
+// A dotted IPv4 address as four bytes: four decimal numbers up to 255, written plainly (a leading
+// zero reads as octal elsewhere: 0177.0.0.1 is 127.0.0.1 to some parsers).
 std::optional<std::array<quint8, 4>> ipv4Bytes(QStringView text)
 {
     const QList<QStringView> parts = text.split(QLatin1Char('.'));
@@ -97,15 +102,17 @@ std::optional<std::array<quint8, 4>> ipv4Bytes(QStringView text)
         return std::nullopt;
     std::array<quint8, 4> bytes {};
     for (qsizetype i = 0; i < 4; ++i) {
-        bool ok = false;
-        const uint value = parts.at(i).toUInt(&ok, 10);
-        if (!ok || parts.at(i).size() > 3 || value > 255 || !parts.at(i).front().isDigit())
+        const QStringView part = parts.at(i);
+        const uint value = part.toUInt();
+        if (!plainNumber(part, 10, 3) || value > 255 || (part.size() > 1 && part.front() == u'0'))
             return std::nullopt;
         bytes[size_t(i)] = quint8(value);
     }
     return bytes;
 }
 
+// Groups of up to four hex digits separated by ':' (none for an empty part); the last may be an
+// IPv4 address, as two groups.
 std::optional<QList<quint16>> hexGroups(QStringView part, bool last)
 {
     QList<quint16> groups;
@@ -122,11 +129,9 @@ std::optional<QList<quint16>> hexGroups(QStringView part, bool last)
             groups.append(quint16((*ipv4)[2] << 8 | (*ipv4)[3]));
             continue;
         }
-        bool ok = false;
-        const uint value = piece.toUInt(&ok, 16);
-        if (!ok || piece.isEmpty() || piece.size() > 4 || piece.startsWith(QLatin1Char('+')))
+        if (!plainNumber(piece, 16, 4))
             return std::nullopt;
-        groups.append(quint16(value));
+        groups.append(quint16(piece.toUInt(nullptr, 16)));
     }
     return groups;
 }

@@ -1260,6 +1260,10 @@ void TestBuddyRoomJoining::onlyAddressesARoomCanHaveAreDialled_data()
     QTest::newRow("port 0") << "10.23.0.1" << 0 << false << false;
     QTest::newRow("not a numeric address") << "lab.local" << 4242 << false << false;
     QTest::newRow("two gaps") << "fe80::1::2" << 4242 << false << false;
+    // Read as octal or hex by some parsers: 127.0.0.1.
+    QTest::newRow("0177.0.0.1") << "0177.0.0.1" << 4242 << false << false;
+    QTest::newRow("0x7f.0.0.1") << "0x7f.0.0.1" << 4242 << false << false;
+    QTest::newRow("127.1") << "127.1" << 4242 << false << false;
     // What a room on the network can have.
     QTest::newRow("10.23.0.1") << "10.23.0.1" << 4242 << false << true;
     QTest::newRow("fe80::23:a%zy-b") << "fe80::23:a%zy-b" << 4242 << false << true;
