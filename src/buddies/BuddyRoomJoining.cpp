@@ -432,13 +432,13 @@ QList<NearbyPlace> BuddyRoom::placesToTry(const QString &hostID, const QList<Nea
     // Places earlier clicks dialled go after the others, but the ones like the place that proved
     // the key last time stay first. Once every other one was dialled, a new round begins.
     QSet<QString> &tried = m_triedPlaces[hostID];
-    const auto triedBefore = [&](const NearbyPlace &place) {
-        return likeness(place, last) == 0 && tried.contains(placeKey(place));
-    };
+    const auto triedBefore
+        = [&](const NearbyPlace &place) { return likeness(place, last) == 0 && tried.contains(placeKey(place)); };
     if (std::all_of(ordered.cbegin(), ordered.cend(),
             [&](const NearbyPlace &place) { return likeness(place, last) > 0 || triedBefore(place); }))
         tried.clear();
-    std::stable_partition(ordered.begin(), ordered.end(), [&](const NearbyPlace &place) { return !triedBefore(place); });
+    std::stable_partition(
+        ordered.begin(), ordered.end(), [&](const NearbyPlace &place) { return !triedBefore(place); });
     return ordered;
 }
 
@@ -451,7 +451,8 @@ void BuddyRoom::addListedPlaces()
         m_nearby.cbegin(), m_nearby.cend(), [&hostID](const NearbyRoom &room) { return room.hostID == hostID; });
     if (listed == m_nearby.cend())
         return;
-    QList<NearbyPlace> places { NearbyPlace { listed->endpoint, listed->address, listed->port, listed->moreAddresses } };
+    QList<NearbyPlace> places { NearbyPlace {
+        listed->endpoint, listed->address, listed->port, listed->moreAddresses } };
     places.append(listed->lookAlikes);
     // A typed code goes to the place chosen only, at whatever address it has now.
     if (m_client->pairing)
@@ -712,8 +713,7 @@ bool BuddyRoom::waitsForBrowser() const
     // Only for places the join may still dial: a rejoin looks for any place of the room's id, a
     // pairing for its own place after asking for it to be resolved again.
     return m_client && m_browser && m_browser->unresolvedCount() > 0
-        && (!m_client->pairing || !m_client->resolvedAgain.isEmpty())
-        && m_client->dialledPlaces.size() < placesPerJoin
+        && (!m_client->pairing || !m_client->resolvedAgain.isEmpty()) && m_client->dialledPlaces.size() < placesPerJoin
         && m_clock->elapsedMs() - m_client->startedMs < joinLimitMs;
 }
 
@@ -729,8 +729,7 @@ void BuddyRoom::wakeAtPlaceLimit()
 
 void BuddyRoom::joinIdle()
 {
-    if (!m_client || m_client->denied || m_client->chosen || !m_client->untried.isEmpty()
-        || !m_client->again.isEmpty())
+    if (!m_client || m_client->denied || m_client->chosen || !m_client->untried.isEmpty() || !m_client->again.isEmpty())
         return;
     if (!m_client->attempts.isEmpty()) {
         wakeAtPlaceLimit();

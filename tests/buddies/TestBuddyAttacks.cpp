@@ -209,7 +209,8 @@ bool roomForFiles(rlim_t more)
     rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return false;
-    const rlim_t needed = rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()) + more;
+    const rlim_t needed
+        = rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()) + more;
     if (limit.rlim_cur >= needed)
         return true;
     if (limit.rlim_max < needed)
@@ -710,7 +711,8 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
     // Every look-alike listens at an address of its own and never takes a connection: the system
     // completes each one, and nobody ever answers on it.
     constexpr int lookAlikes = 1000;
-    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+    const auto openFiles
+        = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
     rlimit limit {};
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
     const rlim_t needed = rlim_t(openFiles()) + lookAlikes + BuddyRoom::openAtOnce + 64;
@@ -735,7 +737,8 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
     host.trust.remember(QStringLiteral("friend-id"), QStringLiteral("Friend"), key);
     buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
     if (remembered)
-        buddy.trust.rememberPlace(QStringLiteral("host-id"), RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(port + 1) });
+        buddy.trust.rememberPlace(QStringLiteral("host-id"),
+            RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(port + 1) });
 
     QList<DiscoveredService> results;
     for (int i = 0; i < lookAlikes; ++i) {
@@ -751,7 +754,8 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
         QVERIFY(::listen(listener, 4) == 0);
         socklen_t length = sizeof where;
         QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&where), &length) == 0);
-        DiscoveredService copy = advertised(QStringLiteral("Hosty #") + QString::number(i + 2), QStringLiteral("evil"), address);
+        DiscoveredService copy
+            = advertised(QStringLiteral("Hosty #") + QString::number(i + 2), QStringLiteral("evil"), address);
         copy.port = ntohs(where.sin_port);
         results.append(copy);
     }
@@ -777,7 +781,8 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
     if (!remembered) {
         QVERIFY(buddy.room.role() == BuddyRole::off());
         QCOMPARE(buddy.room.problem(),
-            std::optional<QString>(QStringLiteral("Hosty's room didn't answer: it may be busy. Try again in a moment.")));
+            std::optional<QString>(
+                QStringLiteral("Hosty's room didn't answer: it may be busy. Try again in a moment.")));
         QVERIFY2(mostFiles - filesBefore <= BuddyRoom::placesPerJoin + 8,
             qPrintable(QString::number(mostFiles - filesBefore)));
         return;
@@ -788,7 +793,8 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
         static_cast<long long>(mostFiles - filesBefore));
     // The join never held more connections open than its bound (the room's end of the one that
     // got in, and a few of the event loop's, besides).
-    QVERIFY2(mostFiles - filesBefore <= BuddyRoom::openAtOnce + 8, qPrintable(QString::number(mostFiles - filesBefore)));
+    QVERIFY2(
+        mostFiles - filesBefore <= BuddyRoom::openAtOnce + 8, qPrintable(QString::number(mostFiles - filesBefore)));
     QCOMPARE(buddy.trust.place(QStringLiteral("host-id")),
         std::optional<RoomPlace>(RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port }));
 }
@@ -799,8 +805,7 @@ void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate_data()
     // How many addresses the look-alikes are at: one machine of the stranger's, or one each.
     QTest::addColumn<int>("addresses");
     QTest::addColumn<int>("clicks");
-    QTest::newRow("challenges under another key, one machine")
-        << int(RawPlaces::Answer::wrongKeysChallenge) << 1 << 1;
+    QTest::newRow("challenges under another key, one machine") << int(RawPlaces::Answer::wrongKeysChallenge) << 1 << 1;
     QTest::newRow("plain refusals, one machine") << int(RawPlaces::Answer::unknownBuddy) << 1 << 1;
     // More look-alikes than a click dials: the next click has the room listed, and dials first
     // the address the key was proved at.
@@ -827,8 +832,8 @@ void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate()
     buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
     // The room proved the key as "Hosty" last time; it reopened on a new port as "Hosty #2", and
     // a stranger holds "Hosty" now.
-    buddy.trust.rememberPlace(
-        QStringLiteral("host-id"), RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(port + 1) });
+    buddy.trust.rememberPlace(QStringLiteral("host-id"),
+        RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(port + 1) });
 
     std::vector<std::unique_ptr<RawPlaces>> strangers;
     QList<DiscoveredService> crowd;
@@ -862,7 +867,8 @@ void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate()
     took.start();
     buddy.room.join(buddy.room.nearby().first());
     // Every place the click dials answers at once; then a moment more.
-    const int dialledAtMost = std::min(lookAlikes, addresses == 1 ? BuddyRoom::placesPerAddress : BuddyRoom::placesPerJoin);
+    const int dialledAtMost
+        = std::min(lookAlikes, addresses == 1 ? BuddyRoom::placesPerAddress : BuddyRoom::placesPerJoin);
     QVERIFY2(runUntil([&] { return answered() >= dialledAtMost; }, 10000), qPrintable(QString::number(answered())));
     runUntil([] { return false; }, 300);
     const int answeredFirst = answered();
@@ -876,19 +882,21 @@ void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate()
     }
 
     // The room's advert resolved.
-    DiscoveredService real = advertised(QStringLiteral("Hosty #2"), QStringLiteral("zy-a"), QStringLiteral("127.0.0.1"));
+    DiscoveredService real
+        = advertised(QStringLiteral("Hosty #2"), QStringLiteral("zy-a"), QStringLiteral("127.0.0.1"));
     real.port = port;
     buddy.discovery.setResults(crowd + QList { real });
     browser->setUnresolvedCount(0);
     if (clicks == 2)
         buddy.room.join(buddy.room.nearby().first());
-    QVERIFY(runUntil([&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, BuddyRoom::joinLimitMs + 5000));
+    QVERIFY(
+        runUntil([&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, BuddyRoom::joinLimitMs + 5000));
     QVERIFY2(buddy.room.role() == BuddyRole::joined(QStringLiteral("host-id"), QStringLiteral("Hosty")),
         qPrintable(buddy.room.problem().value_or(QString())));
     QVERIFY(runUntil([&] { return host.room.memberCount() == 1; }, 5000));
     QCOMPARE(buddy.trust.key(QStringLiteral("host-id")), std::optional<QByteArray>(key));
-    qInfo("in after %lld ms; %d look-alikes answered the first click, %d in all", static_cast<long long>(took.elapsed()),
-        answeredFirst, answered());
+    qInfo("in after %lld ms; %d look-alikes answered the first click, %d in all",
+        static_cast<long long>(took.elapsed()), answeredFirst, answered());
     QVERIFY(answeredFirst <= dialledAtMost);
 }
 
@@ -906,8 +914,8 @@ void TestBuddyAttacks::thirdPartyGetsAFewConnectionsAClick()
     buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), BuddyKeys::newBuddyKey());
     QList<DiscoveredService> results;
     for (int i = 0; i < adverts; ++i) {
-        DiscoveredService copy = advertised(QStringLiteral("Hosty #") + QString::number(i + 2), QStringLiteral("evil"),
-            QStringLiteral("127.0.0.1"));
+        DiscoveredService copy = advertised(
+            QStringLiteral("Hosty #") + QString::number(i + 2), QStringLiteral("evil"), QStringLiteral("127.0.0.1"));
         copy.port = thirdParty.ports.at(i);
         results.append(copy);
     }
@@ -918,7 +926,8 @@ void TestBuddyAttacks::thirdPartyGetsAFewConnectionsAClick()
     for (int click = 0; click < 3; ++click) {
         const int before = thirdParty.accepted;
         buddy.room.join(buddy.room.nearby().first());
-        QVERIFY(runUntil([&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, BuddyRoom::joinLimitMs + 5000));
+        QVERIFY(runUntil(
+            [&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, BuddyRoom::joinLimitMs + 5000));
         // Connections still on their way in.
         runUntil([] { return false; }, 200);
         const int connections = thirdParty.accepted - before;

@@ -602,10 +602,11 @@ void TestBuddyRoomJoining::plainRefusalKeepsTheKeyOnOffer()
         refusing.send(BuddyMessage::Denied { answer == 0 ? BuddyDenial::unknownBuddy : BuddyDenial::wrongCode }, true);
     } else {
         const QByteArray nonce(16, 'n');
-        BuddyExchange wrong = BuddyExchange::rejoin(BuddyExchange::Role::host, QByteArray(32, '\x66'), first.id, hostID);
+        BuddyExchange wrong
+            = BuddyExchange::rejoin(BuddyExchange::Role::host, QByteArray(32, '\x66'), first.id, hostID);
         QVERIFY(wrong.finish(first.share, first.nonce, nonce));
-        refusing.send(BuddyMessage::Challenge { nonce, wrong.share(),
-            answer == 2 ? std::nullopt : std::optional<QByteArray>(wrong.proof()) });
+        refusing.send(BuddyMessage::Challenge {
+            nonce, wrong.share(), answer == 2 ? std::nullopt : std::optional<QByteArray>(wrong.proof()) });
     }
     QVERIFY(guest.room.role() == BuddyRole::off());
     QCOMPARE(guest.room.problem(),
@@ -1061,27 +1062,27 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
         ++clicks;
         clicked = guest.clock.now();
         guest.room.join(guest.room.nearby().constFirst());
-    while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 30 * 1000) {
-        for (; handled < guest.connections.size(); ++handled) {
-            FakeBuddyConnection *connection = guest.connections.at(handled);
-            if (guest.dialled.at(handled).first == real) {
-                hosts.push_back(std::make_unique<HostEnd>(connection));
-                HostEnd &host = *hosts.back();
-                host.challenge(host.open(), rememberedKey);
-                host.send(host.welcome(hostKeyless));
-            } else if (!blackHoled) {
-                connection->becomeReady();
+        while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 30 * 1000) {
+            for (; handled < guest.connections.size(); ++handled) {
+                FakeBuddyConnection *connection = guest.connections.at(handled);
+                if (guest.dialled.at(handled).first == real) {
+                    hosts.push_back(std::make_unique<HostEnd>(connection));
+                    HostEnd &host = *hosts.back();
+                    host.challenge(host.open(), rememberedKey);
+                    host.send(host.welcome(hostKeyless));
+                } else if (!blackHoled) {
+                    connection->becomeReady();
+                }
             }
+            qsizetype open = 0;
+            for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
+                open += connection && !connection->cancelled ? 1 : 0;
+            mostOpen = std::max(mostOpen, open);
+            if (guest.room.role().kind != BuddyRole::Kind::joining)
+                break;
+            guest.advance(10);
+            guest.tick();
         }
-        qsizetype open = 0;
-        for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
-            open += connection && !connection->cancelled ? 1 : 0;
-        mostOpen = std::max(mostOpen, open);
-        if (guest.room.role().kind != BuddyRole::Kind::joining)
-            break;
-        guest.advance(10);
-        guest.tick();
-    }
     }
     const qint64 tookMs = clicked.msecsTo(guest.clock.now());
     QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
@@ -1133,7 +1134,8 @@ void answerUnproven(HostEnd &end, const BuddyMessage::Hello &hello, Unproven ans
     case Unproven::challengeWithoutProof:
     case Unproven::wrongKeysProof: {
         const QByteArray nonce(16, 'n');
-        BuddyExchange wrong = BuddyExchange::rejoin(BuddyExchange::Role::host, QByteArray(32, '\x66'), hello.id, hostID);
+        BuddyExchange wrong
+            = BuddyExchange::rejoin(BuddyExchange::Role::host, QByteArray(32, '\x66'), hello.id, hostID);
         wrong.finish(hello.share, hello.nonce, nonce);
         end.send(BuddyMessage::Challenge { nonce, wrong.share(),
             answer == Unproven::challengeWithoutProof ? std::nullopt : std::optional<QByteArray>(wrong.proof()) });
@@ -1202,7 +1204,8 @@ void TestBuddyRoomJoining::roomListedDuringTheJoinIsDialled()
         guest.tick();
     }
     // Every look-alike dialled answered without proof; the join waits for the browser.
-    QVERIFY2(guest.room.role() == BuddyRole::joining(hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
+    QVERIFY2(
+        guest.room.role() == BuddyRole::joining(hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
     QCOMPARE(guest.room.problem(), std::nullopt);
     QVERIFY(!guest.dialled.isEmpty());
     QVERIFY(!dialledAddresses(guest.dialled).contains(real));
@@ -1295,8 +1298,8 @@ void TestBuddyRoomJoining::onlyAddressesARoomCanHaveAreDialled()
         const DiscoveredService other
             = at(service(hostID, hostKeyless, hostKeyless), QStringLiteral("10.23.0.9"), QStringLiteral("Lab #2"));
         guest.discovery.setResults(way == 2 ? QList { lab, other } : QList { lab });
-        guest.room.join(guest.room.nearby().constFirst(),
-            trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
+        guest.room.join(
+            guest.room.nearby().constFirst(), trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
         guest.advance(BuddyRoom::nextPlaceAfterMs);
         guest.tick();
         QCOMPARE(dialledAddresses(guest.dialled).contains(address), dialled);
@@ -1327,7 +1330,8 @@ void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick()
     for (int i = 0; i < 1000; ++i) {
         const int machine = i % addresses;
         DiscoveredService copy = at(lab,
-            QStringLiteral("10.9.") + QString::number(machine / 250) + QLatin1Char('.') + QString::number(machine % 250 + 1),
+            QStringLiteral("10.9.") + QString::number(machine / 250) + QLatin1Char('.')
+                + QString::number(machine % 250 + 1),
             QStringLiteral("Lab #") + QString::number(i + 2));
         copy.port = quint16(5000 + i);
         adverts.append(copy);
@@ -1355,7 +1359,8 @@ void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick()
         for (const auto &[address, port] : dialled)
             ++perAddress[address];
         for (auto it = perAddress.cbegin(); it != perAddress.cend(); ++it)
-            QVERIFY2(it.value() <= BuddyRoom::placesPerAddress, qPrintable(it.key() + QLatin1Char(' ') + QString::number(it.value())));
+            QVERIFY2(it.value() <= BuddyRoom::placesPerAddress,
+                qPrintable(it.key() + QLatin1Char(' ') + QString::number(it.value())));
         QVERIFY2(dialled.size() <= BuddyRoom::placesPerJoin, qPrintable(QString::number(dialled.size())));
         // Each once: a place cut without a word is not dialled again.
         const QSet<QPair<QString, quint16>> places(dialled.cbegin(), dialled.cend());
@@ -1387,12 +1392,13 @@ void TestBuddyRoomJoining::placeWithoutAnswerIsResolvedAgain()
         guest.trust.remember(hostID, hostKeyless, rememberedKey);
     // The room as it was resolved, over IPv6 and IPv4; it has a new IPv4 address since.
     const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
-    const QList<DiscoveredService> old { at(lab, QStringLiteral("fe80::23:a%zy-b")), at(lab, QStringLiteral("10.23.0.1")) };
+    const QList<DiscoveredService> old { at(lab, QStringLiteral("fe80::23:a%zy-b")),
+        at(lab, QStringLiteral("10.23.0.1")) };
     guest.discovery.setResults(old);
     FakeServiceBrowser *browser = guest.discovery.browsers().constFirst();
     browser->onResolveAgain = [browser](const QString &) { browser->setUnresolvedCount(1); };
-    guest.room.join(guest.room.nearby().constFirst(),
-        trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
+    guest.room.join(
+        guest.room.nearby().constFirst(), trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
     // Neither address answers.
     qsizetype failed = 0;
     const auto anyOpen = [&guest] {
@@ -1408,7 +1414,8 @@ void TestBuddyRoomJoining::placeWithoutAnswerIsResolvedAgain()
     QCOMPARE(guest.dialled.size(), 2);
     // The service is resolved again, once, and the join waits for the answer.
     QCOMPARE(browser->resolvedAgain(), QStringList { hostKeyless });
-    QVERIFY2(guest.room.role() == BuddyRole::joining(hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
+    QVERIFY2(
+        guest.room.role() == BuddyRole::joining(hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
 
     // The answer differs: the new address comes in as changed results and is dialled.
     guest.discovery.setResults({ old.first(), at(lab, QStringLiteral("10.23.0.7")) });
@@ -1419,7 +1426,8 @@ void TestBuddyRoomJoining::placeWithoutAnswerIsResolvedAgain()
     QCOMPARE(hello.trusted, trusted);
     host.challenge(hello, trusted ? rememberedKey : QByteArrayLiteral("1234"));
     host.send(host.welcome(hostKeyless));
-    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
+        qPrintable(guest.room.problem().value_or(QString())));
     QCOMPARE(browser->resolvedAgain(), QStringList { hostKeyless });
 }
 
