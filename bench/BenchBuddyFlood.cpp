@@ -149,6 +149,9 @@ void rejoinDuringFlood(benchmark::State &state)
         ipv6Flood(from) ? roomLinkLocal : QStringLiteral("127.0.0.1"), port);
     if (ipv6Flood(from) && !firstOnly)
         room.moreAddresses = QStringList { QStringLiteral("127.0.0.1") };
+    // The buddy was in this room before: where it proved the key is remembered, the one place a
+    // join dials again when the room gives its seat up in the flood.
+    buddy.trust.rememberPlace(QStringLiteral("host-id"), RoomPlace { room.endpoint, room.address, room.port });
 
     std::unique_ptr<Flooder> flooder;
     if (kind != noFlood) {
@@ -287,6 +290,7 @@ void rejoinFromItsOwnAddresses(benchmark::State &state)
     const quint16 port = pair.host.room.listenerPort().value_or(0);
     const NearbyRoom room(
         QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port);
+    pair.buddy.trust.rememberPlace(QStringLiteral("host-id"), RoomPlace { room.endpoint, room.address, room.port });
     Flooder::Options options;
     options.port = port;
     options.kind = state.range(1) == 1 ? Flooder::Kind::madeUpRejoins : Flooder::Kind::buddysRejoins;
