@@ -65,14 +65,18 @@ struct Paired
         buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
     }
 
-    // One timed one-click rejoin, then the buddy leaves again; true when it got in.
-    bool rejoin(benchmark::State &state, const NearbyRoom &room, qint64 limitMs)
+    // One timed one-click rejoin (clicked again up to `clicks` times in all while it ends
+    // without getting in), then the buddy leaves again; true when it got in.
+    bool rejoin(benchmark::State &state, const NearbyRoom &room, qint64 limitMs, int clicks = 1)
     {
         QElapsedTimer took;
         took.start();
-        buddy.room.join(room);
-        runUntil(
-            host, buddy, [&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, limitMs);
+        for (int click = 0; click < clicks && buddy.room.role().kind != BuddyRole::Kind::joined; ++click) {
+            buddy.room.join(room);
+            runUntil(
+                host, buddy, [&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, limitMs);
+            clicked = click + 1;
+        }
         state.SetIterationTime(double(took.nsecsElapsed()) / 1e9);
         const bool in = buddy.room.role().kind == BuddyRole::Kind::joined;
         if (!in)
@@ -85,6 +89,8 @@ struct Paired
 
     RoomRig::LiveRoom host { QStringLiteral("host-id"), QStringLiteral("Hosty") };
     RoomRig::LiveRoom buddy { QStringLiteral("friend-id"), QStringLiteral("Friend") };
+    // The clicks the last rejoin took.
+    int clicked = 0;
 };
 
 bool ipv6Flood(From from)
@@ -143,6 +149,9 @@ void rejoinDuringFlood(benchmark::State &state)
         ipv6Flood(from) ? roomLinkLocal : QStringLiteral("127.0.0.1"), port);
     if (ipv6Flood(from) && !firstOnly)
         room.moreAddresses = QStringList { QStringLiteral("127.0.0.1") };
+    // The buddy was in this room before: where it proved the key is remembered, the one place a
+    // join dials again when the room gives its seat up in the flood.
+    buddy.trust.rememberPlace(QStringLiteral("host-id"), RoomPlace { room.endpoint, room.address, room.port });
 
     std::unique_ptr<Flooder> flooder;
     if (kind != noFlood) {
@@ -199,7 +208,9 @@ BENCHMARK(rejoinDuringFlood)->Apply(floods)->UseManualTime()->Iterations(10)->Un
 // room: each listens at a loopback address of its own (127.0.1.1 upwards) and never takes the
 // connection, so the system completes it and nobody answers. `remembered` 0: the buddy has no
 // memory of where the room proved its key (the worst case, every look-alike tried before the
-// room); 1: it remembers the room's address with another port (the room reopened since).
+// room; a click dials BuddyRoom::placesPerJoin places at most, so past more the buddy clicks
+// again, as often as it takes, each click dialling first what the earlier ones did not); 1: it
+// remembers the room's address with another port (the room reopened since).
 void rejoinPastSilentLookAlikes(benchmark::State &state)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
@@ -245,6 +256,7 @@ void rejoinPastSilentLookAlikes(benchmark::State &state)
     room.lookAlikes.append(NearbyPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port });
     const QByteArray key = *pair.buddy.trust.key(QStringLiteral("host-id"));
     int failed = 0;
+    int clicks = 0;
     for (auto _ : state) {
         // What the last rejoin remembered is replaced by what this case remembers.
         pair.buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
@@ -252,9 +264,11 @@ void rejoinPastSilentLookAlikes(benchmark::State &state)
             pair.buddy.trust.rememberPlace(QStringLiteral("host-id"),
                 RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(port + 1) });
         }
-        failed += pair.rejoin(state, room, 60000) ? 0 : 1;
+        failed += pair.rejoin(state, room, 60000, lookAlikes / BuddyRoom::placesPerJoin + 1) ? 0 : 1;
+        clicks += pair.clicked;
     }
     state.counters["failed"] = failed;
+    state.counters["clicks"] = benchmark::Counter(clicks, benchmark::Counter::kAvgIterations);
     for (int listener : silent)
         ::close(listener);
 }
@@ -281,6 +295,7 @@ void rejoinFromItsOwnAddresses(benchmark::State &state)
     const quint16 port = pair.host.room.listenerPort().value_or(0);
     const NearbyRoom room(
         QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port);
+    pair.buddy.trust.rememberPlace(QStringLiteral("host-id"), RoomPlace { room.endpoint, room.address, room.port });
     pair.buddy.room.join(room);
     runUntil(
         pair.host, pair.buddy, [&] { return pair.buddy.room.role().kind != BuddyRole::Kind::joining; }, 30000);

@@ -49,6 +49,7 @@ bool joinOverLoopback(RoomRig::LoopbackHost &host, BuddyTrustStore &trust, const
 {
     BuddyRoom guest(QStringLiteral("bench-guest"), QStringLiteral("Guest"), false, &trust);
     guest.setClock(host.clock);
+    guest.setLoopbackPlacesAllowed(true);
     guest.setEnabled(true);
     guest.join(NearbyRoom(host.room.id(), QStringLiteral("Hosty"), QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"),
                    host.port()),

@@ -261,10 +261,24 @@ public:
     static constexpr qint64 joinLimitMs = 20 * 1000;
     static constexpr int dialsAtOnce = 128;
     static constexpr int openAtOnce = 256;
-    // An address that was reached and then closed without a word (a room flooded with
-    // connections gives seats up that way) is tried again after 250 ms, then after twice as long
-    // each time, at most this many times, while the join's bound lasts.
+    // The place that proved the key (in this join, or where it was proved last time: the same
+    // address and port), when it closes without a word (a room flooded with connections gives
+    // seats up that way), is tried again after 250 ms, then after twice as long each time, at most
+    // this many times, while the join's bound lasts. Any other place is dialled once a join.
     static constexpr int retriesPerAddress = 5;
+    // The places (an address and port) a join dials at most, and of them at one address: anyone
+    // can advertise a room's id with an address of their choice, so a click costs a third party a
+    // few connections at most. A later click dials first the places earlier ones of that room
+    // did not, so a larger crowd is got past in a few clicks; the place that proved the key last
+    // time always goes first.
+    static constexpr int placesPerJoin = 64;
+    static constexpr int placesPerAddress = 16;
+    // Whether the join may dial loopback places. A room on the local network is never there: off,
+    // unless a test or benchmark puts its rooms on 127.0.0.1.
+    void setLoopbackPlacesAllowed(bool allowed) { m_loopbackPlacesAllowed = allowed; }
+    // Whether a room on the local network can be at that address and port: not a loopback (unless
+    // allowed), multicast, broadcast or unspecified address (IPv4-mapped forms included), nor port 0.
+    static bool isRoomPlace(const QString &address, quint16 port, bool loopbackAllowed = false);
 
 private:
     // One address of a join, from its connection to the host's answer to the hello.
@@ -288,6 +302,12 @@ private:
     // name); then one address of each machine in the order they were listed before a second of
     // any, so a crowd of look-alikes from a few machines does not push the real room back.
     static QList<NearbyPlace> joinOrder(const QList<NearbyPlace> &places, const std::optional<RoomPlace> &last);
+    // How closely a place matches the one that proved the key last time: 3 the same address and
+    // port, 2 the same address, 1 the same service name, 0 none.
+    static int likeness(const NearbyPlace &place, const std::optional<RoomPlace> &last);
+    // The room's places a join may dial, one per address, in the order it tries them: joinOrder
+    // for a rejoin, with the places earlier joins of the room dialled after the others.
+    QList<NearbyPlace> placesToTry(const QString &hostID, const QList<NearbyPlace> &places, bool rejoin);
     // How an address of a join ended before it was chosen.
     enum class AttemptEnd {
         // It refused the remembered key or could not prove it.
@@ -319,9 +339,19 @@ private:
         // connections coming up sets few timers.
         std::optional<qint64> wakeMs;
         // Addresses let go while still silent to make room for others, by place (address and
-        // port): each is tried once more.
+        // port); only the place that proved the key is tried once more.
         QSet<QString> madeWay;
-        // Each place's rank in the join's order, by place.
+        // The places dialled in this join (address and port), and how many at each address.
+        QSet<QString> dialledPlaces;
+        QHash<QString, int> dialledAt;
+        // The place that proved the key in this join, and where it was proved last time: the
+        // only places dialled again.
+        std::optional<QString> provenPlace;
+        std::optional<QString> rememberedPlace;
+        // Service names the browser was asked to resolve again.
+        QSet<QString> resolvedAgain;
+        // Every place of the join in its order, and each one's rank in it, by place.
+        QList<NearbyPlace> order;
         QHash<QString, qsizetype> ranks;
         // Addresses not tried yet, in order: the room's, then (a rejoin) its look-alikes'.
         QList<NearbyPlace> untried;
@@ -359,8 +389,25 @@ private:
     void clientReceived(BuddyLink *link, const BuddyMessage &message, bool sealed);
     void clientLinkClosed(BuddyLink *link);
     void denied(BuddyDenial reason, bool sealed);
-    // Connects to the next untried address and sends the hello once the connection is up.
-    void startAttempt();
+    // Connects to the next untried address and sends the hello once the connection is up; false
+    // when it dialled nothing (the place over the join's limits, or the key forgotten).
+    bool startAttempt();
+    // Places of the room listed since the join began (the browser resolved more, or resolved one
+    // again at a new address) join the untried ones, in the join's order.
+    void addListedPlaces();
+    // Nothing of the join is left to dial or to wait for: it ends, unless the browser is still
+    // resolving services among which the room may be (within the join's bound).
+    void joinIdle();
+    // With nothing more to dial, the join's own timer wakes it when its oldest address is past
+    // its time (the heartbeat looks every second as well).
+    void wakeAtPlaceLimit();
+    bool waitsForBrowser() const;
+    // Whether a place of the join may be dialled again: the one that proved the key in this join
+    // or where it was proved last time.
+    bool mayDialAgain(const NearbyPlace &place) const;
+    // A place of the join gave no answer: its service is resolved again, once a join, in case the
+    // room's address changed.
+    void resolveAgain(const NearbyPlace &place);
     // Starts as many untried addresses as the bounds on dialling and on open connections allow.
     void dialDue();
     // Whether an address of the join is still in its first moments.
@@ -409,9 +456,10 @@ private:
     QPointer<BuddyLink> m_hostLink;
     std::optional<ClientHandshake> m_client;
     std::optional<Rejoin> m_rejoin;
-    // Hosts that refused our remembered key in a plain frame: the key stays until a new pairing
-    // replaces it, but is not offered again.
-    QSet<QString> m_keyRefused;
+    bool m_loopbackPlacesAllowed = false;
+    // Per host id, the places earlier joins dialled since the last welcome: a later click dials
+    // the others first.
+    QHash<QString, QSet<QString>> m_triedPlaces;
     // When a typed code was last refused as wrong, per host id: a pause that follows is the
     // guest's own doing.
     QHash<QString, QDateTime> m_wrongCodeAt;

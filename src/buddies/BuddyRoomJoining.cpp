@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -25,6 +26,8 @@ namespace {
 const QString serviceType = QStringLiteral("_zy-buddy._tcp");
 
 constexpr qint64 hostSilenceMs = 45 * 1000;
+// Places earlier clicks dialled that are remembered per room, at most.
+constexpr qsizetype triedPlacesLimit = 4096;
 constexpr qint64 rejoinWindowSecs = 600;
 // A host nonce shorter than this is refused; longer ones are used whole.
 constexpr qsizetype shortestHostNonce = 16;
@@ -82,6 +85,90 @@ QString notProven(const QString &host)
 // The version of the handshake in the rooms' advertisements; rooms of any other are not listed.
 const QString protocolVersion = QStringLiteral("2");
 
+// Only digits of the base, one to `most` of them.
+bool plainNumber(QStringView text, int base, qsizetype most)
+{
+    return !text.isEmpty() && text.size() <= most && std::all_of(text.cbegin(), text.cend(), [base](QChar c) {
+        return (c >= u'0' && c <= u'9') || (base == 16 && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    });
+}
+
+// A dotted IPv4 address as four bytes: four decimal numbers up to 255, written plainly (a leading
+// zero reads as octal elsewhere: 0177.0.0.1 is 127.0.0.1 to some parsers).
+std::optional<std::array<quint8, 4>> ipv4Bytes(QStringView text)
+{
+    const QList<QStringView> parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return std::nullopt;
+    std::array<quint8, 4> bytes {};
+    for (qsizetype i = 0; i < 4; ++i) {
+        const QStringView part = parts.at(i);
+        const uint value = part.toUInt();
+        if (!plainNumber(part, 10, 3) || value > 255 || (part.size() > 1 && part.front() == u'0'))
+            return std::nullopt;
+        bytes[size_t(i)] = quint8(value);
+    }
+    return bytes;
+}
+
+// Groups of up to four hex digits separated by ':' (none for an empty part); the last may be an
+// IPv4 address, as two groups.
+std::optional<QList<quint16>> hexGroups(QStringView part, bool last)
+{
+    QList<quint16> groups;
+    if (part.isEmpty())
+        return groups;
+    const QList<QStringView> pieces = part.split(QLatin1Char(':'));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QStringView piece = pieces.at(i);
+        if (last && i == pieces.size() - 1 && piece.contains(QLatin1Char('.'))) {
+            const auto ipv4 = ipv4Bytes(piece);
+            if (!ipv4)
+                return std::nullopt;
+            groups.append(quint16((*ipv4)[0] << 8 | (*ipv4)[1]));
+            groups.append(quint16((*ipv4)[2] << 8 | (*ipv4)[3]));
+            continue;
+        }
+        if (!plainNumber(piece, 16, 4))
+            return std::nullopt;
+        groups.append(quint16(piece.toUInt(nullptr, 16)));
+    }
+    return groups;
+}
+
+// A numeric address (an IPv6 one with or without its "%scope") as the sixteen bytes of IPv6, an
+// IPv4 address in its mapped form (::ffff:a.b.c.d); nothing for anything else.
+std::optional<std::array<quint8, 16>> addressBytes(QStringView text)
+{
+    const qsizetype scope = text.indexOf(QLatin1Char('%'));
+    if (scope >= 0)
+        text = text.left(scope);
+    std::array<quint8, 16> bytes {};
+    if (!text.contains(QLatin1Char(':'))) {
+        const auto ipv4 = ipv4Bytes(text);
+        if (!ipv4)
+            return std::nullopt;
+        bytes[10] = bytes[11] = 0xff;
+        std::copy(ipv4->cbegin(), ipv4->cend(), bytes.begin() + 12);
+        return bytes;
+    }
+    const qsizetype gap = text.indexOf(QStringLiteral("::"));
+    if (gap >= 0 && text.indexOf(QStringLiteral("::"), gap + 1) >= 0)
+        return std::nullopt;
+    const auto head = hexGroups(gap >= 0 ? text.left(gap) : text, gap < 0);
+    const auto tail = gap >= 0 ? hexGroups(text.mid(gap + 2), true) : std::optional<QList<quint16>>(QList<quint16> {});
+    if (!head || !tail || (gap < 0 && head->size() != 8) || (gap >= 0 && head->size() + tail->size() > 7))
+        return std::nullopt;
+    QList<quint16> groups = *head;
+    groups.resize(8 - tail->size());
+    groups.append(*tail);
+    for (size_t i = 0; i < 8; ++i) {
+        bytes[2 * i] = quint8(groups.at(qsizetype(i)) >> 8);
+        bytes[2 * i + 1] = quint8(groups.at(qsizetype(i)) & 0xff);
+    }
+    return bytes;
+}
+
 } // namespace
 
 ServiceDiscovery *BuddyRoom::discovery()
@@ -128,6 +215,16 @@ void BuddyRoom::startBrowsing()
     connect(browser, &ServiceBrowser::stateChanged, this, [this, browser](DiscoveryState state) {
         if (m_browser.get() == browser)
             browsingStateChanged(state);
+    });
+    // A join that waits for the browser ends once nothing is left to resolve. Looked at a moment
+    // later, so that results that came with the same answer are taken first.
+    connect(browser, &ServiceBrowser::resolvingChanged, this, [this, browser] {
+        if (m_browser.get() != browser || !m_client)
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (m_role.kind == BuddyRole::Kind::joining)
+                joinIdle();
+        });
     });
     // A browser may know its state and first results before it has reported anything.
     if (browser->state() != DiscoveryState::waiting)
@@ -198,13 +295,17 @@ void BuddyRoom::updateNearby()
     std::stable_sort(nearby.begin(), nearby.end(),
         [&collator](const NearbyRoom &a, const NearbyRoom &b) { return collator.compare(a.hostName, b.hostName) < 0; });
     setNearby(nearby);
+    if (m_role.kind == BuddyRole::Kind::joining) {
+        addListedPlaces();
+        return;
+    }
 
     // A host lost a short while ago is back: join it again with its remembered key, once.
     if (m_role.kind != BuddyRole::Kind::off || !m_rejoin || m_rejoin->until <= m_clock->now())
         return;
     const auto back = std::find_if(
         m_nearby.cbegin(), m_nearby.cend(), [this](const NearbyRoom &room) { return room.hostID == m_rejoin->hostID; });
-    if (back == m_nearby.cend() || !m_trust->key(back->hostID) || m_keyRefused.contains(back->hostID))
+    if (back == m_nearby.cend() || !m_trust->key(back->hostID))
         return;
     const NearbyRoom room = *back;
     join(room);
@@ -214,8 +315,9 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
 {
     if (!m_enabled || m_role.kind != BuddyRole::Kind::off)
         return;
-    // A key the host refused is not tried again; the typed code pairs anew.
-    const std::optional<QByteArray> key = m_keyRefused.contains(room.hostID) ? std::nullopt : m_trust->key(room.hostID);
+    // A typed code pairs (the code entry shows only when a code is wanted, a remembered key kept
+    // or not); without one the remembered key is offered.
+    const std::optional<QByteArray> key = code ? std::nullopt : m_trust->key(room.hostID);
     if (!key && !code) {
         setAskingCode(room);
         return;
@@ -223,51 +325,46 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
     setAskingCode(std::nullopt);
     setProblem(std::nullopt);
     m_rejoin.reset();
-    // A remembered key wins over a typed code. Every address of the room is tried; with the key
-    // also every place the id is advertised from, until one proves it, the place that proved it
-    // last time first. A typed code goes to the place chosen only.
+    // With the key every place the id is advertised from is tried, until one proves it, the place
+    // that proved it last time first. A typed code goes to the place chosen only.
     QList<NearbyPlace> places { NearbyPlace { room.endpoint, room.address, room.port, room.moreAddresses } };
     if (key)
         places.append(room.lookAlikes);
     ClientHandshake client;
     client.room = room;
     client.pairing = !key;
-    client.code = key ? std::nullopt : code;
+    client.code = code;
     client.startedMs = m_clock->elapsedMs();
-    QSet<QString> seen;
-    QList<NearbyPlace> addresses;
-    for (const NearbyPlace &place : std::as_const(places)) {
-        for (const QString &address : QStringList { place.address } + place.moreAddresses) {
-            const NearbyPlace one { place.endpoint, address, place.port };
-            if (!seen.contains(placeKey(one))) {
-                seen.insert(placeKey(one));
-                addresses.append(one);
-            }
-        }
-    }
-    client.untried = key ? joinOrder(addresses, m_trust->place(room.hostID)) : addresses;
-    for (qsizetype i = 0; i < client.untried.size(); ++i)
-        client.ranks.insert(placeKey(client.untried.at(i)), i);
+    if (const std::optional<RoomPlace> last = m_trust->place(room.hostID))
+        client.rememberedPlace = placeKey(NearbyPlace { last->service, last->address, last->port });
+    client.order = placesToTry(room.hostID, places, !client.pairing);
+    client.untried = client.order;
+    for (qsizetype i = 0; i < client.order.size(); ++i)
+        client.ranks.insert(placeKey(client.order.at(i)), i);
     m_client = std::move(client);
     setRole(BuddyRole::joining(room.hostName));
     dialDue();
+    // Nothing could be dialled: said from the event loop, the join having begun.
+    if (m_client && m_client->attempts.isEmpty())
+        wakeJoinIn(0);
+}
+
+int BuddyRoom::likeness(const NearbyPlace &place, const std::optional<RoomPlace> &last)
+{
+    if (!last)
+        return 0;
+    if (place.address == last->address)
+        return place.port == last->port ? 3 : 2;
+    return place.endpoint == last->service ? 1 : 0;
 }
 
 QList<NearbyPlace> BuddyRoom::joinOrder(const QList<NearbyPlace> &places, const std::optional<RoomPlace> &last)
 {
-    // The place that proved the key last time, as closely as it matches.
-    const auto likeness = [&last](const NearbyPlace &place) {
-        if (!last)
-            return 0;
-        if (place.address == last->address)
-            return place.port == last->port ? 3 : 2;
-        return place.endpoint == last->service ? 1 : 0;
-    };
     QList<NearbyPlace> ordered;
     QList<NearbyPlace> rest;
     for (int rank = 3; rank >= 1; --rank) {
         for (const NearbyPlace &place : places) {
-            if (likeness(place) == rank)
+            if (likeness(place, last) == rank)
                 ordered.append(place);
         }
     }
@@ -276,7 +373,7 @@ QList<NearbyPlace> BuddyRoom::joinOrder(const QList<NearbyPlace> &places, const 
     QList<QString> machines;
     QHash<QString, QList<NearbyPlace>> byMachine;
     for (const NearbyPlace &place : places) {
-        if (likeness(place) != 0)
+        if (likeness(place, last) != 0)
             continue;
         if (!byMachine.contains(place.address))
             machines.append(place.address);
@@ -290,6 +387,107 @@ QList<NearbyPlace> BuddyRoom::joinOrder(const QList<NearbyPlace> &places, const 
         }
     }
     return ordered;
+}
+
+bool BuddyRoom::isRoomPlace(const QString &address, quint16 port, bool loopbackAllowed)
+{
+    const std::optional<std::array<quint8, 16>> bytes = addressBytes(address);
+    if (port == 0 || !bytes)
+        return false;
+    const auto &b = *bytes;
+    // An IPv4 address, or the same written as IPv6: loopback (127/8), this machine or nothing
+    // (0/8), multicast, reserved and broadcast (224/4 and up) are no room's.
+    if (std::all_of(b.cbegin(), b.cbegin() + 10, [](quint8 byte) { return byte == 0; }) && b[10] == 0xff
+        && b[11] == 0xff) {
+        if (b[12] == 127)
+            return loopbackAllowed;
+        return b[12] != 0 && b[12] < 224;
+    }
+    // IPv6: ::1 is loopback; :: and the rest of ::/96 (IPv4-compatible, long retired) no room's;
+    // ff00::/8 is multicast.
+    if (std::all_of(b.cbegin(), b.cbegin() + 12, [](quint8 byte) { return byte == 0; })) {
+        const bool loopback = b[12] == 0 && b[13] == 0 && b[14] == 0 && b[15] == 1;
+        return loopback && loopbackAllowed;
+    }
+    return b[0] != 0xff;
+}
+
+QList<NearbyPlace> BuddyRoom::placesToTry(const QString &hostID, const QList<NearbyPlace> &places, bool rejoin)
+{
+    QSet<QString> seen;
+    QList<NearbyPlace> addresses;
+    for (const NearbyPlace &place : places) {
+        for (const QString &address : QStringList { place.address } + place.moreAddresses) {
+            const NearbyPlace one { place.endpoint, address, place.port };
+            if (!seen.contains(placeKey(one)) && isRoomPlace(address, place.port, m_loopbackPlacesAllowed)) {
+                seen.insert(placeKey(one));
+                addresses.append(one);
+            }
+        }
+    }
+    if (!rejoin)
+        return addresses;
+    const std::optional<RoomPlace> last = m_trust->place(hostID);
+    QList<NearbyPlace> ordered = joinOrder(addresses, last);
+    // Places earlier clicks dialled go after the others, but the ones like the place that proved
+    // the key last time stay first. Once every other one was dialled, a new round begins.
+    QSet<QString> &tried = m_triedPlaces[hostID];
+    const auto triedBefore
+        = [&](const NearbyPlace &place) { return likeness(place, last) == 0 && tried.contains(placeKey(place)); };
+    if (std::all_of(ordered.cbegin(), ordered.cend(),
+            [&](const NearbyPlace &place) { return likeness(place, last) > 0 || triedBefore(place); }))
+        tried.clear();
+    std::stable_partition(
+        ordered.begin(), ordered.end(), [&](const NearbyPlace &place) { return !triedBefore(place); });
+    return ordered;
+}
+
+void BuddyRoom::addListedPlaces()
+{
+    if (!m_client || m_client->denied || m_client->chosen)
+        return;
+    const QString &hostID = m_client->room.hostID;
+    const auto listed = std::find_if(
+        m_nearby.cbegin(), m_nearby.cend(), [&hostID](const NearbyRoom &room) { return room.hostID == hostID; });
+    if (listed == m_nearby.cend())
+        return;
+    QList<NearbyPlace> places { NearbyPlace {
+        listed->endpoint, listed->address, listed->port, listed->moreAddresses } };
+    places.append(listed->lookAlikes);
+    // A typed code goes to the place chosen only, at whatever address it has now.
+    if (m_client->pairing)
+        places.removeIf([this](const NearbyPlace &place) { return place.endpoint != m_client->room.endpoint; });
+    QList<NearbyPlace> fresh;
+    QSet<QString> freshKeys;
+    for (const NearbyPlace &place : std::as_const(places)) {
+        for (const QString &address : QStringList { place.address } + place.moreAddresses) {
+            const NearbyPlace one { place.endpoint, address, place.port };
+            const QString key = placeKey(one);
+            if (!m_client->ranks.contains(key) && !freshKeys.contains(key)
+                && isRoomPlace(address, place.port, m_loopbackPlacesAllowed)) {
+                freshKeys.insert(key);
+                fresh.append(one);
+            }
+        }
+    }
+    if (fresh.isEmpty())
+        return;
+    // The new places take their turn in the join's order, as if they had been listed at the click.
+    QSet<QString> waiting = freshKeys;
+    for (const NearbyPlace &place : std::as_const(m_client->untried))
+        waiting.insert(placeKey(place));
+    m_client->order = placesToTry(hostID, m_client->order + fresh, !m_client->pairing);
+    m_client->ranks.clear();
+    m_client->untried.clear();
+    for (qsizetype i = 0; i < m_client->order.size(); ++i) {
+        const NearbyPlace &place = m_client->order.at(i);
+        m_client->ranks.insert(placeKey(place), i);
+        if (waiting.contains(placeKey(place)))
+            m_client->untried.append(place);
+    }
+    for (ClientAttempt &attempt : m_client->attempts)
+        attempt.rank = m_client->ranks.value(placeKey(attempt.place), attempt.rank);
+    dialDue();
 }
 
 bool BuddyRoom::inFirstMoments(const ClientAttempt &attempt, qint64 nowMs)
@@ -351,19 +549,24 @@ void BuddyRoom::dialDue()
             if (attempt.connected)
                 m_client->unanswered = true;
             dropLink(oldest);
-            if (!m_client->madeWay.contains(placeKey(attempt.place))) {
+            resolveAgain(attempt.place);
+            if (!m_client->madeWay.contains(placeKey(attempt.place)) && mayDialAgain(attempt.place)) {
                 m_client->madeWay.insert(placeKey(attempt.place));
                 m_client->untried.append(attempt.place);
             }
             continue;
         }
-        startAttempt();
-        ++fresh;
+        if (startAttempt())
+            ++fresh;
     }
-    // The next ones go once the first of these has had its moment.
-    if (!m_client || m_client->untried.isEmpty() || m_client->denied || m_client->chosen)
+    if (!m_client || m_client->denied || m_client->chosen)
         return;
     const qint64 at = m_clock->elapsedMs();
+    if (m_client->untried.isEmpty()) {
+        wakeAtPlaceLimit();
+        return;
+    }
+    // The next ones go once the first of these has had its moment.
     std::optional<qint64> firstEnd;
     for (const ClientAttempt &attempt : std::as_const(m_client->attempts)) {
         if (!inFirstMoments(attempt, at))
@@ -377,15 +580,35 @@ void BuddyRoom::dialDue()
         wakeJoinIn(std::max<qint64>(0, *firstEnd - at));
 }
 
-void BuddyRoom::startAttempt()
+bool BuddyRoom::startAttempt()
 {
     if (!m_client || m_client->untried.isEmpty())
-        return;
+        return false;
     const qint64 now = m_clock->elapsedMs();
     const NearbyRoom &room = m_client->room;
     const auto role = BuddyExchange::Role::guest;
     ClientAttempt attempt;
     attempt.place = m_client->untried.takeFirst();
+    const QString place = placeKey(attempt.place);
+    if (!m_client->dialledPlaces.contains(place)) {
+        // A place dialled again (the one that proved the key) is not counted twice.
+        if (m_client->dialledPlaces.size() >= placesPerJoin) {
+            m_client->untried.clear();
+            return false;
+        }
+        int &atAddress = m_client->dialledAt[attempt.place.address];
+        if (atAddress >= placesPerAddress)
+            return false;
+        ++atAddress;
+        m_client->dialledPlaces.insert(place);
+        if (!m_client->pairing) {
+            // A crowd that keeps changing names would grow this without end: start over.
+            QSet<QString> &tried = m_triedPlaces[room.hostID];
+            if (tried.size() >= triedPlacesLimit)
+                tried.clear();
+            tried.insert(place);
+        }
+    }
     attempt.rank = m_client->ranks.value(placeKey(attempt.place), m_client->ranks.size());
     attempt.nonce = BuddyKeys::nonce();
     if (m_client->pairing) {
@@ -399,18 +622,18 @@ void BuddyRoom::startAttempt()
             m_client->again.clear();
             if (m_client->attempts.isEmpty())
                 joinFailed();
-            return;
+            return false;
         }
         attempt.exchange = std::make_shared<BuddyExchange>(BuddyExchange::rejoin(role, *key, m_id, room.hostID));
     }
     attempt.startedMs = now;
     const BuddyMessage hello = BuddyMessage::Hello { m_id, m_name, attempt.nonce, !m_client->pairing,
         BuddyMessage::protocolVersion, attempt.exchange->share() };
-    const NearbyPlace place = attempt.place;
+    const NearbyPlace where = attempt.place;
     m_client->dialled = true;
 
     BuddyConnection *connection
-        = m_connect ? m_connect(place.address, place.port) : BuddyConnection::create(place.address, place.port);
+        = m_connect ? m_connect(where.address, where.port) : BuddyConnection::create(where.address, where.port);
     auto *link = new BuddyLink(connection, now, this);
     m_client->attempts.insert(link, attempt);
     const QPointer<BuddyRoom> self(this);
@@ -434,6 +657,7 @@ void BuddyRoom::startAttempt()
             self->clientLinkClosed(closed);
     };
     link->start();
+    return true;
 }
 
 void BuddyRoom::advanceJoin()
@@ -481,8 +705,58 @@ void BuddyRoom::advanceJoin()
     }
     if (!m_client->untried.isEmpty())
         dialDue();
-    else if (m_client->attempts.isEmpty() && m_client->again.isEmpty())
-        joinFailed();
+    joinIdle();
+}
+
+bool BuddyRoom::waitsForBrowser() const
+{
+    // Only for places the join may still dial: a rejoin looks for any place of the room's id, a
+    // pairing for its own place after asking for it to be resolved again.
+    return m_client && m_browser && m_browser->unresolvedCount() > 0
+        && (!m_client->pairing || !m_client->resolvedAgain.isEmpty()) && m_client->dialledPlaces.size() < placesPerJoin
+        && m_clock->elapsedMs() - m_client->startedMs < joinLimitMs;
+}
+
+void BuddyRoom::wakeAtPlaceLimit()
+{
+    // Nothing more to dial: the join wakes when the oldest of those open is past its time.
+    std::optional<qint64> oldest;
+    for (const ClientAttempt &attempt : std::as_const(m_client->attempts))
+        oldest = std::min(oldest.value_or(attempt.startedMs), attempt.startedMs);
+    if (oldest)
+        wakeJoinIn(std::max<qint64>(0, *oldest + placeLimitMs + 1 - m_clock->elapsedMs()));
+}
+
+void BuddyRoom::joinIdle()
+{
+    if (!m_client || m_client->denied || m_client->chosen || !m_client->untried.isEmpty() || !m_client->again.isEmpty())
+        return;
+    if (!m_client->attempts.isEmpty()) {
+        wakeAtPlaceLimit();
+        return;
+    }
+    if (waitsForBrowser()) {
+        // The heartbeat looks too; this wakes the join at its bound.
+        wakeJoinIn(std::max<qint64>(0, joinLimitMs + 1 - (m_clock->elapsedMs() - m_client->startedMs)));
+        return;
+    }
+    joinFailed();
+}
+
+bool BuddyRoom::mayDialAgain(const NearbyPlace &place) const
+{
+    const QString key = placeKey(place);
+    return m_client && (key == m_client->provenPlace || (!m_client->pairing && key == m_client->rememberedPlace));
+}
+
+void BuddyRoom::resolveAgain(const NearbyPlace &place)
+{
+    // Past the join's bound an answer would come too late.
+    if (!m_client || !m_browser || place.endpoint.isEmpty() || m_client->resolvedAgain.contains(place.endpoint)
+        || m_clock->elapsedMs() - m_client->startedMs >= joinLimitMs)
+        return;
+    m_client->resolvedAgain.insert(place.endpoint);
+    m_browser->resolveAgain(place.endpoint);
 }
 
 void BuddyRoom::attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<BuddyDenial> denial)
@@ -499,7 +773,9 @@ void BuddyRoom::attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<Bud
     if (end == AttemptEnd::unanswered || end == AttemptEnd::cut)
         m_client->unanswered = true;
     dropLink(link);
-    if (end == AttemptEnd::cut) {
+    if (end == AttemptEnd::unanswered || end == AttemptEnd::cut || end == AttemptEnd::unreachable)
+        resolveAgain(attempt.place);
+    if (end == AttemptEnd::cut && mayDialAgain(attempt.place)) {
         // The room may have given our seat up to make room in a flood: once more, a little later,
         // while the join's bound allows.
         const int cuts = ++m_client->cuts[placeKey(attempt.place)];
@@ -513,13 +789,10 @@ void BuddyRoom::attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<Bud
             });
         }
     }
-    if (!m_client->untried.isEmpty()) {
-        // Another address, or another place carrying the same id: the real room may be there.
+    // Another address, or another place carrying the same id: the real room may be there.
+    if (!m_client->untried.isEmpty())
         dialDue();
-        return;
-    }
-    if (m_client && m_client->attempts.isEmpty() && m_client->again.isEmpty() && !m_client->denied)
-        joinFailed();
+    joinIdle();
 }
 
 void BuddyRoom::joinFailed()
@@ -531,18 +804,18 @@ void BuddyRoom::joinFailed()
     if (m_client->proven) {
         // The room proved our key, then hung up, and dialling it again did not get us in.
         setProblem(knownButNotLetIn(room.hostName));
-    } else if (m_client->pairing || m_client->otherFailure) {
-        // The real room may be full, busy or away rather than absent: the user reads what the
-        // addresses said, and the key is offered again at the next click.
+    } else if (m_client->pairing || m_client->otherFailure || m_client->dialledPlaces.isEmpty()) {
+        // The real room may be full, busy or away rather than absent (or had no address a room
+        // can have): the user reads what the addresses said.
         if (m_client->otherDenial)
             denied(*m_client->otherDenial, false);
         else
             setProblem(m_client->unanswered ? noAnswer(room.hostName) : unreachable(room.hostName));
     } else {
-        // Every place refused the key or failed to prove it: the key is kept, only set aside,
-        // and the user hears that the room the code would go to has not shown it is the one
-        // paired with.
-        m_keyRefused.insert(room.hostID);
+        // Every place refused the key or failed to prove it, none of them sealed under it: any
+        // stranger can do that, so the key stays on offer for the next click. The user hears that
+        // the room the code would go to has not shown it is the one paired with; a typed code
+        // pairs anew, should the host really have forgotten us.
         setProblem(notProven(room.hostName));
         setAskingCode(room);
         qCInfo(lcBuddies, "rejoin not proven");
@@ -630,6 +903,7 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
                 return;
             }
             m_client->proven = true;
+            m_client->provenPlace = placeKey(attempt.place);
         }
         chooseAttempt(link);
         link->setKeys(m_client->chosen->exchange->keys());
@@ -646,6 +920,20 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
                 qCInfo(lcBuddies, "join denied: %s", qUtf8Printable(toString(reason)));
             attemptFailed(link, refusedKey ? AttemptEnd::refusedKey : AttemptEnd::denied,
                 refusedKey ? std::nullopt : std::optional<BuddyDenial>(reason));
+            return;
+        }
+        // The room says it remembers us while we hold its key: the typed code is not needed, the
+        // key is offered at once (it has to prove itself like any rejoin).
+        if (trying && m_client->pairing && reason == BuddyDenial::alreadyPaired
+            && m_trust->key(m_client->room.hostID)) {
+            qCInfo(lcBuddies, "join denied: %s", qUtf8Printable(toString(reason)));
+            const QString hostID = m_client->room.hostID;
+            const auto listed = std::find_if(m_nearby.cbegin(), m_nearby.cend(),
+                [&hostID](const NearbyRoom &room) { return room.hostID == hostID; });
+            const NearbyRoom room = listed != m_nearby.cend() ? *listed : m_client->room;
+            m_client->denied = true;
+            endJoin();
+            join(room);
             return;
         }
         denied(reason, sealed);
@@ -725,7 +1013,7 @@ void BuddyRoom::welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome)
     // The place that proved the key goes first at the next rejoin.
     const NearbyPlace &place = m_client->chosen->place;
     m_trust->rememberPlace(welcome.hostID, RoomPlace { place.endpoint, place.address, place.port });
-    m_keyRefused.remove(welcome.hostID);
+    m_triedPlaces.remove(welcome.hostID);
     link->setPeerID(welcome.hostID);
     m_client.reset();
     setRole(BuddyRole::joined(welcome.hostID, name));
@@ -782,12 +1070,10 @@ void BuddyRoom::denied(BuddyDenial reason, bool sealed)
         [[fallthrough]];
     case BuddyDenial::unknownBuddy:
         // The host no longer knows our key. A refusal sealed under the key proves the host said
-        // so; a plain one could come from anybody on the network, so the key is kept and only set
-        // aside: the code is asked for, and the pairing it starts replaces the key.
+        // so; a plain one could come from anybody on the network, so the key is kept and offered
+        // again at the next click: the code is asked for, and a pairing it starts replaces the key.
         if (sealed)
             m_trust->forget(room.hostID);
-        else
-            m_keyRefused.insert(room.hostID);
         setProblem(forgotten(host));
         setAskingCode(room);
         break;

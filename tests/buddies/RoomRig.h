@@ -237,6 +237,7 @@ struct LoopbackHost
         room.setClock(clock);
         room.setListenerMaker([] { return BuddyListener::create(); }, true);
         room.setServiceDiscovery(&discovery);
+        room.setLoopbackPlacesAllowed(true);
         room.setEnabled(true);
     }
 
@@ -264,6 +265,8 @@ struct LiveRoom
         room.setClock(Clock::system());
         room.setListenerMaker([] { return BuddyListener::create(); }, true);
         room.setServiceDiscovery(&discovery);
+        // Its rooms are found on 127.0.0.1, where no room on the network can be.
+        room.setLoopbackPlacesAllowed(true);
         room.setEnabled(true);
     }
     void tick() { room.tick(own, Clock::system().now()); }

@@ -12,11 +12,14 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QTest>
 
+#include <map>
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -41,6 +44,13 @@ private slots:
     void noPlaceProvesTheKey();
     void thousandSilentLookAlikesOverSockets_data();
     void thousandSilentLookAlikesOverSockets();
+    // A hundred look-alikes answer a rejoin at once without proving the key, one of them under
+    // the name the room proved it at last time, while the room's advert is still being resolved.
+    void wrongKeyLookAlikesAndTheRoomListedLate_data();
+    void wrongKeyLookAlikesAndTheRoomListedLate();
+    // A thousand adverts of the room's id aimed at a service on this machine that accepts and
+    // closes: what one click costs it.
+    void thirdPartyGetsAFewConnectionsAClick();
     void otherVersionsAreNotListed();
     void hostRemembersTheSealedName();
 };
@@ -192,6 +202,127 @@ struct GuestCopy
 
 const QString notProven
     = QStringLiteral("Hosty's room didn't prove it knows you. Type the code only if it's on their screen now.");
+
+// Room for `more` descriptors beyond those open: false when the hard limit is too low.
+bool roomForFiles(rlim_t more)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    const rlim_t needed
+        = rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()) + more;
+    if (limit.rlim_cur >= needed)
+        return true;
+    if (limit.rlim_max < needed)
+        return false;
+    limit.rlim_cur = needed;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// Places of the test's own at one address, each a listener on a port of the system's choice,
+// on raw sockets: a third party that takes each connection and closes it, or a look-alike that
+// answers a rejoin's hello at once without proving the key (a challenge under another key, or a
+// plain refusal).
+struct RawPlaces
+{
+    enum class Answer { acceptAndClose, wrongKeysChallenge, unknownBuddy };
+
+    RawPlaces(const QString &address, int count, Answer answer)
+        : answer(answer)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (listener < 0)
+                return;
+            listeners.push_back(listener);
+            sockaddr_in where {};
+            where.sin_family = AF_INET;
+            socklen_t length = sizeof where;
+            if (::inet_pton(AF_INET, address.toLatin1().constData(), &where.sin_addr) != 1
+                || ::bind(listener, reinterpret_cast<const sockaddr *>(&where), sizeof where) != 0
+                || ::listen(listener, 64) != 0
+                || ::getsockname(listener, reinterpret_cast<sockaddr *>(&where), &length) != 0)
+                return;
+            ports.append(ntohs(where.sin_port));
+            auto notifier = std::make_unique<QSocketNotifier>(listener, QSocketNotifier::Read);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [this, listener] {
+                for (int peer; (peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
+                    take(peer);
+            });
+            notifiers.push_back(std::move(notifier));
+        }
+        ready = true;
+    }
+    ~RawPlaces()
+    {
+        notifiers.clear();
+        for (auto &[fd, peer] : peers) {
+            peer->notifier.reset();
+            ::close(fd);
+        }
+        for (int listener : listeners)
+            ::close(listener);
+    }
+
+    void take(int fd)
+    {
+        ++accepted;
+        if (answer == Answer::acceptAndClose) {
+            ::close(fd);
+            return;
+        }
+        auto peer = std::make_unique<Peer>();
+        Peer *held = peer.get();
+        peer->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(held->notifier.get(), &QSocketNotifier::activated, held->notifier.get(), [this, fd, held] {
+            char bytes[4096];
+            const ssize_t got = ::read(fd, bytes, sizeof bytes);
+            if (got <= 0) {
+                // The guest let go: nothing more to hear.
+                if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                    held->notifier->setEnabled(false);
+                return;
+            }
+            held->buffer.append(bytes, got);
+            const BuddyWire::Next next = BuddyWire::nextFrame(held->buffer);
+            const auto *frame = std::get_if<BuddyWire::Frame>(&next);
+            if (!frame)
+                return;
+            const std::optional<BuddyMessage> message = BuddyMessage::fromJson(frame->payload);
+            const auto *hello = message ? message->as<BuddyMessage::Hello>() : nullptr;
+            if (!hello)
+                return;
+            QByteArray reply;
+            if (answer == Answer::unknownBuddy) {
+                reply = BuddyMessage(BuddyMessage::Denied { BuddyDenial::unknownBuddy }).toJson();
+            } else {
+                const QByteArray nonce(16, 'n');
+                BuddyExchange wrong = BuddyExchange::rejoin(
+                    BuddyExchange::Role::host, QByteArray(32, '\x66'), hello->id, QStringLiteral("host-id"));
+                wrong.finish(hello->share, hello->nonce, nonce);
+                reply = BuddyMessage(BuddyMessage::Challenge { nonce, wrong.share(), wrong.proof() }).toJson();
+            }
+            const QByteArray bytesOut = BuddyWire::frame(BuddyWire::Kind::plain, reply);
+            if (::write(fd, bytesOut.constData(), size_t(bytesOut.size())) == bytesOut.size())
+                ++answered;
+        });
+        peers.emplace(fd, std::move(peer));
+    }
+
+    struct Peer
+    {
+        QByteArray buffer;
+        std::unique_ptr<QSocketNotifier> notifier;
+    };
+    Answer answer;
+    bool ready = false;
+    QList<quint16> ports;
+    int accepted = 0;
+    int answered = 0;
+    std::vector<int> listeners;
+    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    std::map<int, std::unique_ptr<Peer>> peers;
+};
 
 } // namespace
 
@@ -503,7 +634,9 @@ void TestBuddyAttacks::noPlaceProvesTheKey_data()
 {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("problem");
-    QTest::addColumn<bool>("keySetAside");
+    // Whether the code entry shows: the rooms refused the key, and the host may really have
+    // forgotten us. The key stays on offer all the same.
+    QTest::addColumn<bool>("asksCode");
     QTest::newRow("both refuse the key") << int(LookAlikeAnswer::unknownBuddy) << notProven << true;
     // The real room may be full or away rather than absent: that is what the user reads, and the
     // key is offered again next time.
@@ -517,7 +650,7 @@ void TestBuddyAttacks::noPlaceProvesTheKey()
 {
     QFETCH(int, answer);
     QFETCH(QString, problem);
-    QFETCH(bool, keySetAside);
+    QFETCH(bool, asksCode);
     // The room's real place is not there (no listener answers it); the look-alike's answers.
     Host host;
     GuestCopy guest(host);
@@ -553,12 +686,13 @@ void TestBuddyAttacks::noPlaceProvesTheKey()
 
     QVERIFY(guest.room.role() == BuddyRole::off());
     QCOMPARE(guest.room.problem(), std::optional<QString>(problem));
-    QCOMPARE(guest.room.askingCode().has_value(), keySetAside);
+    QCOMPARE(guest.room.askingCode().has_value(), asksCode);
     QCOMPARE(guest.trust.key(QStringLiteral("host-id")), std::optional<QByteArray>(key));
-    // Set aside or not, the next click offers the key again only when it was not refused everywhere.
+    // Refusals in plain frames set nothing aside: the next click offers the key again.
     const qsizetype dialled = guest.dialled.size();
     guest.room.join(guest.room.nearby().first());
-    QCOMPARE(guest.dialled.size(), dialled + (keySetAside ? 0 : 1));
+    QCOMPARE(guest.dialled.size(), dialled + 1);
+    QVERIFY(guest.room.role() == BuddyRole::joining(QStringLiteral("Hosty")));
 }
 
 void TestBuddyAttacks::thousandSilentLookAlikesOverSockets_data()
@@ -566,6 +700,8 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets_data()
     QTest::addColumn<bool>("remembered");
     // The room reopened since: same address, another port.
     QTest::newRow("the room's address remembered") << true;
+    // The worst case: a click dials a few dozen of them and waits for them in vain; later clicks
+    // dial the others first (TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle).
     QTest::newRow("nothing remembered") << false;
 }
 
@@ -575,7 +711,8 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
     // Every look-alike listens at an address of its own and never takes a connection: the system
     // completes each one, and nobody ever answers on it.
     constexpr int lookAlikes = 1000;
-    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+    const auto openFiles
+        = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
     rlimit limit {};
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
     const rlim_t needed = rlim_t(openFiles()) + lookAlikes + BuddyRoom::openAtOnce + 64;
@@ -600,7 +737,8 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
     host.trust.remember(QStringLiteral("friend-id"), QStringLiteral("Friend"), key);
     buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
     if (remembered)
-        buddy.trust.rememberPlace(QStringLiteral("host-id"), RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(port + 1) });
+        buddy.trust.rememberPlace(QStringLiteral("host-id"),
+            RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(port + 1) });
 
     QList<DiscoveredService> results;
     for (int i = 0; i < lookAlikes; ++i) {
@@ -616,7 +754,8 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
         QVERIFY(::listen(listener, 4) == 0);
         socklen_t length = sizeof where;
         QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&where), &length) == 0);
-        DiscoveredService copy = advertised(QStringLiteral("Hosty #") + QString::number(i + 2), QStringLiteral("evil"), address);
+        DiscoveredService copy
+            = advertised(QStringLiteral("Hosty #") + QString::number(i + 2), QStringLiteral("evil"), address);
         copy.port = ntohs(where.sin_port);
         results.append(copy);
     }
@@ -639,15 +778,163 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
             return buddy.room.role().kind != BuddyRole::Kind::joining;
         },
         BuddyRoom::joinLimitMs + 5000));
+    if (!remembered) {
+        QVERIFY(buddy.room.role() == BuddyRole::off());
+        QCOMPARE(buddy.room.problem(),
+            std::optional<QString>(
+                QStringLiteral("Hosty's room didn't answer: it may be busy. Try again in a moment.")));
+        QVERIFY2(mostFiles - filesBefore <= BuddyRoom::placesPerJoin + 8,
+            qPrintable(QString::number(mostFiles - filesBefore)));
+        return;
+    }
     QVERIFY2(buddy.room.role() == BuddyRole::joined(QStringLiteral("host-id"), QStringLiteral("Hosty")),
         qPrintable(buddy.room.problem().value_or(QString())));
     qInfo("in after %lld ms, at most %lld more files open", static_cast<long long>(took.elapsed()),
         static_cast<long long>(mostFiles - filesBefore));
     // The join never held more connections open than its bound (the room's end of the one that
     // got in, and a few of the event loop's, besides).
-    QVERIFY2(mostFiles - filesBefore <= BuddyRoom::openAtOnce + 8, qPrintable(QString::number(mostFiles - filesBefore)));
+    QVERIFY2(
+        mostFiles - filesBefore <= BuddyRoom::openAtOnce + 8, qPrintable(QString::number(mostFiles - filesBefore)));
     QCOMPARE(buddy.trust.place(QStringLiteral("host-id")),
         std::optional<RoomPlace>(RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port }));
+}
+
+void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate_data()
+{
+    QTest::addColumn<int>("answer");
+    // How many addresses the look-alikes are at: one machine of the stranger's, or one each.
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("challenges under another key, one machine") << int(RawPlaces::Answer::wrongKeysChallenge) << 1 << 1;
+    QTest::newRow("plain refusals, one machine") << int(RawPlaces::Answer::unknownBuddy) << 1 << 1;
+    // More look-alikes than a click dials: the next click has the room listed, and dials first
+    // the address the key was proved at.
+    QTest::newRow("challenges under another key, as many addresses")
+        << int(RawPlaces::Answer::wrongKeysChallenge) << 101 << 2;
+}
+
+void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate()
+{
+    QFETCH(int, answer);
+    QFETCH(int, addresses);
+    QFETCH(int, clicks);
+    constexpr int lookAlikes = 101;
+    if (!roomForFiles(lookAlikes * 2 + 64))
+        QSKIP("Not enough file descriptors for the look-alikes");
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    LiveRoom host(QStringLiteral("host-id"), QStringLiteral("Hosty"));
+    host.room.openRoom(true);
+    QVERIFY(host.room.listenerPort());
+    const quint16 port = *host.room.listenerPort();
+    LiveRoom buddy(QStringLiteral("friend-id"), QStringLiteral("Friend"));
+    const QByteArray key = BuddyKeys::newBuddyKey();
+    host.trust.remember(QStringLiteral("friend-id"), QStringLiteral("Friend"), key);
+    buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
+    // The room proved the key as "Hosty" last time; it reopened on a new port as "Hosty #2", and
+    // a stranger holds "Hosty" now.
+    buddy.trust.rememberPlace(QStringLiteral("host-id"),
+        RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(port + 1) });
+
+    std::vector<std::unique_ptr<RawPlaces>> strangers;
+    QList<DiscoveredService> crowd;
+    for (int machine = 0; machine < addresses; ++machine) {
+        const QString address = QStringLiteral("127.0.1.") + QString::number(machine + 1);
+        strangers.push_back(std::make_unique<RawPlaces>(
+            address, lookAlikes / addresses + (machine < lookAlikes % addresses ? 1 : 0), RawPlaces::Answer(answer)));
+        QVERIFY(strangers.back()->ready);
+        for (const quint16 place : std::as_const(strangers.back()->ports)) {
+            const QString name = crowd.isEmpty() ? QStringLiteral("Hosty")
+                                                 : QStringLiteral("Hosty #") + QString::number(crowd.size() + 2);
+            DiscoveredService copy = advertised(name, QStringLiteral("evil"), address);
+            copy.port = place;
+            crowd.append(copy);
+        }
+    }
+    QCOMPARE(crowd.size(), lookAlikes);
+    const auto answered = [&strangers] {
+        int all = 0;
+        for (const auto &stranger : strangers)
+            all += stranger->answered;
+        return all;
+    };
+    buddy.room.updateBrowsing();
+    buddy.discovery.setResults(crowd);
+    FakeServiceBrowser *browser = buddy.discovery.browsers().constFirst();
+    // The room's advert was heard and is still being resolved.
+    browser->setUnresolvedCount(1);
+
+    QElapsedTimer took;
+    took.start();
+    buddy.room.join(buddy.room.nearby().first());
+    // Every place the click dials answers at once; then a moment more.
+    const int dialledAtMost
+        = std::min(lookAlikes, addresses == 1 ? BuddyRoom::placesPerAddress : BuddyRoom::placesPerJoin);
+    QVERIFY2(runUntil([&] { return answered() >= dialledAtMost; }, 10000), qPrintable(QString::number(answered())));
+    runUntil([] { return false; }, 300);
+    const int answeredFirst = answered();
+    if (clicks == 1) {
+        QVERIFY2(buddy.room.role().kind == BuddyRole::Kind::joining,
+            qPrintable(buddy.room.problem().value_or(QStringLiteral("(no line)"))));
+    } else {
+        // The click dialled all it may and none proved the key: the key stays on offer.
+        QVERIFY(buddy.room.role() == BuddyRole::off());
+        QCOMPARE(buddy.room.problem(), std::optional<QString>(notProven));
+    }
+
+    // The room's advert resolved.
+    DiscoveredService real
+        = advertised(QStringLiteral("Hosty #2"), QStringLiteral("zy-a"), QStringLiteral("127.0.0.1"));
+    real.port = port;
+    buddy.discovery.setResults(crowd + QList { real });
+    browser->setUnresolvedCount(0);
+    if (clicks == 2)
+        buddy.room.join(buddy.room.nearby().first());
+    QVERIFY(
+        runUntil([&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, BuddyRoom::joinLimitMs + 5000));
+    QVERIFY2(buddy.room.role() == BuddyRole::joined(QStringLiteral("host-id"), QStringLiteral("Hosty")),
+        qPrintable(buddy.room.problem().value_or(QString())));
+    QVERIFY(runUntil([&] { return host.room.memberCount() == 1; }, 5000));
+    QCOMPARE(buddy.trust.key(QStringLiteral("host-id")), std::optional<QByteArray>(key));
+    qInfo("in after %lld ms; %d look-alikes answered the first click, %d in all",
+        static_cast<long long>(took.elapsed()), answeredFirst, answered());
+    QVERIFY(answeredFirst <= dialledAtMost);
+}
+
+void TestBuddyAttacks::thirdPartyGetsAFewConnectionsAClick()
+{
+    constexpr int adverts = 1000;
+    if (!roomForFiles(adverts + BuddyRoom::openAtOnce + 64))
+        QSKIP("Not enough file descriptors for a thousand listeners");
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    // A service on this machine, listening on a thousand ports, that takes each connection and
+    // closes it; the adverts carry the room's (public) id and those ports.
+    RawPlaces thirdParty(QStringLiteral("127.0.0.1"), adverts, RawPlaces::Answer::acceptAndClose);
+    QVERIFY(thirdParty.ready);
+    LiveRoom buddy(QStringLiteral("friend-id"), QStringLiteral("Friend"));
+    buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), BuddyKeys::newBuddyKey());
+    QList<DiscoveredService> results;
+    for (int i = 0; i < adverts; ++i) {
+        DiscoveredService copy = advertised(
+            QStringLiteral("Hosty #") + QString::number(i + 2), QStringLiteral("evil"), QStringLiteral("127.0.0.1"));
+        copy.port = thirdParty.ports.at(i);
+        results.append(copy);
+    }
+    buddy.room.updateBrowsing();
+    buddy.discovery.setResults(results);
+    QCOMPARE(buddy.room.nearby().first().lookAlikes.size(), adverts - 1);
+
+    for (int click = 0; click < 3; ++click) {
+        const int before = thirdParty.accepted;
+        buddy.room.join(buddy.room.nearby().first());
+        QVERIFY(runUntil(
+            [&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, BuddyRoom::joinLimitMs + 5000));
+        // Connections still on their way in.
+        runUntil([] { return false; }, 200);
+        const int connections = thirdParty.accepted - before;
+        qInfo("click %d: %d connections", click + 1, connections);
+        QVERIFY2(connections <= BuddyRoom::placesPerAddress, qPrintable(QString::number(connections)));
+        QVERIFY(connections > 0);
+    }
 }
 
 void TestBuddyAttacks::otherVersionsAreNotListed()

@@ -72,6 +72,9 @@ void TestBuddyRoomFlood::rememberedBuddyGetsInDuringAFlood()
     buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
     const NearbyRoom room(
         QStringLiteral("host-id"), QStringLiteral("Hosty"), QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port);
+    // It was in this room before: the place the room proved the key at is remembered, the one
+    // place a join dials again when the room gives its seat up in the flood.
+    buddy.trust.rememberPlace(QStringLiteral("host-id"), RoomPlace { room.endpoint, room.address, room.port });
 
     // The heartbeat of both programs: limits, time-outs and statuses.
     QTimer heartbeat;

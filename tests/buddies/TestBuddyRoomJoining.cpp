@@ -156,6 +156,8 @@ struct JoiningGuest
         });
         // The discovery daemon is installed unless a test says otherwise.
         room.setDaemonCheck([] { return true; });
+        // Rooms listed on 127.0.0.x and ::1 stand for rooms on the network.
+        room.setLoopbackPlacesAllowed(true);
         room.setEnabled(true);
         room.updateBrowsing();
     }
@@ -247,7 +249,10 @@ private slots:
     void joinChecksTheRoleAndAsksForTheCode();
     void denials_data();
     void denials();
-    void plainRefusalKeepsTheKeyUntilANewPairing();
+    // No place proved the key: the next click offers it again, a typed code pairs.
+    void plainRefusalKeepsTheKeyOnOffer_data();
+    void plainRefusalKeepsTheKeyOnOffer();
+    void typedCodeToARoomThatRemembersUsRejoins();
     void sealedRefusalForgetsTheKey();
     void badHandshakeEndsTheJoin_data();
     void badHandshakeEndsTheJoin();
@@ -260,9 +265,23 @@ private slots:
     void triesEveryAddressOfTheRoom();
     void silentPlacesCostLittle_data();
     void silentPlacesCostLittle();
+    void cutAddressIsTriedAgain_data();
     void cutAddressIsTriedAgain();
     void crowdOfLookAlikesCostsTheRealRoomLittle_data();
     void crowdOfLookAlikesCostsTheRealRoomLittle();
+    // Look-alikes answer at once without proving the key while the browser has still to resolve
+    // the room's advertisement: the join waits for it and dials it.
+    void roomListedDuringTheJoinIsDialled_data();
+    void roomListedDuringTheJoinIsDialled();
+    // Adverts may carry any address: only those a room on the local network can have are dialled.
+    void onlyAddressesARoomCanHaveAreDialled_data();
+    void onlyAddressesARoomCanHaveAreDialled();
+    // A thousand adverts aimed at a third party that accepts and closes.
+    void thirdPartyGetsAFewConnectionsAClick_data();
+    void thirdPartyGetsAFewConnectionsAClick();
+    // A place that gave no answer is resolved again: the room may have a new address.
+    void placeWithoutAnswerIsResolvedAgain_data();
+    void placeWithoutAnswerIsResolvedAgain();
     void roomThatProvedTheKeyIsDialledAgain_data();
     void roomThatProvedTheKeyIsDialledAgain();
     void noAddressAnswers_data();
@@ -458,8 +477,7 @@ void TestBuddyRoomJoining::trustedJoinUsesTheKey()
 {
     JoiningGuest guest;
     guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
-    // A code typed while a key is remembered is not used.
-    guest.room.join(guest.list(), QStringLiteral("9999"));
+    guest.room.join(guest.list());
     HostEnd &host = guest.host();
     const BuddyMessage::Hello hello = host.open();
     QVERIFY(hello.trusted);
@@ -539,9 +557,11 @@ void TestBuddyRoomJoining::denials()
     if (trusted)
         guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
     const NearbyRoom lab = guest.list();
-    guest.room.join(lab, QStringLiteral("1234"));
+    // One click with the key, or the code typed.
+    guest.room.join(lab, trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
     HostEnd &host = guest.host();
     const BuddyMessage::Hello hello = host.open();
+    QCOMPARE(hello.trusted, trusted);
     if (BuddyDenial(reason) == BuddyDenial::wrongCode) { // found out at the auth
         host.challenge(hello, QByteArray("whatever the host thinks"));
         // A rejoining guest sees the host's proof fail and sends nothing sealed.
@@ -558,23 +578,51 @@ void TestBuddyRoomJoining::denials()
     QVERIFY(guest.room.isBrowsing());
 }
 
-void TestBuddyRoomJoining::plainRefusalKeepsTheKeyUntilANewPairing()
+void TestBuddyRoomJoining::plainRefusalKeepsTheKeyOnOffer_data()
 {
+    QTest::addColumn<int>("answer");
+    // Anyone on the network can answer a rejoin so: none of it proves the room knows the key.
+    QTest::newRow("plain unknownBuddy") << 0;
+    QTest::newRow("plain wrongCode") << 1;
+    QTest::newRow("a challenge without proof") << 2;
+    QTest::newRow("a challenge with a wrong key's proof") << 3;
+}
+
+void TestBuddyRoomJoining::plainRefusalKeepsTheKeyOnOffer()
+{
+    QFETCH(int, answer);
     JoiningGuest guest;
     guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
     const NearbyRoom lab = guest.list();
     guest.room.join(lab);
-    guest.host().open();
-    guest.host().send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+    HostEnd &refusing = guest.host();
+    const BuddyMessage::Hello first = refusing.open();
+    QVERIFY(first.trusted);
+    if (answer < 2) {
+        refusing.send(BuddyMessage::Denied { answer == 0 ? BuddyDenial::unknownBuddy : BuddyDenial::wrongCode }, true);
+    } else {
+        const QByteArray nonce(16, 'n');
+        BuddyExchange wrong
+            = BuddyExchange::rejoin(BuddyExchange::Role::host, QByteArray(32, '\x66'), first.id, hostID);
+        QVERIFY(wrong.finish(first.share, first.nonce, nonce));
+        refusing.send(BuddyMessage::Challenge {
+            nonce, wrong.share(), answer == 2 ? std::nullopt : std::optional<QByteArray>(wrong.proof()) });
+    }
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(),
+        std::optional<QString>(
+            QStringLiteral("Lab's room didn't prove it knows you. Type the code only if it's on their screen now.")));
+    QCOMPARE(guest.room.askingCode(), std::optional<NearbyRoom>(lab));
     QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(rememberedKey));
 
-    // The row now asks for the code rather than offering the refused key again.
-    guest.room.setAskingCode(std::nullopt);
+    // The next click offers the key again: nothing was set aside.
     guest.room.join(lab);
-    QCOMPARE(guest.room.askingCode(), std::optional<NearbyRoom>(lab));
-    QCOMPARE(guest.connections.size(), 1);
+    QCOMPARE(guest.connections.size(), 2);
+    QVERIFY(guest.host().open().trusted);
+    guest.host().send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+    QVERIFY(guest.room.role() == BuddyRole::off());
 
-    // The typed code pairs, and the new key replaces the old one.
+    // A typed code pairs (the host really forgot us), and the new key replaces the old one.
     guest.room.join(lab, QStringLiteral("7777"));
     HostEnd &host = guest.host();
     const BuddyMessage::Hello hello = host.open();
@@ -585,6 +633,29 @@ void TestBuddyRoomJoining::plainRefusalKeepsTheKeyUntilANewPairing()
     QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(host.exchange->buddyKey()));
     QVERIFY(guest.trust.key(hostID) != std::optional<QByteArray>(rememberedKey));
     QCOMPARE(guest.trust.buddies().size(), 1);
+}
+
+void TestBuddyRoomJoining::typedCodeToARoomThatRemembersUsRejoins()
+{
+    // The code entry showed after a rejoin no place proved; the host still remembers us and
+    // refuses a new pairing: the key it knows is offered at once instead.
+    JoiningGuest guest;
+    guest.trust.remember(hostID, QStringLiteral("Lab"), rememberedKey);
+    const NearbyRoom lab = guest.list();
+    guest.room.join(lab, QStringLiteral("7777"));
+    HostEnd &pairing = guest.host();
+    QVERIFY(!pairing.open().trusted);
+    pairing.send(BuddyMessage::Denied { BuddyDenial::alreadyPaired }, true);
+    QCOMPARE(guest.connections.size(), 2);
+    QVERIFY(guest.room.role() == BuddyRole::joining(hostKeyless));
+    HostEnd &host = guest.host();
+    const BuddyMessage::Hello hello = host.open();
+    QVERIFY(hello.trusted);
+    host.challenge(hello, rememberedKey);
+    host.send(host.welcome(hostKeyless));
+    QVERIFY(guest.room.role() == BuddyRole::joined(hostID, hostKeyless));
+    QCOMPARE(guest.room.problem(), std::nullopt);
+    QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(rememberedKey));
 }
 
 void TestBuddyRoomJoining::sealedRefusalForgetsTheKey()
@@ -767,7 +838,7 @@ void TestBuddyRoomJoining::triesEveryAddressOfTheRoom()
     QCOMPARE(listed.address, QStringLiteral("::1"));
     QCOMPARE(listed.moreAddresses, QStringList { QStringLiteral("127.0.0.1") });
 
-    guest.room.join(listed, QStringLiteral("1234"));
+    guest.room.join(listed, trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
     QCOMPARE(dialledAddresses(guest.dialled), QStringList { QStringLiteral("::1") });
     const QPointer<FakeBuddyConnection> first = guest.connections.constFirst();
     fail(first, Fails(fails));
@@ -847,13 +918,27 @@ void TestBuddyRoomJoining::silentPlacesCostLittle()
         QVERIFY(!guest.connections.at(i) || guest.connections.at(i)->cancelled);
 }
 
+void TestBuddyRoomJoining::cutAddressIsTriedAgain_data()
+{
+    QTest::addColumn<bool>("remembered");
+    QTest::newRow("where the key was proved last time") << true;
+    // Anyone can advertise the room's id at any address: a place that never proved the key is
+    // dialled once a click, so a click costs a third party there one connection.
+    QTest::newRow("a place that never proved it") << false;
+}
+
 void TestBuddyRoomJoining::cutAddressIsTriedAgain()
 {
-    // A room flooded with connections gives seats up without a word: the address is dialled
-    // again a little later, each time twice as late, while the join's bound lasts.
+    QFETCH(bool, remembered);
+    // A room flooded with connections gives seats up without a word: the place that proved the
+    // key last time is dialled again a little later, each time twice as late, while the join's
+    // bound lasts.
     JoiningGuest guest;
     guest.trust.remember(hostID, hostKeyless, rememberedKey);
-    guest.room.join(guest.list());
+    const NearbyRoom lab = guest.list();
+    if (remembered)
+        guest.trust.rememberPlace(hostID, RoomPlace { lab.endpoint, lab.address, lab.port });
+    guest.room.join(lab);
     const QDateTime clicked = guest.clock.now();
     QList<qint64> dialledAt { 0 };
     while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 60 * 1000) {
@@ -868,8 +953,12 @@ void TestBuddyRoomJoining::cutAddressIsTriedAgain()
         guest.tick();
     }
     const qint64 step = BuddyRoom::nextPlaceAfterMs;
-    QCOMPARE(dialledAt, (QList<qint64> { 0, step, 3 * step, 7 * step, 15 * step, 31 * step }));
+    const QList<qint64> expected
+        = remembered ? QList<qint64> { 0, step, 3 * step, 7 * step, 15 * step, 31 * step } : QList<qint64> { 0 };
+    QCOMPARE(dialledAt, expected);
     QCOMPARE(guest.room.problem(), std::optional<QString>(noAnswer));
+    if (!remembered)
+        return;
 
     // Cut once, then let in.
     guest.room.join(guest.list());
@@ -956,38 +1045,58 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
     QCOMPARE(guest.room.nearby().size(), 1);
     QCOMPARE(guest.room.nearby().constFirst().lookAlikes.size(), lookAlikes);
 
-    const QDateTime clicked = guest.clock.now();
-    guest.room.join(guest.room.nearby().constFirst());
+    // A click dials a few dozen places at most; each later one dials first those earlier ones
+    // did not, so past a larger crowd the user clicks again.
+    const int clicksAllowed = lookAlikes / BuddyRoom::placesPerJoin + 1;
+    QDateTime clicked;
+    int clicks = 0;
     std::vector<std::unique_ptr<HostEnd>> hosts;
     qsizetype handled = 0;
     qsizetype mostOpen = 0;
-    while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 30 * 1000) {
-        for (; handled < guest.connections.size(); ++handled) {
-            FakeBuddyConnection *connection = guest.connections.at(handled);
-            if (guest.dialled.at(handled).first == real) {
-                hosts.push_back(std::make_unique<HostEnd>(connection));
-                HostEnd &host = *hosts.back();
-                host.challenge(host.open(), rememberedKey);
-                host.send(host.welcome(hostKeyless));
-            } else if (!blackHoled) {
-                connection->becomeReady();
+    qsizetype dialledBefore = 0;
+    while (clicks < clicksAllowed && guest.room.role().kind != BuddyRole::Kind::joined) {
+        QVERIFY(guest.room.role() == BuddyRole::off());
+        QVERIFY2(guest.dialled.size() - dialledBefore <= BuddyRoom::placesPerJoin,
+            qPrintable(QString::number(guest.dialled.size() - dialledBefore)));
+        dialledBefore = guest.dialled.size();
+        ++clicks;
+        clicked = guest.clock.now();
+        guest.room.join(guest.room.nearby().constFirst());
+        while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 30 * 1000) {
+            for (; handled < guest.connections.size(); ++handled) {
+                FakeBuddyConnection *connection = guest.connections.at(handled);
+                if (guest.dialled.at(handled).first == real) {
+                    hosts.push_back(std::make_unique<HostEnd>(connection));
+                    HostEnd &host = *hosts.back();
+                    host.challenge(host.open(), rememberedKey);
+                    host.send(host.welcome(hostKeyless));
+                } else if (!blackHoled) {
+                    connection->becomeReady();
+                }
             }
+            qsizetype open = 0;
+            for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
+                open += connection && !connection->cancelled ? 1 : 0;
+            mostOpen = std::max(mostOpen, open);
+            if (guest.room.role().kind != BuddyRole::Kind::joining)
+                break;
+            guest.advance(10);
+            guest.tick();
         }
-        qsizetype open = 0;
-        for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
-            open += connection && !connection->cancelled ? 1 : 0;
-        mostOpen = std::max(mostOpen, open);
-        if (guest.room.role().kind != BuddyRole::Kind::joining)
-            break;
-        guest.advance(10);
-        guest.tick();
     }
     const qint64 tookMs = clicked.msecsTo(guest.clock.now());
     QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
         qPrintable(guest.room.problem().value_or(QString())));
+    QVERIFY2(guest.dialled.size() - dialledBefore <= BuddyRoom::placesPerJoin,
+        qPrintable(QString::number(guest.dialled.size() - dialledBefore)));
+    // With the room remembered, listed first, or behind look-alikes from one machine, one click.
+    if (Remembered(remembered) != Remembered::nothing || !listedFirst || lookAlikes < BuddyRoom::placesPerJoin
+        || machines == 1)
+        QCOMPARE(clicks, 1);
+    qInfo("in at click %d", clicks);
     // Look-alikes that take the connection and say nothing cost little more than the time to
-    // connect: the real room past a thousand of them within half a second. Those that never take
-    // it have their whole first moments.
+    // connect: the real room past a thousand of them within half a second of the click that gets
+    // in. Those that never take it have their whole first moments.
     QVERIFY2(tookMs < (blackHoled ? 3000 : 500), qPrintable(QString::number(tookMs)));
     QVERIFY2(mostOpen <= BuddyRoom::openAtOnce, qPrintable(QString::number(mostOpen)));
     // The room is dialled once, and first where it proved the key before (or shares the address
@@ -998,10 +1107,328 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
     // Look-alikes from one machine wait behind one another: the room comes second.
     if (machines == 1)
         QCOMPARE(guest.dialled.at(1).first, real);
+    // No place is dialled twice in a click.
+    const QList<QPair<QString, quint16>> lastClick = guest.dialled.mid(dialledBefore);
+    const QSet<QPair<QString, quint16>> lastPlaces(lastClick.cbegin(), lastClick.cend());
+    QCOMPARE(lastPlaces.size(), lastClick.size());
     // Every look-alike is let go; the place that proved the key is remembered for next time.
     for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
         QVERIFY(!connection || connection == hosts.front()->guest || connection->cancelled);
     QCOMPARE(guest.trust.place(hostID), std::optional<RoomPlace>(RoomPlace { hostKeyless, real, 4242 }));
+}
+
+namespace {
+
+// How a look-alike answers a rejoin's hello without proving the key.
+enum class Unproven { unknownBuddy, wrongCode, challengeWithoutProof, wrongKeysProof };
+
+void answerUnproven(HostEnd &end, const BuddyMessage::Hello &hello, Unproven answer)
+{
+    switch (answer) {
+    case Unproven::unknownBuddy:
+        end.send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+        return;
+    case Unproven::wrongCode:
+        end.send(BuddyMessage::Denied { BuddyDenial::wrongCode }, true);
+        return;
+    case Unproven::challengeWithoutProof:
+    case Unproven::wrongKeysProof: {
+        const QByteArray nonce(16, 'n');
+        BuddyExchange wrong
+            = BuddyExchange::rejoin(BuddyExchange::Role::host, QByteArray(32, '\x66'), hello.id, hostID);
+        wrong.finish(hello.share, hello.nonce, nonce);
+        end.send(BuddyMessage::Challenge { nonce, wrong.share(),
+            answer == Unproven::challengeWithoutProof ? std::nullopt : std::optional<QByteArray>(wrong.proof()) });
+        return;
+    }
+    }
+}
+
+} // namespace
+
+void TestBuddyRoomJoining::roomListedDuringTheJoinIsDialled_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("remembered");
+    const QList<QPair<const char *, Unproven>> answers { { "plain unknownBuddy", Unproven::unknownBuddy },
+        { "plain wrongCode", Unproven::wrongCode }, { "a challenge without proof", Unproven::challengeWithoutProof },
+        { "a wrong key's proof", Unproven::wrongKeysProof } };
+    for (const auto &[name, answer] : answers) {
+        QTest::addRow("%s, the room's place remembered", name) << int(answer) << true;
+        QTest::addRow("%s, nothing remembered", name) << int(answer) << false;
+    }
+}
+
+void TestBuddyRoomJoining::roomListedDuringTheJoinIsDialled()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, remembered);
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    const QString real = QStringLiteral("10.23.0.1");
+    const QString stranger = QStringLiteral("10.66.0.1");
+    // The room proved the key as "Lab" last time; it reopened as "Lab #2" on a new port while a
+    // stranger took the name, with a hundred more look-alikes of its own.
+    if (remembered)
+        guest.trust.rememberPlace(hostID, RoomPlace { hostKeyless, real, 4000 });
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    QList<DiscoveredService> crowd { at(lab, stranger) };
+    for (int i = 0; i < 100; ++i) {
+        DiscoveredService copy = at(lab, stranger, QStringLiteral("Lab #") + QString::number(i + 3));
+        copy.port = quint16(5000 + i);
+        crowd.append(copy);
+    }
+    guest.discovery.setResults(crowd);
+    FakeServiceBrowser *browser = guest.discovery.browsers().constFirst();
+    // The room's advertisement was heard and is still being resolved.
+    browser->setUnresolvedCount(1);
+
+    const QDateTime clicked = guest.clock.now();
+    guest.room.join(guest.room.nearby().constFirst());
+    std::vector<std::unique_ptr<HostEnd>> ends;
+    const auto answerAll = [&] {
+        while (ends.size() < std::size_t(guest.connections.size())) {
+            ends.push_back(std::make_unique<HostEnd>(guest.connections.at(qsizetype(ends.size()))));
+            HostEnd &end = *ends.back();
+            if (guest.dialled.at(qsizetype(ends.size()) - 1).first == real) {
+                end.challenge(end.open(), rememberedKey);
+                end.send(end.welcome(hostKeyless));
+            } else {
+                answerUnproven(end, end.open(), Unproven(answer));
+            }
+        }
+    };
+    for (int step = 0; step < 200; ++step) {
+        answerAll();
+        guest.advance(10);
+        guest.tick();
+    }
+    // Every look-alike dialled answered without proof; the join waits for the browser.
+    QVERIFY2(
+        guest.room.role() == BuddyRole::joining(hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
+    QCOMPARE(guest.room.problem(), std::nullopt);
+    QVERIFY(!guest.dialled.isEmpty());
+    QVERIFY(!dialledAddresses(guest.dialled).contains(real));
+
+    // The room's advertisement resolved: dialled at once, and in.
+    DiscoveredService room = at(lab, real, QStringLiteral("Lab #2"));
+    guest.discovery.setResults(crowd + QList { room });
+    browser->setUnresolvedCount(0);
+    QCOMPARE(guest.dialled.constLast().first, real);
+    answerAll();
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
+        qPrintable(guest.room.problem().value_or(QString())));
+    QVERIFY(clicked.msecsTo(guest.clock.now()) < BuddyRoom::joinLimitMs);
+    QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(rememberedKey));
+    QCOMPARE(guest.trust.place(hostID), std::optional<RoomPlace>(RoomPlace { QStringLiteral("Lab #2"), real, 4242 }));
+
+    // With nothing left to resolve, the same crowd ends the join within its bound.
+    guest.room.leave();
+    guest.discovery.setResults(crowd);
+    guest.room.join(guest.room.nearby().constFirst());
+    for (int step = 0; step < 50 && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+        answerAll();
+        guest.advance(10);
+        guest.tick();
+    }
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QCOMPARE(guest.room.problem(),
+        std::optional<QString>(
+            QStringLiteral("Lab's room didn't prove it knows you. Type the code only if it's on their screen now.")));
+}
+
+void TestBuddyRoomJoining::onlyAddressesARoomCanHaveAreDialled_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("loopbackAllowed");
+    QTest::addColumn<bool>("dialled");
+    // Loopback: a service on the user's own machine.
+    QTest::newRow("127.0.0.1") << "127.0.0.1" << 4242 << false << false;
+    QTest::newRow("127.9.9.9") << "127.9.9.9" << 4242 << false << false;
+    QTest::newRow("::1") << "::1" << 4242 << false << false;
+    QTest::newRow("::ffff:127.0.0.1") << "::ffff:127.0.0.1" << 4242 << false << false;
+    QTest::newRow("::ffff:7f00:1") << "::ffff:7f00:1" << 4242 << false << false;
+    // Unspecified: this machine, or nothing.
+    QTest::newRow("0.0.0.0") << "0.0.0.0" << 4242 << false << false;
+    QTest::newRow("0.1.2.3") << "0.1.2.3" << 4242 << false << false;
+    QTest::newRow("::") << "::" << 4242 << false << false;
+    QTest::newRow("::ffff:0.0.0.0") << "::ffff:0.0.0.0" << 4242 << false << false;
+    // Multicast and broadcast.
+    QTest::newRow("224.0.0.251") << "224.0.0.251" << 4242 << false << false;
+    QTest::newRow("ff02::fb") << "ff02::fb" << 4242 << false << false;
+    QTest::newRow("ff02::fb%zy-b") << "ff02::fb%zy-b" << 4242 << false << false;
+    QTest::newRow("::ffff:224.0.0.251") << "::ffff:224.0.0.251" << 4242 << false << false;
+    QTest::newRow("255.255.255.255") << "255.255.255.255" << 4242 << false << false;
+    QTest::newRow("port 0") << "10.23.0.1" << 0 << false << false;
+    QTest::newRow("not a numeric address") << "lab.local" << 4242 << false << false;
+    QTest::newRow("two gaps") << "fe80::1::2" << 4242 << false << false;
+    // Read as octal or hex by some parsers: 127.0.0.1.
+    QTest::newRow("0177.0.0.1") << "0177.0.0.1" << 4242 << false << false;
+    QTest::newRow("0x7f.0.0.1") << "0x7f.0.0.1" << 4242 << false << false;
+    QTest::newRow("127.1") << "127.1" << 4242 << false << false;
+    // What a room on the network can have.
+    QTest::newRow("10.23.0.1") << "10.23.0.1" << 4242 << false << true;
+    QTest::newRow("fe80::23:a%zy-b") << "fe80::23:a%zy-b" << 4242 << false << true;
+    QTest::newRow("2001:db8::5") << "2001:db8::5" << 4242 << false << true;
+    QTest::newRow("::ffff:10.23.0.1") << "::ffff:10.23.0.1" << 4242 << false << true;
+    // Tests and benchmarks that put their rooms on 127.0.0.1.
+    QTest::newRow("127.0.0.1, loopback allowed") << "127.0.0.1" << 4242 << true << true;
+    QTest::newRow("::1, loopback allowed") << "::1" << 4242 << true << true;
+    QTest::newRow("::ffff:224.0.0.251, loopback allowed") << "::ffff:224.0.0.251" << 4242 << true << false;
+}
+
+void TestBuddyRoomJoining::onlyAddressesARoomCanHaveAreDialled()
+{
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QFETCH(bool, loopbackAllowed);
+    QFETCH(bool, dialled);
+    QCOMPARE(BuddyRoom::isRoomPlace(address, quint16(port), loopbackAllowed), dialled);
+    // A typed code, the key with the room at that address alone, and the key with a look-alike
+    // at a fine address as well.
+    for (const int way : { 0, 1, 2 }) {
+        const bool trusted = way > 0;
+        JoiningGuest guest;
+        guest.room.setLoopbackPlacesAllowed(loopbackAllowed);
+        if (trusted)
+            guest.trust.remember(hostID, hostKeyless, rememberedKey);
+        DiscoveredService lab = at(service(hostID, hostKeyless, hostKeyless), address);
+        lab.port = quint16(port);
+        const DiscoveredService other
+            = at(service(hostID, hostKeyless, hostKeyless), QStringLiteral("10.23.0.9"), QStringLiteral("Lab #2"));
+        guest.discovery.setResults(way == 2 ? QList { lab, other } : QList { lab });
+        guest.room.join(
+            guest.room.nearby().constFirst(), trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
+        guest.advance(BuddyRoom::nextPlaceAfterMs);
+        guest.tick();
+        QCOMPARE(dialledAddresses(guest.dialled).contains(address), dialled);
+        if (!dialled && way < 2) {
+            // Nothing else to dial: said at once.
+            QTRY_VERIFY(guest.room.role() == BuddyRole::off());
+            QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Couldn't reach Lab's room.")));
+            QVERIFY(guest.dialled.isEmpty());
+        }
+    }
+}
+
+void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick_data()
+{
+    QTest::addColumn<int>("addresses");
+    // Each advert a port of one address (a machine with many services), or one of its own.
+    QTest::newRow("1,000 places at one address") << 1;
+    QTest::newRow("1,000 places at as many addresses") << 1000;
+}
+
+void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick()
+{
+    QFETCH(int, addresses);
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    QList<DiscoveredService> adverts;
+    for (int i = 0; i < 1000; ++i) {
+        const int machine = i % addresses;
+        DiscoveredService copy = at(lab,
+            QStringLiteral("10.9.") + QString::number(machine / 250) + QLatin1Char('.')
+                + QString::number(machine % 250 + 1),
+            QStringLiteral("Lab #") + QString::number(i + 2));
+        copy.port = quint16(5000 + i);
+        adverts.append(copy);
+    }
+    guest.discovery.setResults(adverts);
+    QSet<QPair<QString, quint16>> earlier;
+    for (int click = 0; click < 3; ++click) {
+        const qsizetype before = guest.dialled.size();
+        guest.room.join(guest.room.nearby().constFirst());
+        // Each place takes the connection and closes it without a word.
+        for (int step = 0; step < 3000 && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+            for (qsizetype i = before; i < guest.connections.size(); ++i) {
+                FakeBuddyConnection *connection = guest.connections.at(i);
+                if (connection && !connection->cancelled && connection->writes.isEmpty()) {
+                    connection->becomeReady();
+                    connection->hangUp();
+                }
+            }
+            guest.advance(10);
+            guest.tick();
+        }
+        QVERIFY(guest.room.role() == BuddyRole::off());
+        const QList<QPair<QString, quint16>> dialled = guest.dialled.mid(before);
+        QHash<QString, int> perAddress;
+        for (const auto &[address, port] : dialled)
+            ++perAddress[address];
+        for (auto it = perAddress.cbegin(); it != perAddress.cend(); ++it)
+            QVERIFY2(it.value() <= BuddyRoom::placesPerAddress,
+                qPrintable(it.key() + QLatin1Char(' ') + QString::number(it.value())));
+        QVERIFY2(dialled.size() <= BuddyRoom::placesPerJoin, qPrintable(QString::number(dialled.size())));
+        // Each once: a place cut without a word is not dialled again.
+        const QSet<QPair<QString, quint16>> places(dialled.cbegin(), dialled.cend());
+        QCOMPARE(places.size(), dialled.size());
+        // A later click dials places the earlier ones did not.
+        QVERIFY(!places.intersects(earlier));
+        earlier.unite(places);
+    }
+}
+
+void TestBuddyRoomJoining::placeWithoutAnswerIsResolvedAgain_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<int>("fails");
+    const QList<QPair<const char *, Fails>> ways { { "refused", Fails::refused }, { "silent", Fails::silent },
+        { "hangs up", Fails::hangsUp } };
+    for (const auto &[name, way] : ways) {
+        QTest::addRow("code, %s", name) << false << int(way);
+        QTest::addRow("key, %s", name) << true << int(way);
+    }
+}
+
+void TestBuddyRoomJoining::placeWithoutAnswerIsResolvedAgain()
+{
+    QFETCH(bool, trusted);
+    QFETCH(int, fails);
+    JoiningGuest guest;
+    if (trusted)
+        guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    // The room as it was resolved, over IPv6 and IPv4; it has a new IPv4 address since.
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    const QList<DiscoveredService> old { at(lab, QStringLiteral("fe80::23:a%zy-b")),
+        at(lab, QStringLiteral("10.23.0.1")) };
+    guest.discovery.setResults(old);
+    FakeServiceBrowser *browser = guest.discovery.browsers().constFirst();
+    browser->onResolveAgain = [browser](const QString &) { browser->setUnresolvedCount(1); };
+    guest.room.join(
+        guest.room.nearby().constFirst(), trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
+    // Neither address answers.
+    qsizetype failed = 0;
+    const auto anyOpen = [&guest] {
+        return std::any_of(guest.connections.cbegin(), guest.connections.cend(),
+            [](const QPointer<FakeBuddyConnection> &connection) { return connection && !connection->cancelled; });
+    };
+    for (int step = 0; step < 1200 && (guest.dialled.size() < 2 || anyOpen()); ++step) {
+        for (; failed < guest.connections.size(); ++failed)
+            fail(guest.connections.at(failed), Fails(fails));
+        guest.advance(10);
+        guest.tick();
+    }
+    QCOMPARE(guest.dialled.size(), 2);
+    // The service is resolved again, once, and the join waits for the answer.
+    QCOMPARE(browser->resolvedAgain(), QStringList { hostKeyless });
+    QVERIFY2(
+        guest.room.role() == BuddyRole::joining(hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
+
+    // The answer differs: the new address comes in as changed results and is dialled.
+    guest.discovery.setResults({ old.first(), at(lab, QStringLiteral("10.23.0.7")) });
+    browser->setUnresolvedCount(0);
+    QCOMPARE(guest.dialled.constLast().first, QStringLiteral("10.23.0.7"));
+    HostEnd &host = guest.host();
+    const BuddyMessage::Hello hello = host.open();
+    QCOMPARE(hello.trusted, trusted);
+    host.challenge(hello, trusted ? rememberedKey : QByteArrayLiteral("1234"));
+    host.send(host.welcome(hostKeyless));
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
+        qPrintable(guest.room.problem().value_or(QString())));
+    QCOMPARE(browser->resolvedAgain(), QStringList { hostKeyless });
 }
 
 void TestBuddyRoomJoining::roomThatProvedTheKeyIsDialledAgain_data()
@@ -1442,6 +1869,7 @@ void TestBuddyRoomJoining::overLoopback()
 
     BuddyTrustStore trust(std::nullopt);
     BuddyRoom room(QStringLiteral("me"), QStringLiteral("Mia"), false, &trust);
+    room.setLoopbackPlacesAllowed(true);
     room.setEnabled(true);
     room.join(NearbyRoom(hostID, QStringLiteral("Loop"), QStringLiteral("Loop"), QStringLiteral("127.0.0.1"),
                   listener->port()),

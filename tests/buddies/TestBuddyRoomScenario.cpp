@@ -47,6 +47,7 @@ struct Member
     {
         room.setClock(clock);
         room.setServiceDiscovery(&discovery);
+        room.setLoopbackPlacesAllowed(true);
         room.setEnabled(true);
         room.updateBrowsing();
         QObject::connect(&room, &BuddyRoom::poked, &room, [this](const QString &by) { pokedBy.append(by); });

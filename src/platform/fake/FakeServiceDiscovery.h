@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 // A browser whose results and state a test sets.
 class FakeServiceBrowser : public ServiceBrowser
 {
@@ -19,7 +21,14 @@ public:
     QList<DiscoveredService> results() const override { return m_results; }
     DiscoveryState state() const override { return m_state; }
     void preferNames(const QStringList &names) override { m_preferred = names; }
-    void resolveAgain(const QString &name) override { m_resolvedAgain.append(name); }
+    void resolveAgain(const QString &name) override
+    {
+        m_resolvedAgain.append(name);
+        if (onResolveAgain)
+            onResolveAgain(name);
+    }
+    // What the test plays the daemon doing when a service is resolved again.
+    std::function<void(const QString &name)> onResolveAgain;
     int unresolvedCount() const override { return m_unresolved; }
     // The names resolveAgain was asked for, oldest first.
     const QStringList &resolvedAgain() const { return m_resolvedAgain; }
