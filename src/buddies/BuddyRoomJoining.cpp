@@ -745,8 +745,11 @@ void BuddyRoom::joinIdle()
 
 bool BuddyRoom::mayDialAgain(const NearbyPlace &place) const
 {
+    // A typed code goes to the row's own place only, a handful of addresses the user chose: a
+    // room flooded with connections may give its seat up, so they are dialled again too.
     const QString key = placeKey(place);
-    return m_client && (key == m_client->provenPlace || (!m_client->pairing && key == m_client->rememberedPlace));
+    return m_client
+        && (m_client->pairing || key == m_client->provenPlace || key == m_client->rememberedPlace);
 }
 
 void BuddyRoom::resolveAgain(const NearbyPlace &place)

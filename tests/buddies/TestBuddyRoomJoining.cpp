@@ -921,24 +921,29 @@ void TestBuddyRoomJoining::silentPlacesCostLittle()
 void TestBuddyRoomJoining::cutAddressIsTriedAgain_data()
 {
     QTest::addColumn<bool>("remembered");
-    QTest::newRow("where the key was proved last time") << true;
+    // A code typed for the row: empty for a one-click rejoin.
+    QTest::addColumn<QString>("code");
+    QTest::newRow("where the key was proved last time") << true << QString();
     // Anyone can advertise the room's id at any address: a place that never proved the key is
     // dialled once a click, so a click costs a third party there one connection.
-    QTest::newRow("a place that never proved it") << false;
+    QTest::newRow("a place that never proved it") << false << QString();
+    // A typed code goes to the row's own place only, which the user chose.
+    QTest::newRow("a typed code") << false << QStringLiteral("1234");
 }
 
 void TestBuddyRoomJoining::cutAddressIsTriedAgain()
 {
     QFETCH(bool, remembered);
+    QFETCH(QString, code);
     // A room flooded with connections gives seats up without a word: the place that proved the
-    // key last time is dialled again a little later, each time twice as late, while the join's
-    // bound lasts.
+    // key last time (or the one a code was typed for) is dialled again a little later, each time
+    // twice as late, while the join's bound lasts.
     JoiningGuest guest;
     guest.trust.remember(hostID, hostKeyless, rememberedKey);
     const NearbyRoom lab = guest.list();
     if (remembered)
         guest.trust.rememberPlace(hostID, RoomPlace { lab.endpoint, lab.address, lab.port });
-    guest.room.join(lab);
+    guest.room.join(lab, code.isEmpty() ? std::nullopt : std::optional<QString>(code));
     const QDateTime clicked = guest.clock.now();
     QList<qint64> dialledAt { 0 };
     while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 60 * 1000) {
@@ -953,8 +958,9 @@ void TestBuddyRoomJoining::cutAddressIsTriedAgain()
         guest.tick();
     }
     const qint64 step = BuddyRoom::nextPlaceAfterMs;
-    const QList<qint64> expected
-        = remembered ? QList<qint64> { 0, step, 3 * step, 7 * step, 15 * step, 31 * step } : QList<qint64> { 0 };
+    const QList<qint64> expected = remembered || !code.isEmpty()
+        ? QList<qint64> { 0, step, 3 * step, 7 * step, 15 * step, 31 * step }
+        : QList<qint64> { 0 };
     QCOMPARE(dialledAt, expected);
     QCOMPARE(guest.room.problem(), std::optional<QString>(noAnswer));
     if (!remembered)
