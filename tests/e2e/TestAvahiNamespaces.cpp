@@ -4,6 +4,7 @@
 // or --browse, where it is a small program driven by lines on stdin that tells what happens on
 // stdout. Exits with 77 (a skip) where the machine cannot make namespaces.
 
+#include "NetnsHelpers.h"
 #include "platform/ServiceDiscovery.h"
 #include "platform/linux/ServiceDiscoveryAvahi.h"
 
@@ -33,6 +34,8 @@
 
 #include <unistd.h>
 
+using namespace Netns;
+
 namespace {
 
 const QString serviceType = QStringLiteral("_zy-buddy._tcp");
@@ -52,13 +55,6 @@ QString stateName(DiscoveryState state)
     return {};
 }
 
-void say(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    if (::write(STDOUT_FILENO, bytes.constData(), size_t(bytes.size())) < 0)
-        ::_exit(3);
-}
-
 // What the discovery module tells, down to its debug lines (a resolve that failed and is tried
 // again later), as lines of their own among the helper's: a transcript shows why a service was
 // late.
@@ -67,28 +63,6 @@ void tellDiscoveryLog()
     QLoggingCategory::setFilterRules(QStringLiteral("zy.discovery.debug=true"));
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
         say(QStringLiteral("log ") + QString::fromLatin1(context.category) + QStringLiteral(": ") + message);
-    });
-}
-
-// Calls back with each line typed on stdin; quits at its end.
-void onCommand(std::function<void(const QString &)> handle)
-{
-    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
-    auto pending = std::make_shared<QByteArray>();
-    QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [notifier, pending, handle] {
-        char buffer[512];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            notifier->setEnabled(false);
-            QCoreApplication::quit();
-            return;
-        }
-        pending->append(buffer, got);
-        for (qsizetype end = pending->indexOf('\n'); end >= 0; end = pending->indexOf('\n')) {
-            const QString line = QString::fromUtf8(pending->left(end));
-            pending->remove(0, end + 1);
-            handle(line);
-        }
     });
 }
 
@@ -302,103 +276,6 @@ int browseForMain(int argc, char **argv)
     return app.exec();
 }
 
-QString rig()
-{
-    return qEnvironmentVariable("ZY_NETNS_RIG");
-}
-
-// One helper in one side, its lines kept as they come.
-class Helper
-{
-public:
-    Helper(const QString &side, const QStringList &arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(
-            rig(), QStringList { QStringLiteral("--in"), side, QCoreApplication::applicationFilePath() } + arguments);
-    }
-    ~Helper() { finish(); }
-
-    // Asks it to quit; true when it ended by itself with status 0 (under the sanitizers: no leak,
-    // no undefined behaviour on the way out).
-    bool finish(int timeoutMs = 10000)
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-        send(QStringLiteral("quit"));
-        m_process.closeWriteChannel();
-        if (m_process.waitForFinished(timeoutMs))
-            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-        m_process.kill();
-        m_process.waitForFinished(2000);
-        return false;
-    }
-
-    void send(const QString &command) { m_process.write(command.toUtf8() + '\n'); }
-
-    // From here on, waits only look at lines that come later: call it before an action.
-    void mark()
-    {
-        readLines();
-        m_mark = m_lines.size();
-    }
-
-    // How long a wait gives the daemons by default: a loaded machine may take many seconds to
-    // resolve a service, and one resolve that fails is tried again only five seconds later.
-    static constexpr int waitMs = 120000;
-
-    // Waits up to timeoutMs for a line since the mark that matches; lines are not used up, so two
-    // things an action brings about can be waited for in either order.
-    std::optional<QString> waitFor(const std::function<bool(const QString &)> &matches, int timeoutMs = waitMs)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (true) {
-            readLines();
-            for (qsizetype i = m_mark; i < m_lines.size(); ++i)
-                if (matches(m_lines.at(i)))
-                    return m_lines.at(i);
-            if (waited.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
-                return std::nullopt;
-            m_process.waitForReadyRead(100);
-        }
-    }
-    std::optional<QString> waitForLine(const QString &line, int timeoutMs = waitMs)
-    {
-        return waitFor([&](const QString &l) { return l == line; }, timeoutMs);
-    }
-    // The first results line for which accept() holds.
-    std::optional<QJsonArray> waitForResults(
-        const std::function<bool(const QJsonArray &)> &accept, int timeoutMs = waitMs)
-    {
-        std::optional<QJsonArray> found;
-        waitFor(
-            [&](const QString &line) {
-                if (!line.startsWith(QLatin1String("results ")))
-                    return false;
-                const QJsonArray results = QJsonDocument::fromJson(line.mid(8).toUtf8()).array();
-                if (!accept(results))
-                    return false;
-                found = results;
-                return true;
-            },
-            timeoutMs);
-        return found;
-    }
-    QString transcript() const { return m_lines.join(u'\n'); }
-
-private:
-    void readLines()
-    {
-        while (m_process.canReadLine())
-            m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
-    }
-
-    QProcess m_process;
-    QStringList m_lines;
-    qsizetype m_mark = 0;
-};
-
 QList<QJsonObject> named(const QJsonArray &results, const QString &name)
 {
     QList<QJsonObject> found;
@@ -406,11 +283,6 @@ QList<QJsonObject> named(const QJsonArray &results, const QString &name)
         if (value.toObject().value(QStringLiteral("name")).toString() == name)
             found.append(value.toObject());
     return found;
-}
-
-int rigCommand(const QStringList &arguments)
-{
-    return QProcess::execute(rig(), arguments);
 }
 
 } // namespace
@@ -736,16 +608,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("ZY_NETNS_RIG")) {
         // Again, inside the rig, whose daemons hold each client to fewer objects than by default.
         qputenv("ZY_NETNS_AVAHI_OBJECTS", QByteArray::number(TestAvahiNamespaces::crowdObjects));
-        const QByteArray script = ZY_TEST_SOURCE_DIR "/e2e/run-netns.sh";
-        char self[4096] = {};
-        if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
-            return 1;
-        std::vector<char *> arguments { const_cast<char *>("bash"), const_cast<char *>(script.constData()), self };
-        for (int i = 1; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        ::execvp("bash", arguments.data());
-        return 1;
+        return runInRig(argc, argv, ZY_TEST_SOURCE_DIR "/e2e/run-netns.sh");
     }
     QCoreApplication app(argc, argv);
     TestAvahiNamespaces test;
