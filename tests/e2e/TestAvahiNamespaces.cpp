@@ -181,7 +181,7 @@ QString resultsLine(const QList<DiscoveredService> &results)
 
 // --browse: tells every change of the results and the state; "connect ADDRESS PORT" connects with
 // QTcpSocket and tells the first line it reads; "resolve-again NAME" asks the browser to resolve
-// that service again.
+// that service again. "unresolved N" whenever the services it is resolving change in number.
 int browseMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -192,6 +192,8 @@ int browseMain(int argc, char **argv)
         [](DiscoveryState state) { say(QStringLiteral("state ") + stateName(state)); });
     QObject::connect(
         browser.get(), &ServiceBrowser::resultsChanged, &app, [&browser] { say(resultsLine(browser->results())); });
+    QObject::connect(browser.get(), &ServiceBrowser::resolvingChanged, &app,
+        [&browser] { say(QStringLiteral("unresolved ") + QString::number(browser->unresolvedCount())); });
     say(QStringLiteral("state ") + stateName(browser->state()));
     onCommand([&](const QString &command) {
         const QStringList words = command.split(u' ');
@@ -538,6 +540,10 @@ private slots:
         }
         QVERIFY2(now, qPrintable(browser.transcript()));
         QCOMPARE(named(*now, QStringLiteral("Ben")).size(), 2);
+        // Resolved again, both services were counted as being resolved, so that a join that asked
+        // waits for the answer; and nothing is left.
+        QVERIFY2(browser.waitForLine(QStringLiteral("unresolved 2"), 0), qPrintable(browser.transcript()));
+        QVERIFY2(browser.waitForLine(QStringLiteral("unresolved 0")), qPrintable(browser.transcript()));
         // Listed all along: the advertisement stayed, only its address changed.
         QVERIFY2(!browser.waitForResults(
                      [](const QJsonArray &results) { return named(results, QStringLiteral("Ben")).size() < 2; }, 0),

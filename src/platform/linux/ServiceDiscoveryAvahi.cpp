@@ -384,11 +384,13 @@ private:
         return nullptr;
     }
 
-    // Keeps unresolvedCount() as the item now stands: heard, never resolved, and waiting for its
-    // try or being tried. Counted as things change, so a crowd costs nothing more per service.
+    // Keeps unresolvedCount() as the item now stands: waiting for a resolve or being resolved,
+    // for the first time or, listed already, again (a join that asked waits for the answer). A
+    // failed first try waiting for its retry is not counted. Counted as things change, so a crowd
+    // costs nothing more per service.
     void recount(Item &item)
     {
-        const bool unresolved = !item.result && (item.queue != Queue::none || item.resolver);
+        const bool unresolved = item.queue != Queue::none || item.resolver;
         if (unresolved != item.unresolved) {
             item.unresolved = unresolved;
             m_unresolved += unresolved ? 1 : -1;
