@@ -64,9 +64,10 @@ public:
     // was resolved (a new lease, a new IPv6 address) while the advertisement stayed. The old
     // result stays listed until an answer differs from it; a resolve that fails keeps it.
     virtual void resolveAgain(const QString &name) = 0;
-    // Services heard and not resolved yet that are still to be tried or being tried: a join
-    // waits for them, as the room it looks for may be among them. Services whose resolve failed
-    // and that wait to be tried again are not counted.
+    // Services heard and not resolved yet that are still to be tried or being tried, and listed
+    // ones being resolved again: a join waits for them, as the room it looks for may be among
+    // them or at a new address. Services whose first resolve failed and that wait to be tried
+    // again are not counted.
     virtual int unresolvedCount() const = 0;
 
 signals:

@@ -4,6 +4,7 @@
 // or --browse, where it is a small program driven by lines on stdin that tells what happens on
 // stdout. Exits with 77 (a skip) where the machine cannot make namespaces.
 
+#include "NetnsHelpers.h"
 #include "platform/ServiceDiscovery.h"
 #include "platform/linux/ServiceDiscoveryAvahi.h"
 
@@ -16,19 +17,24 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
+
+using namespace Netns;
 
 namespace {
 
@@ -49,13 +55,6 @@ QString stateName(DiscoveryState state)
     return {};
 }
 
-void say(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    if (::write(STDOUT_FILENO, bytes.constData(), size_t(bytes.size())) < 0)
-        ::_exit(3);
-}
-
 // What the discovery module tells, down to its debug lines (a resolve that failed and is tried
 // again later), as lines of their own among the helper's: a transcript shows why a service was
 // late.
@@ -64,28 +63,6 @@ void tellDiscoveryLog()
     QLoggingCategory::setFilterRules(QStringLiteral("zy.discovery.debug=true"));
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
         say(QStringLiteral("log ") + QString::fromLatin1(context.category) + QStringLiteral(": ") + message);
-    });
-}
-
-// Calls back with each line typed on stdin; quits at its end.
-void onCommand(std::function<void(const QString &)> handle)
-{
-    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
-    auto pending = std::make_shared<QByteArray>();
-    QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [notifier, pending, handle] {
-        char buffer[512];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            notifier->setEnabled(false);
-            QCoreApplication::quit();
-            return;
-        }
-        pending->append(buffer, got);
-        for (qsizetype end = pending->indexOf('\n'); end >= 0; end = pending->indexOf('\n')) {
-            const QString line = QString::fromUtf8(pending->left(end));
-            pending->remove(0, end + 1);
-            handle(line);
-        }
     });
 }
 
@@ -120,6 +97,9 @@ int publishMain(int argc, char **argv)
             [](DiscoveryState state) { say(QStringLiteral("state ") + stateName(state)); });
         QObject::connect(advertisement.get(), &ServiceAdvertisement::nameChanged, &app,
             [](const QString &now) { say(QStringLiteral("name ") + now); });
+        // A name this daemon already publishes is replaced before advertise() returns.
+        if (advertisement->name() != name)
+            say(QStringLiteral("name ") + advertisement->name());
         say(QStringLiteral("state ") + stateName(advertisement->state()));
     };
     advertise();
@@ -134,14 +114,15 @@ int publishMain(int argc, char **argv)
     return app.exec();
 }
 
-// --publish-crowd COUNT ID NAME: COUNT services named "NAME (2)", "NAME (3)", … carrying that id,
-// as a stranger's look-alikes would, all on one port that never takes a connection; says "crowd
-// ready" once every one is published.
+// --publish-crowd COUNT ID NAME [holding]: COUNT services named "NAME (2)", "NAME (3)", … carrying
+// that id, as a stranger's look-alikes would, all on one port that never takes a connection; with
+// "holding", first a service under NAME itself, as a stranger who took a room's name. Says "crowd
+// ready" once every one is published; "more COUNT" publishes that many more, numbered on, and
+// says it again.
 int publishCrowdMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int count = args.value(2).toInt();
     const QString id = args.value(3);
     const QString name = args.value(4);
     QTcpServer server;
@@ -152,20 +133,30 @@ int publishCrowdMain(int argc, char **argv)
     ServiceDiscoveryAvahi discovery;
     std::vector<std::unique_ptr<ServiceAdvertisement>> adverts;
     int published = 0;
-    for (int i = 0; i < count; ++i) {
-        adverts.push_back(discovery.advertise(name + QStringLiteral(" (") + QString::number(i + 2) + u')', serviceType,
-            server.serverPort(),
+    int numbered = 0;
+    auto publish = [&](const QString &serviceName) {
+        adverts.push_back(discovery.advertise(serviceName, serviceType, server.serverPort(),
             { { QStringLiteral("id"), id }, { QStringLiteral("name"), name },
                 { QStringLiteral("v"), QStringLiteral("2") } }));
         QObject::connect(adverts.back().get(), &ServiceAdvertisement::stateChanged, &app, [&](DiscoveryState state) {
-            if (state == DiscoveryState::ready && ++published == count)
+            if (state == DiscoveryState::ready && ++published == int(adverts.size()))
                 say(QStringLiteral("crowd ready"));
             if (state == DiscoveryState::failed)
                 say(QStringLiteral("crowd failed"));
         });
-    }
+    };
+    auto publishNumbered = [&](int count) {
+        for (int i = 0; i < count; ++i, ++numbered)
+            publish(name + QStringLiteral(" (") + QString::number(numbered + 2) + u')');
+    };
+    if (args.value(5) == QLatin1String("holding"))
+        publish(name);
+    publishNumbered(args.value(2).toInt());
     onCommand([&](const QString &command) {
-        if (command == QLatin1String("quit"))
+        const QStringList words = command.split(u' ');
+        if (words.value(0) == QLatin1String("more"))
+            publishNumbered(words.value(1).toInt());
+        else if (command == QLatin1String("quit"))
             app.quit();
     });
     return app.exec();
@@ -189,7 +180,8 @@ QString resultsLine(const QList<DiscoveredService> &results)
 }
 
 // --browse: tells every change of the results and the state; "connect ADDRESS PORT" connects with
-// QTcpSocket and tells the first line it reads.
+// QTcpSocket and tells the first line it reads; "resolve-again NAME" asks the browser to resolve
+// that service again. "unresolved N" whenever the services it is resolving change in number.
 int browseMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -200,6 +192,8 @@ int browseMain(int argc, char **argv)
         [](DiscoveryState state) { say(QStringLiteral("state ") + stateName(state)); });
     QObject::connect(
         browser.get(), &ServiceBrowser::resultsChanged, &app, [&browser] { say(resultsLine(browser->results())); });
+    QObject::connect(browser.get(), &ServiceBrowser::resolvingChanged, &app,
+        [&browser] { say(QStringLiteral("unresolved ") + QString::number(browser->unresolvedCount())); });
     say(QStringLiteral("state ") + stateName(browser->state()));
     onCommand([&](const QString &command) {
         const QStringList words = command.split(u' ');
@@ -218,6 +212,8 @@ int browseMain(int argc, char **argv)
                 socket->deleteLater();
             });
             socket->connectToHost(words.at(1), quint16(words.at(2).toUInt()));
+        } else if (words.value(0) == QLatin1String("resolve-again")) {
+            browser->resolveAgain(command.section(u' ', 1));
         } else if (command == QLatin1String("quit")) {
             app.quit();
         }
@@ -228,7 +224,8 @@ int browseMain(int argc, char **argv)
 // --browse-for NAME [PREFERRED]: a browser that tells how many services it has resolved
 // ("resolved N in T ms", at each hundred more) and, once, when NAME is among them ("found NAME
 // after N in T ms", N the others resolved by then); PREFERRED, when given, is the service name it
-// resolves first.
+// resolves first. Each time it has nothing left to resolve it says "unresolved 0, most M, listed
+// L": the most it had waiting since it last said so, and how many services it lists.
 int browseForMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -245,6 +242,15 @@ int browseForMain(int argc, char **argv)
     qsizetype told = 0;
     QElapsedTimer browsing;
     browsing.start();
+    int most = 0;
+    QObject::connect(browser.get(), &ServiceBrowser::resolvingChanged, &app, [&] {
+        const int unresolved = browser->unresolvedCount();
+        most = std::max(most, unresolved);
+        if (unresolved > 0)
+            return;
+        say(QStringLiteral("unresolved 0, most ") + QString::number(std::exchange(most, 0))
+            + QStringLiteral(", listed ") + QString::number(browser->results().size()));
+    });
     QObject::connect(browser.get(), &ServiceBrowser::resultsChanged, &app, [&] {
         const QList<DiscoveredService> results = browser->results();
         if (results.size() / 100 > told / 100) {
@@ -272,103 +278,6 @@ int browseForMain(int argc, char **argv)
     return app.exec();
 }
 
-QString rig()
-{
-    return qEnvironmentVariable("ZY_NETNS_RIG");
-}
-
-// One helper in one side, its lines kept as they come.
-class Helper
-{
-public:
-    Helper(const QString &side, const QStringList &arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(
-            rig(), QStringList { QStringLiteral("--in"), side, QCoreApplication::applicationFilePath() } + arguments);
-    }
-    ~Helper() { finish(); }
-
-    // Asks it to quit; true when it ended by itself with status 0 (under the sanitizers: no leak,
-    // no undefined behaviour on the way out).
-    bool finish(int timeoutMs = 10000)
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-        send(QStringLiteral("quit"));
-        m_process.closeWriteChannel();
-        if (m_process.waitForFinished(timeoutMs))
-            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-        m_process.kill();
-        m_process.waitForFinished(2000);
-        return false;
-    }
-
-    void send(const QString &command) { m_process.write(command.toUtf8() + '\n'); }
-
-    // From here on, waits only look at lines that come later: call it before an action.
-    void mark()
-    {
-        readLines();
-        m_mark = m_lines.size();
-    }
-
-    // How long a wait gives the daemons by default: a loaded machine may take many seconds to
-    // resolve a service, and one resolve that fails is tried again only five seconds later.
-    static constexpr int waitMs = 120000;
-
-    // Waits up to timeoutMs for a line since the mark that matches; lines are not used up, so two
-    // things an action brings about can be waited for in either order.
-    std::optional<QString> waitFor(const std::function<bool(const QString &)> &matches, int timeoutMs = waitMs)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (true) {
-            readLines();
-            for (qsizetype i = m_mark; i < m_lines.size(); ++i)
-                if (matches(m_lines.at(i)))
-                    return m_lines.at(i);
-            if (waited.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
-                return std::nullopt;
-            m_process.waitForReadyRead(100);
-        }
-    }
-    std::optional<QString> waitForLine(const QString &line, int timeoutMs = waitMs)
-    {
-        return waitFor([&](const QString &l) { return l == line; }, timeoutMs);
-    }
-    // The first results line for which accept() holds.
-    std::optional<QJsonArray> waitForResults(
-        const std::function<bool(const QJsonArray &)> &accept, int timeoutMs = waitMs)
-    {
-        std::optional<QJsonArray> found;
-        waitFor(
-            [&](const QString &line) {
-                if (!line.startsWith(QLatin1String("results ")))
-                    return false;
-                const QJsonArray results = QJsonDocument::fromJson(line.mid(8).toUtf8()).array();
-                if (!accept(results))
-                    return false;
-                found = results;
-                return true;
-            },
-            timeoutMs);
-        return found;
-    }
-    QString transcript() const { return m_lines.join(u'\n'); }
-
-private:
-    void readLines()
-    {
-        while (m_process.canReadLine())
-            m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
-    }
-
-    QProcess m_process;
-    QStringList m_lines;
-    qsizetype m_mark = 0;
-};
-
 QList<QJsonObject> named(const QJsonArray &results, const QString &name)
 {
     QList<QJsonObject> found;
@@ -376,11 +285,6 @@ QList<QJsonObject> named(const QJsonArray &results, const QString &name)
         if (value.toObject().value(QStringLiteral("name")).toString() == name)
             found.append(value.toObject());
     return found;
-}
-
-int rigCommand(const QStringList &arguments)
-{
-    return QProcess::execute(rig(), arguments);
 }
 
 } // namespace
@@ -394,11 +298,11 @@ public:
     static constexpr int crowdSize = 200;
     static constexpr int crowdObjects = 256;
 
-    // A --browse-for line that says at least `count` services are resolved.
-    static std::function<bool(const QString &)> resolvedAtLeast(int count)
+    // A --browse-for line that says it has nothing left to resolve with at least `count` listed.
+    static std::function<bool(const QString &)> nothingLeftToResolve(int count)
     {
         return [count](const QString &line) {
-            return line.startsWith(QLatin1String("resolved ")) && line.section(u' ', 1, 1).toInt() >= count;
+            return line.startsWith(QLatin1String("unresolved 0, ")) && line.section(u' ', 5, 5).toInt() >= count;
         };
     }
 
@@ -535,43 +439,47 @@ private slots:
         QVERIFY(browser.finish());
     }
 
-    // A crowd of look-alikes advertised before the room, from another machine: heard over IPv4
-    // and IPv6, they are twice as many services to resolve, more than the daemon lets one client
-    // hold objects. The rig's daemons allow 256 (`crowdObjects`; 1,024 by default), so 200
-    // look-alikes are past the limit as a thousand are past the default, at a fifth of the
-    // daemons' work. The room, advertised last, is still resolved; and a browser told the room's
-    // name resolves it before the crowd.
+    // A crowd of look-alikes advertised around the room, from another machine, one of them under
+    // the room's own name: heard over IPv4 and IPv6, they are twice as many services to resolve,
+    // more than the daemon lets one client hold objects. The rig's daemons allow 256
+    // (`crowdObjects`; 1,024 by default), so 200 look-alikes are past the limit as a thousand are
+    // past the default, at a fifth of the daemons' work. The room, renamed by the clash and
+    // advertised after three quarters of the crowd, is still resolved, and the browser then says
+    // it has nothing left to resolve; a browser told the room's earlier name resolves the renamed
+    // room before the crowd.
     void roomIsResolvedPastACrowdOfLookAlikes()
     {
+        const int before = crowdSize * 3 / 4;
         Helper crowd(QStringLiteral("b"),
-            { QStringLiteral("--publish-crowd"), QString::number(crowdSize), QStringLiteral("id-a"),
-                QStringLiteral("Ana") });
+            { QStringLiteral("--publish-crowd"), QString::number(before), QStringLiteral("id-a"), QStringLiteral("Ana"),
+                QStringLiteral("holding") });
         QVERIFY2(crowd.waitForLine(QStringLiteral("crowd ready"), 240 * 1000), qPrintable(crowd.transcript()));
 
-        Helper browser(QStringLiteral("a"), { QStringLiteral("--browse-for"), QStringLiteral("Ana") });
-        QVERIFY2(
-            browser.waitFor(resolvedAtLeast(crowdSize), 120 * 1000),
-            qPrintable(browser.transcript()));
+        Helper browser(QStringLiteral("a"), { QStringLiteral("--browse-for"), QStringLiteral("Ana #2") });
+        QVERIFY2(browser.waitFor(nothingLeftToResolve(2 * (before + 1)), 120 * 1000), qPrintable(browser.transcript()));
         Helper room(
             QStringLiteral("b"), { QStringLiteral("--publish"), QStringLiteral("Ana"), QStringLiteral("id-a") });
+        QVERIFY2(room.waitForLine(QStringLiteral("name Ana #2"), 120 * 1000), qPrintable(room.transcript()));
         // Side b's daemon is still busy with the crowd it announces: the room's name may take it a
         // while on a loaded machine.
         QVERIFY2(room.waitForLine(QStringLiteral("state ready"), 120 * 1000), qPrintable(room.transcript()));
         QVERIFY2(browser.waitFor(
-                     [](const QString &l) { return l.startsWith(QLatin1String("found Ana after ")); }, 120 * 1000),
+                     [](const QString &l) { return l.startsWith(QLatin1String("found Ana #2 after ")); }, 120 * 1000),
             qPrintable(browser.transcript()));
+        crowd.mark();
+        crowd.send(QStringLiteral("more ") + QString::number(crowdSize - before));
+        QVERIFY2(crowd.waitForLine(QStringLiteral("crowd ready"), 240 * 1000), qPrintable(crowd.transcript()));
         QVERIFY2(
-            browser.waitFor(resolvedAtLeast(2 * crowdSize), 120 * 1000),
-            qPrintable(browser.transcript()));
+            browser.waitFor(nothingLeftToResolve(2 * (crowdSize + 2)), 120 * 1000), qPrintable(browser.transcript()));
 
-        // The same crowd, heard by a browser that prefers the room's name: the room's two
-        // services come with the first few others.
+        // The same crowd, heard by a browser that prefers the name the room had before the clash:
+        // the room's two services come with the first few others.
         Helper preferring(
-            QStringLiteral("a"), { QStringLiteral("--browse-for"), QStringLiteral("Ana"), QStringLiteral("Ana") });
+            QStringLiteral("a"), { QStringLiteral("--browse-for"), QStringLiteral("Ana #2"), QStringLiteral("Ana") });
         const auto found = preferring.waitFor(
-            [](const QString &l) { return l.startsWith(QLatin1String("found Ana after ")); }, 120 * 1000);
+            [](const QString &l) { return l.startsWith(QLatin1String("found Ana #2 after ")); }, 120 * 1000);
         QVERIFY2(found, qPrintable(preferring.transcript()));
-        const int others = found->section(u' ', 3).toInt();
+        const int others = found->section(u' ', 4, 4).toInt();
         QVERIFY2(others < crowdSize / 4, qPrintable(*found));
         std::fprintf(stderr, "%s\n", qPrintable(browser.transcript().replace(u'\n', QStringLiteral("; "))));
         std::fprintf(stderr, "%s\n", qPrintable(preferring.transcript().replace(u'\n', QStringLiteral("; "))));
@@ -581,6 +489,77 @@ private slots:
         // Taking the services back is a call to the daemon for each, which a loaded machine's
         // daemon answers slowly.
         QVERIFY(crowd.finish(240 * 1000));
+    }
+
+    // A room's address changes while its advertisement stays (a new lease): side b's IPv4 address
+    // moves to another network, which side a reaches on its link. The browser keeps what it
+    // resolved until it is told to resolve the service again, then lists the new address, which
+    // answers; the advertisement was listed all along.
+    void movedAddressIsFoundWhenResolvedAgain()
+    {
+        const QString moved = QStringLiteral("10.23.2.2");
+        Helper publisher(
+            QStringLiteral("b"), { QStringLiteral("--publish"), QStringLiteral("Ben"), QStringLiteral("id-b") });
+        QVERIFY2(publisher.waitForLine(QStringLiteral("state ready"), 120 * 1000), qPrintable(publisher.transcript()));
+        Helper browser(QStringLiteral("a"), { QStringLiteral("--browse") });
+        auto ipv4At = [](const QJsonArray &results, const QString &address) {
+            for (const QJsonObject &found : named(results, QStringLiteral("Ben")))
+                if (!found.value(QStringLiteral("ipv6")).toBool())
+                    return found.value(QStringLiteral("address")).toString() == address;
+            return false;
+        };
+        const QString old = qEnvironmentVariable("ZY_NETNS_IPV4_B");
+        QVERIFY2(browser.waitForResults([&](const QJsonArray &results) { return ipv4At(results, old); }, 120 * 1000),
+            qPrintable(browser.transcript()));
+
+        auto ip = [](const QString &side, const QString &command) {
+            return rigCommand(QStringList { QStringLiteral("--in"), side, QStringLiteral("ip") } + command.split(u' '));
+        };
+        // Put back as the rig made it, whatever happens here.
+        const auto restore = qScopeGuard([&] {
+            ip(QStringLiteral("a"), QStringLiteral("route del 10.23.2.0/24 dev zy-a"));
+            ip(QStringLiteral("b"), QStringLiteral("route del 10.23.0.0/30 dev zy-b"));
+            ip(QStringLiteral("b"), QStringLiteral("addr add ") + old + QStringLiteral("/30 dev zy-b"));
+            ip(QStringLiteral("b"), QStringLiteral("addr del ") + moved + QStringLiteral("/24 dev zy-b"));
+        });
+        browser.mark();
+        // The new address first, so that the interface never goes without one.
+        QCOMPARE(ip(QStringLiteral("b"), QStringLiteral("addr add ") + moved + QStringLiteral("/24 dev zy-b")), 0);
+        QCOMPARE(ip(QStringLiteral("b"), QStringLiteral("addr del ") + old + QStringLiteral("/30 dev zy-b")), 0);
+        QCOMPARE(ip(QStringLiteral("b"), QStringLiteral("route add 10.23.0.0/30 dev zy-b")), 0);
+        QCOMPARE(ip(QStringLiteral("a"), QStringLiteral("route add 10.23.2.0/24 dev zy-a")), 0);
+
+        // Side a's daemon learns of the new address from b's announcement a moment later: until
+        // then a resolve still gives the old one, and the browser is asked again.
+        std::optional<QJsonArray> now;
+        QElapsedTimer waited;
+        waited.start();
+        while (!now && waited.elapsed() < 60 * 1000) {
+            browser.send(QStringLiteral("resolve-again Ben"));
+            now = browser.waitForResults([&](const QJsonArray &results) { return ipv4At(results, moved); }, 2000);
+        }
+        QVERIFY2(now, qPrintable(browser.transcript()));
+        QCOMPARE(named(*now, QStringLiteral("Ben")).size(), 2);
+        // Resolved again, both services were counted as being resolved, so that a join that asked
+        // waits for the answer; and nothing is left.
+        QVERIFY2(browser.waitForLine(QStringLiteral("unresolved 2"), 0), qPrintable(browser.transcript()));
+        QVERIFY2(browser.waitForLine(QStringLiteral("unresolved 0")), qPrintable(browser.transcript()));
+        // Listed all along: the advertisement stayed, only its address changed.
+        QVERIFY2(!browser.waitForResults(
+                     [](const QJsonArray &results) { return named(results, QStringLiteral("Ben")).size() < 2; }, 0),
+            qPrintable(browser.transcript()));
+
+        browser.mark();
+        const auto port = publisher.waitFor([](const QString &l) { return l.startsWith(QLatin1String("port ")); });
+        QVERIFY(port);
+        browser.send(QStringLiteral("connect ") + moved + u' ' + port->section(u' ', 1));
+        const auto reply = browser.waitFor([](const QString &l) {
+            return l.startsWith(QLatin1String("reply ")) || l.startsWith(QLatin1String("error "));
+        });
+        QVERIFY2(reply, qPrintable(browser.transcript()));
+        QCOMPARE(*reply, QStringLiteral("reply hello from b"));
+        QVERIFY(publisher.finish());
+        QVERIFY(browser.finish());
     }
 
     // The daemon stopped under a running browser and advertisement: both say so, the browser
@@ -635,16 +614,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("ZY_NETNS_RIG")) {
         // Again, inside the rig, whose daemons hold each client to fewer objects than by default.
         qputenv("ZY_NETNS_AVAHI_OBJECTS", QByteArray::number(TestAvahiNamespaces::crowdObjects));
-        const QByteArray script = ZY_TEST_SOURCE_DIR "/e2e/run-netns.sh";
-        char self[4096] = {};
-        if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
-            return 1;
-        std::vector<char *> arguments { const_cast<char *>("bash"), const_cast<char *>(script.constData()), self };
-        for (int i = 1; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        ::execvp("bash", arguments.data());
-        return 1;
+        return runInRig(argc, argv, ZY_TEST_SOURCE_DIR "/e2e/run-netns.sh");
     }
     QCoreApplication app(argc, argv);
     TestAvahiNamespaces test;

@@ -5,6 +5,8 @@
 
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <avahi-client/client.h>
@@ -20,6 +22,7 @@
 #include <deque>
 #include <list>
 #include <optional>
+#include <vector>
 
 namespace {
 // Problems are told once each (info); what is tried again on its own, only when asked for (debug).
@@ -199,6 +202,19 @@ QList<QByteArray> entriesOf(AvahiStringList *list)
     return entries;
 }
 
+// The name a service had before the daemon renamed it after a clash: "Ana #2" and "Ana #3" are
+// "Ana" (the name, a space, "#" and digits; see avahi_alternative_service_name).
+QStringView clashBase(QStringView name)
+{
+    const qsizetype hash = name.lastIndexOf(QLatin1String(" #"));
+    if (hash < 1 || hash + 2 == name.size())
+        return name;
+    for (QChar c : name.mid(hash + 2))
+        if (c < u'0' || c > u'9')
+            return name;
+    return name.left(hash);
+}
+
 class AvahiBrowser : public ServiceBrowser
 {
 public:
@@ -209,7 +225,10 @@ public:
         connect(m_connection.get(), &AvahiConnection::running, this, &AvahiBrowser::begin);
         connect(m_connection.get(), &AvahiConnection::gone, this, &AvahiBrowser::forget);
         m_retry.setSingleShot(true);
-        connect(&m_retry, &QTimer::timeout, this, &AvahiBrowser::resolveDue);
+        connect(&m_retry, &QTimer::timeout, this, [this] {
+            resolveDue();
+            tellResolving();
+        });
         connect(m_connection.get(), &AvahiConnection::stateChanged, this, [this](DiscoveryState state) {
             if (state == DiscoveryState::noDaemon)
                 setState(state);
@@ -232,13 +251,39 @@ public:
 
     void preferNames(const QStringList &names) override
     {
-        m_preferred = names;
+        m_preferred.clear();
+        for (const QString &name : names)
+            m_preferred.insert(clashBase(name).toString());
+        // The waiting ones change queues, each keeping its place in the order heard.
+        std::vector<Item *> waiting(m_firstTries.begin(), m_firstTries.end());
+        waiting.insert(waiting.end(), m_preferredFirstTries.begin(), m_preferredFirstTries.end());
+        std::sort(waiting.begin(), waiting.end(), [](const Item *a, const Item *b) { return a->queued < b->queued; });
+        m_firstTries.clear();
+        m_preferredFirstTries.clear();
+        for (Item &item : m_items)
+            item.preferred = isPreferred(item);
+        for (Item *item : waiting) {
+            item->queue = item->preferred ? Queue::preferred : Queue::first;
+            queueOf(item->queue)->push_back(item);
+        }
         resolveDue();
+        tellResolving();
     }
 
-    // Placeholder until the browser resolves a listed service again.
-    void resolveAgain(const QString &) override { }
-    int unresolvedCount() const override { return int(m_waiting.size()) + m_resolving; }
+    void resolveAgain(const QString &name) override
+    {
+        for (Item &item : m_items) {
+            // One not listed yet is resolved anyway, or waits for its retry; one being resolved
+            // will answer as things are now.
+            if (!item.result || item.resolver || item.queue != Queue::none || item.endpoint.name != name)
+                continue;
+            setQueue(item, Queue::again);
+        }
+        resolveDue();
+        tellResolving();
+    }
+
+    int unresolvedCount() const override { return m_unresolved; }
 
     QList<DiscoveredService> results() const override
     {
@@ -252,6 +297,10 @@ public:
     DiscoveryState state() const override { return m_state; }
 
 private:
+    // Where an item waits for a resolver: resolved ones asked again go first, then the first
+    // tries of preferred names, then the others' first tries.
+    enum class Queue { none, again, preferred, first };
+
     struct Item
     {
         AvahiBrowser *browser = nullptr;
@@ -261,8 +310,12 @@ private:
         QByteArray name, type, domain;
         AvahiServiceResolver *resolver = nullptr;
         std::optional<DiscoveredService> result;
-        // Waiting for a resolver (not resolved, none alive, not failed lately).
-        bool waiting = false;
+        Queue queue = Queue::none;
+        // When it was queued, to keep the order heard when queues are sorted anew.
+        quint64 queued = 0;
+        bool preferred = false;
+        // Counted in unresolvedCount().
+        bool unresolved = false;
         // A resolve failed: tried again from then on.
         std::optional<QDeadlineTimer> retryAt;
     };
@@ -297,44 +350,91 @@ private:
             item.resolver = nullptr;
         const bool hadResults = !results().isEmpty();
         m_items.clear();
-        m_waiting.clear();
+        m_again.clear();
+        m_preferredFirstTries.clear();
+        m_firstTries.clear();
         m_resolving = 0;
+        m_unresolved = 0;
         m_retry.stop();
         setState(DiscoveryState::noDaemon);
+        QPointer<AvahiBrowser> alive(this);
         if (hadResults)
             emit resultsChanged();
+        if (alive)
+            tellResolving();
     }
 
-    // The next advertisement to resolve: one of a preferred name first, else by turns the oldest
-    // and the newest heard, so that neither a crowd heard before a room nor one heard after it
-    // holds it back.
-    Item *nextWaiting()
+    bool isPreferred(const Item &item) const
     {
-        if (!m_preferred.isEmpty()) {
-            for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
-                if (m_preferred.contains(QString::fromUtf8((*it)->name))) {
-                    Item *item = *it;
-                    m_waiting.erase(it);
-                    return item;
-                }
-            }
+        return !m_preferred.isEmpty() && m_preferred.contains(clashBase(item.endpoint.name).toString());
+    }
+
+    std::deque<Item *> *queueOf(Queue queue)
+    {
+        switch (queue) {
+        case Queue::again:
+            return &m_again;
+        case Queue::preferred:
+            return &m_preferredFirstTries;
+        case Queue::first:
+            return &m_firstTries;
+        case Queue::none:
+            break;
         }
-        m_newestNext = !m_newestNext;
-        Item *item = m_newestNext ? m_waiting.back() : m_waiting.front();
-        if (m_newestNext)
-            m_waiting.pop_back();
+        return nullptr;
+    }
+
+    // Keeps unresolvedCount() as the item now stands: waiting for a resolve or being resolved,
+    // for the first time or, listed already, again (a join that asked waits for the answer). A
+    // failed first try waiting for its retry is not counted. Counted as things change, so a crowd
+    // costs nothing more per service.
+    void recount(Item &item)
+    {
+        const bool unresolved = item.queue != Queue::none || item.resolver;
+        if (unresolved != item.unresolved) {
+            item.unresolved = unresolved;
+            m_unresolved += unresolved ? 1 : -1;
+        }
+    }
+
+    // Puts the item at the back of a queue, or takes it out of the one it is in.
+    void setQueue(Item &item, Queue queue)
+    {
+        if (std::deque<Item *> *from = queueOf(item.queue))
+            from->erase(std::find(from->begin(), from->end(), &item));
+        item.queue = queue;
+        if (std::deque<Item *> *to = queueOf(queue)) {
+            to->push_back(&item);
+            item.queued = ++m_queuedSoFar;
+        }
+        recount(item);
+    }
+
+    void enqueueFirstTry(Item &item) { setQueue(item, item.preferred ? Queue::preferred : Queue::first); }
+
+    // The next service to resolve: one asked again, then one of a preferred name, else by turns
+    // the oldest and the newest heard, so that neither a crowd heard before a room nor one heard
+    // after it holds it back. Taken out of its queue.
+    Item *takeNext()
+    {
+        std::deque<Item *> *queue = !m_again.empty() ? &m_again
+            : !m_preferredFirstTries.empty()         ? &m_preferredFirstTries
+                                                     : &m_firstTries;
+        bool newest = false;
+        if (queue == &m_firstTries) {
+            m_newestNext = !m_newestNext;
+            newest = m_newestNext;
+        }
+        Item *item = newest ? queue->back() : queue->front();
+        if (newest)
+            queue->pop_back();
         else
-            m_waiting.pop_front();
+            queue->pop_front();
+        item->queue = Queue::none;
         return item;
     }
 
-    void enqueue(Item &item)
-    {
-        item.waiting = true;
-        m_waiting.push_back(&item);
-    }
-
-    // Starts resolvers for waiting advertisements while fewer than resolversAtOnce are alive.
+    // Starts resolvers for waiting services while fewer than resolversAtOnce are alive.
     void resolveDue()
     {
         AvahiClient *client = m_connection->client();
@@ -347,7 +447,7 @@ private:
                 continue;
             if (item.retryAt->hasExpired()) {
                 item.retryAt.reset();
-                enqueue(item);
+                enqueueFirstTry(item);
             } else {
                 const qint64 left = item.retryAt->remainingTime();
                 nextRetryMs = nextRetryMs ? std::min(*nextRetryMs, left) : left;
@@ -355,18 +455,18 @@ private:
         }
         if (nextRetryMs && (!m_retry.isActive() || m_retry.remainingTime() > *nextRetryMs))
             m_retry.start(int(*nextRetryMs) + 1);
-        while (m_resolving < resolversAtOnce && !m_waiting.empty()) {
-            Item &item = *nextWaiting();
-            item.waiting = false;
+        while (m_resolving < resolversAtOnce
+            && !(m_again.empty() && m_preferredFirstTries.empty() && m_firstTries.empty())) {
+            Item &item = *takeNext();
             // Asked over the IP version it was heard on, so an IPv6 result gives an IPv6 address.
             item.resolver = avahi_service_resolver_new(client, item.interface, item.protocol, item.name.constData(),
                 item.type.constData(), item.domain.constData(), item.protocol, AvahiLookupFlags(0),
                 &AvahiBrowser::resolved, &item);
-            if (!item.resolver) {
+            if (item.resolver)
+                ++m_resolving;
+            else if (!item.result)
                 retryLater(item);
-                continue;
-            }
-            ++m_resolving;
+            recount(item);
         }
     }
 
@@ -388,6 +488,15 @@ private:
         --m_resolving;
     }
 
+    // resolvingChanged, once for whatever changed since it was last told.
+    void tellResolving()
+    {
+        if (m_unresolved == m_toldUnresolved)
+            return;
+        m_toldUnresolved = m_unresolved;
+        emit resolvingChanged();
+    }
+
     static void browsed(AvahiServiceBrowser *, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
         const char *name, const char *type, const char *domain, AvahiLookupResultFlags, void *userdata)
     {
@@ -407,8 +516,10 @@ private:
             item.name = name;
             item.type = type;
             item.domain = domain;
-            self->enqueue(item);
+            item.preferred = self->isPreferred(item);
+            self->enqueueFirstTry(item);
             self->resolveDue();
+            self->tellResolving();
             break;
         }
         case AVAHI_BROWSER_REMOVE: {
@@ -419,14 +530,16 @@ private:
                     continue;
                 const bool wasResolving = it->resolver != nullptr;
                 self->release(*it);
-                if (it->waiting)
-                    self->m_waiting.erase(std::find(self->m_waiting.begin(), self->m_waiting.end(), &*it));
+                self->setQueue(*it, Queue::none);
                 const bool wasListed = it->result.has_value();
                 self->m_items.erase(it);
                 if (wasResolving)
                     self->resolveDue();
+                QPointer<AvahiBrowser> alive(self);
                 if (wasListed)
                     emit self->resultsChanged();
+                if (alive)
+                    self->tellResolving();
                 break;
             }
             break;
@@ -452,10 +565,10 @@ private:
         AvahiBrowser *self = item->browser;
         Q_ASSERT(item->resolver == resolver);
         Q_UNUSED(resolver);
-        // Answered or failed, the resolver goes at once and the next advertisement takes its
-        // place. A resolved advertisement is read once: a room that changes is withdrawn and
-        // advertised again, which the browser hears as a new one. What it answered is read
-        // before the resolver goes.
+        // Answered or failed, the resolver goes at once and the next service takes its place. A
+        // listed service stays as it was answered until it is resolved again (resolveAgain): its
+        // address may change while its advertisement stays. What it answered is read before the
+        // resolver goes.
         std::optional<DiscoveredService> found;
         if (event == AVAHI_RESOLVER_FAILURE) {
             // Tried again a while later; told for whoever follows why a service is late to show.
@@ -471,25 +584,38 @@ private:
             found->txt = TxtRecord::parse(entriesOf(txt));
         }
         self->release(*item);
-        if (!found)
+        // A listed service whose new resolve failed keeps what it had: the join that asked tries
+        // it again when it wants to.
+        if (!found && !item->result)
             self->retryLater(*item);
+        const bool changed = found && item->result != found;
+        if (changed)
+            item->result = found;
+        self->recount(*item);
         self->resolveDue();
-        if (!found || item->result == found)
-            return;
-        item->result = found;
-        emit self->resultsChanged();
+        QPointer<AvahiBrowser> alive(self);
+        if (changed)
+            emit self->resultsChanged();
+        if (alive)
+            self->tellResolving();
     }
 
     std::shared_ptr<AvahiConnection> m_connection;
     QByteArray m_type;
     AvahiServiceBrowser *m_browser = nullptr;
-    // A list, so that an item stays where its resolver's userdata points.
+    // A list, so that an item stays where its resolver's userdata points; in the order heard.
     std::list<Item> m_items;
-    // Heard and waiting for a resolver, oldest first.
-    std::deque<Item *> m_waiting;
+    // Waiting for a resolver, each oldest first (Queue).
+    std::deque<Item *> m_again;
+    std::deque<Item *> m_preferredFirstTries;
+    std::deque<Item *> m_firstTries;
+    quint64 m_queuedSoFar = 0;
     int m_resolving = 0;
+    int m_unresolved = 0;
+    int m_toldUnresolved = 0;
     bool m_newestNext = false;
-    QStringList m_preferred;
+    // The preferred names as they were before any clash.
+    QSet<QString> m_preferred;
     // Wakes the failed ones when their wait is over.
     QTimer m_retry;
     DiscoveryState m_state = DiscoveryState::waiting;

@@ -1,0 +1,526 @@
+// Rooms between two machines for real: run-netns.sh makes two network namespaces on one veth pair,
+// each with its own bus and avahi-daemon, and this binary plays every program in them: a host's
+// room, a guest's room, a stranger's machine and a third party, each a real BuddyRoom (or
+// listener) with the system's discovery and sockets, through the network module. Started by
+// CTest, it runs itself again through the rig; the rig then starts it in a side with a mode
+// (--host, --guest, --stranger, --third-party, --point), where it is a small program driven by
+// lines on stdin that tells what happens on stdout. Exits with 77 (a skip) where the machine
+// cannot make namespaces.
+
+#include "NetnsHelpers.h"
+#include "buddies/BuddyKeys.h"
+#include "buddies/BuddyKeysExchange.h"
+#include "buddies/BuddyLink.h"
+#include "buddies/BuddyRoom.h"
+#include "buddies/BuddyTrustStore.h"
+#include "platform/BuddyConnection.h"
+#include "platform/BuddyListener.h"
+#include "platform/Crypto.h"
+#include "platform/ServiceDiscovery.h"
+#include "storage/Clock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace Netns;
+
+namespace {
+
+const QString serviceType = QStringLiteral("_zy-buddy._tcp");
+
+BuddyStatus ownStatus(const QString &id, const QString &name)
+{
+    BuddyStatus status;
+    status.id = id;
+    status.name = name;
+    status.mood = QStringLiteral("focused");
+    status.phase = QStringLiteral("focus");
+    return status;
+}
+
+// A room of the system's listener and discovery, its heartbeat once a second as in the program,
+// remembering in memory only.
+struct LiveRoom
+{
+    LiveRoom(const QString &id, const QString &name)
+        : own(ownStatus(id, name))
+        , room(id, name, true, &trust)
+    {
+        room.setClock(Clock::system());
+        room.setEnabled(true);
+        room.tick(own, Clock::system().now());
+        QObject::connect(&heartbeat, &QTimer::timeout, &room, [this] { room.tick(own, Clock::system().now()); });
+        heartbeat.start(1000);
+    }
+
+    BuddyTrustStore trust { std::nullopt, Clock::system() };
+    BuddyStatus own;
+    BuddyRoom room;
+    QTimer heartbeat;
+};
+
+// --host NAME ID: a room that "open" opens, advertised ("code CODE", "advert ready SERVICE" once
+// published, under the name the daemon gave it), and "close" closes ("closed"); "members IDS"
+// whenever they change.
+int hostMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    LiveRoom host(args.value(3), args.value(2));
+    BuddyRoom &room = host.room;
+    QObject::connect(&room, &BuddyRoom::buddiesChanged, &app, [&room] {
+        QStringList ids;
+        for (const Buddy &buddy : room.buddies())
+            ids.append(buddy.status.id);
+        say(QStringLiteral("members ") + ids.join(u' '));
+    });
+    onCommand([&](const QString &command) {
+        if (command == QLatin1String("open")) {
+            room.openRoom(true);
+            ServiceAdvertisement *advertisement = room.advertisement();
+            if (room.role().kind != BuddyRole::Kind::hosting || !advertisement) {
+                say(QStringLiteral("cannot open"));
+                return;
+            }
+            say(QStringLiteral("code ") + room.joinCode());
+            say(QStringLiteral("port ") + QString::number(room.listenerPort().value_or(0)));
+            auto published = [advertisement] {
+                if (advertisement->state() == DiscoveryState::ready)
+                    say(QStringLiteral("advert ready ") + advertisement->name());
+            };
+            QObject::connect(advertisement, &ServiceAdvertisement::stateChanged, &app, published);
+            published();
+        } else if (command == QLatin1String("close")) {
+            room.closeRoom();
+            say(QStringLiteral("closed"));
+        } else if (command == QLatin1String("quit")) {
+            app.quit();
+        }
+    });
+    return app.exec();
+}
+
+// --guest NAME ID: a room that browses. Tells "nearby HOST places N" (the advertisements carrying
+// that host's id) when that changes and "gone HOST" when none is left, "joined HOST in T ms"
+// (from the command), "off", "problem TEXT" and "asking code". Commands: "pair HOST CODE", "join
+// HOST" (one click), "leave", "key HOST" ("key HOST yes|no").
+int guestMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    LiveRoom guest(args.value(3), args.value(2));
+    BuddyRoom &room = guest.room;
+    room.updateBrowsing();
+    QHash<QString, qsizetype> told;
+    QObject::connect(&room, &BuddyRoom::nearbyChanged, &app, [&] {
+        QHash<QString, qsizetype> now;
+        for (const NearbyRoom &nearby : room.nearby())
+            now.insert(nearby.hostID, 1 + nearby.lookAlikes.size());
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (told.value(it.key()) != it.value())
+                say(QStringLiteral("nearby ") + it.key() + QStringLiteral(" places ") + QString::number(it.value()));
+        for (auto it = told.cbegin(); it != told.cend(); ++it)
+            if (!now.contains(it.key()))
+                say(QStringLiteral("gone ") + it.key());
+        told = now;
+    });
+    QElapsedTimer clicked;
+    QObject::connect(&room, &BuddyRoom::roleChanged, &app, [&] {
+        const BuddyRole &role = room.role();
+        if (role.kind == BuddyRole::Kind::joined)
+            say(QStringLiteral("joined ") + role.hostID + QStringLiteral(" in ") + QString::number(clicked.elapsed())
+                + QStringLiteral(" ms"));
+        else if (role.kind == BuddyRole::Kind::off)
+            say(QStringLiteral("off"));
+    });
+    QObject::connect(&room, &BuddyRoom::problemChanged, &app, [&room] {
+        if (room.problem())
+            say(QStringLiteral("problem ") + *room.problem());
+    });
+    QObject::connect(&room, &BuddyRoom::askingCodeChanged, &app, [&room] {
+        if (room.askingCode())
+            say(QStringLiteral("asking code"));
+    });
+    onCommand([&](const QString &command) {
+        const QStringList words = command.split(u' ');
+        const QString verb = words.value(0);
+        if (verb == QLatin1String("pair") || verb == QLatin1String("join")) {
+            const auto found = std::find_if(room.nearby().cbegin(), room.nearby().cend(),
+                [&](const NearbyRoom &nearby) { return nearby.hostID == words.value(1); });
+            if (found == room.nearby().cend()) {
+                say(QStringLiteral("no room ") + words.value(1));
+                return;
+            }
+            clicked.start();
+            room.join(*found, verb == QLatin1String("pair") ? std::optional<QString>(words.value(2)) : std::nullopt);
+        } else if (verb == QLatin1String("leave")) {
+            room.leave();
+        } else if (verb == QLatin1String("key")) {
+            say(QStringLiteral("key ") + words.value(1)
+                + (room.trust().key(words.value(1)) ? QStringLiteral(" yes") : QStringLiteral(" no")));
+        } else if (command == QLatin1String("quit")) {
+            app.quit();
+        }
+    });
+    return app.exec();
+}
+
+// --stranger COUNT ID NAME: a stranger's machine that took a room's name: a service under NAME
+// itself and COUNT look-alikes "NAME (2)", "NAME (3)", …, all carrying the room's id, each on a
+// listener of its own that answers a rejoin hello with a challenge made under a key it does not
+// have (so it proves nothing). Says "holding SERVICE" for the first one's name and "stranger
+// ready" once all are published; "hellos" says "hellos N", the rejoin hellos answered so far.
+int strangerMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int count = args.value(2).toInt();
+    const QString id = args.value(3);
+    const QString name = args.value(4);
+    const QByteArray notTheKey = Crypto::randomBytes(32).value_or(QByteArray(32, '\x5a'));
+    std::unique_ptr<ServiceDiscovery> discovery = ServiceDiscovery::create();
+    std::vector<std::unique_ptr<BuddyListener>> listeners;
+    std::vector<std::unique_ptr<ServiceAdvertisement>> adverts;
+    int hellos = 0;
+    int published = 0;
+    for (int i = 0; i <= count; ++i) {
+        listeners.emplace_back(BuddyListener::create());
+        BuddyListener *listener = listeners.back().get();
+        if (!listener->listen(0)) {
+            say(QStringLiteral("cannot listen"));
+            return 2;
+        }
+        QObject::connect(listener, &BuddyListener::incoming, &app, [&](BuddyConnection *connection) {
+            auto *link = new BuddyLink(connection, 0, &app);
+            link->onMessage = [&](BuddyLink *on, const BuddyMessage &message, bool) {
+                const auto *hello = message.as<BuddyMessage::Hello>();
+                if (!hello || !hello->trusted)
+                    return;
+                ++hellos;
+                auto exchange = BuddyExchange::rejoin(BuddyExchange::Role::host, notTheKey, hello->id, id);
+                const QByteArray hostNonce = BuddyKeys::nonce();
+                if (!exchange.finish(hello->share, hello->nonce, hostNonce)) {
+                    on->close();
+                    return;
+                }
+                on->send(BuddyMessage::Challenge { hostNonce, exchange.share(), exchange.proof() });
+            };
+            link->onClose = [](BuddyLink *closed) { closed->deleteLater(); };
+            link->start();
+        });
+        const QString serviceName = i == 0 ? name : name + QStringLiteral(" (") + QString::number(i + 1) + u')';
+        adverts.push_back(discovery->advertise(serviceName, serviceType, listener->port(),
+            { { QStringLiteral("id"), id }, { QStringLiteral("name"), name },
+                { QStringLiteral("v"), QStringLiteral("2") } }));
+        QObject::connect(adverts.back().get(), &ServiceAdvertisement::stateChanged, &app, [&](DiscoveryState state) {
+            if (state == DiscoveryState::ready && ++published == count + 1) {
+                say(QStringLiteral("holding ") + adverts.front()->name());
+                say(QStringLiteral("stranger ready"));
+            }
+        });
+    }
+    onCommand([&](const QString &command) {
+        if (command == QLatin1String("hellos"))
+            say(QStringLiteral("hellos ") + QString::number(hellos));
+        else if (command == QLatin1String("quit"))
+            app.quit();
+    });
+    const int status = app.exec();
+    adverts.clear();
+    return status;
+}
+
+// --third-party COUNT: a machine that is no room: COUNT listeners on every address, each taking a
+// connection and closing it at once, counted in all. Says "ports P1 P2 …"; "count" says
+// "connections N".
+int thirdPartyMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = app.arguments().value(2).toInt();
+    std::vector<std::unique_ptr<QTcpServer>> servers;
+    QStringList ports;
+    qint64 connections = 0;
+    for (int i = 0; i < count; ++i) {
+        auto &server = servers.emplace_back(std::make_unique<QTcpServer>());
+        if (!server->listen(QHostAddress::Any, 0))
+            return 2;
+        QTcpServer *listening = server.get();
+        QObject::connect(listening, &QTcpServer::newConnection, &app, [listening, &connections] {
+            while (QTcpSocket *socket = listening->nextPendingConnection()) {
+                ++connections;
+                socket->close();
+                socket->deleteLater();
+            }
+        });
+        ports.append(QString::number(server->serverPort()));
+    }
+    say(QStringLiteral("ports ") + ports.join(u' '));
+    onCommand([&](const QString &command) {
+        if (command == QLatin1String("count"))
+            say(QStringLiteral("connections ") + QString::number(connections));
+        else if (command == QLatin1String("quit"))
+            app.quit();
+    });
+    return app.exec();
+}
+
+// --point ID NAME HOST PORT…: a stranger's adverts carrying a room's id that point elsewhere:
+// one service per port, "NAME (1000)" on, whose record names HOST (another machine) as where it
+// is, published by avahi-publish. Says "pointing ready" once all are established.
+int pointMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString id = args.value(2);
+    const QString name = args.value(3);
+    const QString host = args.value(4);
+    const QStringList ports = args.mid(5);
+    std::vector<std::unique_ptr<QProcess>> publishers;
+    int established = 0;
+    for (qsizetype i = 0; i < ports.size(); ++i) {
+        auto &publisher = publishers.emplace_back(std::make_unique<QProcess>());
+        QProcess *process = publisher.get();
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(process, &QProcess::readyRead, &app, [process, &established, &ports] {
+            while (process->canReadLine())
+                if (process->readLine().startsWith("Established under name") && ++established == int(ports.size()))
+                    say(QStringLiteral("pointing ready"));
+        });
+        process->start(QStringLiteral("avahi-publish"),
+            { QStringLiteral("-s"), QStringLiteral("-H"), host,
+                name + QStringLiteral(" (") + QString::number(1000 + i) + u')', serviceType, ports.at(i),
+                QStringLiteral("id=") + id, QStringLiteral("name=") + name, QStringLiteral("v=2") });
+    }
+    onCommand([&](const QString &command) {
+        if (command == QLatin1String("quit"))
+            app.quit();
+    });
+    const int status = app.exec();
+    for (auto &publisher : publishers)
+        publisher->terminate();
+    for (auto &publisher : publishers)
+        publisher->waitForFinished(5000);
+    return status;
+}
+
+// The buddy services avahi-daemon in the side lists, as avahi-browse gives them.
+QString daemonLists(const QString &side)
+{
+    QProcess browse;
+    browse.start(
+        rig(), { QStringLiteral("--in"), side, QStringLiteral("avahi-browse"), QStringLiteral("-pt"), serviceType });
+    if (!browse.waitForFinished(20000))
+        return QStringLiteral("(avahi-browse did not end)");
+    return QString::fromUtf8(browse.readAllStandardOutput());
+}
+
+// The end of a guest's transcript, without the count of places at each place heard but the last.
+QString lastLines(const Helper &helper)
+{
+    QStringList lines = helper.transcript().split(u'\n');
+    for (qsizetype i = lines.size() - 2; i >= 0; --i)
+        if (lines.at(i).startsWith(QLatin1String("nearby ")) && lines.at(i + 1).startsWith(QLatin1String("nearby ")))
+            lines.removeAt(i);
+    return lines.join(u'\n').right(800);
+}
+
+} // namespace
+
+class TestBuddyRoomNamespaces : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Look-alikes a stranger advertises, and the most places a join may dial (the room's own
+    // figure; a third party gets at most that many connections a click).
+    static constexpr int lookAlikes = 100;
+    static constexpr int placesPerJoin = 64;
+
+private:
+    // Ben's room in side b, Ana's in side a; Ana pairs by code, so she remembers Ben's key and
+    // the place that proved it; then she leaves, Ben closes, and Ana's browser no longer lists him.
+    void pair(Helper &host, Helper &guest)
+    {
+        host.send(QStringLiteral("open"));
+        const auto code = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("code ")); });
+        QVERIFY2(code, qPrintable(host.transcript()));
+        QVERIFY2(host.waitForLine(QStringLiteral("advert ready Ben")), qPrintable(host.transcript()));
+        QVERIFY2(guest.waitFor([](const QString &l) { return l.startsWith(QLatin1String("nearby ben-id ")); }),
+            qPrintable(guest.transcript()));
+        guest.send(QStringLiteral("pair ben-id ") + code->mid(5));
+        QVERIFY2(guest.waitFor([](const QString &l) { return l.startsWith(QLatin1String("joined ben-id ")); }),
+            qPrintable(guest.transcript()));
+        QVERIFY2(host.waitForLine(QStringLiteral("members ana-id")), qPrintable(host.transcript()));
+        guest.mark();
+        guest.send(QStringLiteral("leave"));
+        QVERIFY2(guest.waitForLine(QStringLiteral("off")), qPrintable(guest.transcript()));
+        host.mark();
+        host.send(QStringLiteral("close"));
+        QVERIFY2(host.waitForLine(QStringLiteral("closed")), qPrintable(host.transcript()));
+        QVERIFY2(guest.waitForLine(QStringLiteral("gone ben-id")), qPrintable(guest.transcript()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *tool : { "avahi-browse", "avahi-publish" })
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP("avahi-utils is not installed");
+    }
+
+    // Each case starts with no room advertised on either side: the services of the case before
+    // are gone from both daemons.
+    void init()
+    {
+        for (const QString &side : { QStringLiteral("a"), QStringLiteral("b") }) {
+            QString listed;
+            QElapsedTimer waited;
+            waited.start();
+            while (!(listed = daemonLists(side)).isEmpty() && waited.elapsed() < 120 * 1000)
+                QTest::qWait(500);
+            QVERIFY2(listed.isEmpty(), qPrintable(side + QStringLiteral(" still lists: ") + listed.left(800)));
+        }
+    }
+
+    // A stranger takes the remembered room's service name "Ben" while the room is closed, with
+    // the room's id, and adds a hundred look-alikes; each answers a rejoin with a challenge that
+    // proves nothing. Ben reopens as "Ben #2" on a new port, and Ana's one click, made as soon as
+    // Ben's advertisement is published (her program may not have heard of it yet), gets in, three
+    // times of three, her key kept.
+    void rejoinGetsPastWrongKeysUnderTheRoomsName()
+    {
+        Helper host(QStringLiteral("b"), { QStringLiteral("--host"), QStringLiteral("Ben"), QStringLiteral("ben-id") });
+        Helper guest(
+            QStringLiteral("a"), { QStringLiteral("--guest"), QStringLiteral("Ana"), QStringLiteral("ana-id") });
+        pair(host, guest);
+        if (QTest::currentTestFailed())
+            return;
+
+        Helper stranger(QStringLiteral("a"),
+            { QStringLiteral("--stranger"), QString::number(lookAlikes), QStringLiteral("ben-id"),
+                QStringLiteral("Ben") });
+        QVERIFY2(stranger.waitForLine(QStringLiteral("stranger ready"), 240 * 1000), qPrintable(stranger.transcript()));
+        QVERIFY2(stranger.waitForLine(QStringLiteral("holding Ben")), qPrintable(stranger.transcript()));
+        const QString allListed = QStringLiteral("nearby ben-id places ") + QString::number(lookAlikes + 1);
+        QVERIFY2(guest.waitForLine(allListed, 240 * 1000), qPrintable(guest.transcript()));
+
+        QStringList times;
+        for (int round = 0; round < 3; ++round) {
+            host.mark();
+            host.send(QStringLiteral("open"));
+            const auto advert
+                = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("advert ready ")); });
+            QVERIFY2(advert, qPrintable(host.transcript()));
+            const QString service = advert->mid(13);
+            QVERIFY2(service != QLatin1String("Ben"), qPrintable(*advert));
+            guest.mark();
+            guest.send(QStringLiteral("join ben-id"));
+            const auto ended = guest.waitFor(
+                [](const QString &l) { return l.startsWith(QLatin1String("joined ")) || l == QLatin1String("off"); },
+                60 * 1000);
+            QVERIFY2(ended && ended->startsWith(QLatin1String("joined ben-id in ")), qPrintable(lastLines(guest)));
+            times.append(ended->section(u' ', 3, 4));
+            QVERIFY2(host.waitForLine(QStringLiteral("members ana-id")), qPrintable(host.transcript()));
+            guest.send(QStringLiteral("key ben-id"));
+            QVERIFY2(guest.waitForLine(QStringLiteral("key ben-id yes")), qPrintable(guest.transcript()));
+
+            guest.mark();
+            guest.send(QStringLiteral("leave"));
+            QVERIFY2(guest.waitForLine(QStringLiteral("off")), qPrintable(guest.transcript()));
+            host.mark();
+            host.send(QStringLiteral("close"));
+            QVERIFY2(host.waitForLine(QStringLiteral("closed")), qPrintable(host.transcript()));
+        }
+        stranger.mark();
+        stranger.send(QStringLiteral("hellos"));
+        const auto hellos = stranger.waitFor([](const QString &l) { return l.startsWith(QLatin1String("hellos ")); });
+        std::fprintf(stderr, "rejoins past %d wrong-key look-alikes holding the room's name: 3 of 3 in, %s; %s\n",
+            lookAlikes, qPrintable(times.join(QStringLiteral(", "))), qPrintable(hellos.value_or(QString())));
+        QVERIFY(guest.finish());
+        QVERIFY(host.finish());
+        QVERIFY(stranger.finish(240 * 1000));
+    }
+
+    // Adverts carrying the room's id that point at a third party (side b, ports of its own, each
+    // taking the connection and closing it) while the room is closed: each click dials that
+    // machine a join's worth of places at most, whatever the number of adverts.
+    void oneClickDialsAThirdPartyAFewTimes()
+    {
+        Helper host(QStringLiteral("b"), { QStringLiteral("--host"), QStringLiteral("Ben"), QStringLiteral("ben-id") });
+        Helper guest(
+            QStringLiteral("a"), { QStringLiteral("--guest"), QStringLiteral("Ana"), QStringLiteral("ana-id") });
+        pair(host, guest);
+        if (QTest::currentTestFailed())
+            return;
+
+        Helper third(QStringLiteral("b"), { QStringLiteral("--third-party"), QString::number(lookAlikes) });
+        const auto ports = third.waitFor([](const QString &l) { return l.startsWith(QLatin1String("ports ")); });
+        QVERIFY2(ports, qPrintable(third.transcript()));
+        Helper point(QStringLiteral("a"),
+            QStringList { QStringLiteral("--point"), QStringLiteral("ben-id"), QStringLiteral("Ben"),
+                QStringLiteral("zy-b.local") }
+                + ports->mid(6).split(u' '));
+        QVERIFY2(point.waitForLine(QStringLiteral("pointing ready"), 240 * 1000), qPrintable(point.transcript()));
+        const QString allListed = QStringLiteral("nearby ben-id places ") + QString::number(lookAlikes);
+        QVERIFY2(guest.waitForLine(allListed, 240 * 1000), qPrintable(guest.transcript()));
+
+        qint64 before = 0;
+        QStringList perClick;
+        for (int click = 0; click < 3; ++click) {
+            guest.mark();
+            guest.send(QStringLiteral("join ben-id"));
+            QVERIFY2(guest.waitForLine(QStringLiteral("off"), 60 * 1000), qPrintable(guest.transcript()));
+            third.mark();
+            third.send(QStringLiteral("count"));
+            const auto counted
+                = third.waitFor([](const QString &l) { return l.startsWith(QLatin1String("connections ")); });
+            QVERIFY2(counted, qPrintable(third.transcript()));
+            const qint64 now = counted->mid(12).toLongLong();
+            perClick.append(QString::number(now - before));
+            QVERIFY2(now - before <= placesPerJoin, qPrintable(perClick.join(u' ') + u'\n' + lastLines(guest)));
+            before = now;
+        }
+        std::fprintf(stderr, "connections to a third party behind %d adverts, per click: %s\n", lookAlikes,
+            qPrintable(perClick.join(QStringLiteral(", "))));
+        QVERIFY(guest.finish());
+        QVERIFY(host.finish());
+        QVERIFY(point.finish(60 * 1000));
+        QVERIFY(third.finish());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (mode == "--host")
+        return hostMain(argc, argv);
+    if (mode == "--guest")
+        return guestMain(argc, argv);
+    if (mode == "--stranger")
+        return strangerMain(argc, argv);
+    if (mode == "--third-party")
+        return thirdPartyMain(argc, argv);
+    if (mode == "--point")
+        return pointMain(argc, argv);
+    if (qEnvironmentVariableIsEmpty("ZY_NETNS_RIG"))
+        return runInRig(argc, argv, ZY_TEST_SOURCE_DIR "/e2e/run-netns.sh");
+    QCoreApplication app(argc, argv);
+    TestBuddyRoomNamespaces test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestBuddyRoomNamespaces.moc"
