@@ -622,6 +622,22 @@ quint16 roomPort()
     return 0;
 }
 
+// Runs a worker of the test's own (a flood, bursts) until the helper is asked to end (SIGTERM or
+// SIGINT). The worker's thread, made by start(), takes the mask: only this one waits for the signal.
+template<typename Worker>
+void runUntilAskedToEnd(Worker &worker)
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    worker.start();
+    int signal = 0;
+    sigwait(&ending, &signal);
+    worker.stop();
+}
+
 // The flood helper: floods from the given addresses until it is asked to end (SIGTERM), then
 // says how many connections it made. Arguments: KIND PORT TARGET PER_SECOND SOURCE...
 int flood(int argc, char **argv)
@@ -636,17 +652,8 @@ int flood(int argc, char **argv)
     for (int i = 5; i < argc; ++i)
         options.sources.append(QString::fromLatin1(argv[i]));
     options.limitMs = 30 * 60 * 1000;
-    // The flood's thread takes the mask: only this one waits for the signal.
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGTERM);
-    sigaddset(&ending, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     Flooder flooder(options);
-    flooder.start();
-    int signal = 0;
-    sigwait(&ending, &signal);
-    flooder.stop();
+    runUntilAskedToEnd(flooder);
     std::printf("flood: %lld connections made of %lld started\n", static_cast<long long>(flooder.connected()),
         static_cast<long long>(flooder.started()));
     return 0;
@@ -665,17 +672,8 @@ int bursts(int argc, char **argv)
     for (int i = 4; i < argc; ++i)
         options.sources.append(QString::fromLatin1(argv[i]));
     options.limitMs = 30 * 60 * 1000;
-    // The bursts' thread takes the mask: only this one waits for the signal.
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGTERM);
-    sigaddset(&ending, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     PairingBursts bursts(options);
-    bursts.start();
-    int signal = 0;
-    sigwait(&ending, &signal);
-    bursts.stop();
+    runUntilAskedToEnd(bursts);
     std::printf("bursts: %lld hellos sent in %lld bursts\n", static_cast<long long>(bursts.sent()),
         static_cast<long long>(bursts.bursts()));
     return 0;
