@@ -7,6 +7,8 @@
 #include "platform/linux/LinuxSession.h"
 #include "platform/linux/XConnection.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
@@ -138,7 +140,25 @@ void TestX11FrontWindow::writeEntry(const QString &fileName, const QByteArray &b
 
 bool TestX11FrontWindow::makeActive(const X11Test::TestWindow &window)
 {
-    return X11Test::activateAndWait(*m_platform.frontWindow, window.id);
+    if (!X11Test::activateAndWait(*m_platform.frontWindow, window.id))
+        return false;
+    // The window manager may say the active window more than once as it hands the focus over. Each
+    // time, the reader under test reads the window again from the event loop, which would take
+    // part of a case's counted work into a wait between two counts: the case starts once the
+    // window manager has said nothing new for a while.
+    const QDeadlineTimer bound(30 * 1000);
+    quint64 seen = m_x->activeWindowChanges();
+    QElapsedTimer still;
+    still.start();
+    while (still.elapsed() < 300 && !bound.hasExpired()) {
+        QTest::qWait(20);
+        m_x->readEvents();
+        if (const quint64 now = m_x->activeWindowChanges(); now != seen) {
+            seen = now;
+            still.restart();
+        }
+    }
+    return true;
 }
 
 void TestX11FrontWindow::initTestCase()
@@ -296,6 +316,7 @@ void TestX11FrontWindow::sameWindowSendsNothing()
     QVERIFY(window.open(QStringLiteral("Chapter 1"), QStringLiteral("zytest-editor"), QStringLiteral("ZyTestEditor"),
         netName ? QStringList() : QStringList { QStringLiteral("--no-net-name") }));
     QVERIFY(makeActive(window));
+    const quint64 activeAtStart = m_x->activeWindowChanges();
     Cost cost;
     const FrontWindowInfo first = readCounting(&cost);
     QCOMPARE(first.windowId, window.id);
@@ -332,8 +353,12 @@ void TestX11FrontWindow::sameWindowSendsNothing()
         QCOMPARE(cost.requests, quint64(0));
         xcb_delete_property(m_c, xcb_window_t(window.id), X11TestWindow::intern(m_c, "_NET_WM_NAME"));
         settle();
+        const quint64 activeChanges = m_x->activeWindowChanges();
         QCOMPARE(readCounting(&cost).title, QStringLiteral("Legacy"));
-        QCOMPARE(cost.roundTrips, quint64(2));
+        QVERIFY2(cost.roundTrips == 2,
+            qPrintable(QStringLiteral("%1 round trips; the active window was said %2 times since the case began")
+                    .arg(cost.roundTrips)
+                    .arg(activeChanges - activeAtStart)));
     } else {
         // A _NET_WM_NAME that comes later takes over.
         setText(window.id, "_NET_WM_NAME", "UTF8_STRING", "Chapter 3");
