@@ -305,6 +305,14 @@ private:
     // How closely a place matches the one that proved the key last time: 3 the same address and
     // port, 2 the same address, 1 the same service name, 0 none.
     static int likeness(const NearbyPlace &place, const std::optional<RoomPlace> &last);
+    // The room's row and, after it, its look-alikes.
+    static QList<NearbyPlace> placesOf(const NearbyRoom &room);
+    // Every address of the places, one place each, that a room on the link can have and that
+    // `known` (by placeKey) does not hold yet, in the order given.
+    QList<NearbyPlace> dialableAddresses(
+        const QList<NearbyPlace> &places, const QHash<QString, qsizetype> &known = {}) const;
+    // The nearby row of that host id, if it is listed.
+    const NearbyRoom *listed(const QString &hostID) const;
     // The room's places a join may dial, one per address, in the order it tries them: joinOrder
     // for a rejoin, with the places earlier joins of the room dialled after the others.
     QList<NearbyPlace> placesToTry(const QString &hostID, const QList<NearbyPlace> &places, bool rejoin);

@@ -303,9 +303,8 @@ void BuddyRoom::updateNearby()
     // A host lost a short while ago is back: join it again with its remembered key, once.
     if (m_role.kind != BuddyRole::Kind::off || !m_rejoin || m_rejoin->until <= m_clock->now())
         return;
-    const auto back = std::find_if(
-        m_nearby.cbegin(), m_nearby.cend(), [this](const NearbyRoom &room) { return room.hostID == m_rejoin->hostID; });
-    if (back == m_nearby.cend() || !m_trust->key(back->hostID))
+    const NearbyRoom *back = listed(m_rejoin->hostID);
+    if (!back || !m_trust->key(back->hostID))
         return;
     const NearbyRoom room = *back;
     join(room);
@@ -327,9 +326,7 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
     m_rejoin.reset();
     // With the key every place the id is advertised from is tried, until one proves it, the place
     // that proved it last time first. A typed code goes to the place chosen only.
-    QList<NearbyPlace> places { NearbyPlace { room.endpoint, room.address, room.port, room.moreAddresses } };
-    if (key)
-        places.append(room.lookAlikes);
+    const QList<NearbyPlace> places = key ? placesOf(room) : QList<NearbyPlace> { placesOf(room).constFirst() };
     ClientHandshake client;
     client.room = room;
     client.pairing = !key;
@@ -412,19 +409,41 @@ bool BuddyRoom::isRoomPlace(const QString &address, quint16 port, bool loopbackA
     return b[0] != 0xff;
 }
 
-QList<NearbyPlace> BuddyRoom::placesToTry(const QString &hostID, const QList<NearbyPlace> &places, bool rejoin)
+QList<NearbyPlace> BuddyRoom::placesOf(const NearbyRoom &room)
+{
+    return QList<NearbyPlace> { NearbyPlace { room.endpoint, room.address, room.port, room.moreAddresses } }
+    + room.lookAlikes;
+}
+
+QList<NearbyPlace> BuddyRoom::dialableAddresses(
+    const QList<NearbyPlace> &places, const QHash<QString, qsizetype> &known) const
 {
     QSet<QString> seen;
     QList<NearbyPlace> addresses;
     for (const NearbyPlace &place : places) {
         for (const QString &address : QStringList { place.address } + place.moreAddresses) {
             const NearbyPlace one { place.endpoint, address, place.port };
-            if (!seen.contains(placeKey(one)) && isRoomPlace(address, place.port, m_loopbackPlacesAllowed)) {
-                seen.insert(placeKey(one));
+            const QString key = placeKey(one);
+            if (!known.contains(key) && !seen.contains(key)
+                && isRoomPlace(address, place.port, m_loopbackPlacesAllowed)) {
+                seen.insert(key);
                 addresses.append(one);
             }
         }
     }
+    return addresses;
+}
+
+const NearbyRoom *BuddyRoom::listed(const QString &hostID) const
+{
+    const auto found = std::find_if(
+        m_nearby.cbegin(), m_nearby.cend(), [&hostID](const NearbyRoom &room) { return room.hostID == hostID; });
+    return found == m_nearby.cend() ? nullptr : &*found;
+}
+
+QList<NearbyPlace> BuddyRoom::placesToTry(const QString &hostID, const QList<NearbyPlace> &places, bool rejoin)
+{
+    const QList<NearbyPlace> addresses = dialableAddresses(places);
     if (!rejoin)
         return addresses;
     const std::optional<RoomPlace> last = m_trust->place(hostID);
@@ -447,33 +466,20 @@ void BuddyRoom::addListedPlaces()
     if (!m_client || m_client->denied || m_client->chosen)
         return;
     const QString &hostID = m_client->room.hostID;
-    const auto listed = std::find_if(
-        m_nearby.cbegin(), m_nearby.cend(), [&hostID](const NearbyRoom &room) { return room.hostID == hostID; });
-    if (listed == m_nearby.cend())
+    const NearbyRoom *room = listed(hostID);
+    if (!room)
         return;
-    QList<NearbyPlace> places { NearbyPlace {
-        listed->endpoint, listed->address, listed->port, listed->moreAddresses } };
-    places.append(listed->lookAlikes);
+    QList<NearbyPlace> places = placesOf(*room);
     // A typed code goes to the place chosen only, at whatever address it has now.
     if (m_client->pairing)
         places.removeIf([this](const NearbyPlace &place) { return place.endpoint != m_client->room.endpoint; });
-    QList<NearbyPlace> fresh;
-    QSet<QString> freshKeys;
-    for (const NearbyPlace &place : std::as_const(places)) {
-        for (const QString &address : QStringList { place.address } + place.moreAddresses) {
-            const NearbyPlace one { place.endpoint, address, place.port };
-            const QString key = placeKey(one);
-            if (!m_client->ranks.contains(key) && !freshKeys.contains(key)
-                && isRoomPlace(address, place.port, m_loopbackPlacesAllowed)) {
-                freshKeys.insert(key);
-                fresh.append(one);
-            }
-        }
-    }
+    const QList<NearbyPlace> fresh = dialableAddresses(places, m_client->ranks);
     if (fresh.isEmpty())
         return;
     // The new places take their turn in the join's order, as if they had been listed at the click.
-    QSet<QString> waiting = freshKeys;
+    QSet<QString> waiting;
+    for (const NearbyPlace &place : fresh)
+        waiting.insert(placeKey(place));
     for (const NearbyPlace &place : std::as_const(m_client->untried))
         waiting.insert(placeKey(place));
     m_client->order = placesToTry(hostID, m_client->order + fresh, !m_client->pairing);
@@ -748,8 +754,7 @@ bool BuddyRoom::mayDialAgain(const NearbyPlace &place) const
     // A typed code goes to the row's own place only, a handful of addresses the user chose: a
     // room flooded with connections may give its seat up, so they are dialled again too.
     const QString key = placeKey(place);
-    return m_client
-        && (m_client->pairing || key == m_client->provenPlace || key == m_client->rememberedPlace);
+    return m_client && (m_client->pairing || key == m_client->provenPlace || key == m_client->rememberedPlace);
 }
 
 void BuddyRoom::resolveAgain(const NearbyPlace &place)
@@ -930,10 +935,8 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
         if (trying && m_client->pairing && reason == BuddyDenial::alreadyPaired
             && m_trust->key(m_client->room.hostID)) {
             qCInfo(lcBuddies, "join denied: %s", qUtf8Printable(toString(reason)));
-            const QString hostID = m_client->room.hostID;
-            const auto listed = std::find_if(m_nearby.cbegin(), m_nearby.cend(),
-                [&hostID](const NearbyRoom &room) { return room.hostID == hostID; });
-            const NearbyRoom room = listed != m_nearby.cend() ? *listed : m_client->room;
+            const NearbyRoom *row = listed(m_client->room.hostID);
+            const NearbyRoom room = row ? *row : m_client->room;
             m_client->denied = true;
             endJoin();
             join(room);
