@@ -31,7 +31,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -164,8 +166,15 @@ int main(int argc, char *argv[])
     AudioOut::chooseBackend();
     // Qt's compose table is read on the first key press, and each pointer shape the first time
     // a window shows it, on the main thread: from outside the home, made ready on another thread.
-    ComposeTable::prepare();
-    PointerThemes::prepare();
+    // Each thread starts only once the environment is set, and touches no Qt: the first thread to
+    // make a Qt object would be taken for Qt's main thread.
+    std::function<void()> composing = ComposeTable::prepare();
+    std::function<void()> linking = PointerThemes::prepare();
+    // A disk that never answers holds these threads alone; nothing waits for them.
+    for (std::function<void()> *work : { &composing, &linking }) {
+        if (*work)
+            std::thread(std::move(*work)).detach();
+    }
     // The font folders are read once, on a thread of their own while the start goes on (the first
     // text waits for them), and never looked at again while Zy runs: the font library would
     // otherwise look at them all again on the main thread every half minute.

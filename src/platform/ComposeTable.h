@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The compose table (dead keys, Compose sequences) Qt's input context loads on the first key
 // press in a Zy window, on the main thread. The library it asks reads the user's own table first
 // (`$XDG_CONFIG_HOME/XCompose`, `~/.XCompose`), in the home, which may stand on a slow disk, and
@@ -9,10 +11,13 @@
 // home that holds the user's table, read on another thread, or else the locale's.
 namespace ComposeTable {
 
-// Points XCOMPOSEFILE at Zy's copy of the table (in XDG_RUNTIME_DIR) and starts copying the
-// user's own into it, on another thread. Left as it is when XCOMPOSEFILE is set already or there
-// is no runtime folder. Main thread, while Zy is still one thread: it changes the environment.
-void prepare();
+// Points XCOMPOSEFILE at Zy's copy of the table in the runtime folder, holding the locale's
+// table for now, and answers the copying of the user's own into it, to run on a thread of its
+// own: it reads the home and touches no Qt. Left as it is, with nothing to run, when XCOMPOSEFILE
+// is set already, the runtime folder is not the user's own with mode 0700, or something other
+// than Zy's copy stands at its name. Main thread, while Zy is still one thread: it changes the
+// environment.
+std::function<void()> prepare();
 
 // Zy's copy for the runtime folder `runtime`.
 QString copyPath(const QString &runtime);

@@ -1,14 +1,20 @@
 // Qt's compose table named by Zy: a copy outside the home, of the user's own table when there is
-// one, made without the main thread ever waiting for the home.
+// one, made without the main thread ever waiting for the home, and only where the name is Zy's.
 #include "platform/ComposeTable.h"
 
+#include "PlantedName.h"
 #include "SlowFolder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include <sys/stat.h>
 
 class TestComposeTable : public QObject
 {
@@ -21,12 +27,18 @@ private slots:
     void theCopyHoldsTheUsersTable();
     void aTableNamedAlreadyIsKept();
     void aCopyMadeBeforeStaysUntilTheHomeAnswers();
+    void aPlantedNameIsLeftAlone_data();
+    void aPlantedNameIsLeftAlone();
 
 private:
     static QByteArray contents(const QString &path);
+    // Runs the work prepare() handed over on a thread the case ends.
+    void start(std::function<void()> work);
 
-    QTemporaryDir m_home;
-    QTemporaryDir m_runtime;
+    // Each case's own folders, so that nothing of one case reaches the next.
+    std::optional<QTemporaryDir> m_home;
+    std::optional<QTemporaryDir> m_runtime;
+    std::thread m_work;
     QByteArray m_saved[4];
 };
 
@@ -38,20 +50,23 @@ void TestComposeTable::init()
 {
     for (int i = 0; i < 4; ++i)
         m_saved[i] = qgetenv(variables[i]);
-    QVERIFY(m_home.isValid() && m_runtime.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
+    m_home.emplace();
+    m_runtime.emplace();
+    QVERIFY(m_home->isValid() && m_runtime->isValid());
+    qputenv("HOME", QFile::encodeName(m_home->path()));
     qunsetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
     qunsetenv("XCOMPOSEFILE");
-    // Each case starts without the copy an earlier one made.
-    QFile::remove(ComposeTable::copyPath(m_runtime.path()));
-    QFile::remove(m_home.filePath(QStringLiteral(".XCompose")));
-    QFile::remove(m_home.filePath(QStringLiteral(".config/XCompose")));
 }
 
 void TestComposeTable::cleanup()
 {
+    // A case ends only once the work it started has: a held home is let go first.
     SlowFolder::stopWatching();
+    if (m_work.joinable())
+        m_work.join();
+    m_home.reset();
+    m_runtime.reset();
     for (int i = 0; i < 4; ++i) {
         if (m_saved[i].isNull())
             qunsetenv(variables[i]);
@@ -64,6 +79,12 @@ QByteArray TestComposeTable::contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestComposeTable::start(std::function<void()> work)
+{
+    QVERIFY(work);
+    m_work = std::thread(std::move(work));
 }
 
 void TestComposeTable::theCopyHoldsTheUsersTable_data()
@@ -84,32 +105,37 @@ void TestComposeTable::theCopyHoldsTheUsersTable()
     QFETCH(QString, own);
     QFETCH(QByteArray, table);
     if (!own.isEmpty()) {
-        QVERIFY(QDir().mkpath(QFileInfo(m_home.filePath(own)).absolutePath()));
-        QFile file(m_home.filePath(own));
+        QVERIFY(QDir().mkpath(QFileInfo(m_home->filePath(own)).absolutePath()));
+        QFile file(m_home->filePath(own));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(table);
     }
-    const QString copy = ComposeTable::copyPath(m_runtime.path());
-    SlowFolder::watch(m_home.path());
+    const QString copy = ComposeTable::copyPath(m_runtime->path());
+    SlowFolder::watch(m_home->path());
     SlowFolder::hold(true);
-    ComposeTable::prepare();
+    start(ComposeTable::prepare());
     QCOMPARE(qEnvironmentVariable("XCOMPOSEFILE"), copy);
     QCOMPARE(contents(copy), QByteArray("include \"%L\"\n"));
     QTRY_VERIFY(SlowFolder::heldLooks() > 0);
     SlowFolder::hold(false);
-    QTRY_COMPARE(contents(copy), table);
+    m_work.join();
+    QCOMPARE(contents(copy), table);
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+    // The user's alone, and nothing but the copy is left in the runtime folder.
+    struct stat info = {};
+    QCOMPARE(::lstat(QFile::encodeName(copy).constData(), &info), 0);
+    QCOMPARE(info.st_mode, mode_t(S_IFREG | 0600));
+    QCOMPARE(QDir(m_runtime->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList { QFileInfo(copy).fileName() });
 }
 
 // A table the user named is the one read: nothing is written.
 void TestComposeTable::aTableNamedAlreadyIsKept()
 {
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     qputenv("XCOMPOSEFILE", "/etc/mine/Compose");
-    ComposeTable::prepare();
+    QVERIFY(!ComposeTable::prepare());
     QCOMPARE(qEnvironmentVariable("XCOMPOSEFILE"), QStringLiteral("/etc/mine/Compose"));
-    QVERIFY(QDir(runtime.path()).isEmpty());
+    QVERIFY(QDir(m_runtime->path()).isEmpty());
 }
 
 // A copy made by an earlier Zy (or by a command line's Zy while one runs) is not overwritten with
@@ -117,22 +143,78 @@ void TestComposeTable::aTableNamedAlreadyIsKept()
 // made again once the home answers, of the locale's table when the user has none any more.
 void TestComposeTable::aCopyMadeBeforeStaysUntilTheHomeAnswers()
 {
-    const QString copy = ComposeTable::copyPath(m_runtime.path());
+    const QString copy = ComposeTable::copyPath(m_runtime->path());
     const QByteArray earlier = "include \"%L\"\n<Multi_key> <o> <o> : \"\\303\\270\"\n";
     {
         QFile file(copy);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(earlier);
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     }
-    SlowFolder::watch(m_home.path());
+    SlowFolder::watch(m_home->path());
     SlowFolder::hold(true);
-    ComposeTable::prepare();
+    start(ComposeTable::prepare());
     QCOMPARE(qEnvironmentVariable("XCOMPOSEFILE"), copy);
     QCOMPARE(contents(copy), earlier);
     QTRY_VERIFY(SlowFolder::heldLooks() > 0);
     SlowFolder::hold(false);
-    QTRY_COMPARE(contents(copy), QByteArray("include \"%L\"\n"));
+    m_work.join();
+    QCOMPARE(contents(copy), QByteArray("include \"%L\"\n"));
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+}
+
+void TestComposeTable::aPlantedNameIsLeftAlone_data()
+{
+    QTest::addColumn<int>("runtimeMode");
+    QTest::addColumn<QString>("planted");
+    for (const int mode : { 0700, 01777 }) {
+        const QByteArray folder = mode == 0700 ? "0700 runtime folder: " : "1777 runtime folder: ";
+        QTest::newRow(folder + "a link to the user's file") << mode << QStringLiteral("link");
+        QTest::newRow(folder + "a link to where nothing is yet") << mode << QStringLiteral("dangling link");
+        QTest::newRow(folder + "a second name of the user's file") << mode << QStringLiteral("hard link");
+        QTest::newRow(folder + "a file of another mode") << mode << QStringLiteral("file");
+        QTest::newRow(folder + "a folder") << mode << QStringLiteral("folder");
+    }
+    QTest::newRow("1777 runtime folder: nothing") << 01777 << QString();
+}
+
+// Whatever stands at the copy's name that Zy did not make there (or a runtime folder that is not
+// the user's alone) leaves the library to read the user's table itself: the user's file keeps its
+// bytes and mode, the name keeps what stands there, and nothing is written into the folder.
+void TestComposeTable::aPlantedNameIsLeftAlone()
+{
+    QFETCH(int, runtimeMode);
+    QFETCH(QString, planted);
+    const QString copy = ComposeTable::copyPath(m_runtime->path());
+    const QString users = m_home->filePath(QStringLiteral("thesis.tex"));
+    QVERIFY(PlantedName::makeFile(users, planted == QLatin1String("hard link") ? 0600 : 0644));
+    QFile table(m_home->filePath(QStringLiteral(".XCompose")));
+    QVERIFY(table.open(QIODevice::WriteOnly) && table.write("<Multi_key> <a> <a> : \"x\"\n") > 0);
+    table.close();
+    if (planted == QLatin1String("link") || planted == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(planted == QLatin1String("link") ? users : m_home->filePath(QStringLiteral("new")), copy));
+    else if (planted == QLatin1String("hard link"))
+        QCOMPARE(::link(QFile::encodeName(users).constData(), QFile::encodeName(copy).constData()), 0);
+    else if (planted == QLatin1String("file"))
+        QVERIFY(PlantedName::makeFile(copy));
+    else if (planted == QLatin1String("folder"))
+        QVERIFY(PlantedName::makeFolder(copy));
+    QCOMPARE(::chmod(QFile::encodeName(m_runtime->path()).constData(), mode_t(runtimeMode)), 0);
+    const auto home = PlantedName::record(m_home->path());
+    const auto runtime = PlantedName::record(m_runtime->path());
+    const auto atName = PlantedName::record(copy);
+
+    // Whatever the start would hand to its thread runs to its end before anything is looked at.
+    const std::function<void()> work = ComposeTable::prepare();
+    if (work) {
+        start(work);
+        m_work.join();
+    }
+    QCOMPARE(PlantedName::record(m_home->path()), home);
+    QCOMPARE(PlantedName::record(copy), atName);
+    QCOMPARE(PlantedName::record(m_runtime->path()), runtime);
+    QVERIFY(!work);
+    QVERIFY(qEnvironmentVariableIsEmpty("XCOMPOSEFILE"));
 }
 
 QTEST_GUILESS_MAIN(TestComposeTable)
