@@ -29,6 +29,7 @@ private slots:
     void aCopyMadeBeforeStaysUntilTheHomeAnswers();
     void aPlantedNameIsLeftAlone_data();
     void aPlantedNameIsLeftAlone();
+    void aNamePlantedWhileTheHomeHoldsIsLeftAlone();
 
 private:
     static QByteArray contents(const QString &path);
@@ -215,6 +216,32 @@ void TestComposeTable::aPlantedNameIsLeftAlone()
     QCOMPARE(PlantedName::record(m_runtime->path()), runtime);
     QVERIFY(!work);
     QVERIFY(qEnvironmentVariableIsEmpty("XCOMPOSEFILE"));
+}
+
+// A link put in the copy's place while the thread waits for the home: the thread's table goes
+// nowhere, and neither the link nor the user's file it leads to changes.
+void TestComposeTable::aNamePlantedWhileTheHomeHoldsIsLeftAlone()
+{
+    const QString copy = ComposeTable::copyPath(m_runtime->path());
+    const QString users = m_home->filePath(QStringLiteral("thesis.tex"));
+    QVERIFY(PlantedName::makeFile(users, 0600));
+    QFile table(m_home->filePath(QStringLiteral(".XCompose")));
+    QVERIFY(table.open(QIODevice::WriteOnly) && table.write("<Multi_key> <a> <a> : \"x\"\n") > 0);
+    table.close();
+    SlowFolder::watch(m_home->path());
+    SlowFolder::hold(true);
+    start(ComposeTable::prepare());
+    QTRY_VERIFY(SlowFolder::heldLooks() > 0);
+    QVERIFY(QFile::remove(copy));
+    QVERIFY(QFile::link(users, copy));
+    const auto home = PlantedName::record(m_home->path());
+    const auto atName = PlantedName::record(copy);
+    SlowFolder::hold(false);
+    m_work.join();
+    SlowFolder::stopWatching();
+    QCOMPARE(PlantedName::record(m_home->path()), home);
+    QCOMPARE(PlantedName::record(copy), atName);
+    QCOMPARE(QFileInfo(copy).symLinkTarget(), users);
 }
 
 QTEST_GUILESS_MAIN(TestComposeTable)

@@ -29,6 +29,7 @@ private slots:
     void aPathSetAlreadyIsKept();
     void aPlantedNameIsLeftAlone_data();
     void aPlantedNameIsLeftAlone();
+    void aNamePlantedWhileTheHomeHoldsIsLeftAlone();
 
 private:
     // Each case's own folders, so that nothing of one case reaches the next.
@@ -159,6 +160,34 @@ void TestPointerThemes::aPlantedNameIsLeftAlone()
     QCOMPARE(PlantedName::record(m_runtime->path()), runtime);
     QVERIFY(!work);
     QVERIFY(qEnvironmentVariableIsEmpty("XCURSOR_PATH"));
+}
+
+// Zy's folder moved away and a link to the user's folder put in its place while the thread waits
+// for the home: the thread goes on in the folder it made, and the user's folder keeps every file,
+// its bytes and its mode.
+void TestPointerThemes::aNamePlantedWhileTheHomeHoldsIsLeftAlone()
+{
+    QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral(".icons/Mine/cursors"))));
+    const QString links = PointerThemes::linksFolder(m_runtime->path());
+    const QString moved = m_runtime->filePath(QStringLiteral("moved"));
+    const QString users = m_home->filePath(QStringLiteral("Documents"));
+    QVERIFY(PlantedName::makeFolder(users));
+    SlowFolder::watch(m_home->path());
+    SlowFolder::hold(true);
+    std::function<void()> work = PointerThemes::prepare();
+    QVERIFY(work);
+    m_work = std::thread(std::move(work));
+    QTRY_VERIFY(SlowFolder::heldLooks() > 0);
+    QVERIFY(QDir().rename(links, moved));
+    QVERIFY(QFile::link(users, links));
+    const auto home = PlantedName::record(users);
+    SlowFolder::hold(false);
+    m_work.join();
+    SlowFolder::stopWatching();
+    QCOMPARE(PlantedName::record(users), home);
+    QCOMPARE(QFileInfo(links).symLinkTarget(), users);
+    QCOMPARE(
+        QFileInfo(moved + QStringLiteral("/Mine")).symLinkTarget(), m_home->filePath(QStringLiteral(".icons/Mine")));
 }
 
 QTEST_GUILESS_MAIN(TestPointerThemes)

@@ -1,8 +1,10 @@
 #include "platform/linux/OwnFolder.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 
 #include <dirent.h>
@@ -62,14 +64,18 @@ bool writeAllBytes(int fd, const std::string &bytes)
 }
 
 // A new file at a name nobody uses, beside `name`, made by this call alone; -1 when none could be.
+// The folder is the user's alone, so the names need not be hard to guess: a name taken is skipped.
 int createBeside(int folder, const std::string &name, std::string *made)
 {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
+    static std::atomic<unsigned> calls = 0;
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    std::minstd_rand next(unsigned(now.tv_nsec) ^ unsigned(::getpid()) ^ (calls++ << 20));
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = '.' + name + ".new-";
         for (int i = 0; i < 6; ++i)
-            candidate += letters[random() % (sizeof letters - 1)];
+            candidate += letters[next() % (sizeof letters - 1)];
         const int fd = retryingCall([&] {
             return ::openat(
                 folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownFileMode);

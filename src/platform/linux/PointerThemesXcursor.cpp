@@ -38,7 +38,8 @@ std::vector<std::string> foldersIn(const std::string &folder)
     while (const dirent *entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         struct stat info = {};
-        if (name != "." && name != ".." && ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode))
+        if (name != "." && name != ".." && ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0
+            && S_ISDIR(info.st_mode))
             names.push_back(name);
     }
     ::closedir(dir);
