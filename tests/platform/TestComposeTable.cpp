@@ -171,6 +171,7 @@ void TestComposeTable::aPlantedNameIsLeftAlone_data()
     for (const int mode : { 0700, 01777 }) {
         const QByteArray folder = mode == 0700 ? "0700 runtime folder: " : "1777 runtime folder: ";
         QTest::newRow(folder + "a link to the user's file") << mode << QStringLiteral("link");
+        QTest::newRow(folder + "a link to the user's folder") << mode << QStringLiteral("folder link");
         QTest::newRow(folder + "a link to where nothing is yet") << mode << QStringLiteral("dangling link");
         QTest::newRow(folder + "a second name of the user's file") << mode << QStringLiteral("hard link");
         QTest::newRow(folder + "a file of another mode") << mode << QStringLiteral("file");
@@ -180,20 +181,27 @@ void TestComposeTable::aPlantedNameIsLeftAlone_data()
 }
 
 // Whatever stands at the copy's name that Zy did not make there (or a runtime folder that is not
-// the user's alone) leaves the library to read the user's table itself: the user's file keeps its
-// bytes and mode, the name keeps what stands there, and nothing is written into the folder.
+// the user's alone) leaves the library to read the user's table itself: the user's file and
+// folder keep their files, bytes and modes, the name keeps what stands there, and nothing is
+// written into the runtime folder.
 void TestComposeTable::aPlantedNameIsLeftAlone()
 {
     QFETCH(int, runtimeMode);
     QFETCH(QString, planted);
     const QString copy = ComposeTable::copyPath(m_runtime->path());
     const QString users = m_home->filePath(QStringLiteral("thesis.tex"));
+    const QString usersFolder = m_home->filePath(QStringLiteral("Documents"));
     QVERIFY(PlantedName::makeFile(users, planted == QLatin1String("hard link") ? 0600 : 0644));
+    QVERIFY(PlantedName::makeFolder(usersFolder));
     QFile table(m_home->filePath(QStringLiteral(".XCompose")));
     QVERIFY(table.open(QIODevice::WriteOnly) && table.write("<Multi_key> <a> <a> : \"x\"\n") > 0);
     table.close();
-    if (planted == QLatin1String("link") || planted == QLatin1String("dangling link"))
-        QVERIFY(QFile::link(planted == QLatin1String("link") ? users : m_home->filePath(QStringLiteral("new")), copy));
+    if (planted == QLatin1String("link"))
+        QVERIFY(QFile::link(users, copy));
+    else if (planted == QLatin1String("folder link"))
+        QVERIFY(QFile::link(usersFolder, copy));
+    else if (planted == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(m_home->filePath(QStringLiteral("new")), copy));
     else if (planted == QLatin1String("hard link"))
         QCOMPARE(::link(QFile::encodeName(users).constData(), QFile::encodeName(copy).constData()), 0);
     else if (planted == QLatin1String("file"))
@@ -202,6 +210,7 @@ void TestComposeTable::aPlantedNameIsLeftAlone()
         QVERIFY(PlantedName::makeFolder(copy));
     QCOMPARE(::chmod(QFile::encodeName(m_runtime->path()).constData(), mode_t(runtimeMode)), 0);
     const auto home = PlantedName::record(m_home->path());
+    const auto folder = PlantedName::record(usersFolder);
     const auto runtime = PlantedName::record(m_runtime->path());
     const auto atName = PlantedName::record(copy);
 
@@ -212,6 +221,7 @@ void TestComposeTable::aPlantedNameIsLeftAlone()
         m_work.join();
     }
     QCOMPARE(PlantedName::record(m_home->path()), home);
+    QCOMPARE(PlantedName::record(usersFolder), folder);
     QCOMPARE(PlantedName::record(copy), atName);
     QCOMPARE(PlantedName::record(m_runtime->path()), runtime);
     QVERIFY(!work);

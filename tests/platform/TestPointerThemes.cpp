@@ -120,6 +120,7 @@ void TestPointerThemes::aPlantedNameIsLeftAlone_data()
     for (const int mode : { 0700, 01777 }) {
         const QByteArray folder = mode == 0700 ? "0700 runtime folder: " : "1777 runtime folder: ";
         QTest::newRow(folder + "a link to the user's folder") << mode << QStringLiteral("link");
+        QTest::newRow(folder + "a link to the user's file") << mode << QStringLiteral("file link");
         QTest::newRow(folder + "a link to where nothing is yet") << mode << QStringLiteral("dangling link");
         QTest::newRow(folder + "a folder of another mode") << mode << QStringLiteral("folder");
         QTest::newRow(folder + "a file") << mode << QStringLiteral("file");
@@ -128,8 +129,8 @@ void TestPointerThemes::aPlantedNameIsLeftAlone_data()
 }
 
 // Whatever stands at the folder's name that Zy did not make there (or a runtime folder that is
-// not the user's alone) leaves the library to look in the home itself: the user's folder keeps
-// every file, its bytes and its mode, and nothing is made or linked in the runtime folder.
+// not the user's alone) leaves the library to look in the home itself: the user's folder and file
+// keep their files, bytes and modes, and nothing is made or linked in the runtime folder.
 void TestPointerThemes::aPlantedNameIsLeftAlone()
 {
     QFETCH(int, runtimeMode);
@@ -137,15 +138,22 @@ void TestPointerThemes::aPlantedNameIsLeftAlone()
     QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral(".icons/Mine/cursors"))));
     const QString links = PointerThemes::linksFolder(m_runtime->path());
     const QString users = m_home->filePath(QStringLiteral("Documents"));
+    const QString usersFile = m_home->filePath(QStringLiteral("thesis.tex"));
     QVERIFY(PlantedName::makeFolder(users));
-    if (planted == QLatin1String("link") || planted == QLatin1String("dangling link"))
-        QVERIFY(QFile::link(planted == QLatin1String("link") ? users : m_home->filePath(QStringLiteral("new")), links));
+    QVERIFY(PlantedName::makeFile(usersFile));
+    if (planted == QLatin1String("link"))
+        QVERIFY(QFile::link(users, links));
+    else if (planted == QLatin1String("file link"))
+        QVERIFY(QFile::link(usersFile, links));
+    else if (planted == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(m_home->filePath(QStringLiteral("new")), links));
     else if (planted == QLatin1String("folder"))
         QVERIFY(PlantedName::makeFolder(links));
     else if (planted == QLatin1String("file"))
         QVERIFY(PlantedName::makeFile(links));
     QCOMPARE(::chmod(QFile::encodeName(m_runtime->path()).constData(), mode_t(runtimeMode)), 0);
-    const auto home = PlantedName::record(users);
+    const auto home = PlantedName::record(m_home->path());
+    const auto folder = PlantedName::record(users);
     const auto runtime = PlantedName::record(m_runtime->path());
     const auto atName = PlantedName::record(links);
 
@@ -155,7 +163,8 @@ void TestPointerThemes::aPlantedNameIsLeftAlone()
         m_work = std::thread(work);
         m_work.join();
     }
-    QCOMPARE(PlantedName::record(users), home);
+    QCOMPARE(PlantedName::record(m_home->path()), home);
+    QCOMPARE(PlantedName::record(users), folder);
     QCOMPARE(PlantedName::record(links), atName);
     QCOMPARE(PlantedName::record(m_runtime->path()), runtime);
     QVERIFY(!work);
