@@ -36,7 +36,8 @@ void onMessage(QtMsgType type, const QMessageLogContext &context, const QString 
 {
     if (message.contains(QLatin1String("not created in the main() thread")))
         qtTookAnotherThread = true;
-    previousHandler(type, context, message);
+    if (previousHandler)
+        previousHandler(type, context, message);
 }
 
 // The linking thread's first link waits here until the application object is made: a thread
