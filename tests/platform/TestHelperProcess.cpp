@@ -20,9 +20,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -327,8 +327,10 @@ void TestHelperProcess::eachRequestGetsItsOwnProcessorTime()
     QFETCH(int, answered);
     HelperProcess helper("burns", standIn());
     helper.setCpuSeconds(1);
-    // What each request met, for the message of a failing check: the helper's processor time and
-    // its limit as the request went out (the limit is moved on as it goes), and how it ended.
+    // What each request met, for the message of a failing check: the helper's processor time on
+    // the precise clock and on the kernel's tick-counted one (which the limit is held against, and
+    // which runs ahead on a loaded machine), its limit as the request went out (the limit is
+    // moved on as it goes), and how it ended.
     QStringList seen;
     const auto state = [&helper] {
         const pid_t pid = helper.pid();
@@ -336,12 +338,16 @@ void TestHelperProcess::eachRequestGetsItsOwnProcessorTime()
             return QStringLiteral("not started");
         clockid_t clock = 0;
         struct timespec used = {};
+        struct timespec ticked = {};
         struct rlimit bound = {};
         if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0
+            || ::clock_gettime(clockid_t(~unsigned(pid) << 3), &ticked) != 0
             || ::prlimit(pid, RLIMIT_CPU, nullptr, &bound) != 0)
             return QStringLiteral("gone");
-        return QStringLiteral("used %1 s of %2 s")
-            .arg(double(used.tv_sec) + double(used.tv_nsec) / 1e9, 0, 'f', 3)
+        const auto seconds = [](const timespec &time) { return double(time.tv_sec) + double(time.tv_nsec) / 1e9; };
+        return QStringLiteral("used %1 s (ticks %2 s) of %3 s")
+            .arg(seconds(used), 0, 'f', 3)
+            .arg(seconds(ticked), 0, 'f', 3)
             .arg(bound.rlim_cur == RLIM_INFINITY ? QStringLiteral("no limit") : QString::number(bound.rlim_cur));
     };
     int count = 0;
