@@ -15,15 +15,18 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -284,9 +287,9 @@ public:
     std::optional<Event> waitFor(
         const std::function<bool(const Event &)> &matches, QList<Event> *seen = nullptr, int timeoutMs = waitMs)
     {
+        // What was heard already is looked at first; then each event as it comes.
         QDeadlineTimer deadline(timeoutMs);
-        do {
-            QTest::qWait(10);
+        for (;;) {
             const QList<Event> events = take();
             for (qsizetype i = 0; i < events.size(); ++i) {
                 if (seen)
@@ -297,8 +300,13 @@ public:
                     return events.at(i);
                 }
             }
-        } while (!deadline.hasExpired());
-        return std::nullopt;
+            if (deadline.hasExpired())
+                return std::nullopt;
+            QEventLoop loop;
+            QObject::connect(this, &Ear::heard, &loop, &QEventLoop::quit);
+            QTimer::singleShot(qMax<qint64>(1, deadline.remainingTime()), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
     }
 
     uint role(const Object &object) { return ask(object, accessible(), QStringLiteral("GetRole")).toUInt(); }
@@ -379,6 +387,10 @@ public:
         return false;
     }
 
+signals:
+    // An event was heard.
+    void heard();
+
 private slots:
     void stateChanged(const QDBusMessage &message)
     {
@@ -387,6 +399,7 @@ private slots:
             return;
         m_heard << Event { arguments.at(0).toString(), arguments.at(1).toInt(), { message.service(), message.path() } };
         m_application = message.service();
+        emit heard();
     }
     void propertyChanged(const QDBusMessage &message)
     {
@@ -394,11 +407,13 @@ private slots:
         if (arguments.isEmpty() || arguments.at(0).toString() != QLatin1String("accessible-name"))
             return;
         m_heard << Event { QStringLiteral("name"), 0, { message.service(), message.path() } };
+        emit heard();
     }
     void activated(const QDBusMessage &message)
     {
         m_heard << Event { QStringLiteral("activate"), 1, { message.service(), message.path() } };
         m_application = message.service();
+        emit heard();
     }
 
 private:
@@ -415,13 +430,18 @@ private:
     }
 
     // Asks without blocking and waits for the answer, the application answering on this same
-    // thread.
+    // thread: its events are handled until the answer comes (the call ends on its own at waitMs).
     QDBusMessage reply(const QDBusMessage &call)
     {
         QDBusPendingCall pending = m_bus.asyncCall(call, waitMs);
-        QDeadlineTimer deadline(waitMs);
-        while (!pending.isFinished() && !deadline.hasExpired())
-            QTest::qWait(5);
+        if (!pending.isFinished()) {
+            QDBusPendingCallWatcher watcher(pending);
+            QEventLoop loop;
+            QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+            if (!pending.isFinished())
+                loop.exec();
+        }
         return pending.reply();
     }
 

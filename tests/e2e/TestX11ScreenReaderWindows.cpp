@@ -32,12 +32,52 @@
 #include "storage/SettingsStore.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
 
 using namespace AccessibilityBus;
+
+// Tab pressed on the X server's keyboard, waited for until the focused widget has handled the
+// press, which moves the focus (or does not) as it is handled. The press reaches the widget late:
+// with a reader listening, the accessibility bridge holds each key until the bus has answered.
+// So the widget's own filter sees it, after every filter of the application's.
+class TabKeys : public QObject
+{
+public:
+    // False when the press did not reach `focused` in time.
+    bool press(QWidget *focused)
+    {
+        m_focused = focused;
+        m_handled = false;
+        focused->installEventFilter(this);
+        const bool pressed = X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Tab") })
+            && QTest::qWaitFor([this] { return m_handled; }, waitMs);
+        if (m_focused)
+            m_focused->removeEventFilter(this);
+        return pressed;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_focused && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            // Queued: it runs once the press has been handled.
+            if (key->key() == Qt::Key_Tab && !key->isAutoRepeat())
+                QMetaObject::invokeMethod(
+                    this, [this] { m_handled = true; }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_focused;
+    bool m_handled = false;
+};
 
 class TestX11ScreenReaderWindows : public QObject
 {
@@ -214,15 +254,17 @@ private slots:
         QStringList heard;
         QStringList silent;
         QWidget *first = QApplication::focusWidget();
+        TabKeys tabs;
         for (int step = 0; step < 200; ++step) {
             QWidget *from = QApplication::focusWidget();
             QVERIFY(from);
-            // The key as the keyboard sends it, through the X server to the active window. A time
-            // field takes Tab from its hours to its minutes first.
+            // The key as the keyboard sends it, through the X server to the active window; once
+            // its release has come the press was handled, and the focus moved or it did not. A
+            // time field takes Tab from its hours to its minutes first.
             bool moved = false;
             for (int press = 0; press < 4 && !moved; ++press) {
-                QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Tab") }));
-                moved = QTest::qWaitFor([from] { return QApplication::focusWidget() != from; }, 3000);
+                QVERIFY(tabs.press(from));
+                moved = QApplication::focusWidget() != from;
             }
             // A pane with nothing to set (About) leaves the sidebar the window's only stop.
             if (!moved && from == first)

@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -20,9 +21,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,55 @@ int burns()
         volatile quint64 spin = 0;
         while (cpuSeconds() < until)
             spin = spin + 1;
+        writeFrame("done");
+    }
+    return 0;
+}
+
+// The processor time the kernel holds RLIMIT_CPU against: the tick-counted user and system time
+// (this process's CPUCLOCK_PROF clock).
+double tickedSeconds()
+{
+    struct timespec used = {};
+    ::clock_gettime(clockid_t(~unsigned(::getpid()) << 3), &used);
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
+double wallSeconds()
+{
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Each request names the milliseconds of tick-counted time to use before answering, used in
+// slivers across the kernel's ticks: asleep between ticks, awake a moment before each until it
+// has counted, so each tick is charged whole for a fraction of its time. The tick-counted time
+// runs far ahead of the precise one, as it does by a few per cent on a loaded machine.
+int ticks()
+{
+    writeFrame({});
+    while (const std::optional<QByteArray> request = readFrame()) {
+        const double until = tickedSeconds() + request->toDouble() / 1000.0;
+        // A tick is seen where the count steps; its length is the step.
+        double tick = 0;
+        double counted = tickedSeconds();
+        double stepped = 0;
+        while (counted < until) {
+            volatile quint64 spin = 0;
+            double now = tickedSeconds();
+            while (now == counted) {
+                spin = spin + 1;
+                now = tickedSeconds();
+            }
+            stepped = wallSeconds();
+            tick = now - counted;
+            counted = now;
+            // Asleep until a little before the next tick.
+            const double wake = stepped + tick - std::min(0.0005, tick / 4);
+            struct timespec at = { time_t(wake), long((wake - double(time_t(wake))) * 1e9) };
+            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) { }
+        }
         writeFrame("done");
     }
     return 0;
@@ -311,24 +361,31 @@ void TestHelperProcess::realHelperRunsAlone()
 
 void TestHelperProcess::eachRequestGetsItsOwnProcessorTime_data()
 {
+    QTest::addColumn<QByteArray>("mode");
     QTest::addColumn<QList<int>>("requests");
     QTest::addColumn<int>("answered");
 
     // Together far more than one request's second, each well within it.
-    QTest::newRow("many short requests") << QList<int> { 600, 600, 600, 600 } << 4;
-    QTest::newRow("one that runs on") << QList<int> { 600, 5000, 600 } << 1;
+    QTest::newRow("many short requests") << QByteArray("burns") << QList<int> { 600, 600, 600, 600 } << 4;
+    QTest::newRow("one that runs on") << QByteArray("burns") << QList<int> { 600, 5000, 600 } << 1;
+    // The kernel's count runs ahead of the precise clock: by the third request a limit set from
+    // the precise time alone is passed within it.
+    QTest::newRow("ticks counted ahead") << QByteArray("ticks") << QList<int> { 700, 700, 700 } << 3;
 }
 
 // RLIMIT_CPU counts a process's whole life; the helper's is moved on before each request, so the
 // request that runs out is the one that used the time.
 void TestHelperProcess::eachRequestGetsItsOwnProcessorTime()
 {
+    QFETCH(QByteArray, mode);
     QFETCH(QList<int>, requests);
     QFETCH(int, answered);
-    HelperProcess helper("burns", standIn());
+    HelperProcess helper(mode, standIn());
     helper.setCpuSeconds(1);
-    // What each request met, for the message of a failing check: the helper's processor time and
-    // its limit as the request went out (the limit is moved on as it goes), and how it ended.
+    // What each request met, for the message of a failing check: the helper's processor time on
+    // the precise clock and on the kernel's tick-counted one (which the limit is held against, and
+    // which runs ahead on a loaded machine), its limit as the request went out (the limit is
+    // moved on as it goes), and how it ended.
     QStringList seen;
     const auto state = [&helper] {
         const pid_t pid = helper.pid();
@@ -336,12 +393,16 @@ void TestHelperProcess::eachRequestGetsItsOwnProcessorTime()
             return QStringLiteral("not started");
         clockid_t clock = 0;
         struct timespec used = {};
+        struct timespec ticked = {};
         struct rlimit bound = {};
         if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0
+            || ::clock_gettime(clockid_t(~unsigned(pid) << 3), &ticked) != 0
             || ::prlimit(pid, RLIMIT_CPU, nullptr, &bound) != 0)
             return QStringLiteral("gone");
-        return QStringLiteral("used %1 s of %2 s")
-            .arg(double(used.tv_sec) + double(used.tv_nsec) / 1e9, 0, 'f', 3)
+        const auto seconds = [](const timespec &time) { return double(time.tv_sec) + double(time.tv_nsec) / 1e9; };
+        return QStringLiteral("used %1 s (ticks %2 s) of %3 s")
+            .arg(seconds(used), 0, 'f', 3)
+            .arg(seconds(ticked), 0, 'f', 3)
             .arg(bound.rlim_cur == RLIM_INFINITY ? QStringLiteral("no limit") : QString::number(bound.rlim_cur));
     };
     int count = 0;
@@ -470,6 +531,8 @@ int main(int argc, char *argv[])
             return StandIn::forks();
         if (mode == "burns")
             return StandIn::burns();
+        if (mode == "ticks")
+            return StandIn::ticks();
         if (mode == "hangs")
             return StandIn::hangs();
         if (mode == "starts-slowly")

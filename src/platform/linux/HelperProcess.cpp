@@ -7,14 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <iterator>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <thread>
 
 #include <fcntl.h>
@@ -52,6 +52,18 @@ std::optional<std::chrono::nanoseconds> processorTime(pid_t pid)
     clockid_t clock = 0;
     struct timespec used = {};
     if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0)
+        return std::nullopt;
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// The processor time the kernel holds RLIMIT_CPU against: its tick-counted user and system time
+// (the process's CPUCLOCK_PROF clock, which clock_getcpuclockid does not give). Nothing where it
+// cannot be read.
+std::optional<std::chrono::nanoseconds> tickCountedProcessorTime(pid_t pid)
+{
+    const clockid_t clock = clockid_t(~unsigned(pid) << 3);
+    struct timespec used = {};
+    if (::clock_gettime(clock, &used) != 0)
         return std::nullopt;
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
@@ -180,7 +192,8 @@ bool HelperProcess::forbidChildren()
     constexpr __u32 refuse = SECCOMP_RET_ERRNO | EPERM;
     // A jump's two numbers are how many instructions it passes over when the test holds and
     // when it does not.
-    struct sock_filter program[] = {
+    struct sock_filter program[] =
+    {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, filterArch, 1, 0),
         // Calls of another ABI (32-bit ones) are all refused.
@@ -287,15 +300,17 @@ void HelperProcess::allowNextRequest()
 {
     // RLIMIT_CPU counts the helper's whole life: the next request may use m_cpuSeconds more than
     // what is used now (in whole seconds, rounded up). Past it the helper gets SIGXCPU and ends.
-    // A helper already gone is found out by the exchange; a clock that cannot be read leaves
-    // the limit where it was.
-    clockid_t clock = 0;
-    struct timespec used = {};
+    // The kernel holds the limit against its own tick-counted time, which on a loaded machine
+    // runs several per cent ahead of the precise clock: what is used is the later of the two, so
+    // the drift of a long life is not taken from the next request. A helper already gone is
+    // found out by the exchange; a clock that cannot be read leaves the limit where it was.
+    const std::optional<std::chrono::nanoseconds> precise = processorTime(m_pid);
     struct rlimit bound = {};
-    if (::clock_getcpuclockid(m_pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0
-        || ::prlimit(m_pid, RLIMIT_CPU, nullptr, &bound) != 0)
+    if (!precise || ::prlimit(m_pid, RLIMIT_CPU, nullptr, &bound) != 0)
         return;
-    const rlim_t wanted = rlim_t(used.tv_sec) + (used.tv_nsec > 0 ? 1 : 0) + rlim_t(std::max(1, m_cpuSeconds));
+    const std::chrono::nanoseconds used = std::max(*precise, tickCountedProcessorTime(m_pid).value_or(*precise));
+    const auto whole = std::chrono::ceil<std::chrono::seconds>(used).count();
+    const rlim_t wanted = rlim_t(whole) + rlim_t(std::max(1, m_cpuSeconds));
     // Only a privileged process may raise the hard limit; the soft one stays below it.
     bound.rlim_cur = std::min(wanted, bound.rlim_max);
     ::prlimit(m_pid, RLIMIT_CPU, &bound, nullptr);
