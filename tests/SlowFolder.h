@@ -39,6 +39,7 @@ inline std::atomic<bool> held = false;
 inline std::atomic<int> delayMs = 0;
 inline std::atomic<int> mainThreadLooks = 0;
 inline std::atomic<int> heldLooks = 0;
+inline std::atomic<int> heldNow = 0;
 inline pthread_t mainThread;
 // The last call made on the main thread, for the failure message.
 inline char lastMainThreadCall[4160] = {};
@@ -67,9 +68,11 @@ inline void look(const char *call, const char *path)
     if (!held.load())
         return;
     ++heldLooks;
+    ++heldNow;
     // Bounded, so that a failing test ends.
     for (int waited = 0; held.load() && waited < 60000; waited += 5)
         ::usleep(5000);
+    --heldNow;
 }
 
 template<typename F> F real(const char *name)
@@ -111,6 +114,8 @@ inline QByteArray lastMainThreadCall()
 }
 // How many looks from other threads found the folder held.
 inline int heldLooks() { return Detail::heldLooks.load(); }
+// Whether a look from another thread waits for the folder to be let go now.
+inline bool heldNow() { return Detail::heldNow.load() > 0; }
 
 } // namespace SlowFolder
 

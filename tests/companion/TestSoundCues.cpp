@@ -387,10 +387,33 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
 
     const std::unique_ptr<AudioOut> out = AudioOut::create();
     const QByteArray glass = CueSounds::sound(QStringLiteral("Glass"));
-    // The first sound of a run loads the sound module, whose sound-server client reads its
-    // configuration once.
-    out->playCue(glass, 0.6);
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 5000);
+    {
+        // The first sound of a run connects to the sound server, whose client reads its
+        // configuration and cookie from the home: with the home held, as on a disk that stopped
+        // answering, the cue returns at once and the main thread looks at nothing there; the
+        // cue sounds once the home answers.
+        const QString home = m_storage->root() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/.config/pulse")));
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        SlowFolder::watch(m_storage->root());
+        SlowFolder::hold(true);
+        const auto letGo = qScopeGuard([&savedHome] {
+            SlowFolder::stopWatching();
+            qputenv("HOME", savedHome);
+        });
+        out->playCue(glass, 0.6);
+        // Still held: the cue did not wait for the connection.
+        QVERIFY(SlowFolder::heldNow() || SlowFolder::heldLooks() == 0);
+        QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+        QCOMPARE(streams(), 0);
+        // The connection waits for the home, the main thread does not.
+        QTRY_VERIFY_WITH_TIMEOUT(SlowFolder::heldNow(), 5000);
+        QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+        SlowFolder::hold(false);
+        QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 5000);
+        QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+    }
     QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 5000);
 
     // Every cue comes from memory: the player looks at no file of the home on the main thread,
