@@ -129,6 +129,8 @@ int main(int argc, char *argv[])
             const AppInstance::Sent sent = AppInstance::sendToRunning(line.command);
             if (sent.result != AppInstance::Sent::Result::done)
                 say(sent.message);
+            else if (!sent.message.isEmpty())
+                std::fputs((sent.message + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
             // Straight out: Qt's bus thread may still be reading a message from the bus when the
             // static teardown starts, and then warns on stderr. Nothing is left to save.
             std::fflush(stdout);
