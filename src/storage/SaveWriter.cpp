@@ -36,6 +36,19 @@ struct PlacingGate
     std::timed_mutex mutex; // held from the last look until the file is in place
     bool closed = false; // the quit gave up
     std::atomic<bool> placed = false; // the current job's file is in its place
+    // The quit's deadline (steady clock, ms), 0 before the quit: past it no file takes its place
+    // and no job starts.
+    std::atomic<qint64> deadline = 0;
+
+    bool pastDeadline() const
+    {
+        const qint64 at = deadline.load();
+        return at != 0
+            && std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count()
+            >= at;
+    }
 };
 
 // The gate of the writer whose thread this is; none on any other thread.
@@ -46,7 +59,7 @@ thread_local PlacingGate *t_gate = nullptr;
 bool enter(PlacingGate &gate)
 {
     gate.mutex.lock();
-    if (!gate.closed)
+    if (!gate.closed && !gate.pastDeadline())
         return true;
     gate.mutex.unlock();
     return false;
@@ -92,9 +105,14 @@ struct SaveWriter::Shared
             queue.pop_front();
             gate.placed = false;
             const Job &job = *current;
+            // Past the quit's deadline no disk work begins: a flush started now could hold the
+            // process's end long after it (a call in the kernel cannot be abandoned).
+            const bool late = gate.pastDeadline();
             lock.unlock();
             t_gate = &gate;
-            const Outcome outcome = job.bytes ? write(job.path, *job.bytes) : SaveWriter::removeFile(job.path);
+            const Outcome outcome = late ? Outcome { false, qt_error_string(ECANCELED), ECANCELED }
+                : job.bytes              ? write(job.path, *job.bytes)
+                                         : SaveWriter::removeFile(job.path);
             t_gate = nullptr;
             lock.lock();
             const quint64 id = job.id;
@@ -238,6 +256,10 @@ bool SaveWriter::finish(int timeoutMs, QStringList *notSaved)
 {
     QStringList unfinished;
     bool waited = false;
+    m_shared->gate.deadline
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count()
+        + std::max(0, timeoutMs);
     {
         std::unique_lock lock(m_shared->mutex);
         waited = m_shared->finished.wait_for(

@@ -83,6 +83,7 @@ private slots:
     void theQuitWaitsForTheDiskOnlySoLong();
     void whatTheQuitGaveUpOnNeverLandsLater();
     void aFileInPlaceIsSavedWhileItsFolderIsFlushed();
+    void noWriteBeginsPastTheQuitsBound();
 };
 
 void TestSaveWriter::theMainThreadGoesOnWhileTheDiskIsSlow()
@@ -484,6 +485,30 @@ void TestSaveWriter::aFileInPlaceIsSavedWhileItsFolderIsFlushed()
         flush->done = true;
     }
     flush->changed.notify_all();
+    writer.reset();
+}
+
+void TestSaveWriter::noWriteBeginsPastTheQuitsBound()
+{
+    // A save waiting behind one the disk holds when the quit gives up never starts: its flush
+    // would hold the process's end past the bound, whenever the disk lets the first one go.
+    ScopedStorage storage;
+    auto disk = SlowDisk::make();
+    disk->hold();
+    auto writer = std::make_unique<SaveWriter>(SlowDisk::writer(disk));
+    writer->write(storage.path(QStringLiteral("jar.json")), bytes(QStringLiteral("first")), {});
+    QTRY_COMPARE(disk->started(), 1);
+    std::optional<SaveWriter::Outcome> second;
+    writer->write(storage.path(QStringLiteral("settings.json")), bytes(QStringLiteral("second")),
+        [&second](const SaveWriter::Outcome &outcome) { second = outcome; });
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not saved: jar.json, settings.json$")));
+    QVERIFY(!writer->finish(200));
+    disk->release();
+    QTRY_VERIFY_WITH_TIMEOUT(second.has_value(), 30000);
+    QVERIFY(!second->written);
+    QCOMPARE(second->systemError, ECANCELED);
+    QCOMPARE(disk->started(), 1);
     writer.reset();
 }
 

@@ -14,6 +14,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QDeadlineTimer>
 #include <QSet>
 #include <QTimer>
 
@@ -246,9 +247,10 @@ AppInstance::Claim AppInstanceDBus::claim(const QStringList &links)
 
 bool AppInstanceDBus::letGo(int waitMs)
 {
+    const QDeadlineTimer bound(std::max(0, waitMs));
     if (m_primary)
-        releaseName();
-    return !m_lock || m_lock->releaseWithin(waitMs);
+        releaseName(int(bound.remainingTime()));
+    return !m_lock || m_lock->releaseWithin(int(bound.remainingTime()));
 }
 
 AppInstance::Claim AppInstanceDBus::claimByLock()
@@ -268,11 +270,20 @@ AppInstance::Claim AppInstanceDBus::claimByLock()
     return Claim::lockFailed;
 }
 
-void AppInstanceDBus::releaseName()
+void AppInstanceDBus::releaseName(int waitMs)
 {
     QDBusConnection bus = connectionFor(m_connectionName);
-    bus.unregisterService(serviceName);
     bus.unregisterObject(objectPath);
+    // Never Qt's own blocking call, which waits 25 s for a bus that hangs: the request goes out
+    // either way, and a bus that answers late still hands the name on.
+    if (bus.isConnected()) {
+        BoundedCall::call(bus,
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("ReleaseName"))
+                << serviceName,
+            waitMs);
+    }
     m_primary = false;
 }
 
