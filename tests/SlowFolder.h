@@ -52,9 +52,17 @@ inline bool under(const char *path)
     return std::strncmp(path, prefix, length) == 0 && (path[length] == '\0' || path[length] == '/');
 }
 
-// Called by each stand-in before it hands the call on.
+// Called by each stand-in before it hands the call on. A relative path is the working folder's.
 inline void look(const char *call, const char *path)
 {
+    char absolute[8300];
+    if (path && path[0] != '/' && watching.load()) {
+        char base[4096];
+        if (::getcwd(base, sizeof base)) {
+            std::snprintf(absolute, sizeof absolute, "%s/%s", base, path);
+            path = absolute;
+        }
+    }
     if (!under(path))
         return;
     if (pthread_equal(pthread_self(), mainThread)) {
@@ -162,6 +170,12 @@ int faccessat(int folder, const char *path, int mode, int flags) noexcept
 {
     SlowFolder::Detail::look("faccessat", path);
     return SlowFolder::Detail::real<int (*)(int, const char *, int, int)>("faccessat")(folder, path, mode, flags);
+}
+
+char *realpath(const char *path, char *resolved) noexcept
+{
+    SlowFolder::Detail::look("realpath", path);
+    return SlowFolder::Detail::real<char *(*)(const char *, char *)>("realpath")(path, resolved);
 }
 
 // A watch on a folder of a slow disk waits for the disk as a look at it does.

@@ -5,6 +5,7 @@
 #include "companion/views/AccessiblePopups.h"
 #include "companion/views/AccessibleWindows.h"
 #include "companion/views/AppIcon.h"
+#include "companion/views/FileDialogs.h"
 #include "engine/AppModel.h"
 #include "platform/AppInstance.h"
 #include "platform/AudioOut.h"
@@ -250,6 +251,8 @@ int main(int argc, char *argv[])
     case AppDelegate::Outcome::running:
         break;
     }
+    // Out of the home the desktop started Zy in, once the command line was read.
+    FileDialogs::leaveTheWorkingFolder();
     // Registered once everything the saves' answers reach is made: what is made after the hook is
     // destroyed before it runs.
     if (writerToFinish) {

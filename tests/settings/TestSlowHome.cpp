@@ -2,6 +2,7 @@
 // opening the window, showing each pane and opening each dialog never has the main thread wait
 // for the home. The home either holds every call (a disk that stopped answering) or answers each
 // one after 50 ms (one that answers slowly).
+#include "companion/views/FileDialogs.h"
 #include "engine/EngineFakes.h"
 #include "platform/FontLibrary.h"
 #include "platform/ForeignFile.h"
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_savedHome;
     QByteArray m_savedConfig;
+    QString m_savedWorking;
     std::unique_ptr<AutostartEntry> m_login;
     FakeOpenApplications m_open;
 };
@@ -84,6 +86,10 @@ void TestSlowHome::init()
     m_savedHome = qgetenv("HOME");
     m_savedConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("HOME", QFile::encodeName(m_home->path()));
+    // Started from the desktop, in the home; what Zy's start does then.
+    m_savedWorking = QDir::currentPath();
+    QDir::setCurrent(m_home->path());
+    FileDialogs::leaveTheWorkingFolder();
     // The autostart entry in the home's configuration folder; the rig's stores stay in theirs.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(QStringLiteral(".config"))));
     m_login = std::make_unique<AutostartEntry>(QStringList { QStringLiteral("/usr/bin/zy") });
@@ -105,6 +111,7 @@ void TestSlowHome::cleanup()
     m_login.reset();
     qputenv("HOME", m_savedHome);
     qputenv("XDG_CONFIG_HOME", m_savedConfig);
+    QDir::setCurrent(m_savedWorking);
     m_rig.reset();
     m_home.reset();
 }
