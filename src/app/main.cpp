@@ -47,6 +47,14 @@ struct LiveFacilities
         QObject::connect(&settings, &SettingsStore::calendarFolderChanged, &calendarSource,
             [this](const QString &folder) { calendarSource.setFolder(folder); });
     }
+    ~LiveFacilities()
+    {
+        // Left to the end of the process, which comes next: taking the players down waits for
+        // the sound server's thread, which holds the connection while it reads the home (a
+        // reconnection after the server went away), seconds on a slow disk.
+        static AudioOut *keptToTheEnd = nullptr;
+        keptToTheEnd = audioOut.release();
+    }
 
     // The recordings' output first: it picks the media backend before anything else uses sound.
     std::unique_ptr<AudioOut> audioOut = AudioOut::create();

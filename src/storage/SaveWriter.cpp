@@ -296,9 +296,15 @@ bool SaveWriter::finish(int timeoutMs, QStringList *notSaved)
 SaveWriter::Outcome SaveWriter::writeFile(const QString &path, const QByteArray &bytes)
 {
     RegularFile::Placing placing;
-    if (PlacingGate *gate = t_gate) {
+    PlacingGate *gate = t_gate;
+    if (gate) {
         placing.mayPlace = [gate] { return enter(*gate); };
         placing.placed = [gate](bool placed) { leave(*gate, placed); };
+        // Each step of a write begun before the quit's deadline is a new call on the disk: none
+        // begins past it.
+        placing.mayGoOn = [gate] { return !gate->pastDeadline(); };
+        if (gate->pastDeadline())
+            return { false, qt_error_string(ECANCELED), ECANCELED };
     }
     Outcome outcome;
     outcome.written

@@ -491,12 +491,16 @@ void TestSaveWriter::aFileInPlaceIsSavedWhileItsFolderIsFlushed()
 void TestSaveWriter::noWriteBeginsPastTheQuitsBound()
 {
     // A save waiting behind one the disk holds when the quit gives up never starts: its flush
-    // would hold the process's end past the bound, whenever the disk lets the first one go.
+    // would hold the process's end past the bound, whenever the disk lets the first one go. Nor
+    // does the first one take another step on the disk (here, making its folder).
     ScopedStorage storage;
     auto disk = SlowDisk::make();
     disk->hold();
     auto writer = std::make_unique<SaveWriter>(SlowDisk::writer(disk));
-    writer->write(storage.path(QStringLiteral("jar.json")), bytes(QStringLiteral("first")), {});
+    const QString folder = storage.path(QStringLiteral("later"));
+    std::optional<SaveWriter::Outcome> first;
+    writer->write(folder + QStringLiteral("/jar.json"), bytes(QStringLiteral("first")),
+        [&first](const SaveWriter::Outcome &outcome) { first = outcome; });
     QTRY_COMPARE(disk->started(), 1);
     std::optional<SaveWriter::Outcome> second;
     writer->write(storage.path(QStringLiteral("settings.json")), bytes(QStringLiteral("second")),
@@ -506,6 +510,9 @@ void TestSaveWriter::noWriteBeginsPastTheQuitsBound()
     QVERIFY(!writer->finish(200));
     disk->release();
     QTRY_VERIFY_WITH_TIMEOUT(second.has_value(), 30000);
+    QVERIFY(first.has_value());
+    QCOMPARE(first->systemError, ECANCELED);
+    QVERIFY(!QFileInfo::exists(folder));
     QVERIFY(!second->written);
     QCOMPARE(second->systemError, ECANCELED);
     QCOMPARE(disk->started(), 1);

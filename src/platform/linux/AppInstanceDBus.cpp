@@ -248,8 +248,9 @@ AppInstance::Claim AppInstanceDBus::claim(const QStringList &links)
 bool AppInstanceDBus::letGo(int waitMs)
 {
     const QDeadlineTimer bound(std::max(0, waitMs));
+    // Half of it at most for the bus: the lock is what tells another Zy that this one is gone.
     if (m_primary)
-        releaseName(int(bound.remainingTime()));
+        releaseName(int(bound.remainingTime() / 2));
     return !m_lock || m_lock->releaseWithin(int(bound.remainingTime()));
 }
 
