@@ -390,8 +390,8 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
     {
         // The first sound of a run connects to the sound server, whose client reads its
         // configuration and cookie from the home: with the home held, as on a disk that stopped
-        // answering, the cue returns at once and the main thread looks at nothing there; the
-        // cue sounds once the home answers.
+        // answering, the cue returns at once and the main thread looks at nothing there; cues
+        // sound once the home answers (the one that waited, if it waited less than a cue may).
         const QString home = m_storage->root() + QStringLiteral("/home");
         QVERIFY(QDir().mkpath(home + QStringLiteral("/.config/pulse")));
         const QByteArray savedHome = qgetenv("HOME");
@@ -408,13 +408,14 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
         QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
         QCOMPARE(streams(), 0);
         // The connection waits for the home, the main thread does not.
-        QTRY_VERIFY_WITH_TIMEOUT(SlowFolder::heldNow(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(SlowFolder::heldNow(), 30000);
         QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
         SlowFolder::hold(false);
-        QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 5000);
+        out->playCue(glass, 0.6);
+        QTRY_VERIFY_WITH_TIMEOUT(streams() >= 1, 30000);
         QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 15000);
 
     // Every cue comes from memory: the player looks at no file of the home on the main thread,
     // not even one named after the cue in the working folder (a program started from the

@@ -87,6 +87,8 @@ private slots:
             QStringLiteral("/nonexistent/line.m4a"), 0.5, [&told](bool started) { told = started; }));
         QTRY_VERIFY_WITH_TIMEOUT(told.has_value(), AudioOut::startBoundMs + 2000);
         QVERIFY(!*told);
+        // Told in its time, whether or not the connection was made by then.
+        QTRY_VERIFY_WITH_TIMEOUT(SoundModule::connected(), 30000);
         QVERIFY(isLoaded("libzy_audio.so"));
         QVERIFY(isLoaded("libQt6Multimedia"));
         QCOMPARE(QProcessEnvironment::systemEnvironment().toStringList(), before);

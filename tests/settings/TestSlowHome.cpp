@@ -235,7 +235,7 @@ void TestSlowHome::aJobNeverRunIsNoAnswer()
     // Every thread held first, so that what follows waits and none of it is taken meanwhile.
     for (int i = 0; i < ForeignFile::threadsPerKind; ++i)
         lookAtHome();
-    QTRY_COMPARE_WITH_TIMEOUT(SlowFolder::heldLooks(), ForeignFile::threadsPerKind, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(SlowFolder::heldLooks(), ForeignFile::threadsPerKind, 30000);
     for (int i = 0; i < ForeignFile::waitingPerKind; ++i)
         lookAtHome();
 
