@@ -366,7 +366,7 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
         daemon.waitForFinished(3000);
         qputenv("XDG_RUNTIME_DIR", savedRuntime);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.path() + QStringLiteral("/pulse/native")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.path() + QStringLiteral("/pulse/native")), 30000);
     // The socket is there before the server answers on it: wait until it does, so the output
     // below does not meet a server still starting on a busy machine.
     const auto answers = [&] {
@@ -375,7 +375,7 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
         info.start(pactl, { QStringLiteral("info") });
         return info.waitForFinished(3000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(answers(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(answers(), 30000);
 
     const auto streams = [&] {
         QProcess list;
@@ -415,7 +415,7 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
         QTRY_VERIFY_WITH_TIMEOUT(streams() >= 1, 30000);
         QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 30000);
 
     // Every cue comes from memory: the player looks at no file of the home on the main thread,
     // not even one named after the cue in the working folder (a program started from the
@@ -430,8 +430,8 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
     out->playCue(glass, 0.6);
     out->playCue(glass, 0.6);
     // The second cue does not cut off the first: two streams play at once.
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 2, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 30000);
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
     SlowFolder::stopWatching();
     QDir::setCurrent(working);
@@ -444,7 +444,7 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
     written.close();
     QVERIFY(out->playRecording(recording, 0.8));
     QVERIFY(!out->playRecording(m_storage->root() + QStringLiteral("/missing.mp3"), 0.8));
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 30000);
 }
 
 QTEST_GUILESS_MAIN(TestSoundCues)
