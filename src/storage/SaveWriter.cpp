@@ -86,6 +86,7 @@ struct SaveWriter::Shared
     std::condition_variable finished; // the queue ran empty
     std::deque<Job> queue;
     std::optional<Job> current; // being written
+    QStringList late; // not written: the quit's deadline had passed
     quint64 nextId = 0;
     bool stop = false;
     QObject *receiver = nullptr; // where answers go; none once the writer is gone
@@ -115,6 +116,10 @@ struct SaveWriter::Shared
                                          : SaveWriter::removeFile(job.path);
             t_gate = nullptr;
             lock.lock();
+            // Kept from the disk by the quit's deadline: not saved, however soon the queue ran
+            // empty after it.
+            if (!outcome.written && outcome.systemError == ECANCELED && gate.pastDeadline())
+                this->late << QFileInfo(job.path).fileName();
             const quint64 id = job.id;
             current.reset();
             // Posted under the lock: the writer cannot go between the check and the post.
@@ -279,6 +284,10 @@ bool SaveWriter::finish(int timeoutMs, QStringList *notSaved)
             unfinished << QFileInfo(m_shared->current->path).fileName();
         for (const Job &waiting : m_shared->queue)
             unfinished << QFileInfo(waiting.path).fileName();
+    }
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        unfinished << m_shared->late;
     }
     // The answers that came in: a failure is still told.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
