@@ -399,8 +399,12 @@ void TestSaveWriter::theQuitWaitsForTheDiskOnlySoLong()
     jar.add(QStringLiteral("last words"));
     jar.add(QStringLiteral("more"));
 
-    if (stuck)
+    if (stuck) {
+        // On the disk before the quit: a save the quit's deadline finds still waiting never
+        // starts at all.
+        QTRY_VERIFY(disk->started() > 0);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not saved: jar.json$")));
+    }
     QElapsedTimer took;
     took.start();
     QCOMPARE(writer->finish(boundMs), !stuck);
