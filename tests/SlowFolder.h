@@ -39,6 +39,7 @@ inline std::atomic<bool> held = false;
 inline std::atomic<int> delayMs = 0;
 inline std::atomic<int> mainThreadLooks = 0;
 inline std::atomic<int> heldLooks = 0;
+inline std::atomic<int> heldNow = 0;
 inline pthread_t mainThread;
 // The last call made on the main thread, for the failure message.
 inline char lastMainThreadCall[4160] = {};
@@ -51,9 +52,17 @@ inline bool under(const char *path)
     return std::strncmp(path, prefix, length) == 0 && (path[length] == '\0' || path[length] == '/');
 }
 
-// Called by each stand-in before it hands the call on.
+// Called by each stand-in before it hands the call on. A relative path is the working folder's.
 inline void look(const char *call, const char *path)
 {
+    char absolute[8300];
+    if (path && path[0] != '/' && watching.load()) {
+        char base[4096];
+        if (::getcwd(base, sizeof base)) {
+            std::snprintf(absolute, sizeof absolute, "%s/%s", base, path);
+            path = absolute;
+        }
+    }
     if (!under(path))
         return;
     if (pthread_equal(pthread_self(), mainThread)) {
@@ -67,9 +76,11 @@ inline void look(const char *call, const char *path)
     if (!held.load())
         return;
     ++heldLooks;
+    ++heldNow;
     // Bounded, so that a failing test ends.
     for (int waited = 0; held.load() && waited < 60000; waited += 5)
         ::usleep(5000);
+    --heldNow;
 }
 
 template<typename F> F real(const char *name)
@@ -111,6 +122,8 @@ inline QByteArray lastMainThreadCall()
 }
 // How many looks from other threads found the folder held.
 inline int heldLooks() { return Detail::heldLooks.load(); }
+// Whether a look from another thread waits for the folder to be let go now.
+inline bool heldNow() { return Detail::heldNow.load() > 0; }
 
 } // namespace SlowFolder
 
@@ -157,6 +170,12 @@ int faccessat(int folder, const char *path, int mode, int flags) noexcept
 {
     SlowFolder::Detail::look("faccessat", path);
     return SlowFolder::Detail::real<int (*)(int, const char *, int, int)>("faccessat")(folder, path, mode, flags);
+}
+
+char *realpath(const char *path, char *resolved) noexcept
+{
+    SlowFolder::Detail::look("realpath", path);
+    return SlowFolder::Detail::real<char *(*)(const char *, char *)>("realpath")(path, resolved);
 }
 
 // A watch on a folder of a slow disk waits for the disk as a look at it does.

@@ -110,7 +110,13 @@ void logLine(const char *call, const char *path)
 // Called by each stand-in before it hands the call on: slow when the path is under the root.
 void slow(const char *call, const char *path)
 {
-    if (inside || !underRoot(path))
+    if (inside || !path)
+        return;
+    // A relative path is the working folder's, which for a program started from the desktop is
+    // the home.
+    char buffer[8300];
+    path = absolute(AT_FDCWD, path, buffer, sizeof buffer);
+    if (!underRoot(path))
         return;
     inside = true;
     const int saved = errno;

@@ -70,7 +70,18 @@ eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | {
 })"
 pids+=("$busPid")
 export XDG_RUNTIME_DIR=$out/run
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XAUTHORITY QT_QPA_PLATFORMTHEME QT_IM_MODULE
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XAUTHORITY QT_QPA_PLATFORMTHEME QT_IM_MODULE PULSE_SERVER
+# A sound server of the session's own with a null output, so that the session's first sound (the
+# start of the focus session) connects to one as on a desktop; its own home is not the slow one.
+if command -v pulseaudio >/dev/null; then
+    mkdir -p "$out/pulse-home"
+    HOME=$out/pulse-home pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+        -Lmodule-native-protocol-unix -Lmodule-null-sink >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && break; sleep 0.1; done
+else
+    echo "no pulseaudio: the session has no sound server, and no first sound" >&2
+fi
 export HOME=$home
 export QT_QPA_PLATFORM=xcb
 
@@ -78,17 +89,16 @@ now() { date +%s.%N; }
 step() { # name start end [note]
     printf '%s %s %s %s\n' "$1" "$2" "$3" "${4:-}" >>"$out/steps.log"
 }
-# Waits until zy answers a probe sent now within 0.5 s, for at most $1 seconds.
+# Waits until zy answers a probe sent from now on within 0.5 s, for at most $1 seconds. The probe's
+# own log tells: a call made here would count the start of its programs, seconds on a loaded
+# machine.
 settled() {
-    local limit=$1 begun
+    local limit=$1 begun since
     begun=$(date +%s)
+    since=$(now)
     while [ $(($(date +%s) - begun)) -lt "$limit" ]; do
-        local sent
-        sent=$(now)
-        if timeout 1 gdbus call --session --dest app.zy.Zy --object-path /app/zy/Zy \
-            --method app.zy.Zy.Ping 2>&1 | grep -q UnknownMethod; then
-            python3 -c "import sys,time; sys.exit(0 if time.time()-float(sys.argv[1]) < 0.5 else 1)" "$sent" && return 0
-        fi
+        awk -v since="$since" '$1 >= since && $3 == "ok" && $2 < 0.5 { found = 1 } END { exit !found }' \
+            "$out/probe.log" && return 0
         sleep 0.2
     done
     return 1
@@ -116,14 +126,16 @@ pids+=($probe)
 zyEnvironment=(LD_PRELOAD="$shim" SLOW_HOME_MS="$ms" SLOW_HOME_LOG="$out/calls.log")
 [ -n "$backtrace" ] && zyEnvironment+=(SLOW_HOME_BACKTRACE=1)
 begun=$(now)
-env "${zyEnvironment[@]}" "$zy" >"$out/zy.log" 2>&1 &
+# Started in the home, as the desktop starts programs.
+(cd "$home" && exec env "${zyEnvironment[@]}" "$zy" >"$out/zy.log" 2>&1) &
 zyPid=$!
 pids+=($zyPid)
 settled "$limit"
 step start "$begun" "$(now)"
 sleep "$settle"
 
-command_step "zy start" start "Write the report" 25
+# The session's start sound is the first sound of the run.
+command_step "zy start (the first sound)" start "Write the report" 25
 settled "$limit"; sleep "$settle"
 command_step "zy jar" jar "Call the bank"
 settled "$limit"; sleep "$settle"
@@ -146,11 +158,15 @@ source "$here/session-steps.sh"
 command_step "zy stop" stop
 settled "$limit"; sleep "$settle"
 
+# The quit with a save under way: a thought thrown in, and the quit asked for while its save is
+# on the disk.
+"$zy" jar "The last thought" >>"$out/commands.log" 2>&1 &
+sleep 1
 begun=$(now)
 kill -TERM "$zyPid"
 wait "$zyPid"
 code=$?
-step "quit (SIGTERM)" "$begun" "$(now)" "exit=$code"
+step "quit (SIGTERM, a save under way)" "$begun" "$(now)" "exit=$code"
 sleep 0.5
 kill "$probe"; wait "$probe" 2>/dev/null
 

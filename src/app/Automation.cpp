@@ -51,11 +51,11 @@ void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer 
     if (command.kind == ExternalCommand::Kind::jar && !jar.isEmpty() && jar.first().id != newest)
         thrown = jar.first();
     auto answered = std::make_shared<bool>(false);
-    const auto once = [answered, answer](const QString &line) {
+    const auto once = [answered, answer](const AppInstance::Reply &reply) {
         if (*answered)
             return;
         *answered = true;
-        answer(line);
+        answer(reply);
     };
     Storage::whenSaved([writes, once, answered, thrown] {
         const auto failure = Storage::failureSince(writes);
@@ -81,7 +81,7 @@ void runCommandWithin(const ExternalCommand &command, const AppInstance::Answer 
         once(DataSafety::saveFailure(told.fileName, told.systemError, told.error));
     });
     if (!*answered)
-        QTimer::singleShot(savingBoundMs, [once] { once({}); });
+        QTimer::singleShot(savingBoundMs, [once] { once(AppInstance::Reply::doneStillSaving()); });
 }
 
 const QList<Action> &actions()

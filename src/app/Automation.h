@@ -24,7 +24,8 @@ QString settingsNotRead();
 inline constexpr int stillSavingAfterMs = 8000;
 
 // Carries the command out when the live model exists and automation is allowed, and answers
-// "" once what it changed is saved or when the saves are not finished after `savingBoundMs`,
+// "" once what it changed is saved, done but still saving when the saves are not finished after
+// `savingBoundMs`,
 // and DataSafety::saveFailure when they failed before; otherwise does nothing and answers
 // refusal() (settingsNotRead() when the settings could not be read) at once. A thought whose
 // jar could not be saved is taken out of the jar again before the jar's failure is answered,

@@ -5,6 +5,7 @@
 #include "companion/views/AccessiblePopups.h"
 #include "companion/views/AccessibleWindows.h"
 #include "companion/views/AppIcon.h"
+#include "companion/views/FileDialogs.h"
 #include "engine/AppModel.h"
 #include "platform/AppInstance.h"
 #include "platform/AudioOut.h"
@@ -47,6 +48,14 @@ struct LiveFacilities
     {
         QObject::connect(&settings, &SettingsStore::calendarFolderChanged, &calendarSource,
             [this](const QString &folder) { calendarSource.setFolder(folder); });
+    }
+    ~LiveFacilities()
+    {
+        // Left to the end of the process, which comes next: taking the players down waits for
+        // the sound server's thread, which holds the connection while it reads the home (a
+        // reconnection after the server went away), seconds on a slow disk.
+        static AudioOut *keptToTheEnd = nullptr;
+        keptToTheEnd = audioOut.release();
     }
 
     // The recordings' output first: it picks the media backend before anything else uses sound.
@@ -131,6 +140,8 @@ int main(int argc, char *argv[])
             const AppInstance::Sent sent = AppInstance::sendToRunning(line.command);
             if (sent.result != AppInstance::Sent::Result::done)
                 say(sent.message);
+            else if (!sent.message.isEmpty())
+                std::fputs((sent.message + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
             // Straight out: Qt's bus thread may still be reading a message from the bus when the
             // static teardown starts, and then warns on stderr. Nothing is left to save.
             std::fflush(stdout);
@@ -257,6 +268,8 @@ int main(int argc, char *argv[])
     case AppDelegate::Outcome::running:
         break;
     }
+    // Out of the home the desktop started Zy in, once the command line was read.
+    FileDialogs::leaveTheWorkingFolder();
     // Registered once everything the saves' answers reach is made: what is made after the hook is
     // destroyed before it runs.
     if (writerToFinish) {

@@ -40,6 +40,11 @@ QString AppInstance::linksRefused(qsizetype count)
         + (count == 1 ? QStringLiteral(" link was not opened.") : QStringLiteral(" links were not opened."));
 }
 
+QString AppInstance::stillSavingLine()
+{
+    return QStringLiteral("Done. ZU! is still saving it to the disk.");
+}
+
 void AppInstance::run(const ExternalCommand &command, const Answer &answer) const
 {
     if (!m_commandHandler) {

@@ -55,8 +55,29 @@ public:
 
     // Carries out one action a script asked for, there and then, and answers "" when it was done
     // (or had nothing to do), otherwise the refusal to send back in its place. The answer may
-    // come later than the action (once what it changed is saved), always on this thread.
-    using Answer = std::function<void(const QString &)>;
+    // come later than the action (once what it changed is saved), always on this thread. A
+    // change answered as made while the disk is still saving it says so, still as a success.
+    struct Reply
+    {
+        Reply() = default;
+        // A refusal, or "" for done.
+        Reply(const QString &refusal)
+            : refusal(refusal)
+        { }
+        static Reply doneStillSaving()
+        {
+            Reply reply;
+            reply.stillSaving = true;
+            return reply;
+        }
+        operator const QString &() const { return refusal; }
+
+        QString refusal;
+        bool stillSaving = false;
+    };
+    using Answer = std::function<void(const Reply &)>;
+    // What a script hears beside its success when the disk is still saving the change.
+    static QString stillSavingLine();
     using CommandHandler = std::function<void(const ExternalCommand &, const Answer &)>;
     void setCommandHandler(CommandHandler handler) { m_commandHandler = std::move(handler); }
 
@@ -79,6 +100,7 @@ public:
             failed // no session bus, no answer in time, or another fault; `message` says which
         };
         Result result = Result::failed;
+        // Why it failed or was refused; when done, stillSavingLine() or nothing.
         QString message;
     };
     static Sent sendToRunning(const ExternalCommand &command);

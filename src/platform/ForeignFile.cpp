@@ -301,13 +301,13 @@ void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, in
     });
 }
 
-void run(std::function<bool()> work, QObject *context, std::function<void(bool)> done)
+void run(std::function<bool()> work, QObject *context, std::function<void(std::optional<bool>)> done)
 {
     const auto promise = std::make_shared<QPromise<bool>>();
     auto *watcher = new QFutureWatcher<bool>(context);
     QObject::connect(watcher, &QFutureWatcher<bool>::finished, watcher, [watcher, done = std::move(done)] {
         const QFuture<bool> future = watcher->future();
-        const bool answer = future.resultCount() > 0 && future.result();
+        const std::optional<bool> answer = future.resultCount() > 0 ? std::optional(future.result()) : std::nullopt;
         watcher->deleteLater();
         if (done)
             done(answer);
@@ -318,11 +318,9 @@ void run(std::function<bool()> work, QObject *context, std::function<void(bool)>
         promise->addResult(work());
         promise->finish();
     });
-    // Too many waiting already: answered at once, as work that did not succeed.
-    if (!posted) {
-        promise->addResult(false);
+    // Too many waiting already: answered at once, with nothing, as work that never ran.
+    if (!posted)
         promise->finish();
-    }
 }
 
 } // namespace ForeignFile

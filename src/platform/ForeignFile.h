@@ -52,7 +52,8 @@ void firstAnsweringFolder(std::function<QStringList()> folders, int answerMs, in
 
 // Runs `work`, which may read other programs' files or look along PATH, on the other work's
 // threads, and hands its answer to `done` once, on `context`'s thread, whenever it comes;
-// nothing is handed over once `context` is gone.
-void run(std::function<bool()> work, QObject *context, std::function<void(bool)> done);
+// nothing is handed over once `context` is gone. A job refused (too many waiting) never runs:
+// its answer is empty, never a value the work did not give.
+void run(std::function<bool()> work, QObject *context, std::function<void(std::optional<bool>)> done);
 
 } // namespace ForeignFile

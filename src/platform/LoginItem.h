@@ -27,8 +27,10 @@ public:
     // in a file of the user's, on a disk that may be slow (a home on NFS or sshfs). Each asks on
     // another thread and hands the answer to `done` on `context`'s thread, whenever it comes;
     // nothing is handed over once `context` is gone. Two changes asked at once may be made in
-    // either order: ask the next when the last has answered.
-    virtual void readEnabled(QObject *context, std::function<void(bool enabled)> done) = 0;
+    // either order: ask the next when the last has answered. A reading that could not be made
+    // (too much work waiting for the disk) answers nothing, a change that could not be made a
+    // failure.
+    virtual void readEnabled(QObject *context, std::function<void(std::optional<bool> enabled)> done) = 0;
     virtual void changeEnabled(
         bool enabled, QObject *context, std::function<void(const std::optional<QString> &failure)> done)
         = 0;

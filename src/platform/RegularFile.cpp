@@ -365,6 +365,9 @@ bool writeWhole(const QString &path, const QByteArray &bytes, Access access, QSt
         setMode = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
         mode = setMode ? mode_t(old.st_mode & 07777) : 0666;
     }
+    const auto mayGoOn = [placing] { return !placing || !placing->mayGoOn || placing->mayGoOn(); };
+    if (!mayGoOn())
+        return fail(ECANCELED);
     QByteArray temporary;
     const int fd = createTemporary(target, access == Access::ordinary ? mode & 0666 : fileMode, &temporary);
     if (fd < 0)
@@ -375,9 +378,15 @@ bool writeWhole(const QString &path, const QByteArray &bytes, Access access, QSt
     bool written = writeAll(fd, bytes);
     if (written && setMode)
         written = ::fchmod(fd, mode) == 0;
-    if (written && ::fsync(fd) != 0 && errno != EINVAL)
-        written = false;
     int failure = written ? 0 : errno;
+    if (written && !mayGoOn()) {
+        written = false;
+        failure = ECANCELED;
+    }
+    if (written && ::fsync(fd) != 0 && errno != EINVAL) {
+        written = false;
+        failure = errno;
+    }
     if (::close(fd) != 0 && written && errno != EINTR) {
         written = false;
         failure = errno;

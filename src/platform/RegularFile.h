@@ -76,6 +76,9 @@ struct Placing
 {
     std::function<bool()> mayPlace;
     std::function<void(bool placed)> placed;
+    // Asked before the temporary file is made and before its flush: false ends the write there
+    // (ECANCELED), the old file as it was.
+    std::function<bool()> mayGoOn;
 };
 
 // Replaces the file with exactly these bytes, or leaves the old one as it was. The bytes go to a

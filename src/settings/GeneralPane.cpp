@@ -35,9 +35,9 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent)
         FormGroup::switchRow(rows, QStringLiteral("showTimerInMenuBar"), QStringLiteral("Show timer in the tray")),
         store, &SettingsStore::showTimerInMenuBar, &SettingsStore::setShowTimerInMenuBar,
         &SettingsStore::showTimerInMenuBarChanged);
-    StoreBinding::toggle(FormGroup::switchRow(rows, QStringLiteral("notificationsEnabled"),
-                             QStringLiteral("Notifications"),
-                             QStringLiteral("Session done and break over, in the notification area too.")),
+    StoreBinding::toggle(
+        FormGroup::switchRow(rows, QStringLiteral("notificationsEnabled"), QStringLiteral("Notifications"),
+            QStringLiteral("Session done and break over, in the notification area too.")),
         store, &SettingsStore::notificationsEnabled, &SettingsStore::setNotificationsEnabled,
         &SettingsStore::notificationsEnabledChanged);
     StoreBinding::toggle(
@@ -53,10 +53,11 @@ void GeneralPane::showEvent(QShowEvent *event)
 
 void GeneralPane::readLaunch()
 {
-    SettingsFacilities::loginItem().readEnabled(this, [this, asked = m_changes](bool on) {
-        // A change asked for since is newer than this reading.
-        if (!m_changing && asked == m_changes)
-            showLaunch(on);
+    SettingsFacilities::loginItem().readEnabled(this, [this, asked = m_changes](std::optional<bool> on) {
+        // A change asked for since is newer than this reading; one that was never made tells
+        // nothing, and the switch stays as it is.
+        if (on && !m_changing && asked == m_changes)
+            showLaunch(*on);
     });
 }
 
@@ -89,7 +90,9 @@ void GeneralPane::change(bool on)
         }
         m_error->setText(*failure);
         m_error->show();
+        // Not made: the switch goes back to what it showed, until the entry is read again.
         m_wanted = !on;
+        showLaunch(!on);
         readLaunch();
     });
 }

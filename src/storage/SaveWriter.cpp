@@ -36,6 +36,19 @@ struct PlacingGate
     std::timed_mutex mutex; // held from the last look until the file is in place
     bool closed = false; // the quit gave up
     std::atomic<bool> placed = false; // the current job's file is in its place
+    // The quit's deadline (steady clock, ms), 0 before the quit: past it no file takes its place
+    // and no job starts.
+    std::atomic<qint64> deadline = 0;
+
+    bool pastDeadline() const
+    {
+        const qint64 at = deadline.load();
+        return at != 0
+            && std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count()
+            >= at;
+    }
 };
 
 // The gate of the writer whose thread this is; none on any other thread.
@@ -46,7 +59,7 @@ thread_local PlacingGate *t_gate = nullptr;
 bool enter(PlacingGate &gate)
 {
     gate.mutex.lock();
-    if (!gate.closed)
+    if (!gate.closed && !gate.pastDeadline())
         return true;
     gate.mutex.unlock();
     return false;
@@ -73,6 +86,7 @@ struct SaveWriter::Shared
     std::condition_variable finished; // the queue ran empty
     std::deque<Job> queue;
     std::optional<Job> current; // being written
+    QStringList late; // not written: the quit's deadline had passed
     quint64 nextId = 0;
     bool stop = false;
     QObject *receiver = nullptr; // where answers go; none once the writer is gone
@@ -92,11 +106,20 @@ struct SaveWriter::Shared
             queue.pop_front();
             gate.placed = false;
             const Job &job = *current;
+            // Past the quit's deadline no disk work begins: a flush started now could hold the
+            // process's end long after it (a call in the kernel cannot be abandoned).
+            const bool late = gate.pastDeadline();
             lock.unlock();
             t_gate = &gate;
-            const Outcome outcome = job.bytes ? write(job.path, *job.bytes) : SaveWriter::removeFile(job.path);
+            const Outcome outcome = late ? Outcome { false, qt_error_string(ECANCELED), ECANCELED }
+                : job.bytes              ? write(job.path, *job.bytes)
+                                         : SaveWriter::removeFile(job.path);
             t_gate = nullptr;
             lock.lock();
+            // Kept from the disk by the quit's deadline: not saved, however soon the queue ran
+            // empty after it.
+            if (!outcome.written && outcome.systemError == ECANCELED && gate.pastDeadline())
+                this->late << QFileInfo(job.path).fileName();
             const quint64 id = job.id;
             current.reset();
             // Posted under the lock: the writer cannot go between the check and the post.
@@ -238,6 +261,10 @@ bool SaveWriter::finish(int timeoutMs, QStringList *notSaved)
 {
     QStringList unfinished;
     bool waited = false;
+    m_shared->gate.deadline
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count()
+        + std::max(0, timeoutMs);
     {
         std::unique_lock lock(m_shared->mutex);
         waited = m_shared->finished.wait_for(
@@ -258,6 +285,10 @@ bool SaveWriter::finish(int timeoutMs, QStringList *notSaved)
         for (const Job &waiting : m_shared->queue)
             unfinished << QFileInfo(waiting.path).fileName();
     }
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        unfinished << m_shared->late;
+    }
     // The answers that came in: a failure is still told.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (unfinished.isEmpty())
@@ -274,9 +305,15 @@ bool SaveWriter::finish(int timeoutMs, QStringList *notSaved)
 SaveWriter::Outcome SaveWriter::writeFile(const QString &path, const QByteArray &bytes)
 {
     RegularFile::Placing placing;
-    if (PlacingGate *gate = t_gate) {
+    PlacingGate *gate = t_gate;
+    if (gate) {
         placing.mayPlace = [gate] { return enter(*gate); };
         placing.placed = [gate](bool placed) { leave(*gate, placed); };
+        // Each step of a write begun before the quit's deadline is a new call on the disk: none
+        // begins past it.
+        placing.mayGoOn = [gate] { return !gate->pastDeadline(); };
+        if (gate->pastDeadline())
+            return { false, qt_error_string(ECANCELED), ECANCELED };
     }
     Outcome outcome;
     outcome.written

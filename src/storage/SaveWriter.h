@@ -67,7 +67,9 @@ public:
 
     // For the quit alone: blocks until everything handed over is finished or the time is up, then
     // takes in the answers that arrived. When the time is up, no file takes its place any more (a
-    // write under way ends without touching it), and the log names what was left unfinished.
+    // write under way ends without touching it), no write begins (each waiting one, and each
+    // handed over later, is answered as not written, ECANCELED), and the log names what was left
+    // unfinished.
     // True when everything finished, or when all that is left is the flush of a folder whose
     // file is in its place already; else `notSaved` gets the names of the files left unsaved.
     bool finish(int timeoutMs = quitBoundMs, QStringList *notSaved = nullptr);

@@ -10,8 +10,8 @@
 #include "storage/SlowDisk.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -421,7 +421,8 @@ void TestAutomation::theAnswerWaitsForTheWriter_data()
                               << QStringLiteral("ZU! could not save the jar: no space left on the disk.");
     QTest::newRow("read-only") << EROFS << false << false
                                << QStringLiteral("ZU! could not save the jar: the disk is read-only.");
-    // Past the bound the change counts as made: a caller told otherwise would throw it in again.
+    // Past the bound the change counts as made (a caller told otherwise would throw it in
+    // again), and the answer says that the disk is still saving it.
     QTest::newRow("still on the disk") << 0 << true << false << QString();
     // Answered as made, then failing: the thought stays, and the failure is the user's to hear.
     QTest::newRow("still on the disk, then no space") << ENOSPC << true << false << QString();
@@ -451,12 +452,14 @@ void TestAutomation::theAnswerWaitsForTheWriter()
 
     auto answered = std::make_shared<std::optional<QString>>();
     int answers = 0;
+    bool stillSaving = false;
     // A bound the disk's hold outlasts for certain when stuck, and one it never meets else.
     const int boundMs = stuck ? 300 : 60000;
     Automation::runCommandWithin(
         ExternalCommand::jar(QStringLiteral("call back")),
-        [answered, &answers](const QString &said) {
-            *answered = said;
+        [answered, &answers, &stillSaving](const AppInstance::Reply &said) {
+            *answered = said.refusal;
+            stillSaving = said.stillSaving;
             ++answers;
         },
         boundMs);
@@ -469,6 +472,8 @@ void TestAutomation::theAnswerWaitsForTheWriter()
         QTRY_VERIFY(answered->has_value());
         QCOMPARE(writer.answered(), quint64(0));
         QCOMPARE(**answered, answer);
+        // A success, saying that the disk still has it: a script can tell it from a saved one.
+        QVERIFY(stillSaving);
         QStringList told;
         Storage::setWriteFailureHandler(
             [&told](const QString &fileName, const QString &, int) { told.append(fileName); });
@@ -486,6 +491,7 @@ void TestAutomation::theAnswerWaitsForTheWriter()
         disk->release();
         QTRY_VERIFY(answered->has_value());
         QCOMPARE(**answered, answer);
+        QVERIFY(!stillSaving);
         QCOMPARE(answers, 1);
         // A thought the caller heard was not saved is not kept either: a retry keeps it once.
         QCOMPARE(rig.model->jar().items().size(), systemError ? 0 : 1);

@@ -366,7 +366,7 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
         daemon.waitForFinished(3000);
         qputenv("XDG_RUNTIME_DIR", savedRuntime);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.path() + QStringLiteral("/pulse/native")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.path() + QStringLiteral("/pulse/native")), 30000);
     // The socket is there before the server answers on it: wait until it does, so the output
     // below does not meet a server still starting on a busy machine.
     const auto answers = [&] {
@@ -375,7 +375,7 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
         info.start(pactl, { QStringLiteral("info") });
         return info.waitForFinished(3000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(answers(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(answers(), 30000);
 
     const auto streams = [&] {
         QProcess list;
@@ -387,11 +387,35 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
 
     const std::unique_ptr<AudioOut> out = AudioOut::create();
     const QByteArray glass = CueSounds::sound(QStringLiteral("Glass"));
-    // The first sound of a run loads the sound module, whose sound-server client reads its
-    // configuration once.
-    out->playCue(glass, 0.6);
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 5000);
+    {
+        // The first sound of a run connects to the sound server, whose client reads its
+        // configuration and cookie from the home: with the home held, as on a disk that stopped
+        // answering, the cue returns at once and the main thread looks at nothing there; cues
+        // sound once the home answers (the one that waited, if it waited less than a cue may).
+        const QString home = m_storage->root() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/.config/pulse")));
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        SlowFolder::watch(m_storage->root());
+        SlowFolder::hold(true);
+        const auto letGo = qScopeGuard([&savedHome] {
+            SlowFolder::stopWatching();
+            qputenv("HOME", savedHome);
+        });
+        out->playCue(glass, 0.6);
+        // Still held: the cue did not wait for the connection.
+        QVERIFY(SlowFolder::heldNow() || SlowFolder::heldLooks() == 0);
+        QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+        QCOMPARE(streams(), 0);
+        // The connection waits for the home, the main thread does not.
+        QTRY_VERIFY_WITH_TIMEOUT(SlowFolder::heldNow(), 30000);
+        QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+        SlowFolder::hold(false);
+        out->playCue(glass, 0.6);
+        QTRY_VERIFY_WITH_TIMEOUT(streams() >= 1, 30000);
+        QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 30000);
 
     // Every cue comes from memory: the player looks at no file of the home on the main thread,
     // not even one named after the cue in the working folder (a program started from the
@@ -406,8 +430,8 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
     out->playCue(glass, 0.6);
     out->playCue(glass, 0.6);
     // The second cue does not cut off the first: two streams play at once.
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 2, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 30000);
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
     SlowFolder::stopWatching();
     QDir::setCurrent(working);
@@ -420,7 +444,7 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
     written.close();
     QVERIFY(out->playRecording(recording, 0.8));
     QVERIFY(!out->playRecording(m_storage->root() + QStringLiteral("/missing.mp3"), 0.8));
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 30000);
 }
 
 QTEST_GUILESS_MAIN(TestSoundCues)

@@ -43,6 +43,7 @@ private slots:
     void laterLaunchCountsTheLinksItLeftOut();
     void primaryStaysPrimary();
     void nameIsFreeAgainWhenThePrimaryGoes();
+    void lettingGoKeepsToItsBoundOnAHungBus();
     void sessionBusIsUsedByDefault();
     void oneZyWithOrWithoutABus_data();
     void oneZyWithOrWithoutABus();
@@ -167,8 +168,8 @@ void TestAppInstance::checkingACallerNeverHoldsTheMainThread()
     call << true << false;
     // Answered by the bus library in the instance's bus thread, never by its main thread: the call
     // that went before it has reached the instance and waits for the main thread.
-    QDBusMessage ping = QDBusMessage::createMethodCall(
-        QStringLiteral("app.zy.Zy"), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("app.zy.Zy"), QStringLiteral("/"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     for (int round = 0; round < 2; ++round) {
         const QDBusPendingCall pending = caller.asyncCall(call, 20000);
         const QDBusMessage pong = caller.call(ping, QDBus::Block, 20000);
@@ -332,6 +333,27 @@ void TestAppInstance::nameIsFreeAgainWhenThePrimaryGoes()
     QSignalSpy reopened(&second, &AppInstance::reopenRequested);
     QCOMPARE(third.claim({}), Claim::forwarded);
     QTRY_COMPARE(reopened.size(), 1);
+}
+
+// The quit lets the name go within what is left of its bound, also when the bus daemon stopped
+// answering: the process's end takes the name with it anyway.
+void TestAppInstance::lettingGoKeepsToItsBoundOnAHungBus()
+{
+    PrivateBus hung;
+    if (!hung.start())
+        QSKIP("needs dbus-daemon");
+    auto running = std::make_unique<AppInstanceDBus>(hung.address());
+    QCOMPARE(running->claim({}), Claim::primary);
+    QVERIFY(::kill(pid_t(hung.pid()), SIGSTOP) == 0);
+    auto resume = qScopeGuard([&hung] { ::kill(pid_t(hung.pid()), SIGCONT); });
+    QElapsedTimer took;
+    took.start();
+    running->letGo(400);
+    // Far below the bus library's own 25 s, however loaded the machine.
+    QVERIFY2(took.elapsed() < 15000, qPrintable(QString::number(took.elapsed())));
+    resume.dismiss();
+    QVERIFY(::kill(pid_t(hung.pid()), SIGCONT) == 0);
+    running.reset();
 }
 
 void TestAppInstance::sessionBusIsUsedByDefault()

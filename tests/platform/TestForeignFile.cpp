@@ -87,7 +87,7 @@ void TestForeignFile::aHungMountPilesNoThreadsUp()
                     QByteArray bytes;
                     return RegularFile::read(file, &bytes, 1024) == RegularFile::Read::read;
                 },
-                &context, [&answered](bool done) { answered += done; });
+                &context, [&answered](std::optional<bool> done) { answered += done.value_or(false); });
             break;
         }
     }

@@ -46,35 +46,49 @@ private slots:
         QVERIFY(!isLoaded("libQt6Multimedia"));
     }
 
-    // Loading it changes nothing in the environment, which another thread may be reading while
-    // it starts a process: the backend was chosen at start.
+    // Without a sound server the first sound asks nothing of Qt Multimedia and answers at once.
+    // With one, the module is loaded (on the sound system's thread), which changes nothing in the
+    // environment another thread may be reading while it starts a process: the backend was
+    // chosen at start.
     void theFirstSoundLoadsIt()
     {
-        const QByteArray backend = qgetenv("QT_MEDIA_BACKEND");
-        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-        const QByteArray server = qgetenv("PULSE_SERVER");
-        const auto restore = qScopeGuard([&] {
-            for (const auto &[name, value] : { std::pair { "XDG_RUNTIME_DIR", runtime },
-                     std::pair { "PULSE_SERVER", server }, std::pair { "QT_MEDIA_BACKEND", backend } }) {
-                if (value.isNull())
-                    qunsetenv(name);
-                else
-                    qputenv(name, value);
-            }
-            // As Zy's main does, for the sounds that follow.
-            AudioOut::chooseBackend();
-        });
-        // No sound server, so that Qt Multimedia is not asked before its backend is chosen.
-        QTemporaryDir noServer;
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(noServer.path()));
-        qunsetenv("PULSE_SERVER");
-        qunsetenv("QT_MEDIA_BACKEND");
-        const QStringList before = QProcessEnvironment::systemEnvironment().toStringList();
         {
+            QTemporaryDir noServer;
+            const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+            const QByteArray server = qgetenv("PULSE_SERVER");
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(noServer.path()));
+            qunsetenv("PULSE_SERVER");
+            const auto restore = qScopeGuard([&] {
+                for (const auto &[name, value] :
+                    { std::pair { "XDG_RUNTIME_DIR", runtime }, std::pair { "PULSE_SERVER", server } }) {
+                    if (value.isNull())
+                        qunsetenv(name);
+                    else
+                        qputenv(name, value);
+                }
+            });
             auto out = AudioOut::create();
-            // A file that is not there plays nothing, but the output had to be made to say so.
             QVERIFY(!out->playRecording(QStringLiteral("/nonexistent/line.m4a"), 0.5));
+            out->playCue(CueSounds::sound(QStringLiteral("Glass")), 0.6);
+            QVERIFY(!isLoaded("libQt6Multimedia"));
         }
+
+        PrivatePulse pulse;
+        if (!PrivatePulse::available())
+            QSKIP("needs pulseaudio");
+        QVERIFY(pulse.start());
+        // As Zy's main does, before any thread starts.
+        AudioOut::chooseBackend();
+        const QStringList before = QProcessEnvironment::systemEnvironment().toStringList();
+        auto out = AudioOut::create();
+        // A file that is not there plays nothing, but the output had to be made to say so.
+        std::optional<bool> told;
+        QVERIFY(out->playRecording(
+            QStringLiteral("/nonexistent/line.m4a"), 0.5, [&told](bool started) { told = started; }));
+        QTRY_VERIFY_WITH_TIMEOUT(told.has_value(), AudioOut::startBoundMs + 2000);
+        QVERIFY(!*told);
+        // Told in its time, whether or not the connection was made by then.
+        QTRY_VERIFY_WITH_TIMEOUT(SoundModule::connected(), 30000);
         QVERIFY(isLoaded("libzy_audio.so"));
         QVERIFY(isLoaded("libQt6Multimedia"));
         QCOMPARE(QProcessEnvironment::systemEnvironment().toStringList(), before);

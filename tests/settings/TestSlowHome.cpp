@@ -2,8 +2,10 @@
 // opening the window, showing each pane and opening each dialog never has the main thread wait
 // for the home. The home either holds every call (a disk that stopped answering) or answers each
 // one after 50 ms (one that answers slowly).
+#include "companion/views/FileDialogs.h"
 #include "engine/EngineFakes.h"
 #include "platform/FontLibrary.h"
+#include "platform/ForeignFile.h"
 #include "platform/fake/FakeOpenApplications.h"
 #include "platform/linux/AutostartEntry.h"
 #include "sensing/CalendarWatcher.h"
@@ -46,6 +48,7 @@ private slots:
     void everyPaneOpensWithoutWaitingForTheHome_data();
     void everyPaneOpensWithoutWaitingForTheHome();
     void theLoginSwitchFollowsItsAnswers();
+    void aJobNeverRunIsNoAnswer();
     void eachDialogOpensWithoutWaitingForTheHome_data();
     void eachDialogOpensWithoutWaitingForTheHome();
 
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_savedHome;
     QByteArray m_savedConfig;
+    QString m_savedWorking;
     std::unique_ptr<AutostartEntry> m_login;
     FakeOpenApplications m_open;
 };
@@ -82,6 +86,10 @@ void TestSlowHome::init()
     m_savedHome = qgetenv("HOME");
     m_savedConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("HOME", QFile::encodeName(m_home->path()));
+    // Started from the desktop, in the home; what Zy's start does then.
+    m_savedWorking = QDir::currentPath();
+    QDir::setCurrent(m_home->path());
+    FileDialogs::leaveTheWorkingFolder();
     // The autostart entry in the home's configuration folder; the rig's stores stay in theirs.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(QStringLiteral(".config"))));
     m_login = std::make_unique<AutostartEntry>(QStringList { QStringLiteral("/usr/bin/zy") });
@@ -103,6 +111,7 @@ void TestSlowHome::cleanup()
     m_login.reset();
     qputenv("HOME", m_savedHome);
     qputenv("XDG_CONFIG_HOME", m_savedConfig);
+    QDir::setCurrent(m_savedWorking);
     m_rig.reset();
     m_home.reset();
 }
@@ -200,6 +209,51 @@ void TestSlowHome::theLoginSwitchFollowsItsAnswers()
     QTRY_VERIFY_WITH_TIMEOUT(!refused.launchError()->isHidden(), 10000);
     QVERIFY(!refused.launchError()->text().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!refused.launchAtLogin()->isChecked(), 10000);
+}
+
+// With the home held and as much work waiting for it as may wait, the next reading and the next
+// change are refused: a reading that was never made leaves the switch as it was, and a change
+// that was never made is a failure, shown as one, with the switch back where it was.
+void TestSlowHome::aJobNeverRunIsNoAnswer()
+{
+    writeEntry(AutostartEntry::filePath(), true);
+    GeneralPane pane(*m_model);
+    pane.show();
+    QTRY_VERIFY_WITH_TIMEOUT(pane.launchAtLogin()->isChecked(), 10000);
+
+    slowHome(true, 0);
+    QObject jobs;
+    int answered = 0;
+    const auto lookAtHome = [this, &jobs, &answered] {
+        ForeignFile::run([file = m_home->filePath(QStringLiteral("elsewhere"))] { return QFileInfo::exists(file); },
+            &jobs, [&answered](std::optional<bool>) { ++answered; });
+    };
+    const auto letGo = qScopeGuard([&answered] {
+        SlowFolder::hold(false);
+        QTRY_COMPARE_WITH_TIMEOUT(answered, ForeignFile::threadsPerKind + ForeignFile::waitingPerKind, 30000);
+    });
+    // Every thread held first, so that what follows waits and none of it is taken meanwhile.
+    for (int i = 0; i < ForeignFile::threadsPerKind; ++i)
+        lookAtHome();
+    QTRY_COMPARE_WITH_TIMEOUT(SlowFolder::heldLooks(), ForeignFile::threadsPerKind, 30000);
+    for (int i = 0; i < ForeignFile::waitingPerKind; ++i)
+        lookAtHome();
+
+    // Shown again: read afresh, but not read at all. The entry's own answer comes after the
+    // pane's, asked first.
+    pane.hide();
+    pane.show();
+    std::optional<std::optional<bool>> read;
+    m_login->readEnabled(&jobs, [&read](std::optional<bool> on) { read = on; });
+    QTRY_VERIFY_WITH_TIMEOUT(read.has_value(), 10000);
+    QCOMPARE(*read, std::nullopt);
+    QVERIFY(pane.launchAtLogin()->isChecked());
+
+    pane.launchAtLogin()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.launchError()->isHidden(), 10000);
+    QCOMPARE(pane.launchError()->text(), AutostartEntry::notWrittenNow());
+    QVERIFY(pane.launchAtLogin()->isChecked());
+    QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
 }
 
 void TestSlowHome::eachDialogOpensWithoutWaitingForTheHome_data()

@@ -83,6 +83,7 @@ private slots:
     void theQuitWaitsForTheDiskOnlySoLong();
     void whatTheQuitGaveUpOnNeverLandsLater();
     void aFileInPlaceIsSavedWhileItsFolderIsFlushed();
+    void noWriteBeginsPastTheQuitsBound();
 };
 
 void TestSaveWriter::theMainThreadGoesOnWhileTheDiskIsSlow()
@@ -398,8 +399,12 @@ void TestSaveWriter::theQuitWaitsForTheDiskOnlySoLong()
     jar.add(QStringLiteral("last words"));
     jar.add(QStringLiteral("more"));
 
-    if (stuck)
+    if (stuck) {
+        // On the disk before the quit: a save the quit's deadline finds still waiting never
+        // starts at all.
+        QTRY_VERIFY(disk->started() > 0);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not saved: jar.json$")));
+    }
     QElapsedTimer took;
     took.start();
     QCOMPARE(writer->finish(boundMs), !stuck);
@@ -484,6 +489,37 @@ void TestSaveWriter::aFileInPlaceIsSavedWhileItsFolderIsFlushed()
         flush->done = true;
     }
     flush->changed.notify_all();
+    writer.reset();
+}
+
+void TestSaveWriter::noWriteBeginsPastTheQuitsBound()
+{
+    // A save waiting behind one the disk holds when the quit gives up never starts: its flush
+    // would hold the process's end past the bound, whenever the disk lets the first one go. Nor
+    // does the first one take another step on the disk (here, making its folder).
+    ScopedStorage storage;
+    auto disk = SlowDisk::make();
+    disk->hold();
+    auto writer = std::make_unique<SaveWriter>(SlowDisk::writer(disk));
+    const QString folder = storage.path(QStringLiteral("later"));
+    std::optional<SaveWriter::Outcome> first;
+    writer->write(folder + QStringLiteral("/jar.json"), bytes(QStringLiteral("first")),
+        [&first](const SaveWriter::Outcome &outcome) { first = outcome; });
+    QTRY_COMPARE(disk->started(), 1);
+    std::optional<SaveWriter::Outcome> second;
+    writer->write(storage.path(QStringLiteral("settings.json")), bytes(QStringLiteral("second")),
+        [&second](const SaveWriter::Outcome &outcome) { second = outcome; });
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not saved: jar.json, settings.json$")));
+    QVERIFY(!writer->finish(200));
+    disk->release();
+    QTRY_VERIFY_WITH_TIMEOUT(second.has_value(), 30000);
+    QVERIFY(first.has_value());
+    QCOMPARE(first->systemError, ECANCELED);
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(!second->written);
+    QCOMPARE(second->systemError, ECANCELED);
+    QCOMPARE(disk->started(), 1);
     writer.reset();
 }
 

@@ -10,8 +10,8 @@
 
 namespace FileDialogs {
 
-void open(QObject *context, std::function<QStringList()> folders, std::function<QFileDialog *(const QString &start)> make,
-    std::function<void(const QStringList &chosen)> done)
+void open(QObject *context, std::function<QStringList()> folders,
+    std::function<QFileDialog *(const QString &start)> make, std::function<void(const QStringList &chosen)> done)
 {
     ForeignFile::firstAnsweringFolder(std::move(folders), answerMs, lookMs, context,
         [context, make = std::move(make), done = std::move(done)](const QString &found) {
@@ -35,6 +35,11 @@ void open(QObject *context, std::function<QStringList()> folders, std::function<
             });
             dialog->show();
         });
+}
+
+void leaveTheWorkingFolder()
+{
+    QDir::setCurrent(QDir::rootPath());
 }
 
 } // namespace FileDialogs

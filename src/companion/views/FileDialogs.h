@@ -28,7 +28,13 @@ constexpr int lookMs = 1500;
 // may read the user's files), then asks `make` for the dialog with that start, makes it one of
 // Zy's and opens it, modal to its window. `done` hears the chosen files when it closes (none
 // when cancelled). Nothing opens, and nothing is heard, once `context` is gone.
-void open(QObject *context, std::function<QStringList()> folders, std::function<QFileDialog *(const QString &start)> make,
-    std::function<void(const QStringList &chosen)> done);
+void open(QObject *context, std::function<QStringList()> folders,
+    std::function<QFileDialog *(const QString &start)> make, std::function<void(const QStringList &chosen)> done);
+
+// Qt's dialog resolves names against the process's working folder on the main thread as it is
+// made (the folder it shows before its start is set, a proposed file name), and a program the
+// desktop starts works in the home. Zy names every file by its whole path, so its working folder
+// is the root: called once at start, on the main thread.
+void leaveTheWorkingFolder();
 
 } // namespace FileDialogs

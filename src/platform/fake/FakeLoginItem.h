@@ -21,7 +21,7 @@ public:
         return std::nullopt;
     }
     // Answered at once: memory is never slow.
-    void readEnabled(QObject *, std::function<void(bool)> done) override { done(isEnabled()); }
+    void readEnabled(QObject *, std::function<void(std::optional<bool>)> done) override { done(isEnabled()); }
     void changeEnabled(bool on, QObject *, std::function<void(const std::optional<QString> &)> done) override
     {
         done(setEnabled(on));

@@ -14,6 +14,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QDeadlineTimer>
 #include <QSet>
 #include <QTimer>
 
@@ -95,9 +96,13 @@ private:
                 return;
             }
             // The answer may come later still: the call waits for it, the bus does not.
-            m_instance->run(command, [call, bus](const QString &refusal) mutable {
-                bus.send(refusal.isEmpty() ? call.createReply()
-                                           : call.createErrorReply(AppInstanceDBus::notAllowedError, refusal));
+            m_instance->run(command, [call, bus](const AppInstance::Reply &reply) mutable {
+                if (!reply.refusal.isEmpty())
+                    bus.send(call.createErrorReply(AppInstanceDBus::notAllowedError, reply.refusal));
+                else if (reply.stillSaving)
+                    bus.send(call.createReply(AppInstance::stillSavingLine()));
+                else
+                    bus.send(call.createReply());
             });
         });
     }
@@ -117,8 +122,7 @@ private:
             then(call, bus);
             return;
         }
-        const QDBusPendingCall pending
-            = bus.interface()->asyncCall(QStringLiteral("GetConnectionUnixUser"), sender);
+        const QDBusPendingCall pending = bus.interface()->asyncCall(QStringLiteral("GetConnectionUnixUser"), sender);
         auto *watcher = new QDBusPendingCallWatcher(pending, this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, call, bus, sender, then = std::move(then)](QDBusPendingCallWatcher *finished) mutable {
@@ -243,9 +247,11 @@ AppInstance::Claim AppInstanceDBus::claim(const QStringList &links)
 
 bool AppInstanceDBus::letGo(int waitMs)
 {
+    const QDeadlineTimer bound(std::max(0, waitMs));
+    // Half of it at most for the bus: the lock is what tells another Zy that this one is gone.
     if (m_primary)
-        releaseName();
-    return !m_lock || m_lock->releaseWithin(waitMs);
+        releaseName(int(bound.remainingTime() / 2));
+    return !m_lock || m_lock->releaseWithin(int(bound.remainingTime()));
 }
 
 AppInstance::Claim AppInstanceDBus::claimByLock()
@@ -265,11 +271,20 @@ AppInstance::Claim AppInstanceDBus::claimByLock()
     return Claim::lockFailed;
 }
 
-void AppInstanceDBus::releaseName()
+void AppInstanceDBus::releaseName(int waitMs)
 {
     QDBusConnection bus = connectionFor(m_connectionName);
-    bus.unregisterService(serviceName);
     bus.unregisterObject(objectPath);
+    // Never Qt's own blocking call, which waits 25 s for a bus that hangs: the request goes out
+    // either way, and a bus that answers late still hands the name on.
+    if (bus.isConnected()) {
+        BoundedCall::call(bus,
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("ReleaseName"))
+                << serviceName,
+            waitMs);
+    }
     m_primary = false;
 }
 
@@ -308,8 +323,12 @@ AppInstance::Sent AppInstanceDBus::send(const QString &connectionName, const Ext
     // A command for the Zy that runs; never one the bus would start for it.
     call.setAutoStartService(false);
     const QDBusMessage answer = bus.call(call, QDBus::Block, sendTimeoutMs);
-    if (answer.type() == QDBusMessage::ReplyMessage)
-        return { Sent::Result::done, {} };
+    // Done; the note beside it, when the running one's disk is still saving the change, is the
+    // only one it sends.
+    if (answer.type() == QDBusMessage::ReplyMessage) {
+        const bool saving = answer.arguments().value(0).toString() == AppInstance::stillSavingLine();
+        return { Sent::Result::done, saving ? AppInstance::stillSavingLine() : QString() };
+    }
 
     // What comes back is the other side's text: one plain line on a terminal.
     const QString said = UntrustedText::clean(answer.errorMessage(), 2 * longestText);
@@ -328,8 +347,8 @@ AppInstance::Sent AppInstanceDBus::send(const QString &connectionName, const Ext
 
 QString AppInstanceDBus::lockProblem(const QString &path, const QString &error)
 {
-    return QStringLiteral("ZU! cannot take its lock file \"") + UntrustedText::clean(path, 4096) + QStringLiteral("\": ")
-        + error + QLatin1Char('.');
+    return QStringLiteral("ZU! cannot take its lock file \"") + UntrustedText::clean(path, 4096)
+        + QStringLiteral("\": ") + error + QLatin1Char('.');
 }
 
 QStringList AppInstanceDBus::boundedLinks(const QStringList &links)

@@ -70,7 +70,9 @@ private:
     void receive(const QStringList &links);
     // Without the bus: the lock alone tells whether another Zy runs.
     Claim claimByLock();
-    void releaseName();
+    // Gives the name back, waiting at most `waitMs` for the bus to confirm it (a bus that does not
+    // answer is not waited for: the name goes with the connection at the end of the process).
+    void releaseName(int waitMs = 0);
 
     QString m_busAddress;
     QString m_connectionName;

@@ -5,6 +5,21 @@
 #include "platform/linux/AudioOutQt.h"
 #include "platform/linux/AudioStreamQt.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
+
+// Called once on the sound system's own thread (SoundModule::connect), before anything plays:
+// asking for the default output makes Qt load its media backend and connect to the sound server,
+// whose client reads its configuration and cookie from the home and waits for the server. The
+// players made on the main thread afterwards find the connection made. False without a server.
+extern "C" Q_DECL_EXPORT bool zyConnectSound()
+{
+    if (!AudioOutQt::soundServerReachable())
+        return false;
+    (void)QMediaDevices::defaultAudioOutput();
+    return true;
+}
+
 extern "C" Q_DECL_EXPORT AudioOut *zyCreateAudioOut()
 {
     return new AudioOutQt;

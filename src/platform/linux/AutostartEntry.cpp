@@ -118,7 +118,7 @@ std::optional<QString> AutostartEntry::setEnabled(bool enabled)
     return write(filePath(), enabled, m_program);
 }
 
-void AutostartEntry::readEnabled(QObject *context, std::function<void(bool enabled)> done)
+void AutostartEntry::readEnabled(QObject *context, std::function<void(std::optional<bool> enabled)> done)
 {
     // The path is worked out here, from this thread's view of the environment.
     ForeignFile::run([path = filePath()] { return readEnabledAt(path); }, context, std::move(done));
@@ -134,10 +134,18 @@ void AutostartEntry::changeEnabled(
             return true;
         },
         context,
-        [failure, done = std::move(done)](bool) {
-            if (done)
-                done(*failure);
+        [failure, done = std::move(done)](std::optional<bool> ran) {
+            if (!done)
+                return;
+            // Never run: the entry is as it was, and that is no success.
+            done(ran ? *failure : std::optional(notWrittenNow()));
         });
+}
+
+QString AutostartEntry::notWrittenNow()
+{
+    return QCoreApplication::translate("AutostartEntry",
+        "The autostart entry was not changed: too much is waiting for the disk. Try again in a moment.");
 }
 
 std::optional<QString> AutostartEntry::write(const QString &path, bool enabled, const QStringList &program)

@@ -17,7 +17,7 @@ public:
 
     bool isEnabled() const override;
     std::optional<QString> setEnabled(bool enabled) override;
-    void readEnabled(QObject *context, std::function<void(bool enabled)> done) override;
+    void readEnabled(QObject *context, std::function<void(std::optional<bool> enabled)> done) override;
     void changeEnabled(
         bool enabled, QObject *context, std::function<void(const std::optional<QString> &failure)> done) override;
 
@@ -28,6 +28,8 @@ public:
     // An Exec= value: each argument quoted where the desktop-entry rules ask for it, and the
     // result escaped as a string value, so the launcher gets the arguments back unchanged.
     static QString execValue(const QStringList &program);
+    // The failure told for a change that could not even be tried (too much waiting for the disk).
+    static QString notWrittenNow();
 
 private:
     static bool readEnabledAt(const QString &path);

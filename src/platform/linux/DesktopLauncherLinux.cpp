@@ -52,7 +52,11 @@ void DesktopLauncherLinux::startApplication(
         const QString program = entry->program.isEmpty() ? QString() : findProgram(entry->program);
         return !program.isEmpty() && processes.startDetached(program, {});
     };
-    ForeignFile::run(std::move(start), context, std::move(done));
+    // Refused (too many waiting), the application did not start.
+    ForeignFile::run(std::move(start), context, [done = std::move(done)](std::optional<bool> started) {
+        if (done)
+            done(started.value_or(false));
+    });
 }
 
 std::unique_ptr<DesktopLauncher> DesktopLauncher::create()

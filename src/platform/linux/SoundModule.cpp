@@ -5,10 +5,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLibrary>
 #include <QLoggingCategory>
+#include <QPromise>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -17,32 +23,58 @@ Q_LOGGING_CATEGORY(soundLog, "zy.sound")
 
 using CreateOut = AudioOut *(*)();
 using CreateStream = AudioStream *(*)();
+using Connect = bool (*)();
 
 const char *const moduleFile = "libzy_audio.so";
 
-// Loaded once and kept for the life of the process: the objects it made live in it.
-QLibrary *module()
+// Loaded once, on the sound system's thread, and kept for the life of the process: the objects
+// it made live in it.
+std::atomic<QLibrary *> loaded = nullptr;
+std::atomic<bool> triedLoading = false;
+std::atomic<bool> isConnected = false;
+
+QLibrary *load(const QStringList &candidates)
 {
-    static QLibrary *library = [] {
-        for (const QString &path : SoundModule::candidates()) {
-            // Only files that are there: QLibrary would otherwise try variations of each name.
-            if (!QFileInfo(path).isFile())
-                continue;
-            auto *candidate = new QLibrary(path);
-            if (candidate->load())
-                return candidate;
-            delete candidate;
+    if (triedLoading.exchange(true))
+        return loaded.load();
+    for (const QString &path : candidates) {
+        // Only files that are there: QLibrary would otherwise try variations of each name.
+        if (!QFileInfo(path).isFile())
+            continue;
+        auto *candidate = new QLibrary(path);
+        if (candidate->load()) {
+            loaded = candidate;
+            return candidate;
         }
-        qCWarning(soundLog, "no sound module found; Zy stays silent");
-        return static_cast<QLibrary *>(nullptr);
-    }();
-    return library;
+        delete candidate;
+    }
+    qCWarning(soundLog, "no sound module found; Zy stays silent");
+    return nullptr;
 }
+
+// As many cues as play at once wait for the sound system's connection; more are dropped.
+constexpr qsizetype maxWaitingCues = 8;
 
 template <typename Function> Function entry(const char *name)
 {
-    QLibrary *library = module();
+    QLibrary *library = loaded.load();
     return library ? reinterpret_cast<Function>(library->resolve(name)) : nullptr;
+}
+
+// The sound system's thread, with the connection under way (if any). Never destroyed: the
+// connection's objects live on it, and the end of the process needs nothing of it.
+struct SoundThread
+{
+    std::mutex mutex;
+    QThread *thread = nullptr;
+    QObject *home = nullptr;
+    std::shared_ptr<QPromise<bool>> connecting;
+};
+
+SoundThread &soundThread()
+{
+    static auto *const shared = new SoundThread;
+    return *shared;
 }
 
 } // namespace
@@ -67,15 +99,76 @@ QStringList candidates()
     return paths;
 }
 
+bool soundServerReachable()
+{
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/pulse/native")))
+        || QFileInfo::exists(QStringLiteral("/run/pulse/native"));
+}
+
+bool connected()
+{
+    return isConnected.load();
+}
+
+void connect(QObject *context, std::function<void(bool)> done)
+{
+    SoundThread &sound = soundThread();
+    std::shared_ptr<QPromise<bool>> promise;
+    {
+        const std::lock_guard lock(sound.mutex);
+        if (!sound.thread) {
+            sound.thread = new QThread;
+            sound.thread->setObjectName(QStringLiteral("zy-sound"));
+            sound.home = new QObject;
+            sound.home->moveToThread(sound.thread);
+            sound.thread->start();
+        }
+        promise = sound.connecting;
+        if (!promise) {
+            promise = std::make_shared<QPromise<bool>>();
+            promise->start();
+            sound.connecting = promise;
+            // Worked out here: the program's folder is the application object's to tell.
+            QMetaObject::invokeMethod(sound.home, [promise, paths = candidates()] {
+                bool made = isConnected.load();
+                if (!made && load(paths)) {
+                    const auto connectHere = entry<Connect>("zyConnectSound");
+                    made = connectHere && connectHere();
+                    isConnected = made;
+                }
+                {
+                    const std::lock_guard lock(soundThread().mutex);
+                    if (soundThread().connecting == promise)
+                        soundThread().connecting.reset();
+                }
+                promise->addResult(made);
+                promise->finish();
+            });
+        }
+    }
+    auto *watcher = new QFutureWatcher<bool>(context);
+    QObject::connect(watcher, &QFutureWatcher<bool>::finished, watcher, [watcher, done = std::move(done)] {
+        const QFuture<bool> future = watcher->future();
+        const bool made = future.resultCount() > 0 && future.result();
+        watcher->deleteLater();
+        if (done)
+            done(made);
+    });
+    watcher->setFuture(promise->future());
+}
+
 std::unique_ptr<AudioOut> createAudioOut()
 {
-    const auto create = entry<CreateOut>("zyCreateAudioOut");
+    const auto create = connected() ? entry<CreateOut>("zyCreateAudioOut") : nullptr;
     return std::unique_ptr<AudioOut>(create ? create() : nullptr);
 }
 
 std::unique_ptr<AudioStream> createAudioStream()
 {
-    const auto create = entry<CreateStream>("zyCreateAudioStream");
+    const auto create = connected() ? entry<CreateStream>("zyCreateAudioStream") : nullptr;
     return std::unique_ptr<AudioStream>(create ? create() : nullptr);
 }
 
@@ -102,22 +195,67 @@ std::unique_ptr<AudioStream> AudioStream::create(QObject *parent)
 
 AudioOut *AudioOutOnDemand::real()
 {
-    if (!m_tried) {
+    if (!m_tried && SoundModule::connected()) {
         m_tried = true;
         m_real = SoundModule::createAudioOut();
     }
     return m_real.get();
 }
 
+void AudioOutOnDemand::connectThenPlay()
+{
+    if (m_connecting)
+        return;
+    m_connecting = true;
+    SoundModule::connect(this, [this](bool connected) {
+        m_connecting = false;
+        playWaiting(connected);
+    });
+}
+
+void AudioOutOnDemand::playWaiting(bool connected)
+{
+    AudioOut *out = connected ? real() : nullptr;
+    for (Cue &cue : std::exchange(m_cues, {})) {
+        if (out && !cue.asked.hasExpired(startBoundMs))
+            out->playCue(cue.wav, cue.volume);
+    }
+    if (!m_recording)
+        return;
+    Recording recording = std::exchange(m_recording, std::nullopt).value();
+    const bool taken = out && !recording.asked.hasExpired(startBoundMs)
+        && out->playRecording(recording.file, recording.volume, recording.started);
+    if (!taken && recording.started)
+        recording.started(false);
+}
+
 bool AudioOutOnDemand::playRecording(const QString &file, double volume, StartedCallback started)
 {
-    AudioOut *out = real();
-    return out && out->playRecording(file, volume, std::move(started));
+    if (!SoundModule::soundServerReachable())
+        return false;
+    if (AudioOut *out = real())
+        return out->playRecording(file, volume, std::move(started));
+    if (SoundModule::connected())
+        return false;
+    // The line before, if one waits still, is replaced without a word, as a playing one is.
+    m_recording = Recording { file, volume, std::move(started), {}, ++m_recordings };
+    m_recording->asked.start();
+    // Told it did not start when the connection takes longer than a line may take to begin.
+    QTimer::singleShot(startBoundMs, this, [this, number = m_recordings] {
+        if (!m_recording || m_recording->number != number)
+            return;
+        const StartedCallback started = std::exchange(m_recording, std::nullopt)->started;
+        if (started)
+            started(false);
+    });
+    connectThenPlay();
+    return true;
 }
 
 void AudioOutOnDemand::stopRecording()
 {
-    // Nothing plays before the module is loaded.
+    // A line still waiting for the sound system is dropped without a word.
+    m_recording.reset();
     if (m_real)
         m_real->stopRecording();
 }
@@ -129,13 +267,22 @@ bool AudioOutOnDemand::recordingPlaying() const
 
 void AudioOutOnDemand::playCue(const QByteArray &wav, double volume)
 {
-    if (AudioOut *out = real())
+    if (!SoundModule::soundServerReachable())
+        return;
+    if (AudioOut *out = real()) {
         out->playCue(wav, volume);
+        return;
+    }
+    if (SoundModule::connected() || m_cues.size() >= maxWaitingCues)
+        return;
+    m_cues.append(Cue { wav, volume, {} });
+    m_cues.last().asked.start();
+    connectThenPlay();
 }
 
 AudioStream *AudioStreamOnDemand::real()
 {
-    if (!m_tried) {
+    if (!m_tried && SoundModule::connected()) {
         m_tried = true;
         m_real = SoundModule::createAudioStream();
         if (m_real)
@@ -144,27 +291,52 @@ AudioStream *AudioStreamOnDemand::real()
     return m_real.get();
 }
 
+bool AudioStreamOnDemand::startWhenConnected(std::variant<RenderCallback, QString> what)
+{
+    if (!SoundModule::soundServerReachable() || SoundModule::connected())
+        return false;
+    m_waiting = std::move(what);
+    if (!m_connecting) {
+        m_connecting = true;
+        SoundModule::connect(this, [this](bool) {
+            m_connecting = false;
+            auto waiting = std::exchange(m_waiting, std::nullopt);
+            AudioStream *stream = real();
+            if (!waiting || !stream)
+                return;
+            if (auto *render = std::get_if<RenderCallback>(&*waiting))
+                stream->start(std::move(*render));
+            else
+                stream->startLoop(std::get<QString>(*waiting));
+        });
+    }
+    return true;
+}
+
 bool AudioStreamOnDemand::start(RenderCallback render)
 {
-    AudioStream *stream = real();
-    return stream && stream->start(std::move(render));
+    if (AudioStream *stream = real())
+        return stream->start(std::move(render));
+    return startWhenConnected(std::move(render));
 }
 
 bool AudioStreamOnDemand::startLoop(const QString &file)
 {
-    AudioStream *stream = real();
-    return stream && stream->startLoop(file);
+    if (AudioStream *stream = real())
+        return stream->startLoop(file);
+    return startWhenConnected(file);
 }
 
 void AudioStreamOnDemand::stop()
 {
+    m_waiting.reset();
     if (m_real)
         m_real->stop();
 }
 
 bool AudioStreamOnDemand::isRunning() const
 {
-    return m_real && m_real->isRunning();
+    return m_waiting.has_value() || (m_real && m_real->isRunning());
 }
 
 void AudioStreamOnDemand::setVolume(float volume)
