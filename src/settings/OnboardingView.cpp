@@ -128,6 +128,24 @@ CTA *OnboardingView::callToAction() const
     return m_current ? m_current->callToAction() : nullptr;
 }
 
+QString OnboardingView::reading() const
+{
+    const QString where = m_dots->accessibleName() + QLatin1Char('.');
+    const QString words = m_current ? m_current->reading() : QString();
+    return words.isEmpty() ? where : where + QLatin1Char(' ') + words;
+}
+
+void OnboardingView::describe()
+{
+    CTA *button = callToAction();
+    if (!button)
+        return;
+    // Only a change goes out: a screen reader speaks a new description of the control it is on.
+    const QString said = reading();
+    if (button->accessibleDescription() != said)
+        button->setAccessibleDescription(said);
+}
+
 void OnboardingView::next()
 {
     const int step = std::min(m_step + 1, steps() - 1);
@@ -182,9 +200,6 @@ void OnboardingView::showStep()
     m_current = makeStep(m_step);
     m_area->layout()->addWidget(m_current);
     m_current->show();
-    // The keyboard starts at the top of the new page: Tab reaches its first control, and
-    // Return its call to action.
-    m_current->setFocus(Qt::OtherFocusReason);
 
     // The new step fades in; forward and back alike.
     if (isVisible()) {
@@ -204,9 +219,19 @@ void OnboardingView::showStep()
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
 
-    const QString where = QStringLiteral("Step ") + QString::number(m_step + 1) + QStringLiteral(" of ")
-        + QString::number(steps());
+    const QString where
+        = QStringLiteral("Step ") + QString::number(m_step + 1) + QStringLiteral(" of ") + QString::number(steps());
     m_dots->setAccessibleName(where);
     m_back->setVisible(m_step > 0);
     m_dots->update();
+
+    // The keyboard starts on the step's button, which a screen reader speaks with the step's
+    // words: nothing else on the page takes the keyboard to say them. Shift+Tab goes up
+    // through the page's controls, Tab on to "Back".
+    describe();
+    connect(m_current, &OnboardingStep::readingChanged, this, &OnboardingView::describe);
+    if (CTA *button = callToAction())
+        button->setFocus(Qt::OtherFocusReason);
+    else
+        m_current->setFocus(Qt::OtherFocusReason);
 }
