@@ -191,12 +191,10 @@ OnboardingStep *OnboardingView::makeStep(int step)
 
 void OnboardingView::showStep()
 {
-    // The old step may be the one whose button brought us here: it goes once that click is over.
-    if (m_current) {
-        m_current->hide();
-        m_area->layout()->removeWidget(m_current);
-        m_current->deleteLater();
-    }
+    // Out of the layout at once, so the new step has the whole area; it goes below.
+    QPointer<OnboardingStep> old = m_current;
+    if (old)
+        m_area->layout()->removeWidget(old);
     m_current = makeStep(m_step);
     m_area->layout()->addWidget(m_current);
     m_current->show();
@@ -234,4 +232,12 @@ void OnboardingView::showStep()
         button->setFocus(Qt::OtherFocusReason);
     else
         m_current->setFocus(Qt::OtherFocusReason);
+
+    // The old step goes once the new one has the keyboard: hidden with it, it would hand the
+    // keyboard to "Back" on its way out, which a screen reader would announce first. It may be
+    // the one whose button brought us here: it is deleted once that click is over.
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
 }

@@ -336,19 +336,29 @@ void TestOnboardingView::eachStepStartsOnItsButtonWithItsWords()
     QVERIFY2(!said.contains(QStringLiteral("Back")), qPrintable(said));
 }
 
+// The keyboard goes straight from one step's button to the next one's: the old step, going, never
+// hands it to "Back" on the way, which a screen reader would announce first.
 void TestOnboardingView::theNextStepsButtonTakesTheKeyboard()
 {
     OnboardingView flow(*m_model, [] {});
     flow.show();
     QVERIFY(QTest::qWaitForWindowActive(&flow));
+    QList<QWidget *> focused;
+    // Heard only while this case runs, however it ends.
+    QObject listening;
+    connect(qApp, &QApplication::focusChanged, &listening, [&focused](QWidget *, QWidget *now) { focused << now; });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(flow.step(), int(OnboardingView::permission));
     QCOMPARE(QApplication::focusWidget(), flow.callToAction());
     QVERIFY(flow.callToAction()->accessibleDescription().startsWith(QStringLiteral("Step 2 of 5. ")));
+    focused.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(flow.step(), int(OnboardingView::personality));
+    QCOMPARE(focused, (QList<QWidget *> { flow.callToAction() }));
     // Back too: the step it goes to starts on its button.
     flow.backLink()->click();
     QCOMPARE(QApplication::focusWidget(), flow.callToAction());
-    QVERIFY(flow.callToAction()->accessibleDescription().startsWith(QStringLiteral("Step 1 of 5. ")));
+    QVERIFY(flow.callToAction()->accessibleDescription().startsWith(QStringLiteral("Step 2 of 5. ")));
 }
 
 // What the button agrees to is said as it changes: the character and what it says, the way of
