@@ -103,7 +103,6 @@ ShortcutsPane::ShortcutsPane(AppModel &model, QWidget *parent)
         m_cardKey->setFont(Fonts::ui(13, QFont::Medium));
         FormStyle::makeSecondary(m_cardKey);
         layout->addWidget(m_cardKey, 0, Qt::AlignVCenter);
-        row->setWords(QStringLiteral("Answer a card: ") + m_cardKey->text());
         global->addWidget(row);
     }
     footer(column,
@@ -124,10 +123,9 @@ ShortcutsPane::ShortcutsPane(AppModel &model, QWidget *parent)
     m_automation->setObjectName(QStringLiteral("automationStatus"));
     m_automationRow = labelledRow(QStringLiteral("Shortcuts and zy:// links"), m_automation, others->parentWidget());
     others->addWidget(m_automationRow);
-    const QString automationHelp = QStringLiteral("Scripts, launchers or a Stream Deck can start sessions, breaks "
-                                                  "and jar notes. Switch it on under Starting.");
-    m_automationRow->setMore(automationHelp);
-    others->addWidget(FormStyle::caption(automationHelp, others->parentWidget()));
+    m_automationHelp = QStringLiteral("Scripts, launchers or a Stream Deck can start sessions, breaks "
+                                      "and jar notes. Switch it on under Starting.");
+    others->addWidget(FormStyle::caption(m_automationHelp, others->parentWidget()));
 
     QVBoxLayout *last = FormGroup::section(column, QString());
     m_restore = new QPushButton(QStringLiteral("Restore default shortcuts"), last->parentWidget());
@@ -162,7 +160,8 @@ void ShortcutsPane::follow()
 {
     const SettingsStore &store = m_model.settings();
     m_automation->setText(store.allowAutomation() ? QStringLiteral("On") : QStringLiteral("Off"));
-    m_automationRow->setWords(QStringLiteral("Shortcuts and zy:// links: ") + m_automation->text());
+    m_automationRow->setWords(
+        QStringLiteral("Shortcuts and zy:// links: ") + m_automation->text() + QStringLiteral(". ") + m_automationHelp);
     // While one of the rows above has the card key's keys, that action keeps them.
     const ShortcutMap shortcuts = store.shortcuts();
     const auto taker = std::find(shortcuts.cbegin(), shortcuts.cend(), cardKey());
@@ -170,6 +169,7 @@ void ShortcutsPane::follow()
             ? QStringLiteral("While a card is up: reach its buttons without the pointer.")
             : QStringLiteral("“") + ShortcutRow::title(taker.key())
                 + QStringLiteral("” has these keys now: cards have none."));
-    m_cardKeyRow->setMore(m_cardKeyNote->text());
+    m_cardKeyRow->setWords(
+        QStringLiteral("Answer a card: ") + m_cardKey->text() + QStringLiteral(". ") + m_cardKeyNote->text());
     m_restore->setEnabled(store.shortcuts() != defaultShortcuts());
 }

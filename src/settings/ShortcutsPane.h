@@ -53,4 +53,6 @@ private:
     QLabel *m_cardKeyNote = nullptr;
     ReadingStop *m_cardKeyRow = nullptr;
     ReadingStop *m_automationRow = nullptr;
+    // The line under the automation status, which its stop reads after the status.
+    QString m_automationHelp;
 };

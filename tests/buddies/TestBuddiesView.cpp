@@ -269,8 +269,7 @@ void TestBuddiesView::theKeyboardGoesToTheSectionsNews_data()
                                      << QStringLiteral("join with a 4-digit code from your screen.");
     QTest::newRow("Turn on buddies, the daemon not running")
         << QStringLiteral("Turn on buddies") << noDaemon << QString();
-    QTest::newRow("Open a room") << QStringLiteral("Open a room") << QStringLiteral("Join code ")
-                                 << QStringLiteral("Your room is open. Friends on this ");
+    QTest::newRow("Open a room") << QStringLiteral("Open a room") << QStringLiteral("Join code ") << QString();
     QTest::newRow("Cancel a join") << QStringLiteral("Cancel") << QStringLiteral("Open a room") << QString();
 }
 
@@ -323,7 +322,6 @@ void TestBuddiesView::theCodeAndTheProblemAreStopsOfTab()
     }
     QVERIFY2(walk.contains(QStringLiteral("Join code 1 6 6 8")), qPrintable(walk.join(u'|')));
     QVERIFY2(walk.contains(QStringLiteral("Couldn't open a room.")), qPrintable(walk.join(u'|')));
-    QVERIFY(view.codeCaps()->accessibleDescription().startsWith(QStringLiteral("Your room is open.")));
     // Read as text, not as a button.
     QCOMPARE(QAccessible::queryAccessibleInterface(view.codeCaps())->role(), QAccessible::StaticText);
     QCOMPARE(QAccessible::queryAccessibleInterface(view.problemStop())->role(), QAccessible::StaticText);

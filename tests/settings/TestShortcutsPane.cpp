@@ -352,11 +352,11 @@ void TestShortcutsPane::aTabWalkSaysWhatThePaneShows()
     }
     const QString walk = heard.join(u'\n');
     for (const QString &said :
-        { QStringLiteral("Answer a card: Ctrl+Alt+Z | While a card is up: reach its buttons without the pointer."),
+        { QStringLiteral("Answer a card: Ctrl+Alt+Z. While a card is up: reach its buttons without the pointer. |"),
             QStringLiteral("The tray's eyes take no keyboard: to open ZU! from it, bind \u201cOpen ZU!\u201d here"),
             QStringLiteral("Settings: Ctrl+,"), QStringLiteral("Quit ZU!: Ctrl+Q"),
             QStringLiteral("Open ZU!. Shortcut none. Click to change. | The tray window. Press again to close it."),
-            QStringLiteral("Shortcuts and zy:// links: Off | Scripts, launchers or a Stream Deck") })
+            QStringLiteral("Shortcuts and zy:// links: Off. Scripts, launchers or a Stream Deck") })
         QVERIFY2(walk.contains(said), qPrintable(walk));
     // Words, not controls.
     for (ReadingStop *stop : m_pane->readingStops())
@@ -374,10 +374,10 @@ void TestShortcutsPane::whatTheStopsSayFollowsTheSettings()
     };
     m_model->settings().setShortcut(cardKey(), ShortcutAction::today);
     QCOMPARE(said(QStringLiteral("Answer a card")),
-        QStringLiteral("Answer a card: Ctrl+Alt+Z | “Today's crimes” has these keys now: cards have none."));
+        QStringLiteral("Answer a card: Ctrl+Alt+Z. “Today's crimes” has these keys now: cards have none. | "));
     m_model->settings().setStoredAllowAutomation(true);
     QVERIFY(said(QStringLiteral("Shortcuts and zy:// links"))
-                .startsWith(QStringLiteral("Shortcuts and zy:// links: On |")));
+                .startsWith(QStringLiteral("Shortcuts and zy:// links: On. Scripts")));
 }
 
 QTEST_MAIN(TestShortcutsPane)

@@ -390,7 +390,6 @@ QWidget *BuddiesView::build(Section section)
         add(column, m_codeCaps, 8 - ReadingStop::ringMargin, Qt::AlignLeft);
         const QString how
             = QStringLiteral("Friends on this ") + wifi + QStringLiteral(" open Buddies in ZU! and type this.");
-        m_codeCaps->setMore(QStringLiteral("Your room is open. ") + how);
         add(column, blurb(how, widget), 10 - ReadingStop::ringMargin);
         members(QStringLiteral("Waiting for someone to join\u2026"), 16);
         problemLine();

@@ -19,12 +19,6 @@ void ReadingStop::setWords(const QString &words)
         setAccessibleName(words);
 }
 
-void ReadingStop::setMore(const QString &more)
-{
-    if (accessibleDescription() != more)
-        setAccessibleDescription(more);
-}
-
 void ReadingStop::paintEvent(QPaintEvent *)
 {
     if (!hasFocus())

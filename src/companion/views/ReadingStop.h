@@ -4,8 +4,9 @@
 
 // Words that are no control but that a keyboard user must be able to reach (a room's join code,
 // the problem a page reports, a key the settings list): a stop of Tab that screen readers read
-// as text under its name, its description after it, with the dotted ring while it has the
-// keyboard. Its children draw what it shows; they sit inside the ring's margin.
+// as text under its name, with the dotted ring while it has the keyboard. Orca reads nothing
+// but the name of text, never its description, so the name says it all. Its children draw what
+// it shows; they sit inside the ring's margin.
 class ReadingStop : public QWidget
 {
     Q_OBJECT
@@ -15,9 +16,8 @@ public:
 
     explicit ReadingStop(QWidget *parent = nullptr);
 
-    // Both only when they differ: a screen reader hears every change it is told of.
+    // Only when they differ: a screen reader hears every change it is told of.
     void setWords(const QString &words);
-    void setMore(const QString &more);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
