@@ -110,8 +110,17 @@ private slots:
         tray.item.open(way == u"today" ? Route::today : way == u"buddies" ? Route::buddies : Route::main);
         FloatingPanel *panel = tray.item.panel();
         QVERIFY(QTest::qWaitForWindowActive(panel, waitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QApplication::focusWidget() && panel->isAncestorOf(QApplication::focusWidget()), waitMs);
+        // The opening places the keyboard itself once the window is active: that comes first, or
+        // it would move the keyboard away from where the case puts it.
+        auto *root = qobject_cast<PopoverRoot *>(panel->root());
+        QVERIFY(root);
+        const QByteArray opensOn = way == u"today" || way == u"buddies" ? "BackButton"
+            : way == u"break"                                           ? "BreakView"
+                                                                        : "PaperField";
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && root->screenWidget()
+                && root->screenWidget()->isAncestorOf(QApplication::focusWidget())
+                && (QApplication::focusWidget()->inherits(opensOn) || root->screenWidget()->inherits(opensOn)),
+            waitMs);
 
         // The keyboard on the button that leads to the field, or just before the field.
         QString key = QStringLiteral("space");
@@ -146,18 +155,20 @@ private slots:
         const QList<Event> heard = m_ear.take();
         const Object object = objectOf(field, m_ear.application());
         QStringList before;
+        QStringList all;
         bool focused = false;
         for (const Event &event : heard) {
-            if (event.source != object)
+            all << event.kind + QString::number(event.detail) + QLatin1Char(' ') + event.source.path.section(u'/', -1)
+                    + (event.source == object ? QStringLiteral("*") : QString());
+            if (event.source != object || focused)
                 continue;
-            if (event.kind == u"focused" && event.detail == 1) {
+            if (event.kind == u"focused" && event.detail == 1)
                 focused = true;
-                break;
-            }
-            if (isTextEvent(event))
+            else if (isTextEvent(event))
                 before << event.kind;
         }
-        QVERIFY2(focused, "the field's focus came unheard");
+        // What was heard, the field's own marked with "*", for a case that fails.
+        QVERIFY2(focused, qPrintable(QStringLiteral("the field's focus came unheard: ") + all.join(u' ')));
         QVERIFY2(before.isEmpty(), qPrintable(QStringLiteral("before the field's focus: ") + before.join(u' ')));
     }
 
