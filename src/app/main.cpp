@@ -3,6 +3,7 @@
 #include "app/DataSafety.h"
 #include "app/ZyIcon.h"
 #include "companion/views/AccessiblePopups.h"
+#include "companion/views/AccessibleTextEvents.h"
 #include "companion/views/AccessibleWindows.h"
 #include "companion/views/AppIcon.h"
 #include "companion/views/FileDialogs.h"
@@ -204,6 +205,8 @@ int main(int argc, char *argv[])
     exposePopupsToAccessibility();
     // Before any window is made: each reads as a frame, and the boxes inside it do not.
     exposeWindowsToAccessibility();
+    // A field's caret and text reach screen readers only once its focus has.
+    keepTextEventsWithTheFocus();
     QApplication::setApplicationName(QStringLiteral("Zy"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));
     QApplication::setOrganizationName(QStringLiteral("Zy"));

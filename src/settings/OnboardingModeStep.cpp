@@ -55,6 +55,14 @@ PresetCard::PresetCard(UsagePreset preset, QWidget *parent)
     setObjectName(QStringLiteral("presetCard"));
     const OnboardingModeStep::CardText words = OnboardingModeStep::cardText(preset);
     setAccessibleName(words.name);
+    // What the preset means, heard with its name as the keyboard reaches the card.
+    QStringList meaning;
+    for (const QString &part : { words.tag, words.headline, words.description }) {
+        if (part.isEmpty())
+            continue;
+        meaning << (part.endsWith(QLatin1Char('.')) ? part : part + QLatin1Char('.'));
+    }
+    setAccessibleDescription(meaning.join(QLatin1Char(' ')));
     setText(words.name);
 
     // The ring takes the first 20 points after the inset.
@@ -169,7 +177,8 @@ OnboardingModeStep::CardText OnboardingModeStep::cardText(UsagePreset preset)
 {
     switch (preset) {
     case UsagePreset::simple:
-        return { QStringLiteral("Simple"), QStringLiteral("the default"), QStringLiteral("I'll tell you what I'm doing."),
+        return { QStringLiteral("Simple"), QStringLiteral("the default"),
+            QStringLiteral("I'll tell you what I'm doing."),
             QStringLiteral("Type a task, pick a time, go. Nothing runs unless you start it.") };
     case UsagePreset::workday:
         return { QStringLiteral("Workday"), QString(), QStringLiteral("Just watch my workday."),
@@ -177,7 +186,8 @@ OnboardingModeStep::CardText OnboardingModeStep::cardText(UsagePreset preset)
                            "when you wander.") };
     case UsagePreset::coach:
         return { QStringLiteral("Full coach"), QString(), QStringLiteral("Coach me properly."),
-            QStringLiteral("Workday, plus a daily plan, first steps, breadcrumbs, better breaks and weekly patterns.") };
+            QStringLiteral(
+                "Workday, plus a daily plan, first steps, breadcrumbs, better breaks and weekly patterns.") };
     }
     return {};
 }
@@ -256,11 +266,14 @@ OnboardingModeStep::OnboardingModeStep(SettingsStore &settings, std::function<vo
     // The button never touches the work hours, however little room the window leaves.
     column->addSpacing(16);
     column->addStretch(1);
-    m_cta = new CTA(QString(), [this, next = std::move(next)] {
-        m_settings.apply(m_choice);
-        if (next)
-            next();
-    }, this);
+    m_cta = new CTA(
+        QString(),
+        [this, next = std::move(next)] {
+            m_settings.apply(m_choice);
+            if (next)
+                next();
+        },
+        this);
     column->addWidget(m_cta);
     column->addSpacing(22);
 
@@ -268,6 +281,12 @@ OnboardingModeStep::OnboardingModeStep(SettingsStore &settings, std::function<vo
     connect(&settings, &SettingsStore::workStartChanged, this, &OnboardingModeStep::follow);
     connect(&settings, &SettingsStore::workEndChanged, this, &OnboardingModeStep::follow);
     follow();
+}
+
+QString OnboardingModeStep::reading() const
+{
+    // The button agrees to the chosen card, which the page's words do not name.
+    return OnboardingStep::reading() + QStringLiteral(" Chosen: ") + cardText(m_choice).name + QLatin1Char('.');
 }
 
 void OnboardingModeStep::choose(UsagePreset preset)
@@ -303,4 +322,5 @@ void OnboardingModeStep::follow()
             field->setTime(timeOf(minutes));
         }
     }
+    emit readingChanged();
 }

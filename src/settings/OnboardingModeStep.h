@@ -74,6 +74,7 @@ public:
     OnboardingModeStep(SettingsStore &settings, std::function<void()> next, QWidget *parent = nullptr);
 
     CTA *callToAction() const override { return m_cta; }
+    QString reading() const override;
     UsagePreset choice() const { return m_choice; }
     void choose(UsagePreset preset);
     QList<PresetCard *> cards() const { return m_cards; }

@@ -73,11 +73,15 @@ OnboardingPermissionStep::OnboardingPermissionStep(
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(
-        title(QStringLiteral("I need to see which app you're using. Not what you're typing."), 26, this));
+    column->addWidget(title(QStringLiteral("I need to see which app you're using. Not what you're typing."), 26, this));
 
     column->addSpacing(26);
-    auto *diagram = new QHBoxLayout;
+    // One element for screen readers: the three captions in order, each box's drawing aside.
+    auto *diagramBox = new QWidget(this);
+    diagramBox->setObjectName(QStringLiteral("diagram"));
+    diagramBox->setAccessibleName(QStringLiteral("ZU!, active app / window, focus state"));
+    auto *diagram = new QHBoxLayout(diagramBox);
+    diagram->setContentsMargins(0, 0, 0, 0);
     diagram->setSpacing(10);
     auto *eyes = new Eyes(this);
     eyes->setMood(Mood::focused);
@@ -89,7 +93,7 @@ OnboardingPermissionStep::OnboardingPermissionStep(
         1);
     diagram->addWidget(new OnboardingSymbol(QStringLiteral("arrow.right"), 13, Palette::inkFaint(), this));
     diagram->addWidget(node(QStringLiteral("focus state"), new StateDot(this)), 1);
-    column->addLayout(diagram);
+    column->addWidget(diagramBox);
 
     column->addSpacing(26);
     auto *checklist = new QVBoxLayout;
@@ -113,8 +117,8 @@ OnboardingPermissionStep::OnboardingPermissionStep(
     grantedRow->setContentsMargins(14, 8, 14, 8);
     grantedRow->setSpacing(8);
     grantedRow->addWidget(new OnboardingSymbol(QStringLiteral("checkmark.circle.fill"), 13, Palette::ink(), granted));
-    grantedRow->addWidget(
-        text(QStringLiteral("Access granted. I can see window titles now."), 13, QFont::Medium, Palette::ink(), granted),
+    grantedRow->addWidget(text(QStringLiteral("Access granted. I can see window titles now."), 13, QFont::Medium,
+                              Palette::ink(), granted),
         1);
     m_granted = granted;
     column->addWidget(granted);
@@ -170,6 +174,7 @@ void OnboardingPermissionStep::follow()
     m_refused->setVisible(!trusted);
     if (!trusted)
         m_reason->setText(m_permissions.accessibilityReason());
+    emit readingChanged();
 }
 
 QWidget *OnboardingPermissionStep::node(const QString &label, QWidget *content)

@@ -127,6 +127,8 @@ OnboardingPersonalityStep::OnboardingPersonalityStep(
         for (qsizetype i = start; i < end; ++i) {
             const Personality personality = choices.at(i);
             auto *chip = new PersonalityChip(personality, look(personality).title, this);
+            // What it says when you drift, heard as the keyboard reaches it, before it is chosen.
+            chip->setAccessibleDescription(look(personality).line);
             connect(chip, &PersonalityChip::clicked, this, [this, personality] {
                 if (m_settings.personality() != personality)
                     m_settings.setPersonality(personality);
@@ -211,6 +213,10 @@ void OnboardingPersonalityStep::follow()
     const Look shown = look(chosen);
     m_eyes->setMood(shown.mood);
     m_line->setText(shown.line);
+    // Read with the one who says it, since the chips are controls the page's reading skips.
+    const QString said = shown.title + QStringLiteral(" says: ") + shown.line;
+    if (m_line->accessibleName() != said)
+        m_line->setAccessibleName(said);
     m_word->setText(m_settings.nagLabel());
     // A stored value between two slider steps stays as it is.
     const int position = int(std::lround(std::clamp(m_settings.nagIntensity(), 0.0, 1.0) * sliderSteps));
@@ -218,4 +224,5 @@ void OnboardingPersonalityStep::follow()
         const QSignalBlocker quiet(m_slider);
         m_slider->setValue(position);
     }
+    emit readingChanged();
 }

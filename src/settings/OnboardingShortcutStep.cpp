@@ -170,16 +170,33 @@ void OnboardingShortcutStep::follow()
     // Never an empty row: with capture unbound, the combo it has out of the box.
     const KeyCombo combo = m_settings.captureShortcut().value_or(defaultShortcuts().value(ShortcutAction::capture));
     const QStringList keys = combo.keys();
-    if (keys == caps())
-        return;
-    qDeleteAll(m_caps);
-    m_caps.clear();
-    auto *row = static_cast<QHBoxLayout *>(m_capsRow->layout());
-    for (const QString &key : keys) {
-        auto *cap = new KeyCap(key, 22, m_capsRow);
-        row->insertWidget(row->count() - 1, cap);
-        m_caps.append(cap);
+    if (keys != caps()) {
+        qDeleteAll(m_caps);
+        m_caps.clear();
+        auto *row = static_cast<QHBoxLayout *>(m_capsRow->layout());
+        for (const QString &key : keys) {
+            auto *cap = new KeyCap(key, 22, m_capsRow);
+            // The row reads as one combo, not as a cap at a time.
+            cap->setAccessibleName(QString());
+            row->insertWidget(row->count() - 1, cap);
+            m_caps.append(cap);
+        }
+        m_capsRow->setAccessibleName(QStringLiteral("The keys: ") + combo.display());
     }
+    emit readingChanged();
+}
+
+QString OnboardingShortcutStep::reading() const
+{
+    // The tray takes no keyboard: a user without a pointer learns here how to come back.
+    const ShortcutMap shortcuts = m_settings.shortcuts();
+    const auto open = shortcuts.constFind(ShortcutAction::open);
+    return OnboardingStep::reading()
+        + (open != shortcuts.constEnd()
+                ? QStringLiteral(" ") + open.value().display() + QStringLiteral(" opens ZU! from any app.")
+                : QStringLiteral(" The tray's eyes take no keyboard: to open ZU! from the keyboard, bind \u201cOpen "
+                                 "ZU!\u201d under Shortcuts in Settings, or run zy again from a launcher or a "
+                                 "terminal."));
 }
 
 // From the top: an empty field, then the phrase one character at a time, a pause, the answer.

@@ -32,6 +32,9 @@ public:
     OnboardingShortcutStep(SettingsStore &settings, std::function<void()> next, QWidget *parent = nullptr);
 
     CTA *callToAction() const override { return m_cta; }
+    // The page's words, the capture keys as one combo among them, and how to open ZU! from the
+    // keyboard.
+    QString reading() const override;
     // The caps' texts, in order.
     QStringList caps() const;
     QLabel *startsHint() const { return m_starts; }

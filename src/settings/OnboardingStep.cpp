@@ -4,9 +4,16 @@
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/Symbol.h"
+#include "panels/CardAccessibility.h"
 
 #include <QLabel>
 #include <QPainter>
+
+QString OnboardingStep::reading() const
+{
+    // A card's words are read by the same rule: labels and the elements read as one, in order.
+    return CardAccessibility::textOf(this);
+}
 
 QLabel *OnboardingStep::title(const QString &text, qreal points, QWidget *parent)
 {

@@ -18,11 +18,18 @@ public:
 
     // The button at the foot of the page as it stands now (a step may swap it).
     virtual CTA *callToAction() const = 0;
+    // The page's words as a screen reader hears them with its button, which has the keyboard
+    // when the page comes: its texts top to bottom, each a sentence, without its controls (they
+    // are read as the keyboard reaches them). `readingChanged` tells when they change.
+    virtual QString reading() const;
 
     // The page's big bold title.
     static QLabel *title(const QString &text, qreal points, QWidget *parent);
     // Plain text that wraps onto as many lines as it needs.
     static QLabel *text(const QString &text, qreal points, QFont::Weight weight, const QColor &colour, QWidget *parent);
+
+signals:
+    void readingChanged();
 };
 
 // A rounded box drawn behind its children: a fill and an outline drawn inside its edge.

@@ -128,6 +128,24 @@ CTA *OnboardingView::callToAction() const
     return m_current ? m_current->callToAction() : nullptr;
 }
 
+QString OnboardingView::reading() const
+{
+    const QString where = m_dots->accessibleName() + QLatin1Char('.');
+    const QString words = m_current ? m_current->reading() : QString();
+    return words.isEmpty() ? where : where + QLatin1Char(' ') + words;
+}
+
+void OnboardingView::describe()
+{
+    CTA *button = callToAction();
+    if (!button)
+        return;
+    // Only a change goes out: a screen reader speaks a new description of the control it is on.
+    const QString said = reading();
+    if (button->accessibleDescription() != said)
+        button->setAccessibleDescription(said);
+}
+
 void OnboardingView::next()
 {
     const int step = std::min(m_step + 1, steps() - 1);
@@ -173,18 +191,13 @@ OnboardingStep *OnboardingView::makeStep(int step)
 
 void OnboardingView::showStep()
 {
-    // The old step may be the one whose button brought us here: it goes once that click is over.
-    if (m_current) {
-        m_current->hide();
-        m_area->layout()->removeWidget(m_current);
-        m_current->deleteLater();
-    }
+    // Out of the layout at once, so the new step has the whole area; it goes below.
+    QPointer<OnboardingStep> old = m_current;
+    if (old)
+        m_area->layout()->removeWidget(old);
     m_current = makeStep(m_step);
     m_area->layout()->addWidget(m_current);
     m_current->show();
-    // The keyboard starts at the top of the new page: Tab reaches its first control, and
-    // Return its call to action.
-    m_current->setFocus(Qt::OtherFocusReason);
 
     // The new step fades in; forward and back alike.
     if (isVisible()) {
@@ -204,9 +217,27 @@ void OnboardingView::showStep()
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
 
-    const QString where = QStringLiteral("Step ") + QString::number(m_step + 1) + QStringLiteral(" of ")
-        + QString::number(steps());
+    const QString where
+        = QStringLiteral("Step ") + QString::number(m_step + 1) + QStringLiteral(" of ") + QString::number(steps());
     m_dots->setAccessibleName(where);
     m_back->setVisible(m_step > 0);
     m_dots->update();
+
+    // The keyboard starts on the step's button, which a screen reader speaks with the step's
+    // words: nothing else on the page takes the keyboard to say them. Shift+Tab goes up
+    // through the page's controls, Tab on to "Back".
+    describe();
+    connect(m_current, &OnboardingStep::readingChanged, this, &OnboardingView::describe);
+    if (CTA *button = callToAction())
+        button->setFocus(Qt::OtherFocusReason);
+    else
+        m_current->setFocus(Qt::OtherFocusReason);
+
+    // The old step goes once the new one has the keyboard: hidden with it, it would hand the
+    // keyboard to "Back" on its way out, which a screen reader would announce first. It may be
+    // the one whose button brought us here: it is deleted once that click is over.
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
 }

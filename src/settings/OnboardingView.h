@@ -31,8 +31,11 @@ public:
 
     int step() const { return m_step; }
     OnboardingStep *currentStep() const { return m_current; }
-    // The current step's call to action, which Return presses.
+    // The current step's call to action, which Return presses. It has the keyboard when a step
+    // comes, and its description is the step's reading.
     CTA *callToAction() const;
+    // What a screen reader says of the step with its button: "Step 2 of 5." and the step's words.
+    QString reading() const;
     LinkButton *backLink() const { return m_back; }
     QWidget *progressDots() const { return m_dots; }
 
@@ -46,6 +49,7 @@ signals:
 
 private:
     void showStep();
+    void describe();
     OnboardingStep *makeStep(int step);
 
     AppModel &m_model;

@@ -99,6 +99,7 @@ ShortcutRow::ShortcutRow(ShortcutAction action, AppModel &model, QWidget *parent
     m_recorder->setSubject(title(action));
     row->addWidget(m_recorder, 0, Qt::AlignVCenter);
     connect(m_recorder, &ShortcutRecorder::recorded, this, &ShortcutRow::record);
+    m_recorder->installEventFilter(this);
     connect(m_recorder, &ShortcutRecorder::problem, this,
         [this](const QString &text) { setNote(text.isEmpty() ? std::nullopt : std::optional(text)); });
 
@@ -168,4 +169,22 @@ void ShortcutRow::follow()
         m_subtitle->setText(description(m_action));
         m_subtitle->setPalette(m_quiet);
     }
+    describeRecorder();
+}
+
+void ShortcutRow::describeRecorder()
+{
+    // Not while the recorder has the keyboard: a note is said as it shows, and a screen reader
+    // would say a new description of the focused control again. It catches up as the keyboard
+    // leaves.
+    if (m_recorder->hasFocus() || m_recorder->accessibleDescription() == m_subtitle->text())
+        return;
+    m_recorder->setAccessibleDescription(m_subtitle->text());
+}
+
+bool ShortcutRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_recorder && event->type() == QEvent::FocusOut)
+        describeRecorder();
+    return QWidget::eventFilter(watched, event);
 }

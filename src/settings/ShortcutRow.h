@@ -37,9 +37,15 @@ public:
     // other action; the note then names that action, or goes.
     void record(const std::optional<KeyCombo> &combo);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void setNote(const std::optional<QString> &note);
     void follow();
+    // The line under the title as the recorder's description, which a screen reader says with
+    // it: Tab reaches the recorder, never the line.
+    void describeRecorder();
 
     ShortcutAction m_action;
     AppModel &m_model;

@@ -1,6 +1,7 @@
 #include "settings/ShortcutsPane.h"
 
 #include "companion/views/Fonts.h"
+#include "companion/views/ReadingStop.h"
 #include "engine/AppModel.h"
 #include "settings/FormGroup.h"
 #include "settings/FormStyle.h"
@@ -14,20 +15,36 @@
 
 namespace {
 
-// A caption under a section's box, before the form's closing stretch.
-void footer(QVBoxLayout *column, const QString &text)
+// A stop of Tab that holds a row of text: the ring runs in its margin.
+ReadingStop *readingRow(QWidget *parent, QLayout *layout)
 {
-    QLabel *line = FormStyle::caption(text, column->parentWidget());
-    line->setContentsMargins(4, 2, 4, 0);
-    column->insertWidget(column->count() - 1, line);
+    auto *row = new ReadingStop(parent);
+    row->setLayout(layout);
+    const int margin = ReadingStop::ringMargin;
+    layout->setContentsMargins(margin, margin, margin, margin);
+    return row;
 }
 
-// A label on the left and a quiet value on the right.
-QWidget *labelledRow(const QString &label, QLabel *value, QWidget *parent)
+// A caption under a section's box, before the form's closing stretch; a stop of Tab read as it
+// reads.
+void footer(QVBoxLayout *column, const QString &text)
 {
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *inside = new QVBoxLayout;
+    ReadingStop *stop = readingRow(column->parentWidget(), inside);
+    stop->setObjectName(QStringLiteral("footer"));
+    stop->setWords(text);
+    QLabel *line = FormStyle::caption(text, stop);
+    line->setContentsMargins(4 - ReadingStop::ringMargin, 2, 4 - ReadingStop::ringMargin, 0);
+    inside->addWidget(line);
+    column->insertWidget(column->count() - 1, stop);
+}
+
+// A label on the left and a quiet value on the right, one stop of Tab read as "label: value".
+ReadingStop *labelledRow(const QString &label, QLabel *value, QWidget *parent)
+{
+    auto *layout = new QHBoxLayout;
+    ReadingStop *row = readingRow(parent, layout);
+    row->setWords(label + QStringLiteral(": ") + value->text());
     auto *name = new QLabel(label, row);
     name->setTextFormat(Qt::PlainText);
     layout->addWidget(name, 1);
@@ -69,10 +86,10 @@ ShortcutsPane::ShortcutsPane(AppModel &model, QWidget *parent)
     // The card key, which is no action of the map and cannot be changed: shown as it is, like
     // the keys inside ZU!, under the rows that can.
     {
-        auto *row = new QWidget(global->parentWidget());
+        auto *layout = new QHBoxLayout;
+        ReadingStop *row = readingRow(global->parentWidget(), layout);
         row->setObjectName(QStringLiteral("cardKey"));
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
+        m_cardKeyRow = row;
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *name = new QLabel(QStringLiteral("Answer a card"), row);
@@ -104,11 +121,11 @@ ShortcutsPane::ShortcutsPane(AppModel &model, QWidget *parent)
     QVBoxLayout *others = FormGroup::section(column, QStringLiteral("From other apps"));
     m_automation = new QLabel;
     m_automation->setObjectName(QStringLiteral("automationStatus"));
-    others->addWidget(labelledRow(QStringLiteral("Shortcuts and zy:// links"), m_automation, others->parentWidget()));
-    others->addWidget(
-        FormStyle::caption(QStringLiteral("Scripts, launchers or a Stream Deck can start sessions, breaks "
-                                          "and jar notes. Switch it on under Starting."),
-            others->parentWidget()));
+    m_automationRow = labelledRow(QStringLiteral("Shortcuts and zy:// links"), m_automation, others->parentWidget());
+    others->addWidget(m_automationRow);
+    m_automationHelp = QStringLiteral("Scripts, launchers or a Stream Deck can start sessions, breaks "
+                                      "and jar notes. Switch it on under Starting.");
+    others->addWidget(FormStyle::caption(m_automationHelp, others->parentWidget()));
 
     QVBoxLayout *last = FormGroup::section(column, QString());
     m_restore = new QPushButton(QStringLiteral("Restore default shortcuts"), last->parentWidget());
@@ -125,6 +142,11 @@ ShortcutsPane::ShortcutsPane(AppModel &model, QWidget *parent)
     follow();
 }
 
+QList<ReadingStop *> ShortcutsPane::readingStops() const
+{
+    return findChildren<ReadingStop *>();
+}
+
 ShortcutRow *ShortcutsPane::row(ShortcutAction action) const
 {
     for (ShortcutRow *row : m_rows) {
@@ -138,11 +160,16 @@ void ShortcutsPane::follow()
 {
     const SettingsStore &store = m_model.settings();
     m_automation->setText(store.allowAutomation() ? QStringLiteral("On") : QStringLiteral("Off"));
+    m_automationRow->setWords(
+        QStringLiteral("Shortcuts and zy:// links: ") + m_automation->text() + QStringLiteral(". ") + m_automationHelp);
     // While one of the rows above has the card key's keys, that action keeps them.
     const ShortcutMap shortcuts = store.shortcuts();
     const auto taker = std::find(shortcuts.cbegin(), shortcuts.cend(), cardKey());
     m_cardKeyNote->setText(taker == shortcuts.cend()
             ? QStringLiteral("While a card is up: reach its buttons without the pointer.")
-            : QStringLiteral("“") + ShortcutRow::title(taker.key()) + QStringLiteral("” has these keys now: cards have none."));
+            : QStringLiteral("“") + ShortcutRow::title(taker.key())
+                + QStringLiteral("” has these keys now: cards have none."));
+    m_cardKeyRow->setWords(
+        QStringLiteral("Answer a card: ") + m_cardKey->text() + QStringLiteral(". ") + m_cardKeyNote->text());
     m_restore->setEnabled(store.shortcuts() != defaultShortcuts());
 }

@@ -8,11 +8,14 @@
 class AppModel;
 class QLabel;
 class QPushButton;
+class ReadingStop;
 class ShortcutRow;
 
 // The Shortcuts pane: one recorder row per global action, the keys that work inside the
 // program, whether other programs may drive it, and the way back to the factory shortcuts.
 // Everything it shows lives in the settings store; the rows' notes last as long as the pane.
+// What changes nothing (the card key, the help under the recorders, the keys inside ZU!, the
+// automation status) is still a stop of Tab each, read as text, so a walk by Tab says it all.
 class ShortcutsPane : public QWidget
 {
     Q_OBJECT
@@ -36,6 +39,8 @@ public:
     // The card key's row: its keys and the line under its name.
     QLabel *cardKeyLabel() const { return m_cardKey; }
     QLabel *cardKeyNote() const { return m_cardKeyNote; }
+    // The stops of Tab that change nothing, in the pane's order.
+    QList<ReadingStop *> readingStops() const;
 
 private:
     void follow();
@@ -46,4 +51,8 @@ private:
     QPushButton *m_restore = nullptr;
     QLabel *m_cardKey = nullptr;
     QLabel *m_cardKeyNote = nullptr;
+    ReadingStop *m_cardKeyRow = nullptr;
+    ReadingStop *m_automationRow = nullptr;
+    // The line under the automation status, which its stop reads after the status.
+    QString m_automationHelp;
 };

@@ -11,6 +11,8 @@
 #include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -33,12 +35,15 @@ private slots:
     void heldPairingOffersANewCode();
     void joinedAndJoiningNameTheHostVerbatim();
     void everyEndingButtonLeaves();
+    void theKeyboardGoesToTheSectionsNews_data();
+    void theKeyboardGoesToTheSectionsNews();
+    void theCodeAndTheProblemAreStopsOfTab();
+    void aProblemThatComesIsSaid();
 };
 
 namespace {
 
-template<class Button>
-Button *button(const QWidget &page, const QString &text)
+template <class Button> Button *button(const QWidget &page, const QString &text)
 {
     for (Button *candidate : page.findChildren<Button *>()) {
         if (candidate->text() == text && candidate->isVisibleTo(&page))
@@ -49,7 +54,8 @@ Button *button(const QWidget &page, const QString &text)
 
 struct Page
 {
-    explicit Page(bool enabled = true) : rig(enabled)
+    explicit Page(bool enabled = true)
+        : rig(enabled)
     {
         view = std::make_unique<BuddiesView>(rig.app());
         view->resize(340, 600);
@@ -60,6 +66,21 @@ struct Page
 };
 
 const QString wifi = QStringLiteral("Wi\u2011Fi");
+
+QString nameOf(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+// What the page last said as a notification, if anything.
+QString announced(const QWidget &page)
+{
+    const auto *said = page.window()->findChild<QWidget *>(QStringLiteral("zyAnnouncement"));
+    return said && said->isVisible() ? said->accessibleName() : QString();
+}
+
+const QString noDaemon = QStringLiteral("ZU! can't reach the local network: the avahi-daemon service isn't running.");
 
 } // namespace
 
@@ -237,6 +258,94 @@ void TestBuddiesView::everyEndingButtonLeaves()
     QVERIFY(room.role() == BuddyRole::off());
     QCOMPARE(room.joinCode(), QString());
     QVERIFY(page.view->section() == BuddiesView::Section::lobby);
+}
+
+void TestBuddiesView::theKeyboardGoesToTheSectionsNews_data()
+{
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<QString>("heard");
+    QTest::addColumn<QString>("more");
+    QTest::newRow("Turn on buddies") << QStringLiteral("Turn on buddies") << QStringLiteral("Open a room")
+                                     << QStringLiteral("join with a 4-digit code from your screen.");
+    QTest::newRow("Turn on buddies, the daemon not running")
+        << QStringLiteral("Turn on buddies") << noDaemon << QString();
+    QTest::newRow("Open a room") << QStringLiteral("Open a room") << QStringLiteral("Join code ") << QString();
+    QTest::newRow("Cancel a join") << QStringLiteral("Cancel") << QStringLiteral("Open a room") << QString();
+}
+
+// A button that changes the page's section by key hands the keyboard to what the new section
+// has to say (the join code, a problem) or else to its first control, never to "Back".
+void TestBuddiesView::theKeyboardGoesToTheSectionsNews()
+{
+    QFETCH(QString, press);
+    QFETCH(QString, heard);
+    QFETCH(QString, more);
+    Page page(press != u"Turn on buddies");
+    if (press == u"Cancel")
+        page.rig.room().setRole(BuddyRole::joining(QStringLiteral("Lab")));
+    if (heard == noDaemon)
+        page.rig.room().setProblem(noDaemon);
+    BuddiesView &view = *page.view;
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QAbstractButton *button = nullptr;
+    for (QAbstractButton *candidate : view.findChildren<QAbstractButton *>())
+        button = candidate->text() == press && candidate->isVisibleTo(&view) ? candidate : button;
+    QVERIFY(button);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY2(nameOf(focus).startsWith(heard), qPrintable(nameOf(focus)));
+    QVERIFY2(focus->accessibleDescription().contains(more), qPrintable(focus->accessibleDescription()));
+    QVERIFY(view.sectionWidget()->isAncestorOf(focus));
+    // What the keyboard says is not said again over it.
+    QCOMPARE(announced(view), QString());
+}
+
+// The code and a problem are no controls, yet Tab reaches each, read by what it says.
+void TestBuddiesView::theCodeAndTheProblemAreStopsOfTab()
+{
+    Page page;
+    BuddyRoom &room = page.rig.room();
+    room.setRole(BuddyRole::hosting());
+    room.setJoinCode(QStringLiteral("1668"));
+    room.setProblem(QStringLiteral("Couldn't open a room."));
+    BuddiesView &view = *page.view;
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QStringList walk;
+    QWidget *start = view.nextInFocusChain();
+    for (QWidget *stop = start; stop && stop != &view && walk.size() < 50; stop = stop->nextInFocusChain()) {
+        if (view.isAncestorOf(stop) && stop->isVisibleTo(&view) && (stop->focusPolicy() & Qt::TabFocus))
+            walk << nameOf(stop);
+        if (stop->nextInFocusChain() == start)
+            break;
+    }
+    QVERIFY2(walk.contains(QStringLiteral("Join code 1 6 6 8")), qPrintable(walk.join(u'|')));
+    QVERIFY2(walk.contains(QStringLiteral("Couldn't open a room.")), qPrintable(walk.join(u'|')));
+    // Read as text, not as a button.
+    QCOMPARE(QAccessible::queryAccessibleInterface(view.codeCaps())->role(), QAccessible::StaticText);
+    QCOMPARE(QAccessible::queryAccessibleInterface(view.problemStop())->role(), QAccessible::StaticText);
+}
+
+// A problem that comes while the page is open is said as it shows, wherever the keyboard is; a
+// new code while the keyboard is on the old one too.
+void TestBuddiesView::aProblemThatComesIsSaid()
+{
+    Page page;
+    BuddiesView &view = *page.view;
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QCOMPARE(announced(view), QString());
+    page.rig.room().setProblem(noDaemon);
+    QCOMPARE(announced(view), noDaemon);
+    page.rig.room().setProblem(QStringLiteral("That code didn't work."));
+    QCOMPARE(announced(view), QStringLiteral("That code didn't work."));
+
+    page.rig.room().setProblem(std::nullopt);
+    page.rig.room().setRole(BuddyRole::hosting());
+    page.rig.room().setJoinCode(QStringLiteral("1668"));
+    view.codeCaps()->setFocus(Qt::TabFocusReason);
+    page.rig.room().setJoinCode(QStringLiteral("2042"));
+    QCOMPARE(announced(view), QStringLiteral("Join code 2 0 4 2"));
 }
 
 QTEST_MAIN(TestBuddiesView)

@@ -190,7 +190,9 @@ inline Object objectOf(QObject *object, const QString &service)
 
 // One event as the bus carried it: a state change under the state's name ("focused", "checked",
 // "showing", "active"; detail 1 for set and 0 for cleared), "activate" (a window), "name" (a
-// name change).
+// name change), "caret" (a text's caret moved, detail its offset), "selection" (a text's
+// selection changed) and "text" (a text changed), the last three only when the ear registered
+// them ("object:text-caret-moved", "object:text-selection-changed", "object:text-changed").
 struct Event
 {
     QString kind;
@@ -216,6 +218,9 @@ public:
                 QStringLiteral("PropertyChange"), this, SLOT(propertyChanged(QDBusMessage)));
             m_bus.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"),
                 QStringLiteral("Activate"), this, SLOT(activated(QDBusMessage)));
+            for (const QString &member : textEvents())
+                m_bus.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), member, this,
+                    SLOT(textChanged(QDBusMessage)));
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("reader-ear"));
     }
@@ -242,6 +247,9 @@ public:
             QStringLiteral("PropertyChange"), this, SLOT(propertyChanged(QDBusMessage)));
         m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"), QStringLiteral("Activate"),
             this, SLOT(activated(QDBusMessage)));
+        for (const QString &member : textEvents())
+            m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), member, this,
+                SLOT(textChanged(QDBusMessage)));
         for (const QString &event : events) {
             const QDBusMessage registered
                 = m_bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
@@ -409,6 +417,16 @@ private slots:
         m_heard << Event { QStringLiteral("name"), 0, { message.service(), message.path() } };
         emit heard();
     }
+    void textChanged(const QDBusMessage &message)
+    {
+        const QList<QVariant> arguments = message.arguments();
+        const bool caret = message.member() == QLatin1String("TextCaretMoved");
+        const QString kind = caret                             ? QStringLiteral("caret")
+            : message.member() == QLatin1String("TextChanged") ? QStringLiteral("text")
+                                                               : QStringLiteral("selection");
+        m_heard << Event { kind, caret && arguments.size() > 1 ? arguments.at(1).toInt() : 0,
+            { message.service(), message.path() } };
+    }
     void activated(const QDBusMessage &message)
     {
         m_heard << Event { QStringLiteral("activate"), 1, { message.service(), message.path() } };
@@ -418,6 +436,11 @@ private slots:
 
 private:
     static QString accessible() { return QStringLiteral("org.a11y.atspi.Accessible"); }
+    static QStringList textEvents()
+    {
+        return { QStringLiteral("TextCaretMoved"), QStringLiteral("TextSelectionChanged"),
+            QStringLiteral("TextChanged") };
+    }
 
     static Object reference(const QDBusArgument &argument, const QString &service)
     {

@@ -30,8 +30,8 @@ struct Home : ProgramHome
         : ProgramHome(QString())
     {
         environment.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-            QStringLiteral("unix:path=") + path(QStringLiteral("no-bus")));
+        environment.insert(
+            QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + path(QStringLiteral("no-bus")));
     }
 
     QString settingsFile() const { return path(QStringLiteral("config/Zy/settings.json")); }
@@ -174,11 +174,14 @@ private slots:
 
             QVERIFY(press(QStringLiteral("Return"))); // intro
             QVERIFY(press(QStringLiteral("Return"))); // windows are readable under openbox
-            // The first chip is "Supportive"; Space picks it, Return goes on.
+            // Each step starts on its button; Tab goes on to "Back", then to the page's first
+            // control. The first chip is "Supportive"; Space picks it, Return goes on.
+            QVERIFY(press(QStringLiteral("Tab")));
             QVERIFY(press(QStringLiteral("Tab")));
             QVERIFY(press(QStringLiteral("space")));
             QVERIFY(press(QStringLiteral("Return")));
             // The second card is "Workday".
+            QVERIFY(press(QStringLiteral("Tab")));
             QVERIFY(press(QStringLiteral("Tab")));
             QVERIFY(press(QStringLiteral("Tab")));
             QVERIFY(press(QStringLiteral("space")));

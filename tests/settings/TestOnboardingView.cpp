@@ -9,6 +9,7 @@
 #include "settings/OnboardingPermissionStep.h"
 #include "settings/OnboardingPersonalityStep.h"
 #include "settings/OnboardingShortcutStep.h"
+#include "storage/SettingsStore.h"
 
 #include <QApplication>
 #include <QTest>
@@ -36,6 +37,11 @@ private slots:
     void theIntroBlinksWithTheModel();
     void fixedSizeOnPaper();
     void workHoursKeepClearOfTheButton();
+    void eachStepStartsOnItsButtonWithItsWords_data();
+    void eachStepStartsOnItsButtonWithItsWords();
+    void theNextStepsButtonTakesTheKeyboard();
+    void theWordsFollowTheChoices();
+    void eachChoiceSaysWhatItMeans();
 
 private:
     std::unique_ptr<ModelRig> m_rig;
@@ -134,7 +140,8 @@ void TestOnboardingView::returnPressesTheCallToAction()
     QFETCH(int, after);
     QFETCH(int, finished);
     int calls = 0;
-    OnboardingView flow(*m_model, [&calls] { ++calls; }, step);
+    OnboardingView flow(
+        *m_model, [&calls] { ++calls; }, step);
     flow.show();
     QVERIFY(QTest::qWaitForWindowActive(&flow));
     QTest::keyClick(&flow, Qt::Key(key));
@@ -144,7 +151,8 @@ void TestOnboardingView::returnPressesTheCallToAction()
 
 void TestOnboardingView::returnStillPressesItWithAChipFocused()
 {
-    OnboardingView flow(*m_model, [] {}, OnboardingView::personality);
+    OnboardingView flow(
+        *m_model, [] {}, OnboardingView::personality);
     flow.show();
     QVERIFY(QTest::qWaitForWindowActive(&flow));
     auto *page = qobject_cast<OnboardingPersonalityStep *>(flow.currentStep());
@@ -168,7 +176,8 @@ void TestOnboardingView::returnPressesBackWhenItHasTheKeyboard_data()
 void TestOnboardingView::returnPressesBackWhenItHasTheKeyboard()
 {
     QFETCH(int, key);
-    OnboardingView flow(*m_model, [] {}, OnboardingView::personality);
+    OnboardingView flow(
+        *m_model, [] {}, OnboardingView::personality);
     flow.show();
     QVERIFY(QTest::qWaitForWindowActive(&flow));
     flow.backLink()->setFocus(Qt::TabFocusReason);
@@ -180,7 +189,8 @@ void TestOnboardingView::returnPressesBackWhenItHasTheKeyboard()
 // Typing an hour and pressing Return applies the way of use, like the button.
 void TestOnboardingView::returnStillPressesItFromATimeField()
 {
-    OnboardingView flow(*m_model, [] {}, OnboardingView::mode);
+    OnboardingView flow(
+        *m_model, [] {}, OnboardingView::mode);
     flow.show();
     QVERIFY(QTest::qWaitForWindowActive(&flow));
     auto *page = qobject_cast<OnboardingModeStep *>(flow.currentStep());
@@ -212,7 +222,8 @@ void TestOnboardingView::opensAtTheGivenStep()
     QFETCH(int, step);
     QFETCH(bool, back);
     QFETCH(QString, dots);
-    OnboardingView flow(*m_model, [] {}, given);
+    OnboardingView flow(
+        *m_model, [] {}, given);
     flow.show();
     QCOMPARE(flow.step(), step);
     QCOMPARE(flow.backLink()->isVisible(), back);
@@ -223,7 +234,8 @@ void TestOnboardingView::opensAtTheGivenStep()
 // behind with "Back" is not remembered.
 void TestOnboardingView::aStepComesBackFromTheSettings()
 {
-    OnboardingView flow(*m_model, [] {}, OnboardingView::mode);
+    OnboardingView flow(
+        *m_model, [] {}, OnboardingView::mode);
     flow.show();
     auto *page = qobject_cast<OnboardingModeStep *>(flow.currentStep());
     QVERIFY(page);
@@ -265,7 +277,8 @@ void TestOnboardingView::workHoursKeepClearOfTheButton()
 {
     // The fullest page: a preset with work hours, in the window's fixed size.
     m_rig->settings->apply(UsagePreset::coach);
-    OnboardingView flow(*m_model, [] {}, 3);
+    OnboardingView flow(
+        *m_model, [] {}, 3);
     flow.show();
     auto *mode = qobject_cast<OnboardingModeStep *>(flow.currentStep());
     QVERIFY(mode);
@@ -274,6 +287,130 @@ void TestOnboardingView::workHoursKeepClearOfTheButton()
     const int hoursBottom = mode->workHours()->geometry().bottom();
     QVERIFY2(mode->callToAction()->geometry().top() - hoursBottom >= 12,
         qPrintable(QStringLiteral("%1 below the hours").arg(mode->callToAction()->geometry().top() - hoursBottom)));
+}
+
+void TestOnboardingView::eachStepStartsOnItsButtonWithItsWords_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QStringList>("words");
+    QTest::newRow("intro") << int(OnboardingView::intro)
+                           << QStringList { QStringLiteral(
+                                                "Step 1 of 5. I keep an eye on what you said you were doing."),
+                                  QStringLiteral("1. Tell me the task. 2. I'll notice when you wander."),
+                                  QStringLiteral("Not a medical device. Just nosy.") };
+    QTest::newRow("permission") << int(OnboardingView::permission)
+                                << QStringList { QStringLiteral(
+                                                     "Step 2 of 5. I need to see which app you're using. Not "
+                                                     "what you're typing."),
+                                       QStringLiteral("Foreground app."), QStringLiteral("No keystrokes. Ever."),
+                                       QStringLiteral("Everything stays on this computer.") };
+    QTest::newRow("personality") << int(OnboardingView::personality)
+                                 << QStringList { QStringLiteral("Step 3 of 5. How annoying should I be?"),
+                                        QStringLiteral(" says: ") };
+    QTest::newRow("mode") << int(OnboardingView::mode)
+                          << QStringList { QStringLiteral("Step 4 of 5. How do you want to use me?"),
+                                 QStringLiteral("Chosen: Simple.") };
+    QTest::newRow("shortcut") << int(OnboardingView::shortcut)
+                              << QStringList { QStringLiteral("Step 5 of 5. Give distracting thoughts to me."),
+                                     QStringLiteral("The keys: Ctrl+Alt+Space."),
+                                     QStringLiteral("bind \u201cOpen ZU!\u201d under Shortcuts in Settings") };
+}
+
+// A step opens with the keyboard on its button, which a screen reader speaks with the step's
+// words: where the user is and what the page says, its controls aside.
+void TestOnboardingView::eachStepStartsOnItsButtonWithItsWords()
+{
+    QFETCH(int, step);
+    QFETCH(QStringList, words);
+    OnboardingView flow(
+        *m_model, [] {}, step);
+    flow.show();
+    QVERIFY(QTest::qWaitForWindowActive(&flow));
+    QCOMPARE(QApplication::focusWidget(), flow.callToAction());
+    const QString said = flow.callToAction()->accessibleDescription();
+    QCOMPARE(said, flow.reading());
+    for (const QString &part : std::as_const(words))
+        QVERIFY2(said.contains(part), qPrintable(said));
+    // The controls are read as the keyboard reaches them, not here.
+    QVERIFY2(!said.contains(flow.callToAction()->text()), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("Back")), qPrintable(said));
+}
+
+// The keyboard goes straight from one step's button to the next one's: the old step, going, never
+// hands it to "Back" on the way, which a screen reader would announce first.
+void TestOnboardingView::theNextStepsButtonTakesTheKeyboard()
+{
+    OnboardingView flow(*m_model, [] {});
+    flow.show();
+    QVERIFY(QTest::qWaitForWindowActive(&flow));
+    QList<QWidget *> focused;
+    // Heard only while this case runs, however it ends.
+    QObject listening;
+    connect(qApp, &QApplication::focusChanged, &listening, [&focused](QWidget *, QWidget *now) { focused << now; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(flow.step(), int(OnboardingView::permission));
+    QCOMPARE(QApplication::focusWidget(), flow.callToAction());
+    QVERIFY(flow.callToAction()->accessibleDescription().startsWith(QStringLiteral("Step 2 of 5. ")));
+    focused.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(flow.step(), int(OnboardingView::personality));
+    QCOMPARE(focused, (QList<QWidget *> { flow.callToAction() }));
+    // Back too: the step it goes to starts on its button.
+    flow.backLink()->click();
+    QCOMPARE(QApplication::focusWidget(), flow.callToAction());
+    QVERIFY(flow.callToAction()->accessibleDescription().startsWith(QStringLiteral("Step 2 of 5. ")));
+}
+
+// What the button agrees to is said as it changes: the character and what it says, the way of
+// use, the key that opens ZU! once there is one.
+void TestOnboardingView::theWordsFollowTheChoices()
+{
+    OnboardingView flow(
+        *m_model, [] {}, OnboardingView::personality);
+    flow.show();
+    auto *characters = qobject_cast<OnboardingPersonalityStep *>(flow.currentStep());
+    QVERIFY(characters);
+    for (PersonalityChip *chip : characters->chips()) {
+        chip->click();
+        const OnboardingPersonalityStep::Look look = OnboardingPersonalityStep::look(chip->personality());
+        const QString said = flow.callToAction()->accessibleDescription();
+        QVERIFY2(said.contains(look.title + QStringLiteral(" says: ") + look.line), qPrintable(said));
+    }
+
+    flow.next();
+    auto *mode = qobject_cast<OnboardingModeStep *>(flow.currentStep());
+    QVERIFY(mode);
+    mode->cards().at(1)->click();
+    QVERIFY2(flow.callToAction()->accessibleDescription().endsWith(QStringLiteral("Chosen: Workday.")),
+        qPrintable(flow.callToAction()->accessibleDescription()));
+
+    flow.next();
+    ShortcutMap shortcuts = m_model->settings().shortcuts();
+    shortcuts.insert(ShortcutAction::open, KeyCombo { 31, KeyCombo::commandMask | KeyCombo::optionMask });
+    m_model->settings().setShortcuts(shortcuts);
+    const QString said = flow.callToAction()->accessibleDescription();
+    QVERIFY2(said.endsWith(KeyCombo { 31, KeyCombo::commandMask | KeyCombo::optionMask }.display()
+                 + QStringLiteral(" opens ZU! from any app.")),
+        qPrintable(said));
+}
+
+// A choice is heard with what it means as the keyboard reaches it, before it is made.
+void TestOnboardingView::eachChoiceSaysWhatItMeans()
+{
+    OnboardingView flow(
+        *m_model, [] {}, OnboardingView::personality);
+    auto *characters = qobject_cast<OnboardingPersonalityStep *>(flow.currentStep());
+    QVERIFY(characters);
+    for (PersonalityChip *chip : characters->chips())
+        QCOMPARE(chip->accessibleDescription(), OnboardingPersonalityStep::look(chip->personality()).line);
+    flow.next();
+    auto *mode = qobject_cast<OnboardingModeStep *>(flow.currentStep());
+    QVERIFY(mode);
+    for (PresetCard *card : mode->cards()) {
+        const OnboardingModeStep::CardText words = OnboardingModeStep::cardText(card->preset());
+        QVERIFY2(card->accessibleDescription().contains(words.headline), qPrintable(card->accessibleDescription()));
+        QVERIFY2(card->accessibleDescription().contains(words.description), qPrintable(card->accessibleDescription()));
+    }
 }
 
 QTEST_MAIN(TestOnboardingView)

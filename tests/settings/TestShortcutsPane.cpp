@@ -1,11 +1,14 @@
 #include "settings/ShortcutsPane.h"
 
+#include "companion/views/ReadingStop.h"
+
 #include "platform/fake/FakeKeyboardLayout.h"
 #include "settings/SettingsView.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/ShortcutRow.h"
 #include "settings/StoredSettings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -36,6 +39,8 @@ private slots:
     void restoreIsEnabledOnlyAwayFromTheDefaults_data();
     void restoreIsEnabledOnlyAwayFromTheDefaults();
     void anotherPaneEndsRecording();
+    void aTabWalkSaysWhatThePaneShows();
+    void whatTheStopsSayFollowsTheSettings();
 
 private:
     ShortcutRow *row(ShortcutAction action) const { return m_pane->row(action); }
@@ -326,6 +331,53 @@ void TestShortcutsPane::anotherPaneEndsRecording()
     QVERIFY(m_model->recordingShortcut());
     view.close();
     QVERIFY(!m_model->recordingShortcut());
+}
+
+// Tab from the first recorder through the whole pane: everything the pane shows is said by
+// some stop, the card key and the way to open ZU! from the keyboard among them.
+void TestShortcutsPane::aTabWalkSaysWhatThePaneShows()
+{
+    QVERIFY(QTest::qWaitForWindowActive(m_pane.get()));
+    QWidget *first = row(ShortcutAction::capture)->recorder();
+    first->setFocus(Qt::TabFocusReason);
+    QStringList heard;
+    for (int i = 0; i < 60; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (i > 0 && focus == first)
+            break;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(focus);
+        heard << face->text(QAccessible::Name) + QStringLiteral(" | ") + face->text(QAccessible::Description);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    const QString walk = heard.join(u'\n');
+    for (const QString &said :
+        { QStringLiteral("Answer a card: Ctrl+Alt+Z. While a card is up: reach its buttons without the pointer. |"),
+            QStringLiteral("The tray's eyes take no keyboard: to open ZU! from it, bind \u201cOpen ZU!\u201d here"),
+            QStringLiteral("Settings: Ctrl+,"), QStringLiteral("Quit ZU!: Ctrl+Q"),
+            QStringLiteral("Open ZU!. Shortcut none. Click to change. | The tray window. Press again to close it."),
+            QStringLiteral("Shortcuts and zy:// links: Off. Scripts, launchers or a Stream Deck") })
+        QVERIFY2(walk.contains(said), qPrintable(walk));
+    // Words, not controls.
+    for (ReadingStop *stop : m_pane->readingStops())
+        QCOMPARE(QAccessible::queryAccessibleInterface(stop)->role(), QAccessible::StaticText);
+}
+
+void TestShortcutsPane::whatTheStopsSayFollowsTheSettings()
+{
+    const auto said = [this](const QString &start) {
+        for (ReadingStop *stop : m_pane->readingStops()) {
+            if (stop->accessibleName().startsWith(start))
+                return stop->accessibleName() + QStringLiteral(" | ") + stop->accessibleDescription();
+        }
+        return QString();
+    };
+    m_model->settings().setShortcut(cardKey(), ShortcutAction::today);
+    QCOMPARE(said(QStringLiteral("Answer a card")),
+        QStringLiteral("Answer a card: Ctrl+Alt+Z. “Today's crimes” has these keys now: cards have none. | "));
+    m_model->settings().setStoredAllowAutomation(true);
+    QVERIFY(said(QStringLiteral("Shortcuts and zy:// links"))
+                .startsWith(QStringLiteral("Shortcuts and zy:// links: On. Scripts")));
 }
 
 QTEST_MAIN(TestShortcutsPane)

@@ -5,6 +5,7 @@
 #include "buddies/views/BuddyRow.h"
 #include "buddies/views/CodeEntry.h"
 #include "buddies/views/NearbyRow.h"
+#include "companion/views/Announcement.h"
 #include "companion/views/BackHeader.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/InkButton.h"
@@ -12,13 +13,16 @@
 #include "companion/views/LinkButton.h"
 #include "companion/views/MicroLabel.h"
 #include "companion/views/Palette.h"
+#include "companion/views/ReadingStop.h"
 #include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
+#include "companion/views/SpokenText.h"
 #include "companion/views/StatusPill.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
 #include "storage/SettingsStore.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -91,7 +95,8 @@ void clear(QWidget *widget)
 class Spinner : public QWidget
 {
 public:
-    explicit Spinner(QWidget *parent) : QWidget(parent)
+    explicit Spinner(QWidget *parent)
+        : QWidget(parent)
     {
         setFixedSize(16, 16);
         m_timer.setInterval(80);
@@ -118,6 +123,16 @@ private:
     QTimer m_timer;
     int m_angle = 0;
 };
+
+// A stop of the keyboard around what it holds, the ring in the margin.
+ReadingStop *readingStop(QWidget *parent, QLayout *inside)
+{
+    auto *stop = new ReadingStop(parent);
+    stop->setLayout(inside);
+    const int margin = ReadingStop::ringMargin;
+    inside->setContentsMargins(margin, margin, margin, margin);
+    return stop;
+}
 
 // Adds to a box of an open page: shown at once rather than one event-loop turn later, so the
 // page never shows a box without its content.
@@ -189,6 +204,16 @@ BuddiesView::BuddiesView(AppModel &model, QWidget *parent)
     refresh();
 }
 
+QWidget *BuddiesView::codeCaps() const
+{
+    return m_codeCaps;
+}
+
+QWidget *BuddiesView::problemStop() const
+{
+    return m_problemStop;
+}
+
 QList<BuddyRow *> BuddiesView::memberRows() const
 {
     return m_membersBox ? m_rows : QList<BuddyRow *>();
@@ -205,16 +230,19 @@ QStringList BuddiesView::texts() const
 void BuddiesView::refresh()
 {
     const Section wanted = sectionFor(m_model.settings().buddiesEnabled(), m_room.role());
+    QPointer<QWidget> old;
+    bool keyboardWasThere = false;
     if (!m_sectionWidget || wanted != m_section) {
         if (m_sectionWidget) {
-            // The button that brought the change about may be in the old section.
-            m_column->removeWidget(m_sectionWidget);
-            m_sectionWidget->hide();
-            m_sectionWidget->deleteLater();
+            old = m_sectionWidget;
+            const QWidget *focus = window()->focusWidget();
+            keyboardWasThere = focus && old->isAncestorOf(focus);
         }
         m_nearbyBox = nullptr;
         m_membersBox = nullptr;
         m_codeCaps = nullptr;
+        m_problemStop = nullptr;
+        m_shownProblem.reset();
         m_codeEntryBox = nullptr;
         m_codeEntry = nullptr;
         m_problem = nullptr;
@@ -232,8 +260,45 @@ void BuddiesView::refresh()
     refreshCodeEntry();
     refreshCode();
     refreshMembers();
-    refreshProblem();
+    const bool problemNews = refreshProblem();
+    if (old) {
+        // The keyboard goes to the new section before the old one goes, which would otherwise
+        // hand it to "Back" on its way out, and a screen reader would say only "Back".
+        if (keyboardWasThere)
+            giveSectionTheKeyboard();
+        // The button that brought the change about may be in the old section.
+        m_column->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    // A problem that comes while the page is open is said as it shows, unless the keyboard has
+    // just been given to it, which says it.
+    const std::optional<QString> &problem = m_room.problem();
+    if (problemNews && problem && m_built && window()->focusWidget() != m_problemStop)
+        Announcement::say(this, spokenText(*problem));
+    m_built = true;
     updateGeometry();
+}
+
+void BuddiesView::giveSectionTheKeyboard()
+{
+    QWidget *news = nullptr;
+    if (m_codeCaps && !m_shownCode.isEmpty())
+        news = m_codeCaps;
+    else if (m_problemStop && m_shownProblem)
+        news = m_problemStop;
+    // Otherwise its first control with a name, so a screen reader says where the user is.
+    for (QWidget *stop = m_sectionWidget->nextInFocusChain(); !news && stop && stop != m_sectionWidget;
+         stop = stop->nextInFocusChain()) {
+        if (!m_sectionWidget->isAncestorOf(stop) || !stop->isVisibleTo(m_sectionWidget) || !stop->isEnabled()
+            || !(stop->focusPolicy() & Qt::TabFocus) || stop->focusProxy())
+            continue;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(stop);
+        if (face && !face->text(QAccessible::Name).trimmed().isEmpty())
+            news = stop;
+    }
+    if (news)
+        news->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *BuddiesView::build(Section section)
@@ -242,14 +307,17 @@ QWidget *BuddiesView::build(Section section)
     QVBoxLayout *column = stack(widget);
     SettingsStore &settings = m_model.settings();
     BuddyRoom &room = m_room;
-    const auto inkButton = [widget](const QString &text) {
-        return new InkButton(text, Palette::ink(), Qt::white, 38, widget);
-    };
+    const auto inkButton
+        = [widget](const QString &text) { return new InkButton(text, Palette::ink(), Qt::white, 38, widget); };
     // Without a problem the line and the space above it are gone.
+    // The problem is a stop of the keyboard, so it is read as Tab reaches it.
     const auto problemLine = [this, widget, column] {
         QWidget *line = box(widget, 10);
-        m_problem = new InfoRow(line);
-        line->layout()->addWidget(m_problem);
+        auto *inside = new QVBoxLayout;
+        m_problemStop = readingStop(line, inside);
+        m_problem = new InfoRow(m_problemStop);
+        inside->addWidget(m_problem);
+        line->layout()->addWidget(m_problemStop);
         column->addWidget(line);
     };
     const auto members = [this, widget, column](const QString &empty, int top) {
@@ -264,13 +332,13 @@ QWidget *BuddiesView::build(Section section)
     switch (section) {
     case Section::intro: {
         add(column, headline(QStringLiteral("Work next to\nsomeone."), widget), 0);
-        add(column,
-            blurb(QStringLiteral("Friends on the same ") + wifi
-                    + QStringLiteral(" see your eye and you see theirs. When one of you wanders, the other can "
-                                     "poke. Only your mood and timer are shared, never apps or sites."),
-                widget),
-            10);
+        const QString about = QStringLiteral("Friends on the same ") + wifi
+            + QStringLiteral(" see your eye and you see theirs. When one of you wanders, the other can "
+                             "poke. Only your mood and timer are shared, never apps or sites.");
+        add(column, blurb(about, widget), 10);
         InkButton *on = inkButton(QStringLiteral("Turn on buddies"));
+        // The page's words take no keyboard: said with the button that does.
+        on->setAccessibleDescription(about);
         connect(on, &QAbstractButton::clicked, this, [&settings] { settings.setBuddiesEnabled(true); });
         add(column, on, 16);
         break;
@@ -280,11 +348,10 @@ QWidget *BuddiesView::build(Section section)
         InkButton *open = inkButton(QStringLiteral("Open a room"));
         connect(open, &QAbstractButton::clicked, this, [&room] { room.openRoom(true); });
         add(column, open, 14);
-        add(column,
-            blurb(QStringLiteral("Friends on this ") + wifi
-                    + QStringLiteral(" join with a 4-digit code from your screen."),
-                widget),
-            8);
+        const QString how
+            = QStringLiteral("Friends on this ") + wifi + QStringLiteral(" join with a 4-digit code from your screen.");
+        open->setAccessibleDescription(how);
+        add(column, blurb(how, widget), 8);
         add(column, new MicroLabel(QStringLiteral("Nearby"), Palette::inkSoft(), widget), 18);
         m_nearbyBox = box(widget, 0);
         column->addWidget(m_nearbyBox);
@@ -298,11 +365,14 @@ QWidget *BuddiesView::build(Section section)
         row->setContentsMargins(0, 8, 0, 8);
         row->setSpacing(10);
         row->addWidget(new Spinner(widget), 0, Qt::AlignVCenter);
-        row->addWidget(BuddyText::label(QStringLiteral("Joining ") + room.role().hostName + QStringLiteral("'s room\u2026"),
-                           Fonts::ui(13, QFont::Medium), Palette::ink(), widget),
+        row->addWidget(
+            BuddyText::label(QStringLiteral("Joining ") + room.role().hostName + QStringLiteral("'s room\u2026"),
+                Fonts::ui(13, QFont::Medium), Palette::ink(), widget),
             0, Qt::AlignVCenter);
         row->addStretch(1);
         auto *cancel = new LinkButton(QStringLiteral("Cancel"), 12, widget);
+        cancel->setAccessibleDescription(
+            QStringLiteral("Joining ") + room.role().hostName + QStringLiteral("'s room\u2026"));
         connect(cancel, &QAbstractButton::clicked, this, [&room] { room.leave(); });
         row->addWidget(cancel, 0, Qt::AlignVCenter);
         column->addLayout(row);
@@ -312,15 +382,15 @@ QWidget *BuddiesView::build(Section section)
         add(column, new StatusPill(QStringLiteral("Your room is open"), Palette::lime(), false, widget), 0,
             Qt::AlignLeft);
         add(column, new MicroLabel(QStringLiteral("Join code"), Palette::inkSoft(), widget), 16);
-        m_codeCaps = new QWidget(widget);
-        auto *caps = new QHBoxLayout(m_codeCaps);
-        caps->setContentsMargins(0, 0, 0, 0);
+        // The code is a stop of the keyboard, which the keyboard is given when the room opens:
+        // a host who cannot see it hears it, with what to do with it.
+        auto *caps = new QHBoxLayout;
         caps->setSpacing(7);
-        add(column, m_codeCaps, 8, Qt::AlignLeft);
-        add(column,
-            blurb(QStringLiteral("Friends on this ") + wifi + QStringLiteral(" open Buddies in ZU! and type this."),
-                widget),
-            10);
+        m_codeCaps = readingStop(widget, caps);
+        add(column, m_codeCaps, 8 - ReadingStop::ringMargin, Qt::AlignLeft);
+        const QString how
+            = QStringLiteral("Friends on this ") + wifi + QStringLiteral(" open Buddies in ZU! and type this.");
+        add(column, blurb(how, widget), 10 - ReadingStop::ringMargin);
         members(QStringLiteral("Waiting for someone to join\u2026"), 16);
         problemLine();
         // Pairing held after too many wrong codes: the host draws the next code when ready.
@@ -342,6 +412,7 @@ QWidget *BuddiesView::build(Section section)
             Qt::AlignLeft);
         members(QStringLiteral("Just you and ") + host + QStringLiteral(". Say hi."), 16);
         auto *leave = new SoftButton(QStringLiteral("Leave"), 34, Palette::card(), widget);
+        leave->setAccessibleDescription(QStringLiteral("In ") + host + QStringLiteral("'s room"));
         connect(leave, &QAbstractButton::clicked, this, [&room] { room.leave(); });
         add(column, leave, 14);
         break;
@@ -401,7 +472,11 @@ void BuddiesView::refreshCode()
         cap->setAccessibleName(QString());
         place(m_codeCaps, cap);
     }
-    m_codeCaps->setAccessibleName(codeAccessibleName(m_shownCode));
+    m_codeCaps->setWords(codeAccessibleName(m_shownCode));
+    // A new code while the keyboard is on the old one: a screen reader does not speak the new
+    // name of the control it is on.
+    if (m_built && window()->focusWidget() == m_codeCaps)
+        Announcement::say(this, m_codeCaps->accessibleName());
 }
 
 void BuddiesView::refreshMembers()
@@ -438,14 +513,19 @@ void BuddiesView::refreshMembers()
     }
 }
 
-void BuddiesView::refreshProblem()
+bool BuddiesView::refreshProblem()
 {
     if (!m_problem)
-        return;
+        return false;
     const std::optional<QString> &problem = m_room.problem();
-    if (problem)
+    if (problem) {
         m_problem->set(QStringLiteral("exclamationmark.circle"), *problem);
-    m_problem->parentWidget()->setVisible(problem.has_value());
+        m_problemStop->setWords(spokenText(*problem));
+    }
+    m_problemStop->parentWidget()->setVisible(problem.has_value());
     if (m_newCode)
         m_newCode->parentWidget()->setVisible(m_room.pairingHeld());
+    const bool changed = problem != m_shownProblem;
+    m_shownProblem = problem;
+    return changed;
 }

@@ -12,6 +12,7 @@
 class AppModel;
 class BackHeader;
 class BuddyRow;
+class ReadingStop;
 class QLabel;
 class QVBoxLayout;
 
@@ -37,10 +38,13 @@ public:
     // The parts of the current section, null where the section has none.
     CodeEntry *codeEntry() const { return m_codeEntry; }
     InfoRow *problemLine() const { return m_problem; }
+    // The problem line's stop of the keyboard, named by the problem.
+    QWidget *problemStop() const;
     // Hosting: the button that draws a new code, shown while pairing is held.
     QAbstractButton *newCodeButton() const { return m_newCode; }
     QList<BuddyRow *> memberRows() const;
-    QWidget *codeCaps() const { return m_codeCaps; }
+    // Hosting: the code's key caps, one stop of the keyboard named "Join code 0 4 2 7".
+    QWidget *codeCaps() const;
     // The texts the section shows, top to bottom (for tests and pictures).
     QStringList texts() const;
 
@@ -51,8 +55,12 @@ private:
     void refreshLobby();
     void refreshMembers();
     void refreshCode();
-    void refreshProblem();
+    // True when the problem shown changed.
+    bool refreshProblem();
     void refreshCodeEntry();
+    // After a change of section that took the keyboard's control away: the section's news (the
+    // join code, a problem) or else its first control.
+    void giveSectionTheKeyboard();
 
     AppModel &m_model;
     BuddyRoom &m_room;
@@ -62,13 +70,17 @@ private:
     // Parts of the current section that follow the room.
     QPointer<QWidget> m_nearbyBox;
     QPointer<QWidget> m_membersBox;
-    QPointer<QWidget> m_codeCaps;
+    QPointer<ReadingStop> m_codeCaps;
+    QPointer<ReadingStop> m_problemStop;
     QPointer<QWidget> m_codeEntryBox;
     QPointer<CodeEntry> m_codeEntry;
     QPointer<InfoRow> m_problem;
     QPointer<QAbstractButton> m_newCode;
     QString m_emptyMembers;
     QString m_shownCode;
+    std::optional<QString> m_shownProblem;
+    // The first refresh builds the page: what it shows then is no news.
+    bool m_built = false;
     std::optional<NearbyRoom> m_askedFor;
     // Nothing until the lobby's list was first drawn.
     std::optional<QList<NearbyRoom>> m_shownNearby;
