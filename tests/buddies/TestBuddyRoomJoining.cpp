@@ -298,6 +298,11 @@ private slots:
     // A place that gave no answer is resolved again: the room may have a new address.
     void placeWithoutAnswerIsResolvedAgain_data();
     void placeWithoutAnswerIsResolvedAgain();
+    void provenPlaceGoesFirstListedOrNot_data();
+    void provenPlaceGoesFirstListedOrNot();
+    void typedCodeReachesTheRoomTheUserMeans_data();
+    void typedCodeReachesTheRoomTheUserMeans();
+    void roomThatMovedIsDialledAtItsNewAddressAtOnce();
     void roomThatProvedTheKeyIsDialledAgain_data();
     void roomThatProvedTheKeyIsDialledAgain();
     void noAddressAnswers_data();
@@ -1547,6 +1552,204 @@ void TestBuddyRoomJoining::placeWithoutAnswerIsResolvedAgain()
     QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
         qPrintable(guest.room.problem().value_or(QString())));
     QCOMPARE(browser->resolvedAgain(), QStringList { hostKeyless });
+}
+
+void TestBuddyRoomJoining::provenPlaceGoesFirstListedOrNot_data()
+{
+    // Where the room's own advert stands: not on the network yet (its name still clashing), or
+    // listed after the crowd.
+    QTest::addColumn<bool>("listed");
+    // How the look-alikes answer: never take the connection, or refuse the key at once.
+    QTest::addColumn<bool>("refuse");
+    QTest::newRow("not listed, look-alikes black-holed") << false << false;
+    QTest::newRow("not listed, look-alikes refuse") << false << true;
+    QTest::newRow("listed last, look-alikes black-holed") << true << false;
+    QTest::newRow("listed last, look-alikes refuse") << true << true;
+}
+
+void TestBuddyRoomJoining::provenPlaceGoesFirstListedOrNot()
+{
+    QFETCH(bool, listed);
+    QFETCH(bool, refuse);
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    const QString real = QStringLiteral("10.23.0.1");
+    guest.trust.rememberPlace(hostID, RoomPlace { hostKeyless, real, 4242 });
+    // A stranger holds the name the room proved the key under and every name the daemon would
+    // give it after a clash, "Lab #2" to "Lab #1001", each at an address of its own.
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    QList<DiscoveredService> crowd;
+    for (int i = 0; i < 1000; ++i) {
+        DiscoveredService copy = at(lab,
+            QStringLiteral("10.9.") + QString::number(i / 250) + QLatin1Char('.') + QString::number(i % 250 + 1),
+            i == 0 ? hostKeyless : QStringLiteral("Lab #") + QString::number(i + 1));
+        copy.port = quint16(5000 + i);
+        crowd.append(copy);
+    }
+    guest.discovery.setResults(listed ? crowd + QList { at(lab, real, QStringLiteral("Lab #1002")) } : crowd);
+    FakeServiceBrowser *browser = guest.discovery.browsers().constFirst();
+    browser->setUnresolvedCount(listed ? 0 : 1);
+
+    // Every click, the first place dialled is the one that proved the key.
+    for (int click = 0; click < 3; ++click) {
+        const qsizetype before = guest.dialled.size();
+        guest.room.join(guest.room.nearby().constFirst());
+        QCOMPARE(guest.dialled.value(before), qMakePair(real, quint16(4242)));
+        if (click == 2)
+            break;
+        // The room is away for the first two: refused there; the crowd answers as it does.
+        guest.connections.at(before)->hangUp();
+        for (int step = 0; step < 3000 && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+            for (qsizetype i = before + 1; i < guest.connections.size(); ++i) {
+                FakeBuddyConnection *connection = guest.connections.at(i);
+                if (refuse && connection && !connection->cancelled && connection->writes.isEmpty()) {
+                    connection->becomeReady();
+                    HostEnd end(connection);
+                    end.send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+                }
+            }
+            browser->setUnresolvedCount(0);
+            guest.advance(10);
+            guest.tick();
+        }
+        QVERIFY(guest.room.role() == BuddyRole::off());
+    }
+    // Back: in at once, whatever the crowd.
+    const QDateTime clicked = guest.clock.now();
+    HostEnd &end = guest.host();
+    end.challenge(end.open(), rememberedKey);
+    end.send(end.welcome(hostKeyless));
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
+        qPrintable(guest.room.problem().value_or(QString())));
+    QCOMPARE(clicked, guest.clock.now());
+}
+
+void TestBuddyRoomJoining::typedCodeReachesTheRoomTheUserMeans_data()
+{
+    // What the guest remembers of the room: where it proved the key, or nothing (a first pairing).
+    QTest::addColumn<bool>("remembered");
+    // The room's own advert: listed as a look-alike of the stranger's row, or not listed at all.
+    QTest::addColumn<bool>("listed");
+    // How the stranger that holds the row's name answers: silent, hangs up, a plain refusal
+    // ("full", which a room could say), or a challenge of its own.
+    QTest::addColumn<int>("stranger");
+    const QList<QPair<const char *, int>> strangers { { "silent", 0 }, { "hangs up", 1 }, { "says full", 2 },
+        { "challenges", 3 } };
+    for (const auto &[name, way] : strangers) {
+        QTest::addRow("place remembered, room listed, stranger %s", name) << true << true << way;
+        QTest::addRow("place remembered, room not listed, stranger %s", name) << true << false << way;
+        if (way != 3)
+            QTest::addRow("nothing remembered, stranger %s", name) << false << true << way;
+    }
+}
+
+void TestBuddyRoomJoining::typedCodeReachesTheRoomTheUserMeans()
+{
+    QFETCH(bool, remembered);
+    QFETCH(bool, listed);
+    QFETCH(int, stranger);
+    JoiningGuest guest;
+    const QString real = QStringLiteral("10.23.0.1");
+    const QString evil = QStringLiteral("10.66.0.1");
+    if (remembered) {
+        guest.trust.remember(hostID, hostKeyless, rememberedKey);
+        guest.trust.rememberPlace(hostID, RoomPlace { hostKeyless, real, 4242 });
+    }
+    // The stranger holds the name the room had, listed first; the room is "Lab #2".
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    QList<DiscoveredService> results { at(lab, evil) };
+    for (int i = 0; i < 20; ++i) {
+        DiscoveredService copy = at(lab, evil, QStringLiteral("Lab #") + QString::number(i + 3));
+        copy.port = quint16(5000 + i);
+        results.append(copy);
+    }
+    if (listed)
+        results.append(at(lab, real, QStringLiteral("Lab #2")));
+    guest.discovery.setResults(results);
+    QCOMPARE(guest.room.nearby().constFirst().address, evil);
+
+    guest.room.join(guest.room.nearby().constFirst(), QStringLiteral("1234"));
+    std::vector<std::unique_ptr<HostEnd>> strangers;
+    HostEnd *room = nullptr;
+    for (int step = 0; step < 100 && !room && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+        for (qsizetype i = qsizetype(strangers.size()) + (room ? 1 : 0); i < guest.connections.size(); ++i) {
+            FakeBuddyConnection *connection = guest.connections.at(i);
+            if (guest.dialled.at(i).first == real) {
+                room = &guest.host();
+                break;
+            }
+            strangers.push_back(std::make_unique<HostEnd>(connection));
+            HostEnd &end = *strangers.back();
+            switch (stranger) {
+            case 0:
+                connection->becomeReady();
+                break;
+            case 1:
+                connection->becomeReady();
+                connection->hangUp();
+                break;
+            case 2:
+                end.open();
+                end.send(BuddyMessage::Denied { BuddyDenial::full }, true);
+                break;
+            case 3:
+                end.challenge(end.open(), QByteArrayLiteral("0000"));
+                break;
+            }
+        }
+        if (room)
+            break;
+        guest.advance(10);
+        guest.tick();
+    }
+    // The room the user means is dialled with the code: first where the key was proved, listed
+    // or not, else in its turn among the row's places.
+    QVERIFY2(room, qPrintable(guest.room.problem().value_or(QStringLiteral("(no line)"))));
+    if (remembered)
+        QCOMPARE(guest.dialled.constFirst(), qMakePair(real, quint16(4242)));
+    const BuddyMessage::Hello hello = room->open();
+    QVERIFY(!hello.trusted);
+    room->challenge(hello, QByteArrayLiteral("1234"));
+    room->send(room->welcome(hostKeyless));
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
+        qPrintable(guest.room.problem().value_or(QString())));
+    // What the code cost: no stranger had the guest's key confirmation, the one thing that lets
+    // it test a guess of the code.
+    for (const auto &end : strangers)
+        QCOMPARE(end->unreadable, 0);
+}
+
+void TestBuddyRoomJoining::roomThatMovedIsDialledAtItsNewAddressAtOnce()
+{
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    const QString old = QStringLiteral("10.23.0.1");
+    const QString moved = QStringLiteral("10.23.0.5");
+    guest.trust.rememberPlace(hostID, RoomPlace { hostKeyless, old, 4242 });
+    // The daemon still holds the old address; asked again, it finds the new one.
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    guest.discovery.setResults({ at(lab, old) });
+    FakeServiceBrowser *browser = guest.discovery.browsers().constFirst();
+    browser->onResolveAgain = [&](const QString &) { guest.discovery.setResults({ at(lab, moved) }); };
+    const QDateTime clicked = guest.clock.now();
+    guest.room.join(guest.room.nearby().constFirst());
+    QCOMPARE(guest.dialled.constFirst().first, old);
+    // The old address takes no connection: once its first moments pass, asked again, the new
+    // address is dialled.
+    for (int step = 0; step < 100 && guest.dialled.size() < 2; ++step) {
+        guest.advance(10);
+        guest.tick();
+    }
+    QCOMPARE(browser->resolvedAgain(), QStringList { hostKeyless });
+    QCOMPARE(guest.dialled.constLast().first, moved);
+    QVERIFY2(clicked.msecsTo(guest.clock.now()) <= BuddyRoom::nextPlaceAfterMs + 10,
+        qPrintable(QString::number(clicked.msecsTo(guest.clock.now()))));
+    HostEnd &end = guest.host();
+    end.challenge(end.open(), rememberedKey);
+    end.send(end.welcome(hostKeyless));
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
+        qPrintable(guest.room.problem().value_or(QString())));
+    QCOMPARE(guest.trust.place(hostID), std::optional<RoomPlace>(RoomPlace { hostKeyless, moved, 4242 }));
 }
 
 void TestBuddyRoomJoining::roomThatProvedTheKeyIsDialledAgain_data()
