@@ -809,8 +809,11 @@ void BuddyRoom::advanceJoin()
         }
         // Not even connected in its first moments: the room may have moved while its advert
         // stayed. Its service is resolved again now, so a new address is dialled as it comes.
-        if (!attempt->connected && now - attempt->startedMs >= nextPlaceAfterMs)
-            resolveAgain(attempt->place);
+        if (!attempt->connected && now - attempt->startedMs >= nextPlaceAfterMs) {
+            // A copy: an answer that comes at once may dial more, and the table may grow.
+            const NearbyPlace place = attempt->place;
+            resolveAgain(place);
+        }
     }
     if (!m_client || m_client->denied)
         return;
@@ -883,8 +886,9 @@ void BuddyRoom::resolveAgain(const NearbyPlace &place)
     if (!m_client || !m_browser || place.endpoint.isEmpty() || m_client->resolvedAgain.contains(place.endpoint)
         || m_clock->elapsedMs() - m_client->startedMs >= joinLimitMs)
         return;
-    m_client->resolvedAgain.insert(place.endpoint);
-    m_browser->resolveAgain(place.endpoint);
+    const QString name = place.endpoint;
+    m_client->resolvedAgain.insert(name);
+    m_browser->resolveAgain(name);
 }
 
 void BuddyRoom::attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<BuddyDenial> denial)
