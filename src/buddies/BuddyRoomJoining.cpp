@@ -460,19 +460,23 @@ int BuddyRoom::likeness(const NearbyPlace &place, const std::optional<RoomPlace>
 
 QList<NearbyPlace> BuddyRoom::joinOrder(const QList<NearbyPlace> &places, const std::optional<RoomPlace> &last)
 {
+    QList<int> ranks;
+    for (const NearbyPlace &place : places)
+        ranks.append(likeness(place, last));
     QList<NearbyPlace> ordered;
     for (int rank = 2; rank >= 1; --rank) {
-        for (const NearbyPlace &place : places) {
-            if (likeness(place, last) == rank)
-                ordered.append(place);
+        for (qsizetype i = 0; i < places.size(); ++i) {
+            if (ranks.at(i) == rank)
+                ordered.append(places.at(i));
         }
     }
     // The others by address (an IPv6 form of an IPv4 address counted as that address): one place
     // of each, in the order they were listed, before a second of any.
     QList<QString> machines;
     QHash<QString, QList<NearbyPlace>> byMachine;
-    for (const NearbyPlace &place : places) {
-        if (likeness(place, last) != 0)
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const NearbyPlace &place = places.at(i);
+        if (ranks.at(i) != 0)
             continue;
         const QString machine = addressKey(place.address);
         if (!byMachine.contains(machine))
@@ -561,14 +565,21 @@ QList<NearbyPlace> BuddyRoom::placesToTry(const QString &hostID, const QList<Nea
     // Places earlier clicks dialled go after the others, but the ones like the place that proved
     // the key last time stay first. Once every other one was dialled, a new round begins.
     QSet<QString> &tried = m_triedPlaces[hostID];
-    const auto triedBefore
-        = [&](const NearbyPlace &place) { return likeness(place, last) == 0 && tried.contains(placeKey(place)); };
-    if (std::all_of(ordered.cbegin(), ordered.cend(),
-            [&](const NearbyPlace &place) { return likeness(place, last) > 0 || triedBefore(place); }))
+    // Each place looked at once: a crowd may be a thousand strong.
+    QList<NearbyPlace> fresh;
+    QList<NearbyPlace> dialledBefore;
+    for (const NearbyPlace &place : std::as_const(ordered)) {
+        if (likeness(place, last) == 0 && tried.contains(placeKey(place)))
+            dialledBefore.append(place);
+        else
+            fresh.append(place);
+    }
+    if (std::all_of(
+            fresh.cbegin(), fresh.cend(), [&](const NearbyPlace &place) { return likeness(place, last) > 0; })) {
         tried.clear();
-    std::stable_partition(
-        ordered.begin(), ordered.end(), [&](const NearbyPlace &place) { return !triedBefore(place); });
-    return ordered;
+        return ordered;
+    }
+    return fresh + dialledBefore;
 }
 
 void BuddyRoom::addListedPlaces()
