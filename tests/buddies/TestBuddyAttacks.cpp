@@ -50,7 +50,10 @@ private slots:
     void wrongKeyLookAlikesAndTheRoomListedLate();
     // A thousand adverts of the room's id aimed at a service on this machine that accepts and
     // closes: what one click costs it.
+    void thirdPartyGetsAFewConnectionsAClick_data();
     void thirdPartyGetsAFewConnectionsAClick();
+    void typedCodeReachesTheRoomOverSockets_data();
+    void typedCodeReachesTheRoomOverSockets();
     void otherVersionsAreNotListed();
     void hostRemembersTheSealedName();
 };
@@ -698,16 +701,22 @@ void TestBuddyAttacks::noPlaceProvesTheKey()
 void TestBuddyAttacks::thousandSilentLookAlikesOverSockets_data()
 {
     QTest::addColumn<bool>("remembered");
+    // The room's own advert is listed after the crowd, or not at all (still held off the network
+    // while its name clashes); the first look-alike holds the name the room proved the key under.
+    QTest::addColumn<bool>("listed");
     // The room reopened since: same address, another port.
-    QTest::newRow("the room's address remembered") << true;
+    QTest::newRow("the room's address remembered") << true << true;
+    // The room reopened on its port, its advert not out yet.
+    QTest::newRow("the room's place remembered, its advert not listed") << true << false;
     // The worst case: a click dials a few dozen of them and waits for them in vain; later clicks
     // dial the others first (TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle).
-    QTest::newRow("nothing remembered") << false;
+    QTest::newRow("nothing remembered") << false << true;
 }
 
 void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
 {
     QFETCH(bool, remembered);
+    QFETCH(bool, listed);
     // Every look-alike listens at an address of its own and never takes a connection: the system
     // completes each one, and nobody ever answers on it.
     constexpr int lookAlikes = 1000;
@@ -738,7 +747,7 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
     buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), key);
     if (remembered)
         buddy.trust.rememberPlace(QStringLiteral("host-id"),
-            RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(port + 1) });
+            RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), quint16(listed ? port + 1 : port) });
 
     QList<DiscoveredService> results;
     for (int i = 0; i < lookAlikes; ++i) {
@@ -754,18 +763,21 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
         QVERIFY(::listen(listener, 4) == 0);
         socklen_t length = sizeof where;
         QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&where), &length) == 0);
-        DiscoveredService copy
-            = advertised(QStringLiteral("Hosty #") + QString::number(i + 2), QStringLiteral("evil"), address);
+        DiscoveredService copy = advertised(listed
+                ? QStringLiteral("Hosty #") + QString::number(i + 2)
+                : (i == 0 ? QStringLiteral("Hosty") : QStringLiteral("Hosty #") + QString::number(i + 1)),
+            QStringLiteral("evil"), address);
         copy.port = ntohs(where.sin_port);
         results.append(copy);
     }
     DiscoveredService real = advertised(QStringLiteral("Hosty"), QStringLiteral("zy-a"), QStringLiteral("127.0.0.1"));
     real.port = port;
-    results.append(real);
+    if (listed)
+        results.append(real);
     buddy.room.updateBrowsing();
     buddy.discovery.setResults(results);
     QCOMPARE(buddy.room.nearby().size(), 1);
-    QCOMPARE(buddy.room.nearby().first().lookAlikes.size(), lookAlikes);
+    QCOMPARE(buddy.room.nearby().first().lookAlikes.size(), listed ? lookAlikes : lookAlikes - 1);
 
     const qsizetype filesBefore = openFiles();
     qsizetype mostFiles = filesBefore;
@@ -866,9 +878,10 @@ void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate()
     QElapsedTimer took;
     took.start();
     buddy.room.join(buddy.room.nearby().first());
-    // Every place the click dials answers at once; then a moment more.
+    // Every place the click dials answers at once; then a moment more. The place the key was
+    // proved at is dialled first though no advert lists it, and takes one of the click's places.
     const int dialledAtMost
-        = std::min(lookAlikes, addresses == 1 ? BuddyRoom::placesPerAddress : BuddyRoom::placesPerJoin);
+        = std::min(lookAlikes, addresses == 1 ? BuddyRoom::placesPerAddress : BuddyRoom::placesPerJoin - 1);
     QVERIFY2(runUntil([&] { return answered() >= dialledAtMost; }, 10000), qPrintable(QString::number(answered())));
     runUntil([] { return false; }, 300);
     const int answeredFirst = answered();
@@ -876,9 +889,10 @@ void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate()
         QVERIFY2(buddy.room.role().kind == BuddyRole::Kind::joining,
             qPrintable(buddy.room.problem().value_or(QStringLiteral("(no line)"))));
     } else {
-        // The click dialled all it may and none proved the key: the key stays on offer.
+        // The click dialled all it may and none proved the key, the place it was proved at
+        // refusing the connection: the key stays on offer.
         QVERIFY(buddy.room.role() == BuddyRole::off());
-        QCOMPARE(buddy.room.problem(), std::optional<QString>(notProven));
+        QCOMPARE(buddy.room.problem(), std::optional<QString>(QStringLiteral("Couldn't reach Hosty's room.")));
     }
 
     // The room's advert resolved.
@@ -900,8 +914,17 @@ void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate()
     QVERIFY(answeredFirst <= dialledAtMost);
 }
 
+void TestBuddyAttacks::thirdPartyGetsAFewConnectionsAClick_data()
+{
+    // Every other advert names the third party's address as IPv4-mapped IPv6: the same host.
+    QTest::addColumn<bool>("mapped");
+    QTest::newRow("its IPv4 address") << false;
+    QTest::newRow("half of them mapped") << true;
+}
+
 void TestBuddyAttacks::thirdPartyGetsAFewConnectionsAClick()
 {
+    QFETCH(bool, mapped);
     constexpr int adverts = 1000;
     if (!roomForFiles(adverts + BuddyRoom::openAtOnce + 64))
         QSKIP("Not enough file descriptors for a thousand listeners");
@@ -914,8 +937,8 @@ void TestBuddyAttacks::thirdPartyGetsAFewConnectionsAClick()
     buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), BuddyKeys::newBuddyKey());
     QList<DiscoveredService> results;
     for (int i = 0; i < adverts; ++i) {
-        DiscoveredService copy = advertised(
-            QStringLiteral("Hosty #") + QString::number(i + 2), QStringLiteral("evil"), QStringLiteral("127.0.0.1"));
+        DiscoveredService copy = advertised(QStringLiteral("Hosty #") + QString::number(i + 2), QStringLiteral("evil"),
+            mapped && i % 2 == 1 ? QStringLiteral("::ffff:127.0.0.1") : QStringLiteral("127.0.0.1"));
         copy.port = thirdParty.ports.at(i);
         results.append(copy);
     }
@@ -935,6 +958,65 @@ void TestBuddyAttacks::thirdPartyGetsAFewConnectionsAClick()
         QVERIFY2(connections <= BuddyRoom::placesPerAddress, qPrintable(QString::number(connections)));
         QVERIFY(connections > 0);
     }
+}
+
+void TestBuddyAttacks::typedCodeReachesTheRoomOverSockets_data()
+{
+    // The guest proved the room's key at its place before (the room forgot it since), or never met it.
+    QTest::addColumn<bool>("remembered");
+    // The stranger that holds the row's name takes each connection and closes it, or refuses the
+    // hello at once.
+    QTest::addColumn<int>("answer");
+    QTest::newRow("remembered, stranger hangs up") << true << int(RawPlaces::Answer::acceptAndClose);
+    QTest::newRow("remembered, stranger refuses") << true << int(RawPlaces::Answer::unknownBuddy);
+    QTest::newRow("first pairing, stranger hangs up") << false << int(RawPlaces::Answer::acceptAndClose);
+    QTest::newRow("first pairing, stranger refuses") << false << int(RawPlaces::Answer::unknownBuddy);
+}
+
+void TestBuddyAttacks::typedCodeReachesTheRoomOverSockets()
+{
+    QFETCH(bool, remembered);
+    QFETCH(int, answer);
+    QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
+    LiveRoom host(QStringLiteral("host-id"), QStringLiteral("Hosty"));
+    host.room.openRoom(true);
+    QVERIFY(host.room.listenerPort());
+    const quint16 port = *host.room.listenerPort();
+    LiveRoom buddy(QStringLiteral("friend-id"), QStringLiteral("Friend"));
+    if (remembered) {
+        buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), BuddyKeys::newBuddyKey());
+        buddy.trust.rememberPlace(
+            QStringLiteral("host-id"), RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port });
+    }
+    // A stranger on another machine holds the name "Hosty" and a few more; the room is "Hosty #2".
+    RawPlaces stranger(QStringLiteral("127.0.1.1"), 4, RawPlaces::Answer(answer));
+    QVERIFY(stranger.ready);
+    QList<DiscoveredService> results;
+    for (qsizetype i = 0; i < stranger.ports.size(); ++i) {
+        DiscoveredService copy
+            = advertised(i == 0 ? QStringLiteral("Hosty") : QStringLiteral("Hosty #") + QString::number(i + 2),
+                QStringLiteral("evil"), QStringLiteral("127.0.1.1"));
+        copy.port = stranger.ports.at(i);
+        results.append(copy);
+    }
+    DiscoveredService real
+        = advertised(QStringLiteral("Hosty #2"), QStringLiteral("zy-a"), QStringLiteral("127.0.0.1"));
+    real.port = port;
+    results.append(real);
+    buddy.room.updateBrowsing();
+    buddy.discovery.setResults(results);
+    QCOMPARE(buddy.room.nearby().first().address, QStringLiteral("127.0.1.1"));
+
+    buddy.room.join(buddy.room.nearby().first(), host.room.joinCode());
+    QVERIFY(
+        runUntil([&] { return buddy.room.role().kind != BuddyRole::Kind::joining; }, BuddyRoom::joinLimitMs + 5000));
+    QVERIFY2(buddy.room.role() == BuddyRole::joined(QStringLiteral("host-id"), QStringLiteral("Hosty")),
+        qPrintable(buddy.room.problem().value_or(QString())));
+    QVERIFY(runUntil([&] { return host.room.memberCount() == 1; }, 5000));
+    QCOMPARE(host.trust.key(QStringLiteral("friend-id")), buddy.trust.key(QStringLiteral("host-id")));
+    // Where the key was proved before, the stranger is not even dialled.
+    if (remembered)
+        QCOMPARE(stranger.accepted, 0);
 }
 
 void TestBuddyAttacks::otherVersionsAreNotListed()
