@@ -91,7 +91,8 @@ void clear(QWidget *widget)
 class Spinner : public QWidget
 {
 public:
-    explicit Spinner(QWidget *parent) : QWidget(parent)
+    explicit Spinner(QWidget *parent)
+        : QWidget(parent)
     {
         setFixedSize(16, 16);
         m_timer.setInterval(80);
@@ -182,9 +183,9 @@ BuddiesView::BuddiesView(AppModel &model, QWidget *parent)
 
     auto *whileShown = new WhileShown(this, [this] { refresh(); });
     whileShown->follow(&m_model.settings(), &SettingsStore::buddiesEnabledChanged);
-    for (auto signal :
-        { &BuddyRoom::roleChanged, &BuddyRoom::buddiesChanged, &BuddyRoom::nearbyChanged, &BuddyRoom::joinCodeChanged,
-            &BuddyRoom::problemChanged, &BuddyRoom::askingCodeChanged, &BuddyRoom::pairingHeldChanged })
+    for (auto signal : { &BuddyRoom::roleChanged, &BuddyRoom::buddiesChanged, &BuddyRoom::nearbyChanged,
+             &BuddyRoom::joinCodeChanged, &BuddyRoom::problemChanged, &BuddyRoom::askingCodeChanged,
+             &BuddyRoom::pairingHeldChanged, &BuddyRoom::unlistedChanged })
         whileShown->follow(&m_room, signal);
     refresh();
 }
@@ -219,6 +220,7 @@ void BuddiesView::refresh()
         m_codeEntry = nullptr;
         m_problem = nullptr;
         m_newCode = nullptr;
+        m_hostingPill = nullptr;
         m_rows.clear();
         m_shownNearby.reset();
         m_shownCode.clear();
@@ -233,7 +235,20 @@ void BuddiesView::refresh()
     refreshCode();
     refreshMembers();
     refreshProblem();
+    refreshHostingPill();
     updateGeometry();
+}
+
+void BuddiesView::refreshHostingPill()
+{
+    if (!m_hostingPill)
+        return;
+    // Open but on nobody's list yet: saying it is open would send the host waiting for guests
+    // who cannot see the room.
+    const bool unlisted = m_room.unlisted();
+    m_hostingPill->setText(
+        unlisted ? QStringLiteral("Your room isn't on the network yet") : QStringLiteral("Your room is open"));
+    m_hostingPill->setHollow(unlisted);
 }
 
 QWidget *BuddiesView::build(Section section)
@@ -242,9 +257,8 @@ QWidget *BuddiesView::build(Section section)
     QVBoxLayout *column = stack(widget);
     SettingsStore &settings = m_model.settings();
     BuddyRoom &room = m_room;
-    const auto inkButton = [widget](const QString &text) {
-        return new InkButton(text, Palette::ink(), Qt::white, 38, widget);
-    };
+    const auto inkButton
+        = [widget](const QString &text) { return new InkButton(text, Palette::ink(), Qt::white, 38, widget); };
     // Without a problem the line and the space above it are gone.
     const auto problemLine = [this, widget, column] {
         QWidget *line = box(widget, 10);
@@ -298,8 +312,9 @@ QWidget *BuddiesView::build(Section section)
         row->setContentsMargins(0, 8, 0, 8);
         row->setSpacing(10);
         row->addWidget(new Spinner(widget), 0, Qt::AlignVCenter);
-        row->addWidget(BuddyText::label(QStringLiteral("Joining ") + room.role().hostName + QStringLiteral("'s room\u2026"),
-                           Fonts::ui(13, QFont::Medium), Palette::ink(), widget),
+        row->addWidget(
+            BuddyText::label(QStringLiteral("Joining ") + room.role().hostName + QStringLiteral("'s room\u2026"),
+                Fonts::ui(13, QFont::Medium), Palette::ink(), widget),
             0, Qt::AlignVCenter);
         row->addStretch(1);
         auto *cancel = new LinkButton(QStringLiteral("Cancel"), 12, widget);
@@ -309,8 +324,8 @@ QWidget *BuddiesView::build(Section section)
         break;
     }
     case Section::hosting: {
-        add(column, new StatusPill(QStringLiteral("Your room is open"), Palette::lime(), false, widget), 0,
-            Qt::AlignLeft);
+        m_hostingPill = new StatusPill(QStringLiteral("Your room is open"), Palette::lime(), false, widget);
+        add(column, m_hostingPill, 0, Qt::AlignLeft);
         add(column, new MicroLabel(QStringLiteral("Join code"), Palette::inkSoft(), widget), 16);
         m_codeCaps = new QWidget(widget);
         auto *caps = new QHBoxLayout(m_codeCaps);

@@ -12,6 +12,7 @@
 class AppModel;
 class BackHeader;
 class BuddyRow;
+class StatusPill;
 class QLabel;
 class QVBoxLayout;
 
@@ -53,6 +54,7 @@ private:
     void refreshCode();
     void refreshProblem();
     void refreshCodeEntry();
+    void refreshHostingPill();
 
     AppModel &m_model;
     BuddyRoom &m_room;
@@ -67,6 +69,7 @@ private:
     QPointer<CodeEntry> m_codeEntry;
     QPointer<InfoRow> m_problem;
     QPointer<QAbstractButton> m_newCode;
+    QPointer<StatusPill> m_hostingPill;
     QString m_emptyMembers;
     QString m_shownCode;
     std::optional<NearbyRoom> m_askedFor;
