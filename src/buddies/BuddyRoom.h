@@ -263,6 +263,10 @@ public:
     // the join little more than the time to connect. So a crowd of places that never answer
     // costs little. The whole join has a bound of its own.
     static constexpr qint64 placeLimitMs = 10 * 1000;
+    // A place that has not taken the connection by then is given up: on the local network a
+    // machine that is there answers within the system's first three tries (at 0, 1 and 3 s), and
+    // an address the room has left may never answer at all.
+    static constexpr qint64 connectLimitMs = 4 * 1000;
     static constexpr qint64 nextPlaceAfterMs = 250;
     static constexpr qint64 silentAfterMs = 50;
     static constexpr qint64 joinLimitMs = 20 * 1000;
@@ -284,8 +288,13 @@ public:
     // unless a test or benchmark puts its rooms on 127.0.0.1.
     void setLoopbackPlacesAllowed(bool allowed) { m_loopbackPlacesAllowed = allowed; }
     // Whether a room on the local network can be at that address and port: not a loopback (unless
-    // allowed), multicast, broadcast or unspecified address (IPv4-mapped forms included), nor port 0.
+    // allowed), multicast, broadcast, reserved or unspecified address, nor port 0. IPv6 forms of an
+    // IPv4 address (mapped, SIIT-translated, NAT64's 64:ff9b::/96) and IPv4 addresses carried in
+    // IPv6 ones (6to4, NAT64 for local use) follow the IPv4 rules.
     static bool isRoomPlace(const QString &address, quint16 port, bool loopbackAllowed = false);
+    // Where the join reads this machine's own addresses, which it never dials (nothing on the
+    // user's machine is a room); unset, MachineAddresses::current. Read at each click.
+    void setOwnAddresses(std::function<QStringList()> addresses) { m_ownAddresses = std::move(addresses); }
 
 private:
     // One address of a join, from its connection to the host's answer to the hello.
@@ -304,25 +313,27 @@ private:
         // Its place in the join's order (joinOrder): the most plausible first.
         qsizetype rank = 0;
     };
-    // The order a join tries its addresses in: for a one-click rejoin the one that proved the key
-    // last time first (the same address and port, then the same address, then the same service
-    // name); then one address of each machine in the order they were listed before a second of
-    // any, so a crowd of look-alikes from a few machines does not push the real room back.
+    // The order a join tries its addresses in: the place that proved the key last time first (the
+    // same address and port, then the same address); then one place of each address in the order
+    // they were listed before a second of any, so a crowd of look-alikes from a few machines does
+    // not push the real room back. A service name proves nothing and counts for nothing.
     static QList<NearbyPlace> joinOrder(const QList<NearbyPlace> &places, const std::optional<RoomPlace> &last);
-    // How closely a place matches the one that proved the key last time: 3 the same address and
-    // port, 2 the same address, 1 the same service name, 0 none.
+    // How closely a place matches the one that proved the key last time: 2 the same address and
+    // port, 1 the same address, 0 none.
     static int likeness(const NearbyPlace &place, const std::optional<RoomPlace> &last);
     // The room's row and, after it, its look-alikes.
     static QList<NearbyPlace> placesOf(const NearbyRoom &room);
-    // Every address of the places, one place each, that a room on the link can have and that
-    // `known` (by placeKey) does not hold yet, in the order given.
+    // Whether the address is one of this machine's own (loopback aside: isRoomPlace judges it).
+    bool isOwnAddress(const QString &address) const;
+    // Every address of the places, one place each, that a room on the link can have, that is not
+    // this machine's and that `known` (by placeKey) does not hold yet, in the order given.
     QList<NearbyPlace> dialableAddresses(
         const QList<NearbyPlace> &places, const QHash<QString, qsizetype> &known = {}) const;
     // The nearby row of that host id, if it is listed.
     const NearbyRoom *listed(const QString &hostID) const;
-    // The room's places a join may dial, one per address, in the order it tries them: joinOrder
-    // for a rejoin, with the places earlier joins of the room dialled after the others.
-    QList<NearbyPlace> placesToTry(const QString &hostID, const QList<NearbyPlace> &places, bool rejoin);
+    // The room's places a join may dial, one per address, in the order it tries them: joinOrder,
+    // with the places earlier joins of the room dialled after the others.
+    QList<NearbyPlace> placesToTry(const QString &hostID, const QList<NearbyPlace> &places);
     // How an address of a join ended before it was chosen.
     enum class AttemptEnd {
         // It refused the remembered key or could not prove it.
@@ -472,6 +483,9 @@ private:
     std::optional<ClientHandshake> m_client;
     std::optional<Rejoin> m_rejoin;
     bool m_loopbackPlacesAllowed = false;
+    std::function<QStringList()> m_ownAddresses;
+    // This machine's addresses as of the last click, by their bytes without a scope.
+    QSet<QString> m_ownAddressKeys;
     // Per host id, the places earlier joins dialled since the last welcome: a later click dials
     // the others first.
     QHash<QString, QSet<QString>> m_triedPlaces;

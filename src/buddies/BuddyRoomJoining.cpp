@@ -10,6 +10,7 @@
 #include "buddies/BuddyTrustStore.h"
 #include "platform/BuddyConnection.h"
 #include "platform/Crypto.h"
+#include "platform/MachineAddresses.h"
 #include "storage/Clock.h"
 
 #include <QCollator>
@@ -68,12 +69,6 @@ QString busyRejoin(const QString &host)
 QString knownButNotLetIn(const QString &host)
 {
     return host + QStringLiteral("'s room knows you but didn't let you in: it may be busy. Try again in a moment.");
-}
-
-// One address of one place, as a join's tables count it.
-QString placeKey(const NearbyPlace &place)
-{
-    return place.address + QLatin1Char('\n') + QString::number(place.port);
 }
 
 // A rejoin answered by a room that could not show it holds our key: it may be a look-alike.
@@ -167,6 +162,100 @@ std::optional<std::array<quint8, 16>> addressBytes(QStringView text)
         bytes[2 * i + 1] = quint8(groups.at(qsizetype(i)) & 0xff);
     }
     return bytes;
+}
+
+bool zeroBytes(const std::array<quint8, 16> &bytes, size_t from, size_t to)
+{
+    return std::all_of(
+        bytes.cbegin() + qsizetype(from), bytes.cbegin() + qsizetype(to), [](quint8 byte) { return byte == 0; });
+}
+
+// IPv4-mapped IPv6 (::ffff:0:0/96): the IPv4 address itself, as the local stack dials it.
+bool isMapped(const std::array<quint8, 16> &b)
+{
+    return zeroBytes(b, 0, 10) && b[10] == 0xff && b[11] == 0xff;
+}
+
+// The IPv4 host a connection to an IPv6 form ends at: IPv4-mapped, SIIT's IPv4-translated
+// (::ffff:0:0:0/96) and NAT64's well-known prefix (64:ff9b::/96).
+std::optional<std::array<quint8, 4>> standsForIpv4(const std::array<quint8, 16> &b)
+{
+    const bool translated = zeroBytes(b, 0, 8) && b[8] == 0xff && b[9] == 0xff && b[10] == 0 && b[11] == 0;
+    const bool nat64 = b[0] == 0 && b[1] == 0x64 && b[2] == 0xff && b[3] == 0x9b && zeroBytes(b, 4, 12);
+    if (!isMapped(b) && !translated && !nat64)
+        return std::nullopt;
+    return std::array<quint8, 4> { b[12], b[13], b[14], b[15] };
+}
+
+// IPv4 addresses an IPv6 address carries inside: 6to4 (2002::/16) its relay end's, and NAT64 for
+// local use (64:ff9b:1::/48) the one at each place a prefix of /48, /56, /64 or /96 puts it,
+// where the bits that prefix leaves (64 to 71, and those after the address) are zero as they
+// must be.
+QList<std::array<quint8, 4>> carriedIpv4(const std::array<quint8, 16> &b)
+{
+    if (b[0] == 0x20 && b[1] == 0x02)
+        return { { b[2], b[3], b[4], b[5] } };
+    if (!(b[0] == 0 && b[1] == 0x64 && b[2] == 0xff && b[3] == 0x9b && b[4] == 0 && b[5] == 1) || b[8] != 0)
+        return {};
+    struct Layout
+    {
+        std::array<size_t, 4> at;
+        size_t restFrom;
+    };
+    static constexpr std::array<Layout, 4> layouts { { { { 6, 7, 9, 10 }, 11 }, { { 7, 9, 10, 11 }, 12 },
+        { { 9, 10, 11, 12 }, 13 }, { { 12, 13, 14, 15 }, 16 } } };
+    QList<std::array<quint8, 4>> carried;
+    for (const Layout &layout : layouts) {
+        if (zeroBytes(b, layout.restFrom, 16))
+            carried.append({ b[layout.at[0]], b[layout.at[1]], b[layout.at[2]], b[layout.at[3]] });
+    }
+    return carried;
+}
+
+// An IPv4 address a room on the local network can have: not this machine or nothing (0/8),
+// loopback (127/8) only when allowed, not multicast, reserved or broadcast (224/4 and up).
+bool isRoomIpv4(const std::array<quint8, 4> &ipv4, bool loopbackAllowed)
+{
+    if (ipv4[0] == 127)
+        return loopbackAllowed;
+    return ipv4[0] != 0 && ipv4[0] < 224;
+}
+
+QString dotted(const std::array<quint8, 4> &ipv4)
+{
+    return QString::number(ipv4[0]) + QLatin1Char('.') + QString::number(ipv4[1]) + QLatin1Char('.')
+        + QString::number(ipv4[2]) + QLatin1Char('.') + QString::number(ipv4[3]);
+}
+
+// What a join counts an address as: the IPv4 host an IPv6 form stands for, however it is
+// written, and other addresses by their bytes (and scope, unless left out).
+QString addressKey(const QString &address, bool withScope = true)
+{
+    const std::optional<std::array<quint8, 16>> bytes = addressBytes(address);
+    if (!bytes)
+        return address;
+    if (const auto ipv4 = standsForIpv4(*bytes))
+        return dotted(*ipv4);
+    QString key = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes->data()), 16).toHex());
+    const qsizetype scope = address.indexOf(QLatin1Char('%'));
+    if (withScope && scope >= 0)
+        key += address.mid(scope);
+    return key;
+}
+
+// One address of one place, as a join's tables count it.
+QString placeKey(const NearbyPlace &place)
+{
+    return addressKey(place.address) + QLatin1Char('\n') + QString::number(place.port);
+}
+
+// The address as dialled: an IPv4-mapped one as its IPv4 address.
+QString dialledForm(const QString &address)
+{
+    const std::optional<std::array<quint8, 16>> bytes = addressBytes(address);
+    if (bytes && isMapped(*bytes) && address.contains(QLatin1Char(':')))
+        return dotted({ (*bytes)[12], (*bytes)[13], (*bytes)[14], (*bytes)[15] });
+    return address;
 }
 
 } // namespace
@@ -324,17 +413,33 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
     setAskingCode(std::nullopt);
     setProblem(std::nullopt);
     m_rejoin.reset();
-    // With the key every place the id is advertised from is tried, until one proves it, the place
-    // that proved it last time first. A typed code goes to the place chosen only.
-    const QList<NearbyPlace> places = key ? placesOf(room) : QList<NearbyPlace> { placesOf(room).constFirst() };
+    m_ownAddressKeys.clear();
+    for (const QString &address : m_ownAddresses ? m_ownAddresses() : MachineAddresses::current())
+        m_ownAddressKeys.insert(addressKey(address, false));
+    // Every place the id is advertised from is tried, with the key until one proves it, with a
+    // typed code until one answers; first the place that proved the key last time, listed now or
+    // not: anyone can advertise the id under any name, so neither a name nor a place in the list
+    // tells the room, and an advert may lag behind the room itself.
+    QList<NearbyPlace> places = placesOf(room);
     ClientHandshake client;
     client.room = room;
     client.pairing = !key;
     client.code = code;
     client.startedMs = m_clock->elapsedMs();
-    if (const std::optional<RoomPlace> last = m_trust->place(room.hostID))
-        client.rememberedPlace = placeKey(NearbyPlace { last->service, last->address, last->port });
-    client.order = placesToTry(room.hostID, places, !client.pairing);
+    if (const std::optional<RoomPlace> last = m_trust->place(room.hostID)) {
+        NearbyPlace remembered { last->service, last->address, last->port };
+        client.rememberedPlace = placeKey(remembered);
+        // Listed there, it is resolved again under the name it is listed as.
+        for (const NearbyPlace &place : std::as_const(places)) {
+            for (const QString &address : QStringList { place.address } + place.moreAddresses) {
+                if (place.port == last->port
+                    && placeKey(NearbyPlace { {}, address, place.port }) == client.rememberedPlace)
+                    remembered.endpoint = place.endpoint;
+            }
+        }
+        places.prepend(remembered);
+    }
+    client.order = placesToTry(room.hostID, places);
     client.untried = client.order;
     for (qsizetype i = 0; i < client.order.size(); ++i)
         client.ranks.insert(placeKey(client.order.at(i)), i);
@@ -348,33 +453,31 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
 
 int BuddyRoom::likeness(const NearbyPlace &place, const std::optional<RoomPlace> &last)
 {
-    if (!last)
+    if (!last || addressKey(place.address) != addressKey(last->address))
         return 0;
-    if (place.address == last->address)
-        return place.port == last->port ? 3 : 2;
-    return place.endpoint == last->service ? 1 : 0;
+    return place.port == last->port ? 2 : 1;
 }
 
 QList<NearbyPlace> BuddyRoom::joinOrder(const QList<NearbyPlace> &places, const std::optional<RoomPlace> &last)
 {
     QList<NearbyPlace> ordered;
-    QList<NearbyPlace> rest;
-    for (int rank = 3; rank >= 1; --rank) {
+    for (int rank = 2; rank >= 1; --rank) {
         for (const NearbyPlace &place : places) {
             if (likeness(place, last) == rank)
                 ordered.append(place);
         }
     }
-    // The others by machine: one address of each, in the order they were listed, before a
-    // second of any.
+    // The others by address (an IPv6 form of an IPv4 address counted as that address): one place
+    // of each, in the order they were listed, before a second of any.
     QList<QString> machines;
     QHash<QString, QList<NearbyPlace>> byMachine;
     for (const NearbyPlace &place : places) {
         if (likeness(place, last) != 0)
             continue;
-        if (!byMachine.contains(place.address))
-            machines.append(place.address);
-        byMachine[place.address].append(place);
+        const QString machine = addressKey(place.address);
+        if (!byMachine.contains(machine))
+            machines.append(machine);
+        byMachine[machine].append(place);
     }
     for (qsizetype round = 0; ordered.size() < places.size(); ++round) {
         for (const QString &machine : std::as_const(machines)) {
@@ -392,21 +495,30 @@ bool BuddyRoom::isRoomPlace(const QString &address, quint16 port, bool loopbackA
     if (port == 0 || !bytes)
         return false;
     const auto &b = *bytes;
-    // An IPv4 address, or the same written as IPv6: loopback (127/8), this machine or nothing
-    // (0/8), multicast, reserved and broadcast (224/4 and up) are no room's.
-    if (std::all_of(b.cbegin(), b.cbegin() + 10, [](quint8 byte) { return byte == 0; }) && b[10] == 0xff
-        && b[11] == 0xff) {
-        if (b[12] == 127)
-            return loopbackAllowed;
-        return b[12] != 0 && b[12] < 224;
-    }
+    // An IPv4 address, or an IPv6 form of one: the IPv4 rules hold. Loopback written as mapped is
+    // this machine's; reached through a translator it is no room's either.
+    if (const auto ipv4 = standsForIpv4(b))
+        return isRoomIpv4(*ipv4, loopbackAllowed && isMapped(b));
+    // An IPv4 address carried inside (6to4, NAT64 for local use) follows the IPv4 rules too.
+    const QList<std::array<quint8, 4>> carried = carriedIpv4(b);
+    if (std::any_of(carried.cbegin(), carried.cend(), [](const auto &ipv4) { return !isRoomIpv4(ipv4, false); }))
+        return false;
     // IPv6: ::1 is loopback; :: and the rest of ::/96 (IPv4-compatible, long retired) no room's;
     // ff00::/8 is multicast.
-    if (std::all_of(b.cbegin(), b.cbegin() + 12, [](quint8 byte) { return byte == 0; })) {
+    if (zeroBytes(b, 0, 12)) {
         const bool loopback = b[12] == 0 && b[13] == 0 && b[14] == 0 && b[15] == 1;
         return loopback && loopbackAllowed;
     }
     return b[0] != 0xff;
+}
+
+bool BuddyRoom::isOwnAddress(const QString &address) const
+{
+    const std::optional<std::array<quint8, 16>> bytes = addressBytes(address);
+    // Loopback is judged by isRoomPlace.
+    if (!bytes || (standsForIpv4(*bytes) && (*bytes)[12] == 127) || (zeroBytes(*bytes, 0, 15) && (*bytes)[15] == 1))
+        return false;
+    return m_ownAddressKeys.contains(addressKey(address, false));
 }
 
 QList<NearbyPlace> BuddyRoom::placesOf(const NearbyRoom &room)
@@ -422,10 +534,10 @@ QList<NearbyPlace> BuddyRoom::dialableAddresses(
     QList<NearbyPlace> addresses;
     for (const NearbyPlace &place : places) {
         for (const QString &address : QStringList { place.address } + place.moreAddresses) {
-            const NearbyPlace one { place.endpoint, address, place.port };
+            const NearbyPlace one { place.endpoint, dialledForm(address), place.port };
             const QString key = placeKey(one);
-            if (!known.contains(key) && !seen.contains(key)
-                && isRoomPlace(address, place.port, m_loopbackPlacesAllowed)) {
+            if (!known.contains(key) && !seen.contains(key) && isRoomPlace(address, place.port, m_loopbackPlacesAllowed)
+                && !isOwnAddress(address)) {
                 seen.insert(key);
                 addresses.append(one);
             }
@@ -441,11 +553,9 @@ const NearbyRoom *BuddyRoom::listed(const QString &hostID) const
     return found == m_nearby.cend() ? nullptr : &*found;
 }
 
-QList<NearbyPlace> BuddyRoom::placesToTry(const QString &hostID, const QList<NearbyPlace> &places, bool rejoin)
+QList<NearbyPlace> BuddyRoom::placesToTry(const QString &hostID, const QList<NearbyPlace> &places)
 {
     const QList<NearbyPlace> addresses = dialableAddresses(places);
-    if (!rejoin)
-        return addresses;
     const std::optional<RoomPlace> last = m_trust->place(hostID);
     QList<NearbyPlace> ordered = joinOrder(addresses, last);
     // Places earlier clicks dialled go after the others, but the ones like the place that proved
@@ -469,10 +579,7 @@ void BuddyRoom::addListedPlaces()
     const NearbyRoom *room = listed(hostID);
     if (!room)
         return;
-    QList<NearbyPlace> places = placesOf(*room);
-    // A typed code goes to the place chosen only, at whatever address it has now.
-    if (m_client->pairing)
-        places.removeIf([this](const NearbyPlace &place) { return place.endpoint != m_client->room.endpoint; });
+    const QList<NearbyPlace> places = placesOf(*room);
     const QList<NearbyPlace> fresh = dialableAddresses(places, m_client->ranks);
     if (fresh.isEmpty())
         return;
@@ -482,7 +589,7 @@ void BuddyRoom::addListedPlaces()
         waiting.insert(placeKey(place));
     for (const NearbyPlace &place : std::as_const(m_client->untried))
         waiting.insert(placeKey(place));
-    m_client->order = placesToTry(hostID, m_client->order + fresh, !m_client->pairing);
+    m_client->order = placesToTry(hostID, m_client->order + fresh);
     m_client->ranks.clear();
     m_client->untried.clear();
     for (qsizetype i = 0; i < m_client->order.size(); ++i) {
@@ -602,18 +709,16 @@ bool BuddyRoom::startAttempt()
             m_client->untried.clear();
             return false;
         }
-        int &atAddress = m_client->dialledAt[attempt.place.address];
+        int &atAddress = m_client->dialledAt[addressKey(attempt.place.address)];
         if (atAddress >= placesPerAddress)
             return false;
         ++atAddress;
         m_client->dialledPlaces.insert(place);
-        if (!m_client->pairing) {
-            // A crowd that keeps changing names would grow this without end: start over.
-            QSet<QString> &tried = m_triedPlaces[room.hostID];
-            if (tried.size() >= triedPlacesLimit)
-                tried.clear();
-            tried.insert(place);
-        }
+        // A crowd that keeps changing names would grow this without end: start over.
+        QSet<QString> &tried = m_triedPlaces[room.hostID];
+        if (tried.size() >= triedPlacesLimit)
+            tried.clear();
+        tried.insert(place);
     }
     attempt.rank = m_client->ranks.value(placeKey(attempt.place), m_client->ranks.size());
     attempt.nonce = BuddyKeys::nonce();
@@ -697,8 +802,15 @@ void BuddyRoom::advanceJoin()
         const auto attempt = m_client->attempts.constFind(link);
         if (attempt == m_client->attempts.cend())
             continue;
-        if (overBound || now - attempt->startedMs > placeLimitMs)
+        if (overBound || now - attempt->startedMs > placeLimitMs
+            || (!attempt->connected && now - attempt->startedMs > connectLimitMs)) {
             attemptFailed(link, attempt->connected ? AttemptEnd::unanswered : AttemptEnd::unreachable);
+            continue;
+        }
+        // Not even connected in its first moments: the room may have moved while its advert
+        // stayed. Its service is resolved again now, so a new address is dialled as it comes.
+        if (!attempt->connected && now - attempt->startedMs >= nextPlaceAfterMs)
+            resolveAgain(attempt->place);
     }
     if (!m_client || m_client->denied)
         return;
@@ -725,12 +837,18 @@ bool BuddyRoom::waitsForBrowser() const
 
 void BuddyRoom::wakeAtPlaceLimit()
 {
-    // Nothing more to dial: the join wakes when the oldest of those open is past its time.
-    std::optional<qint64> oldest;
-    for (const ClientAttempt &attempt : std::as_const(m_client->attempts))
-        oldest = std::min(oldest.value_or(attempt.startedMs), attempt.startedMs);
-    if (oldest)
-        wakeJoinIn(std::max<qint64>(0, *oldest + placeLimitMs + 1 - m_clock->elapsedMs()));
+    // Nothing more to dial: the join wakes when the first of those open is past its time, or past
+    // its first moments unconnected (its service is then resolved again).
+    std::optional<qint64> next;
+    for (const ClientAttempt &attempt : std::as_const(m_client->attempts)) {
+        qint64 at = attempt.startedMs + (attempt.connected ? placeLimitMs : connectLimitMs);
+        if (!attempt.connected && !attempt.place.endpoint.isEmpty()
+            && !m_client->resolvedAgain.contains(attempt.place.endpoint))
+            at = std::min(at, attempt.startedMs + nextPlaceAfterMs - 1);
+        next = std::min(next.value_or(at), at);
+    }
+    if (next)
+        wakeJoinIn(std::max<qint64>(0, *next + 1 - m_clock->elapsedMs()));
 }
 
 void BuddyRoom::joinIdle()
@@ -751,10 +869,12 @@ void BuddyRoom::joinIdle()
 
 bool BuddyRoom::mayDialAgain(const NearbyPlace &place) const
 {
-    // A typed code goes to the row's own place only, a handful of addresses the user chose: a
-    // room flooded with connections may give its seat up, so they are dialled again too.
+    // A typed code also has the row's own place, a handful of addresses the user chose: a room
+    // flooded with connections may give its seat up, so they are dialled again too.
     const QString key = placeKey(place);
-    return m_client && (m_client->pairing || key == m_client->provenPlace || key == m_client->rememberedPlace);
+    return m_client
+        && ((m_client->pairing && place.endpoint == m_client->room.endpoint) || key == m_client->provenPlace
+            || key == m_client->rememberedPlace);
 }
 
 void BuddyRoom::resolveAgain(const NearbyPlace &place)
@@ -940,6 +1060,12 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
             m_client->denied = true;
             endJoin();
             join(room);
+            return;
+        }
+        // A typed code goes on to the row's other places: a plain refusal before any keys could
+        // come from any of them. The user reads the first once none is left.
+        if (trying && m_client->pairing && !sealed) {
+            attemptFailed(link, AttemptEnd::denied, reason);
             return;
         }
         denied(reason, sealed);

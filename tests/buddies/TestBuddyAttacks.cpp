@@ -866,9 +866,10 @@ void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate()
     QElapsedTimer took;
     took.start();
     buddy.room.join(buddy.room.nearby().first());
-    // Every place the click dials answers at once; then a moment more.
+    // Every place the click dials answers at once; then a moment more. The place the key was
+    // proved at is dialled first though no advert lists it, and takes one of the click's places.
     const int dialledAtMost
-        = std::min(lookAlikes, addresses == 1 ? BuddyRoom::placesPerAddress : BuddyRoom::placesPerJoin);
+        = std::min(lookAlikes, addresses == 1 ? BuddyRoom::placesPerAddress : BuddyRoom::placesPerJoin - 1);
     QVERIFY2(runUntil([&] { return answered() >= dialledAtMost; }, 10000), qPrintable(QString::number(answered())));
     runUntil([] { return false; }, 300);
     const int answeredFirst = answered();
@@ -876,9 +877,10 @@ void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate()
         QVERIFY2(buddy.room.role().kind == BuddyRole::Kind::joining,
             qPrintable(buddy.room.problem().value_or(QStringLiteral("(no line)"))));
     } else {
-        // The click dialled all it may and none proved the key: the key stays on offer.
+        // The click dialled all it may and none proved the key, the place it was proved at
+        // refusing the connection: the key stays on offer.
         QVERIFY(buddy.room.role() == BuddyRole::off());
-        QCOMPARE(buddy.room.problem(), std::optional<QString>(notProven));
+        QCOMPARE(buddy.room.problem(), std::optional<QString>(QStringLiteral("Couldn't reach Hosty's room.")));
     }
 
     // The room's advert resolved.

@@ -158,6 +158,8 @@ struct JoiningGuest
         room.setDaemonCheck([] { return true; });
         // Rooms listed on 127.0.0.x and ::1 stand for rooms on the network.
         room.setLoopbackPlacesAllowed(true);
+        // The guest's own machine, whatever the one running the test holds.
+        room.setOwnAddresses([this] { return ownAddresses; });
         room.setEnabled(true);
         room.updateBrowsing();
     }
@@ -198,6 +200,8 @@ struct JoiningGuest
     QList<QPair<QString, quint16>> dialled;
     QList<QPointer<FakeBuddyConnection>> connections;
     std::unique_ptr<HostEnd> end;
+    QStringList ownAddresses { QStringLiteral("127.0.0.1"), QStringLiteral("::1"), QStringLiteral("10.23.0.77"),
+        QStringLiteral("fe80::77") };
 };
 
 // The same advertisement resolved at another address (another interface or IP version), or
@@ -209,6 +213,15 @@ DiscoveredService at(DiscoveredService found, const QString &address, const QStr
     if (!serviceName.isEmpty())
         found.endpoint.name = serviceName;
     return found;
+}
+
+// An IPv4-mapped address written with its IPv4 address (::ffff:10.9.0.1) as that address.
+QString asIpv4(const QString &address)
+{
+    const QString mapped = QStringLiteral("::ffff:");
+    return address.startsWith(mapped) && !address.mid(mapped.size()).contains(QLatin1Char(':'))
+        ? address.mid(mapped.size())
+        : address;
 }
 
 QStringList dialledAddresses(const QList<QPair<QString, quint16>> &dialled)
@@ -256,6 +269,7 @@ private slots:
     void sealedRefusalForgetsTheKey();
     void badHandshakeEndsTheJoin_data();
     void badHandshakeEndsTheJoin();
+    void joinGivesUpAfterTenSeconds_data();
     void joinGivesUpAfterTenSeconds();
     // The guest's waits are measured on a clock that only goes forward: the wall clock set back
     // an hour lengthens neither a join nor the host's silence.
@@ -277,11 +291,18 @@ private slots:
     void onlyAddressesARoomCanHaveAreDialled_data();
     void onlyAddressesARoomCanHaveAreDialled();
     // A thousand adverts aimed at a third party that accepts and closes.
+    void ownAddressesAreNotDialled_data();
+    void ownAddressesAreNotDialled();
     void thirdPartyGetsAFewConnectionsAClick_data();
     void thirdPartyGetsAFewConnectionsAClick();
     // A place that gave no answer is resolved again: the room may have a new address.
     void placeWithoutAnswerIsResolvedAgain_data();
     void placeWithoutAnswerIsResolvedAgain();
+    void provenPlaceGoesFirstListedOrNot_data();
+    void provenPlaceGoesFirstListedOrNot();
+    void typedCodeReachesTheRoomTheUserMeans_data();
+    void typedCodeReachesTheRoomTheUserMeans();
+    void roomThatMovedIsDialledAtItsNewAddressAtOnce();
     void roomThatProvedTheKeyIsDialledAgain_data();
     void roomThatProvedTheKeyIsDialledAgain();
     void noAddressAnswers_data();
@@ -735,17 +756,35 @@ void TestBuddyRoomJoining::badHandshakeEndsTheJoin()
     QVERIFY(guest.connections.constFirst()->cancelled);
 }
 
+void TestBuddyRoomJoining::joinGivesUpAfterTenSeconds_data()
+{
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<qint64>("limitMs");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("connected, silent") << true << BuddyRoom::placeLimitMs
+                                       << QStringLiteral(
+                                              "Lab's room didn't answer: it may be busy. Try again in a moment.");
+    // An address the room has left: given up long before the silent room's limit.
+    QTest::newRow("never connected") << false << BuddyRoom::connectLimitMs
+                                     << QStringLiteral("Couldn't reach Lab's room.");
+}
+
 void TestBuddyRoomJoining::joinGivesUpAfterTenSeconds()
 {
+    QFETCH(bool, connects);
+    QFETCH(qint64, limitMs);
+    QFETCH(QString, problem);
     JoiningGuest guest;
     guest.room.join(guest.list(), QStringLiteral("1234"));
-    guest.advance(10000);
+    if (connects)
+        guest.connections.constFirst()->becomeReady();
+    guest.advance(limitMs);
     guest.tick();
     QVERIFY(guest.room.role().kind == BuddyRole::Kind::joining);
     guest.advance(1);
     guest.tick();
     QVERIFY(guest.room.role() == BuddyRole::off());
-    QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Couldn't reach Lab's room.")));
+    QCOMPARE(guest.room.problem(), std::optional<QString>(problem));
     QVERIFY(guest.connections.constFirst()->cancelled);
 }
 
@@ -755,7 +794,7 @@ void TestBuddyRoomJoining::guestWaitsOutlastTheWallClockSetBack_data()
     QTest::addColumn<qint64>("limitMs");
     QTest::addColumn<QString>("problem");
     QTest::newRow("a rejoin's address that never answers")
-        << false << BuddyRoom::placeLimitMs << QStringLiteral("Couldn't reach Lab's room.");
+        << false << BuddyRoom::connectLimitMs << QStringLiteral("Couldn't reach Lab's room.");
     QTest::newRow("the host's silence") << true << qint64(45 * 1000)
                                         << QStringLiteral("Lost Lab's room. I'll rejoin when it's back.");
 }
@@ -1071,11 +1110,14 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
         while (guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 30 * 1000) {
             for (; handled < guest.connections.size(); ++handled) {
                 FakeBuddyConnection *connection = guest.connections.at(handled);
-                if (guest.dialled.at(handled).first == real) {
+                if (guest.dialled.at(handled) == qMakePair(real, quint16(4242))) {
                     hosts.push_back(std::make_unique<HostEnd>(connection));
                     HostEnd &host = *hosts.back();
                     host.challenge(host.open(), rememberedKey);
                     host.send(host.welcome(hostKeyless));
+                } else if (guest.dialled.at(handled).first == real) {
+                    // The port the room had before it reopened: nothing listens there.
+                    connection->hangUp();
                 } else if (!blackHoled) {
                     connection->becomeReady();
                 }
@@ -1095,9 +1137,11 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
         qPrintable(guest.room.problem().value_or(QString())));
     QVERIFY2(guest.dialled.size() - dialledBefore <= BuddyRoom::placesPerJoin,
         qPrintable(QString::number(guest.dialled.size() - dialledBefore)));
-    // With the room remembered, listed first, or behind look-alikes from one machine, one click.
-    if (Remembered(remembered) != Remembered::nothing || !listedFirst || lookAlikes < BuddyRoom::placesPerJoin
-        || machines == 1)
+    // With the room's address remembered, listed first, or behind look-alikes from one machine,
+    // one click. A remembered name proves nothing and counts for nothing.
+    const bool addressRemembered
+        = Remembered(remembered) == Remembered::thePlace || Remembered(remembered) == Remembered::theAddress;
+    if (addressRemembered || !listedFirst || lookAlikes < BuddyRoom::placesPerJoin || machines == 1)
         QCOMPARE(clicks, 1);
     qInfo("in at click %d", clicks);
     // Look-alikes that take the connection and say nothing cost little more than the time to
@@ -1106,10 +1150,12 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
     QVERIFY2(tookMs < (blackHoled ? 3000 : 500), qPrintable(QString::number(tookMs)));
     QVERIFY2(mostOpen <= BuddyRoom::openAtOnce, qPrintable(QString::number(mostOpen)));
     // The room is dialled once, and first where it proved the key before (or shares the address
-    // that did, or its name).
+    // that did); the place remembered goes first whether listed or not.
     QCOMPARE(hosts.size(), std::size_t(1));
-    if (Remembered(remembered) != Remembered::nothing || !listedFirst)
+    if (addressRemembered || (!listedFirst && Remembered(remembered) == Remembered::nothing))
         QCOMPARE(guest.dialled.constFirst().first, real);
+    if (Remembered(remembered) == Remembered::theService)
+        QCOMPARE(guest.dialled.constFirst(), qMakePair(QStringLiteral("10.23.0.9"), quint16(4000)));
     // Look-alikes from one machine wait behind one another: the room comes second.
     if (machines == 1)
         QCOMPARE(guest.dialled.at(1).first, real);
@@ -1192,13 +1238,18 @@ void TestBuddyRoomJoining::roomListedDuringTheJoinIsDialled()
     const QDateTime clicked = guest.clock.now();
     guest.room.join(guest.room.nearby().constFirst());
     std::vector<std::unique_ptr<HostEnd>> ends;
+    bool roomOpen = true;
     const auto answerAll = [&] {
         while (ends.size() < std::size_t(guest.connections.size())) {
             ends.push_back(std::make_unique<HostEnd>(guest.connections.at(qsizetype(ends.size()))));
             HostEnd &end = *ends.back();
-            if (guest.dialled.at(qsizetype(ends.size()) - 1).first == real) {
+            const QPair<QString, quint16> dialled = guest.dialled.at(qsizetype(ends.size()) - 1);
+            if (dialled == qMakePair(real, quint16(4242)) && roomOpen) {
                 end.challenge(end.open(), rememberedKey);
                 end.send(end.welcome(hostKeyless));
+            } else if (dialled.first == real) {
+                // The port the room had before it reopened, or the room closed.
+                fail(guest.connections.at(qsizetype(ends.size()) - 1), Fails::refused);
             } else {
                 answerUnproven(end, end.open(), Unproven(answer));
             }
@@ -1214,7 +1265,10 @@ void TestBuddyRoomJoining::roomListedDuringTheJoinIsDialled()
         guest.room.role() == BuddyRole::joining(hostKeyless), qPrintable(guest.room.problem().value_or(QString())));
     QCOMPARE(guest.room.problem(), std::nullopt);
     QVERIFY(!guest.dialled.isEmpty());
-    QVERIFY(!dialledAddresses(guest.dialled).contains(real));
+    QVERIFY(!guest.dialled.contains(qMakePair(real, quint16(4242))));
+    // Where the key was proved last time is dialled first, listed or not.
+    if (remembered)
+        QCOMPARE(guest.dialled.constFirst(), qMakePair(real, quint16(4000)));
 
     // The room's advertisement resolved: dialled at once, and in.
     DiscoveredService room = at(lab, real, QStringLiteral("Lab #2"));
@@ -1228,9 +1282,13 @@ void TestBuddyRoomJoining::roomListedDuringTheJoinIsDialled()
     QCOMPARE(guest.trust.key(hostID), std::optional<QByteArray>(rememberedKey));
     QCOMPARE(guest.trust.place(hostID), std::optional<RoomPlace>(RoomPlace { QStringLiteral("Lab #2"), real, 4242 }));
 
-    // With nothing left to resolve, the same crowd ends the join within its bound.
+    // With nothing left to resolve and the room closed, the same crowd ends the join within its
+    // bound: the place that proved the key is dialled first though no advert lists it, and the
+    // user reads that the room could not be reached.
     guest.room.leave();
+    roomOpen = false;
     guest.discovery.setResults(crowd);
+    const qsizetype lastClick = guest.dialled.size();
     guest.room.join(guest.room.nearby().constFirst());
     for (int step = 0; step < 50 && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
         answerAll();
@@ -1238,9 +1296,8 @@ void TestBuddyRoomJoining::roomListedDuringTheJoinIsDialled()
         guest.tick();
     }
     QVERIFY(guest.room.role() == BuddyRole::off());
-    QCOMPARE(guest.room.problem(),
-        std::optional<QString>(
-            QStringLiteral("Lab's room didn't prove it knows you. Type the code only if it's on their screen now.")));
+    QCOMPARE(guest.dialled.at(lastClick), qMakePair(real, quint16(4242)));
+    QCOMPARE(guest.room.problem(), std::optional<QString>(QStringLiteral("Couldn't reach Lab's room.")));
 }
 
 void TestBuddyRoomJoining::onlyAddressesARoomCanHaveAreDialled_data()
@@ -1282,6 +1339,25 @@ void TestBuddyRoomJoining::onlyAddressesARoomCanHaveAreDialled_data()
     QTest::newRow("127.0.0.1, loopback allowed") << "127.0.0.1" << 4242 << true << true;
     QTest::newRow("::1, loopback allowed") << "::1" << 4242 << true << true;
     QTest::newRow("::ffff:224.0.0.251, loopback allowed") << "::ffff:224.0.0.251" << 4242 << true << false;
+    // IPv6 forms that stand for an IPv4 host, or carry an IPv4 address inside: the IPv4 rules hold,
+    // and no translator makes a loopback address a room's.
+    QTest::newRow("SIIT ::ffff:0:127.0.0.1") << "::ffff:0:127.0.0.1" << 4242 << true << false;
+    QTest::newRow("SIIT ::ffff:0:224.0.0.251") << "::ffff:0:224.0.0.251" << 4242 << false << false;
+    QTest::newRow("SIIT ::ffff:0:10.23.0.1") << "::ffff:0:10.23.0.1" << 4242 << false << true;
+    QTest::newRow("NAT64 64:ff9b::127.0.0.1") << "64:ff9b::127.0.0.1" << 4242 << true << false;
+    QTest::newRow("NAT64 64:ff9b::7f00:1") << "64:ff9b::7f00:1" << 4242 << false << false;
+    QTest::newRow("NAT64 64:ff9b::0.0.0.1") << "64:ff9b::0.0.0.1" << 4242 << false << false;
+    QTest::newRow("NAT64 64:ff9b::224.0.0.251") << "64:ff9b::224.0.0.251" << 4242 << false << false;
+    QTest::newRow("NAT64 64:ff9b::10.23.0.1") << "64:ff9b::10.23.0.1" << 4242 << false << true;
+    // NAT64 for local use: 127.0.0.1 after a /48 and after a /64 prefix; 10.23.0.1 after a /96.
+    QTest::newRow("NAT64 /48 127.0.0.1") << "64:ff9b:1:7f00:0:100::" << 4242 << false << false;
+    QTest::newRow("NAT64 /64 127.0.0.1") << "64:ff9b:1::7f:0:100:0" << 4242 << false << false;
+    QTest::newRow("NAT64 /96 224.0.0.251") << "64:ff9b:1::e000:fb" << 4242 << false << false;
+    QTest::newRow("NAT64 /96 10.23.0.1") << "64:ff9b:1::a17:1" << 4242 << false << true;
+    QTest::newRow("6to4 of 127.0.0.1") << "2002:7f00:1::1" << 4242 << true << false;
+    QTest::newRow("6to4 of 0.0.0.1") << "2002:0:1::1" << 4242 << false << false;
+    QTest::newRow("6to4 of 224.0.0.251") << "2002:e000:fb::1" << 4242 << false << false;
+    QTest::newRow("6to4 of 10.23.0.1") << "2002:a17:1::1" << 4242 << false << true;
 }
 
 void TestBuddyRoomJoining::onlyAddressesARoomCanHaveAreDialled()
@@ -1308,7 +1384,9 @@ void TestBuddyRoomJoining::onlyAddressesARoomCanHaveAreDialled()
             guest.room.nearby().constFirst(), trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
         guest.advance(BuddyRoom::nextPlaceAfterMs);
         guest.tick();
-        QCOMPARE(dialledAddresses(guest.dialled).contains(address), dialled);
+        // An IPv4-mapped address is dialled as its IPv4 address.
+        const QString dialledAs = asIpv4(address);
+        QCOMPARE(dialledAddresses(guest.dialled).contains(dialledAs), dialled);
         if (!dialled && way < 2) {
             // Nothing else to dial: said at once.
             QTRY_VERIFY(guest.room.role() == BuddyRole::off());
@@ -1318,17 +1396,55 @@ void TestBuddyRoomJoining::onlyAddressesARoomCanHaveAreDialled()
     }
 }
 
+void TestBuddyRoomJoining::ownAddressesAreNotDialled_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("dialled");
+    // The guest's machine holds 10.23.0.77 and fe80::77 (the fixture's).
+    QTest::newRow("own IPv4") << "10.23.0.77" << false;
+    QTest::newRow("own IPv4, mapped") << "::ffff:10.23.0.77" << false;
+    QTest::newRow("own link-local, with a scope") << "fe80::77%zy-b" << false;
+    QTest::newRow("own link-local, spelled out") << "FE80:0:0::77%eth9" << false;
+    QTest::newRow("a neighbour") << "10.23.0.78" << true;
+    QTest::newRow("a neighbour's link-local") << "fe80::78%zy-b" << true;
+}
+
+void TestBuddyRoomJoining::ownAddressesAreNotDialled()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, dialled);
+    // A typed code and a rejoin alike; the room's real place comes after the advert's.
+    for (const bool trusted : { false, true }) {
+        JoiningGuest guest;
+        if (trusted)
+            guest.trust.remember(hostID, hostKeyless, rememberedKey);
+        const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+        guest.discovery.setResults(
+            { at(lab, address), at(lab, QStringLiteral("10.23.0.1"), QStringLiteral("Lab #2")) });
+        guest.room.join(
+            guest.room.nearby().constFirst(), trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
+        guest.advance(BuddyRoom::nextPlaceAfterMs);
+        guest.tick();
+        QCOMPARE(guest.dialled.size(), dialled ? 2 : 1);
+        QCOMPARE(guest.dialled.constLast().first, QStringLiteral("10.23.0.1"));
+    }
+}
+
 void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick_data()
 {
     QTest::addColumn<int>("addresses");
+    // Every other advert names its address as IPv4-mapped IPv6: the same host.
+    QTest::addColumn<bool>("mapped");
     // Each advert a port of one address (a machine with many services), or one of its own.
-    QTest::newRow("1,000 places at one address") << 1;
-    QTest::newRow("1,000 places at as many addresses") << 1000;
+    QTest::newRow("1,000 places at one address") << 1 << false;
+    QTest::newRow("1,000 places at as many addresses") << 1000 << false;
+    QTest::newRow("1,000 places at one address, half written mapped") << 1 << true;
 }
 
 void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick()
 {
     QFETCH(int, addresses);
+    QFETCH(bool, mapped);
     JoiningGuest guest;
     guest.trust.remember(hostID, hostKeyless, rememberedKey);
     const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
@@ -1336,8 +1452,8 @@ void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick()
     for (int i = 0; i < 1000; ++i) {
         const int machine = i % addresses;
         DiscoveredService copy = at(lab,
-            QStringLiteral("10.9.") + QString::number(machine / 250) + QLatin1Char('.')
-                + QString::number(machine % 250 + 1),
+            (mapped && i % 2 == 1 ? QStringLiteral("::ffff:10.9.") : QStringLiteral("10.9."))
+                + QString::number(machine / 250) + QLatin1Char('.') + QString::number(machine % 250 + 1),
             QStringLiteral("Lab #") + QString::number(i + 2));
         copy.port = quint16(5000 + i);
         adverts.append(copy);
@@ -1361,9 +1477,10 @@ void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick()
         }
         QVERIFY(guest.room.role() == BuddyRole::off());
         const QList<QPair<QString, quint16>> dialled = guest.dialled.mid(before);
+        // Counted by host: a mapped address is its IPv4 address.
         QHash<QString, int> perAddress;
         for (const auto &[address, port] : dialled)
-            ++perAddress[address];
+            ++perAddress[asIpv4(address)];
         for (auto it = perAddress.cbegin(); it != perAddress.cend(); ++it)
             QVERIFY2(it.value() <= BuddyRoom::placesPerAddress,
                 qPrintable(it.key() + QLatin1Char(' ') + QString::number(it.value())));
@@ -1435,6 +1552,204 @@ void TestBuddyRoomJoining::placeWithoutAnswerIsResolvedAgain()
     QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
         qPrintable(guest.room.problem().value_or(QString())));
     QCOMPARE(browser->resolvedAgain(), QStringList { hostKeyless });
+}
+
+void TestBuddyRoomJoining::provenPlaceGoesFirstListedOrNot_data()
+{
+    // Where the room's own advert stands: not on the network yet (its name still clashing), or
+    // listed after the crowd.
+    QTest::addColumn<bool>("listed");
+    // How the look-alikes answer: never take the connection, or refuse the key at once.
+    QTest::addColumn<bool>("refuse");
+    QTest::newRow("not listed, look-alikes black-holed") << false << false;
+    QTest::newRow("not listed, look-alikes refuse") << false << true;
+    QTest::newRow("listed last, look-alikes black-holed") << true << false;
+    QTest::newRow("listed last, look-alikes refuse") << true << true;
+}
+
+void TestBuddyRoomJoining::provenPlaceGoesFirstListedOrNot()
+{
+    QFETCH(bool, listed);
+    QFETCH(bool, refuse);
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    const QString real = QStringLiteral("10.23.0.1");
+    guest.trust.rememberPlace(hostID, RoomPlace { hostKeyless, real, 4242 });
+    // A stranger holds the name the room proved the key under and every name the daemon would
+    // give it after a clash, "Lab #2" to "Lab #1001", each at an address of its own.
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    QList<DiscoveredService> crowd;
+    for (int i = 0; i < 1000; ++i) {
+        DiscoveredService copy = at(lab,
+            QStringLiteral("10.9.") + QString::number(i / 250) + QLatin1Char('.') + QString::number(i % 250 + 1),
+            i == 0 ? hostKeyless : QStringLiteral("Lab #") + QString::number(i + 1));
+        copy.port = quint16(5000 + i);
+        crowd.append(copy);
+    }
+    guest.discovery.setResults(listed ? crowd + QList { at(lab, real, QStringLiteral("Lab #1002")) } : crowd);
+    FakeServiceBrowser *browser = guest.discovery.browsers().constFirst();
+    browser->setUnresolvedCount(listed ? 0 : 1);
+
+    // Every click, the first place dialled is the one that proved the key.
+    for (int click = 0; click < 3; ++click) {
+        const qsizetype before = guest.dialled.size();
+        guest.room.join(guest.room.nearby().constFirst());
+        QCOMPARE(guest.dialled.value(before), qMakePair(real, quint16(4242)));
+        if (click == 2)
+            break;
+        // The room is away for the first two: refused there; the crowd answers as it does.
+        guest.connections.at(before)->hangUp();
+        for (int step = 0; step < 3000 && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+            for (qsizetype i = before + 1; i < guest.connections.size(); ++i) {
+                FakeBuddyConnection *connection = guest.connections.at(i);
+                if (refuse && connection && !connection->cancelled && connection->writes.isEmpty()) {
+                    connection->becomeReady();
+                    HostEnd end(connection);
+                    end.send(BuddyMessage::Denied { BuddyDenial::unknownBuddy }, true);
+                }
+            }
+            browser->setUnresolvedCount(0);
+            guest.advance(10);
+            guest.tick();
+        }
+        QVERIFY(guest.room.role() == BuddyRole::off());
+    }
+    // Back: in at once, whatever the crowd.
+    const QDateTime clicked = guest.clock.now();
+    HostEnd &end = guest.host();
+    end.challenge(end.open(), rememberedKey);
+    end.send(end.welcome(hostKeyless));
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
+        qPrintable(guest.room.problem().value_or(QString())));
+    QCOMPARE(clicked, guest.clock.now());
+}
+
+void TestBuddyRoomJoining::typedCodeReachesTheRoomTheUserMeans_data()
+{
+    // What the guest remembers of the room: where it proved the key, or nothing (a first pairing).
+    QTest::addColumn<bool>("remembered");
+    // The room's own advert: listed as a look-alike of the stranger's row, or not listed at all.
+    QTest::addColumn<bool>("listed");
+    // How the stranger that holds the row's name answers: silent, hangs up, a plain refusal
+    // ("full", which a room could say), or a challenge of its own.
+    QTest::addColumn<int>("stranger");
+    const QList<QPair<const char *, int>> strangers { { "silent", 0 }, { "hangs up", 1 }, { "says full", 2 },
+        { "challenges", 3 } };
+    for (const auto &[name, way] : strangers) {
+        QTest::addRow("place remembered, room listed, stranger %s", name) << true << true << way;
+        QTest::addRow("place remembered, room not listed, stranger %s", name) << true << false << way;
+        if (way != 3)
+            QTest::addRow("nothing remembered, stranger %s", name) << false << true << way;
+    }
+}
+
+void TestBuddyRoomJoining::typedCodeReachesTheRoomTheUserMeans()
+{
+    QFETCH(bool, remembered);
+    QFETCH(bool, listed);
+    QFETCH(int, stranger);
+    JoiningGuest guest;
+    const QString real = QStringLiteral("10.23.0.1");
+    const QString evil = QStringLiteral("10.66.0.1");
+    if (remembered) {
+        guest.trust.remember(hostID, hostKeyless, rememberedKey);
+        guest.trust.rememberPlace(hostID, RoomPlace { hostKeyless, real, 4242 });
+    }
+    // The stranger holds the name the room had, listed first; the room is "Lab #2".
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    QList<DiscoveredService> results { at(lab, evil) };
+    for (int i = 0; i < 20; ++i) {
+        DiscoveredService copy = at(lab, evil, QStringLiteral("Lab #") + QString::number(i + 3));
+        copy.port = quint16(5000 + i);
+        results.append(copy);
+    }
+    if (listed)
+        results.append(at(lab, real, QStringLiteral("Lab #2")));
+    guest.discovery.setResults(results);
+    QCOMPARE(guest.room.nearby().constFirst().address, evil);
+
+    guest.room.join(guest.room.nearby().constFirst(), QStringLiteral("1234"));
+    std::vector<std::unique_ptr<HostEnd>> strangers;
+    HostEnd *room = nullptr;
+    for (int step = 0; step < 100 && !room && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+        for (qsizetype i = qsizetype(strangers.size()) + (room ? 1 : 0); i < guest.connections.size(); ++i) {
+            FakeBuddyConnection *connection = guest.connections.at(i);
+            if (guest.dialled.at(i).first == real) {
+                room = &guest.host();
+                break;
+            }
+            strangers.push_back(std::make_unique<HostEnd>(connection));
+            HostEnd &end = *strangers.back();
+            switch (stranger) {
+            case 0:
+                connection->becomeReady();
+                break;
+            case 1:
+                connection->becomeReady();
+                connection->hangUp();
+                break;
+            case 2:
+                end.open();
+                end.send(BuddyMessage::Denied { BuddyDenial::full }, true);
+                break;
+            case 3:
+                end.challenge(end.open(), QByteArrayLiteral("0000"));
+                break;
+            }
+        }
+        if (room)
+            break;
+        guest.advance(10);
+        guest.tick();
+    }
+    // The room the user means is dialled with the code: first where the key was proved, listed
+    // or not, else in its turn among the row's places.
+    QVERIFY2(room, qPrintable(guest.room.problem().value_or(QStringLiteral("(no line)"))));
+    if (remembered)
+        QCOMPARE(guest.dialled.constFirst(), qMakePair(real, quint16(4242)));
+    const BuddyMessage::Hello hello = room->open();
+    QVERIFY(!hello.trusted);
+    room->challenge(hello, QByteArrayLiteral("1234"));
+    room->send(room->welcome(hostKeyless));
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
+        qPrintable(guest.room.problem().value_or(QString())));
+    // What the code cost: no stranger had the guest's key confirmation, the one thing that lets
+    // it test a guess of the code.
+    for (const auto &end : strangers)
+        QCOMPARE(end->unreadable, 0);
+}
+
+void TestBuddyRoomJoining::roomThatMovedIsDialledAtItsNewAddressAtOnce()
+{
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    const QString old = QStringLiteral("10.23.0.1");
+    const QString moved = QStringLiteral("10.23.0.5");
+    guest.trust.rememberPlace(hostID, RoomPlace { hostKeyless, old, 4242 });
+    // The daemon still holds the old address; asked again, it finds the new one.
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    guest.discovery.setResults({ at(lab, old) });
+    FakeServiceBrowser *browser = guest.discovery.browsers().constFirst();
+    browser->onResolveAgain = [&](const QString &) { guest.discovery.setResults({ at(lab, moved) }); };
+    const QDateTime clicked = guest.clock.now();
+    guest.room.join(guest.room.nearby().constFirst());
+    QCOMPARE(guest.dialled.constFirst().first, old);
+    // The old address takes no connection: once its first moments pass, asked again, the new
+    // address is dialled.
+    for (int step = 0; step < 100 && guest.dialled.size() < 2; ++step) {
+        guest.advance(10);
+        guest.tick();
+    }
+    QCOMPARE(browser->resolvedAgain(), QStringList { hostKeyless });
+    QCOMPARE(guest.dialled.constLast().first, moved);
+    QVERIFY2(clicked.msecsTo(guest.clock.now()) <= BuddyRoom::nextPlaceAfterMs + 10,
+        qPrintable(QString::number(clicked.msecsTo(guest.clock.now()))));
+    HostEnd &end = guest.host();
+    end.challenge(end.open(), rememberedKey);
+    end.send(end.welcome(hostKeyless));
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
+        qPrintable(guest.room.problem().value_or(QString())));
+    QCOMPARE(guest.trust.place(hostID), std::optional<RoomPlace>(RoomPlace { hostKeyless, moved, 4242 }));
 }
 
 void TestBuddyRoomJoining::roomThatProvedTheKeyIsDialledAgain_data()
