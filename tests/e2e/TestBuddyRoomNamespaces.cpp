@@ -72,9 +72,9 @@ struct LiveRoom
     QTimer heartbeat;
 };
 
-// --host NAME ID: a room that "open" opens, advertised ("code CODE", "advert ready SERVICE" once
-// published, under the name the daemon gave it), and "close" closes ("closed"); "members IDS"
-// whenever they change.
+// --host NAME ID: a room that "open" opens, advertised ("code CODE", "port PORT", "advert ready
+// SERVICE" once published, under the name it has then, and "listed after T ms" from the
+// opening), and "close" closes ("closed"); "members IDS" whenever they change.
 int hostMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -97,9 +97,13 @@ int hostMain(int argc, char **argv)
             }
             say(QStringLiteral("code ") + room.joinCode());
             say(QStringLiteral("port ") + QString::number(room.listenerPort().value_or(0)));
-            auto published = [advertisement] {
-                if (advertisement->state() == DiscoveryState::ready)
-                    say(QStringLiteral("advert ready ") + advertisement->name());
+            QElapsedTimer opened;
+            opened.start();
+            auto published = [advertisement, opened] {
+                if (advertisement->state() != DiscoveryState::ready)
+                    return;
+                say(QStringLiteral("advert ready ") + advertisement->name());
+                say(QStringLiteral("listed after ") + QString::number(opened.elapsed()) + QStringLiteral(" ms"));
             };
             QObject::connect(advertisement, &ServiceAdvertisement::stateChanged, &app, published);
             published();
@@ -179,7 +183,8 @@ int guestMain(int argc, char **argv)
 }
 
 // --stranger COUNT ID NAME: a stranger's machine that took a room's name: a service under NAME
-// itself and COUNT look-alikes "NAME (2)", "NAME (3)", …, all carrying the room's id, each on a
+// itself and COUNT look-alikes under the names Avahi would rename NAME to, "NAME #2", "NAME #3",
+// …, all carrying the room's id, each on a
 // listener of its own that answers a rejoin hello with a challenge made under a key it does not
 // have (so it proves nothing). Says "holding SERVICE" for the first one's name and "stranger
 // ready" once all are published; "hellos" says "hellos N", the rejoin hellos answered so far.
@@ -221,7 +226,7 @@ int strangerMain(int argc, char **argv)
             link->onClose = [](BuddyLink *closed) { closed->deleteLater(); };
             link->start();
         });
-        const QString serviceName = i == 0 ? name : name + QStringLiteral(" (") + QString::number(i + 1) + u')';
+        const QString serviceName = i == 0 ? name : name + QStringLiteral(" #") + QString::number(i + 1);
         adverts.push_back(discovery->advertise(serviceName, serviceType, listener->port(),
             { { QStringLiteral("id"), id }, { QStringLiteral("name"), name },
                 { QStringLiteral("v"), QStringLiteral("2") } }));
@@ -352,12 +357,18 @@ public:
 private:
     // Ben's room in side b, Ana's in side a; Ana pairs by code, so she remembers Ben's key and
     // the place that proved it; then she leaves, Ben closes, and Ana's browser no longer lists him.
-    void pair(Helper &host, Helper &guest)
+    void pair(Helper &host, Helper &guest, QString *port = nullptr)
     {
         host.send(QStringLiteral("open"));
         const auto code = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("code ")); });
         QVERIFY2(code, qPrintable(host.transcript()));
-        QVERIFY2(host.waitForLine(QStringLiteral("advert ready Ben")), qPrintable(host.transcript()));
+        if (port) {
+            const auto said = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("port ")); });
+            QVERIFY2(said, qPrintable(host.transcript()));
+            *port = said->mid(5);
+        }
+        QVERIFY2(host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("advert ready ")); }),
+            qPrintable(host.transcript()));
         QVERIFY2(guest.waitFor([](const QString &l) { return l.startsWith(QLatin1String("nearby ben-id ")); }),
             qPrintable(guest.transcript()));
         guest.send(QStringLiteral("pair ben-id ") + code->mid(5));
@@ -395,17 +406,19 @@ private slots:
         }
     }
 
-    // A stranger takes the remembered room's service name "Ben" while the room is closed, with
-    // the room's id, and adds a hundred look-alikes; each answers a rejoin with a challenge that
-    // proves nothing. Ben reopens as "Ben #2" on a new port, and Ana's one click, made as soon as
-    // Ben's advertisement is published (her program may not have heard of it yet), gets in, three
-    // times of three, her key kept.
+    // A stranger takes the remembered room's service name "Ben" and the names Avahi would rename it
+    // to ("Ben #2" to "Ben #101") while the room is closed, with the room's id; each answers a
+    // rejoin with a challenge that proves nothing. Ben reopens: on his port, listed within
+    // seconds under a name of his own (walking the renames took Avahi minutes), and Ana's one
+    // click, made right after the reopen (before her program can have heard his advert), gets in,
+    // three times of three, her key kept.
     void rejoinGetsPastWrongKeysUnderTheRoomsName()
     {
         Helper host(QStringLiteral("b"), { QStringLiteral("--host"), QStringLiteral("Ben"), QStringLiteral("ben-id") });
         Helper guest(
             QStringLiteral("a"), { QStringLiteral("--guest"), QStringLiteral("Ana"), QStringLiteral("ana-id") });
-        pair(host, guest);
+        QString pairedPort;
+        pair(host, guest, &pairedPort);
         if (QTest::currentTestFailed())
             return;
 
@@ -418,15 +431,13 @@ private slots:
         QVERIFY2(guest.waitForLine(allListed, 240 * 1000), qPrintable(guest.transcript()));
 
         QStringList times;
+        QStringList listed;
         for (int round = 0; round < 3; ++round) {
             host.mark();
-            host.send(QStringLiteral("open"));
-            const auto advert
-                = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("advert ready ")); });
-            QVERIFY2(advert, qPrintable(host.transcript()));
-            const QString service = advert->mid(13);
-            QVERIFY2(service != QLatin1String("Ben"), qPrintable(*advert));
             guest.mark();
+            host.send(QStringLiteral("open"));
+            const auto port = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("port ")); });
+            QVERIFY2(port && port->mid(5) == pairedPort, qPrintable(host.transcript()));
             guest.send(QStringLiteral("join ben-id"));
             const auto ended = guest.waitFor(
                 [](const QString &l) { return l.startsWith(QLatin1String("joined ")) || l == QLatin1String("off"); },
@@ -436,6 +447,15 @@ private slots:
             QVERIFY2(host.waitForLine(QStringLiteral("members ana-id")), qPrintable(host.transcript()));
             guest.send(QStringLiteral("key ben-id"));
             QVERIFY2(guest.waitForLine(QStringLiteral("key ben-id yes")), qPrintable(guest.transcript()));
+
+            // Listed under a name nobody held; a room walking the stranger's names is not.
+            const auto advert
+                = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("advert ready ")); });
+            QVERIFY2(advert && !advert->startsWith(QLatin1String("advert ready Ben")), qPrintable(host.transcript()));
+            const auto after
+                = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("listed after ")); });
+            QVERIFY2(after, qPrintable(host.transcript()));
+            listed.append(after->mid(13));
 
             guest.mark();
             guest.send(QStringLiteral("leave"));
@@ -447,8 +467,11 @@ private slots:
         stranger.mark();
         stranger.send(QStringLiteral("hellos"));
         const auto hellos = stranger.waitFor([](const QString &l) { return l.startsWith(QLatin1String("hellos ")); });
-        std::fprintf(stderr, "rejoins past %d wrong-key look-alikes holding the room's name: 3 of 3 in, %s; %s\n",
-            lookAlikes, qPrintable(times.join(QStringLiteral(", "))), qPrintable(hellos.value_or(QString())));
+        std::fprintf(stderr,
+            "first clicks after the reopen past %d wrong-key look-alikes holding the room's name and its renames: 3 "
+            "of 3 in, %s; listed after %s; %s\n",
+            lookAlikes, qPrintable(times.join(QStringLiteral(", "))), qPrintable(listed.join(QStringLiteral(", "))),
+            qPrintable(hellos.value_or(QString())));
         QVERIFY(guest.finish());
         QVERIFY(host.finish());
         QVERIFY(stranger.finish(240 * 1000));
