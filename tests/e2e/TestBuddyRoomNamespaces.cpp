@@ -463,6 +463,10 @@ private slots:
             host.mark();
             host.send(QStringLiteral("close"));
             QVERIFY2(host.waitForLine(QStringLiteral("closed")), qPrintable(host.transcript()));
+            // Browsing again, Ana's list shows Ben's row (the stranger's places at first), which
+            // is what she clicks.
+            QVERIFY2(guest.waitFor([](const QString &l) { return l.startsWith(QLatin1String("nearby ben-id ")); }),
+                qPrintable(guest.transcript()));
         }
         stranger.mark();
         stranger.send(QStringLiteral("hellos"));
