@@ -282,9 +282,11 @@ int thirdPartyMain(int argc, char **argv)
     return app.exec();
 }
 
-// --point ID NAME HOST PORT…: a stranger's adverts carrying a room's id that point elsewhere:
-// one service per port, "NAME (1000)" on, whose record names HOST (another machine) as where it
-// is, published by avahi-publish. Says "pointing ready" once all are established.
+// --point ID NAME HOST MAPPED PORT…: a stranger's adverts carrying a room's id that point
+// elsewhere: one service per port, "NAME (1000)" on, whose record names HOST (another machine)
+// as where it is, published by avahi-publish. MAPPED, unless "-", is an IPv6 form of HOST's IPv4
+// address ("::ffff:10.23.0.2"), published as the address of "zy-mapped.local", which every
+// second advert names instead. Says "pointing ready" once all are established.
 int pointMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -292,20 +294,32 @@ int pointMain(int argc, char **argv)
     const QString id = args.value(2);
     const QString name = args.value(3);
     const QString host = args.value(4);
-    const QStringList ports = args.mid(5);
+    const QString mapped = args.value(5);
+    const QStringList ports = args.mid(6);
     std::vector<std::unique_ptr<QProcess>> publishers;
     int established = 0;
-    for (qsizetype i = 0; i < ports.size(); ++i) {
-        auto &publisher = publishers.emplace_back(std::make_unique<QProcess>());
-        QProcess *process = publisher.get();
+    const qsizetype expected = ports.size() + (mapped != QLatin1String("-") ? 1 : 0);
+    const QString mappedHost = QStringLiteral("zy-mapped.local");
+    auto watch = [&](QProcess *process) {
         process->setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(process, &QProcess::readyRead, &app, [process, &established, &ports] {
+        QObject::connect(process, &QProcess::readyRead, &app, [process, &established, expected] {
             while (process->canReadLine())
-                if (process->readLine().startsWith("Established under name") && ++established == int(ports.size()))
+                if (process->readLine().startsWith("Established under name") && ++established == int(expected))
                     say(QStringLiteral("pointing ready"));
         });
+    };
+    if (mapped != QLatin1String("-")) {
+        QProcess *process = publishers.emplace_back(std::make_unique<QProcess>()).get();
+        watch(process);
+        process->start(
+            QStringLiteral("avahi-publish"), { QStringLiteral("-a"), QStringLiteral("-R"), mappedHost, mapped });
+    }
+    for (qsizetype i = 0; i < ports.size(); ++i) {
+        QProcess *process = publishers.emplace_back(std::make_unique<QProcess>()).get();
+        watch(process);
+        const bool toMapped = mapped != QLatin1String("-") && i % 2 == 1;
         process->start(QStringLiteral("avahi-publish"),
-            { QStringLiteral("-s"), QStringLiteral("-H"), host,
+            { QStringLiteral("-s"), QStringLiteral("-H"), toMapped ? mappedHost : host,
                 name + QStringLiteral(" (") + QString::number(1000 + i) + u')', serviceType, ports.at(i),
                 QStringLiteral("id=") + id, QStringLiteral("name=") + name, QStringLiteral("v=2") });
     }
@@ -349,10 +363,10 @@ class TestBuddyRoomNamespaces : public QObject
     Q_OBJECT
 
 public:
-    // Look-alikes a stranger advertises, and the most places a join may dial (the room's own
-    // figure; a third party gets at most that many connections a click).
+    // Look-alikes a stranger advertises, and the most places a join may dial at one address (the
+    // room's own figure; a third party gets at most that many connections a click there).
     static constexpr int lookAlikes = 100;
-    static constexpr int placesPerJoin = 64;
+    static constexpr int placesPerAddress = 16;
 
 private:
     // Ben's room in side b, Ana's in side a; Ana pairs by code, so she remembers Ben's key and
@@ -468,14 +482,32 @@ private slots:
             QVERIFY2(guest.waitFor([](const QString &l) { return l.startsWith(QLatin1String("nearby ben-id ")); }),
                 qPrintable(guest.transcript()));
         }
+        // A new guest types the code Ben's screen shows, the stranger still holding his name and
+        // its renames: the code reaches Ben's room.
+        Helper newcomer(
+            QStringLiteral("a"), { QStringLiteral("--guest"), QStringLiteral("Cy"), QStringLiteral("cy-id") });
+        QVERIFY2(newcomer.waitFor([](const QString &l) { return l.startsWith(QLatin1String("nearby ben-id ")); }),
+            qPrintable(newcomer.transcript()));
+        host.mark();
+        host.send(QStringLiteral("open"));
+        const auto code = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("code ")); });
+        QVERIFY2(code, qPrintable(host.transcript()));
+        newcomer.send(QStringLiteral("pair ben-id ") + code->mid(5));
+        const auto paired = newcomer.waitFor(
+            [](const QString &l) { return l.startsWith(QLatin1String("joined ")) || l == QLatin1String("off"); },
+            60 * 1000);
+        QVERIFY2(paired && paired->startsWith(QLatin1String("joined ben-id in ")), qPrintable(lastLines(newcomer)));
+        QVERIFY2(host.waitForLine(QStringLiteral("members cy-id")), qPrintable(host.transcript()));
+
         stranger.mark();
         stranger.send(QStringLiteral("hellos"));
         const auto hellos = stranger.waitFor([](const QString &l) { return l.startsWith(QLatin1String("hellos ")); });
         std::fprintf(stderr,
             "first clicks after the reopen past %d wrong-key look-alikes holding the room's name and its renames: 3 "
-            "of 3 in, %s; listed after %s; %s\n",
+            "of 3 in, %s; listed after %s; a new guest's typed code: %s; %s\n",
             lookAlikes, qPrintable(times.join(QStringLiteral(", "))), qPrintable(listed.join(QStringLiteral(", "))),
-            qPrintable(hellos.value_or(QString())));
+            qPrintable(paired->section(u' ', 1)), qPrintable(hellos.value_or(QString())));
+        QVERIFY(newcomer.finish());
         QVERIFY(guest.finish());
         QVERIFY(host.finish());
         QVERIFY(stranger.finish(240 * 1000));
@@ -483,7 +515,9 @@ private slots:
 
     // Adverts carrying the room's id that point at a third party (side b, ports of its own, each
     // taking the connection and closing it) while the room is closed: each click dials that
-    // machine a join's worth of places at most, whatever the number of adverts.
+    // machine a join's worth of places at most, whatever the number of adverts; half of them
+    // naming its IPv4 address in its IPv6 form ("::ffff:10.23.0.2"), which counts as that address:
+    // at most placesPerAddress at each of its two addresses (its IPv4 and its link-local one).
     void oneClickDialsAThirdPartyAFewTimes()
     {
         Helper host(QStringLiteral("b"), { QStringLiteral("--host"), QStringLiteral("Ben"), QStringLiteral("ben-id") });
@@ -498,7 +532,7 @@ private slots:
         QVERIFY2(ports, qPrintable(third.transcript()));
         Helper point(QStringLiteral("a"),
             QStringList { QStringLiteral("--point"), QStringLiteral("ben-id"), QStringLiteral("Ben"),
-                QStringLiteral("zy-b.local") }
+                QStringLiteral("zy-b.local"), QStringLiteral("::ffff:") + qEnvironmentVariable("ZY_NETNS_IPV4_B") }
                 + ports->mid(6).split(u' '));
         QVERIFY2(point.waitForLine(QStringLiteral("pointing ready"), 240 * 1000), qPrintable(point.transcript()));
         const QString allListed = QStringLiteral("nearby ben-id places ") + QString::number(lookAlikes);
@@ -517,10 +551,11 @@ private slots:
             QVERIFY2(counted, qPrintable(third.transcript()));
             const qint64 now = counted->mid(12).toLongLong();
             perClick.append(QString::number(now - before));
-            QVERIFY2(now - before <= placesPerJoin, qPrintable(perClick.join(u' ') + u'\n' + lastLines(guest)));
+            QVERIFY2(now - before <= 2 * placesPerAddress, qPrintable(perClick.join(u' ') + u'\n' + lastLines(guest)));
             before = now;
         }
-        std::fprintf(stderr, "connections to a third party behind %d adverts, per click: %s\n", lookAlikes,
+        std::fprintf(stderr,
+            "connections to a third party behind %d adverts, half at its mapped address, per click: %s\n", lookAlikes,
             qPrintable(perClick.join(QStringLiteral(", "))));
         QVERIFY(guest.finish());
         QVERIFY(host.finish());
