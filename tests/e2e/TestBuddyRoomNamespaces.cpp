@@ -482,16 +482,17 @@ private slots:
             QVERIFY2(guest.waitFor([](const QString &l) { return l.startsWith(QLatin1String("nearby ben-id ")); }),
                 qPrintable(guest.transcript()));
         }
-        // A new guest types the code Ben's screen shows, the stranger still holding his name and
-        // its renames: the code reaches Ben's room.
+        // A new guest types the code Ben's screen shows once his list shows Ben's room among the
+        // stranger's, the stranger still holding his name and its renames: the code reaches Ben's
+        // room.
         Helper newcomer(
             QStringLiteral("a"), { QStringLiteral("--guest"), QStringLiteral("Cy"), QStringLiteral("cy-id") });
-        QVERIFY2(newcomer.waitFor([](const QString &l) { return l.startsWith(QLatin1String("nearby ben-id ")); }),
-            qPrintable(newcomer.transcript()));
         host.mark();
         host.send(QStringLiteral("open"));
         const auto code = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("code ")); });
         QVERIFY2(code, qPrintable(host.transcript()));
+        QVERIFY2(newcomer.waitForLine(QStringLiteral("nearby ben-id places ") + QString::number(lookAlikes + 2)),
+            qPrintable(newcomer.transcript()));
         newcomer.send(QStringLiteral("pair ben-id ") + code->mid(5));
         const auto paired = newcomer.waitFor(
             [](const QString &l) { return l.startsWith(QLatin1String("joined ")) || l == QLatin1String("off"); },
