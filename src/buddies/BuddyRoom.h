@@ -168,13 +168,18 @@ public:
     // the host to draw a new one (drawNewCode).
     bool pairingHeld() const { return m_pairingHeld; }
     void setPairingHeld(bool held);
+    // Hosting with an advertisement the daemon has not published yet (still probing its name,
+    // taking another after a clash, or no daemon): nobody's list shows the room meanwhile.
+    bool unlisted() const { return m_unlisted; }
+    void setUnlisted(bool unlisted);
     // When this instance last poked each buddy, by buddy id.
     const QHash<QString, QDateTime> &pokesSent() const { return m_pokesSent; }
 
     // Operations of the views.
 
-    // Opens a room with a fresh join code, listening on a port of the system's choice and, when
-    // asked, advertised on the local network. Only while enabled and in no room; trouble shows
+    // Opens a room with a fresh join code, listening on the port of its last opening when that is
+    // free, else on one of the system's choice, and, when asked, advertised on the local network
+    // under a service name drawn at random. Only while enabled and in no room; trouble shows
     // in the problem line.
     void openRoom(bool advertise);
     // Says goodbye to every member, drops the handshakes in progress and stops listening.
@@ -219,6 +224,7 @@ signals:
     void problemChanged();
     void askingCodeChanged();
     void pairingHeldChanged();
+    void unlistedChanged();
     void pokesSentChanged();
     // A poke from a member was accepted: show it, with the poker's name as its row holds it.
     void poked(const QString &name);
@@ -240,6 +246,7 @@ private:
     std::optional<QString> m_problem;
     std::optional<NearbyRoom> m_askingCode;
     bool m_pairingHeld = false;
+    bool m_unlisted = false;
     QHash<QString, QDateTime> m_pokesSent;
 
     // --- joining and pokes ---
@@ -724,6 +731,8 @@ private:
     std::unique_ptr<BuddyListener> m_listener;
     std::unique_ptr<ServiceAdvertisement> m_advertisement;
     std::optional<quint16> m_listenerPort;
+    // The port of the last opening, listened on again when free.
+    std::optional<quint16> m_lastPort;
     QHash<QString, BuddyLink *> m_members;
     QHash<BuddyLink *, HostPending> m_pending;
     QHash<BuddyLink *, QDateTime> m_retiring;

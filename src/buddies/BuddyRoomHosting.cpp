@@ -11,6 +11,7 @@
 #include "platform/ServiceDiscovery.h"
 
 #include <QPointer>
+#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -18,6 +19,19 @@ namespace {
 
 const QString serviceType = QStringLiteral("_zy-buddy._tcp");
 constexpr qsizetype shortestNonce = 16;
+
+// The service name of one opening of the room, drawn again on every clash: 64 random bits, so
+// nobody can take it beforehand, nor the names Avahi would rename it to. The list shows the
+// host's name from the TXT record, never this one.
+QString drawServiceName()
+{
+    QByteArray random = Crypto::randomBytes(8).value_or(QByteArray());
+    if (random.size() != 8) {
+        random.resize(8);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), 2);
+    }
+    return QStringLiteral("Zy ") + QString::fromLatin1(random.toHex());
+}
 
 QString cannotOpen()
 {
@@ -150,20 +164,26 @@ void BuddyRoom::openRoom(bool advertise)
     m_rejoin.reset();
 
     std::unique_ptr<BuddyListener> listener(m_makeListener ? m_makeListener() : BuddyListener::create());
-    if (!listener || !listener->listen(0, m_loopbackOnly)) {
+    // The port of the room's last opening first: a guest dials where its key was last proved
+    // before anything listed, so a room back there is reached whatever adverts others hold.
+    const bool listening = listener
+        && ((m_lastPort && listener->listen(*m_lastPort, m_loopbackOnly)) || listener->listen(0, m_loopbackOnly));
+    if (!listening) {
         // The room never opened; the code just drawn stays, as it would for the next try.
         setProblem(cannotOpen());
         updateBrowsing();
         return;
     }
     m_listenerPort = listener->port();
+    m_lastPort = m_listenerPort;
     connect(listener.get(), &BuddyListener::incoming, this, &BuddyRoom::accept);
     m_listener = std::move(listener);
 
     if (advertise) {
-        m_advertisement = discovery()->advertise(m_name, serviceType, *m_listenerPort,
+        m_advertisement = discovery()->advertise(drawServiceName(), serviceType, *m_listenerPort,
             { { QStringLiteral("id"), m_id }, { QStringLiteral("name"), m_name },
-                { QStringLiteral("v"), QStringLiteral("2") } });
+                { QStringLiteral("v"), QStringLiteral("2") } },
+            drawServiceName);
         if (m_advertisement) {
             ServiceAdvertisement *advertisement = m_advertisement.get();
             connect(advertisement, &ServiceAdvertisement::stateChanged, this,
@@ -173,6 +193,7 @@ void BuddyRoom::openRoom(bool advertise)
         }
     }
 
+    setUnlisted(bool(m_advertisement));
     setRole(BuddyRole::hosting());
     m_lastSent.reset();
     qCInfo(lcBuddies, "room opened");
@@ -182,10 +203,21 @@ void BuddyRoom::openRoom(bool advertise)
         advertisementChanged(int(m_advertisement->state()));
 }
 
+void BuddyRoom::setUnlisted(bool unlisted)
+{
+    if (unlisted == m_unlisted)
+        return;
+    m_unlisted = unlisted;
+    emit unlistedChanged();
+}
+
 void BuddyRoom::advertisementChanged(int state)
 {
     if (m_role.kind != BuddyRole::Kind::hosting)
         return;
+    // Until the daemon has published the name (probed, a clash taken care of), no guest's list
+    // shows the room, whatever the listener does.
+    setUnlisted(DiscoveryState(state) != DiscoveryState::ready);
     switch (DiscoveryState(state)) {
     case DiscoveryState::waiting:
     case DiscoveryState::ready:
@@ -229,6 +261,7 @@ void BuddyRoom::closeRoom()
         m_listener.reset();
     }
     m_listenerPort.reset();
+    setUnlisted(false);
     setBuddies({});
     setJoinCode(QString());
     setPairingHeld(false);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // Where an advertisement was seen: the service's instance name, type and domain, and the
@@ -58,7 +59,9 @@ public:
     virtual QList<DiscoveredService> results() const = 0;
     virtual DiscoveryState state() const = 0;
     // Service names to resolve before any other, as a crowd of advertisements is resolved a few
-    // at a time: the places a remembered room was found at. Replaces the earlier list.
+    // at a time: the places a remembered room was found at. Exact names only, never the names
+    // Avahi would rename them to: a name proves nothing, and a stranger can take any number of
+    // "Ana #N", so a preference must not make a crowd go first. Replaces the earlier list.
     virtual void preferNames(const QStringList &names) = 0;
     // Resolves every listed service of that name again: its address may have changed since it
     // was resolved (a new lease, a new IPv6 address) while the advertisement stayed. The old
@@ -78,7 +81,8 @@ signals:
 };
 
 // One published service, withdrawn when deleted. When another machine holds the name, the
-// advertisement takes the next free one ("Ana #2") and says so through nameChanged.
+// advertisement takes another and says so through nameChanged: the next free one ("Ana #2"), or
+// one drawn afresh when it was made with a way to draw names.
 class ServiceAdvertisement : public QObject
 {
     Q_OBJECT
@@ -108,10 +112,14 @@ public:
     // type as "_name._tcp"; domain: the default one.
     virtual std::unique_ptr<ServiceBrowser> browse(const QString &type) = 0;
 
+    // Draws a name for an advertisement whose name another machine holds.
+    using NameDrawer = std::function<QString()>;
+
     // The name is cut to what one DNS label holds, the TXT entries to 255 bytes each
-    // (TxtRecord); keys are ASCII.
-    virtual std::unique_ptr<ServiceAdvertisement> advertise(
-        const QString &name, const QString &type, quint16 port, const QList<QPair<QString, QString>> &txt)
+    // (TxtRecord); keys are ASCII. With `drawName`, a clash takes the name it draws instead of
+    // the next in Avahi's public order ("Ana #2", "Ana #3"), which anyone can take beforehand.
+    virtual std::unique_ptr<ServiceAdvertisement> advertise(const QString &name, const QString &type, quint16 port,
+        const QList<QPair<QString, QString>> &txt, NameDrawer drawName = {})
         = 0;
 
     // Avahi through its client library, over the system bus.

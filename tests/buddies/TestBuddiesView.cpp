@@ -179,6 +179,13 @@ void TestBuddiesView::hostingShowsTheCodeAsCaps()
     QCOMPARE(BuddiesView::codeAccessibleName(QStringLiteral("0427")), QStringLiteral("Join code 0 4 2 7"));
     QVERIFY(view.texts().contains(QStringLiteral("Waiting for someone to join\u2026")));
     QVERIFY(view.texts().contains(QStringLiteral("Friends on this ") + wifi + " open Buddies in ZU! and type this."));
+    QVERIFY(view.texts().contains(QStringLiteral("Your room is open")));
+    // Open, but not on anybody's list yet: the pill does not say it is open.
+    page.rig.room().setUnlisted(true);
+    QVERIFY(!view.texts().contains(QStringLiteral("Your room is open")));
+    QVERIFY(view.texts().contains(QStringLiteral("Your room isn't on the network yet")));
+    page.rig.room().setUnlisted(false);
+    QVERIFY(view.texts().contains(QStringLiteral("Your room is open")));
 
     page.rig.room().setBuddies({ member(QStringLiteral("a"), QStringLiteral("Ana"), page.rig.now()) });
     QVERIFY(!view.texts().contains(QStringLiteral("Waiting for someone to join\u2026")));

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,6 +27,9 @@ private slots:
     void openTrouble_data();
     void openTrouble();
     void nameClashKeepsTheRoom();
+    void serviceNameIsNotForeseeable();
+    void reopensOnItsPortWhenFree();
+    void unlistedUntilPublished();
     void pairingByCode();
     void rosterLeadsWithTheHost();
     void trustedGuest();
@@ -92,7 +96,6 @@ void TestBuddyRoomHosting::openAdvertisesAndCloseWithdraws()
 
     const QList<FakeServiceAdvertisement *> ads = host.discovery.advertisements();
     QCOMPARE(ads.size(), 1);
-    QCOMPARE(ads.first()->name(), QStringLiteral("Hosty"));
     QCOMPARE(ads.first()->type(), QStringLiteral("_zy-buddy._tcp"));
     QCOMPARE(ads.first()->port(), *host.room.listenerPort());
     const QList<QPair<QString, QString>> txt { { QStringLiteral("id"), QStringLiteral("host-id") },
@@ -203,11 +206,85 @@ void TestBuddyRoomHosting::nameClashKeepsTheRoom()
     Host host;
     QVERIFY(host.open());
     FakeServiceAdvertisement *ad = host.discovery.advertisements().first();
+    const QString first = ad->name();
     ad->collide();
-    QCOMPARE(ad->name(), QStringLiteral("Hosty #2"));
+    // Not Avahi's next name ("… #2"), which a stranger could have taken beforehand: one drawn anew.
+    QVERIFY2(ad->name() != first + QStringLiteral(" #2"), qPrintable(ad->name()));
+    QVERIFY2(ad->name() != first, qPrintable(ad->name()));
     QVERIFY(host.room.role() == BuddyRole::hosting());
     QVERIFY(!host.room.problem());
     QCOMPARE(host.discovery.advertiseCount(), 1);
+}
+
+// A stranger who takes the host's name, or any name derived from it, holds nothing: the room's
+// service name is drawn at random for every opening, and the list reads the host's name from the
+// TXT record.
+void TestBuddyRoomHosting::serviceNameIsNotForeseeable()
+{
+    Host host;
+    QStringList names;
+    for (int opening = 0; opening < 3; ++opening) {
+        QVERIFY(host.open());
+        const FakeServiceAdvertisement *ad = host.discovery.advertisements().value(0);
+        QVERIFY(ad);
+        names.append(ad->name());
+        QVERIFY2(!ad->name().contains(QStringLiteral("Hosty")), qPrintable(ad->name()));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Zy [0-9a-f]{16}$")).match(ad->name()).hasMatch(),
+            qPrintable(ad->name()));
+        QCOMPARE(ad->txt().value(1), qMakePair(QStringLiteral("name"), QStringLiteral("Hosty")));
+        host.room.closeRoom();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
+}
+
+// The room opens again on the port it had, so a guest dialling where its key was last proved
+// reaches it before any advert is heard; a port taken meanwhile gives way to a free one.
+void TestBuddyRoomHosting::reopensOnItsPortWhenFree()
+{
+    Host host;
+    host.room.setListenerMaker([] { return BuddyListener::create(); }, true);
+    QVERIFY(host.open());
+    const quint16 port = host.room.listenerPort().value_or(0);
+    QVERIFY(port);
+    host.room.closeRoom();
+    QVERIFY(host.open());
+    QCOMPARE(host.room.listenerPort().value_or(0), port);
+    host.room.closeRoom();
+
+    std::unique_ptr<BuddyListener> taker(BuddyListener::create());
+    QVERIFY(taker->listen(port, true));
+    QVERIFY(host.open());
+    QVERIFY(host.room.listenerPort());
+    QVERIFY(*host.room.listenerPort() != port);
+    QCOMPARE(host.discovery.advertisements().last()->port(), *host.room.listenerPort());
+}
+
+// The room is on nobody's list until the daemon has published its name: the host is told so,
+// again while a clash has it take another name, and no longer once it is listed.
+void TestBuddyRoomHosting::unlistedUntilPublished()
+{
+    Host host;
+    host.discovery.setDaemonState(DiscoveryState::waiting);
+    QSignalSpy changes(&host.room, &BuddyRoom::unlistedChanged);
+    QVERIFY(host.open());
+    QVERIFY(host.room.unlisted());
+    FakeServiceAdvertisement *ad = host.discovery.advertisements().first();
+    ad->setState(DiscoveryState::ready);
+    QVERIFY(!host.room.unlisted());
+    ad->collide();
+    QVERIFY(host.room.unlisted());
+    ad->setState(DiscoveryState::ready);
+    QVERIFY(!host.room.unlisted());
+    ad->setState(DiscoveryState::noDaemon);
+    QVERIFY(host.room.unlisted());
+    QCOMPARE(changes.count(), 5);
+    host.room.closeRoom();
+    QVERIFY(!host.room.unlisted());
+
+    // A room not advertised at all is not waiting for a list.
+    QVERIFY(host.open(false));
+    QVERIFY(!host.room.unlisted());
 }
 
 void TestBuddyRoomHosting::pairingByCode()

@@ -90,7 +90,8 @@ void TestBuddyStrip::line()
     QFETCH(std::optional<QString>, text);
     QList<NearbyRoom> nearby;
     for (int i = 0; i < nearbyRooms; ++i)
-        nearby << NearbyRoom { QString::number(i), i == 0 ? QStringLiteral("Lab") : QStringLiteral("Other"), QString() };
+        nearby << NearbyRoom { QString::number(i), i == 0 ? QStringLiteral("Lab") : QStringLiteral("Other"),
+            QString() };
     QCOMPARE(BuddyStrip::line(role, members(names), nearby, QStringLiteral("0427")), text);
 }
 
@@ -110,6 +111,11 @@ void TestBuddyStrip::absentWhileOffOrSilent()
     QCOMPARE(strip.text(), QStringLiteral("Room open \u00B7 code 0007"));
     QVERIFY(strip.showsSymbol());
     QCOMPARE(strip.sizeHint().height(), 10 + 32 + 12);
+    // Open, but on nobody's list yet: the strip does not say it is open.
+    rig.room().setUnlisted(true);
+    QCOMPARE(strip.text(), QStringLiteral("Room not on the network yet \u00B7 code 0007"));
+    rig.room().setUnlisted(false);
+    QCOMPARE(strip.text(), QStringLiteral("Room open \u00B7 code 0007"));
 
     rig.room().leave();
     QVERIFY(strip.isHidden());

@@ -114,11 +114,12 @@ int publishMain(int argc, char **argv)
     return app.exec();
 }
 
-// --publish-crowd COUNT ID NAME [holding]: COUNT services named "NAME (2)", "NAME (3)", … carrying
-// that id, as a stranger's look-alikes would, all on one port that never takes a connection; with
-// "holding", first a service under NAME itself, as a stranger who took a room's name. Says "crowd
-// ready" once every one is published; "more COUNT" publishes that many more, numbered on, and
-// says it again.
+// --publish-crowd COUNT ID NAME [holding]: COUNT services named "NAME #3", "NAME #4", … carrying
+// that id, as a stranger's look-alikes would, all on one port that never takes a connection; they
+// take the names Avahi gives a renamed service, all but the first ("NAME #2"). With "holding",
+// first a service under NAME itself, as a stranger who took a room's name. Says "crowd ready"
+// once every one is published; "more COUNT" publishes that many more, numbered on, and says it
+// again.
 int publishCrowdMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -147,7 +148,7 @@ int publishCrowdMain(int argc, char **argv)
     };
     auto publishNumbered = [&](int count) {
         for (int i = 0; i < count; ++i, ++numbered)
-            publish(name + QStringLiteral(" (") + QString::number(numbered + 2) + u')');
+            publish(name + QStringLiteral(" #") + QString::number(numbered + 3));
     };
     if (args.value(5) == QLatin1String("holding"))
         publish(name);
@@ -440,13 +441,13 @@ private slots:
     }
 
     // A crowd of look-alikes advertised around the room, from another machine, one of them under
-    // the room's own name: heard over IPv4 and IPv6, they are twice as many services to resolve,
-    // more than the daemon lets one client hold objects. The rig's daemons allow 256
-    // (`crowdObjects`; 1,024 by default), so 200 look-alikes are past the limit as a thousand are
-    // past the default, at a fifth of the daemons' work. The room, renamed by the clash and
-    // advertised after three quarters of the crowd, is still resolved, and the browser then says
-    // it has nothing left to resolve; a browser told the room's earlier name resolves the renamed
-    // room before the crowd.
+    // the room's own name and the rest under the names Avahi would rename it to: heard over IPv4
+    // and IPv6, they are twice as many services to resolve, more than the daemon lets one client
+    // hold objects. The rig's daemons allow 256 (`crowdObjects`; 1,024 by default), so 200
+    // look-alikes are past the limit as a thousand are past the default, at a fifth of the
+    // daemons' work. The room, renamed by the clash and advertised after three quarters of the
+    // crowd, is still resolved, and the browser then says it has nothing left to resolve; a
+    // browser told the room's name resolves it before the crowd of its renames.
     void roomIsResolvedPastACrowdOfLookAlikes()
     {
         const int before = crowdSize * 3 / 4;
@@ -472,15 +473,17 @@ private slots:
         QVERIFY2(
             browser.waitFor(nothingLeftToResolve(2 * (crowdSize + 2)), 120 * 1000), qPrintable(browser.transcript()));
 
-        // The same crowd, heard by a browser that prefers the name the room had before the clash:
-        // the room's two services come with the first few others.
-        Helper preferring(
-            QStringLiteral("a"), { QStringLiteral("--browse-for"), QStringLiteral("Ana #2"), QStringLiteral("Ana") });
+        // The same crowd, heard by a browser that prefers the room's name: the room's two services
+        // come with the first few others. The crowd's names are Avahi's renames of the same
+        // name, which the preference must not take for the room's own.
+        Helper preferring(QStringLiteral("a"),
+            { QStringLiteral("--browse-for"), QStringLiteral("Ana #2"), QStringLiteral("Ana #2") });
         const auto found = preferring.waitFor(
             [](const QString &l) { return l.startsWith(QLatin1String("found Ana #2 after ")); }, 120 * 1000);
         QVERIFY2(found, qPrintable(preferring.transcript()));
         const int others = found->section(u' ', 4, 4).toInt();
-        QVERIFY2(others < crowdSize / 4, qPrintable(*found));
+        // Within the first resolvers' 16 and one more round (the renames preferred too: after 50).
+        QVERIFY2(others < 32, qPrintable(*found));
         std::fprintf(stderr, "%s\n", qPrintable(browser.transcript().replace(u'\n', QStringLiteral("; "))));
         std::fprintf(stderr, "%s\n", qPrintable(preferring.transcript().replace(u'\n', QStringLiteral("; "))));
         QVERIFY(preferring.finish());

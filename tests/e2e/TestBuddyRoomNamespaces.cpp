@@ -72,9 +72,9 @@ struct LiveRoom
     QTimer heartbeat;
 };
 
-// --host NAME ID: a room that "open" opens, advertised ("code CODE", "advert ready SERVICE" once
-// published, under the name the daemon gave it), and "close" closes ("closed"); "members IDS"
-// whenever they change.
+// --host NAME ID: a room that "open" opens, advertised ("code CODE", "port PORT", "advert ready
+// SERVICE" once published, under the name it has then, and "listed after T ms" from the
+// opening), and "close" closes ("closed"); "members IDS" whenever they change.
 int hostMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -97,9 +97,13 @@ int hostMain(int argc, char **argv)
             }
             say(QStringLiteral("code ") + room.joinCode());
             say(QStringLiteral("port ") + QString::number(room.listenerPort().value_or(0)));
-            auto published = [advertisement] {
-                if (advertisement->state() == DiscoveryState::ready)
-                    say(QStringLiteral("advert ready ") + advertisement->name());
+            QElapsedTimer opened;
+            opened.start();
+            auto published = [advertisement, opened] {
+                if (advertisement->state() != DiscoveryState::ready)
+                    return;
+                say(QStringLiteral("advert ready ") + advertisement->name());
+                say(QStringLiteral("listed after ") + QString::number(opened.elapsed()) + QStringLiteral(" ms"));
             };
             QObject::connect(advertisement, &ServiceAdvertisement::stateChanged, &app, published);
             published();
@@ -179,7 +183,8 @@ int guestMain(int argc, char **argv)
 }
 
 // --stranger COUNT ID NAME: a stranger's machine that took a room's name: a service under NAME
-// itself and COUNT look-alikes "NAME (2)", "NAME (3)", …, all carrying the room's id, each on a
+// itself and COUNT look-alikes under the names Avahi would rename NAME to, "NAME #2", "NAME #3",
+// …, all carrying the room's id, each on a
 // listener of its own that answers a rejoin hello with a challenge made under a key it does not
 // have (so it proves nothing). Says "holding SERVICE" for the first one's name and "stranger
 // ready" once all are published; "hellos" says "hellos N", the rejoin hellos answered so far.
@@ -221,7 +226,7 @@ int strangerMain(int argc, char **argv)
             link->onClose = [](BuddyLink *closed) { closed->deleteLater(); };
             link->start();
         });
-        const QString serviceName = i == 0 ? name : name + QStringLiteral(" (") + QString::number(i + 1) + u')';
+        const QString serviceName = i == 0 ? name : name + QStringLiteral(" #") + QString::number(i + 1);
         adverts.push_back(discovery->advertise(serviceName, serviceType, listener->port(),
             { { QStringLiteral("id"), id }, { QStringLiteral("name"), name },
                 { QStringLiteral("v"), QStringLiteral("2") } }));
@@ -277,9 +282,11 @@ int thirdPartyMain(int argc, char **argv)
     return app.exec();
 }
 
-// --point ID NAME HOST PORT…: a stranger's adverts carrying a room's id that point elsewhere:
-// one service per port, "NAME (1000)" on, whose record names HOST (another machine) as where it
-// is, published by avahi-publish. Says "pointing ready" once all are established.
+// --point ID NAME HOST MAPPED PORT…: a stranger's adverts carrying a room's id that point
+// elsewhere: one service per port, "NAME (1000)" on, whose record names HOST (another machine)
+// as where it is, published by avahi-publish. MAPPED, unless "-", is an IPv6 form of HOST's IPv4
+// address ("::ffff:10.23.0.2"), published as the address of "zy-mapped.local", which every
+// second advert names instead. Says "pointing ready" once all are established.
 int pointMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -287,20 +294,32 @@ int pointMain(int argc, char **argv)
     const QString id = args.value(2);
     const QString name = args.value(3);
     const QString host = args.value(4);
-    const QStringList ports = args.mid(5);
+    const QString mapped = args.value(5);
+    const QStringList ports = args.mid(6);
     std::vector<std::unique_ptr<QProcess>> publishers;
     int established = 0;
-    for (qsizetype i = 0; i < ports.size(); ++i) {
-        auto &publisher = publishers.emplace_back(std::make_unique<QProcess>());
-        QProcess *process = publisher.get();
+    const qsizetype expected = ports.size() + (mapped != QLatin1String("-") ? 1 : 0);
+    const QString mappedHost = QStringLiteral("zy-mapped.local");
+    auto watch = [&](QProcess *process) {
         process->setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(process, &QProcess::readyRead, &app, [process, &established, &ports] {
+        QObject::connect(process, &QProcess::readyRead, &app, [process, &established, expected] {
             while (process->canReadLine())
-                if (process->readLine().startsWith("Established under name") && ++established == int(ports.size()))
+                if (process->readLine().startsWith("Established under name") && ++established == int(expected))
                     say(QStringLiteral("pointing ready"));
         });
+    };
+    if (mapped != QLatin1String("-")) {
+        QProcess *process = publishers.emplace_back(std::make_unique<QProcess>()).get();
+        watch(process);
+        process->start(
+            QStringLiteral("avahi-publish"), { QStringLiteral("-a"), QStringLiteral("-R"), mappedHost, mapped });
+    }
+    for (qsizetype i = 0; i < ports.size(); ++i) {
+        QProcess *process = publishers.emplace_back(std::make_unique<QProcess>()).get();
+        watch(process);
+        const bool toMapped = mapped != QLatin1String("-") && i % 2 == 1;
         process->start(QStringLiteral("avahi-publish"),
-            { QStringLiteral("-s"), QStringLiteral("-H"), host,
+            { QStringLiteral("-s"), QStringLiteral("-H"), toMapped ? mappedHost : host,
                 name + QStringLiteral(" (") + QString::number(1000 + i) + u')', serviceType, ports.at(i),
                 QStringLiteral("id=") + id, QStringLiteral("name=") + name, QStringLiteral("v=2") });
     }
@@ -344,20 +363,26 @@ class TestBuddyRoomNamespaces : public QObject
     Q_OBJECT
 
 public:
-    // Look-alikes a stranger advertises, and the most places a join may dial (the room's own
-    // figure; a third party gets at most that many connections a click).
+    // Look-alikes a stranger advertises, and the most places a join may dial at one address (the
+    // room's own figure; a third party gets at most that many connections a click there).
     static constexpr int lookAlikes = 100;
-    static constexpr int placesPerJoin = 64;
+    static constexpr int placesPerAddress = 16;
 
 private:
     // Ben's room in side b, Ana's in side a; Ana pairs by code, so she remembers Ben's key and
     // the place that proved it; then she leaves, Ben closes, and Ana's browser no longer lists him.
-    void pair(Helper &host, Helper &guest)
+    void pair(Helper &host, Helper &guest, QString *port = nullptr)
     {
         host.send(QStringLiteral("open"));
         const auto code = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("code ")); });
         QVERIFY2(code, qPrintable(host.transcript()));
-        QVERIFY2(host.waitForLine(QStringLiteral("advert ready Ben")), qPrintable(host.transcript()));
+        if (port) {
+            const auto said = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("port ")); });
+            QVERIFY2(said, qPrintable(host.transcript()));
+            *port = said->mid(5);
+        }
+        QVERIFY2(host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("advert ready ")); }),
+            qPrintable(host.transcript()));
         QVERIFY2(guest.waitFor([](const QString &l) { return l.startsWith(QLatin1String("nearby ben-id ")); }),
             qPrintable(guest.transcript()));
         guest.send(QStringLiteral("pair ben-id ") + code->mid(5));
@@ -395,17 +420,19 @@ private slots:
         }
     }
 
-    // A stranger takes the remembered room's service name "Ben" while the room is closed, with
-    // the room's id, and adds a hundred look-alikes; each answers a rejoin with a challenge that
-    // proves nothing. Ben reopens as "Ben #2" on a new port, and Ana's one click, made as soon as
-    // Ben's advertisement is published (her program may not have heard of it yet), gets in, three
-    // times of three, her key kept.
+    // A stranger takes the remembered room's service name "Ben" and the names Avahi would rename it
+    // to ("Ben #2" to "Ben #101") while the room is closed, with the room's id; each answers a
+    // rejoin with a challenge that proves nothing. Ben reopens: on his port, listed within
+    // seconds under a name of his own (walking the renames took Avahi minutes), and Ana's one
+    // click, made right after the reopen (before her program can have heard his advert), gets in,
+    // three times of three, her key kept.
     void rejoinGetsPastWrongKeysUnderTheRoomsName()
     {
         Helper host(QStringLiteral("b"), { QStringLiteral("--host"), QStringLiteral("Ben"), QStringLiteral("ben-id") });
         Helper guest(
             QStringLiteral("a"), { QStringLiteral("--guest"), QStringLiteral("Ana"), QStringLiteral("ana-id") });
-        pair(host, guest);
+        QString pairedPort;
+        pair(host, guest, &pairedPort);
         if (QTest::currentTestFailed())
             return;
 
@@ -418,15 +445,13 @@ private slots:
         QVERIFY2(guest.waitForLine(allListed, 240 * 1000), qPrintable(guest.transcript()));
 
         QStringList times;
+        QStringList listed;
         for (int round = 0; round < 3; ++round) {
             host.mark();
-            host.send(QStringLiteral("open"));
-            const auto advert
-                = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("advert ready ")); });
-            QVERIFY2(advert, qPrintable(host.transcript()));
-            const QString service = advert->mid(13);
-            QVERIFY2(service != QLatin1String("Ben"), qPrintable(*advert));
             guest.mark();
+            host.send(QStringLiteral("open"));
+            const auto port = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("port ")); });
+            QVERIFY2(port && port->mid(5) == pairedPort, qPrintable(host.transcript()));
             guest.send(QStringLiteral("join ben-id"));
             const auto ended = guest.waitFor(
                 [](const QString &l) { return l.startsWith(QLatin1String("joined ")) || l == QLatin1String("off"); },
@@ -437,18 +462,53 @@ private slots:
             guest.send(QStringLiteral("key ben-id"));
             QVERIFY2(guest.waitForLine(QStringLiteral("key ben-id yes")), qPrintable(guest.transcript()));
 
+            // Listed under a name nobody held; a room walking the stranger's names is not.
+            const auto advert
+                = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("advert ready ")); });
+            QVERIFY2(advert && !advert->startsWith(QLatin1String("advert ready Ben")), qPrintable(host.transcript()));
+            const auto after
+                = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("listed after ")); });
+            QVERIFY2(after, qPrintable(host.transcript()));
+            listed.append(after->mid(13));
+
             guest.mark();
             guest.send(QStringLiteral("leave"));
             QVERIFY2(guest.waitForLine(QStringLiteral("off")), qPrintable(guest.transcript()));
             host.mark();
             host.send(QStringLiteral("close"));
             QVERIFY2(host.waitForLine(QStringLiteral("closed")), qPrintable(host.transcript()));
+            // Browsing again, Ana's list shows Ben's row (the stranger's places at first), which
+            // is what she clicks.
+            QVERIFY2(guest.waitFor([](const QString &l) { return l.startsWith(QLatin1String("nearby ben-id ")); }),
+                qPrintable(guest.transcript()));
         }
+        // A new guest types the code Ben's screen shows once his list shows Ben's room among the
+        // stranger's, the stranger still holding his name and its renames: the code reaches Ben's
+        // room.
+        Helper newcomer(
+            QStringLiteral("a"), { QStringLiteral("--guest"), QStringLiteral("Cy"), QStringLiteral("cy-id") });
+        host.mark();
+        host.send(QStringLiteral("open"));
+        const auto code = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("code ")); });
+        QVERIFY2(code, qPrintable(host.transcript()));
+        QVERIFY2(newcomer.waitForLine(QStringLiteral("nearby ben-id places ") + QString::number(lookAlikes + 2)),
+            qPrintable(newcomer.transcript()));
+        newcomer.send(QStringLiteral("pair ben-id ") + code->mid(5));
+        const auto paired = newcomer.waitFor(
+            [](const QString &l) { return l.startsWith(QLatin1String("joined ")) || l == QLatin1String("off"); },
+            60 * 1000);
+        QVERIFY2(paired && paired->startsWith(QLatin1String("joined ben-id in ")), qPrintable(lastLines(newcomer)));
+        QVERIFY2(host.waitForLine(QStringLiteral("members cy-id")), qPrintable(host.transcript()));
+
         stranger.mark();
         stranger.send(QStringLiteral("hellos"));
         const auto hellos = stranger.waitFor([](const QString &l) { return l.startsWith(QLatin1String("hellos ")); });
-        std::fprintf(stderr, "rejoins past %d wrong-key look-alikes holding the room's name: 3 of 3 in, %s; %s\n",
-            lookAlikes, qPrintable(times.join(QStringLiteral(", "))), qPrintable(hellos.value_or(QString())));
+        std::fprintf(stderr,
+            "first clicks after the reopen past %d wrong-key look-alikes holding the room's name and its renames: 3 "
+            "of 3 in, %s; listed after %s; a new guest's typed code: %s; %s\n",
+            lookAlikes, qPrintable(times.join(QStringLiteral(", "))), qPrintable(listed.join(QStringLiteral(", "))),
+            qPrintable(paired->section(u' ', 1)), qPrintable(hellos.value_or(QString())));
+        QVERIFY(newcomer.finish());
         QVERIFY(guest.finish());
         QVERIFY(host.finish());
         QVERIFY(stranger.finish(240 * 1000));
@@ -456,7 +516,9 @@ private slots:
 
     // Adverts carrying the room's id that point at a third party (side b, ports of its own, each
     // taking the connection and closing it) while the room is closed: each click dials that
-    // machine a join's worth of places at most, whatever the number of adverts.
+    // machine a join's worth of places at most, whatever the number of adverts; half of them
+    // naming its IPv4 address in its IPv6 form ("::ffff:10.23.0.2"), which counts as that address:
+    // at most placesPerAddress at each of its two addresses (its IPv4 and its link-local one).
     void oneClickDialsAThirdPartyAFewTimes()
     {
         Helper host(QStringLiteral("b"), { QStringLiteral("--host"), QStringLiteral("Ben"), QStringLiteral("ben-id") });
@@ -471,7 +533,7 @@ private slots:
         QVERIFY2(ports, qPrintable(third.transcript()));
         Helper point(QStringLiteral("a"),
             QStringList { QStringLiteral("--point"), QStringLiteral("ben-id"), QStringLiteral("Ben"),
-                QStringLiteral("zy-b.local") }
+                QStringLiteral("zy-b.local"), QStringLiteral("::ffff:") + qEnvironmentVariable("ZY_NETNS_IPV4_B") }
                 + ports->mid(6).split(u' '));
         QVERIFY2(point.waitForLine(QStringLiteral("pointing ready"), 240 * 1000), qPrintable(point.transcript()));
         const QString allListed = QStringLiteral("nearby ben-id places ") + QString::number(lookAlikes);
@@ -490,10 +552,11 @@ private slots:
             QVERIFY2(counted, qPrintable(third.transcript()));
             const qint64 now = counted->mid(12).toLongLong();
             perClick.append(QString::number(now - before));
-            QVERIFY2(now - before <= placesPerJoin, qPrintable(perClick.join(u' ') + u'\n' + lastLines(guest)));
+            QVERIFY2(now - before <= 2 * placesPerAddress, qPrintable(perClick.join(u' ') + u'\n' + lastLines(guest)));
             before = now;
         }
-        std::fprintf(stderr, "connections to a third party behind %d adverts, per click: %s\n", lookAlikes,
+        std::fprintf(stderr,
+            "connections to a third party behind %d adverts, half at its mapped address, per click: %s\n", lookAlikes,
             qPrintable(perClick.join(QStringLiteral(", "))));
         QVERIFY(guest.finish());
         QVERIFY(host.finish());

@@ -197,9 +197,9 @@ BuddiesView::BuddiesView(AppModel &model, QWidget *parent)
 
     auto *whileShown = new WhileShown(this, [this] { refresh(); });
     whileShown->follow(&m_model.settings(), &SettingsStore::buddiesEnabledChanged);
-    for (auto signal :
-        { &BuddyRoom::roleChanged, &BuddyRoom::buddiesChanged, &BuddyRoom::nearbyChanged, &BuddyRoom::joinCodeChanged,
-            &BuddyRoom::problemChanged, &BuddyRoom::askingCodeChanged, &BuddyRoom::pairingHeldChanged })
+    for (auto signal : { &BuddyRoom::roleChanged, &BuddyRoom::buddiesChanged, &BuddyRoom::nearbyChanged,
+             &BuddyRoom::joinCodeChanged, &BuddyRoom::problemChanged, &BuddyRoom::askingCodeChanged,
+             &BuddyRoom::pairingHeldChanged, &BuddyRoom::unlistedChanged })
         whileShown->follow(&m_room, signal);
     refresh();
 }
@@ -247,6 +247,7 @@ void BuddiesView::refresh()
         m_codeEntry = nullptr;
         m_problem = nullptr;
         m_newCode = nullptr;
+        m_hostingPill = nullptr;
         m_rows.clear();
         m_shownNearby.reset();
         m_shownCode.clear();
@@ -276,6 +277,7 @@ void BuddiesView::refresh()
     const std::optional<QString> &problem = m_room.problem();
     if (problemNews && problem && m_built && window()->focusWidget() != m_problemStop)
         Announcement::say(this, spokenText(*problem));
+    refreshHostingPill();
     m_built = true;
     updateGeometry();
 }
@@ -299,6 +301,18 @@ void BuddiesView::giveSectionTheKeyboard()
     }
     if (news)
         news->setFocus(Qt::OtherFocusReason);
+}
+
+void BuddiesView::refreshHostingPill()
+{
+    if (!m_hostingPill)
+        return;
+    // Open but on nobody's list yet: saying it is open would send the host waiting for guests
+    // who cannot see the room.
+    const bool unlisted = m_room.unlisted();
+    m_hostingPill->setText(
+        unlisted ? QStringLiteral("Your room isn't on the network yet") : QStringLiteral("Your room is open"));
+    m_hostingPill->setHollow(unlisted);
 }
 
 QWidget *BuddiesView::build(Section section)
@@ -379,8 +393,8 @@ QWidget *BuddiesView::build(Section section)
         break;
     }
     case Section::hosting: {
-        add(column, new StatusPill(QStringLiteral("Your room is open"), Palette::lime(), false, widget), 0,
-            Qt::AlignLeft);
+        m_hostingPill = new StatusPill(QStringLiteral("Your room is open"), Palette::lime(), false, widget);
+        add(column, m_hostingPill, 0, Qt::AlignLeft);
         add(column, new MicroLabel(QStringLiteral("Join code"), Palette::inkSoft(), widget), 16);
         // The code is a stop of the keyboard, which the keyboard is given when the room opens:
         // a host who cannot see it hears it, with what to do with it.

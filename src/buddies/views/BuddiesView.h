@@ -13,6 +13,7 @@ class AppModel;
 class BackHeader;
 class BuddyRow;
 class ReadingStop;
+class StatusPill;
 class QLabel;
 class QVBoxLayout;
 
@@ -61,6 +62,7 @@ private:
     // After a change of section that took the keyboard's control away: the section's news (the
     // join code, a problem) or else its first control.
     void giveSectionTheKeyboard();
+    void refreshHostingPill();
 
     AppModel &m_model;
     BuddyRoom &m_room;
@@ -76,6 +78,7 @@ private:
     QPointer<CodeEntry> m_codeEntry;
     QPointer<InfoRow> m_problem;
     QPointer<QAbstractButton> m_newCode;
+    QPointer<StatusPill> m_hostingPill;
     QString m_emptyMembers;
     QString m_shownCode;
     std::optional<QString> m_shownProblem;

@@ -21,7 +21,8 @@ namespace {
 class StripButton : public QAbstractButton
 {
 public:
-    explicit StripButton(QWidget *parent) : QAbstractButton(parent)
+    explicit StripButton(QWidget *parent)
+        : QAbstractButton(parent)
     {
         setFixedHeight(32);
         setCursor(Qt::PointingHandCursor);
@@ -61,8 +62,8 @@ QString BuddyStrip::list(const QStringList &names)
     }
 }
 
-std::optional<QString> BuddyStrip::line(
-    const BuddyRole &role, const QList<Buddy> &buddies, const QList<NearbyRoom> &nearby, const QString &joinCode)
+std::optional<QString> BuddyStrip::line(const BuddyRole &role, const QList<Buddy> &buddies,
+    const QList<NearbyRoom> &nearby, const QString &joinCode, bool unlisted)
 {
     QStringList names;
     for (const Buddy &buddy : buddies)
@@ -76,7 +77,9 @@ std::optional<QString> BuddyStrip::line(
         return QStringLiteral("With ") + list(names);
     case BuddyRole::Kind::hosting:
         if (names.isEmpty())
-            return QStringLiteral("Room open \u00B7 code ") + joinCode;
+            return (unlisted ? QStringLiteral("Room not on the network yet \u00B7 code ")
+                             : QStringLiteral("Room open \u00B7 code "))
+                + joinCode;
         return QStringLiteral("With ") + list(names);
     case BuddyRole::Kind::off:
         break;
@@ -128,6 +131,7 @@ BuddyStrip::BuddyStrip(AppModel &model, int top, int bottom, QWidget *parent)
     whileShown->follow(&m_room, &BuddyRoom::buddiesChanged);
     whileShown->follow(&m_room, &BuddyRoom::nearbyChanged);
     whileShown->follow(&m_room, &BuddyRoom::joinCodeChanged);
+    whileShown->follow(&m_room, &BuddyRoom::unlistedChanged);
     // The strip hides itself, so whether it is shown cannot gate what brings it back.
     connect(&m_model.settings(), &SettingsStore::buddiesEnabledChanged, this, &BuddyStrip::refresh);
     connect(&m_room, &BuddyRoom::roleChanged, this, &BuddyStrip::refresh);
@@ -153,7 +157,7 @@ bool BuddyStrip::showsSymbol() const
 void BuddyStrip::refresh()
 {
     const std::optional<QString> text = m_model.settings().buddiesEnabled()
-        ? line(m_room.role(), m_room.buddies(), m_room.nearby(), m_room.joinCode())
+        ? line(m_room.role(), m_room.buddies(), m_room.nearby(), m_room.joinCode(), m_room.unlisted())
         : std::nullopt;
     setVisible(text.has_value());
     if (!text)

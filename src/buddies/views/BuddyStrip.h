@@ -26,9 +26,10 @@ public:
     // `top` and `bottom` are the empty space above and below the strip.
     BuddyStrip(AppModel &model, int top, int bottom, QWidget *parent = nullptr);
 
-    // The strip's text for a room; nothing hides the strip.
-    static std::optional<QString> line(
-        const BuddyRole &role, const QList<Buddy> &buddies, const QList<NearbyRoom> &nearby, const QString &joinCode);
+    // The strip's text for a room; nothing hides the strip. `unlisted`: a hosted room not on the
+    // network yet (BuddyRoom::unlisted).
+    static std::optional<QString> line(const BuddyRole &role, const QList<Buddy> &buddies,
+        const QList<NearbyRoom> &nearby, const QString &joinCode, bool unlisted = false);
     // "A", "A and B", "A, B and 3 more".
     static QString list(const QStringList &names);
 

@@ -4,6 +4,14 @@
 
 void FakeServiceAdvertisement::collide()
 {
+    // The daemon probes the next name before it is published again.
+    if (m_state == DiscoveryState::ready)
+        setState(DiscoveryState::waiting);
+    if (m_drawName) {
+        m_name = m_drawName();
+        emit nameChanged(m_name);
+        return;
+    }
     static const QRegularExpression numbered(QStringLiteral("^(.*) #(\\d+)$"));
     const QRegularExpressionMatch match = numbered.match(m_name);
     m_name = match.hasMatch()
@@ -21,11 +29,12 @@ std::unique_ptr<ServiceBrowser> FakeServiceDiscovery::browse(const QString &type
     return browser;
 }
 
-std::unique_ptr<ServiceAdvertisement> FakeServiceDiscovery::advertise(
-    const QString &name, const QString &type, quint16 port, const QList<QPair<QString, QString>> &txt)
+std::unique_ptr<ServiceAdvertisement> FakeServiceDiscovery::advertise(const QString &name, const QString &type,
+    quint16 port, const QList<QPair<QString, QString>> &txt, NameDrawer drawName)
 {
     ++m_advertiseCount;
-    auto advertisement = std::make_unique<FakeServiceAdvertisement>(name, type, port, txt, m_daemon);
+    auto advertisement
+        = std::make_unique<FakeServiceAdvertisement>(name, type, port, txt, m_daemon, std::move(drawName));
     m_advertisements.append(advertisement.get());
     return advertisement;
 }

@@ -73,9 +73,10 @@ class FakeServiceAdvertisement : public ServiceAdvertisement
     Q_OBJECT
 
 public:
-    FakeServiceAdvertisement(
-        QString name, QString type, quint16 port, QList<QPair<QString, QString>> txt, DiscoveryState state)
-        : m_name(std::move(name))
+    FakeServiceAdvertisement(QString name, QString type, quint16 port, QList<QPair<QString, QString>> txt,
+        DiscoveryState state, ServiceDiscovery::NameDrawer drawName = {})
+        : m_drawName(std::move(drawName))
+        , m_name(std::move(name))
         , m_type(std::move(type))
         , m_port(port)
         , m_txt(std::move(txt))
@@ -95,10 +96,13 @@ public:
         m_state = state;
         emit stateChanged(state);
     }
-    // Another machine holds the name: the next one is taken, as the daemon would ("Ana #2").
+    // Another machine holds the name: the next one is taken, as the daemon would ("Ana #2"), or
+    // one drawn afresh when the advertisement was made with a way to draw names; a published
+    // advertisement is waiting again until the test says it is ready.
     void collide();
 
 private:
+    ServiceDiscovery::NameDrawer m_drawName;
     QString m_name;
     QString m_type;
     quint16 m_port;
@@ -116,8 +120,8 @@ public:
     using ServiceDiscovery::ServiceDiscovery;
 
     std::unique_ptr<ServiceBrowser> browse(const QString &type) override;
-    std::unique_ptr<ServiceAdvertisement> advertise(
-        const QString &name, const QString &type, quint16 port, const QList<QPair<QString, QString>> &txt) override;
+    std::unique_ptr<ServiceAdvertisement> advertise(const QString &name, const QString &type, quint16 port,
+        const QList<QPair<QString, QString>> &txt, NameDrawer drawName = {}) override;
 
     // What new browsers start with, and what the live ones are given.
     void setResults(const QList<DiscoveredService> &results);

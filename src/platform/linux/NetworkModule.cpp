@@ -109,7 +109,7 @@ class AbsentDiscovery : public ServiceDiscovery
 public:
     std::unique_ptr<ServiceBrowser> browse(const QString &) override { return std::make_unique<AbsentBrowser>(); }
     std::unique_ptr<ServiceAdvertisement> advertise(
-        const QString &name, const QString &, quint16, const QList<QPair<QString, QString>> &) override
+        const QString &name, const QString &, quint16, const QList<QPair<QString, QString>> &, NameDrawer) override
     {
         return std::make_unique<AbsentAdvertisement>(name);
     }

@@ -202,19 +202,6 @@ QList<QByteArray> entriesOf(AvahiStringList *list)
     return entries;
 }
 
-// The name a service had before the daemon renamed it after a clash: "Ana #2" and "Ana #3" are
-// "Ana" (the name, a space, "#" and digits; see avahi_alternative_service_name).
-QStringView clashBase(QStringView name)
-{
-    const qsizetype hash = name.lastIndexOf(QLatin1String(" #"));
-    if (hash < 1 || hash + 2 == name.size())
-        return name;
-    for (QChar c : name.mid(hash + 2))
-        if (c < u'0' || c > u'9')
-            return name;
-    return name.left(hash);
-}
-
 class AvahiBrowser : public ServiceBrowser
 {
 public:
@@ -251,9 +238,7 @@ public:
 
     void preferNames(const QStringList &names) override
     {
-        m_preferred.clear();
-        for (const QString &name : names)
-            m_preferred.insert(clashBase(name).toString());
+        m_preferred = QSet<QString>(names.cbegin(), names.cend());
         // The waiting ones change queues, each keeping its place in the order heard.
         std::vector<Item *> waiting(m_firstTries.begin(), m_firstTries.end());
         waiting.insert(waiting.end(), m_preferredFirstTries.begin(), m_preferredFirstTries.end());
@@ -366,7 +351,7 @@ private:
 
     bool isPreferred(const Item &item) const
     {
-        return !m_preferred.isEmpty() && m_preferred.contains(clashBase(item.endpoint.name).toString());
+        return !m_preferred.isEmpty() && m_preferred.contains(item.endpoint.name);
     }
 
     std::deque<Item *> *queueOf(Queue queue)
@@ -614,7 +599,7 @@ private:
     int m_unresolved = 0;
     int m_toldUnresolved = 0;
     bool m_newestNext = false;
-    // The preferred names as they were before any clash.
+    // The preferred names, exactly: a name renamed after a clash ("Ana #2") is anyone's to take.
     QSet<QString> m_preferred;
     // Wakes the failed ones when their wait is over.
     QTimer m_retry;
@@ -625,8 +610,9 @@ class AvahiAdvertisement : public ServiceAdvertisement
 {
 public:
     AvahiAdvertisement(std::shared_ptr<AvahiConnection> connection, const QString &name, const QString &type,
-        quint16 port, const QList<QPair<QString, QString>> &txt)
+        quint16 port, const QList<QPair<QString, QString>> &txt, ServiceDiscovery::NameDrawer drawName)
         : m_connection(std::move(connection))
+        , m_drawName(std::move(drawName))
         , m_name(TxtRecord::serviceName(name))
         , m_type(type.toUtf8())
         , m_port(port)
@@ -678,9 +664,13 @@ private:
 
     void rename()
     {
-        char *next = avahi_alternative_service_name(m_name.constData());
-        m_name = next;
-        avahi_free(next);
+        if (m_drawName) {
+            m_name = TxtRecord::serviceName(m_drawName());
+        } else {
+            char *next = avahi_alternative_service_name(m_name.constData());
+            m_name = next;
+            avahi_free(next);
+        }
         emit nameChanged(name());
     }
 
@@ -749,6 +739,7 @@ private:
     }
 
     std::shared_ptr<AvahiConnection> m_connection;
+    ServiceDiscovery::NameDrawer m_drawName;
     QByteArray m_name;
     QByteArray m_type;
     quint16 m_port;
@@ -771,10 +762,10 @@ std::unique_ptr<ServiceBrowser> ServiceDiscoveryAvahi::browse(const QString &typ
     return std::make_unique<AvahiBrowser>(m_connection, type);
 }
 
-std::unique_ptr<ServiceAdvertisement> ServiceDiscoveryAvahi::advertise(
-    const QString &name, const QString &type, quint16 port, const QList<QPair<QString, QString>> &txt)
+std::unique_ptr<ServiceAdvertisement> ServiceDiscoveryAvahi::advertise(const QString &name, const QString &type,
+    quint16 port, const QList<QPair<QString, QString>> &txt, NameDrawer drawName)
 {
-    return std::make_unique<AvahiAdvertisement>(m_connection, name, type, port, txt);
+    return std::make_unique<AvahiAdvertisement>(m_connection, name, type, port, txt, std::move(drawName));
 }
 
 DiscoveryState ServiceDiscoveryAvahi::daemonState() const

@@ -22,8 +22,8 @@ public:
     ~ServiceDiscoveryAvahi() override;
 
     std::unique_ptr<ServiceBrowser> browse(const QString &type) override;
-    std::unique_ptr<ServiceAdvertisement> advertise(
-        const QString &name, const QString &type, quint16 port, const QList<QPair<QString, QString>> &txt) override;
+    std::unique_ptr<ServiceAdvertisement> advertise(const QString &name, const QString &type, quint16 port,
+        const QList<QPair<QString, QString>> &txt, NameDrawer drawName = {}) override;
 
     // The daemon as this client sees it: waiting (connecting to it), ready, or noDaemon.
     DiscoveryState daemonState() const;
