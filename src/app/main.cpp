@@ -3,6 +3,7 @@
 #include "app/DataSafety.h"
 #include "app/ZyIcon.h"
 #include "companion/views/AccessiblePopups.h"
+#include "companion/views/AccessibleQuiet.h"
 #include "companion/views/AccessibleWindows.h"
 #include "companion/views/AppIcon.h"
 #include "engine/AppModel.h"
@@ -184,6 +185,8 @@ int main(int argc, char *argv[])
     exposePopupsToAccessibility();
     // Before any window is made: each reads as a frame, and the boxes inside it do not.
     exposeWindowsToAccessibility();
+    // Before any window is made: what is built unseen says nothing until it shows.
+    keepUnseenChangesQuiet();
     QApplication::setApplicationName(QStringLiteral("Zy"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));
     QApplication::setOrganizationName(QStringLiteral("Zy"));
