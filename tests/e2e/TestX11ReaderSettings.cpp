@@ -38,10 +38,11 @@ private slots:
         keepUnseenChangesQuiet();
     }
 
-    // A pane switch sends no name change: the new form's controls come with their names, and a
-    // control already there keeps its name unless its meaning changed. Each pane is switched to
-    // from another one, twice, so a form made again is heard as a reader hears it.
-    void aPaneSwitchRenamesNothing()
+    // A pane switch sends no name change, and tells of the pages that show and hide, not of every
+    // control on them: the new form's controls come with their names, and a control already there
+    // keeps its name unless its meaning changed. Each pane is switched to from another one, twice,
+    // so a form made again is heard as a reader hears it.
+    void aPaneSwitchIsFewEvents()
     {
         ModelRig rig;
         AppModel &model = rig.build();
@@ -61,6 +62,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&marker));
         int marks = 0;
         QStringList renamed;
+        QStringList shown;
+        constexpr int maxShowings = 6;
         for (int round = 0; round < 2; ++round) {
             for (SettingsPane pane : allCases<SettingsPane>()) {
                 const SettingsPane from = pane == SettingsPane::general ? SettingsPane::about : SettingsPane::general;
@@ -76,14 +79,22 @@ private slots:
                 QVERIFY(m_ear.waitFor(
                     [&mark](const Event &event) { return event.kind == QLatin1String("name") && event.source == mark; },
                     &seen));
+                int showings = 0;
                 for (const Event &event : std::as_const(seen)) {
                     if (event.kind == QLatin1String("name") && !(event.source == mark))
                         renamed << toString(pane) + QLatin1Char(':') + m_ear.name(event.source);
+                    if (event.kind == QLatin1String("showing"))
+                        ++showings;
                 }
+                // The pages and forms that go and come, not each control in them (a form has
+                // dozens, and a reader asks after each one that shows or hides).
+                if (showings > maxShowings)
+                    shown << toString(pane) + QLatin1Char(' ') + QString::number(showings);
             }
         }
         QVERIFY2(renamed.isEmpty(),
             qPrintable(QString::number(renamed.size()) + QStringLiteral(" renamed: ") + renamed.join(u'|')));
+        QVERIFY2(shown.isEmpty(), qPrintable(QStringLiteral("showing or hiding: ") + shown.join(u'|')));
     }
 
 private:
