@@ -84,7 +84,10 @@ CompleteView::CompleteView(AppModel &model, QWidget *parent)
 
     m_break = new InkButton(QStringLiteral("TAKE A BREAK"), Palette::ink(), Qt::white, 38, this);
     add(stack, m_break, 16);
-    connect(m_break, &QAbstractButton::clicked, &m_model, [this] { m_model.startBreak(); });
+    connect(m_break, &QAbstractButton::clicked, &m_model, [this] {
+        keepEntries();
+        m_model.startBreak();
+    });
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -97,6 +100,7 @@ CompleteView::CompleteView(AppModel &model, QWidget *parent)
     buttons->addWidget(m_finish, 1);
     add(stack, buttons, 8);
     connect(m_next, &QAbstractButton::clicked, this, [this] {
+        keepEntries();
         if (m_nextItem) {
             const PlanItem item = *m_nextItem;
             m_model.usePlanItem(item);
@@ -178,8 +182,15 @@ void CompleteView::elideNext()
         m_next->setText(shown);
 }
 
+void CompleteView::keepEntries()
+{
+    if (m_form)
+        m_form->keepEntries();
+}
+
 void CompleteView::finish()
 {
+    keepEntries();
     m_model.setPhase(Phase::idle);
     m_model.closeBreakPrompt();
     if (StatusItemView *item = m_model.statusItem())
