@@ -1,5 +1,6 @@
 #include "popover/CompleteView.h"
 
+#include "companion/views/AccessibleRole.h"
 #include "companion/views/CompanionEyes.h"
 #include "companion/views/EnterKey.h"
 #include "companion/views/Fonts.h"
@@ -8,6 +9,7 @@
 #include "companion/views/Palette.h"
 #include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
+#include "companion/views/SpokenText.h"
 #include "companion/views/StatusPill.h"
 #include "companion/views/WhileShown.h"
 #include "dayviews/SessionRewards.h"
@@ -63,6 +65,9 @@ CompleteView::CompleteView(AppModel &model, QWidget *parent)
     add(stack, companion, 0);
 
     m_group = new QWidget(this);
+    // Named by the session's summary: a screen reader says it as the keyboard comes into the
+    // wrap-up, so the form's answers are heard as about this session.
+    setAccessibleRole(m_group, QAccessible::Grouping);
     {
         auto *group = new QVBoxLayout(m_group);
         group->setContentsMargins(0, 0, 0, 0);
@@ -137,6 +142,10 @@ void CompleteView::refresh()
     if (session) {
         m_minutes->setFullText(SessionText::minutesLine(*session));
         setText(m_numbers, SessionText::numbersLine(*session));
+        const QString summary = spokenText(SessionText::minutesLine(*session) + QLatin1Char(' ')
+            + SessionText::numbersLine(*session) + QLatin1Char('.'));
+        if (m_group->accessibleName() != summary)
+            m_group->setAccessibleName(summary);
     }
 
     const bool formNeeded = session && WrapUpForm::needed(*session, m_model.settings());

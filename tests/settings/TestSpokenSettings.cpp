@@ -8,7 +8,9 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QSlider>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -28,6 +30,9 @@ class TestSpokenSettings : public QObject
 private slots:
     void comboBoxesSayTheirValue_data();
     void comboBoxesSayTheirValue();
+    void slidersSayWhatTheirNumberMeans();
+    void theStuckStepsSayTheValue();
+    void aPaneIsEnteredWithoutALayeredPane();
 };
 
 void TestSpokenSettings::comboBoxesSayTheirValue_data()
@@ -84,6 +89,79 @@ void TestSpokenSettings::comboBoxesSayTheirValue()
         QCOMPARE(box->currentText(), before);
         QCOMPARE(announced(box), before);
     }
+}
+
+// A reader says a slider's bare number: the description gives its unit or what its ends mean.
+void TestSpokenSettings::slidersSayWhatTheirNumberMeans()
+{
+    ModelRig rig;
+    AppModel &model = rig.build();
+    for (const auto &[pane, name, said] :
+        { std::tuple(SettingsPane::focus, QStringLiteral("Suspicious after"), QStringLiteral("In seconds.")),
+            std::tuple(SettingsPane::focus, QStringLiteral("Intervene after"), QStringLiteral("In seconds.")),
+            std::tuple(SettingsPane::personality, QStringLiteral("Nag intensity"),
+                QStringLiteral("From 0, Polite, to 1000, Unbearable.")) }) {
+        model.setSettingsPane(pane);
+        SettingsView view(model);
+        zyEnvironment(&view, model);
+        view.show();
+        QSlider *found = nullptr;
+        for (QSlider *slider : view.findChildren<QSlider *>()) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(slider);
+            QString label = face->text(QAccessible::Name);
+            for (const auto &relation : face->relations(QAccessible::Label))
+                label = relation.first->text(QAccessible::Name);
+            if (label == name)
+                found = slider;
+        }
+        QVERIFY2(found, qPrintable(name));
+        QCOMPARE(QAccessible::queryAccessibleInterface(found)->text(QAccessible::Description), said);
+    }
+}
+
+// "Fewer minutes" and "More minutes" say where the value stands, and the new value once pressed.
+void TestSpokenSettings::theStuckStepsSayTheValue()
+{
+    ModelRig rig;
+    AppModel &model = rig.build();
+    model.settings().setStoredStuckCheck(true);
+    model.settings().setStuckMinutes(5);
+    model.setSettingsPane(SettingsPane::coaching);
+    SettingsView view(model);
+    zyEnvironment(&view, model);
+    view.show();
+    QToolButton *more = nullptr;
+    QToolButton *fewer = nullptr;
+    for (QToolButton *button : view.findChildren<QToolButton *>()) {
+        if (button->accessibleName() == QLatin1String("More minutes"))
+            more = button;
+        if (button->accessibleName() == QLatin1String("Fewer minutes"))
+            fewer = button;
+    }
+    QVERIFY(more && fewer);
+    QCOMPARE(more->accessibleDescription(), QStringLiteral("After 5 minutes without typing"));
+    QCOMPARE(fewer->accessibleDescription(), QStringLiteral("After 5 minutes without typing"));
+    more->click();
+    QCOMPARE(model.settings().stuckMinutes(), 6);
+    QCOMPARE(more->accessibleDescription(), QStringLiteral("After 6 minutes without typing"));
+}
+
+// Between the window and a pane's control a reader meets no nameless holder it would say
+// ("layered pane").
+void TestSpokenSettings::aPaneIsEnteredWithoutALayeredPane()
+{
+    ModelRig rig;
+    AppModel &model = rig.build();
+    model.setSettingsPane(SettingsPane::focus);
+    SettingsView view(model);
+    zyEnvironment(&view, model);
+    view.show();
+    auto *box = view.findChild<QComboBox *>(QStringLiteral("defaultDuration"));
+    QVERIFY(box);
+    for (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(box)->parent();
+         face && face->object() != &view; face = face->parent())
+        QVERIFY2(
+            face->role() != QAccessible::LayeredPane, face->object() ? face->object()->metaObject()->className() : "");
 }
 
 QTEST_MAIN(TestSpokenSettings)
