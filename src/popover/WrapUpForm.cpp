@@ -2,6 +2,7 @@
 
 #include "companion/views/AccessibleHidden.h"
 #include "companion/views/AccessibleRole.h"
+#include "companion/views/Announcement.h"
 #include "companion/views/EnterKey.h"
 #include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
@@ -86,6 +87,7 @@ WrapUpForm::WrapUpForm(AppModel &model, bool compact, QWidget *parent)
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(8);
         m_nameLabel = new MicroLabel(QString(), Palette::inkSoft(), m_nameSection);
+        hideFromAccessibility(m_nameLabel);
         box->addWidget(m_nameLabel);
         m_name = new PaperField(QString(), 32, 13, m_nameSection);
         // The name becomes the session's task: the same limit as the start screen's field,
@@ -116,6 +118,8 @@ WrapUpForm::WrapUpForm(AppModel &model, bool compact, QWidget *parent)
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(8);
         m_outcomeLabel = new MicroLabel(QString(), Palette::inkSoft(), m_outcomeSection);
+        // The group says the question; the label read as well would say it twice.
+        hideFromAccessibility(m_outcomeLabel);
         box->addWidget(m_outcomeLabel);
         auto *chips = new QHBoxLayout;
         chips->setSpacing(6);
@@ -221,7 +225,13 @@ void WrapUpForm::submit()
         // Once the key is handled: Return is still on its way from the field, and on a choice it
         // would go on to the screen's main button.
         QMetaObject::invokeMethod(
-            m_chips.constFirst(), [chip = m_chips.constFirst()] { chip->setFocus(Qt::OtherFocusReason); },
+            m_chips.constFirst(),
+            [this, chip = m_chips.constFirst()] {
+                chip->setFocus(Qt::OtherFocusReason);
+                // The keyboard stays inside the question's group, which a reader does not say
+                // again: what Save waits for is said.
+                Announcement::say(this, SessionText::chooseOutcomeFirst());
+            },
             Qt::QueuedConnection);
     }
 }

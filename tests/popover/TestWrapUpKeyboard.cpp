@@ -17,6 +17,13 @@
 
 namespace {
 
+// The announcement the window last showed (Announcement::say), or empty.
+QString announced(QWidget *near)
+{
+    auto *said = near->window()->findChild<QWidget *>(QStringLiteral("zyAnnouncement"), Qt::FindDirectChildrenOnly);
+    return said && said->isVisible() ? said->accessibleName() : QString();
+}
+
 // A finished session with breadcrumbs on, and the completion screen shown in its window.
 struct Finished
 {
@@ -81,6 +88,8 @@ void TestWrapUpKeyboard::returnBeforeTheAnswerKeepsTheNextStep()
     QVERIFY(screen.model.phase() == Phase::complete);
     QTRY_VERIFY(form->chip(Outcome::done)->hasFocus());
     QCOMPARE(next->text(), QStringLiteral("Check March"));
+    // Said, since the keyboard stays in the question's group, which a reader does not say again.
+    QCOMPARE(announced(form), QStringLiteral("Choose how it went first."));
 
     QTest::keyClick(form->chip(Outcome::done), Qt::Key_Right);
     QWidget *chip = QApplication::focusWidget();
@@ -109,6 +118,10 @@ void TestWrapUpKeyboard::theAnswersAreHeardUnderTheQuestion()
     QVERIFY(group);
     QCOMPARE(group->role(), QAccessible::Grouping);
     QCOMPARE(group->text(QAccessible::Name), QStringLiteral("How did it go?"));
+    // The label showing the question is not read as well.
+    for (int i = 0; i < group->childCount(); ++i)
+        QVERIFY(group->child(i)->text(QAccessible::Name).compare(QStringLiteral("How did it go?"), Qt::CaseInsensitive)
+            || group->child(i)->state().invisible);
 }
 
 void TestWrapUpKeyboard::leavingAfterAnAnswerSaves_data()
