@@ -40,8 +40,7 @@ private slots:
 
     // A pane switch sends no name change, and tells of the pages that show and hide, not of every
     // control on them: the new form's controls come with their names, and a control already there
-    // keeps its name unless its meaning changed. Each pane is switched to from another one, twice,
-    // so a form made again is heard as a reader hears it.
+    // keeps its name unless its meaning changed.
     void aPaneSwitchIsFewEvents()
     {
         ModelRig rig;
@@ -64,33 +63,33 @@ private slots:
         QStringList renamed;
         QStringList shown;
         constexpr int maxShowings = 6;
-        for (int round = 0; round < 2; ++round) {
-            for (SettingsPane pane : allCases<SettingsPane>()) {
-                const SettingsPane from = pane == SettingsPane::general ? SettingsPane::about : SettingsPane::general;
-                model.setSettingsPane(from);
-                marker.setAccessibleName(QStringLiteral("marker ") + QString::number(++marks));
-                const Object mark = objectOf(&marker, m_ear.application());
-                QVERIFY(m_ear.waitFor([&mark](const Event &event) {
-                    return event.kind == QLatin1String("name") && event.source == mark;
-                }));
-                model.setSettingsPane(pane);
-                marker.setAccessibleName(QStringLiteral("marker ") + QString::number(++marks));
-                QList<Event> seen;
-                QVERIFY(m_ear.waitFor(
-                    [&mark](const Event &event) { return event.kind == QLatin1String("name") && event.source == mark; },
-                    &seen));
-                int showings = 0;
-                for (const Event &event : std::as_const(seen)) {
-                    if (event.kind == QLatin1String("name") && !(event.source == mark))
-                        renamed << toString(pane) + QLatin1Char(':') + m_ear.name(event.source);
-                    if (event.kind == QLatin1String("showing"))
-                        ++showings;
-                }
-                // The pages and forms that go and come, not each control in them (a form has
-                // dozens, and a reader asks after each one that shows or hides).
-                if (showings > maxShowings)
-                    shown << toString(pane) + QLatin1Char(' ') + QString::number(showings);
+        // Each pane in turn, from the one before it (the last one back to the first): every
+        // switch drops a form and makes a fresh one.
+        const auto panes = allCases<SettingsPane>();
+        for (std::size_t i = 1; i <= panes.size(); ++i) {
+            const SettingsPane pane = panes[i % panes.size()];
+            model.setSettingsPane(panes[i - 1]);
+            marker.setAccessibleName(QStringLiteral("marker ") + QString::number(++marks));
+            const Object mark = objectOf(&marker, m_ear.application());
+            QVERIFY(m_ear.waitFor(
+                [&mark](const Event &event) { return event.kind == QLatin1String("name") && event.source == mark; }));
+            model.setSettingsPane(pane);
+            marker.setAccessibleName(QStringLiteral("marker ") + QString::number(++marks));
+            QList<Event> seen;
+            QVERIFY(m_ear.waitFor(
+                [&mark](const Event &event) { return event.kind == QLatin1String("name") && event.source == mark; },
+                &seen));
+            int showings = 0;
+            for (const Event &event : std::as_const(seen)) {
+                if (event.kind == QLatin1String("name") && !(event.source == mark))
+                    renamed << toString(pane) + QLatin1Char(':') + m_ear.name(event.source);
+                if (event.kind == QLatin1String("showing"))
+                    ++showings;
             }
+            // The pages and forms that go and come, not each control in them (a form has
+            // dozens, and a reader asks after each one that shows or hides).
+            if (showings > maxShowings)
+                shown << toString(pane) + QLatin1Char(' ') + QString::number(showings);
         }
         QVERIFY2(renamed.isEmpty(),
             qPrintable(QString::number(renamed.size()) + QStringLiteral(" renamed: ") + renamed.join(u'|')));

@@ -38,7 +38,9 @@ private slots:
 void TestSpokenSettings::comboBoxesSayTheirValue_data()
 {
     QTest::addColumn<SettingsPane>("pane");
-    for (SettingsPane pane : allCases<SettingsPane>())
+    // The panes with combo boxes.
+    for (SettingsPane pane : { SettingsPane::focus, SettingsPane::workday, SettingsPane::coaching, SettingsPane::voice,
+             SettingsPane::extras })
         QTest::newRow(qPrintable(toString(pane))) << pane;
 }
 
