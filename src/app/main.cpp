@@ -4,6 +4,7 @@
 #include "app/ZyIcon.h"
 #include "companion/views/AccessiblePopups.h"
 #include "companion/views/AccessibleTextEvents.h"
+#include "companion/views/AccessibleQuiet.h"
 #include "companion/views/AccessibleWindows.h"
 #include "companion/views/AppIcon.h"
 #include "companion/views/FileDialogs.h"
@@ -207,6 +208,8 @@ int main(int argc, char *argv[])
     exposeWindowsToAccessibility();
     // A field's caret and text reach screen readers only once its focus has.
     keepTextEventsWithTheFocus();
+    // Before any window is made: what is built unseen says nothing until it shows.
+    keepUnseenChangesQuiet();
     QApplication::setApplicationName(QStringLiteral("Zy"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));
     QApplication::setOrganizationName(QStringLiteral("Zy"));

@@ -1,5 +1,7 @@
 #include "dayviews/JarView.h"
 
+#include "companion/Voice.h"
+#include "companion/views/Announcement.h"
 #include "companion/views/BackHeader.h"
 #include "companion/views/ContinuousCorners.h"
 #include "companion/views/Fonts.h"
@@ -192,8 +194,14 @@ QString JarView::shortcutText(const QString &display)
 void JarView::submit()
 {
     // The store trims and ignores blanks; the field empties either way.
+    const bool blank = m_field->text().trimmed().isEmpty();
     m_model.jar().add(m_field->text());
     m_field->clear();
+    // The keyboard stays in the emptied field: a screen reader hears the thought go in as quick
+    // capture shows it.
+    if (!blank)
+        Announcement::say(
+            this, Voice { m_model.activePersonality(), m_model.settings().profanity() }.captureConfirmation());
 }
 
 void JarView::refresh()

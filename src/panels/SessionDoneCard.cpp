@@ -63,11 +63,22 @@ SessionDoneCard::SessionDoneCard(AppModel &model, QWidget *parent)
     addRow(m_group, 0, Qt::Alignment());
 
     m_takeBreak = new InkButton(QStringLiteral("TAKE A BREAK"), Palette::ink(), Qt::white, 38, this);
-    connect(m_takeBreak, &InkButton::clicked, this, [this] { m_model.startBreak(); });
+    connect(m_takeBreak, &InkButton::clicked, this, [this] {
+        keepEntries();
+        m_model.startBreak();
+    });
     addRow(m_takeBreak, 16, Qt::Alignment());
 
-    m_links = new LinkRow({ { QStringLiteral("Another round"), [this] { m_model.anotherRound(); } },
-                              { QStringLiteral("Finish"), [this] { finish(); } } },
+    m_links = new LinkRow({ { QStringLiteral("Another round"),
+                                [this] {
+                                    keepEntries();
+                                    m_model.anotherRound();
+                                } },
+                              { QStringLiteral("Finish"),
+                                  [this] {
+                                      keepEntries();
+                                      finish();
+                                  } } },
         this);
     addRow(m_links, 0, Qt::Alignment());
 
@@ -75,6 +86,12 @@ SessionDoneCard::SessionDoneCard(AppModel &model, QWidget *parent)
     // Breadcrumbs and the daily plan decide whether the form is wanted.
     connect(&model.settings(), &SettingsStore::settingChanged, this, &SessionDoneCard::refresh);
     refresh();
+}
+
+void SessionDoneCard::keepEntries()
+{
+    if (m_wrapUp)
+        m_wrapUp->keepEntries();
 }
 
 WrapUpForm *SessionDoneCard::wrapUpForm() const

@@ -45,6 +45,8 @@ public:
 
 private:
     void finish();
+    // The wrap-up's entries, saved before the card moves on.
+    void keepEntries();
     void dropWrapUp();
 
     AppModel &m_model;

@@ -1,5 +1,6 @@
 #include "popover/CompleteView.h"
 
+#include "companion/views/AccessibleRole.h"
 #include "companion/views/CompanionEyes.h"
 #include "companion/views/EnterKey.h"
 #include "companion/views/Fonts.h"
@@ -8,6 +9,7 @@
 #include "companion/views/Palette.h"
 #include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
+#include "companion/views/SpokenText.h"
 #include "companion/views/StatusPill.h"
 #include "companion/views/WhileShown.h"
 #include "dayviews/SessionRewards.h"
@@ -63,6 +65,9 @@ CompleteView::CompleteView(AppModel &model, QWidget *parent)
     add(stack, companion, 0);
 
     m_group = new QWidget(this);
+    // Named by the session's summary: a screen reader says it as the keyboard comes into the
+    // wrap-up, so the form's answers are heard as about this session.
+    setAccessibleRole(m_group, QAccessible::Grouping);
     {
         auto *group = new QVBoxLayout(m_group);
         group->setContentsMargins(0, 0, 0, 0);
@@ -84,7 +89,10 @@ CompleteView::CompleteView(AppModel &model, QWidget *parent)
 
     m_break = new InkButton(QStringLiteral("TAKE A BREAK"), Palette::ink(), Qt::white, 38, this);
     add(stack, m_break, 16);
-    connect(m_break, &QAbstractButton::clicked, &m_model, [this] { m_model.startBreak(); });
+    connect(m_break, &QAbstractButton::clicked, &m_model, [this] {
+        keepEntries();
+        m_model.startBreak();
+    });
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -97,6 +105,7 @@ CompleteView::CompleteView(AppModel &model, QWidget *parent)
     buttons->addWidget(m_finish, 1);
     add(stack, buttons, 8);
     connect(m_next, &QAbstractButton::clicked, this, [this] {
+        keepEntries();
         if (m_nextItem) {
             const PlanItem item = *m_nextItem;
             m_model.usePlanItem(item);
@@ -133,6 +142,10 @@ void CompleteView::refresh()
     if (session) {
         m_minutes->setFullText(SessionText::minutesLine(*session));
         setText(m_numbers, SessionText::numbersLine(*session));
+        const QString summary = spokenText(SessionText::minutesLine(*session) + QLatin1Char(' ')
+            + SessionText::numbersLine(*session) + QLatin1Char('.'));
+        if (m_group->accessibleName() != summary)
+            m_group->setAccessibleName(summary);
     }
 
     const bool formNeeded = session && WrapUpForm::needed(*session, m_model.settings());
@@ -178,8 +191,15 @@ void CompleteView::elideNext()
         m_next->setText(shown);
 }
 
+void CompleteView::keepEntries()
+{
+    if (m_form)
+        m_form->keepEntries();
+}
+
 void CompleteView::finish()
 {
+    keepEntries();
     m_model.setPhase(Phase::idle);
     m_model.closeBreakPrompt();
     if (StatusItemView *item = m_model.statusItem())

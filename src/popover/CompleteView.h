@@ -49,6 +49,8 @@ protected:
 
 private:
     void finish();
+    // The wrap-up's entries, saved before the screen moves on.
+    void keepEntries();
     void elideNext();
 
     AppModel &m_model;

@@ -136,6 +136,7 @@ FocusView::FocusView(AppModel &model, QWidget *parent)
     buttons->setSpacing(8);
     auto *rest = new SoftButton(QStringLiteral("Take a break"), 34, Palette::card(), this);
     auto *end = new SoftButton(QStringLiteral("End session"), 34, Palette::card(), this);
+    m_ways = { rest, end };
     buttons->addWidget(rest);
     buttons->addWidget(end);
     add(stack, buttons, 14);
@@ -194,6 +195,16 @@ void FocusView::refresh()
     if (note)
         m_note->set(note->symbol, note->text);
 
+    // The time left and the task are no stops of the keyboard: a screen reader hears them with
+    // the way out the keyboard lands on. Still while it has the keyboard, which would have them
+    // said again at every second.
+    const QString summary = m_timer->accessibleName() + QStringLiteral(". ") + m_task->fullText()
+        + (m_task->fullText().endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
+    for (SoftButton *way : std::as_const(m_ways)) {
+        if (!way->hasFocus() && way->accessibleDescription() != summary)
+            way->setAccessibleDescription(summary);
+    }
+
     refreshConsent();
 }
 
@@ -203,8 +214,7 @@ void FocusView::fitCostume()
     constexpr int headlineRoom = 10;
     const QMargins reach = m_eyes->costumeReach();
     // What reaches left of the eyes (the pumpkin) keeps to the page's margin, as the text does.
-    m_companionRow->setContentsMargins(
-        reach.left(), std::max(0, reach.top() - headlineRoom), 0, reach.bottom());
+    m_companionRow->setContentsMargins(reach.left(), std::max(0, reach.top() - headlineRoom), 0, reach.bottom());
     m_companionRow->setSpacing(6 + reach.right());
 }
 

@@ -42,7 +42,6 @@ public:
     HandNote *watchNote() const { return m_watch; }
     CompanionEyes *eyes() const { return m_eyes; }
 
-
 private:
     void refreshConsent();
     // Room around the eyes for today's costume, so that it covers neither the note nor the ruler.
@@ -50,6 +49,8 @@ private:
 
     AppModel &m_model;
     TickingText *m_timer = nullptr;
+    // "Take a break" and "End session", which carry the time left and the task.
+    QList<SoftButton *> m_ways;
     CompanionEyes *m_eyes = nullptr;
     HandNote *m_watch = nullptr;
     QHBoxLayout *m_companionRow = nullptr;

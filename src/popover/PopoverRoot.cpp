@@ -4,6 +4,7 @@
 #include "companion/views/BackHeader.h"
 #include "companion/views/Environment.h"
 #include "companion/views/Fonts.h"
+#include "companion/views/InkButton.h"
 #include "companion/views/Palette.h"
 #include "companion/views/PanelChrome.h"
 #include "companion/views/WhileShown.h"
@@ -187,9 +188,16 @@ void PopoverRoot::giveScreenTheKeyboard(bool opening)
     if (!m_screenWidget)
         return;
     // The start screen's task field is the keyboard's home: the caret waits there each time the
-    // popover opens on it. Elsewhere the keyboard stays where it was left in the screen.
+    // popover opens on it. So is the break screen's "I'M BACK", which carries the break and its
+    // time for a screen reader (its first control is a tip's "Another", which says nothing of the
+    // break). Elsewhere the keyboard stays where it was left in the screen.
     auto *start = qobject_cast<StartScreen *>(m_screenWidget);
-    QWidget *home = start ? start->taskField() : nullptr;
+    auto *rest = qobject_cast<BreakView *>(m_screenWidget);
+    QWidget *home = nullptr;
+    if (start)
+        home = start->taskField();
+    else if (rest)
+        home = rest->backButton();
     const QWidget *focus = window()->focusWidget();
     if (focus && m_screenWidget->isAncestorOf(focus) && !(opening && home))
         return;

@@ -272,6 +272,11 @@ QString savedLine(bool breadcrumbs, const std::optional<Outcome> &outcome, const
     return QStringLiteral("Saved.");
 }
 
+QString chooseOutcomeFirst()
+{
+    return QStringLiteral("Choose how it went first.");
+}
+
 QString markDoneTitle(const QString &itemText)
 {
     return QStringLiteral("Mark “") + itemText + QStringLiteral("” done");

@@ -91,6 +91,8 @@ bool canSave(const std::optional<CompletedSession> &session, const QString &name
 // The name saving gives an unnamed session: the typed name, else where the time went.
 QString nameToSave(const CompletedSession &session, const QString &name);
 QString savedLine(bool breadcrumbs, const std::optional<Outcome> &outcome, const QString &next);
+// What Save waits for while no answer is chosen, for screen readers.
+QString chooseOutcomeFirst();
 QString markDoneTitle(const QString &itemText);
 QString outcomeTitle(Outcome outcome);
 

@@ -2,6 +2,7 @@
 
 #include "companion/views/AccessibleHidden.h"
 #include "companion/views/AccessibleRole.h"
+#include "companion/views/Announcement.h"
 #include "companion/views/EnterKey.h"
 #include "companion/views/FocusRing.h"
 #include "companion/views/Fonts.h"
@@ -80,11 +81,13 @@ WrapUpForm::WrapUpForm(AppModel &model, bool compact, QWidget *parent)
     stack->setSpacing(8);
 
     m_nameSection = new QWidget(this);
+    setAccessibleRole(m_nameSection, QAccessible::Grouping);
     {
         auto *box = new QVBoxLayout(m_nameSection);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(8);
         m_nameLabel = new MicroLabel(QString(), Palette::inkSoft(), m_nameSection);
+        hideFromAccessibility(m_nameLabel);
         box->addWidget(m_nameLabel);
         m_name = new PaperField(QString(), 32, 13, m_nameSection);
         // The name becomes the session's task: the same limit as the start screen's field,
@@ -102,16 +105,21 @@ WrapUpForm::WrapUpForm(AppModel &model, bool compact, QWidget *parent)
                 m_nameLimit->hide();
         });
         connect(m_name, &QLineEdit::textChanged, this, &WrapUpForm::refresh);
-        connect(m_name, &PaperField::submitted, this, &WrapUpForm::save);
+        connect(m_name, &PaperField::submitted, this, &WrapUpForm::submit);
     }
     stack->addWidget(m_nameSection);
 
     m_outcomeSection = new QWidget(this);
+    // The question is the group's name: a screen reader says it as the keyboard comes to the
+    // choices, so "Done" is heard as an answer.
+    setAccessibleRole(m_outcomeSection, QAccessible::Grouping);
     {
         auto *box = new QVBoxLayout(m_outcomeSection);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(8);
         m_outcomeLabel = new MicroLabel(QString(), Palette::inkSoft(), m_outcomeSection);
+        // The group says the question; the label read as well would say it twice.
+        hideFromAccessibility(m_outcomeLabel);
         box->addWidget(m_outcomeLabel);
         auto *chips = new QHBoxLayout;
         chips->setSpacing(6);
@@ -124,7 +132,7 @@ WrapUpForm::WrapUpForm(AppModel &model, bool compact, QWidget *parent)
         box->addLayout(chips);
         m_next = new PaperField(QString(), 32, 13, m_outcomeSection);
         box->addWidget(m_next);
-        connect(m_next, &PaperField::submitted, this, &WrapUpForm::save);
+        connect(m_next, &PaperField::submitted, this, &WrapUpForm::submit);
     }
     stack->addWidget(m_outcomeSection);
 
@@ -203,6 +211,41 @@ void WrapUpForm::save()
         m_model.setWrapUpSaved(true);
 }
 
+void WrapUpForm::submit()
+{
+    if (canSave()) {
+        save();
+        return;
+    }
+    // Only the answer is missing: the keyboard goes to the choices, which say the question, and
+    // what was typed stays where it is until the answer lets it be saved (a choice with something
+    // left to do brings the caret back to it).
+    const bool named = SessionText::canSave(m_model.lastCompleted(), m_name->text(), false, std::nullopt);
+    if (named && m_model.settings().breadcrumbs() && !m_outcome && m_outcomeSection->isVisible()) {
+        // Once the key is handled: Return is still on its way from the field, and on a choice it
+        // would go on to the screen's main button.
+        QMetaObject::invokeMethod(
+            m_chips.constFirst(),
+            [this, chip = m_chips.constFirst()] {
+                chip->setFocus(Qt::OtherFocusReason);
+                // The keyboard stays inside the question's group, which a reader does not say
+                // again: what Save waits for is said.
+                Announcement::say(this, SessionText::chooseOutcomeFirst());
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void WrapUpForm::keepEntries()
+{
+    if (m_model.wrapUpSaved())
+        return;
+    const bool entered
+        = m_outcome || !SessionText::trimSpacesTabs(m_name->text()).isEmpty() || !m_next->text().isEmpty();
+    if (entered && canSave())
+        save();
+}
+
 void WrapUpForm::keyPressEvent(QKeyEvent *event)
 {
     // On a push button, Return presses it; from a field it has saved already and goes no
@@ -261,6 +304,8 @@ void WrapUpForm::refresh()
     setShown(m_nameSection, !saved && unnamed);
     if (!saved && unnamed) {
         m_nameLabel->setCaption(SessionText::nameLabel(personality));
+        if (m_nameSection->accessibleName() != SessionText::nameLabel(personality))
+            m_nameSection->setAccessibleName(SessionText::nameLabel(personality));
         const QString placeholder = SessionText::namePlaceholder(*session);
         if (m_name->placeholderText() != placeholder) {
             m_name->setPlaceholderText(placeholder);
@@ -271,6 +316,8 @@ void WrapUpForm::refresh()
     setShown(m_outcomeSection, !saved && breadcrumbs);
     if (!saved && breadcrumbs) {
         m_outcomeLabel->setCaption(SessionText::outcomeLabel(personality));
+        if (m_outcomeSection->accessibleName() != SessionText::outcomeLabel(personality))
+            m_outcomeSection->setAccessibleName(SessionText::outcomeLabel(personality));
         for (OutcomeChip *chip : m_chips)
             chip->setChecked(m_outcome == chip->outcome());
         const QString placeholder = SessionText::nextPlaceholder(personality);
@@ -298,4 +345,8 @@ void WrapUpForm::refresh()
 
     setShown(m_save, !saved && (unnamed || breadcrumbs));
     m_save->setEnabled(canSave());
+    // Off, it says what it waits for.
+    const QString waitsFor = !saved && breadcrumbs && !m_outcome ? SessionText::chooseOutcomeFirst() : QString();
+    if (m_save->accessibleDescription() != waitsFor)
+        m_save->setAccessibleDescription(waitsFor);
 }

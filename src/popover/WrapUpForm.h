@@ -50,6 +50,12 @@ public:
     void refresh();
     // Saves what is filled in; nothing when it cannot be saved yet (Return in an empty field).
     void save();
+    // Return in a field: saves, or, when only the answer is missing, takes the keyboard to the
+    // answers; what was typed stays.
+    void submit();
+    // Before the screen or card moves on: what was typed or chosen is saved when it can be, so a
+    // "TAKE A BREAK" or "Finish" after an answer and a next step loses neither.
+    void keepEntries();
     bool canSave() const;
     QString savedLine() const;
 

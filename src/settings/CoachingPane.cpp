@@ -134,6 +134,12 @@ void CoachingPane::followStuck()
 {
     const int minutes = m_settings.stuckMinutes();
     m_stepperLabel->setText(stuckLabel(minutes));
+    // The steps say where the value stands; a screen reader speaks the change on the step that
+    // has the keyboard.
+    for (QToolButton *button : { m_down, m_up }) {
+        if (button->accessibleDescription() != m_stepperLabel->text())
+            button->setAccessibleDescription(m_stepperLabel->text());
+    }
     // The value stays stored while the check is off; only the steps are unavailable.
     m_stepper->setEnabled(m_settings.stuckCheck());
     m_down->setEnabled(minutes > SettingRanges::stuckMinutes.low);

@@ -1,13 +1,132 @@
 #include "settings/ComboChoice.h"
 
+#include "companion/views/Announcement.h"
+
 #include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QItemSelectionModel>
+
+#include <mutex>
+
+namespace {
+
+constexpr char followedProperty[] = "_zy_comboChoice";
+
+// Qt's own reading of a combo box (its role, its list as its one child, its actions, its value
+// as its name), with its shown value as text as well.
+class ComboAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit ComboAccessible(QComboBox *box)
+        : QAccessibleWidget(box, QAccessible::ComboBox)
+    {
+        addControllingSignal(QStringLiteral("activated(int)"));
+    }
+
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == box()->view() ? 0 : -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        // As Qt reads it on Linux: the name is the value, the label beside the box names it.
+        QString said;
+        if (kind == QAccessible::Name || kind == QAccessible::Value)
+            said = box()->currentText();
+        return said.isEmpty() ? QAccessibleWidget::text(kind) : said;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = box()->view()->isVisible();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList { showMenuAction(), pressAction() } + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == showMenuAction() || name == pressAction()) {
+            if (box()->view()->isVisible())
+                box()->hidePopup();
+            else
+                box()->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    // The text: the shown value, read only, with no caret or selection of its own.
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override { }
+    QString text(int start, int end) const override
+    {
+        const QString value = box()->currentText();
+        start = std::clamp(start, 0, int(value.size()));
+        end = end < 0 ? int(value.size()) : std::clamp(end, start, int(value.size()));
+        return value.mid(start, end - start);
+    }
+    int characterCount() const override { return int(box()->currentText().size()); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int, int *start, int *end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return QString();
+    }
+};
+
+QAccessibleInterface *comboFactory(const QString &, QObject *object)
+{
+    auto *box = qobject_cast<QComboBox *>(object);
+    if (box && box->property(followedProperty).toBool() && !box->isEditable())
+        return new ComboAccessible(box);
+    return nullptr;
+}
+
+} // namespace
 
 namespace ComboChoice {
 
 void followList(QComboBox *box)
 {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(comboFactory); });
+    box->setProperty(followedProperty, true);
+    // Read before it was followed (a name given first): Qt's reading is put away for this one.
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(box);
+    if (face && !dynamic_cast<ComboAccessible *>(face))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+
     QAbstractItemView *list = box->view();
     QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, box,
         [box, list](const QItemSelection &selected) {
@@ -20,6 +139,13 @@ void followList(QComboBox *box)
             box->setCurrentIndex(row.row());
             emit box->activated(row.row());
         });
+    // The arrow keys on the closed box: said where the keyboard is. The store moving the box
+    // (with its signals held) and a pick in the open list (heard as the keyboard comes back) say
+    // nothing here.
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box, list] {
+        if (box->hasFocus() && !list->isVisible() && !box->currentText().isEmpty())
+            Announcement::say(box, box->currentText());
+    });
 }
 
 } // namespace ComboChoice

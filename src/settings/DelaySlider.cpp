@@ -24,6 +24,8 @@ DelaySlider::DelaySlider(SettingsStore &store, StoreBinding::Getter<double> get,
     m_slider->setSingleStep(range.step);
     m_slider->setPageStep(std::max(range.step, 5));
     label->setBuddy(m_slider);
+    // A screen reader says the slider's bare number: the unit the value line shows goes with it.
+    m_slider->setAccessibleDescription(QStringLiteral("In seconds."));
     layout->addWidget(m_slider, 1);
     m_value = new QLabel(this);
     m_value->setTextFormat(Qt::PlainText);

@@ -73,6 +73,11 @@ void PersonalityChip::paintEvent(QPaintEvent *)
     }
 }
 
+QString OnboardingPersonalityStep::nagEnds()
+{
+    return QStringLiteral("From 0, Polite, to ") + QString::number(sliderSteps) + QStringLiteral(", Unbearable.");
+}
+
 OnboardingPersonalityStep::Look OnboardingPersonalityStep::look(Personality personality)
 {
     switch (personality) {
@@ -174,6 +179,7 @@ OnboardingPersonalityStep::OnboardingPersonalityStep(
     m_slider->setSingleStep(10);
     m_slider->setPageStep(100);
     m_slider->setAccessibleName(QStringLiteral("Nag intensity"));
+    m_slider->setAccessibleDescription(OnboardingPersonalityStep::nagEnds());
     QPalette tint = m_slider->palette();
     tint.setColor(QPalette::Highlight, Palette::ink());
     m_slider->setPalette(tint);

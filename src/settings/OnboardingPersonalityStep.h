@@ -53,6 +53,8 @@ public:
     static Look look(Personality personality);
     // The slider's steps between 0 and 1.
     static constexpr int sliderSteps = 1000;
+    // What the nag slider's ends mean, for screen readers, which say its bare number.
+    static QString nagEnds();
 
     OnboardingPersonalityStep(SettingsStore &settings, std::function<void()> next, QWidget *parent = nullptr);
 

@@ -96,6 +96,7 @@ PersonalityPane::PersonalityPane(AppModel &model, QWidget *parent)
     m_slider->setSingleStep(10);
     m_slider->setPageStep(100);
     m_slider->setAccessibleName(QStringLiteral("Nag intensity"));
+    m_slider->setAccessibleDescription(OnboardingPersonalityStep::nagEnds());
     sliderRow->addWidget(m_slider, 1);
     sliderRow->addWidget(endLabel(QStringLiteral("Unbearable")));
     rows->addLayout(sliderRow);

@@ -1,5 +1,7 @@
 #include "settings/SettingsView.h"
 
+#include "companion/views/AccessibleRole.h"
+
 #include "companion/views/Fonts.h"
 #include "companion/views/Symbol.h"
 #include "engine/AppModel.h"
@@ -43,6 +45,9 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent)
     m_sidebar->setSpacing(1);
     const QColor iconColour = palette().color(QPalette::WindowText);
     m_detail = new QStackedWidget(this);
+    // A holder of pages, not a place of its own: a screen reader says nothing of it as the
+    // keyboard enters a pane, where it would say "layered pane".
+    setAccessibleRole(m_detail, QAccessible::Grouping);
     for (Pane pane : allCases<Pane>()) {
         auto *row = new QListWidgetItem(paneIcon(pane, iconColour, devicePixelRatioF()), SettingsPanes::title(pane));
         row->setData(paneRole, int(pane));

@@ -3,6 +3,7 @@
 #include "companion/MediaInUse.h"
 #include "companion/VoiceLibrary.h"
 #include "companion/VoicePlayer.h"
+#include "companion/views/AccessibleHidden.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/Palette.h"
 #include "companion/views/SpokenText.h"
@@ -409,6 +410,8 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
     nowLine->addWidget(FormStyle::plainLabel(QStringLiteral("Right now"), box));
     nowLine->addStretch(1);
     m_rightNowIcon = new QLabel(box);
+    // The line beside it says what the picture shows.
+    hideFromAccessibility(m_rightNowIcon);
     nowLine->addWidget(m_rightNowIcon);
     m_rightNowText = FormStyle::plainLabel(QString(), box);
     m_rightNowText->setObjectName(QStringLiteral("rightNow"));
@@ -625,7 +628,7 @@ void VoicePane::showRightNow()
     }
     m_rightNowIcon->setPixmap(
         Symbol::pixmap(symbol, 12, m_rightNowText->palette().color(QPalette::WindowText), devicePixelRatioF()));
-    m_rightNowIcon->setAccessibleName(symbol);
+    m_rightNowIcon->setObjectName(symbol);
 }
 
 void VoicePane::buildTryIt()

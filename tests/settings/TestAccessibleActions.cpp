@@ -57,8 +57,8 @@ std::unique_ptr<Screen> open(const QString &name, bool coach)
             settings.apply(UsagePreset::coach);
             // And a slot of allowed time, so its row shows.
             settings.setStoredAllowedWindowsOn(true);
-            settings.setAllowedWindows({ AllowedWindow { QUuid::createUuid(), QStringLiteral("*"),
-                QStringLiteral("Anything distracting"), 12 * 60, 13 * 60 } });
+            settings.setAllowedWindows({ AllowedWindow {
+                QUuid::createUuid(), QStringLiteral("*"), QStringLiteral("Anything distracting"), 12 * 60, 13 * 60 } });
             QJsonObject stored = storedSettings(once);
             stored.remove(QStringLiteral("buddyID"));
             return QJsonDocument(stored).toJson();
@@ -131,7 +131,8 @@ std::optional<Kind> kindOf(QAccessibleInterface *face)
 QList<QAccessibleInterface *> controlsOf(const Screen &screen)
 {
     QList<QAccessibleInterface *> found;
-    reachableControls(QAccessible::queryAccessibleInterface(screen.shown.get()),
+    reachableControls(
+        QAccessible::queryAccessibleInterface(screen.shown.get()),
         [](QAccessibleInterface *face) { return kindOf(face).has_value(); }, found);
     return found;
 }
@@ -157,6 +158,10 @@ QString outcome(const Screen &screen)
     QList<QAccessibleInterface *> all;
     std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *face) {
         if (!face || !face->isValid() || face->state().invisible)
+            return;
+        // What was said as it happened (the arrow keys on a combo box say its new value) is no
+        // part of what the screen holds.
+        if (face->object() && face->object()->objectName() == QLatin1String("zyAnnouncement"))
             return;
         all << face;
         if (face->role() == QAccessible::List || face->role() == QAccessible::ComboBox)
@@ -337,9 +342,8 @@ void TestAccessibleActions::everyActionDoesWhatTheUserDoes()
             break;
         }
         // What a screen reader offers besides: every action it lists must be one of those.
-        const QStringList offered = controls.at(i)->actionInterface()
-            ? controls.at(i)->actionInterface()->actionNames()
-            : QStringList();
+        const QStringList offered
+            = controls.at(i)->actionInterface() ? controls.at(i)->actionInterface()->actionNames() : QStringList();
         for (const QString &action : offered) {
             // A list box's press opens its list, as Show Menu does: no choice yet.
             bool known = action == QAccessibleActionInterface::setFocusAction()

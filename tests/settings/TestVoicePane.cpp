@@ -4,6 +4,7 @@
 #include "StoredSettings.h"
 #include "UserActions.h"
 #include "companion/VoiceLibrary.h"
+#include "companion/views/AccessibleHidden.h"
 #include "settings/PaneForms.h"
 #include "settings/SettingSwitch.h"
 #include "settings/SettingsPane.h"
@@ -469,7 +470,10 @@ void TestVoicePane::rightNow()
     QCOMPARE(m_rig->media.asked, asked);
     QCOMPARE(pane->onCallNow(), microphone || camera);
     QCOMPARE(pane->rightNow()->text(), text);
-    QCOMPARE(pane->rightNowIcon()->accessibleName(), symbol);
+    QCOMPARE(pane->rightNowIcon()->objectName(), symbol);
+    // The line says it; a screen reader skips the picture, and hears no name change at each check.
+    QVERIFY(isHiddenFromAccessibility(pane->rightNowIcon()));
+    QVERIFY(pane->rightNowIcon()->accessibleName().isEmpty());
     // The quiet line is painted orange in its box; the speaking one is not.
     QCOMPARE(Looks::isOrange(Looks::paintedText(pane->rightNow())), microphone || camera);
     // Whatever the switch says, the row reports the last check.
@@ -644,8 +648,7 @@ void TestVoicePane::emptyLibrary()
             QVERIFY2(pane->tryItNote(), qPrintable(toString(pack) + u' ' + tier));
             // Grandpa, Drill Sergeant and The Duchess have a filthy tier, whose recordings are not installed.
             const bool notInstalled = tier == QLatin1String("filthy")
-                && (pack == Personality::grandpa || pack == Personality::drillSergeant
-                    || pack == Personality::duchess);
+                && (pack == Personality::grandpa || pack == Personality::drillSergeant || pack == Personality::duchess);
             QVERIFY(pane->tryItNote()->text().contains(notInstalled
                     ? QStringLiteral("'s filthy recordings aren't installed on this computer.")
                     : QStringLiteral(" has no ") + tier + QStringLiteral(" lines.")));

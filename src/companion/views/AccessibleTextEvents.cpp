@@ -21,9 +21,10 @@ void forward(QAccessibleEvent *event)
         previous(event);
         return;
     }
-    QAccessible::installUpdateHandler(nullptr);
+    // Whatever handler holds the event now is put back, this one or one installed after it.
+    const QAccessible::UpdateHandler holder = QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(gate);
+    QAccessible::installUpdateHandler(holder);
 }
 
 bool isTextEvent(QAccessible::Event type)
