@@ -64,7 +64,7 @@ public:
         // Up once its socket is there; a server that ends first has failed. A loaded machine may
         // take many seconds to start one.
         const QString socket = m_runtime.path() + QStringLiteral("/pulse/native");
-        QTest::qWaitFor([&] { return QFile::exists(socket) || m_daemon.state() == QProcess::NotRunning; }, 60000);
+        (void)QTest::qWaitFor([&] { return QFile::exists(socket) || m_daemon.state() == QProcess::NotRunning; }, 60000);
         return QFile::exists(socket);
     }
 

@@ -5,6 +5,9 @@
 
 #include "PrivatePulse.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,9 +15,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
+
+namespace {
+const char *const endChildVariable = "ZY_TEST_SOUND_END_CHILD";
+}
 
 // Zy's start must not load Qt Multimedia: sound comes from a module loaded when it is first
 // needed.
@@ -138,6 +146,27 @@ private slots:
         }
     }
 
+    // The sound system's thread ends with the application object: nothing of Qt Multimedia runs
+    // there while the process ends and its libraries are torn down (a reconnection after the
+    // server went away crashed the end of the process now and then). A program of its own, as
+    // this one's application object lives on.
+    void theSoundThreadEndsWithTheApplication()
+    {
+        PrivatePulse pulse;
+        if (PrivatePulse::available())
+            QVERIFY(pulse.start());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(endChildVariable), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray said = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, said.constData());
+        QVERIFY2(child.exitCode() == 0, said.constData());
+    }
+
     void theProgramDoesNotLinkIt()
     {
         const QString zy = buildDir() + QStringLiteral("/zy");
@@ -158,5 +187,48 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSoundModule)
+// The program of theSoundThreadEndsWithTheApplication: makes the first connection, lets the
+// application object go and says whether the sound system's thread is still there.
+int endWithSound(int argc, char *argv[])
+{
+    const auto soundThreadRuns = [] {
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+            if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "zy-sound")
+                return true;
+        }
+        return false;
+    };
+    {
+        QCoreApplication app(argc, argv);
+        AudioOut::chooseBackend();
+        SoundModule::connect(&app, [&app](bool) { app.quit(); });
+        app.exec();
+        if (!soundThreadRuns()) {
+            fprintf(stderr, "no sound thread was made\n");
+            return 2;
+        }
+    }
+    // Once its event loop is done the thread still takes a moment to leave the process.
+    QDeadlineTimer gone(30000);
+    while (soundThreadRuns()) {
+        if (gone.hasExpired()) {
+            fprintf(stderr, "the sound thread outlived the application object\n");
+            return 1;
+        }
+        QThread::msleep(5);
+    }
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(endChildVariable))
+        return endWithSound(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestSoundModule test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestSoundModule.moc"

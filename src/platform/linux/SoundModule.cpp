@@ -3,6 +3,7 @@
 #include "platform/linux/BuildTree.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -62,7 +63,7 @@ template <typename Function> Function entry(const char *name)
 }
 
 // The sound system's thread, with the connection under way (if any). Never destroyed: the
-// connection's objects live on it, and the end of the process needs nothing of it.
+// connection's objects live on it.
 struct SoundThread
 {
     std::mutex mutex;
@@ -75,6 +76,29 @@ SoundThread &soundThread()
 {
     static auto *const shared = new SoundThread;
     return *shared;
+}
+
+// How long the end of the application waits for the sound system's thread to end. Only a
+// connection held up by a home that does not answer takes longer; then the program ends
+// without it, as that thread waits in the sound server's client, not in Qt.
+constexpr int stopBoundMs = 2000;
+
+// Run as the application object goes away, while every library is still there: the sound
+// system's thread ends its event loop, so nothing of Qt Multimedia runs on it while the process
+// ends (its connection to a server that went away would otherwise be made again there, racing
+// the libraries' own teardown).
+void stopSoundThread()
+{
+    QThread *thread = nullptr;
+    {
+        const std::lock_guard lock(soundThread().mutex);
+        thread = soundThread().thread;
+    }
+    if (!thread)
+        return;
+    thread->quit();
+    if (!thread->wait(QDeadlineTimer(stopBoundMs)))
+        qCWarning(soundLog, "the sound system did not end in time");
 }
 
 } // namespace
@@ -125,6 +149,7 @@ void connect(QObject *context, std::function<void(bool)> done)
             sound.home = new QObject;
             sound.home->moveToThread(sound.thread);
             sound.thread->start();
+            qAddPostRoutine(stopSoundThread);
         }
         promise = sound.connecting;
         if (!promise) {

@@ -29,8 +29,9 @@ bool soundServerReachable();
 // answer. All of it happens on a thread of the sound system's own, never on the thread that
 // plays: connect() loads the module there and makes the connection (once, or again while no
 // server could be reached), and tells `done` on `context`'s thread whether it is made; nothing
-// is told once `context` is gone. The thread lives as long as the process, so that the
-// connection's own timers (a reconnection after the server went away) run there too.
+// is told once `context` is gone. The thread lives as long as the application object, so that
+// the connection's own timers (a reconnection after the server went away) run there too; it
+// ends with that object, before the process ends.
 void connect(QObject *context, std::function<void(bool connected)> done);
 // True once a connection is made: from then on the module's output and stream may be used on
 // any thread without waiting for the home.
