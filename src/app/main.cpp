@@ -3,8 +3,8 @@
 #include "app/DataSafety.h"
 #include "app/ZyIcon.h"
 #include "companion/views/AccessiblePopups.h"
-#include "companion/views/AccessibleTextEvents.h"
 #include "companion/views/AccessibleQuiet.h"
+#include "companion/views/AccessibleTextEvents.h"
 #include "companion/views/AccessibleWindows.h"
 #include "companion/views/AppIcon.h"
 #include "companion/views/FileDialogs.h"
@@ -188,10 +188,6 @@ int main(int argc, char *argv[])
         if (*work)
             std::thread(std::move(*work)).detach();
     }
-    // The font folders are read once, on a thread of their own while the start goes on (the first
-    // text waits for them), and never looked at again while Zy runs: the font library would
-    // otherwise look at them all again on the main thread every half minute.
-    FontLibrary::readInBackground();
     // Zy keeps no settings of Qt's, and nothing of the process writes or reads any: every QSettings
     // points where no file can be. Qt's file dialog would keep its last folders in Qt's own file
     // (QtProject.conf in the user's configuration folder), read on the main thread when a dialog
@@ -199,6 +195,12 @@ int main(int argc, char *argv[])
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     QApplication app(argc, argv);
     starting.reset();
+    // The font folders are read once, on a thread of their own while the start goes on (the first
+    // text waits for them), and never looked at again while Zy runs: the font library would
+    // otherwise look at them all again on the main thread every half minute. Only now: the
+    // reading reads the environment, which the application object's making changes (Qt's X11
+    // connection takes the launcher's DESKTOP_STARTUP_ID out of it).
+    FontLibrary::readInBackground();
     // Qt draws no picture from the user's icon themes: Zy looks those up itself.
     AppIcon::keepQtToOwnIcons();
     // Before anything asks for the application's accessible interface: open menus are on the

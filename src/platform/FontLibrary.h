@@ -15,8 +15,8 @@ namespace FontLibrary {
 
 // Starts reading the font folders and configuration on a thread of its own, once, and returns
 // at once; the reading switches the library's periodic look at them off for the rest of the run
-// (a font installed while Zy runs shows after a restart). Main thread, before the application
-// object, once the environment no longer changes.
+// (a font installed while Zy runs shows after a restart). Main thread, once the application
+// object is made and the environment no longer changes: the reading reads it.
 void readInBackground();
 
 // Waits until that reading is done; without one started, reads now on this thread. Called

@@ -81,7 +81,7 @@ SoundThread &soundThread()
 // How long the end of the application waits for the sound system's thread to end. Only a
 // connection held up by a home that does not answer takes longer; then the program ends
 // without it, as that thread waits in the sound server's client, not in Qt.
-constexpr int stopBoundMs = 2000;
+constexpr int stopBoundMs = 1000;
 
 // Run as the application object goes away, while every library is still there: the sound
 // system's thread ends its event loop, so nothing of Qt Multimedia runs on it while the process
