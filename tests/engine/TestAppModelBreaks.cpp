@@ -312,6 +312,8 @@ void TestAppModelBreaks::stopHotKeyDuringABreak()
     QVERIFY(!model.session());
 }
 
+namespace {
+
 // A break with the coach on, a distracting site and a relevant editor to look at.
 struct CoachRig : ModelRig
 {
@@ -339,6 +341,8 @@ struct CoachRig : ModelRig
         }
     }
 };
+
+} // namespace
 
 void TestAppModelBreaks::verdictOnASiteBreak()
 {

@@ -12,8 +12,6 @@ const QString slack = QStringLiteral("slack");
 const QString code = QStringLiteral("code");
 const QString files = QStringLiteral("files");
 
-} // namespace
-
 // Work hours on with check-ins every 30 minutes, Code relevant and Slack distracting.
 struct CoachRig : ModelRig
 {
@@ -46,6 +44,8 @@ struct CoachRig : ModelRig
     }
     bool checkInUp() const { return model->nudge() && model->nudge()->kind == NudgeKind::Kind::checkIn; }
 };
+
+} // namespace
 
 class TestAppModelCoaching : public QObject
 {
