@@ -127,6 +127,18 @@ quint64 shownWindow(const QString &name)
     return shownWindowUnder(rootWindow(), pattern, netName);
 }
 
+// The processor time a process has used, in the kernel's ticks.
+qint64 processorTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // After the name in parentheses: state is the first field, utime the 12th, stime the 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
 quint64 waitForWindow(const QString &name, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -263,6 +275,10 @@ private slots:
         // single-instance lock early in the start that also opens the link's session; a couple of
         // heartbeats after it the editor is where "Back to work" returns to.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("data/Zy/zy.lock"))), 20000);
+        // The rest of the start may take a loaded machine many seconds: it is over once zy stops
+        // using the processor, and the heartbeats come on time from then on.
+        qint64 ticks = 0;
+        QVERIFY(X11Test::waitUntilStill([&zy] { return processorTicks(zy.processId()); }, &ticks, 500, 60000));
         QTest::qWait(2000);
         QCOMPARE(activeWindow(), editor.id);
         // The distraction is an application of its own, known by its desktop entry, which is
