@@ -21,6 +21,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
+#include <cstring>
+
+#include <xcb/xcb.h>
+
 namespace {
 
 const QString program = buildDir() + QStringLiteral("/zy");
@@ -38,14 +43,100 @@ QString output(const QString &tool, const QStringList &arguments)
     return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
 }
 
+// The test's own connection to the display, for the questions asked over and over while a test
+// waits: each costs a round trip here, where a tool started for it costs a whole process.
+xcb_connection_t *display()
+{
+    static xcb_connection_t *const connection = xcb_connect(nullptr, nullptr);
+    return connection;
+}
+
+xcb_window_t rootWindow()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(display())).data->root;
+}
+
+xcb_atom_t atom(const char *name)
+{
+    xcb_intern_atom_reply_t *reply
+        = xcb_intern_atom_reply(display(), xcb_intern_atom(display(), 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+}
+
+// The property's bytes; empty when the window or the property is missing.
+QByteArray property(xcb_window_t window, xcb_atom_t name)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        display(), xcb_get_property(display(), 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
+    QByteArray bytes;
+    if (reply)
+        bytes = QByteArray(
+            static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    std::free(reply);
+    return bytes;
+}
+
+quint32 cardinal(xcb_window_t window, xcb_atom_t name)
+{
+    const QByteArray bytes = property(window, name);
+    quint32 value = 0;
+    if (bytes.size() >= qsizetype(sizeof value))
+        std::memcpy(&value, bytes.constData(), sizeof value);
+    return value;
+}
+
+bool viewable(quint64 window)
+{
+    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
+        display(), xcb_get_window_attributes(display(), xcb_window_t(window)), nullptr);
+    const bool shown = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return shown;
+}
+
+// The first shown window under `parent`, at any depth, whose name matches.
+quint64 shownWindowUnder(xcb_window_t parent, const QRegularExpression &name, xcb_atom_t netName)
+{
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(display(), xcb_query_tree(display(), parent), nullptr);
+    if (!tree)
+        return 0;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    quint64 found = 0;
+    for (int i = 0; i < count && !found; ++i) {
+        const xcb_window_t child = children[i];
+        if (viewable(child)
+            && (name.match(QString::fromUtf8(property(child, netName))).hasMatch()
+                || name.match(QString::fromUtf8(property(child, XCB_ATOM_WM_NAME))).hasMatch()))
+            found = child;
+        else
+            found = shownWindowUnder(child, name, netName);
+    }
+    std::free(tree);
+    return found;
+}
+
 // The shown window called `name`; 0 while there is none. Qt writes the title alone as WM_NAME
 // and follows it with the program's name in _NET_WM_NAME ("Hint — ZU!"): either reading will do.
 quint64 shownWindow(const QString &name)
 {
-    const QString found = output(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-            QLatin1Char('^') + name + QStringLiteral("( .+ ZU!)?$") });
-    return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).toULongLong();
+    static const xcb_atom_t netName = atom("_NET_WM_NAME");
+    const QRegularExpression pattern(QLatin1Char('^') + name + QStringLiteral("( .+ ZU!)?$"));
+    return shownWindowUnder(rootWindow(), pattern, netName);
+}
+
+// The processor time a process has used, in the kernel's ticks.
+qint64 processorTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // After the name in parentheses: state is the first field, utime the 12th, stime the 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
 }
 
 quint64 waitForWindow(const QString &name, int timeoutMs)
@@ -61,25 +152,21 @@ quint64 waitForWindow(const QString &name, int timeoutMs)
 
 quint64 activeWindow()
 {
-    const QString said = output(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW") });
-    return said.section(QLatin1Char('#'), 1).trimmed().toULongLong(nullptr, 16);
+    static const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
+    return cardinal(rootWindow(), active);
 }
 
-// The window's outer rectangle on the screen.
+// The window's outer rectangle on the screen; empty when there is no such window.
 QRect geometry(quint64 window)
 {
-    const QString info = output(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window) });
-    const auto number = [&info](const char *label) {
-        const QRegularExpression pattern(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
-        return pattern.match(info).captured(1).toInt();
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
-}
-
-bool viewable(quint64 window)
-{
-    return output(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window) })
-        .contains(QLatin1String("IsViewable"));
+    xcb_get_geometry_reply_t *size
+        = xcb_get_geometry_reply(display(), xcb_get_geometry(display(), xcb_window_t(window)), nullptr);
+    xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(
+        display(), xcb_translate_coordinates(display(), xcb_window_t(window), rootWindow(), 0, 0), nullptr);
+    const QRect rectangle = size && at ? QRect(at->dst_x, at->dst_y, size->width, size->height) : QRect();
+    std::free(size);
+    std::free(at);
+    return rectangle;
 }
 
 // Waits until the window manager has handled every request that reached the server before this
@@ -87,12 +174,8 @@ bool viewable(quint64 window)
 // here, all of them are done. The number goes up by one and back at the next call.
 bool windowManagerCaughtUp()
 {
-    const auto desktops = [] {
-        return output(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_NUMBER_OF_DESKTOPS") })
-            .section(QLatin1Char('='), 1)
-            .trimmed()
-            .toInt();
-    };
+    static const xcb_atom_t number = atom("_NET_NUMBER_OF_DESKTOPS");
+    const auto desktops = [] { return int(cardinal(rootWindow(), number)); };
     static int extra = 1;
     const int now = desktops();
     if (now <= 0)
@@ -123,8 +206,6 @@ private slots:
             QSKIP(X11Test::skipReason().constData());
         if (!QFileInfo(program).isExecutable())
             QSKIP("zy is not built");
-        if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
-            QSKIP("needs xwininfo");
     }
 
     void driftShowsTheBubbleThenTheCardWithoutTakingTheKeyboard()
@@ -153,10 +234,11 @@ private slots:
 
         // The session starts in the editor; "Back to work" must bring it back to the front.
         X11Test::TestWindow editor;
-        QVERIFY(editor.open(QStringLiteral("intro.md - Editor"), QStringLiteral("zytest-editor"),
-            QStringLiteral("ZyTestEditor")));
+        QVERIFY(editor.open(
+            QStringLiteral("intro.md - Editor"), QStringLiteral("zytest-editor"), QStringLiteral("ZyTestEditor")));
         X11Test::TestWindow distraction;
-        QVERIFY(distraction.open(QStringLiteral("Feed"), QStringLiteral("zytest-distract"), QStringLiteral("ZyTestDistract")));
+        QVERIFY(distraction.open(
+            QStringLiteral("Feed"), QStringLiteral("zytest-distract"), QStringLiteral("ZyTestDistract")));
         QVERIFY(X11Test::activate(editor.id));
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), editor.id, 30000);
 
@@ -168,7 +250,8 @@ private slots:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zy-no-bus"));
+        environment.insert(
+            QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zy-no-bus"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
@@ -192,6 +275,10 @@ private slots:
         // single-instance lock early in the start that also opens the link's session; a couple of
         // heartbeats after it the editor is where "Back to work" returns to.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("data/Zy/zy.lock"))), 20000);
+        // The rest of the start may take a loaded machine many seconds: it is over once zy stops
+        // using the processor, and the heartbeats come on time from then on.
+        qint64 ticks = 0;
+        QVERIFY(X11Test::waitUntilStill([&zy] { return processorTicks(zy.processId()); }, &ticks, 500, 60000));
         QTest::qWait(2000);
         QCOMPARE(activeWindow(), editor.id);
         // The distraction is an application of its own, known by its desktop entry, which is
@@ -204,12 +291,14 @@ private slots:
 
         // Read while each is up: a window manager drops a window's states once it is hidden.
         // Openbox keeps no sticky state: for it a window on desktop 0xFFFFFFFF is on all of them.
-        const bool sticky = output(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED") })
-                                .contains(QLatin1String("_NET_WM_STATE_STICKY"));
+        const bool sticky
+            = output(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED") })
+                  .contains(QLatin1String("_NET_WM_STATE_STICKY"));
         // All three properties in one reading, so a window up only a moment is read while up.
         const auto hintsOf = [](quint64 window) {
-            return output(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(window),
-                QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_DESKTOP") });
+            return output(QStringLiteral("xprop"),
+                { QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE"),
+                    QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_DESKTOP") });
         };
         const auto checkHints = [sticky](const QString &said) {
             QVERIFY2(said.contains(QLatin1String("_NET_WM_STATE_ABOVE")), qPrintable(said));

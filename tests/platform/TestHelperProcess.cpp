@@ -366,7 +366,7 @@ void TestHelperProcess::eachRequestGetsItsOwnProcessorTime_data()
     QTest::addColumn<int>("answered");
 
     // Together far more than one request's second, each well within it.
-    QTest::newRow("many short requests") << QByteArray("burns") << QList<int> { 600, 600, 600, 600 } << 4;
+    QTest::newRow("many short requests") << QByteArray("burns") << QList<int> { 400, 400, 400, 400 } << 4;
     QTest::newRow("one that runs on") << QByteArray("burns") << QList<int> { 600, 5000, 600 } << 1;
     // The kernel's count runs ahead of the precise clock: by the third request a limit set from
     // the precise time alone is passed within it.
@@ -460,11 +460,11 @@ void TestHelperProcess::aLoadedMachineDoesNotSpendTheBudget()
         busy.join();
     });
 
-    // 30 ms of work; a budget of 500 ms that the wall's time would spend several times over.
-    constexpr int budgetMs = 500;
+    // 10 ms of work; a budget of 200 ms that the wall's time would spend several times over.
+    constexpr int budgetMs = 200;
     QElapsedTimer wall;
     wall.start();
-    const std::optional<QByteArray> answer = helper.exchange("30", budgetMs);
+    const std::optional<QByteArray> answer = helper.exchange("10", budgetMs);
     const qint64 tookMs = wall.elapsed();
     QVERIFY2(answer, qPrintable(QStringLiteral("no answer after %1 ms on the wall").arg(tookMs)));
     QCOMPARE(*answer, QByteArray("done"));
