@@ -817,13 +817,16 @@ void TestBuddyRoomLimits::provenAddressKeepsItsTurn()
         for (int i = 0; i < BuddyRoom::pauseTableLimit; ++i)
             send(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256));
     };
+    // The flood has gone on for a whole second of the heartbeat's when the first click comes:
+    // every budget of the second is spent, and the clicks come 300 ms into a second, then 605
+    // and 910, and 215 ms into the next, after the heartbeat gave the budgets back.
     if (!afterQuiet)
-        flood(2000);
+        flood(1000);
 
     // The buddy's clicks from where its key was last proved: each gets its key exchange, and its
     // rejoin, waiting for its auth while the flood goes on for a few more milliseconds (a loaded
     // guest, a slow network), is never the one that makes way.
-    for (int visit = 0; visit < 5; ++visit) {
+    for (int visit = 0; visit < 4; ++visit) {
         if (afterQuiet) {
             host.advanceMs(BuddyRoom::rejoinQuietMs + 1000);
             host.tick();
@@ -831,7 +834,9 @@ void TestBuddyRoomLimits::provenAddressKeepsItsTurn()
         }
         flood(afterQuiet ? 1 : 300);
         if (tableFull) {
-            fillTable();
+            // Filled anew once the heartbeat has forgotten the addresses of the second before.
+            if (host.room.rejoinTurnCount() < BuddyRoom::pauseTableLimit)
+                fillTable();
             QCOMPARE(host.room.rejoinTurnCount(), BuddyRoom::pauseTableLimit);
         }
         const QString at = QStringLiteral("visit ") + QString::number(visit) + QStringLiteral(": ");
@@ -1771,6 +1776,8 @@ void TestBuddyRoomLimits::pauseTableKeepsEveryPausedAddress()
             QVERIFY(guess(address(a)));
         }
         QVERIFY(host.room.pairingPausedUntil(address(a)).isValid());
+        // Links the room let go are deleted as the event loop would, so they do not pile up.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QCOMPARE(host.room.pausedAddressCount(), BuddyRoom::pauseTableLimit);
     if (host.room.pairingHeld())
