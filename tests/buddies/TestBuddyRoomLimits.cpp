@@ -1177,6 +1177,8 @@ void TestBuddyRoomLimits::pairingTurnsAreSharedByAddress()
             }
             if (FakeBuddyConnection *connection = host.listener->connect(attackerAddress(made++ % addresses), hello))
                 connection->readWaiting();
+            // Links the room let go are deleted as the event loop would, so they do not pile up.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     };
     // A code typed as the flood begins may be asked to wait (the flood's addresses have had no
