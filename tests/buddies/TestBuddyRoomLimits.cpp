@@ -501,11 +501,12 @@ void TestBuddyRoomLimits::rememberedBuddyGetsInUnderAFlood()
 
     // One connection every `paceMs`, each from the next flood address, doing what its kind of
     // flood does; the heartbeat runs every second of the clock, and connections the host has cut
-    // are let go.
+    // are let go. The flood never reads what the host answers: only the host's end of each
+    // connection is there.
     const QByteArray pairingHello = helloFrame(QStringLiteral("mal"));
     const QByteArray madeUpHello = rejoinHelloFrame(QStringLiteral("mal"));
     const QByteArray buddysHello = rejoinHelloFrame(QStringLiteral("honest"));
-    std::vector<std::unique_ptr<RigGuest>> crowd;
+    std::vector<QPointer<FakeBuddyConnection>> crowd;
     int made = 0;
     qint64 sinceTick = 0;
     std::function<void()> guestsTurn;
@@ -519,33 +520,36 @@ void TestBuddyRoomLimits::rememberedBuddyGetsInUnderAFlood()
                 sinceTick = 0;
                 host.tick();
             }
-            auto guest = std::make_unique<RigGuest>(
-                host, QStringLiteral("mal"), QStringLiteral("Mal"), floodAddress(Network(network), made++ % addresses));
-            if (guest->atHost) {
+            const QPointer<FakeBuddyConnection> atHost
+                = host.listener->connect(floodAddress(Network(network), made++ % addresses));
+            if (atHost) {
                 switch (Flood(flood)) {
                 case Flood::silent:
                     break;
                 case Flood::halfHellos:
-                    guest->atHost->arrive(pairingHello.chopped(1));
+                    atHost->arrive(pairingHello.chopped(1));
                     break;
                 case Flood::stalledPairings:
-                    guest->atHost->arrive(pairingHello);
+                    atHost->arrive(pairingHello);
                     break;
                 case Flood::madeUpRejoins:
-                    guest->atHost->arrive(madeUpHello);
+                    atHost->arrive(madeUpHello);
                     break;
                 case Flood::buddysOwnId:
-                    guest->atHost->arrive(buddysHello);
+                    atHost->arrive(buddysHello);
                     break;
                 case Flood::connectAndClose:
-                    guest->atHost->hangUp();
+                    atHost->hangUp();
                     break;
                 }
             }
-            crowd.push_back(std::move(guest));
+            crowd.push_back(atHost);
         }
         crowd.erase(
-            std::remove_if(crowd.begin(), crowd.end(), [](const auto &guest) { return guest->cut(); }), crowd.end());
+            std::remove_if(crowd.begin(), crowd.end(), [](const auto &atHost) { return !atHost || atHost->cancelled; }),
+            crowd.end());
+        // Links the room let go are deleted as the event loop would, so they do not pile up.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return host.room.pendingCount() <= BuddyRoom::pendingLimit;
     };
     // The flood has been going on a while (longer than an auth may take) when the guest comes.
