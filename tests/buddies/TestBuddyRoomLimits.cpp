@@ -4,6 +4,7 @@
 
 #include "buddies/BuddyLink.h"
 #include "buddies/BuddyRoom.h"
+#include "buddies/BuddySeal.h"
 #include "buddies/BuddyWire.h"
 #include "buddies/RoomRig.h"
 #include "platform/BuddyListener.h"
@@ -829,8 +830,10 @@ void TestBuddyRoomLimits::provenAddressKeepsItsTurn()
 
     // The buddy's clicks from where its key was last proved: each gets its key exchange, and its
     // rejoin, waiting for its auth while the flood goes on for a few more milliseconds (a loaded
-    // guest, a slow network), is never the one that makes way.
-    for (int visit = 0; visit < 4; ++visit) {
+    // guest, a slow network), is never the one that makes way. After a quiet spell each click
+    // meets the same: a second one shows the first left nothing in its way.
+    const int visits = afterQuiet ? 2 : 4;
+    for (int visit = 0; visit < visits; ++visit) {
         if (afterQuiet) {
             host.advanceMs(BuddyRoom::rejoinQuietMs + 1000);
             host.tick();
@@ -1757,20 +1760,50 @@ void TestBuddyRoomLimits::pauseTableKeepsEveryPausedAddress()
     QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
     Host host;
     QVERIFY(host.open());
-    // A wrong code from an address: a hello with a share and an auth under keys of its own.
+    // A wrong code from an address, as a script sends it: a hello with a share, and an auth
+    // sealed under keys of its own, the same bytes each time.
     const QByteArray share = BuddyExchange::pairing(
         BuddyExchange::Role::guest, QStringLiteral("0000"), QStringLiteral("x"), host.room.id())
                                  .share();
-    const auto guess = [&host, &share](const QString &from) {
-        RigGuest guest(host, QStringLiteral("x"), QStringLiteral("X"), from);
-        guest.link->send(BuddyMessage::Hello { guest.id, guest.name, BuddyKeys::nonce(), false, 2, share });
-        guest.pump();
-        if (!guest.last<BuddyMessage::Challenge>())
+    const std::optional<QByteArray> sealedAuth = BuddySeal::seal(
+        BuddyMessage(BuddyMessage::Auth { QStringLiteral("x"), QStringLiteral("X"), QByteArray(32, 'p') }).toJson(),
+        BuddyKeys::newBuddyKey(), 1);
+    QVERIFY(sealedAuth);
+    const QByteArray auth = BuddyWire::frame(BuddyWire::Kind::sealed, *sealedAuth);
+    // What the host wrote on a connection since last asked, as the guest reads it.
+    const auto answers = [](FakeBuddyConnection &atHost) {
+        QByteArray stream;
+        for (const QByteArray &bytes : std::exchange(atHost.writes, {}))
+            stream += bytes;
+        atHost.flush();
+        QList<BuddyMessage> read;
+        while (true) {
+            const BuddyWire::Next next = BuddyWire::nextFrame(stream);
+            const auto *frame = std::get_if<BuddyWire::Frame>(&next);
+            if (!frame)
+                return read;
+            if (frame->kind != BuddyWire::Kind::plain)
+                continue;
+            if (std::optional<BuddyMessage> message = BuddyMessage::fromJson(frame->payload))
+                read.append(*message);
+        }
+    };
+    const auto guess = [&](const QString &from) {
+        const QByteArray hello = BuddyWire::frame(BuddyWire::Kind::plain,
+            BuddyMessage(
+                BuddyMessage::Hello { QStringLiteral("x"), QStringLiteral("X"), BuddyKeys::nonce(), false, 2, share })
+                .toJson());
+        const QPointer<FakeBuddyConnection> atHost = host.listener->connect(from, hello);
+        if (!atHost)
             return false;
-        guest.link->setKeys(BuddyKeys { BuddyKeys::newBuddyKey(), BuddyKeys::newBuddyKey() });
-        guest.link->send(BuddyMessage::Auth { guest.id, guest.name, QByteArray(32, 'p') });
-        guest.pump();
-        return deniedWith(guest, BuddyDenial::wrongCode);
+        atHost->readWaiting();
+        const QList<BuddyMessage> challenged = atHost ? answers(*atHost) : QList<BuddyMessage>();
+        if (challenged.size() != 1 || !challenged.front().as<BuddyMessage::Challenge>() || !atHost)
+            return false;
+        atHost->arrive(auth);
+        const QList<BuddyMessage> judged = atHost ? answers(*atHost) : QList<BuddyMessage>();
+        const auto *denied = judged.isEmpty() ? nullptr : judged.back().as<BuddyMessage::Denied>();
+        return denied && denied->reason == BuddyDenial::wrongCode;
     };
     const auto address = [](int i) { return QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256); };
 
