@@ -8,7 +8,6 @@
 #include "buddies/RoomRig.h"
 #include "platform/Crypto.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QScopeGuard>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -206,14 +206,29 @@ struct GuestCopy
 const QString notProven
     = QStringLiteral("Hosty's room didn't prove it knows you. Type the code only if it's on their screen now.");
 
+// Descriptors open in this process (the one that reads them among them): the names in
+// /proc/self/fd, counted without looking at what each one is.
+qsizetype openFiles()
+{
+    DIR *listing = ::opendir("/proc/self/fd");
+    if (!listing)
+        return 0;
+    qsizetype count = 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    ::closedir(listing);
+    return count;
+}
+
 // Room for `more` descriptors beyond those open: false when the hard limit is too low.
 bool roomForFiles(rlim_t more)
 {
     rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return false;
-    const rlim_t needed
-        = rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()) + more;
+    const rlim_t needed = rlim_t(openFiles()) + more;
     if (limit.rlim_cur >= needed)
         return true;
     if (limit.rlim_max < needed)
@@ -720,8 +735,6 @@ void TestBuddyAttacks::thousandSilentLookAlikesOverSockets()
     // Every look-alike listens at an address of its own and never takes a connection: the system
     // completes each one, and nobody ever answers on it.
     constexpr int lookAlikes = 1000;
-    const auto openFiles
-        = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
     rlimit limit {};
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
     const rlim_t needed = rlim_t(openFiles()) + lookAlikes + BuddyRoom::openAtOnce + 64;

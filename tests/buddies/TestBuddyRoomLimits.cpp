@@ -4,6 +4,7 @@
 
 #include "buddies/BuddyLink.h"
 #include "buddies/BuddyRoom.h"
+#include "buddies/BuddySeal.h"
 #include "buddies/BuddyWire.h"
 #include "buddies/RoomRig.h"
 #include "platform/BuddyListener.h"
@@ -501,11 +502,12 @@ void TestBuddyRoomLimits::rememberedBuddyGetsInUnderAFlood()
 
     // One connection every `paceMs`, each from the next flood address, doing what its kind of
     // flood does; the heartbeat runs every second of the clock, and connections the host has cut
-    // are let go.
+    // are let go. The flood never reads what the host answers: only the host's end of each
+    // connection is there.
     const QByteArray pairingHello = helloFrame(QStringLiteral("mal"));
     const QByteArray madeUpHello = rejoinHelloFrame(QStringLiteral("mal"));
     const QByteArray buddysHello = rejoinHelloFrame(QStringLiteral("honest"));
-    std::vector<std::unique_ptr<RigGuest>> crowd;
+    std::vector<QPointer<FakeBuddyConnection>> crowd;
     int made = 0;
     qint64 sinceTick = 0;
     std::function<void()> guestsTurn;
@@ -519,33 +521,36 @@ void TestBuddyRoomLimits::rememberedBuddyGetsInUnderAFlood()
                 sinceTick = 0;
                 host.tick();
             }
-            auto guest = std::make_unique<RigGuest>(
-                host, QStringLiteral("mal"), QStringLiteral("Mal"), floodAddress(Network(network), made++ % addresses));
-            if (guest->atHost) {
+            const QPointer<FakeBuddyConnection> atHost
+                = host.listener->connect(floodAddress(Network(network), made++ % addresses));
+            if (atHost) {
                 switch (Flood(flood)) {
                 case Flood::silent:
                     break;
                 case Flood::halfHellos:
-                    guest->atHost->arrive(pairingHello.chopped(1));
+                    atHost->arrive(pairingHello.chopped(1));
                     break;
                 case Flood::stalledPairings:
-                    guest->atHost->arrive(pairingHello);
+                    atHost->arrive(pairingHello);
                     break;
                 case Flood::madeUpRejoins:
-                    guest->atHost->arrive(madeUpHello);
+                    atHost->arrive(madeUpHello);
                     break;
                 case Flood::buddysOwnId:
-                    guest->atHost->arrive(buddysHello);
+                    atHost->arrive(buddysHello);
                     break;
                 case Flood::connectAndClose:
-                    guest->atHost->hangUp();
+                    atHost->hangUp();
                     break;
                 }
             }
-            crowd.push_back(std::move(guest));
+            crowd.push_back(atHost);
         }
         crowd.erase(
-            std::remove_if(crowd.begin(), crowd.end(), [](const auto &guest) { return guest->cut(); }), crowd.end());
+            std::remove_if(crowd.begin(), crowd.end(), [](const auto &atHost) { return !atHost || atHost->cancelled; }),
+            crowd.end());
+        // Links the room let go are deleted as the event loop would, so they do not pile up.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return host.room.pendingCount() <= BuddyRoom::pendingLimit;
     };
     // The flood has been going on a while (longer than an auth may take) when the guest comes.
@@ -817,13 +822,18 @@ void TestBuddyRoomLimits::provenAddressKeepsItsTurn()
         for (int i = 0; i < BuddyRoom::pauseTableLimit; ++i)
             send(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256));
     };
+    // The flood has gone on for a whole second of the heartbeat's when the first click comes:
+    // every budget of the second is spent, and the clicks come 300 ms into a second, then 605
+    // and 910, and 215 ms into the next, after the heartbeat gave the budgets back.
     if (!afterQuiet)
-        flood(2000);
+        flood(1000);
 
     // The buddy's clicks from where its key was last proved: each gets its key exchange, and its
     // rejoin, waiting for its auth while the flood goes on for a few more milliseconds (a loaded
-    // guest, a slow network), is never the one that makes way.
-    for (int visit = 0; visit < 5; ++visit) {
+    // guest, a slow network), is never the one that makes way. After a quiet spell each click
+    // meets the same: a second one shows the first left nothing in its way.
+    const int visits = afterQuiet ? 2 : 4;
+    for (int visit = 0; visit < visits; ++visit) {
         if (afterQuiet) {
             host.advanceMs(BuddyRoom::rejoinQuietMs + 1000);
             host.tick();
@@ -831,7 +841,9 @@ void TestBuddyRoomLimits::provenAddressKeepsItsTurn()
         }
         flood(afterQuiet ? 1 : 300);
         if (tableFull) {
-            fillTable();
+            // Filled anew once the heartbeat has forgotten the addresses of the second before.
+            if (host.room.rejoinTurnCount() < BuddyRoom::pauseTableLimit)
+                fillTable();
             QCOMPARE(host.room.rejoinTurnCount(), BuddyRoom::pauseTableLimit);
         }
         const QString at = QStringLiteral("visit ") + QString::number(visit) + QStringLiteral(": ");
@@ -1172,6 +1184,8 @@ void TestBuddyRoomLimits::pairingTurnsAreSharedByAddress()
             }
             if (FakeBuddyConnection *connection = host.listener->connect(attackerAddress(made++ % addresses), hello))
                 connection->readWaiting();
+            // Links the room let go are deleted as the event loop would, so they do not pile up.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     };
     // A code typed as the flood begins may be asked to wait (the flood's addresses have had no
@@ -1746,20 +1760,50 @@ void TestBuddyRoomLimits::pauseTableKeepsEveryPausedAddress()
     QLoggingCategory::setFilterRules(QStringLiteral("zy.buddies.info=false"));
     Host host;
     QVERIFY(host.open());
-    // A wrong code from an address: a hello with a share and an auth under keys of its own.
+    // A wrong code from an address, as a script sends it: a hello with a share, and an auth
+    // sealed under keys of its own, the same bytes each time.
     const QByteArray share = BuddyExchange::pairing(
         BuddyExchange::Role::guest, QStringLiteral("0000"), QStringLiteral("x"), host.room.id())
                                  .share();
-    const auto guess = [&host, &share](const QString &from) {
-        RigGuest guest(host, QStringLiteral("x"), QStringLiteral("X"), from);
-        guest.link->send(BuddyMessage::Hello { guest.id, guest.name, BuddyKeys::nonce(), false, 2, share });
-        guest.pump();
-        if (!guest.last<BuddyMessage::Challenge>())
+    const std::optional<QByteArray> sealedAuth = BuddySeal::seal(
+        BuddyMessage(BuddyMessage::Auth { QStringLiteral("x"), QStringLiteral("X"), QByteArray(32, 'p') }).toJson(),
+        BuddyKeys::newBuddyKey(), 1);
+    QVERIFY(sealedAuth);
+    const QByteArray auth = BuddyWire::frame(BuddyWire::Kind::sealed, *sealedAuth);
+    // What the host wrote on a connection since last asked, as the guest reads it.
+    const auto answers = [](FakeBuddyConnection &atHost) {
+        QByteArray stream;
+        for (const QByteArray &bytes : std::exchange(atHost.writes, {}))
+            stream += bytes;
+        atHost.flush();
+        QList<BuddyMessage> read;
+        while (true) {
+            const BuddyWire::Next next = BuddyWire::nextFrame(stream);
+            const auto *frame = std::get_if<BuddyWire::Frame>(&next);
+            if (!frame)
+                return read;
+            if (frame->kind != BuddyWire::Kind::plain)
+                continue;
+            if (std::optional<BuddyMessage> message = BuddyMessage::fromJson(frame->payload))
+                read.append(*message);
+        }
+    };
+    const auto guess = [&](const QString &from) {
+        const QByteArray hello = BuddyWire::frame(BuddyWire::Kind::plain,
+            BuddyMessage(
+                BuddyMessage::Hello { QStringLiteral("x"), QStringLiteral("X"), BuddyKeys::nonce(), false, 2, share })
+                .toJson());
+        const QPointer<FakeBuddyConnection> atHost = host.listener->connect(from, hello);
+        if (!atHost)
             return false;
-        guest.link->setKeys(BuddyKeys { BuddyKeys::newBuddyKey(), BuddyKeys::newBuddyKey() });
-        guest.link->send(BuddyMessage::Auth { guest.id, guest.name, QByteArray(32, 'p') });
-        guest.pump();
-        return deniedWith(guest, BuddyDenial::wrongCode);
+        atHost->readWaiting();
+        const QList<BuddyMessage> challenged = atHost ? answers(*atHost) : QList<BuddyMessage>();
+        if (challenged.size() != 1 || !challenged.front().as<BuddyMessage::Challenge>() || !atHost)
+            return false;
+        atHost->arrive(auth);
+        const QList<BuddyMessage> judged = atHost ? answers(*atHost) : QList<BuddyMessage>();
+        const auto *denied = judged.isEmpty() ? nullptr : judged.back().as<BuddyMessage::Denied>();
+        return denied && denied->reason == BuddyDenial::wrongCode;
     };
     const auto address = [](int i) { return QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256); };
 
@@ -1771,6 +1815,8 @@ void TestBuddyRoomLimits::pauseTableKeepsEveryPausedAddress()
             QVERIFY(guess(address(a)));
         }
         QVERIFY(host.room.pairingPausedUntil(address(a)).isValid());
+        // Links the room let go are deleted as the event loop would, so they do not pile up.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QCOMPARE(host.room.pausedAddressCount(), BuddyRoom::pauseTableLimit);
     if (host.room.pairingHeld())
