@@ -576,7 +576,7 @@ void TestAppIcon::decodingHazards_data()
     const int ample = 3000;
     // A row whose file must not fail gives the helper as long as a loaded machine may take.
     QTest::newRow("drawing that renders too long")
-        << "slow.svg" << HazardIcons::slowDrawing() << QByteArray() << 1000 << true;
+        << "slow.svg" << HazardIcons::slowDrawing() << QByteArray() << 400 << true;
     QTest::newRow("picture claiming 60000 x 60000 pixels")
         << "huge.png" << claimed << QByteArray() << patientBudgetMs << false;
     QTest::newRow("truncated picture") << "cut.png" << redPng(64).left(80) << QByteArray() << patientBudgetMs << false;
@@ -695,7 +695,8 @@ void TestAppIcon::aSlowFileIsPutOffWhileTheHelperGoesOn()
     const QString picture = writeFile(QStringLiteral("app.png"), redPng(48));
     writeEntry(QStringLiteral("org.example.Slow"), "Icon=" + slow.toUtf8() + "\n");
     writeEntry(QStringLiteral("org.example.App"), "Icon=" + picture.toUtf8() + "\n");
-    const int budgetMs = 1500;
+    // The helper draws the slow file for its whole budget: short, and still six turns long.
+    const int budgetMs = 600;
     const int turnWaitMs = 100;
     AppIcon::setDecoding(QString(), budgetMs, turnWaitMs);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("icon file is skipped until it changes")));
