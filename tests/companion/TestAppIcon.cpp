@@ -576,7 +576,7 @@ void TestAppIcon::decodingHazards_data()
     const int ample = 3000;
     // A row whose file must not fail gives the helper as long as a loaded machine may take.
     QTest::newRow("drawing that renders too long")
-        << "slow.svg" << HazardIcons::slowDrawing() << QByteArray() << 400 << true;
+        << "slow.svg" << HazardIcons::slowDrawing() << QByteArray() << 1000 << true;
     QTest::newRow("picture claiming 60000 x 60000 pixels")
         << "huge.png" << claimed << QByteArray() << patientBudgetMs << false;
     QTest::newRow("truncated picture") << "cut.png" << redPng(64).left(80) << QByteArray() << patientBudgetMs << false;

@@ -324,8 +324,8 @@ void TestListEditors::iconsPutOffByASlowFileAreDrawnNext()
             "[Desktop Entry]\nType=Application\nName=App\nIcon=" + QFile::encodeName(iconFile) + "\n");
         rules.append({ id, QStringLiteral("B app %1").arg(n) });
     }
-    // Short: the helper draws the slow file until its budget is out.
-    AppIcon::setDecoding(QString(), 400);
+    // The helper draws the slow file until its budget is out: short, and still four turns long.
+    AppIcon::setDecoding(QString(), 400, 100);
     const auto reset = qScopeGuard([] { AppIcon::setDecoding(QString(), 0); });
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("icon file is skipped until it changes")));
 
