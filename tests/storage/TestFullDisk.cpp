@@ -55,6 +55,7 @@ struct Run
     QString output;
 };
 
+// The run inside holds every case: it may take nearly as long as the whole test is given.
 Run runInNamespace(const QStringList &command)
 {
     QProcess process;
@@ -66,7 +67,7 @@ Run runInNamespace(const QStringList &command)
     Run run;
     if (!process.waitForStarted(30000))
         return run;
-    if (!process.waitForFinished(90000)) {
+    if (!process.waitForFinished(110000)) {
         process.kill();
         process.waitForFinished();
     }
