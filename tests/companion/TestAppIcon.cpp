@@ -695,7 +695,8 @@ void TestAppIcon::aSlowFileIsPutOffWhileTheHelperGoesOn()
     const QString picture = writeFile(QStringLiteral("app.png"), redPng(48));
     writeEntry(QStringLiteral("org.example.Slow"), "Icon=" + slow.toUtf8() + "\n");
     writeEntry(QStringLiteral("org.example.App"), "Icon=" + picture.toUtf8() + "\n");
-    const int budgetMs = 1500;
+    // The helper draws the slow file for its whole budget: short, and still six turns long.
+    const int budgetMs = 600;
     const int turnWaitMs = 100;
     AppIcon::setDecoding(QString(), budgetMs, turnWaitMs);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("icon file is skipped until it changes")));

@@ -1,7 +1,8 @@
 // Every control of every screen, acted on each way a user can: with the pointer or the keyboard,
 // and with each action its accessible face offers a screen reader, switch access or voice
 // control. Every way must leave the same saved settings, the same drafts and the same screen.
-// Each way is tried on a screen of its own, built afresh in a home of its own.
+// Each way is tried on a screen of its own, built afresh in a home of its own; a screen an
+// action was not offered on is untouched, and the next way takes it.
 
 #include "companion/views/Environment.h"
 #include "engine/EngineFakes.h"
@@ -211,12 +212,20 @@ bool settle(QWidget *widget)
 
 const QString typed = QStringLiteral("35");
 
-// Acts on the control `index` of the screen in one way; false when the control does not offer it.
-bool act(const Screen &screen, int index, const QString &how, const QVariant &value = {})
+// Acts on the control `index` of the screen in one way; false when the control does not offer it
+// or the action did not finish. `untouched` tells whether the screen is still as it was.
+bool act(const Screen &screen, int index, const QString &how, const QVariant &value = {}, bool *untouched = nullptr)
 {
+    const auto notOffered = [untouched] {
+        if (untouched)
+            *untouched = true;
+        return false;
+    };
+    if (untouched)
+        *untouched = false;
     QAccessibleInterface *face = controlsOf(screen).value(index);
     if (!face)
-        return false;
+        return notOffered();
     auto *widget = static_cast<QWidget *>(face->object());
     if (how == QLatin1String("click")) {
         // Near the left end: a check box takes clicks on its box and title only.
@@ -233,16 +242,18 @@ bool act(const Screen &screen, int index, const QString &how, const QVariant &va
         // A combo box's list, closed, as a screen reader reaches it: the row chosen by `value`.
         QAccessibleInterface *list = face->childCount() > 0 ? face->child(0) : nullptr;
         if (!list || list->role() != QAccessible::List)
-            return false;
+            return notOffered();
         const int row = value.toInt();
         if (how == QLatin1String("select row")) {
-            if (!list->tableInterface() || !list->tableInterface()->selectRow(row))
+            if (!list->tableInterface())
+                return notOffered();
+            if (!list->tableInterface()->selectRow(row))
                 return false;
         } else {
             QAccessibleInterface *cell = list->child(row);
             if (!cell || !cell->actionInterface()
                 || !cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()))
-                return false;
+                return notOffered();
             cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         }
     } else if (how == QLatin1String("type")) {
@@ -251,17 +262,17 @@ bool act(const Screen &screen, int index, const QString &how, const QVariant &va
     } else if (how == QLatin1String("insert")) {
         QAccessibleEditableTextInterface *text = face->editableTextInterface();
         if (!text)
-            return false;
+            return notOffered();
         text->insertText(face->textInterface() ? face->textInterface()->characterCount() : 0, typed);
     } else if (how == QLatin1String("set value")) {
         QAccessibleValueInterface *values = face->valueInterface();
         if (!values)
-            return false;
+            return notOffered();
         values->setCurrentValue(value);
     } else {
         QAccessibleActionInterface *actions = face->actionInterface();
         if (!actions || !actions->actionNames().contains(how))
-            return false;
+            return notOffered();
         actions->doAction(how);
     }
     return settle(widget);
@@ -316,13 +327,25 @@ void TestAccessibleActions::everyActionDoesWhatTheUserDoes()
     QFETCH(QString, screen);
     QFETCH(bool, coach);
 
-    std::unique_ptr<Screen> first = open(screen, coach);
-    QVERIFY(first);
-    const QList<QAccessibleInterface *> controls = controlsOf(*first);
+    // What each control is and offers, read off a screen no way has acted on yet.
+    struct Control
+    {
+        QString what;
+        Kind kind;
+        QStringList offered;
+    };
+    QList<Control> controls;
+    // A screen as built, nothing done to it yet: the next way takes it rather than building one.
+    std::unique_ptr<Screen> spare = open(screen, coach);
+    QVERIFY(spare);
+    for (QAccessibleInterface *face : controlsOf(*spare))
+        controls << Control { describe(face), *kindOf(face),
+            face->actionInterface() ? face->actionInterface()->actionNames() : QStringList() };
+    const auto fresh = [&] { return spare ? std::move(spare) : open(screen, coach); };
     QStringList wrong;
     for (int i = 0; i < controls.size(); ++i) {
-        const QString what = describe(controls.at(i));
-        const Kind kind = *kindOf(controls.at(i));
+        const QString &what = controls.at(i).what;
+        const Kind kind = controls.at(i).kind;
         // The user's own ways, each against the actions that must match it.
         QList<std::pair<QString, QStringList>> ways;
         switch (kind) {
@@ -342,9 +365,7 @@ void TestAccessibleActions::everyActionDoesWhatTheUserDoes()
             break;
         }
         // What a screen reader offers besides: every action it lists must be one of those.
-        const QStringList offered
-            = controls.at(i)->actionInterface() ? controls.at(i)->actionInterface()->actionNames() : QStringList();
-        for (const QString &action : offered) {
+        for (const QString &action : controls.at(i).offered) {
             // A list box's press opens its list, as Show Menu does: no choice yet.
             bool known = action == QAccessibleActionInterface::setFocusAction()
                 || action == QAccessibleActionInterface::showMenuAction()
@@ -355,7 +376,7 @@ void TestAccessibleActions::everyActionDoesWhatTheUserDoes()
                 wrong << what + QStringLiteral(": offers \"") + action + QStringLiteral("\", which nothing checks");
         }
         for (const auto &[way, actions] : ways) {
-            std::unique_ptr<Screen> byUser = open(screen, coach);
+            std::unique_ptr<Screen> byUser = fresh();
             QVERIFY(byUser);
             QVERIFY2(act(*byUser, i, way), qPrintable(what));
             const QString expected = outcome(*byUser);
@@ -370,14 +391,18 @@ void TestAccessibleActions::everyActionDoesWhatTheUserDoes()
             if (kind == Kind::stepper)
                 tried << QStringLiteral("set value");
             for (const QString &action : tried) {
-                std::unique_ptr<Screen> byAction = open(screen, coach);
+                std::unique_ptr<Screen> byAction = fresh();
                 QVERIFY(byAction);
                 // Qt offers Increase and Decrease on a spin box alone, and no press on a radio
                 // button; a slider and a time field step through their value.
-                if (!act(*byAction, i, action, valueAfter)) {
+                bool untouched = false;
+                if (!act(*byAction, i, action, valueAfter, &untouched)) {
                     if (action == QStringLiteral("set value") || action == QStringLiteral("insert")
                         || action == QAccessibleActionInterface::toggleAction() || kind == Kind::combo)
                         wrong << what + QStringLiteral(": no \"") + action + QLatin1Char('"');
+                    // An action not offered did nothing: the screen is still as built.
+                    if (untouched)
+                        spare = std::move(byAction);
                     continue;
                 }
                 const QString actual = outcome(*byAction);

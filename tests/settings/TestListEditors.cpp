@@ -324,7 +324,8 @@ void TestListEditors::iconsPutOffByASlowFileAreDrawnNext()
             "[Desktop Entry]\nType=Application\nName=App\nIcon=" + QFile::encodeName(iconFile) + "\n");
         rules.append({ id, QStringLiteral("B app %1").arg(n) });
     }
-    AppIcon::setDecoding(QString(), 1000);
+    // The helper draws the slow file until its budget is out: short, and still four turns long.
+    AppIcon::setDecoding(QString(), 400, 100);
     const auto reset = qScopeGuard([] { AppIcon::setDecoding(QString(), 0); });
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("icon file is skipped until it changes")));
 
@@ -379,7 +380,8 @@ void TestListEditors::slowIconsNeverHoldTheListLong()
             "[Desktop Entry]\nType=Application\nName=App\nIcon=" + QFile::encodeName(iconFile) + "\n");
         rules.append({ id, QStringLiteral("B app %1").arg(n) });
     }
-    const int budgetMs = 1200;
+    // The helper draws each slow file for its whole budget: short, and still six turns long.
+    const int budgetMs = 600;
     const int turnWaitMs = 100;
     AppIcon::setDecoding(QString(), budgetMs, turnWaitMs);
     const auto reset = qScopeGuard([] { AppIcon::setDecoding(QString(), 0); });

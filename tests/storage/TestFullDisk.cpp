@@ -1,6 +1,7 @@
 // Saving onto a disk that is really full: a small tmpfs, mounted in a mount namespace of the
-// test's own so nothing outside ever sees it. Each case runs again in such a namespace
-// (`unshare`), and the whole test is skipped where the machine allows none.
+// test's own so nothing outside ever sees it. The test runs again, once, in such a namespace
+// (`unshare`), each case there on a tmpfs of its own; each case outside reports how its run
+// inside went, and the whole test is skipped where the machine allows none.
 
 #include "TestSupport.h"
 
@@ -54,6 +55,7 @@ struct Run
     QString output;
 };
 
+// The run inside holds every case: it may take nearly as long as the whole test is given.
 Run runInNamespace(const QStringList &command)
 {
     QProcess process;
@@ -65,7 +67,7 @@ Run runInNamespace(const QStringList &command)
     Run run;
     if (!process.waitForStarted(30000))
         return run;
-    if (!process.waitForFinished(90000)) {
+    if (!process.waitForFinished(110000)) {
         process.kill();
         process.waitForFinished();
     }
@@ -151,11 +153,13 @@ private slots:
     void everyOtherWriteKeepsTheOldFile();
 
 private:
-    // Outside the namespace: runs the current case again inside one (the caller then returns).
+    // Outside the namespace: how the current case went in the run inside (the caller then returns).
     void runInside();
     // Inside: mounts a tmpfs of that size over the case's folder, where its files go.
     void mountFullDisk(const QByteArray &size);
 
+    // Outside: the output of the run inside.
+    QString m_inside;
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_mount;
     QList<QPair<QString, QString>> m_told; // file name, reason
@@ -165,10 +169,16 @@ void TestFullDisk::initTestCase()
 {
     if (inside())
         return;
-    const Run probe = runInNamespace({ QStringLiteral("true") });
-    if (probe.code != 0)
+    // Every case, in one namespace: the program starts only once more.
+    const Run run = runInNamespace({ QCoreApplication::applicationFilePath() });
+    if (run.code == 77)
+        QSKIP(qPrintable(run.output.trimmed()));
+    // Without its first line, the program never started there: unshare could not make the
+    // namespace.
+    if (!run.output.contains(QStringLiteral("Start testing of TestFullDisk")))
         QSKIP(qPrintable(QStringLiteral("needs a mount namespace of its own (unshare): ")
-            + probe.output.trimmed().replace(QLatin1Char('\n'), QStringLiteral(" / "))));
+            + run.output.trimmed().replace(QLatin1Char('\n'), QStringLiteral(" / "))));
+    m_inside = run.output;
 }
 
 void TestFullDisk::init()
@@ -188,13 +198,22 @@ void TestFullDisk::cleanup()
 
 void TestFullDisk::runInside()
 {
-    QString which = QString::fromLatin1(QTest::currentTestFunction());
-    if (const char *tag = QTest::currentDataTag())
-        which += QLatin1Char(':') + QString::fromUtf8(tag);
-    const Run run = runInNamespace({ QCoreApplication::applicationFilePath(), which });
-    if (run.code == 77)
-        QSKIP(qPrintable(run.output.trimmed()));
-    QVERIFY2(run.code == 0, qPrintable(run.output));
+    const QString which = QStringLiteral("TestFullDisk::") + QString::fromLatin1(QTest::currentTestFunction())
+        + QLatin1Char('(') + QString::fromUtf8(QTest::currentDataTag()) + QLatin1Char(')');
+    const QStringList lines = m_inside.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i) == QStringLiteral("PASS   : ") + which)
+            return;
+        // The failure as the run inside told it, down to where it was.
+        const QString failed = QStringLiteral("FAIL!  : ") + which + QLatin1Char(' ');
+        if (lines.at(i).startsWith(failed)) {
+            QStringList told { lines.at(i).mid(failed.size()) };
+            for (qsizetype j = i + 1; j < lines.size() && lines.at(j).startsWith(QLatin1Char(' ')); ++j)
+                told << lines.at(j);
+            QFAIL(qPrintable(told.join(QLatin1Char('\n'))));
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no outcome for ") + which + QStringLiteral(" in the run inside:\n") + m_inside));
 }
 
 void TestFullDisk::mountFullDisk(const QByteArray &size)
