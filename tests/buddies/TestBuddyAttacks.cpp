@@ -996,7 +996,12 @@ void TestBuddyAttacks::typedCodeReachesTheRoomOverSockets()
     QVERIFY(host.room.listenerPort());
     const quint16 port = *host.room.listenerPort();
     LiveRoom buddy(QStringLiteral("friend-id"), QStringLiteral("Friend"));
+    // The remembered room is dialled first, alone for its first moments; a machine too busy to
+    // let it answer in them would have the join dial the rest as well. Here the join's clock
+    // stands still, so what is dialled depends on the order alone.
+    ManualClock still;
     if (remembered) {
+        buddy.room.setClock(still);
         buddy.trust.remember(QStringLiteral("host-id"), QStringLiteral("Hosty"), BuddyKeys::newBuddyKey());
         buddy.trust.rememberPlace(
             QStringLiteral("host-id"), RoomPlace { QStringLiteral("Hosty"), QStringLiteral("127.0.0.1"), port });
