@@ -3,6 +3,8 @@
 #include "BuildDir.h"
 #include "e2e/ProgramHome.h"
 #include "platform/linux/DisplayProbe.h"
+#include "snapshots/Shots.h"
+#include "snapshots/Snapshotter.h"
 #include "snapshots/StagedNames.h"
 
 #include <QDir>
@@ -115,7 +117,8 @@ private slots:
         QTest::newRow("no DISPLAY") << QString() << QString()
                                     << QStringLiteral("ZU! needs an X11 session, and DISPLAY is not set.");
         QTest::newRow("X11 asked for, no DISPLAY")
-            << QString() << QStringLiteral("xcb") << QStringLiteral("ZU! needs an X11 session, and DISPLAY is not set.");
+            << QString() << QStringLiteral("xcb")
+            << QStringLiteral("ZU! needs an X11 session, and DISPLAY is not set.");
         const QString dead = deadDisplay();
         QTest::newRow("DISPLAY where no server is")
             << dead << QString()
@@ -215,6 +218,8 @@ private slots:
         QCOMPARE(DisplayProbe::problem(result).isEmpty(), result.usable());
     }
 
+    // The one whole snapshot run of the tests: the built program, without a display, as a user
+    // starts it. Everything the run must leave behind is checked on its pictures and files.
     void snapshotsNeedNoDisplay()
     {
         Home home;
@@ -224,11 +229,18 @@ private slots:
             { QStringLiteral("data/Zy/history.json"), R"({"days": {}, "recentTasks": ["Mine"]})" },
             { QStringLiteral("data/Zy/jar.json"), R"([])" },
         };
+        // Left by an earlier run: the run starts from empty settings all the same.
+        const QString runSettings = home.path(QStringLiteral("config/Zy/zy.snapshot.json"));
         for (auto it = own.cbegin(); it != own.cend(); ++it) {
             QDir().mkpath(QFileInfo(home.path(it.key())).path());
             QFile file(home.path(it.key()));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(it.value());
+        }
+        {
+            QFile earlier(runSettings);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write(R"({"personality": "grandpa", "buddiesEnabled": true})");
         }
         // Not there yet: the run makes it.
         const QString folder = home.path(QStringLiteral("shots/new"));
@@ -249,13 +261,53 @@ private slots:
                 qPrintable(name));
             QVERIFY2(!isBlank(image), qPrintable(name));
         }
+        // The staged run comes first, in its order, then each area's pictures it did not draw;
+        // nothing is drawn twice, and nothing else is written. Each picture settles for a fifth of
+        // a second before it is written, so the files' times give the order they were drawn in
+        // (a picture drawn again would come out of its place).
+        QStringList expected = stagedNames();
+        for (const QList<Shot> &area : Snapshotter::areas()) {
+            for (const Shot &shot : area) {
+                if (!stagedNames().contains(shot.name))
+                    expected << shot.name;
+            }
+        }
+        for (QString &name : expected)
+            name += QStringLiteral(".png");
+        QCOMPARE(written.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Time | QDir::Reversed), expected);
+        for (const QString &name :
+            QStringList { "20-moods", "21-menubar-glyphs", "68-menubar-buddies", "89-accessories" }) {
+            const QImage image(written.filePath(name + QStringLiteral(".png")));
+            QVERIFY2(!image.isNull(), qPrintable(name));
+            // Each drawing is on its own ground: no transparent pixel in the corner.
+            QCOMPARE(qAlpha(image.pixel(0, 0)), 255);
+        }
+        // Cards and bubbles as the panels show them: paper with clear rounded corners.
+        for (const QString &name : QStringList { "10-break-reminder", "14-session-done-card", "17-quick-capture",
+                 "40-nudge-morning", "67-poke-bubble", "103-guest-christmas", "109-egg-bubble" }) {
+            const QImage image(written.filePath(name + QStringLiteral(".png")));
+            QVERIFY2(!image.isNull(), qPrintable(name));
+            QVERIFY2(qAlpha(image.pixel(0, 0)) == 0, qPrintable(name));
+            QVERIFY2(qAlpha(image.pixel(image.width() / 2, image.height() / 2)) == 255, qPrintable(name));
+        }
+        // Nine moods side by side, each 90 wide with 18 between and 24 of padding.
+        const QImage moods(written.filePath("20-moods.png"));
+        QVERIFY(moods.width() >= 9 * 90 + 8 * 18 + 48);
+
         for (auto it = own.cbegin(); it != own.cend(); ++it) {
             QFile file(home.path(it.key()));
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), it.value());
         }
-        // The run's own settings are kept in a file of their own.
-        QVERIFY(QFileInfo::exists(home.path(QStringLiteral("config/Zy/zy.snapshot.json"))));
+        // The run's own settings are kept in a file of their own, which started empty: the staged
+        // personality, not the one left there. The buddy pictures go by the demo's name, not the
+        // login of whoever runs them.
+        QFile settingsFile(runSettings);
+        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+        const QByteArray settings = settingsFile.readAll();
+        QVERIFY(settings.contains("passiveAggressive"));
+        QVERIFY(!settings.contains("grandpa"));
+        QVERIFY(settings.contains("\"buddyName\": \"Sam\""));
         QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("data/Zy/plan.json"))));
     }
 

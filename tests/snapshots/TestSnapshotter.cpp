@@ -4,14 +4,12 @@
 #include "snapshots/Shots.h"
 #include "snapshots/Snapshotter.h"
 #include "snapshots/StagedModel.h"
-#include "snapshots/StagedNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,61 +18,6 @@ class TestSnapshotter : public QObject
     Q_OBJECT
 
 private slots:
-    void runWritesEveryPicture()
-    {
-        QTemporaryDir parent;
-        qputenv("XDG_CONFIG_HOME", parent.filePath(QStringLiteral("config")).toUtf8());
-        // Left by an earlier run: the run starts from empty settings all the same.
-        QDir().mkpath(parent.filePath(QStringLiteral("config/Zy")));
-        QFile earlier(parent.filePath(QStringLiteral("config/Zy/zy.snapshot.json")));
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write(R"({"personality": "grandpa", "buddiesEnabled": true})");
-        earlier.close();
-        // A folder that is not there yet is made.
-        const QString folder = parent.filePath(QStringLiteral("shots/new"));
-        QStringList written;
-        QCOMPARE(Snapshotter::run(folder, &written), QString());
-
-        // The staged run comes first, in its order; nothing is drawn twice, and every file written
-        // is on the list.
-        QCOMPARE(written.mid(0, stagedNames().size()), stagedNames());
-        QCOMPARE(QSet<QString>(written.cbegin(), written.cend()).size(), written.size());
-        QStringList files = QDir(folder).entryList(QDir::Files);
-        QStringList expected;
-        for (const QString &name : written)
-            expected << name + QStringLiteral(".png");
-        files.sort();
-        expected.sort();
-        QCOMPARE(files, expected);
-        for (const QString &name :
-            QStringList { "20-moods", "21-menubar-glyphs", "68-menubar-buddies", "89-accessories" }) {
-            const QImage image(QDir(folder).filePath(name + QStringLiteral(".png")));
-            QVERIFY2(!image.isNull(), qPrintable(name));
-            // Each drawing is on its own ground: no transparent pixel in the corner.
-            QCOMPARE(qAlpha(image.pixel(0, 0)), 255);
-        }
-        // Cards and bubbles as the panels show them: paper with clear rounded corners.
-        for (const QString &name : QStringList { "10-break-reminder", "14-session-done-card", "17-quick-capture",
-                 "40-nudge-morning", "67-poke-bubble", "103-guest-christmas", "109-egg-bubble" }) {
-            const QImage image(QDir(folder).filePath(name + QStringLiteral(".png")));
-            QVERIFY2(!image.isNull(), qPrintable(name));
-            QVERIFY2(qAlpha(image.pixel(0, 0)) == 0, qPrintable(name));
-            QVERIFY2(qAlpha(image.pixel(image.width() / 2, image.height() / 2)) == 255, qPrintable(name));
-        }
-        // Nine moods side by side, each 90 wide with 18 between and 24 of padding.
-        const QImage moods(QDir(folder).filePath("20-moods.png"));
-        QVERIFY(moods.width() >= 9 * 90 + 8 * 18 + 48);
-        // The settings of the run went into its own domain, which started empty: the staged
-        // personality, not the one left there.
-        QVERIFY(earlier.open(QIODevice::ReadOnly));
-        const QByteArray settings = earlier.readAll();
-        QVERIFY(settings.contains("passiveAggressive"));
-        QVERIFY(!settings.contains("grandpa"));
-        // The buddy pictures go by the demo's name, not the login of whoever runs them.
-        QVERIFY(settings.contains("\"buddyName\": \"Sam\""));
-        qunsetenv("XDG_CONFIG_HOME");
-    }
-
     void renderFitsTheViewAndKeepsItsGroundTransparent()
     {
         QTemporaryDir dir;
