@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
@@ -78,6 +79,68 @@ SUMMARY:Weekly sync (moved)
 END:VEVENT
 )";
 
+struct ZoneRow
+{
+    const char *name;
+    QByteArray start;
+    QDateTime expected;
+};
+
+// Each zone's meeting, one event apiece in one file, told apart by their titles.
+QList<ZoneRow> zoneRows()
+{
+    return {
+        { "UTC", "DTSTART:20240715T090000Z", utc(2024, 7, 15, 9) },
+        { "zone by name", "DTSTART;TZID=America/New_York:20240715T090000", utc(2024, 7, 15, 13) },
+        { "zone by name, winter", "DTSTART;TZID=America/New_York:20240115T090000", utc(2024, 1, 15, 14) },
+        { "zone defined in the file", "DTSTART;TZID=Office Time:20240715T090000", utc(2024, 7, 15, 6) },
+        { "Windows zone name", "DTSTART;TZID=Tokyo Standard Time:20240715T090000", utc(2024, 7, 15, 0) },
+        { "unknown zone is local", "DTSTART;TZID=Nowhere/Land:20240715T090000", utc(2024, 7, 15, 7) },
+        { "floating is local", "DTSTART:20240715T090000", utc(2024, 7, 15, 7) },
+    };
+}
+
+struct TitleRow
+{
+    const char *name;
+    QByteArray summary;
+    QString title;
+};
+
+QList<TitleRow> titleRows()
+{
+    return {
+        { "right-to-left override", "Pay \xE2\x80\xAEtxt.exe", QStringLiteral("Pay txt.exe") },
+        { "isolates", "\xE2\x81\xA6Standup\xE2\x81\xA9", QStringLiteral("Standup") },
+        { "tab and escaped line break", "One\tTwo\\nThree", QStringLiteral("One Two Three") },
+        { "spaces at the ends", "  Review  ", QStringLiteral("Review") },
+    };
+}
+
+// One calendar file, read once by a source of its own for every row of a test function: each row
+// then asks about its own moment, which that first read covers, so the rows share one helper and
+// each answer still comes through the source's own choice of what falls within the range.
+class ReadOnce
+{
+public:
+    ReadOnce(const QByteArray &bytes, const QDateTime &from, const QDateTime &to)
+        : m_source(m_dir.path())
+    {
+        QFile file(m_dir.filePath(QStringLiteral("shared.ics")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        file.close();
+        m_source.setReadInBackground(false);
+        m_source.events(from, to);
+    }
+    IcsCalendarSource &source() { return m_source; }
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+
+private:
+    QTemporaryDir m_dir;
+    IcsCalendarSource m_source;
+};
+
 } // namespace
 
 class TestIcsCalendarSource : public QObject
@@ -86,6 +149,7 @@ class TestIcsCalendarSource : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -127,6 +191,10 @@ private slots:
 private:
     void write(const QString &name, const QByteArray &bytes);
     QList<CalendarEvent> around(const QDateTime &moment);
+    // The source every row of the running test function shares, made by its first row.
+    IcsCalendarSource &readOnce(const QByteArray &bytes, const QDateTime &from, const QDateTime &to);
+
+    std::unique_ptr<ReadOnce> m_rows;
 
     std::unique_ptr<ScopedStorage> m_storage;
     QString m_folder;
@@ -138,6 +206,18 @@ void TestIcsCalendarSource::initTestCase()
     // A local zone away from UTC, with summer time, so floating and all-day times show.
     qputenv("TZ", "Europe/Berlin");
     tzset();
+}
+
+void TestIcsCalendarSource::cleanupTestCase()
+{
+    m_rows.reset();
+}
+
+IcsCalendarSource &TestIcsCalendarSource::readOnce(const QByteArray &bytes, const QDateTime &from, const QDateTime &to)
+{
+    if (!m_rows || m_rows->function != QLatin1String(QTest::currentTestFunction()))
+        m_rows = std::make_unique<ReadOnce>(bytes, from, to);
+    return m_rows->source();
 }
 
 void TestIcsCalendarSource::init()
@@ -329,29 +409,26 @@ END:VEVENT
 
 void TestIcsCalendarSource::timesInZones_data()
 {
-    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QString>("title");
     QTest::addColumn<QDateTime>("expected");
 
-    QTest::newRow("UTC") << QByteArray("DTSTART:20240715T090000Z") << utc(2024, 7, 15, 9);
-    QTest::newRow("zone by name") << QByteArray("DTSTART;TZID=America/New_York:20240715T090000")
-                                  << utc(2024, 7, 15, 13);
-    QTest::newRow("zone by name, winter")
-        << QByteArray("DTSTART;TZID=America/New_York:20240115T090000") << utc(2024, 1, 15, 14);
-    QTest::newRow("zone defined in the file")
-        << QByteArray("DTSTART;TZID=Office Time:20240715T090000") << utc(2024, 7, 15, 6);
-    QTest::newRow("Windows zone name") << QByteArray("DTSTART;TZID=Tokyo Standard Time:20240715T090000")
-                                       << utc(2024, 7, 15, 0);
-    QTest::newRow("unknown zone is local")
-        << QByteArray("DTSTART;TZID=Nowhere/Land:20240715T090000") << utc(2024, 7, 15, 7);
-    QTest::newRow("floating is local") << QByteArray("DTSTART:20240715T090000") << utc(2024, 7, 15, 7);
+    const QList<ZoneRow> rows = zoneRows();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QTest::newRow(rows[i].name) << QStringLiteral("Zone ") + QString::number(i) << rows[i].expected;
 }
 
 void TestIcsCalendarSource::timesInZones()
 {
-    QFETCH(QByteArray, start);
+    QFETCH(QString, title);
     QFETCH(QDateTime, expected);
 
-    write(QStringLiteral("zones.ics"), calendar(R"(BEGIN:VTIMEZONE
+    QByteArray events;
+    const QList<ZoneRow> rows = zoneRows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        events += "BEGIN:VEVENT\nUID:zoned-" + QByteArray::number(i) + "\n" + rows[i].start
+            + "\nDURATION:PT1H\nSUMMARY:Zone " + QByteArray::number(i) + "\nEND:VEVENT\n";
+    }
+    IcsCalendarSource &source = readOnce(calendar(R"(BEGIN:VTIMEZONE
 TZID:Office Time
 BEGIN:STANDARD
 DTSTART:19700101T000000
@@ -359,18 +436,17 @@ TZOFFSETFROM:+0300
 TZOFFSETTO:+0300
 END:STANDARD
 END:VTIMEZONE
-BEGIN:VEVENT
-UID:zoned
-)" + start + R"(
-DURATION:PT1H
-SUMMARY:Zoned
-END:VEVENT
-)"));
+)" + events),
+        utc(2024, 1, 1, 0), utc(2024, 8, 1, 0));
 
-    const QList<CalendarEvent> events = around(expected);
-    QCOMPARE(events.size(), 1);
-    QCOMPARE(events[0].start, expected);
-    QCOMPARE(events[0].end, expected.addSecs(3600));
+    QList<CalendarEvent> mine;
+    for (const CalendarEvent &event : source.events(expected.addSecs(-43200), expected.addSecs(43200))) {
+        if (event.title == title)
+            mine << event;
+    }
+    QCOMPARE(mine.size(), 1);
+    QCOMPARE(mine[0].start, expected);
+    QCOMPARE(mine[0].end, expected.addSecs(3600));
 }
 
 void TestIcsCalendarSource::weeklyMeeting_data()
@@ -397,8 +473,8 @@ void TestIcsCalendarSource::weeklyMeeting()
     QFETCH(QList<QDateTime>, starts);
     QFETCH(QString, title);
 
-    write(QStringLiteral("team.ics"), calendar(weekly));
-    const QList<CalendarEvent> events = around(moment);
+    IcsCalendarSource &source = readOnce(calendar(weekly), utc(2022, 12, 1, 0), utc(2024, 5, 1, 0));
+    const QList<CalendarEvent> events = source.events(moment.addSecs(-43200), moment.addSecs(43200));
     QList<QDateTime> found;
     for (const CalendarEvent &event : events) {
         found.append(event.start);
@@ -589,8 +665,8 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
     QFETCH(bool, late);
     QFETCH(int, budget);
     if (late) {
-        QTest::ignoreMessage(QtWarningMsg,
-            QRegularExpression(QStringLiteral("calendar files skipped until they change .*: 1$")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("calendar files skipped until they change .*: 1$")));
     }
     write(QStringLiteral("a-hazard.ics"),
         calendar("BEGIN:VEVENT\nUID:h\nDTSTART:19700101T000000Z\nDURATION:PT1S\nRRULE:" + rule
@@ -738,23 +814,28 @@ void TestIcsCalendarSource::seriesShareTheCap()
 
 void TestIcsCalendarSource::titlesAreCleaned_data()
 {
-    QTest::addColumn<QByteArray>("summary");
+    QTest::addColumn<QDateTime>("day");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("right-to-left override") << QByteArray("Pay \xE2\x80\xAEtxt.exe") << QStringLiteral("Pay txt.exe");
-    QTest::newRow("isolates") << QByteArray("\xE2\x81\xA6Standup\xE2\x81\xA9") << QStringLiteral("Standup");
-    QTest::newRow("tab and escaped line break") << QByteArray("One\tTwo\\nThree") << QStringLiteral("One Two Three");
-    QTest::newRow("spaces at the ends") << QByteArray("  Review  ") << QStringLiteral("Review");
+    const QList<TitleRow> rows = titleRows();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QTest::newRow(rows[i].name) << utc(2024, 3, 4 + int(i), 9) << rows[i].title;
 }
 
+// Each title on a day of its own in one file.
 void TestIcsCalendarSource::titlesAreCleaned()
 {
-    QFETCH(QByteArray, summary);
+    QFETCH(QDateTime, day);
     QFETCH(QString, title);
-    write(QStringLiteral("cal.ics"),
-        calendar(
-            "BEGIN:VEVENT\nUID:t\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:" + summary + "\nEND:VEVENT\n"));
-    QCOMPARE(titles(around(utc(2024, 3, 4, 9))), QStringList { title });
+    QByteArray events;
+    const QList<TitleRow> rows = titleRows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        events += "BEGIN:VEVENT\nUID:t" + QByteArray::number(i) + "\nDTSTART:202403"
+            + QByteArray::number(4 + i).rightJustified(2, '0') + "T090000Z\nDURATION:PT1H\nSUMMARY:" + rows[i].summary
+            + "\nEND:VEVENT\n";
+    }
+    IcsCalendarSource &source = readOnce(calendar(events), utc(2024, 3, 1, 0), utc(2024, 3, 10, 0));
+    QCOMPARE(titles(source.events(day.addSecs(-43200), day.addSecs(43200))), QStringList { title });
 }
 
 void TestIcsCalendarSource::zoneNamesNeverReachOtherFiles()
