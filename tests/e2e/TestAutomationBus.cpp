@@ -56,9 +56,6 @@ struct Home : ProgramHome
         if (choice.open(QIODevice::WriteOnly))
             choice.write("[Default Applications]\nx-scheme-handler/zy=zy.desktop\n");
     }
-
-
-
 };
 
 struct Ran
@@ -223,7 +220,9 @@ private slots:
         command({ QStringLiteral("break") });
         command({ QStringLiteral("stop") });
         command({ QStringLiteral("go") });
-        command({ QStringLiteral("stop") });
+        // Only the running session's end to come: refused, it would only say the same again.
+        if (automation)
+            command({ QStringLiteral("stop") });
 
         // The methods themselves, as another program calls them.
         const auto call = [&](const ExternalCommand &sent, AppInstance::Sent::Result result, const QString &message) {
@@ -279,15 +278,17 @@ private slots:
         }
 
         // Links from a second launch, and from the desktop through the desktop file. A launch
-        // with a link looks for a display like any launch; off screen stands in for one.
+        // with a link looks for a display like any launch; off screen stands in for one. One
+        // launch hands all its links over, each taken in turn: the one whose effect shows comes
+        // last, so a link that stopped the others would be seen.
         QProcessEnvironment launch = home.environment;
         launch.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        for (const QString &link : { QStringLiteral("zy://start?task=Link%20task&minutes=1000000000"),
-                 QStringLiteral("zy://start?task=%E0%A4&minutes=5"), QStringLiteral("zy://jar?text=%00%0A") }) {
-            const Ran handedOver = run(program, { link }, launch);
-            QVERIFY(handedOver.finished);
-            QVERIFY2(handedOver.exitCode == 0, qPrintable(handedOver.err));
-        }
+        const Ran handedOver = run(program,
+            { QStringLiteral("zy://start?task=%E0%A4&minutes=5"), QStringLiteral("zy://jar?text=%00%0A"),
+                QStringLiteral("zy://start?task=Link%20task&minutes=1000000000") },
+            launch);
+        QVERIFY(handedOver.finished);
+        QVERIFY2(handedOver.exitCode == 0, qPrintable(handedOver.err));
         const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
         if (!xdgOpen.isEmpty()) {
             // A display as far as xdg-open can tell, and a desktop it has no special way for: it
@@ -298,6 +299,25 @@ private slots:
             const Ran opened = run(xdgOpen, { QStringLiteral("zy://start?task=Opened%20task") }, desktop);
             QVERIFY(opened.finished);
             QVERIFY2(opened.exitCode == 0, qPrintable(opened.err));
+        }
+
+        if (automation) {
+            // A folder with something in it where the jar's file is: no save can replace it. The
+            // command hears so from the running Zy, which writes on a thread of its own.
+            const QString jarFile = home.path(QStringLiteral("data/Zy/jar.json"));
+            QVERIFY(QFile::exists(jarFile));
+            QVERIFY(QFile::remove(jarFile));
+            QVERIFY(QDir().mkpath(jarFile + QStringLiteral("/inside")));
+            const Ran failed = run(program, { QStringLiteral("jar"), QStringLiteral("last") }, home.environment);
+            QVERIFY(failed.finished);
+            QCOMPARE(failed.exitCode, 1);
+            QCOMPARE(failed.err,
+                QStringLiteral("zy: ZU! could not save the jar: ") + qt_error_string(EISDIR).toLower()
+                    + QStringLiteral(".\n"));
+            QVERIFY(zy.alive());
+            // The thought the command heard was not saved is not kept: once the file can be
+            // written again, trying again (just below) keeps it once.
+            QVERIFY(QDir(jarFile).removeRecursively());
         }
 
         // Still up, and still answering.
@@ -335,40 +355,6 @@ private slots:
         QCOMPARE(jar, (QStringList { QStringLiteral("last"), QStringLiteral("milk"), QStringLiteral("idea") }));
         if (xdgOpen.isEmpty())
             QSKIP("xdg-open is not installed: the desktop's way in was not tried");
-    }
-
-    void aThoughtThatCannotBeSavedFailsTheCommand()
-    {
-        Home home(m_bus.address());
-        home.writeSettings(true);
-        RunningZy zy(home);
-        QVERIFY(zy.ready());
-        const QString jarFile = home.path(QStringLiteral("data/Zy/jar.json"));
-        const auto jar = [&](const QString &thought) {
-            return run(program, { QStringLiteral("jar"), thought }, home.environment);
-        };
-        QCOMPARE(jar(QStringLiteral("first")).exitCode, 0);
-
-        // A folder with something in it where the jar's file is: no save can replace it. The
-        // command hears so from the running Zy, which writes on a thread of its own.
-        QVERIFY(QFile::remove(jarFile));
-        QVERIFY(QDir().mkpath(jarFile + QStringLiteral("/inside")));
-        const Ran failed = jar(QStringLiteral("second"));
-        QVERIFY(failed.finished);
-        QCOMPARE(failed.exitCode, 1);
-        QCOMPARE(failed.err,
-            QStringLiteral("zy: ZU! could not save the jar: ") + qt_error_string(EISDIR).toLower()
-                + QStringLiteral(".\n"));
-        QVERIFY(zy.alive());
-
-        // The thought the command heard was not saved is not kept: once the file can be written
-        // again, trying again keeps it once.
-        QVERIFY(QDir(jarFile).removeRecursively());
-        const Ran saved = jar(QStringLiteral("second"));
-        QCOMPARE(saved.exitCode, 0);
-        QCOMPARE(saved.err, QString());
-        QCOMPARE(home.jar(), (QStringList { QStringLiteral("second"), QStringLiteral("first") }));
-        QVERIFY(zy.stop());
     }
 
 private:
