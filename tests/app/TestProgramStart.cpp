@@ -264,7 +264,7 @@ private slots:
         // The staged run comes first, in its order, then each area's pictures it did not draw;
         // nothing is drawn twice, and nothing else is written. Each picture settles for a fifth of
         // a second before it is written, so the files' times give the order they were drawn in
-        // (a picture drawn again would come out of its place).
+        // (a picture drawn again later would come out of its place).
         QStringList expected = stagedNames();
         for (const QList<Shot> &area : Snapshotter::areas()) {
             for (const Shot &shot : area) {
