@@ -37,20 +37,6 @@ struct Home : ProgramHome
     QString settingsFile() const { return path(QStringLiteral("config/Zy/settings.json")); }
 };
 
-// The shown windows with that title, by id.
-QStringList windowsTitled(const QString &pattern)
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern });
-    if (!search.waitForFinished(5000)) {
-        search.kill();
-        search.waitForFinished();
-        return {};
-    }
-    return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 // One running zy, ended when the test is done with it.
 class Running
 {
@@ -150,10 +136,8 @@ class TestX11Onboarding : public QObject
 private slots:
     void initTestCase()
     {
-        if (!X11Test::skipReason().isEmpty())
-            QSKIP(X11Test::skipReason().constData());
-        if (!QFileInfo(program).isExecutable())
-            QSKIP("zy is not built");
+        if (const QByteArray reason = X11Test::programSkipReason(program); !reason.isEmpty())
+            QSKIP(reason.constData());
     }
 
     void theBackgroundDragsOnlyWhileHeld();
@@ -165,7 +149,7 @@ private slots:
             Running zy(home);
             QVERIFY(zy.started());
             QStringList windows;
-            QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsTitled(onboardingTitle)).isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!(windows = X11Test::shownWindowsNamed(onboardingTitle)).isEmpty(), 30000);
             QCOMPARE(windows.size(), 1);
             QVERIFY(X11Test::activate(windows.first().toULongLong()));
             QTest::qWait(300);
@@ -190,7 +174,7 @@ private slots:
 
             QTRY_VERIFY_WITH_TIMEOUT(storedFlag(home, "hasOnboarded"), 30000);
             // The window goes (the popover that opens next has the same name, so by id).
-            QTRY_VERIFY_WITH_TIMEOUT(!windowsTitled(onboardingTitle).contains(windows.first()), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!X11Test::shownWindowsNamed(onboardingTitle).contains(windows.first()), 30000);
             QVERIFY(zy.stop());
         }
         {
@@ -206,7 +190,7 @@ private slots:
         QVERIFY(again.started());
         QTRY_VERIFY_WITH_TIMEOUT(lockNames(home, again.pid()), 30000);
         QTest::qWait(2000);
-        QVERIFY(windowsTitled(onboardingTitle).isEmpty());
+        QVERIFY(X11Test::shownWindowsNamed(onboardingTitle).isEmpty());
         QVERIFY(again.stop());
     }
 };
@@ -220,7 +204,7 @@ void TestX11Onboarding::theBackgroundDragsOnlyWhileHeld()
     Running zy(home);
     QVERIFY(zy.started());
     QStringList windows;
-    QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsTitled(onboardingTitle)).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(windows = X11Test::shownWindowsNamed(onboardingTitle)).isEmpty(), 30000);
     const QString window = windows.first();
     QVERIFY(X11Test::activate(window.toULongLong()));
     std::optional<QPoint> start;

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -139,12 +140,75 @@ qint64 processorTicks(qint64 pid)
     return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
 }
 
+// What the X server tells of the windows shown since the test began to listen, on its
+// connection's queue: a window up only a moment is seen even when a loaded machine has the test
+// look too late for it to be up still. The root's children are what is mapped there: a window
+// the window manager takes is put in a frame of its own (the window leaving the root is told),
+// which is mapped as the window shows; a window it does not take is mapped there itself.
+struct ShownWindows
+{
+    QHash<xcb_window_t, xcb_window_t> frameOf;
+    QList<xcb_window_t> shown;
+    // Those before it were looked at by an earlier wait, which ended when it found its window.
+    qsizetype looked = 0;
+};
+
+ShownWindows &shownWindows()
+{
+    static ShownWindows windows;
+    return windows;
+}
+
+void listenForShownWindows()
+{
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(display(), rootWindow(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(display());
+}
+
+void readShownWindows()
+{
+    ShownWindows &windows = shownWindows();
+    while (xcb_generic_event_t *event = xcb_poll_for_event(display())) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_REPARENT_NOTIFY) {
+            const auto *reparent = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
+            windows.frameOf.insert(reparent->window, reparent->parent);
+        } else if (type == XCB_MAP_NOTIFY) {
+            const xcb_window_t mapped = reinterpret_cast<const xcb_map_notify_event_t *>(event)->window;
+            windows.shown.append(mapped);
+            for (auto it = windows.frameOf.cbegin(); it != windows.frameOf.cend(); ++it) {
+                if (it.value() == mapped)
+                    windows.shown.append(it.key());
+            }
+        }
+        std::free(event);
+    }
+}
+
+// The window called `name` that is shown, or was shown since the last wait found its window
+// and is still there (hidden or not); 0 while there is none.
 quint64 waitForWindow(const QString &name, int timeoutMs)
 {
+    static const xcb_atom_t netName = atom("_NET_WM_NAME");
+    const QRegularExpression pattern(QLatin1Char('^') + name + QStringLiteral("( .+ ZU!)?$"));
+    ShownWindows &windows = shownWindows();
+    const auto found = [&windows](quint64 window) {
+        readShownWindows();
+        windows.looked = windows.shown.size();
+        return window;
+    };
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         if (const quint64 window = shownWindow(name))
-            return window;
+            return found(window);
+        readShownWindows();
+        for (qsizetype i = windows.looked; i < windows.shown.size(); ++i) {
+            const xcb_window_t window = windows.shown.at(i);
+            if (pattern.match(QString::fromUtf8(property(window, netName))).hasMatch()
+                || pattern.match(QString::fromUtf8(property(window, XCB_ATOM_WM_NAME))).hasMatch())
+                return found(window);
+        }
         QTest::qWait(50);
     }
     return 0;
@@ -258,6 +322,7 @@ private slots:
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
             (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
 
+        listenForShownWindows();
         QProcess zy;
         zy.setProcessEnvironment(environment);
         zy.setProcessChannelMode(QProcess::ForwardedErrorChannel);

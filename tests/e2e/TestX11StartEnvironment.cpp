@@ -18,21 +18,6 @@ namespace {
 
 const QString program = buildDir() + QStringLiteral("/zy");
 
-// The shown windows titled as the application, by id.
-QStringList windowsOfZy()
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-            QStringLiteral("^ZU!$") });
-    if (!search.waitForFinished(5000)) {
-        search.kill();
-        search.waitForFinished();
-        return {};
-    }
-    return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 class TestX11StartEnvironment : public QObject
@@ -42,10 +27,8 @@ class TestX11StartEnvironment : public QObject
 private slots:
     void initTestCase()
     {
-        if (!X11Test::skipReason().isEmpty())
-            QSKIP(X11Test::skipReason().constData());
-        if (!QFileInfo(program).isExecutable())
-            QSKIP("zy is not built");
+        if (const QByteArray reason = X11Test::programSkipReason(program); !reason.isEmpty())
+            QSKIP(reason.constData());
     }
 
     void theEnvironmentSettlesBeforeTheFontsAreRead()
@@ -66,7 +49,8 @@ private slots:
         zy.start(program, {});
         QVERIFY(zy.waitForStarted());
         // Up once its first window shows, with text in it: the onboarding of a fresh home.
-        QTRY_VERIFY_WITH_TIMEOUT(!windowsOfZy().isEmpty(), X11Test::TestWindow::startMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !X11Test::shownWindowsNamed(QStringLiteral("^ZU!$")).isEmpty(), X11Test::TestWindow::startMs);
         zy.terminate();
         QVERIFY(zy.waitForFinished(30000));
 

@@ -167,6 +167,31 @@ inline bool xdotool(const QStringList &arguments)
     return run(QStringLiteral("xdotool"), arguments);
 }
 
+// The shown windows whose name matches the pattern, by id.
+inline QStringList shownWindowsNamed(const QString &pattern)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern });
+    if (!search.waitForFinished(5000)) {
+        search.kill();
+        search.waitForFinished();
+        return {};
+    }
+    return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Why a test that starts the built program cannot run here (no display of its own, or no
+// program), or nothing.
+inline QByteArray programSkipReason(const QString &program)
+{
+    if (!skipReason().isEmpty())
+        return skipReason();
+    if (!QFileInfo(program).isExecutable())
+        return QByteArrayLiteral("zy is not built");
+    return {};
+}
+
 inline bool activate(quint64 window)
 {
     return xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window) });
