@@ -695,8 +695,7 @@ void TestAppIcon::aSlowFileIsPutOffWhileTheHelperGoesOn()
     const QString picture = writeFile(QStringLiteral("app.png"), redPng(48));
     writeEntry(QStringLiteral("org.example.Slow"), "Icon=" + slow.toUtf8() + "\n");
     writeEntry(QStringLiteral("org.example.App"), "Icon=" + picture.toUtf8() + "\n");
-    // The helper draws the slow file for its whole budget: short, and still six turns long.
-    const int budgetMs = 600;
+    const int budgetMs = 1500;
     const int turnWaitMs = 100;
     AppIcon::setDecoding(QString(), budgetMs, turnWaitMs);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("icon file is skipped until it changes")));

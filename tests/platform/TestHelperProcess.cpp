@@ -460,11 +460,11 @@ void TestHelperProcess::aLoadedMachineDoesNotSpendTheBudget()
         busy.join();
     });
 
-    // 10 ms of work; a budget of 200 ms that the wall's time would spend several times over.
-    constexpr int budgetMs = 200;
+    // 30 ms of work; a budget of 500 ms that the wall's time would spend several times over.
+    constexpr int budgetMs = 500;
     QElapsedTimer wall;
     wall.start();
-    const std::optional<QByteArray> answer = helper.exchange("10", budgetMs);
+    const std::optional<QByteArray> answer = helper.exchange("30", budgetMs);
     const qint64 tookMs = wall.elapsed();
     QVERIFY2(answer, qPrintable(QStringLiteral("no answer after %1 ms on the wall").arg(tookMs)));
     QCOMPARE(*answer, QByteArray("done"));

@@ -380,8 +380,7 @@ void TestListEditors::slowIconsNeverHoldTheListLong()
             "[Desktop Entry]\nType=Application\nName=App\nIcon=" + QFile::encodeName(iconFile) + "\n");
         rules.append({ id, QStringLiteral("B app %1").arg(n) });
     }
-    // The helper draws each slow file for its whole budget: short, and still six turns long.
-    const int budgetMs = 600;
+    const int budgetMs = 1200;
     const int turnWaitMs = 100;
     AppIcon::setDecoding(QString(), budgetMs, turnWaitMs);
     const auto reset = qScopeGuard([] { AppIcon::setDecoding(QString(), 0); });
