@@ -1,103 +1,83 @@
 #!/usr/bin/env python3
-"""Classes that two tests linked into one program both define.
+"""Functions of the same name that two tests of one unit define.
 
-Usage: GroupedNames.py NM TESTS_SOURCE_DIR GROUPED_OBJECTS_DIR
+Usage: GroupedNames.py OBJDUMP ADDR2LINE TESTS_BUILD_DIR
 
-Each test of a folder program keeps its own object (tests/CMakeLists.txt). A class of the same
-name defined in two of them is one class in the program: the linker keeps one definition of each
-of its inline members and drops the other without a word, so one test would run the other's
-helper. A class defined in an unnamed namespace is its test's own (its members are local names),
-and one from a shared header is the same code in both. So a class is reported when two tests of
-one program each define it in their own source and both objects define its members for others.
-A function of the same name in two tests that is not inline is a link error already.
+The tests of a folder are compiled as one unit (tests/CMakeLists.txt, tests/GroupedTest.h). Two
+tests that each define a class or a variable of the same name do not compile. Two tests that each
+define a function of the same name do, as overloads of one another: a call in the second test
+may then reach the first test's function when its arguments fit that one better. So a function
+name (its parameters left out) defined in the sources of two tests of a unit is reported: the
+unit's object lists the functions it keeps to itself (binutils' objdump), and its line tables
+name each one's source (addr2line). Overloads that the type of their argument picks among
+(toString, qHash, operators) are left out.
 """
 import collections
+import glob
 import os
 import re
 import subprocess
 import sys
 
 
-def definitions(nm, obj):
-    out = subprocess.run([nm, '-C', '--defined-only', obj], capture_output=True, text=True, check=True).stdout
-    for line in out.splitlines():
-        parts = line.split(' ', 2)
-        if len(parts) < 3:
-            continue
-        kind, name = parts[1], parts[2]
-        # Local names (lower case, but for the weak and unique ones) are each object's own.
-        if kind.islower() and kind not in 'uvw':
-            continue
-        yield name, kind
-
-
-def owner(name):
-    """The class (or function) a demangled name belongs to: "Rig" for "Rig::start()"."""
-    for prefix in ('vtable for ', 'typeinfo for ', 'typeinfo name for ', 'VTT for ', 'guard variable for '):
-        if name.startswith(prefix):
-            name = name[len(prefix):]
+def base_name(name):
+    """A demangled function's name without its parameters: "ns::status" for "ns::status(int)"."""
     depth = 0
-    cut = len(name)
     for i, c in enumerate(name):
-        if c in '<(':
-            if depth == 0 and c == '(':
-                cut = i
-                break
+        if c == '<':
             depth += 1
-        elif c in '>)':
+        elif c == '>':
             depth -= 1
-    head = name[:cut]
-    # A template function's name starts with its result type: the name is the last word.
-    words = re.split(r'\s+(?![^<]*>)', head.strip())
-    head = words[-1] if words else head
-    return re.split(r'::|<', head)[0]
+        elif c == '(' and depth == 0 and not name.startswith('(anonymous namespace)', i):
+            return name[:i]
+    return name
+
+
+def local_functions(objdump, unit):
+    """(address, section, demangled name) of each function the unit keeps to itself."""
+    out = subprocess.run([objdump, '-t', '-C', unit], capture_output=True, text=True, check=True).stdout
+    for line in out.splitlines():
+        match = re.match(r'^([0-9a-f]+) l     F (\S+)\t[0-9a-f]+ (.*)$', line)
+        if match:
+            yield int(match.group(1), 16), match.group(2), match.group(3)
 
 
 def main():
-    nm, sources, grouped = sys.argv[1:4]
-    folder_of = {}
-    for folder in os.listdir(sources):
-        path = os.path.join(sources, folder)
-        if os.path.isdir(path):
-            for name in os.listdir(path):
-                if name.startswith('Test') and name.endswith('.cpp'):
-                    folder_of[name[:-4]] = folder
-    programs = collections.defaultdict(list)
-    for name in sorted(os.listdir(grouped)):
-        if name.endswith('.o') and name[:-2] in folder_of:
-            programs[folder_of[name[:-2]]].append(os.path.join(grouped, name))
-    if not programs:
-        print('no grouped test objects in ' + grouped)
+    objdump, addr2line, build = sys.argv[1:4]
+    units = sorted(glob.glob(os.path.join(build, 'CMakeFiles', 'zy_tests_*_unit.dir', 'grouped', '*Unit.cpp.o')))
+    if not units:
+        print('no test units in ' + build)
         return 1
+    test_source = re.compile(r'/tests/\w+/(Test\w+)\.cpp:\d+')
+    by_type = re.compile(r'(^|::)(toString|qHash|operator\W.*|operator \w.*)$')
     problems = 0
-    defined = re.compile(r'^\s*(?:class|struct|union)\s+(\w+)\b[^;]*$', re.M)
-    for folder, objects in sorted(programs.items()):
-        # Classes that two of the program's tests each define in their own source.
-        defining = collections.defaultdict(set)
-        for obj in objects:
-            test = os.path.basename(obj)[:-2]
-            with open(os.path.join(sources, folder, test + '.cpp'), encoding='utf-8') as text:
-                for name in set(defined.findall(text.read())):
-                    defining[name].add(test)
-        shared = {name: tests for name, tests in defining.items() if len(tests) > 1}
-        if not shared:
-            continue
-        # Those whose members the objects define for others: outside an unnamed namespace.
-        involved = set().union(*shared.values())
-        outside = collections.defaultdict(set)
-        for obj in objects:
-            test = os.path.basename(obj)[:-2]
-            if test not in involved:
-                continue
-            for name, kind in definitions(nm, obj):
-                belongs = owner(name)
-                if belongs in shared and test in shared[belongs]:
-                    outside[belongs].add(test)
-        for name, tests in sorted(outside.items()):
+    for unit in units:
+        # Only a name that more than one function of the unit has can be two tests' (a helper in
+        # an unnamed namespace or a static one is a local symbol); each of those is looked up in
+        # the line tables for the source that defines it.
+        by_name = collections.defaultdict(list)
+        for address, section, name in local_functions(objdump, unit):
+            key = base_name(name)
+            if not by_type.search(key):
+                by_name[key].append((section, address))
+        candidates = {key: places for key, places in by_name.items() if len(places) > 1}
+        by_section = collections.defaultdict(list)
+        for key, places in candidates.items():
+            for section, address in places:
+                by_section[section].append((address, key))
+        defined = collections.defaultdict(set)
+        for section, entries in by_section.items():
+            out = subprocess.run([addr2line, '-e', unit, '-j', section] + [hex(a) for a, _ in entries],
+                                 capture_output=True, text=True, check=True).stdout.splitlines()
+            for (_, key), where in zip(entries, out):
+                test = test_source.search(where)
+                if test:
+                    defined[key].add(test.group(1))
+        for name, tests in sorted(defined.items()):
             if len(tests) > 1:
                 problems += 1
-                print(f'{folder}: {name} is defined by ' + ', '.join(sorted(tests)))
-    print(f'{problems} class(es) defined twice in {len(programs)} program(s)')
+                print(f'{os.path.basename(unit)[:-2]}: {name} is defined by ' + ', '.join(sorted(tests)))
+    print(f'{problems} function name(s) defined by two tests of a unit, in {len(units)} unit(s)')
     return 1 if problems else 0
 
 

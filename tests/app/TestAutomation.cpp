@@ -8,6 +8,7 @@
 #include "storage/HistoryStore.h"
 #include "storage/JarStore.h"
 #include "storage/SlowDisk.h"
+#include "MetaTypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,8 +102,6 @@ void unreadableSettings(GateRig &rig)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(ExternalCommand)
 
 class TestAutomation : public QObject
 {

@@ -2,6 +2,7 @@
 
 #include "app/Automation.h"
 #include "app/CommandLine.h"
+#include "MetaTypes.h"
 
 #include <QFile>
 #include <QProcess>
@@ -9,7 +10,6 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(CommandLine::Kind)
-Q_DECLARE_METATYPE(ExternalCommand)
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "buddies/BuddyLink.h"
 #include "buddies/BuddyRoom.h"
 #include "buddies/BuddyTrustStore.h"
+#include "buddies/BuddyFixtures.h"
 #include "platform/BuddyListener.h"
 #include "platform/fake/FakeBuddyConnection.h"
 #include "platform/fake/FakeBuddyListener.h"
@@ -25,15 +26,8 @@
 // fake connections. Nothing moves between the two ends until pump() is called.
 namespace RoomRig {
 
-inline BuddyStatus status(const QString &id, const QString &name, const QString &mood = QStringLiteral("focused"))
-{
-    BuddyStatus status;
-    status.id = id;
-    status.name = name;
-    status.mood = mood;
-    status.phase = QStringLiteral("focus");
-    return status;
-}
+// A member's status: the views' fixture's, so that a test may open both namespaces.
+using BuddyFixtures::status;
 
 struct RigGuest;
 

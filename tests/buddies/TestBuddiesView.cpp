@@ -10,6 +10,7 @@
 #include "companion/views/LinkButton.h"
 #include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
+#include "MetaTypes.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -17,8 +18,6 @@
 #include <QTest>
 
 using namespace BuddyFixtures;
-
-Q_DECLARE_METATYPE(BuddyRole)
 
 class TestBuddiesView : public QObject
 {

@@ -51,7 +51,7 @@ using M = BuddyMessage;
 const QDateTime start = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
 
 // A link over a fake connection with every callback recorded.
-struct Rig
+struct LinkRig
 {
     FakeBuddyConnection *connection = new FakeBuddyConnection;
     std::unique_ptr<BuddyLink> link = std::make_unique<BuddyLink>(connection, 0);
@@ -60,7 +60,7 @@ struct Rig
     int closed = 0;
     int ready = 0;
 
-    explicit Rig(bool withUnreadable = true)
+    explicit LinkRig(bool withUnreadable = true)
     {
         link->onReady = [this](BuddyLink *) { ++ready; };
         link->onMessage = [this](BuddyLink *, const M &message, bool sealed) { messages.append({ message, sealed }); };
@@ -118,7 +118,7 @@ void TestBuddyLink::cleanup()
 
 void TestBuddyLink::plainHandshakeMessages()
 {
-    Rig rig;
+    LinkRig rig;
     QCOMPARE(rig.connection->starts, 1);
     rig.connection->becomeReady();
     QCOMPARE(rig.ready, 1);
@@ -133,7 +133,7 @@ void TestBuddyLink::plainHandshakeMessages()
 
 void TestBuddyLink::framesSplitAndJoined()
 {
-    Rig rig;
+    LinkRig rig;
     const QByteArray first = plainFrame(hello);
     const QByteArray second = plainFrame(M::Challenge { QByteArray(16, 'c') });
     // One byte at a time: nothing until the last byte of the frame.
@@ -164,7 +164,7 @@ void TestBuddyLink::closesOnWhatMayNotBeRead_data()
 void TestBuddyLink::closesOnWhatMayNotBeRead()
 {
     QFETCH(QByteArray, bytes);
-    Rig rig;
+    LinkRig rig;
     rig.connection->arrive(plainFrame(hello) + bytes + plainFrame(hello));
     QCOMPARE(rig.messages.size(), 1);
     QCOMPARE(rig.closed, 1);
@@ -192,7 +192,7 @@ void TestBuddyLink::sealedFramesInOrder()
     QFETCH(int, unreadable);
 
     const KeyPair keys = keyPair();
-    Rig rig;
+    LinkRig rig;
     rig.link->setKeys(keys.host);
     for (const quint64 seq : sent)
         rig.connection->arrive(sealedFrame(left(int(seq)), keys.guest.send, seq));
@@ -210,7 +210,7 @@ void TestBuddyLink::sealedFramesInOrder()
 void TestBuddyLink::unreadableLeavesTheRestForLater()
 {
     const KeyPair keys = keyPair();
-    Rig rig;
+    LinkRig rig;
     rig.link->setKeys(keys.host);
     const QByteArray replayed = sealedFrame(left(1), keys.guest.send, 1);
     // Sealed under the wrong direction's key, then a good frame behind it.
@@ -226,7 +226,7 @@ void TestBuddyLink::unreadableLeavesTheRestForLater()
     QCOMPARE(rig.closed, 0);
 
     // A sealed frame before any keys are set is unreadable too.
-    Rig early;
+    LinkRig early;
     early.connection->arrive(sealedFrame(left(1), keys.guest.send, 1));
     QCOMPARE(early.unreadable, 1);
     QVERIFY(early.messages.isEmpty());
@@ -235,7 +235,7 @@ void TestBuddyLink::unreadableLeavesTheRestForLater()
 void TestBuddyLink::unreadableWithoutHandlerCloses()
 {
     const KeyPair keys = keyPair();
-    Rig rig(false);
+    LinkRig rig(false);
     rig.link->setKeys(keys.host);
     QByteArray frame = sealedFrame(poke, keys.guest.send, 1);
     frame[frame.size() - 1] = char(frame[frame.size() - 1] ^ 1);
@@ -247,7 +247,7 @@ void TestBuddyLink::unreadableWithoutHandlerCloses()
 void TestBuddyLink::sealedHelloIsAccepted()
 {
     const KeyPair keys = keyPair();
-    Rig rig;
+    LinkRig rig;
     rig.link->setKeys(keys.host);
     rig.connection->arrive(sealedFrame(hello, keys.guest.send, 1));
     QCOMPARE(rig.messages.size(), 1);
@@ -262,7 +262,7 @@ void TestBuddyLink::sealedHelloIsAccepted()
 void TestBuddyLink::sendsPlainOrSealed()
 {
     const KeyPair keys = keyPair();
-    Rig rig;
+    LinkRig rig;
     rig.link->send(M::Status {});
     QVERIFY(rig.connection->writes.isEmpty());
     QCOMPARE(rig.link->sendSeq(), quint64(0));
@@ -280,7 +280,7 @@ void TestBuddyLink::sendsPlainOrSealed()
     QCOMPARE(rig.link->sendSeq(), quint64(2));
 
     // The other end reads them in order.
-    Rig host;
+    LinkRig host;
     host.link->setKeys(keys.host);
     for (const QByteArray &frame : rig.connection->writes)
         host.connection->arrive(frame);
@@ -293,7 +293,7 @@ void TestBuddyLink::sendsPlainOrSealed()
 void TestBuddyLink::lastWordThenClose()
 {
     const KeyPair keys = keyPair();
-    Rig rig;
+    LinkRig rig;
     rig.link->setKeys(keys.host);
     rig.link->send(M::Bye {}, true);
     QVERIFY(rig.link->isClosing());
@@ -306,14 +306,14 @@ void TestBuddyLink::lastWordThenClose()
     QVERIFY(rig.connection->cancelled);
 
     // A refusal goes out plain on a link without keys, then the link closes.
-    Rig refused;
+    LinkRig refused;
     refused.link->send(M::Denied { BuddyDenial::wrongCode }, true);
     QCOMPARE(refused.connection->writes, QList<QByteArray> { plainFrame(M::Denied { BuddyDenial::wrongCode }) });
     refused.connection->flush();
     QCOMPARE(refused.closed, 1);
 
     // A sealed-only last word without keys is not sent, and the link does not close for it.
-    Rig keyless;
+    LinkRig keyless;
     keyless.link->send(M::Bye {}, true);
     QVERIFY(keyless.connection->writes.isEmpty());
     QVERIFY(!keyless.link->isClosing());
@@ -321,7 +321,7 @@ void TestBuddyLink::lastWordThenClose()
 
 void TestBuddyLink::closesExactlyOnce()
 {
-    Rig rig;
+    LinkRig rig;
     rig.link->close();
     rig.link->close();
     QCOMPARE(rig.closed, 1);
@@ -337,7 +337,7 @@ void TestBuddyLink::closesExactlyOnce()
     QVERIFY(rig.connection->writes.isEmpty());
 
     // The peer hanging up, then the link closed by its owner.
-    Rig hungUp;
+    LinkRig hungUp;
     hungUp.connection->hangUp();
     hungUp.link->close();
     QCOMPARE(hungUp.closed, 1);
@@ -346,7 +346,7 @@ void TestBuddyLink::closesExactlyOnce()
 void TestBuddyLink::closingLinkDropsWhatItReads()
 {
     const KeyPair keys = keyPair();
-    Rig rig;
+    LinkRig rig;
     rig.link->setKeys(keys.host);
     rig.connection->arrive(plainFrame(hello).left(5));
     rig.link->send(M::Bye {}, true);
@@ -358,7 +358,7 @@ void TestBuddyLink::closingLinkDropsWhatItReads()
 
 void TestBuddyLink::handlerClosingStopsTheDrain()
 {
-    Rig rig;
+    LinkRig rig;
     rig.link->onMessage = [&](BuddyLink *link, const M &message, bool sealed) {
         rig.messages.append({ message, sealed });
         link->send(M::Denied { BuddyDenial::full }, true);
@@ -368,7 +368,7 @@ void TestBuddyLink::handlerClosingStopsTheDrain()
     QCOMPARE(rig.connection->writes.size(), 1);
 
     // A handler may close and let go of the link in the middle of a drain.
-    Rig dropped;
+    LinkRig dropped;
     dropped.link->onMessage = [&](BuddyLink *link, const M &, bool) {
         ++dropped.ready;
         link->close();
@@ -385,7 +385,7 @@ void TestBuddyLink::handlerClosingStopsTheDrain()
 
 void TestBuddyLink::peerHangsUpAfterItsLastFrame()
 {
-    Rig rig;
+    LinkRig rig;
     rig.link->onClose = [&](BuddyLink *) {
         QCOMPARE(rig.messages.size(), 1); // delivered before the close
         ++rig.closed;
@@ -441,7 +441,7 @@ void TestBuddyLink::plainFramesAreSmall()
     QFETCH(int, messages);
     QFETCH(bool, closes);
 
-    Rig rig;
+    LinkRig rig;
     rig.link->setKeys(fixedKeys().host);
     rig.connection->arrive(bytes);
     QCOMPARE(rig.messages.size(), messages);
@@ -457,7 +457,7 @@ void TestBuddyLink::peerThatDoesNotReadIsCut()
         = M::Status { BuddyStatus { "g", "Guest", "happy", "focus", 20, 1, QString(80, QLatin1Char('t')), {} } };
 
     // A peer that reads: any amount goes out.
-    Rig reader;
+    LinkRig reader;
     reader.link->setKeys(fixedKeys().host);
     int read = 0;
     for (int i = 0; i < 4000; ++i) {
@@ -471,7 +471,7 @@ void TestBuddyLink::peerThatDoesNotReadIsCut()
 
     // One that does not: the frame that would pass the cap is not queued, nothing more is sent,
     // and the link closes on the next turn of the event loop, not inside the send.
-    Rig stuck;
+    LinkRig stuck;
     stuck.link->setKeys(fixedKeys().host);
     int sends = 0;
     while (!stuck.link->isClosing() && sends < 4000) {

@@ -25,9 +25,9 @@ private slots:
 
 namespace {
 
-const QDateTime start(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+const QDateTime roomStart(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
 
-Buddy member(const QString &id, const QDateTime &heard, const QString &mood = QStringLiteral("happy"))
+Buddy roomMember(const QString &id, const QDateTime &heard, const QString &mood = QStringLiteral("happy"))
 {
     BuddyStatus status;
     status.id = id;
@@ -62,8 +62,8 @@ void TestBuddyRoom::quietMembers()
     QFETCH(QString, mood);
     QFETCH(bool, quiet);
     QFETCH(int, shown);
-    const Buddy buddy = member(QStringLiteral("a"), start, mood);
-    const QDateTime now = start.addMSecs(silentMs);
+    const Buddy buddy = roomMember(QStringLiteral("a"), roomStart, mood);
+    const QDateTime now = roomStart.addMSecs(silentMs);
     QCOMPARE(buddy.isQuiet(now), quiet);
     QVERIFY(buddy.shownMood(now) == Mood(shown));
 }
@@ -96,39 +96,39 @@ void TestBuddyRoom::canPoke()
     QFETCH(qint64, sinceLastPokeMs);
     QFETCH(bool, allowed);
 
-    ManualClock clock(start);
+    ManualClock clock(roomStart);
     BuddyTrustStore trust(std::nullopt, clock);
     BuddyRoom room(QStringLiteral("me"), QStringLiteral("Me"), true, &trust);
     room.setClock(clock);
     room.setEnabled(true);
     room.setRole(BuddyRole::joined(QStringLiteral("h"), QStringLiteral("Host")));
-    room.setBuddies({ member(QStringLiteral("a"), start), member(QStringLiteral("b"), start) });
+    room.setBuddies({ roomMember(QStringLiteral("a"), roomStart), roomMember(QStringLiteral("b"), roomStart) });
     if (sinceLastPokeMs >= 0)
         room.poke(QStringLiteral("b"));
     room.setRole({ BuddyRole::Kind(role), QStringLiteral("h"), QStringLiteral("Host") });
-    QCOMPARE(room.canPoke(id, start.addMSecs(std::max<qint64>(0, sinceLastPokeMs))), allowed);
+    QCOMPARE(room.canPoke(id, roomStart.addMSecs(std::max<qint64>(0, sinceLastPokeMs))), allowed);
 }
 
 void TestBuddyRoom::pokeRecordsOnlyWhatIsAllowed()
 {
-    ManualClock clock(start);
+    ManualClock clock(roomStart);
     BuddyTrustStore trust(std::nullopt, clock);
     BuddyRoom room(QStringLiteral("me"), QStringLiteral("Me"), true, &trust);
     room.setClock(clock);
     room.setRole(BuddyRole::hosting());
-    room.setBuddies({ member(QStringLiteral("a"), start) });
+    room.setBuddies({ roomMember(QStringLiteral("a"), roomStart) });
     QSignalSpy sent(&room, &BuddyRoom::pokesSentChanged);
 
     room.poke(QStringLiteral("a"));
     QCOMPARE(sent.count(), 1);
-    QCOMPARE(room.pokesSent().value(QStringLiteral("a")), start);
-    QVERIFY(!room.canPoke(QStringLiteral("a"), start));
+    QCOMPARE(room.pokesSent().value(QStringLiteral("a")), roomStart);
+    QVERIFY(!room.canPoke(QStringLiteral("a"), roomStart));
 
     // Within the cooldown nothing moves.
     clock.advance(29);
     room.poke(QStringLiteral("a"));
     QCOMPARE(sent.count(), 1);
-    QCOMPARE(room.pokesSent().value(QStringLiteral("a")), start);
+    QCOMPARE(room.pokesSent().value(QStringLiteral("a")), roomStart);
 
     room.poke(QStringLiteral("stranger"));
     QVERIFY(!room.pokesSent().contains(QStringLiteral("stranger")));
@@ -136,12 +136,12 @@ void TestBuddyRoom::pokeRecordsOnlyWhatIsAllowed()
     clock.advance(1);
     room.poke(QStringLiteral("a"));
     QCOMPARE(sent.count(), 2);
-    QCOMPARE(room.pokesSent().value(QStringLiteral("a")), start.addSecs(30));
+    QCOMPARE(room.pokesSent().value(QStringLiteral("a")), roomStart.addSecs(30));
 }
 
 void TestBuddyRoom::joinAsksForTheCodeOrStarts()
 {
-    ManualClock clock(start);
+    ManualClock clock(roomStart);
     BuddyTrustStore trust(std::nullopt, clock);
     BuddyRoom room(QStringLiteral("me"), QStringLiteral("Me"), true, &trust);
     const NearbyRoom lab { QStringLiteral("lab-id"), QStringLiteral("Lab"), QStringLiteral("Lab") };
@@ -177,7 +177,7 @@ void TestBuddyRoom::leaveEndsEveryRole()
 {
     BuddyTrustStore trust(std::nullopt);
     BuddyRoom room(QStringLiteral("me"), QStringLiteral("Me"), true, &trust);
-    const QList<Buddy> members { member(QStringLiteral("a"), start) };
+    const QList<Buddy> members { roomMember(QStringLiteral("a"), roomStart) };
 
     room.setRole(BuddyRole::hosting());
     room.setJoinCode(QStringLiteral("0042"));

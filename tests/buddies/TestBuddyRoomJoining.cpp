@@ -24,7 +24,7 @@
 
 namespace {
 
-const QDateTime start(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+const QDateTime joinStart(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
 const QString hostID = QStringLiteral("host-id");
 const QString hostKeyless = QStringLiteral("Lab");
 const QByteArray rememberedKey(32, '\x07');
@@ -45,14 +45,14 @@ DiscoveredService service(const std::optional<QString> &id, const std::optional<
     return found;
 }
 
-BuddyStatus status(const QString &id, const QString &name)
+BuddyStatus joinStatus(const QString &id, const QString &name)
 {
-    BuddyStatus status;
-    status.id = id;
-    status.name = name;
-    status.mood = QStringLiteral("focused");
-    status.phase = QStringLiteral("focus");
-    return status;
+    BuddyStatus joinStatus;
+    joinStatus.id = id;
+    joinStatus.name = name;
+    joinStatus.mood = QStringLiteral("focused");
+    joinStatus.phase = QStringLiteral("focus");
+    return joinStatus;
 }
 
 // The host's end of one connection the guest made: a link of its own over a fake connection, and
@@ -142,7 +142,7 @@ struct HostEnd
 struct JoiningGuest
 {
     JoiningGuest()
-        : clock(start)
+        : clock(joinStart)
         , trust(std::nullopt, clock)
         , room(QStringLiteral("me"), QStringLiteral("Mia"), true, &trust)
     {
@@ -187,11 +187,11 @@ struct JoiningGuest
         end.challenge(hello, hello.trusted ? *trust.key(hostID) : code->toUtf8());
         end.send(end.welcome(hostKeyless));
         end.send(BuddyMessage::Roster {
-            { status(hostID, hostKeyless), status(QStringLiteral("kim"), QStringLiteral("Kim")) } });
+            { joinStatus(hostID, hostKeyless), joinStatus(QStringLiteral("kim"), QStringLiteral("Kim")) } });
     }
 
     void advance(qint64 ms) { clock.set(clock.now().addMSecs(ms)); }
-    void tick() { room.tick(status(QStringLiteral("me"), QStringLiteral("Mia")), clock.now()); }
+    void tick() { room.tick(joinStatus(QStringLiteral("me"), QStringLiteral("Mia")), clock.now()); }
 
     ManualClock clock;
     BuddyTrustStore trust;
@@ -484,8 +484,8 @@ void TestBuddyRoomJoining::joinByCode()
 
     // The roster without ourselves, the host first and marked.
     host.send(BuddyMessage::Roster {
-        { status(hostID, QStringLiteral("Lab")), status(QStringLiteral("me"), QStringLiteral("Mia")),
-            status(QStringLiteral("kim"), QStringLiteral("  Kim  ")) } });
+        { joinStatus(hostID, QStringLiteral("Lab")), joinStatus(QStringLiteral("me"), QStringLiteral("Mia")),
+            joinStatus(QStringLiteral("kim"), QStringLiteral("  Kim  ")) } });
     const QList<Buddy> &buddies = guest.room.buddies();
     QCOMPARE(buddies.size(), 2);
     QCOMPARE(buddies.at(0).status.id, hostID);
@@ -1915,16 +1915,16 @@ void TestBuddyRoomJoining::whileJoined()
     const qsizetype sent = host.heard.size();
 
     // Statuses update a row or add one; the host's new row is marked.
-    BuddyStatus kim = status(QStringLiteral("kim"), QStringLiteral("Kim"));
+    BuddyStatus kim = joinStatus(QStringLiteral("kim"), QStringLiteral("Kim"));
     kim.mood = QStringLiteral("happy");
     host.send(BuddyMessage::Status { kim });
-    host.send(BuddyMessage::Status { status(QStringLiteral("ola"), QStringLiteral("Ola")) });
-    host.send(BuddyMessage::Status { status(QStringLiteral("me"), QStringLiteral("Not me")) });
+    host.send(BuddyMessage::Status { joinStatus(QStringLiteral("ola"), QStringLiteral("Ola")) });
+    host.send(BuddyMessage::Status { joinStatus(QStringLiteral("me"), QStringLiteral("Not me")) });
     QCOMPARE(guest.room.buddies().size(), 3);
     QCOMPARE(guest.room.buddies().at(1).status.mood, QStringLiteral("happy"));
     QVERIFY(!guest.room.buddies().at(2).isHost);
     host.send(BuddyMessage::Left { hostID });
-    host.send(BuddyMessage::Status { status(hostID, QStringLiteral("Lab")) });
+    host.send(BuddyMessage::Status { joinStatus(hostID, QStringLiteral("Lab")) });
     QVERIFY(guest.room.buddies().constLast().isHost);
     host.send(BuddyMessage::Left { QStringLiteral("kim") });
     QCOMPARE(guest.room.buddies().size(), 2);
@@ -1943,7 +1943,7 @@ void TestBuddyRoomJoining::whileJoined()
     // The host was last heard at the start: 45 s of silence are borne, more drop it. (Its room
     // is no longer listed, else it would be rejoined at once.)
     guest.discovery.setResults({});
-    guest.clock.set(start.addSecs(45));
+    guest.clock.set(joinStart.addSecs(45));
     guest.tick();
     QVERIFY(guest.room.role().kind == BuddyRole::Kind::joined);
     guest.advance(1);
@@ -1971,13 +1971,13 @@ void TestBuddyRoomJoining::memberListHoldsARoomAtMost()
     JoiningGuest guest;
     guest.joined();
     HostEnd &host = guest.host();
-    QList<BuddyStatus> roster { status(hostID, hostKeyless) };
+    QList<BuddyStatus> roster { joinStatus(hostID, hostKeyless) };
     for (int i = 1; i < rosterSize; ++i)
-        roster.append(status(QStringLiteral("r%1").arg(i), QStringLiteral("R")));
+        roster.append(joinStatus(QStringLiteral("r%1").arg(i), QStringLiteral("R")));
     if (rosterSize > 0)
         host.send(BuddyMessage::Roster { roster });
     for (int i = 0; i < newStatuses; ++i)
-        host.send(BuddyMessage::Status { status(QStringLiteral("s%1").arg(i), QStringLiteral("S")) });
+        host.send(BuddyMessage::Status { joinStatus(QStringLiteral("s%1").arg(i), QStringLiteral("S")) });
 
     const QList<Buddy> &rows = guest.room.buddies();
     QCOMPARE(rows.size(), BuddyRoom::rowsLimit);
@@ -1985,13 +1985,13 @@ void TestBuddyRoomJoining::memberListHoldsARoomAtMost()
     QCOMPARE(rows.constFirst().status.id, hostID);
     QVERIFY(rows.constFirst().isHost);
     // Known rows still take their updates.
-    BuddyStatus host2 = status(hostID, hostKeyless);
+    BuddyStatus host2 = joinStatus(hostID, hostKeyless);
     host2.mood = QStringLiteral("happy");
     host.send(BuddyMessage::Status { host2 });
     QCOMPARE(guest.room.buddies().constFirst().status.mood, QStringLiteral("happy"));
     // A seat that frees takes the next new id.
     host.send(BuddyMessage::Left { rows.constLast().status.id });
-    host.send(BuddyMessage::Status { status(QStringLiteral("late"), QStringLiteral("Late")) });
+    host.send(BuddyMessage::Status { joinStatus(QStringLiteral("late"), QStringLiteral("Late")) });
     QCOMPARE(guest.room.buddies().size(), 8);
     QCOMPARE(guest.room.buddies().constLast().status.id, QStringLiteral("late"));
 }
@@ -2063,7 +2063,7 @@ void TestBuddyRoomJoining::byeAndLeave()
         QCOMPARE(guest.room.problem(), std::nullopt);
         // What the old link still carries changes nothing.
         guest.connections.constFirst()->flush();
-        host.send(BuddyMessage::Status { status(QStringLiteral("kim"), QStringLiteral("Kim")) });
+        host.send(BuddyMessage::Status { joinStatus(QStringLiteral("kim"), QStringLiteral("Kim")) });
         QVERIFY(guest.room.buddies().isEmpty());
         guest.connections.constFirst()->hangUp();
         QCOMPARE(guest.room.problem(), std::nullopt);
@@ -2117,7 +2117,7 @@ void TestBuddyRoomJoining::pokes()
     guest.room.poke(QStringLiteral("kim"));
     host.pump();
     QCOMPARE(host.heard.size(), heard + 1);
-    QCOMPARE(guest.room.pokesSent().value(QStringLiteral("kim")), start);
+    QCOMPARE(guest.room.pokesSent().value(QStringLiteral("kim")), joinStart);
     guest.advance(100);
     QVERIFY(guest.room.canPoke(QStringLiteral("kim"), guest.clock.now()));
     guest.room.poke(QStringLiteral("kim"));
@@ -2138,7 +2138,7 @@ void TestBuddyRoomJoining::receivedPokesAreShownOncePerFifteenSeconds()
     poke(QStringLiteral("kim"), QStringLiteral("ola")); // for someone else
     poke(QStringLiteral("stranger")); // no row: nothing shown, nothing recorded
     QCOMPARE(poked.size(), 0);
-    host.send(BuddyMessage::Status { status(QStringLiteral("stranger"), QStringLiteral("Stranger")) });
+    host.send(BuddyMessage::Status { joinStatus(QStringLiteral("stranger"), QStringLiteral("Stranger")) });
     poke(QStringLiteral("stranger"));
     QCOMPARE(poked.size(), 1);
 
@@ -2152,7 +2152,7 @@ void TestBuddyRoomJoining::receivedPokesAreShownOncePerFifteenSeconds()
     poke(QStringLiteral("kim"));
     QCOMPARE(poked.size(), 2);
     // The row's name at that moment.
-    host.send(BuddyMessage::Status { status(QStringLiteral("kim"), QStringLiteral("Kimberly")) });
+    host.send(BuddyMessage::Status { joinStatus(QStringLiteral("kim"), QStringLiteral("Kimberly")) });
     guest.advance(1);
     poke(QStringLiteral("kim"));
     QCOMPARE(poked.size(), 3);
@@ -2182,7 +2182,7 @@ void TestBuddyRoomJoining::overLoopback()
                 from->setKeys(exchange->keys());
             } else if (message.as<BuddyMessage::Auth>()) {
                 from->send(BuddyMessage::Welcome { hostID, QStringLiteral("Loop"), exchange->proof() });
-                from->send(BuddyMessage::Roster { { status(hostID, QStringLiteral("Loop")) } });
+                from->send(BuddyMessage::Roster { { joinStatus(hostID, QStringLiteral("Loop")) } });
             }
         };
         link->start();

@@ -116,7 +116,7 @@ std::optional<QString> floodLine(bool pairing, Rejoins rejoins = Rejoins::none)
     return std::nullopt;
 }
 
-std::unique_ptr<RigGuest> admitted(Host &host, const QString &id, const QString &from = defaultAddress)
+std::unique_ptr<RigGuest> limitsAdmitted(Host &host, const QString &id, const QString &from = defaultAddress)
 {
     auto guest = std::make_unique<RigGuest>(host, id, id, from);
     if (!guest->joinByCode(host.room.joinCode()))
@@ -135,7 +135,7 @@ const BuddyMessage::Denied *denial(const RigGuest &guest)
     return guest.last<BuddyMessage::Denied>();
 }
 
-bool deniedWith(const RigGuest &guest, BuddyDenial reason)
+bool limitsDeniedWith(const RigGuest &guest, BuddyDenial reason)
 {
     const auto *denied = denial(guest);
     return denied && denied->reason == reason;
@@ -623,7 +623,7 @@ void TestBuddyRoomLimits::rejoinsUnderABuddysIdAreBounded()
         if (crowd.back()->last<BuddyMessage::Challenge>())
             ++challenged[i % 8];
         else
-            QVERIFY(deniedWith(*crowd.back(), BuddyDenial::tryLater));
+            QVERIFY(limitsDeniedWith(*crowd.back(), BuddyDenial::tryLater));
         QVERIFY(host.room.pendingCount() <= BuddyRoom::rejoinsPerBuddy);
     }
     const int share = std::max(BuddyRoom::rejoinsPerAddressPerSecond, BuddyRoom::rejoinExchangesPerSecond / 8);
@@ -993,7 +993,7 @@ void TestBuddyRoomLimits::rejoinTurnTableStaysWithinItsLimit()
     QVERIFY2(first.last<BuddyMessage::Challenge>(), qPrintable(first.kinds().join(QLatin1Char(','))));
     RigGuest late(host, QStringLiteral("honest"), QStringLiteral("Mal"), QStringLiteral("10.9.9.9"));
     late.sendHello(true);
-    QVERIFY(deniedWith(late, BuddyDenial::tryLater));
+    QVERIFY(limitsDeniedWith(late, BuddyDenial::tryLater));
     QCOMPARE(host.room.rejoinTurnCount(), BuddyRoom::pauseTableLimit);
     // A buddy whose id had no rejoin lately still gets its key exchange, from a new address too.
     RigGuest friendly(host, QStringLiteral("friend"), QStringLiteral("Friend"), QStringLiteral("10.9.9.10"));
@@ -1129,13 +1129,13 @@ void TestBuddyRoomLimits::pairingWaitsItsTurnInAFlood()
     // a key exchange, the rest are asked to try again in a moment.
     host.advanceMs(BuddyRoom::authGraceMs);
     QCOMPARE(wave(), BuddyRoom::floodPairingsPerSecond);
-    QVERIFY(deniedWith(*crowd.back(), BuddyDenial::tryLater));
+    QVERIFY(limitsDeniedWith(*crowd.back(), BuddyDenial::tryLater));
 
     // A guest pairing now is asked to try again in a moment, and the host's line says that a
     // typed code may not get through; a remembered buddy rejoins meanwhile.
     RigGuest pairing(host, QStringLiteral("new"), QStringLiteral("New"), honestAddress);
     pairing.sendHello(false);
-    QVERIFY(deniedWith(pairing, BuddyDenial::tryLater));
+    QVERIFY(limitsDeniedWith(pairing, BuddyDenial::tryLater));
     QCOMPARE(host.room.failedCodes(), 0);
     QCOMPARE(host.room.problem(), floodLine(true));
     RigGuest friendly(host, QStringLiteral("friend"), QStringLiteral("Friend"), QStringLiteral("203.0.113.8"));
@@ -1191,7 +1191,7 @@ void TestBuddyRoomLimits::pairingTurnsAreSharedByAddress()
     // A code typed as the flood begins may be asked to wait (the flood's addresses have had no
     // turn yet either); being asked once does not make its address one of the flood's.
     flood(100);
-    const bool early = admitted(host, QStringLiteral("early"), honestAddress) != nullptr;
+    const bool early = limitsAdmitted(host, QStringLiteral("early"), honestAddress) != nullptr;
     flood(1900);
     QVERIFY2(
         host.room.problem() == floodLine(true), qPrintable(host.room.problem().value_or(QStringLiteral("(none)"))));
@@ -1201,7 +1201,7 @@ void TestBuddyRoomLimits::pairingTurnsAreSharedByAddress()
     std::vector<std::unique_ptr<RigGuest>> paired;
     for (int i = 0; i < 3; ++i) {
         flood(300 + 250 * i);
-        paired.push_back(admitted(host, QStringLiteral("new-%1").arg(i), honestAddress));
+        paired.push_back(limitsAdmitted(host, QStringLiteral("new-%1").arg(i), honestAddress));
         QVERIFY2(paired.back(), qPrintable(QString::number(i)));
     }
     QCOMPARE(host.room.memberCount(), 3 + int(early));
@@ -1285,7 +1285,7 @@ void TestBuddyRoomLimits::pairingTurnsStayFairOverTime()
         for (int attempt = 0; attempt < tries && !guest; ++attempt) {
             if (attempt > 0)
                 playUntil(atMs + 1000);
-            guest = admitted(host, QStringLiteral("new-%1-%2").arg(typed).arg(attempt), honestAddress);
+            guest = limitsAdmitted(host, QStringLiteral("new-%1-%2").arg(typed).arg(attempt), honestAddress);
             saw.append(QStringLiteral("%1 ms after a burst: %2")
                            .arg(atMs - (burstAtMs - everyMs))
                            .arg(guest ? QStringLiteral("in") : QStringLiteral("asked to wait")));
@@ -1498,7 +1498,7 @@ void TestBuddyRoomLimits::everyPointGetsTheSameAnswer()
         guest.pump();
     }
     QCOMPARE(host.room.failedCodes(), counted);
-    QCOMPARE(deniedWith(guest, BuddyDenial::wrongCode), counted == 1);
+    QCOMPARE(limitsDeniedWith(guest, BuddyDenial::wrongCode), counted == 1);
     QCOMPARE(host.room.memberCount(), kind == ShareKind::validRightCode ? 1 : 0);
 }
 
@@ -1518,7 +1518,7 @@ void TestBuddyRoomLimits::wrongCodesPauseOnlyTheirAddress()
     QVERIFY(host.open());
 
     // A pairing on the network, recorded by the attacker.
-    auto recorded = admitted(host, QStringLiteral("ana"), honestAddress);
+    auto recorded = limitsAdmitted(host, QStringLiteral("ana"), honestAddress);
     QVERIFY(recorded);
     const QList<QByteArray> recording = recorded->sent;
     QVERIFY(!recording.isEmpty());
@@ -1550,7 +1550,7 @@ void TestBuddyRoomLimits::wrongCodesPauseOnlyTheirAddress()
         std::optional<QString>(QStringLiteral("Someone is guessing your code. Their next tries have to wait.")));
     RigGuest paused(host, QStringLiteral("p"), QStringLiteral("P"), attackerAddress(0));
     paused.sendHello(false);
-    QVERIFY(deniedWith(paused, BuddyDenial::tryLater));
+    QVERIFY(limitsDeniedWith(paused, BuddyDenial::tryLater));
     QVERIFY(!paused.last<BuddyMessage::Challenge>());
 
     // Anyone else pairs at once with the code on the screen.
@@ -1576,7 +1576,7 @@ void TestBuddyRoomLimits::guessesInFlightAreBounded()
     int judged = 0;
     for (const auto &guest : inFlight) {
         guest->answerChallenge();
-        if (deniedWith(*guest, BuddyDenial::wrongCode))
+        if (limitsDeniedWith(*guest, BuddyDenial::wrongCode))
             ++judged;
         QVERIFY(!guest->last<BuddyMessage::Welcome>());
     }
@@ -1591,11 +1591,11 @@ void TestBuddyRoomLimits::guessesInFlightAreBounded()
         more.back()->sendHello(false, BuddyKeys::nonce(), (i == 0 ? wrong : host.room.joinCode()).toUtf8());
     }
     QVERIFY(more[0]->answerChallenge());
-    QVERIFY(deniedWith(*more[0], BuddyDenial::wrongCode));
+    QVERIFY(limitsDeniedWith(*more[0], BuddyDenial::wrongCode));
     QVERIFY(host.room.pairingPausedUntil(attackerAddress(0)).isValid());
     for (int i = 1; i < 3; ++i) {
         more[i]->pump();
-        QVERIFY(deniedWith(*more[i], BuddyDenial::tryLater));
+        QVERIFY(limitsDeniedWith(*more[i], BuddyDenial::tryLater));
         QVERIFY(more[i]->cut());
         // Even the right code admits nobody now.
         more[i]->answerChallenge();
@@ -1629,7 +1629,7 @@ void TestBuddyRoomLimits::manyAddressesGetTenGuessesPerCode()
             QStringLiteral("%1").arg((code.toInt() + 1 + i) % 10000, 4, 10, QLatin1Char('0')).toUtf8());
         if (guess.last<BuddyMessage::Challenge>())
             guess.answerChallenge();
-        if (deniedWith(guess, BuddyDenial::wrongCode))
+        if (limitsDeniedWith(guess, BuddyDenial::wrongCode))
             ++judged;
         QVERIFY(!guess.last<BuddyMessage::Welcome>());
     }
@@ -1645,12 +1645,12 @@ void TestBuddyRoomLimits::manyAddressesGetTenGuessesPerCode()
     // The right code admits nobody while pairing is held: neither the handshake that was in
     // flight nor a new one, which gets no challenge at all.
     honest.pump();
-    QVERIFY(deniedWith(honest, BuddyDenial::tryLater));
+    QVERIFY(limitsDeniedWith(honest, BuddyDenial::tryLater));
     honest.answerChallenge();
     QVERIFY(!honest.last<BuddyMessage::Welcome>());
     RigGuest lucky(host, QStringLiteral("lucky"), QStringLiteral("L"), QStringLiteral("192.0.2.200"));
     lucky.sendHello(false);
-    QVERIFY(deniedWith(lucky, BuddyDenial::tryLater));
+    QVERIFY(limitsDeniedWith(lucky, BuddyDenial::tryLater));
     QVERIFY(!lucky.last<BuddyMessage::Challenge>());
     QCOMPARE(host.room.memberCount(), 0);
 
@@ -1685,7 +1685,7 @@ void TestBuddyRoomLimits::newCodeEndsHandshakesOnTheOldOne()
 
     // The handshake on the old code ended: a right guess of a replaced code admits nobody.
     holder.pump();
-    QVERIFY(deniedWith(holder, BuddyDenial::wrongCode));
+    QVERIFY(limitsDeniedWith(holder, BuddyDenial::wrongCode));
     QVERIFY(holder.cut());
     holder.answerChallenge();
     QVERIFY(!holder.last<BuddyMessage::Welcome>());
@@ -1744,12 +1744,12 @@ void TestBuddyRoomLimits::ipv6AddressesCountByTheirPrefix()
         tries.push_back(std::make_unique<RigGuest>(
             host, QStringLiteral("v%1").arg(i), QStringLiteral("V"), QStringLiteral("2001:db8:7:7::%1").arg(i + 1)));
         QVERIFY(!tries.back()->joinByCode(otherCode(host.room.joinCode())));
-        QVERIFY(deniedWith(*tries.back(), BuddyDenial::wrongCode));
+        QVERIFY(limitsDeniedWith(*tries.back(), BuddyDenial::wrongCode));
     }
     QVERIFY(host.room.pairingPausedUntil(QStringLiteral("2001:db8:7:7:abcd::1")).isValid());
     RigGuest sameNetwork(host, QStringLiteral("s"), QStringLiteral("S"), QStringLiteral("2001:db8:7:7::99"));
     sameNetwork.sendHello(false);
-    QVERIFY(deniedWith(sameNetwork, BuddyDenial::tryLater));
+    QVERIFY(limitsDeniedWith(sameNetwork, BuddyDenial::tryLater));
     // The next /64 is another peer.
     RigGuest nextNetwork(host, QStringLiteral("n"), QStringLiteral("N"), QStringLiteral("2001:db8:7:8::1"));
     QVERIFY(nextNetwork.joinByCode(host.room.joinCode()));
@@ -1825,7 +1825,7 @@ void TestBuddyRoomLimits::pauseTableKeepsEveryPausedAddress()
     // A newcomer is held rather than a paused address freed.
     RigGuest newcomer(host, QStringLiteral("n"), QStringLiteral("N"), QStringLiteral("10.2.0.1"));
     newcomer.sendHello(false);
-    QVERIFY(deniedWith(newcomer, BuddyDenial::tryLater));
+    QVERIFY(limitsDeniedWith(newcomer, BuddyDenial::tryLater));
     for (int a = 0; a < BuddyRoom::pauseTableLimit; ++a)
         QVERIFY(host.room.pairingPausedUntil(address(a)).isValid());
     QCOMPARE(host.room.pausedAddressCount(), BuddyRoom::pauseTableLimit);
@@ -1853,7 +1853,7 @@ void TestBuddyRoomLimits::pairingCannotDisplaceARememberedBuddy()
     // so nothing is counted; Ana's key, row and link stay.
     RigGuest mal(host, QStringLiteral("ana"), QStringLiteral("Mal"), attackerAddress(0));
     QVERIFY(!mal.joinByCode(host.room.joinCode()));
-    QVERIFY(deniedWith(mal, BuddyDenial::alreadyPaired));
+    QVERIFY(limitsDeniedWith(mal, BuddyDenial::alreadyPaired));
     QCOMPARE(host.trust.key(QStringLiteral("ana")), std::optional<QByteArray>(key));
     QCOMPARE(host.trust.buddies().size(), 1);
     QCOMPARE(host.room.memberCount(), 1);
@@ -1865,7 +1865,7 @@ void TestBuddyRoomLimits::pairingCannotDisplaceARememberedBuddy()
     // A wrong code under that id is a wrong code like any other: it says nothing of the id.
     RigGuest guess(host, QStringLiteral("ana"), QStringLiteral("Mal"), attackerAddress(1));
     QVERIFY(!guess.joinByCode(otherCode(host.room.joinCode())));
-    QVERIFY(deniedWith(guess, BuddyDenial::wrongCode));
+    QVERIFY(limitsDeniedWith(guess, BuddyDenial::wrongCode));
     QCOMPARE(host.room.failedCodes(), 1);
     // Ana still rejoins with one click.
     RigGuest again(host, QStringLiteral("ana"), QStringLiteral("Ana"), honestAddress);
@@ -1882,8 +1882,8 @@ void TestBuddyRoomLimits::statusesAndPokesAreRelayedAFewTimesASecond()
 {
     Host host;
     QVERIFY(host.open());
-    auto ana = admitted(host, QStringLiteral("ana"));
-    auto bo = admitted(host, QStringLiteral("bo"));
+    auto ana = limitsAdmitted(host, QStringLiteral("ana"));
+    auto bo = limitsAdmitted(host, QStringLiteral("bo"));
     QVERIFY(ana && bo);
     bo->forget();
 
@@ -1935,8 +1935,8 @@ void TestBuddyRoomLimits::floodToAMemberThatDoesNotReadIsCut()
 {
     Host host;
     QVERIFY(host.open());
-    auto ana = admitted(host, QStringLiteral("ana"));
-    auto bo = admitted(host, QStringLiteral("bo"));
+    auto ana = limitsAdmitted(host, QStringLiteral("ana"));
+    auto bo = limitsAdmitted(host, QStringLiteral("bo"));
     QVERIFY(ana && bo);
     // Bo stops reading: nothing the host writes to it leaves any more.
     host.guests.removeOne(bo.get());

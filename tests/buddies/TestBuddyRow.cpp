@@ -8,15 +8,13 @@
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "companion/views/SoftButton.h"
+#include "MetaTypes.h"
 
 #include <QLabel>
 #include <QLayout>
 #include <QTest>
 
 using namespace BuddyFixtures;
-
-Q_DECLARE_METATYPE(std::optional<int>)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestBuddyRow : public QObject
 {

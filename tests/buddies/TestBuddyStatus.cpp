@@ -1,4 +1,5 @@
 #include "buddies/BuddyStatus.h"
+#include "MetaTypes.h"
 
 #include <QTest>
 
@@ -92,7 +93,6 @@ BuddyStatus sample()
 } // namespace
 
 Q_DECLARE_METATYPE(BuddyStatus)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 void TestBuddyStatus::sanitized_data()
 {

@@ -3,13 +3,12 @@
 #include "BuddyFixtures.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
+#include "MetaTypes.h"
 
 #include <QTest>
 
 using namespace BuddyFixtures;
 
-Q_DECLARE_METATYPE(BuddyRole)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestBuddyStrip : public QObject
 {

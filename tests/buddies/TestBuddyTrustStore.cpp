@@ -52,7 +52,7 @@ QByteArray keyOf(char fill)
     return QByteArray(32, fill);
 }
 
-QStringList ids(const BuddyTrustStore &store)
+QStringList trustIds(const BuddyTrustStore &store)
 {
     QStringList list;
     for (const TrustedBuddy &buddy : store.buddies())
@@ -97,7 +97,7 @@ void TestBuddyTrustStore::roundTripKeepsEverythingPrivate()
     QVERIFY(m_storage->read(fileName).contains("\n    {\n        \"added\""));
 
     BuddyTrustStore again(fileName, m_clock);
-    QCOMPARE(ids(again), (QStringList { "A1", "B2" }));
+    QCOMPARE(trustIds(again), (QStringList { "A1", "B2" }));
     QCOMPARE(again.buddies().at(1).name, QStringLiteral("Bo \"the\" <b>"));
     QCOMPARE(again.buddies().at(1).key, keyOf('b'));
     QCOMPARE(again.buddies().at(0).added, QDateTime(QDate(2026, 12, 15), QTime(8, 30, 12), Qt::UTC));
@@ -136,14 +136,14 @@ void TestBuddyTrustStore::rememberReplacesAndMovesToTheEnd()
     store.remember(QStringLiteral("A1"), QStringLiteral("Ana B"), keyOf('z'));
     // The removal and the append are two changes.
     QCOMPARE(changed.count(), 2);
-    QCOMPARE(ids(store), (QStringList { "B2", "C3", "A1" }));
+    QCOMPARE(trustIds(store), (QStringList { "B2", "C3", "A1" }));
     QCOMPARE(store.buddies().last().name, QStringLiteral("Ana B"));
     QCOMPARE(store.buddies().last().key, keyOf('z'));
     QCOMPARE(store.buddies().last().added, Json::wholeSeconds(m_clock.now()));
 
     store.forget(QStringLiteral("C3"));
-    QCOMPARE(ids(store), (QStringList { "B2", "A1" }));
-    QCOMPARE(ids(BuddyTrustStore(fileName, m_clock)), (QStringList { "B2", "A1" }));
+    QCOMPARE(trustIds(store), (QStringList { "B2", "A1" }));
+    QCOMPARE(trustIds(BuddyTrustStore(fileName, m_clock)), (QStringList { "B2", "A1" }));
 }
 
 void TestBuddyTrustStore::handEditedDuplicates()
@@ -156,17 +156,17 @@ void TestBuddyTrustStore::handEditedDuplicates()
         "{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"X\",\"key\":\"" + b + "\",\"name\":\"Two\"}]");
     {
         BuddyTrustStore store(fileName, m_clock);
-        QCOMPARE(ids(store), (QStringList { "X", "M", "X" }));
+        QCOMPARE(trustIds(store), (QStringList { "X", "M", "X" }));
         QCOMPARE(store.key(QStringLiteral("X")), std::optional<QByteArray>(keyOf('a')));
         store.forget(QStringLiteral("X"));
-        QCOMPARE(ids(store), QStringList { "M" });
+        QCOMPARE(trustIds(store), QStringList { "M" });
     }
     m_storage->write(fileName,
         "[{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"X\",\"key\":\"" + a + "\",\"name\":\"One\"},"
         "{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"X\",\"key\":\"" + b + "\",\"name\":\"Two\"}]");
     BuddyTrustStore store(fileName, m_clock);
     store.remember(QStringLiteral("X"), QStringLiteral("Three"), keyOf('c'));
-    QCOMPARE(ids(store), QStringList { "X" });
+    QCOMPARE(trustIds(store), QStringList { "X" });
     QCOMPARE(store.buddies().first().name, QStringLiteral("Three"));
 }
 
@@ -177,7 +177,7 @@ void TestBuddyTrustStore::roomPlaceIsKeptWithTheBuddy()
     m_storage->write(fileName,
         "[{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"A\",\"key\":\"" + key + "\",\"name\":\"Ana\"}]");
     BuddyTrustStore store(fileName, m_clock);
-    QCOMPARE(ids(store), QStringList { "A" });
+    QCOMPARE(trustIds(store), QStringList { "A" });
     QCOMPARE(store.place(QStringLiteral("A")), std::nullopt);
 
     // Nothing the views show changes: the list is not announced as changed.
@@ -197,7 +197,7 @@ void TestBuddyTrustStore::roomPlaceIsKeptWithTheBuddy()
     store.rememberPlace(QStringLiteral("B"), place);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(m_storage->read(fileName), before + "\n");
-    QCOMPARE(ids(store), QStringList { "A" });
+    QCOMPARE(trustIds(store), QStringList { "A" });
 
     // A new pairing starts without a place.
     store.remember(QStringLiteral("A"), QStringLiteral("Ana"), keyOf('n'));
@@ -239,7 +239,7 @@ void TestBuddyTrustStore::unusableFileIsKeptAside()
     const QStringList aside = m_storage->setAside(fileName);
     QCOMPARE(aside.size(), 1);
     QCOMPARE(m_storage->read(aside.first()), bytes);
-    QCOMPARE(ids(BuddyTrustStore(fileName, m_clock)), QStringList { "N" });
+    QCOMPARE(trustIds(BuddyTrustStore(fileName, m_clock)), QStringList { "N" });
 }
 
 void TestBuddyTrustStore::placeThatCannotBeReadIsDropped_data()
@@ -267,7 +267,7 @@ void TestBuddyTrustStore::placeThatCannotBeReadIsDropped()
     m_storage->write(fileName, bytes);
 
     BuddyTrustStore store(fileName, m_clock);
-    QCOMPARE(ids(store), (QStringList { "G", "A" }));
+    QCOMPARE(trustIds(store), (QStringList { "G", "A" }));
     QCOMPARE(store.key(QStringLiteral("A")), std::optional<QByteArray>(keyOf('a')));
     QCOMPARE(store.place(QStringLiteral("A")), std::nullopt);
     QVERIFY(m_storage->setAside(fileName).isEmpty());
@@ -277,7 +277,7 @@ void TestBuddyTrustStore::placeThatCannotBeReadIsDropped()
     const QJsonArray written = QJsonDocument::fromJson(m_storage->read(fileName)).array();
     QCOMPARE(written.size(), 3);
     QVERIFY(!written.at(1).toObject().contains(QStringLiteral("place")));
-    QCOMPARE(ids(BuddyTrustStore(fileName, m_clock)), (QStringList { "G", "A", "N" }));
+    QCOMPARE(trustIds(BuddyTrustStore(fileName, m_clock)), (QStringList { "G", "A", "N" }));
 }
 
 void TestBuddyTrustStore::memoryOnlyAndDisabledStoresTouchNoFile()
@@ -285,7 +285,7 @@ void TestBuddyTrustStore::memoryOnlyAndDisabledStoresTouchNoFile()
     BuddyTrustStore memory(std::nullopt, m_clock);
     memory.remember(QStringLiteral("A"), QStringLiteral("Ana"), keyOf('a'));
     memory.forget(QStringLiteral("B"));
-    QCOMPARE(ids(memory), QStringList { "A" });
+    QCOMPARE(trustIds(memory), QStringList { "A" });
     QVERIFY(!m_storage->exists(fileName));
 
     const QByteArray kept = "[{\"added\":\"2026-01-02T03:04:05Z\",\"id\":\"K\",\"key\":\"" + keyOf('k').toBase64()
@@ -296,7 +296,7 @@ void TestBuddyTrustStore::memoryOnlyAndDisabledStoresTouchNoFile()
     BuddyTrustStore disabled(fileName, m_clock);
     QVERIFY(disabled.buddies().isEmpty());
     disabled.remember(QStringLiteral("A"), QStringLiteral("Ana"), keyOf('a'));
-    QCOMPARE(ids(disabled), QStringList { "A" });
+    QCOMPARE(trustIds(disabled), QStringList { "A" });
     QCOMPARE(m_storage->read(fileName), kept);
     QCOMPARE(ScopedStorage::mode(m_storage->path(fileName)), 0644);
 }

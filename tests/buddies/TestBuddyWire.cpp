@@ -20,7 +20,7 @@ namespace {
 
 enum class ReadOutcome { nothing, frame, bad };
 
-QByteArray hex(const char *text)
+QByteArray wireHex(const char *text)
 {
     return QByteArray::fromHex(text);
 }
@@ -36,10 +36,10 @@ void TestBuddyWire::frame_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QByteArray>("written");
 
-    QTest::newRow("sealed, 3 bytes") << BuddyWire::Kind::sealed << hex("a1b2c3") << hex("0000000401a1b2c3");
-    QTest::newRow("plain, empty") << BuddyWire::Kind::plain << QByteArray() << hex("0000000100");
+    QTest::newRow("sealed, 3 bytes") << BuddyWire::Kind::sealed << wireHex("a1b2c3") << wireHex("0000000401a1b2c3");
+    QTest::newRow("plain, empty") << BuddyWire::Kind::plain << QByteArray() << wireHex("0000000100");
     QTest::newRow("length is big-endian")
-        << BuddyWire::Kind::plain << QByteArray(0x1ff, 'x') << hex("0000020000") + QByteArray(0x1ff, 'x');
+        << BuddyWire::Kind::plain << QByteArray(0x1ff, 'x') << wireHex("0000020000") + QByteArray(0x1ff, 'x');
 }
 
 void TestBuddyWire::frame()
@@ -61,27 +61,27 @@ void TestBuddyWire::nextFrame_data()
     const auto plain = BuddyWire::Kind::plain;
     const auto sealed = BuddyWire::Kind::sealed;
     QTest::newRow("empty") << QByteArray() << ReadOutcome::nothing << plain << QByteArray() << QByteArray();
-    QTest::newRow("1 byte") << hex("00") << ReadOutcome::nothing << plain << QByteArray() << hex("00");
-    QTest::newRow("3 bytes") << hex("000000") << ReadOutcome::nothing << plain << QByteArray() << hex("000000");
-    QTest::newRow("length 0") << hex("00000000") << ReadOutcome::bad << plain << QByteArray() << hex("00000000");
+    QTest::newRow("1 byte") << wireHex("00") << ReadOutcome::nothing << plain << QByteArray() << wireHex("00");
+    QTest::newRow("3 bytes") << wireHex("000000") << ReadOutcome::nothing << plain << QByteArray() << wireHex("000000");
+    QTest::newRow("length 0") << wireHex("00000000") << ReadOutcome::bad << plain << QByteArray() << wireHex("00000000");
     QTest::newRow("length 65537 before any payload")
-        << hex("00010001") << ReadOutcome::bad << plain << QByteArray() << hex("00010001");
-    QTest::newRow("length at the limit, waiting") << hex("00010000") + QByteArray(100, 'x') << ReadOutcome::nothing
-                                                  << plain << QByteArray() << hex("00010000") + QByteArray(100, 'x');
+        << wireHex("00010001") << ReadOutcome::bad << plain << QByteArray() << wireHex("00010001");
+    QTest::newRow("length at the limit, waiting") << wireHex("00010000") + QByteArray(100, 'x') << ReadOutcome::nothing
+                                                  << plain << QByteArray() << wireHex("00010000") + QByteArray(100, 'x');
     QTest::newRow("plain, empty payload")
-        << hex("0000000100") << ReadOutcome::frame << plain << QByteArray() << QByteArray();
+        << wireHex("0000000100") << ReadOutcome::frame << plain << QByteArray() << QByteArray();
     QTest::newRow("only the first frame consumed")
-        << hex("0000000100ff") << ReadOutcome::frame << plain << QByteArray() << hex("ff");
-    QTest::newRow("sealed") << hex("0000000301abcd") << ReadOutcome::frame << sealed << hex("abcd") << QByteArray();
+        << wireHex("0000000100ff") << ReadOutcome::frame << plain << QByteArray() << wireHex("ff");
+    QTest::newRow("sealed") << wireHex("0000000301abcd") << ReadOutcome::frame << sealed << wireHex("abcd") << QByteArray();
     // The kind is judged only once the whole frame is there.
     QTest::newRow("bad kind, incomplete")
-        << hex("0000000507") << ReadOutcome::nothing << plain << QByteArray() << hex("0000000507");
-    QTest::newRow("bad kind, complete") << hex("000000050701020304") << ReadOutcome::bad << plain << QByteArray()
-                                        << hex("000000050701020304");
-    QTest::newRow("kind 2") << hex("0000000102") << ReadOutcome::bad << plain << QByteArray() << hex("0000000102");
-    QTest::newRow("kind 255") << hex("00000001ff") << ReadOutcome::bad << plain << QByteArray() << hex("00000001ff");
-    QTest::newRow("top length byte") << hex("8000000100") << ReadOutcome::bad << plain << QByteArray()
-                                     << hex("8000000100");
+        << wireHex("0000000507") << ReadOutcome::nothing << plain << QByteArray() << wireHex("0000000507");
+    QTest::newRow("bad kind, complete") << wireHex("000000050701020304") << ReadOutcome::bad << plain << QByteArray()
+                                        << wireHex("000000050701020304");
+    QTest::newRow("kind 2") << wireHex("0000000102") << ReadOutcome::bad << plain << QByteArray() << wireHex("0000000102");
+    QTest::newRow("kind 255") << wireHex("00000001ff") << ReadOutcome::bad << plain << QByteArray() << wireHex("00000001ff");
+    QTest::newRow("top length byte") << wireHex("8000000100") << ReadOutcome::bad << plain << QByteArray()
+                                     << wireHex("8000000100");
 }
 
 void TestBuddyWire::nextFrame()
@@ -144,7 +144,7 @@ void TestBuddyWire::readsFramesOneAfterAnother()
 void TestBuddyWire::oversizePayloadIsWrittenButRefused()
 {
     QByteArray buffer = BuddyWire::frame(BuddyWire::Kind::plain, QByteArray(65536, 'x'));
-    QCOMPARE(buffer.left(4), hex("00010001"));
+    QCOMPARE(buffer.left(4), wireHex("00010001"));
     QVERIFY(std::holds_alternative<BuddyError>(BuddyWire::nextFrame(buffer)));
 }
 

@@ -12,10 +12,10 @@ namespace {
 
 // Large enough that every probe sits several pixels away from an antialiased edge.
 const QRectF bigRect(20, 30, 180, 124);
-const QSize canvasSize(220, 180);
+const QSize eyeCanvasSize(220, 180);
 
-QImage render(const EyePose &pose, double blink, bool templateMode, const QRectF &rect = bigRect,
-    const QColor &ground = Qt::transparent, qreal scale = 1, QSize canvas = canvasSize)
+QImage renderEye(const EyePose &pose, double blink, bool templateMode, const QRectF &rect = bigRect,
+    const QColor &ground = Qt::transparent, qreal scale = 1, QSize canvas = eyeCanvasSize)
 {
     QImage image((QSizeF(canvas) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(ground);
@@ -25,7 +25,7 @@ QImage render(const EyePose &pose, double blink, bool templateMode, const QRectF
     return image;
 }
 
-QRgb at(const QImage &image, const QPointF &point)
+QRgb eyeAt(const QImage &image, const QPointF &point)
 {
     return image.pixel(int(std::floor(point.x())), int(std::floor(point.y())));
 }
@@ -42,7 +42,7 @@ bool isWhite(QRgb pixel)
 }
 
 // Premultiplied ink at any coverage, or nothing at all.
-bool isInkOrClear(QRgb pixel)
+bool eyeInkOrClear(QRgb pixel)
 {
     const int alpha = qAlpha(pixel);
     const int expected = qRound(0.075 * alpha);
@@ -124,7 +124,7 @@ private slots:
     void smallTargetKeepsStrokeFloor()
     {
         const QRectF small(2, 3, 15, 10);
-        const QImage image = render(poseFor(Mood::idle), 0, true, small, Qt::transparent, 10);
+        const QImage image = renderEye(poseFor(Mood::idle), 0, true, small, Qt::transparent, 10);
         const QRectF eye = rightEye(small);
         const int x = int(eye.center().x() * 10);
         // Scan up from below the eye's bottom: outline ink, then the cut-out white.
@@ -153,7 +153,7 @@ private slots:
     {
         QFETCH(int, mood);
         const EyePose pose = poseFor(Mood(mood));
-        const QImage image = render(pose, 0, false);
+        const QImage image = renderEye(pose, 0, false);
         const qreal s = EyeRenderer::strokeWidth(bigRect);
         const QRectF eye = rightEye(bigRect);
 
@@ -162,24 +162,24 @@ private slots:
         const qreal tx = eye.width() / 2 - pw / 2 - 0.3 * s;
         const qreal ty = eye.height() / 2 - ph / 2 - 0.3 * s;
         const QPointF centre(eye.center().x() + tx * pose.lookX, eye.center().y() + ty * pose.lookY);
-        QVERIFY(isInk(at(image, centre)));
+        QVERIFY(isInk(eyeAt(image, centre)));
 
         // The pupil's left edge: white just outside it, ink just inside.
-        QVERIFY(isWhite(at(image, centre - QPointF(pw / 2 + 2, 0))));
-        QVERIFY(isInk(at(image, centre - QPointF(pw / 2 - 2, 0))));
+        QVERIFY(isWhite(eyeAt(image, centre - QPointF(pw / 2 + 2, 0))));
+        QVERIFY(isInk(eyeAt(image, centre - QPointF(pw / 2 - 2, 0))));
         // Its bottom edge likewise (every pose keeps it clear of the outline at this size).
-        QVERIFY(isWhite(at(image, centre + QPointF(0, ph / 2 + 2))));
-        QVERIFY(isInk(at(image, centre + QPointF(0, ph / 2 - 2))));
+        QVERIFY(isWhite(eyeAt(image, centre + QPointF(0, ph / 2 + 2))));
+        QVERIFY(isInk(eyeAt(image, centre + QPointF(0, ph / 2 - 2))));
 
         // Lids: ink at the middle of the top, where an open eye is white.
         const QPointF underTop(eye.center().x(), eye.top() + s / 2 + 2);
         const bool lidded = pose.lidOuter > 0 || pose.lidInner > 0;
         if (lidded) {
-            QVERIFY(isInk(at(image, underTop)));
+            QVERIFY(isInk(eyeAt(image, underTop)));
             const qreal lidEdge = eye.top() + eye.height() * (pose.lidInner + pose.lidOuter) / 2;
-            QVERIFY(isInk(at(image, QPointF(eye.center().x(), lidEdge - 2))));
+            QVERIFY(isInk(eyeAt(image, QPointF(eye.center().x(), lidEdge - 2))));
         } else if (pose.lookY > -0.5) {
-            QVERIFY(isWhite(at(image, underTop)));
+            QVERIFY(isWhite(eyeAt(image, underTop)));
         }
     }
 
@@ -205,7 +205,7 @@ private slots:
         EyePose pose;
         pose.lidOuter = outer;
         pose.lidInner = inner;
-        const QImage image = render(pose, 0, false);
+        const QImage image = renderEye(pose, 0, false);
         const qreal s = EyeRenderer::strokeWidth(bigRect);
         const auto [left, right] = EyeRenderer::eyeRects(bigRect);
 
@@ -256,9 +256,9 @@ private slots:
         pose.pupil = 1.2;
         pose.lookX = 1;
         pose.lookY = 1;
-        const QImage looking = render(pose, 0, false);
+        const QImage looking = renderEye(pose, 0, false);
         pose.lookX = pose.lookY = 0;
-        QCOMPARE(looking, render(pose, 0, false));
+        QCOMPARE(looking, renderEye(pose, 0, false));
     }
 
     // At blink 1 only a thin slit is left of each eye, around its middle line.
@@ -271,18 +271,18 @@ private slots:
     void blinkLeavesSlits()
     {
         QFETCH(bool, templateMode);
-        const QImage image = render(poseFor(Mood::suspicious), 1, templateMode);
+        const QImage image = renderEye(poseFor(Mood::suspicious), 1, templateMode);
         const qreal s = EyeRenderer::strokeWidth(bigRect);
         const QRectF open = rightEye(bigRect);
         const QRectF shut = rightEye(bigRect, 1);
         QVERIFY(qAbs(shut.height() - 0.08 * open.height()) < 1e-9);
-        QVERIFY(isInk(at(image, shut.center())));
+        QVERIFY(isInk(eyeAt(image, shut.center())));
         // Nothing above or below the slit and its outline, where the open eye was.
         const qreal reach = shut.height() / 2 + s / 2 + 2;
-        QCOMPARE(qAlpha(at(image, shut.center() - QPointF(0, reach))), 0);
-        QCOMPARE(qAlpha(at(image, shut.center() + QPointF(0, reach))), 0);
-        QCOMPARE(qAlpha(at(image, QPointF(open.center().x(), open.top() + 4))), 0);
-        QCOMPARE(qAlpha(at(image, QPointF(open.center().x(), open.bottom() - 4))), 0);
+        QCOMPARE(qAlpha(eyeAt(image, shut.center() - QPointF(0, reach))), 0);
+        QCOMPARE(qAlpha(eyeAt(image, shut.center() + QPointF(0, reach))), 0);
+        QCOMPARE(qAlpha(eyeAt(image, QPointF(open.center().x(), open.top() + 4))), 0);
+        QCOMPARE(qAlpha(eyeAt(image, QPointF(open.center().x(), open.bottom() - 4))), 0);
     }
 
     // A template is ink on transparent: the whites are holes and nothing else is drawn.
@@ -297,14 +297,14 @@ private slots:
         QFETCH(int, mood);
         const QRectF glyph(0.5, 0.5, 23, 15);
         const QImage image
-            = render(poseFor(Mood(mood), PupilColumn::menuBar), 0, true, glyph, Qt::transparent, 8, QSize(25, 17));
+            = renderEye(poseFor(Mood(mood), PupilColumn::menuBar), 0, true, glyph, Qt::transparent, 8, QSize(25, 17));
         bool anyInk = false;
         QString stray;
         for (int y = 0; y < image.height() && stray.isEmpty(); ++y) {
             for (int x = 0; x < image.width() && stray.isEmpty(); ++x) {
                 const QRgb pixel = image.pixel(x, y);
                 const bool outside = !glyph.adjusted(-0.1, -0.1, 0.1, 0.1).contains(QPointF(x + 0.5, y + 0.5) / 8);
-                if (!isInkOrClear(pixel) || (outside && qAlpha(pixel) != 0))
+                if (!eyeInkOrClear(pixel) || (outside && qAlpha(pixel) != 0))
                     stray = QStringLiteral("(%1, %2) = %3").arg(x).arg(y).arg(pixel, 8, 16);
                 anyInk = anyInk || qAlpha(pixel) == 255;
             }
@@ -323,17 +323,17 @@ private slots:
         const auto [left, right] = EyeRenderer::eyeRects(bigRect);
         const qreal s = EyeRenderer::strokeWidth(bigRect);
 
-        const QImage overInk = render(pose, 0, true, bigRect, Palette::inkCG());
-        QCOMPARE(qAlpha(at(overInk, QPointF(left.left() + s + 3, left.center().y()))), 0);
-        QCOMPARE(qAlpha(at(overInk, QPointF(right.right() - s - 3, right.center().y()))), 0);
-        QVERIFY(isInk(at(overInk, right.center())));
-        QVERIFY(isInk(at(overInk, bigRect.topLeft() - QPointF(3, 3))));
+        const QImage overInk = renderEye(pose, 0, true, bigRect, Palette::inkCG());
+        QCOMPARE(qAlpha(eyeAt(overInk, QPointF(left.left() + s + 3, left.center().y()))), 0);
+        QCOMPARE(qAlpha(eyeAt(overInk, QPointF(right.right() - s - 3, right.center().y()))), 0);
+        QVERIFY(isInk(eyeAt(overInk, right.center())));
+        QVERIFY(isInk(eyeAt(overInk, bigRect.topLeft() - QPointF(3, 3))));
 
         // Where the left eye's outline runs inside the right eye, the right eye's white took it.
         const QPointF overlap(left.right() + 2, right.center().y());
         QVERIFY(overlap.x() < left.right() + s / 2 && overlap.x() > right.left() + s / 2 + 1);
-        QCOMPARE(qAlpha(at(render(pose, 0, true), overlap)), 0);
-        QVERIFY(isWhite(at(render(pose, 0, false), overlap)));
+        QCOMPARE(qAlpha(eyeAt(renderEye(pose, 0, true), overlap)), 0);
+        QVERIFY(isWhite(eyeAt(renderEye(pose, 0, false), overlap)));
     }
 
     // Cool wears the shades: in a template they replace the eyes, whose outline disappears; in
@@ -347,21 +347,21 @@ private slots:
     void coolWearsShades()
     {
         QFETCH(bool, templateMode);
-        const QImage image = render(poseFor(Mood::cool), 0, templateMode);
+        const QImage image = renderEye(poseFor(Mood::cool), 0, templateMode);
         const qreal w = bigRect.width();
         const qreal h = bigRect.height();
         const QRectF lens(bigRect.right() - 0.02 * w - 0.44 * w, bigRect.top() + 0.22 * h, 0.44 * w, 0.52 * h);
-        QVERIFY(isInk(at(image, lens.center() + QPointF(0.2 * lens.width(), 0))));
+        QVERIFY(isInk(eyeAt(image, lens.center() + QPointF(0.2 * lens.width(), 0))));
         // The glint: white in colour, a hole in a template.
         const QPointF glint(lens.left() + 0.32 * lens.width(), lens.top() + 0.38 * lens.height());
         if (templateMode)
-            QCOMPARE(qAlpha(at(image, glint)), 0);
+            QCOMPARE(qAlpha(eyeAt(image, glint)), 0);
         else
-            QVERIFY(isWhite(at(image, glint)));
+            QVERIFY(isWhite(eyeAt(image, glint)));
         // The bottom of the right eye's outline lies below the lenses: gone.
         const QRectF eye = rightEye(bigRect);
-        QCOMPARE(qAlpha(at(image, QPointF(eye.center().x(), eye.bottom()))), 0);
-        QVERIFY(isInk(at(render(poseFor(Mood::idle), 0, templateMode), QPointF(eye.center().x(), eye.bottom()))));
+        QCOMPARE(qAlpha(eyeAt(image, QPointF(eye.center().x(), eye.bottom()))), 0);
+        QVERIFY(isInk(eyeAt(renderEye(poseFor(Mood::idle), 0, templateMode), QPointF(eye.center().x(), eye.bottom()))));
     }
 
     // Half way through a change to cool: eyes and shades both at half strength, the shades a
@@ -376,19 +376,19 @@ private slots:
         const QPointF outlineBottom(eye.center().x(), eye.bottom());
         const QPointF lensTopCentre(bigRect.right() - 0.24 * w, bigRect.top() + 0.22 * h + 2);
 
-        const QImage colour = render(pose, 0, false);
+        const QImage colour = renderEye(pose, 0, false);
         // The outer half of the outline, beyond the white.
         const qreal s = EyeRenderer::strokeWidth(bigRect);
-        QVERIFY(qAbs(qAlpha(at(colour, outlineBottom + QPointF(0, s / 4))) - 128) <= 2);
+        QVERIFY(qAbs(qAlpha(eyeAt(colour, outlineBottom + QPointF(0, s / 4))) - 128) <= 2);
         // Raised by h / 4, the lens top lies above the target, where only the shades reach.
-        const QRgb raised = at(colour, lensTopCentre - QPointF(0, h / 4));
+        const QRgb raised = eyeAt(colour, lensTopCentre - QPointF(0, h / 4));
         QVERIFY(qAbs(qAlpha(raised) - 128) <= 2);
-        QVERIFY(isInkOrClear(raised));
+        QVERIFY(eyeInkOrClear(raised));
 
-        const QImage stencil = render(pose, 0, true);
-        QCOMPARE(qAlpha(at(stencil, outlineBottom)), 0);
-        QVERIFY(isInk(at(stencil, lensTopCentre)));
-        QCOMPARE(qAlpha(at(stencil, lensTopCentre - QPointF(0, h / 4))), 0);
+        const QImage stencil = renderEye(pose, 0, true);
+        QCOMPARE(qAlpha(eyeAt(stencil, outlineBottom)), 0);
+        QVERIFY(isInk(eyeAt(stencil, lensTopCentre)));
+        QCOMPARE(qAlpha(eyeAt(stencil, lensTopCentre - QPointF(0, h / 4))), 0);
     }
 
     void leavesPainterStateAlone_data()
@@ -407,7 +407,7 @@ private slots:
         EyePose pose = poseFor(mood < 0 ? Mood::cool : Mood(mood));
         if (mood < 0)
             pose.shades = 0.5;
-        QImage image(canvasSize, QImage::Format_ARGB32_Premultiplied);
+        QImage image(eyeCanvasSize, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         checkLeavesPainterStateAlone(image, QRect(10, 10, 150, 120), [&](QPainter &painter) {
             EyeRenderer::draw(painter, bigRect, pose, 0.3, templateMode);

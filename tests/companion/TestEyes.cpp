@@ -23,7 +23,7 @@ double field(const EyePose &pose, int index)
     return values[index];
 }
 
-bool near(const EyePose &a, const EyePose &b, double tolerance)
+bool nearEyes(const EyePose &a, const EyePose &b, double tolerance)
 {
     for (int i = 0; i < 6; ++i) {
         if (std::abs(field(a, i) - field(b, i)) > tolerance)
@@ -133,7 +133,7 @@ private slots:
         coarse.advance(150);
         for (int i = 0; i < 15; ++i)
             fine.advance(10);
-        QVERIFY(near(coarse.currentPose(), fine.currentPose(), 1e-9));
+        QVERIFY(nearEyes(coarse.currentPose(), fine.currentPose(), 1e-9));
     }
 
     void changeInFlightKeepsMoving()

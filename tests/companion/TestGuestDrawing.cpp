@@ -16,49 +16,49 @@ namespace {
 // antialiased fringe.
 constexpr int scale = 5;
 
-enum class Seen { clear, ink, white, lime, paperDeep, red };
+enum class GuestSeen { clear, ink, white, lime, paperDeep, red };
 
 struct Probe
 {
     QPointF at; // design units
-    Seen seen;
+    GuestSeen seen;
 };
 
-QColor colourOf(Seen seen)
+QColor guestColourOf(GuestSeen seen)
 {
     switch (seen) {
-    case Seen::clear:
+    case GuestSeen::clear:
         return Qt::transparent;
-    case Seen::ink:
+    case GuestSeen::ink:
         return Palette::inkCG();
-    case Seen::white:
+    case GuestSeen::white:
         return Palette::whiteCG();
-    case Seen::lime:
+    case GuestSeen::lime:
         return QColor(0xDD, 0xF3, 0x4B);
-    case Seen::paperDeep:
+    case GuestSeen::paperDeep:
         return QColor(0xEA, 0xE6, 0xDC);
-    case Seen::red:
+    case GuestSeen::red:
         return QColor(0xFF, 0x5B, 0x37);
     }
     return {};
 }
 
-const char *nameOf(Seen seen)
+const char *nameOf(GuestSeen seen)
 {
     static const char *names[] = { "clear", "ink", "white", "lime", "paperDeep", "red" };
     return names[int(seen)];
 }
 
-bool looksLike(QRgb pixel, Seen seen)
+bool guestLooksLike(QRgb pixel, GuestSeen seen)
 {
-    if (seen == Seen::clear)
+    if (seen == GuestSeen::clear)
         return qAlpha(pixel) == 0;
-    const QColor want = colourOf(seen);
+    const QColor want = guestColourOf(seen);
     return qAlpha(pixel) == 255 && qAbs(qRed(pixel) - want.red()) <= 2 && qAbs(qGreen(pixel) - want.green()) <= 2
         && qAbs(qBlue(pixel) - want.blue()) <= 2;
 }
 
-QImage render(Guest guest, bool blink = false, QSize size = QSize(100 * scale, 120 * scale))
+QImage renderGuest(Guest guest, bool blink = false, QSize size = QSize(100 * scale, 120 * scale))
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -67,7 +67,7 @@ QImage render(Guest guest, bool blink = false, QSize size = QSize(100 * scale, 1
     return image;
 }
 
-QRgb pixelAt(const QImage &image, QPointF designPoint)
+QRgb guestPixelAt(const QImage &image, QPointF designPoint)
 {
     return image.pixel(int(std::floor(designPoint.x() * scale)), int(std::floor(designPoint.y() * scale)));
 }
@@ -89,105 +89,105 @@ private slots:
         QTest::addColumn<QList<Probe>>("probes");
         const auto row = [](Guest guest, QList<Probe> probes) {
             // The space's corners stay empty for every guest.
-            probes << Probe { { 0.5, 0.5 }, Seen::clear } << Probe { { 99.5, 0.5 }, Seen::clear }
-                   << Probe { { 0.5, 119.5 }, Seen::clear } << Probe { { 99.5, 119.5 }, Seen::clear };
+            probes << Probe { { 0.5, 0.5 }, GuestSeen::clear } << Probe { { 99.5, 0.5 }, GuestSeen::clear }
+                   << Probe { { 0.5, 119.5 }, GuestSeen::clear } << Probe { { 99.5, 119.5 }, GuestSeen::clear };
             QTest::newRow(qPrintable(toString(guest))) << int(guest) << probes;
         };
         row(Guest::paperclip,
-            { { { 32, 114 }, Seen::ink }, // shadow
-                { { 59, 85 }, Seen::white }, // the wire's white core
-                { { 63, 85 }, Seen::ink }, // its ink rim
-                { { 50, 88 }, Seen::clear }, // through the inner loop
-                { { 17, 25.5 }, Seen::lime }, // a speed mark
-                { { 88, 66 }, Seen::ink }, // the hand
-                { { 50, 3 }, Seen::clear }, { { 95, 100 }, Seen::clear } });
+            { { { 32, 114 }, GuestSeen::ink }, // shadow
+                { { 59, 85 }, GuestSeen::white }, // the wire's white core
+                { { 63, 85 }, GuestSeen::ink }, // its ink rim
+                { { 50, 88 }, GuestSeen::clear }, // through the inner loop
+                { { 17, 25.5 }, GuestSeen::lime }, // a speed mark
+                { { 88, 66 }, GuestSeen::ink }, // the hand
+                { { 50, 3 }, GuestSeen::clear }, { { 95, 100 }, GuestSeen::clear } });
         row(Guest::calendarPage,
-            { { { 30, 34 }, Seen::ink }, // header band
-                { { 30, 95 }, Seen::white }, // page
-                { { 70, 93 }, Seen::paperDeep }, // turned corner
-                { { 31, 20 }, Seen::white }, // binder ring
-                { { 78.2, 19.6 }, Seen::lime }, // party hat on the top right corner
-                { { 91, 50 }, Seen::ink }, // the hand
-                { { 50, 8 }, Seen::clear }, { { 95, 110 }, Seen::clear } });
+            { { { 30, 34 }, GuestSeen::ink }, // header band
+                { { 30, 95 }, GuestSeen::white }, // page
+                { { 70, 93 }, GuestSeen::paperDeep }, // turned corner
+                { { 31, 20 }, GuestSeen::white }, // binder ring
+                { { 78.2, 19.6 }, GuestSeen::lime }, // party hat on the top right corner
+                { { 91, 50 }, GuestSeen::ink }, // the hand
+                { { 50, 8 }, GuestSeen::clear }, { { 95, 110 }, GuestSeen::clear } });
         row(Guest::envelope,
-            { { { 22, 85 }, Seen::white }, // body
-                { { 23.5, 73 }, Seen::lime }, // cheek
-                { { 49.8, 78.8 }, Seen::red }, // the heart seal on the flap's point
-                { { 72, 88 }, Seen::ink }, // a lower fold
-                { { 94, 56 }, Seen::ink }, // the hand
-                { { 50, 30 }, Seen::clear }, { { 5, 110 }, Seen::clear } });
+            { { { 22, 85 }, GuestSeen::white }, // body
+                { { 23.5, 73 }, GuestSeen::lime }, // cheek
+                { { 49.8, 78.8 }, GuestSeen::red }, // the heart seal on the flap's point
+                { { 72, 88 }, GuestSeen::ink }, // a lower fold
+                { { 94, 56 }, GuestSeen::ink }, // the hand
+                { { 50, 30 }, GuestSeen::clear }, { { 5, 110 }, GuestSeen::clear } });
         row(Guest::egg,
-            { { { 28.5, 54 }, Seen::ink }, // dark inside, above the crack
-                { { 40, 98 }, Seen::white }, // lower shell
-                { { 46.25, 85 }, Seen::lime }, // zigzag on the lower shell
-                { { 43, 16 }, Seen::white }, // the lifted top
-                { { 40.4, 5.2 }, Seen::ink }, // its crown, tipped to the left
-                { { 47, 37.5 }, Seen::clear }, // the gap under the lifted top
-                { { 20, 34 }, Seen::ink }, // left hand
-                { { 82, 22 }, Seen::ink }, // right hand
-                { { 95, 5 }, Seen::clear }, { { 5, 100 }, Seen::clear } });
+            { { { 28.5, 54 }, GuestSeen::ink }, // dark inside, above the crack
+                { { 40, 98 }, GuestSeen::white }, // lower shell
+                { { 46.25, 85 }, GuestSeen::lime }, // zigzag on the lower shell
+                { { 43, 16 }, GuestSeen::white }, // the lifted top
+                { { 40.4, 5.2 }, GuestSeen::ink }, // its crown, tipped to the left
+                { { 47, 37.5 }, GuestSeen::clear }, // the gap under the lifted top
+                { { 20, 34 }, GuestSeen::ink }, // left hand
+                { { 82, 22 }, GuestSeen::ink }, // right hand
+                { { 95, 5 }, GuestSeen::clear }, { { 5, 100 }, GuestSeen::clear } });
         row(Guest::rubberDuck,
-            { { { 58, 60 }, Seen::white }, // head
-                { { 85, 50 }, Seen::lime }, // beak
-                { { 50, 95 }, Seen::white }, // body
-                { { 50, 114 }, Seen::ink }, // shadow
-                { { 30, 40 }, Seen::clear }, { { 10, 20 }, Seen::clear }, { { 95, 100 }, Seen::clear } });
+            { { { 58, 60 }, GuestSeen::white }, // head
+                { { 85, 50 }, GuestSeen::lime }, // beak
+                { { 50, 95 }, GuestSeen::white }, // body
+                { { 50, 114 }, GuestSeen::ink }, // shadow
+                { { 30, 40 }, GuestSeen::clear }, { { 10, 20 }, GuestSeen::clear }, { { 95, 100 }, GuestSeen::clear } });
         row(Guest::blackCat,
-            { { { 50, 100 }, Seen::ink }, // body
-                { { 37.3, 23 }, Seen::ink }, // left ear
-                { { 85, 103.5 }, Seen::ink }, // tail
-                { { 19, 61 }, Seen::ink }, // whisker
-                { { 50, 15 }, Seen::clear }, // between the ears
-                { { 95, 60 }, Seen::clear } });
+            { { { 50, 100 }, GuestSeen::ink }, // body
+                { { 37.3, 23 }, GuestSeen::ink }, // left ear
+                { { 85, 103.5 }, GuestSeen::ink }, // tail
+                { { 19, 61 }, GuestSeen::ink }, // whisker
+                { { 50, 15 }, GuestSeen::clear }, // between the ears
+                { { 95, 60 }, GuestSeen::clear } });
         row(Guest::tabGhost,
-            { { { 30, 90 }, Seen::white }, // body
-                { { 36.5, 31.5 }, Seen::lime }, // tab icon
-                { { 63, 32 }, Seen::ink }, // close cross
-                { { 50, 85 }, Seen::ink }, // mouth
-                { { 8, 46 }, Seen::ink }, // left hand
-                { { 92, 46 }, Seen::ink }, // right hand
-                { { 10.5, 87 }, Seen::lime }, // wobble mark
-                { { 50, 15 }, Seen::clear }, { { 5, 105 }, Seen::clear }, { { 95, 30 }, Seen::clear } });
+            { { { 30, 90 }, GuestSeen::white }, // body
+                { { 36.5, 31.5 }, GuestSeen::lime }, // tab icon
+                { { 63, 32 }, GuestSeen::ink }, // close cross
+                { { 50, 85 }, GuestSeen::ink }, // mouth
+                { { 8, 46 }, GuestSeen::ink }, // left hand
+                { { 92, 46 }, GuestSeen::ink }, // right hand
+                { { 10.5, 87 }, GuestSeen::lime }, // wobble mark
+                { { 50, 15 }, GuestSeen::clear }, { { 5, 105 }, GuestSeen::clear }, { { 95, 30 }, GuestSeen::clear } });
         row(Guest::fairyLights,
-            { { { 69.2, 89.1 }, Seen::lime }, // a bulb leaning right
-                { { 74.8, 86.9 }, Seen::ink }, // its socket on the rotated top
-                { { 49.9, 87 }, Seen::lime }, // the upside-down bulb
-                { { 57.75, 84.5 }, Seen::ink }, // wire
-                { { 65.2, 25 }, Seen::red }, // Santa hat
-                { { 88, 58 }, Seen::ink }, // the hand
-                { { 50, 100 }, Seen::clear }, { { 95, 100 }, Seen::clear } });
+            { { { 69.2, 89.1 }, GuestSeen::lime }, // a bulb leaning right
+                { { 74.8, 86.9 }, GuestSeen::ink }, // its socket on the rotated top
+                { { 49.9, 87 }, GuestSeen::lime }, // the upside-down bulb
+                { { 57.75, 84.5 }, GuestSeen::ink }, // wire
+                { { 65.2, 25 }, GuestSeen::red }, // Santa hat
+                { { 88, 58 }, GuestSeen::ink }, // the hand
+                { { 50, 100 }, GuestSeen::clear }, { { 95, 100 }, GuestSeen::clear } });
         row(Guest::partyPopper,
-            { { { 50, 83 }, Seen::white }, // cone between stripes
-                { { 50, 90 }, Seen::ink }, // a stripe
-                { { 50, 44 }, Seen::ink }, // rim
-                { { 56, 10 }, Seen::lime }, // lime confetti
-                { { 42, 14 }, Seen::ink }, // ink confetti
-                { { 86, 66 }, Seen::ink }, // the hand, on the right arm
-                { { 10, 70 }, Seen::clear }, { { 95, 100 }, Seen::clear } });
+            { { { 50, 83 }, GuestSeen::white }, // cone between stripes
+                { { 50, 90 }, GuestSeen::ink }, // a stripe
+                { { 50, 44 }, GuestSeen::ink }, // rim
+                { { 56, 10 }, GuestSeen::lime }, // lime confetti
+                { { 42, 14 }, GuestSeen::ink }, // ink confetti
+                { { 86, 66 }, GuestSeen::ink }, // the hand, on the right arm
+                { { 10, 70 }, GuestSeen::clear }, { { 95, 100 }, GuestSeen::clear } });
         row(Guest::cake,
-            { { { 24, 100 }, Seen::paperDeep }, // sponge
-                { { 50, 64 }, Seen::white }, // icing
-                { { 50, 45 }, Seen::white }, // candle
-                { { 50, 24 }, Seen::lime }, // flame
-                { { 6, 58 }, Seen::ink }, { { 94, 58 }, Seen::ink }, // both hands
-                { { 50, 5 }, Seen::clear }, { { 30, 40 }, Seen::clear }, { { 95, 100 }, Seen::clear } });
+            { { { 24, 100 }, GuestSeen::paperDeep }, // sponge
+                { { 50, 64 }, GuestSeen::white }, // icing
+                { { 50, 45 }, GuestSeen::white }, // candle
+                { { 50, 24 }, GuestSeen::lime }, // flame
+                { { 6, 58 }, GuestSeen::ink }, { { 94, 58 }, GuestSeen::ink }, // both hands
+                { { 50, 5 }, GuestSeen::clear }, { { 30, 40 }, GuestSeen::clear }, { { 95, 100 }, GuestSeen::clear } });
         row(Guest::mug,
-            { { { 30, 100 }, Seen::white }, // body
-                { { 88.5, 74.5 }, Seen::white }, // handle's white core
-                { { 92, 74.5 }, Seen::ink }, // its ink rim
-                { { 45, 32 }, Seen::lime }, // steam
-                { { 47, 40 }, Seen::ink }, // rim
-                { { 10, 56 }, Seen::ink }, // the one hand
-                { { 5, 100 }, Seen::clear }, { { 95, 20 }, Seen::clear }, { { 50, 5 }, Seen::clear } });
+            { { { 30, 100 }, GuestSeen::white }, // body
+                { { 88.5, 74.5 }, GuestSeen::white }, // handle's white core
+                { { 92, 74.5 }, GuestSeen::ink }, // its ink rim
+                { { 45, 32 }, GuestSeen::lime }, // steam
+                { { 47, 40 }, GuestSeen::ink }, // rim
+                { { 10, 56 }, GuestSeen::ink }, // the one hand
+                { { 5, 100 }, GuestSeen::clear }, { { 95, 20 }, GuestSeen::clear }, { { 50, 5 }, GuestSeen::clear } });
     }
     void drawsEachGuest()
     {
         QFETCH(int, guest);
         QFETCH(QList<Probe>, probes);
-        const QImage image = render(Guest(guest));
+        const QImage image = renderGuest(Guest(guest));
         for (const Probe &probe : probes) {
-            const QRgb pixel = pixelAt(image, probe.at);
-            QVERIFY2(looksLike(pixel, probe.seen),
+            const QRgb pixel = guestPixelAt(image, probe.at);
+            QVERIFY2(guestLooksLike(pixel, probe.seen),
                 qPrintable(QStringLiteral("(%1, %2) should be %3, is %4")
                         .arg(probe.at.x())
                         .arg(probe.at.y())
@@ -217,8 +217,8 @@ private slots:
     {
         QFETCH(int, guest);
         QFETCH(QRectF, eyes);
-        const QImage open = render(Guest(guest), false);
-        const QImage shut = render(Guest(guest), true);
+        const QImage open = renderGuest(Guest(guest), false);
+        const QImage shut = renderGuest(Guest(guest), true);
         // The eyes' outline reaches half a stroke past their rectangle.
         const QRect around = QRectF(eyes.topLeft() * scale, eyes.size() * scale)
                                  .adjusted(-2 * scale, -2 * scale, 2 * scale, 2 * scale)
@@ -265,8 +265,8 @@ private slots:
         QPainter painter(&image);
         GuestDrawing::paint(painter, QRectF(0, 0, 400, 120), Guest::rubberDuck, false);
         painter.end();
-        QVERIFY(looksLike(image.pixel(200, 114), Seen::ink)); // shadow in the middle
-        QVERIFY(looksLike(image.pixel(150 + 85, 50), Seen::lime)); // beak
+        QVERIFY(guestLooksLike(image.pixel(200, 114), GuestSeen::ink)); // shadow in the middle
+        QVERIFY(guestLooksLike(image.pixel(150 + 85, 50), GuestSeen::lime)); // beak
         for (int x : { 5, 140, 260, 395 }) {
             for (int y : { 5, 60, 114 })
                 QVERIFY2(qAlpha(image.pixel(x, y)) == 0, qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));

@@ -1,13 +1,13 @@
 #include "companion/Memory.h"
 #include "companion/Voice.h"
 #include "storage/DayKey.h"
+#include "MetaTypes.h"
 
 #include <QTest>
 
 #include <ctime>
 
 Q_DECLARE_METATYPE(MemoryFacts)
-Q_DECLARE_METATYPE(Personality)
 
 namespace {
 

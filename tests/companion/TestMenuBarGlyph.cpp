@@ -20,7 +20,7 @@ QImage glyph(Mood mood, bool blink = false, const QList<Mood> &buddies = {},
     return MenuBarGlyph::image(mood, blink, buddies, costume, buddiesBlink, ratio, ink);
 }
 
-QRgb at(const QImage &image, const QPointF &point)
+QRgb glyphAt(const QImage &image, const QPointF &point)
 {
     return image.pixel(int(std::floor(point.x() * ratio)), int(std::floor(point.y() * ratio)));
 }
@@ -44,13 +44,13 @@ QRectF inkBounds(const QImage &image, qreal fromX, qreal toX)
     return QRectF(left / ratio, top / ratio, (right + 1 - left) / ratio, (bottom + 1 - top) / ratio);
 }
 
-bool near(const QRectF &a, const QRectF &b, qreal tolerance)
+bool nearGlyph(const QRectF &a, const QRectF &b, qreal tolerance)
 {
     return qAbs(a.left() - b.left()) <= tolerance && qAbs(a.top() - b.top()) <= tolerance
         && qAbs(a.right() - b.right()) <= tolerance && qAbs(a.bottom() - b.bottom()) <= tolerance;
 }
 
-QString describe(const QRectF &r)
+QString describeGlyph(const QRectF &r)
 {
     return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
         if (!costume) {
             const QRectF right = EyeRenderer::eyeRects(QRectF(0.5, 0.5, 23, 15)).second;
-            QCOMPARE(qAlpha(at(image, QPointF(right.left() + 1.9, right.center().y()))), 0);
+            QCOMPARE(qAlpha(glyphAt(image, QPointF(right.left() + 1.9, right.center().y()))), 0);
         }
     }
 
@@ -206,13 +206,13 @@ private slots:
         const MenuBarGlyph::Layout layout = MenuBarGlyph::layout(costume, buddies);
         const QImage image = glyph(Mood::focused, false, QList<Mood>(buddies, Mood::idle), costume);
         if (!costume)
-            QVERIFY2(near(inkBounds(image, 0, layout.areaWidth), QRectF(0.5, 0.5, 23, 15), 0.3),
-                qPrintable(describe(inkBounds(image, 0, layout.areaWidth))));
+            QVERIFY2(nearGlyph(inkBounds(image, 0, layout.areaWidth), QRectF(0.5, 0.5, 23, 15), 0.3),
+                qPrintable(describeGlyph(inkBounds(image, 0, layout.areaWidth))));
         for (int i = 0; i < layout.buddies; ++i) {
             const qreal left = layout.areaWidth + 6 + 19 * i;
             const QRectF expected(left, layout.eyes.center().y() - 5, 15, 10);
             const QRectF found = inkBounds(image, left - 2, left + 17);
-            QVERIFY2(near(found, expected, 0.5), qPrintable(describe(found)));
+            QVERIFY2(nearGlyph(found, expected, 0.5), qPrintable(describeGlyph(found)));
         }
         // Nothing past the last buddy drawn.
         QCOMPARE(image.width(), qRound(layout.size.width() * ratio));
@@ -225,7 +225,7 @@ private slots:
         const MenuBarGlyph::Layout layout = MenuBarGlyph::layout(std::nullopt, 1);
         QCOMPARE(layout.size, QSizeF(45, 16));
         const QRectF found = inkBounds(glyph(Mood::idle, false, { Mood::focused }), 26, 45);
-        QVERIFY2(near(found, QRectF(30, 3, 15, 10), 0.5), qPrintable(describe(found)));
+        QVERIFY2(nearGlyph(found, QRectF(30, 3, 15, 10), 0.5), qPrintable(describeGlyph(found)));
     }
 
     // The tray's eyes are the shared eye drawing with the tray's pupil sizes: the companion's
@@ -265,7 +265,7 @@ private slots:
 
         const QRectF ownOpen = inkBounds(open, 0, layout.areaWidth);
         const QRectF ownShut = inkBounds(shut, 0, layout.areaWidth);
-        QVERIFY2(ownShut.height() < 4 && ownShut.height() < ownOpen.height() / 3, qPrintable(describe(ownShut)));
+        QVERIFY2(ownShut.height() < 4 && ownShut.height() < ownOpen.height() / 3, qPrintable(describeGlyph(ownShut)));
         QCOMPARE(inkBounds(buddiesShut, 0, layout.areaWidth), ownOpen);
         QCOMPARE(open.copy(int(layout.areaWidth * ratio), 0, open.width(), open.height()),
             shut.copy(int(layout.areaWidth * ratio), 0, open.width(), open.height()));
@@ -284,10 +284,10 @@ private slots:
         const QRectF eyes(0.5, 0.5, 23, 15);
         const QRectF right = EyeRenderer::eyeRects(eyes).second;
         const QPointF outlineBottom(right.center().x(), right.bottom());
-        QCOMPARE(qAlpha(at(cool, outlineBottom)), 0);
-        QCOMPARE(qAlpha(at(glyph(Mood::idle), outlineBottom)), 255);
+        QCOMPARE(qAlpha(glyphAt(cool, outlineBottom)), 0);
+        QCOMPARE(qAlpha(glyphAt(glyph(Mood::idle), outlineBottom)), 255);
         const QPointF lens(eyes.right() - 0.02 * 23 - 0.1 * 23, eyes.top() + 0.5 * 15);
-        QCOMPARE(qAlpha(at(cool, lens)), 255);
+        QCOMPARE(qAlpha(glyphAt(cool, lens)), 255);
     }
 
     void costumeRisesAboveTheEyes_data()
@@ -303,7 +303,7 @@ private slots:
         const QImage image = glyph(Mood::idle, false, {}, Costume(costume));
         // Every costume reaches above the eyes, into the room the layout left for it.
         const QRectF bounds = inkBounds(image, 0, layout.areaWidth);
-        QVERIFY2(bounds.top() < layout.eyes.top(), qPrintable(describe(bounds)));
+        QVERIFY2(bounds.top() < layout.eyes.top(), qPrintable(describeGlyph(bounds)));
     }
 
     void accessibilityDescription_data()

@@ -48,7 +48,7 @@ struct Reference
     }
 };
 
-std::vector<float> render(NoiseGenerator::Colour colour, NoiseState &state, int frames)
+std::vector<float> renderNoise(NoiseGenerator::Colour colour, NoiseState &state, int frames)
 {
     std::vector<float> out(size_t(frames) * 2, 99.0f);
     NoiseGenerator(colour, state).render(out.data(), 2, frames);
@@ -94,7 +94,7 @@ private slots:
         const auto kind = NoiseGenerator::Colour(colour);
 
         NoiseState state;
-        const std::vector<float> samples = render(kind, state, 16);
+        const std::vector<float> samples = renderNoise(kind, state, 16);
         QVERIFY(std::fabs(samples[0] - left0) < 1e-6f);
         QVERIFY(std::fabs(samples[2] - left1) < 1e-6f);
 
@@ -117,8 +117,8 @@ private slots:
         const auto kind = NoiseGenerator::Colour(colour);
         NoiseState first;
         NoiseState second;
-        const std::vector<float> a = render(kind, first, 4096);
-        const std::vector<float> b = render(kind, second, 4096);
+        const std::vector<float> a = renderNoise(kind, first, 4096);
+        const std::vector<float> b = renderNoise(kind, second, 4096);
         QCOMPARE(a, b);
 
         // Real noise: the channels differ, nothing leaves -1 … 1, and it is not silent.
@@ -136,31 +136,31 @@ private slots:
     void stateCarriesAcrossCalls()
     {
         NoiseState state;
-        const std::vector<float> first = render(NoiseGenerator::Colour::pink, state, 64);
+        const std::vector<float> first = renderNoise(NoiseGenerator::Colour::pink, state, 64);
         const NoiseState saved = state;
-        const std::vector<float> second = render(NoiseGenerator::Colour::pink, state, 64);
+        const std::vector<float> second = renderNoise(NoiseGenerator::Colour::pink, state, 64);
         QVERIFY(first != second);
 
         // Going on from a copy of the state gives the same continuation, filters included.
         NoiseState copy = saved;
-        QCOMPARE(render(NoiseGenerator::Colour::pink, copy, 64), second);
+        QCOMPARE(renderNoise(NoiseGenerator::Colour::pink, copy, 64), second);
         // The same draws from a fresh state do not: the filters remember what came before.
         NoiseState fresh;
         fresh.seed = saved.seed;
-        QVERIFY(render(NoiseGenerator::Colour::pink, fresh, 64) != second);
+        QVERIFY(renderNoise(NoiseGenerator::Colour::pink, fresh, 64) != second);
 
         // Switching colour keeps the generator going rather than starting over.
         Reference reference;
         reference.render(NoiseGenerator::Colour::pink, 64);
         reference.render(NoiseGenerator::Colour::pink, 64);
-        QCOMPARE(render(NoiseGenerator::Colour::brown, state, 32), reference.render(NoiseGenerator::Colour::brown, 32));
+        QCOMPARE(renderNoise(NoiseGenerator::Colour::brown, state, 32), reference.render(NoiseGenerator::Colour::brown, 32));
     }
 
     void integerSamplesFollowTheFloats()
     {
         NoiseState floats;
         NoiseState ints;
-        const std::vector<float> expected = render(NoiseGenerator::Colour::brown, floats, 256);
+        const std::vector<float> expected = renderNoise(NoiseGenerator::Colour::brown, floats, 256);
         std::vector<qint16> samples(512);
         NoiseGenerator(NoiseGenerator::Colour::brown, ints).render(samples.data(), 2, 256);
         for (size_t i = 0; i < samples.size(); ++i)

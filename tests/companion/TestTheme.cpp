@@ -48,7 +48,7 @@ bool closeRgb(const QColor &a, const QColor &b, int tolerance = 4)
     return close(QColor(a.red(), a.green(), a.blue()), QColor(b.red(), b.green(), b.blue()), tolerance);
 }
 
-QString describe(const QColor &colour)
+QString describeTheme(const QColor &colour)
 {
     return colour.name(QColor::HexArgb);
 }
@@ -131,7 +131,7 @@ private slots:
         // left edge (200 × 0.985 leaves 1.5 points each side).
         const QImage image = picture(button);
         const QColor fill = image.pixelColor(12, 19);
-        QVERIFY2(std::abs(fill.alpha() - opacity * 255) <= 2, qPrintable(describe(fill)));
+        QVERIFY2(std::abs(fill.alpha() - opacity * 255) <= 2, qPrintable(describeTheme(fill)));
         QCOMPARE(image.pixelColor(0, 19).alpha() > 0, !pressed);
     }
 
@@ -257,11 +257,11 @@ private slots:
         const QImage image = picture(&button);
         // Card fill inside, a hairline at the edge, no shrinking.
         const QColor fill = image.pixelColor(10, 17);
-        QVERIFY2(std::abs(fill.alpha() - opacity * 255) <= 2, qPrintable(describe(fill)));
-        QVERIFY2(closeRgb(fill, Palette::card()), qPrintable(describe(fill)));
+        QVERIFY2(std::abs(fill.alpha() - opacity * 255) <= 2, qPrintable(describeTheme(fill)));
+        QVERIFY2(closeRgb(fill, Palette::card()), qPrintable(describeTheme(fill)));
         const QColor edge = image.pixelColor(0, 17);
-        QVERIFY2(std::abs(edge.alpha() - opacity * 255) <= 2, qPrintable(describe(edge)));
-        QVERIFY2(closeRgb(edge, Palette::line()), qPrintable(describe(edge)));
+        QVERIFY2(std::abs(edge.alpha() - opacity * 255) <= 2, qPrintable(describeTheme(edge)));
+        QVERIFY2(closeRgb(edge, Palette::line()), qPrintable(describeTheme(edge)));
     }
 
     void linkButtonFollowsThePointer()
@@ -285,8 +285,8 @@ private slots:
 
         // At rest the darkest ink is the soft one; under the pointer it is full ink, with an
         // underline running under the whole label.
-        QVERIFY2(close(darkest(rest), Palette::inkSoft(), 6), qPrintable(describe(darkest(rest))));
-        QVERIFY2(close(darkest(hovered), Palette::ink(), 6), qPrintable(describe(darkest(hovered))));
+        QVERIFY2(close(darkest(rest), Palette::inkSoft(), 6), qPrintable(describeTheme(darkest(rest))));
+        QVERIFY2(close(darkest(hovered), Palette::ink(), 6), qPrintable(describeTheme(darkest(hovered))));
         QCOMPARE(fullRows(rest, 0.9), 0);
         QVERIFY(fullRows(hovered, 0.9) >= 1);
 
@@ -370,16 +370,16 @@ private slots:
         const QImage image = picture(&pill);
         // The dot's centre: the colour when filled, the card showing through when hollow.
         const QColor centre = image.pixelColor(13, 12);
-        QVERIFY2(close(centre, hollow ? Palette::card() : Palette::alarm(), 4), qPrintable(describe(centre)));
+        QVERIFY2(close(centre, hollow ? Palette::card() : Palette::alarm(), 4), qPrintable(describeTheme(centre)));
         // Its left edge: the ink ring when hollow, the colour (no visible ring) when filled.
         const QColor rim = image.pixelColor(9, 12);
         if (hollow)
-            QVERIFY2(rim.lightness() < 80, qPrintable(describe(rim)));
+            QVERIFY2(rim.lightness() < 80, qPrintable(describeTheme(rim)));
         else
-            QVERIFY2(rim.red() > 200 && rim.lightness() > 100, qPrintable(describe(rim)));
+            QVERIFY2(rim.red() > 200 && rim.lightness() > 100, qPrintable(describeTheme(rim)));
         // The capsule's own hairline.
         QVERIFY2(close(image.pixelColor(pill.width() / 2, 0), Palette::line(), 6),
-            qPrintable(describe(image.pixelColor(pill.width() / 2, 0))));
+            qPrintable(describeTheme(image.pixelColor(pill.width() / 2, 0))));
     }
 
     void keyCapFollowsItsSize()
@@ -395,9 +395,9 @@ private slots:
         const QImage image = picture(&cap);
         const int middle = cap.width() / 2;
         const QColor edge = image.pixelColor(middle, cap.height() - 1);
-        QVERIFY2(close(edge, Palette::ink(), 6), qPrintable(describe(edge)));
+        QVERIFY2(close(edge, Palette::ink(), 6), qPrintable(describeTheme(edge)));
         const QColor face = image.pixelColor(4, cap.height() / 2);
-        QVERIFY2(close(face, Palette::card(), 6), qPrintable(describe(face)));
+        QVERIFY2(close(face, Palette::card(), 6), qPrintable(describeTheme(face)));
 
         KeyCap wide(QStringLiteral("Space"), 10);
         QVERIFY(wide.sizeHint().width() > 22);
@@ -505,14 +505,14 @@ private slots:
         ticker.resize(240, 14);
         QImage image = picture(&ticker);
         // No fill: the base line shows between the marks; the knob sits at x = 6.
-        QVERIFY2(closeRgb(image.pixelColor(45, 7), Palette::line()), qPrintable(describe(image.pixelColor(45, 7))));
-        QVERIFY2(close(image.pixelColor(6, 7), Palette::lime(), 6), qPrintable(describe(image.pixelColor(6, 7))));
+        QVERIFY2(closeRgb(image.pixelColor(45, 7), Palette::line()), qPrintable(describeTheme(image.pixelColor(45, 7))));
+        QVERIFY2(close(image.pixelColor(6, 7), Palette::lime(), 6), qPrintable(describeTheme(image.pixelColor(6, 7))));
 
         ticker.setProgress(1.7);
         image = picture(&ticker);
         // A full-width ink fill and the knob at the right end.
-        QVERIFY2(close(image.pixelColor(45, 7), Palette::ink(), 6), qPrintable(describe(image.pixelColor(45, 7))));
-        QVERIFY2(close(image.pixelColor(234, 7), Palette::lime(), 6), qPrintable(describe(image.pixelColor(234, 7))));
+        QVERIFY2(close(image.pixelColor(45, 7), Palette::ink(), 6), qPrintable(describeTheme(image.pixelColor(45, 7))));
+        QVERIFY2(close(image.pixelColor(234, 7), Palette::lime(), 6), qPrintable(describeTheme(image.pixelColor(234, 7))));
         // Above the line, only the tall marks reach row 3 (8 points tall about the middle).
         QVERIFY(image.pixelColor(60, 4).alpha() > 0);
         QCOMPARE(image.pixelColor(40, 4).alpha(), 0);
@@ -545,7 +545,7 @@ private slots:
         const auto mix = [](int ink, int ground) { return int(std::lround(0.14 * ink + 0.86 * ground)); };
         hairline = QColor(
             mix(hairline.red(), fill.red()), mix(hairline.green(), fill.green()), mix(hairline.blue(), fill.blue()));
-        QVERIFY2(close(image.pixelColor(60, 0), hairline, 4), qPrintable(describe(image.pixelColor(60, 0))));
+        QVERIFY2(close(image.pixelColor(60, 0), hairline, 4), qPrintable(describeTheme(image.pixelColor(60, 0))));
         // Rounded: the corner itself is not painted.
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
     }
@@ -570,7 +570,7 @@ private slots:
         QVERIFY(close(image.pixelColor(50, 30), Qt::red));
         // The hairline lies over the content.
         const QColor edge = image.pixelColor(50, 0);
-        QVERIFY2(edge.red() < 235 && edge.red() > 180, qPrintable(describe(edge)));
+        QVERIFY2(edge.red() < 235 && edge.red() > 180, qPrintable(describeTheme(edge)));
     }
 };
 

@@ -1,19 +1,18 @@
 #include "companion/LineTemplate.h"
 #include "companion/Personality.h"
 #include "companion/Voice.h"
+#include "MetaTypes.h"
 
 #include <QTest>
 
 #include <limits>
-
-Q_DECLARE_METATYPE(Personality)
 
 namespace {
 
 // Outside texts that would break any line built with chained arg() or a second substitution pass:
 // they hold "%1", braces and even placeholder names, and "ß" upper-cases to two letters.
 const QString task = QStringLiteral("Fix %1 {label} straße");
-const QString label = QStringLiteral("y{task}ube %2");
+const QString voiceLabel = QStringLiteral("y{task}ube %2");
 const QString duration = QStringLiteral("3 min {d}");
 
 Voice voiceOf(Personality personality, bool profanity = false)
@@ -27,13 +26,13 @@ QString say(const Voice &voice, const QString &family)
     const QString name = family.section(QLatin1Char(' '), 0, 0);
     const int k = family.section(QLatin1Char(' '), 1, 1).toInt();
     if (name == u"caughtBody")
-        return voice.caughtBody(label, task, 1);
+        return voice.caughtBody(voiceLabel, task, 1);
     if (name == u"strongHeadline")
         return voice.strongHeadline();
     if (name == u"strongBody")
         return voice.strongBody(duration);
     if (name == u"suspiciousBody")
-        return voice.suspiciousBody(label, 125);
+        return voice.suspiciousBody(voiceLabel, 125);
     if (name == u"focusStatus")
         return voice.focusStatus(k);
     if (name == u"breakBody")
@@ -126,7 +125,7 @@ void TestVoice::fillLine()
 {
     QFETCH(QString, line);
     QFETCH(QString, expected);
-    QCOMPARE(::fillLine(line, { .task = task, .label = label, .d = duration }), expected);
+    QCOMPARE(::fillLine(line, { .task = task, .label = voiceLabel, .d = duration }), expected);
 }
 
 // Every personality's wording of every line family, word for word.
@@ -417,7 +416,7 @@ void TestVoice::unhingedCaught()
     QFETCH(bool, profanity);
     QFETCH(qint64, incidents);
     QFETCH(QString, expected);
-    QCOMPARE(voiceOf(Personality::unhinged, profanity).caughtBody(label, task, incidents), expected);
+    QCOMPARE(voiceOf(Personality::unhinged, profanity).caughtBody(voiceLabel, task, incidents), expected);
 }
 
 // The switch touches unhinged's Caught body, firm headline and last break line, and nothing else.
@@ -429,8 +428,8 @@ void TestVoice::profanityChangesOnlyThreeLines()
             const Voice voice = voiceOf(personality, profanity);
             QStringList all;
             for (qint64 incidents : { 0, 1, 2, 3 })
-                all << voice.caughtBody(label, task, incidents);
-            all << voice.strongHeadline() << voice.strongBody(duration) << voice.suspiciousBody(label, 30)
+                all << voice.caughtBody(voiceLabel, task, incidents);
+            all << voice.strongHeadline() << voice.strongBody(duration) << voice.suspiciousBody(voiceLabel, 30)
                 << voice.breakOverBody(task) << voice.breakOverBody(std::nullopt) << voice.offerBody(task)
                 << voice.checkInBody(task, 25) << voice.stuckBody(5) << voice.jarBody(2) << voice.jarBody(1);
             for (int k = -1; k <= 4; ++k) {
@@ -680,10 +679,10 @@ void TestVoice::everyFamilySpeaks()
             for (int hour = 0; hour < 24; ++hour)
                 QVERIFY(!voice.morningHeadline(hour).isEmpty());
             for (qint64 incidents = 0; incidents < 4; ++incidents)
-                QVERIFY(!voice.caughtBody(label, task, incidents).isEmpty());
+                QVERIFY(!voice.caughtBody(voiceLabel, task, incidents).isEmpty());
             QVERIFY(!voice.strongHeadline().isEmpty());
             QVERIFY(!voice.strongBody(duration).isEmpty());
-            QVERIFY(!voice.suspiciousBody(label, 10).isEmpty());
+            QVERIFY(!voice.suspiciousBody(voiceLabel, 10).isEmpty());
             QVERIFY(!voice.breakOverBody(task).isEmpty());
             QVERIFY(!voice.offerBody(task).isEmpty());
             QVERIFY(!voice.checkInBody(task, 10).isEmpty());

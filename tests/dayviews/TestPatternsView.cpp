@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(History)
 namespace {
 
 // The rig's clock: Monday 2026-03-09, 9:00 UTC.
-DayStats focused(qint64 focus, QMap<QString, qint64> hours = {}, QMap<QString, qint64> deep = {})
+DayStats viewFocused(qint64 focus, QMap<QString, qint64> hours = {}, QMap<QString, qint64> deep = {})
 {
     DayStats day;
     day.focusSeconds = focus;
@@ -29,8 +29,8 @@ DayStats focused(qint64 focus, QMap<QString, qint64> hours = {}, QMap<QString, q
 // Enough for the page to speak: two days with focus, the best hours 9 to 11.
 History twoDays(QMap<QString, qint64> deep = {})
 {
-    return { { QStringLiteral("2026-03-08"), focused(1800, { { "9", 900 }, { "10", 900 } }, deep) },
-        { QStringLiteral("2026-03-09"), focused(1800) } };
+    return { { QStringLiteral("2026-03-08"), viewFocused(1800, { { "9", 900 }, { "10", 900 } }, deep) },
+        { QStringLiteral("2026-03-09"), viewFocused(1800) } };
 }
 
 } // namespace
@@ -58,7 +58,7 @@ private slots:
         QTest::newRow("the same hours as all work") << twoDays({ { "9", 900 }, { "10", 900 } }) << true << "";
         QTest::newRow("no deep hours") << twoDays() << true << "";
         QTest::newRow("deep hours but no insight")
-            << History { { QStringLiteral("2026-03-09"), focused(1800, {}, { { "9", 900 }, { "10", 900 } }) } } << true
+            << History { { QStringLiteral("2026-03-09"), viewFocused(1800, {}, { { "9", 900 }, { "10", 900 } }) } } << true
             << "";
     }
 

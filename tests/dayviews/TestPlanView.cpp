@@ -24,9 +24,9 @@
 namespace {
 
 // A model on fakes with the plan page on it, as wide as the popover.
-struct Page
+struct PlanPage
 {
-    explicit Page(std::function<void(ModelRig &, AppModel &)> setUp = {})
+    explicit PlanPage(std::function<void(ModelRig &, AppModel &)> setUp = {})
         : model(rig.build())
     {
         rig.link();
@@ -36,7 +36,7 @@ struct Page
         view->setFixedWidth(340);
         view->show();
     }
-    ~Page() { view.reset(); }
+    ~PlanPage() { view.reset(); }
 
     PlanStore &plan() { return model.plan(); }
     QString todayKey() const { return DayKey::of(rig.clock.now()); }
@@ -113,7 +113,7 @@ private slots:
 
 void TestPlanView::emptyDay()
 {
-    Page page;
+    PlanPage page;
     QCOMPARE(page.view->headline()->text(), QStringLiteral("Three things.\nThat's plenty."));
     QVERIFY(!page.view->carryOverLink()->isVisible());
     QVERIFY(!page.view->summary()->isVisible());
@@ -140,7 +140,7 @@ void TestPlanView::addingWritesTheFile()
 {
     QFETCH(QString, typed);
     QFETCH(QString, added);
-    Page page;
+    PlanPage page;
     page.type(typed);
     QCOMPARE(page.view->field()->text(), QString());
     if (added.isEmpty()) {
@@ -162,7 +162,7 @@ void TestPlanView::addingWritesTheFile()
 
 void TestPlanView::chipsChooseEstimateAndKind()
 {
-    Page page;
+    PlanPage page;
     // Read out in words, as the start screen's length chips are.
     QCOMPARE(page.chip("90m")->accessibleName(), QStringLiteral("90 minutes"));
     page.chip("90m")->click();
@@ -220,7 +220,7 @@ void TestPlanView::carryOver()
     QFETCH(QStringList, today);
     QFETCH(QString, link);
     QFETCH(QStringList, after);
-    Page page([&](ModelRig &rig, AppModel &model) {
+    PlanPage page([&](ModelRig &rig, AppModel &model) {
         const QString yesterday = DayKey::of(rig.clock.now().addDays(-2));
         const QString now = DayKey::of(rig.clock.now());
         PlanFile file;
@@ -260,7 +260,7 @@ void TestPlanView::carryOver()
 
 void TestPlanView::rowsToggleAndDelete()
 {
-    Page page;
+    PlanPage page;
     page.type("first");
     page.type("second");
     QCOMPARE(page.rowTexts(), (QStringList { "first", "second" }));
@@ -287,7 +287,7 @@ void TestPlanView::rowsToggleAndDelete()
 
 void TestPlanView::rowDetailAndBudget()
 {
-    Page page([](ModelRig &rig, AppModel &model) {
+    PlanPage page([](ModelRig &rig, AppModel &model) {
         const QString now = DayKey::of(rig.clock.now());
         PlanFile file;
         file.items << item("on time", now, 25, false, {}, 1800) << item("over", now, 25, true, TaskKind::deep, 1801);
@@ -305,7 +305,7 @@ void TestPlanView::rowDetailAndBudget()
 
 void TestPlanView::startIsOfferedOutsideFocus()
 {
-    Page page;
+    PlanPage page;
     // The engine links a session to its plan item only while the plan is on.
     page.model.settings().setStoredDailyPlan(true);
     page.model.settings().setStoredTaskKinds(true);
@@ -339,7 +339,7 @@ void TestPlanView::startIsOfferedOutsideFocus()
 
 void TestPlanView::midnightTurnsThePage()
 {
-    Page page([](ModelRig &rig, AppModel &) { rig.clock.advance(14 * 3600 + 59 * 60 + 58); });
+    PlanPage page([](ModelRig &rig, AppModel &) { rig.clock.advance(14 * 3600 + 59 * 60 + 58); });
     page.type("before midnight");
     const QString before = page.view->dateLabel()->text();
     QVERIFY(!page.view->carryOverLink()->isVisible());

@@ -1,13 +1,12 @@
 #include "dayviews/CrimesReceipt.h"
 #include "dayviews/ReceiptPaper.h"
+#include "MetaTypes.h"
 
 #include <QPainter>
 #include <QTest>
 
 #include <limits>
 
-Q_DECLARE_METATYPE(DayStats)
-Q_DECLARE_METATYPE(Personality)
 
 namespace {
 

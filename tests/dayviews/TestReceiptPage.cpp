@@ -22,9 +22,9 @@
 namespace {
 
 // The page on a model of fakes, with a chooser the test controls.
-struct Page
+struct ReceiptPageRig
 {
-    explicit Page(bool chooser = false)
+    explicit ReceiptPageRig(bool chooser = false)
         : model(rig.build())
         , openWith(chooser)
     {
@@ -71,7 +71,7 @@ private slots:
 // page keys then scroll; the share menu says what it is.
 void TestReceiptPage::theKeyboardReadsAndScrollsTheReceipt()
 {
-    Page page;
+    ReceiptPageRig page;
     page.view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(page.view.get()));
     ReceiptCanvas *canvas = page.view->canvas();
@@ -98,7 +98,7 @@ void TestReceiptPage::theKeyboardReadsAndScrollsTheReceipt()
 
 void TestReceiptPage::proposedName()
 {
-    Page page;
+    ReceiptPageRig page;
     page.model.setNow(QDateTime(QDate(2026, 3, 5), QTime(23, 30)));
     QCOMPARE(page.view->proposedFileName(), QStringLiteral("zy-receipt-2026-03-05.png"));
     QString asked;
@@ -112,7 +112,7 @@ void TestReceiptPage::proposedName()
 
 void TestReceiptPage::receiptFollowsTheStores()
 {
-    Page page;
+    ReceiptPageRig page;
     SettingsStore &settings = page.model.settings();
     settings.setPersonality(Personality::deadpan);
     ProgressFile progress = page.model.progress().file();
@@ -138,7 +138,7 @@ void TestReceiptPage::receiptFollowsTheStores()
 
 void TestReceiptPage::saveWritesThePicture()
 {
-    Page page;
+    ReceiptPageRig page;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("today.png"));
     // An older picture under that name is replaced whole.
@@ -158,7 +158,7 @@ void TestReceiptPage::saveWritesThePicture()
 
 void TestReceiptPage::failedSaveSaysSo()
 {
-    Page page;
+    ReceiptPageRig page;
     QTemporaryDir folder;
     // A path below a plain file cannot be written, not even by root.
     const QString blocker = folder.filePath(QStringLiteral("file"));
@@ -182,7 +182,7 @@ void TestReceiptPage::failedSaveSaysSo()
 
 void TestReceiptPage::cancelWritesNothing()
 {
-    Page page;
+    ReceiptPageRig page;
     QTemporaryDir folder;
     int asked = 0;
     page.view->setPathAsker([&asked](const QString &) {
@@ -197,7 +197,7 @@ void TestReceiptPage::cancelWritesNothing()
 
 void TestReceiptPage::copyPutsTheImageOnTheClipboard()
 {
-    Page page;
+    ReceiptPageRig page;
     QCOMPARE(page.view->copyButton()->text(), QStringLiteral("Copy"));
     QTest::mouseClick(page.view->copyButton(), Qt::LeftButton);
     QCOMPARE(page.view->copyButton()->text(), QStringLiteral("Copied"));
@@ -217,7 +217,7 @@ void TestReceiptPage::copyPutsTheImageOnTheClipboard()
 
 void TestReceiptPage::shareNeedsAChooser()
 {
-    Page page(false);
+    ReceiptPageRig page(false);
     QVERIFY(page.view->shareButton()->isHidden());
     QVERIFY(!page.view->openWith());
     QVERIFY(page.openWith.opened.isEmpty());

@@ -13,13 +13,12 @@
 #include "engine/Fmt.h"
 #include "storage/HistoryStore.h"
 #include "storage/PlanStore.h"
+#include "MetaTypes.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
 
-Q_DECLARE_METATYPE(DayStats)
-Q_DECLARE_METATYPE(Personality)
 Q_DECLARE_METATYPE(Mood)
 
 using TodayReport::Link;
@@ -27,7 +26,7 @@ using TodayReport::StatLine;
 
 namespace {
 
-DistractionStat stat(qint64 count, qint64 seconds, std::optional<QString> app = std::nullopt)
+DistractionStat reportStat(qint64 count, qint64 seconds, std::optional<QString> app = std::nullopt)
 {
     DistractionStat s;
     s.count = count;
@@ -36,7 +35,7 @@ DistractionStat stat(qint64 count, qint64 seconds, std::optional<QString> app = 
     return s;
 }
 
-PlanItem planItem(qint64 estimate, bool done, qint64 spent)
+PlanItem reportPlanItem(qint64 estimate, bool done, qint64 spent)
 {
     PlanItem item;
     item.id = QUuid::createUuid();
@@ -99,13 +98,13 @@ void TestTodayReport::statLines_data()
     day.longestRabbitHole = 95;
     day.fastestRecovery = 45;
     day.justChecking = 2;
-    day.distractions.insert(QStringLiteral("Reddit"), stat(1, 30));
+    day.distractions.insert(QStringLiteral("Reddit"), reportStat(1, 30));
     QTest::newRow("one incident") << day
                                   << fixed(QStringLiteral("4"), QStringLiteral("1m 35s"), QStringLiteral("45 sec"),
                                          StatLine { QStringLiteral("1"), QStringLiteral("Reddit incident") },
                                          QStringLiteral("2"));
 
-    day.distractions.insert(QStringLiteral("YouTube"), stat(3, 10));
+    day.distractions.insert(QStringLiteral("YouTube"), reportStat(3, 10));
     day.fastestRecovery = 0;
     QTest::newRow("three incidents, recovery of 0")
         << day
@@ -114,7 +113,7 @@ void TestTodayReport::statLines_data()
 
     DayStats zeroHole;
     zeroHole.longestRabbitHole = 0;
-    zeroHole.distractions.insert(QStringLiteral("News"), stat(0, 5));
+    zeroHole.distractions.insert(QStringLiteral("News"), reportStat(0, 5));
     QTest::newRow("a label counted 0 times")
         << zeroHole
         << fixed(QStringLiteral("0"), dash, dash, StatLine { QStringLiteral("0"), QStringLiteral("News incidents") },
@@ -162,14 +161,14 @@ void TestTodayReport::planLine_data()
     QTest::addColumn<bool>("dailyPlan");
     QTest::addColumn<QString>("line"); // null: no line
 
-    const QList<PlanItem> three { planItem(25, true, 1500), planItem(45, false, 2400), planItem(60, false, 0) };
+    const QList<PlanItem> three { reportPlanItem(25, true, 1500), reportPlanItem(45, false, 2400), reportPlanItem(60, false, 0) };
     QTest::newRow("three items") << three << true << "Plan 1/3 · planned 2h 10m · took 1h 5m";
     QTest::newRow("plan switched off") << three << false << QString();
     QTest::newRow("nothing planned today") << QList<PlanItem>() << true << QString();
     // A hand-edited plan with absurd numbers stops at the largest, never goes negative.
-    const QList<PlanItem> absurd { planItem(std::numeric_limits<qint64>::max() / 2, false,
+    const QList<PlanItem> absurd { reportPlanItem(std::numeric_limits<qint64>::max() / 2, false,
                                        std::numeric_limits<qint64>::max()),
-        planItem(10, false, 10) };
+        reportPlanItem(10, false, 10) };
     QTest::newRow("sums saturate") << absurd << true
                                    << QStringLiteral("Plan 0/2 · planned ")
             + Fmt::hm(std::numeric_limits<qint64>::max()) + QStringLiteral(" · took ")
@@ -364,9 +363,9 @@ void TestTodayReport::appIconsById()
     // A row with an installed application shows its icon, whatever the label says.
     AppIcons::reset();
     entry(QStringLiteral("org.example.Game"), "Icon=" + png.toUtf8() + "\n");
-    SuspectRow app(QStringLiteral("YouTube"), stat(1, 60, QStringLiteral("org.example.Game")));
+    SuspectRow app(QStringLiteral("YouTube"), reportStat(1, 60, QStringLiteral("org.example.Game")));
     QVERIFY(!app.icon().isNull());
-    SuspectRow site(QStringLiteral("YouTube"), stat(1, 60));
+    SuspectRow site(QStringLiteral("YouTube"), reportStat(1, 60));
     QVERIFY(site.icon().isNull());
     QCOMPARE(site.symbol(), QStringLiteral("play.rectangle"));
     QCOMPARE(app.height(), SuspectRow::rowHeight);
@@ -406,7 +405,7 @@ void TestTodayReport::pageShowsTheDay()
     // Seven labels: the five highest, in ranking order; the page follows the history by itself.
     model.history().updateToday([](DayStats &day) {
         for (int i = 0; i < 7; ++i)
-            day.distractions.insert(QStringLiteral("<b>site%1</b>").arg(i), stat(i + 1, 60));
+            day.distractions.insert(QStringLiteral("<b>site%1</b>").arg(i), reportStat(i + 1, 60));
         day.screenBreaks = 2;
     });
     model.settings().setStoredBreakCoach(true);

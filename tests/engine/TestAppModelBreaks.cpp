@@ -8,7 +8,7 @@
 
 namespace {
 
-FrontWindowInfo window(quint64 id, const QString &appId, const QString &name)
+FrontWindowInfo breakWindow(quint64 id, const QString &appId, const QString &name)
 {
     FrontWindowInfo info;
     info.windowId = id;
@@ -288,7 +288,7 @@ void TestAppModelBreaks::coaching()
 
     rig.idle.sinceInput = 1.0;
     rig.settings->setDistractingApps({ { QStringLiteral("discord"), QStringLiteral("Discord") } });
-    rig.front.activate(window(7, QStringLiteral("discord"), QStringLiteral("Discord")));
+    rig.front.activate(breakWindow(7, QStringLiteral("discord"), QStringLiteral("Discord")));
     rig.run(130);
     QCOMPARE(model.rest()->screenSeconds, qint64(130));
     QCOMPARE(model.rest()->screenLabel.value_or(QString()), QStringLiteral("Discord"));
@@ -315,7 +315,7 @@ void TestAppModelBreaks::stopHotKeyDuringABreak()
 namespace {
 
 // A break with the coach on, a distracting site and a relevant editor to look at.
-struct CoachRig : ModelRig
+struct BreakCoachRig : ModelRig
 {
     AppModel &startCoachedBreak(bool coach = true)
     {
@@ -330,8 +330,8 @@ struct CoachRig : ModelRig
         model->startBreak();
         return *model;
     }
-    void showSite() { front.activate(window(9, QStringLiteral("google-chrome"), QStringLiteral("Chrome"))); }
-    void showEditor() { front.activate(window(3, QStringLiteral("code"), QStringLiteral("Code"))); }
+    void showSite() { front.activate(breakWindow(9, QStringLiteral("google-chrome"), QStringLiteral("Chrome"))); }
+    void showEditor() { front.activate(breakWindow(3, QStringLiteral("code"), QStringLiteral("Code"))); }
     // Seconds in which nothing is touched: the idle time grows with the clock.
     void runAway(int seconds)
     {
@@ -346,7 +346,7 @@ struct CoachRig : ModelRig
 
 void TestAppModelBreaks::verdictOnASiteBreak()
 {
-    CoachRig rig;
+    BreakCoachRig rig;
     AppModel &model = rig.startCoachedBreak();
     rig.showEditor();
     rig.run(60);
@@ -371,7 +371,7 @@ void TestAppModelBreaks::verdictOnASiteBreak()
 
 void TestAppModelBreaks::verdictOnABreakAway()
 {
-    CoachRig rig;
+    BreakCoachRig rig;
     AppModel &model = rig.startCoachedBreak();
     rig.showSite();
     // The first minute without input still counts as at the screen, on the site.
@@ -458,9 +458,9 @@ void TestAppModelBreaks::coachCountsDistractionsOnly()
     QFETCH(qint64, screen);
     QFETCH(int, polls);
 
-    CoachRig rig;
+    BreakCoachRig rig;
     AppModel &model = rig.startCoachedBreak(coach);
-    rig.front.activate(window(5, front, front));
+    rig.front.activate(breakWindow(5, front, front));
     const int before = rig.front.polls;
     rig.run(20);
     QCOMPARE(rig.front.polls - before, polls);

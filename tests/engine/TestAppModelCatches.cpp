@@ -17,7 +17,7 @@ namespace {
 
 // One recorded line per personality in the given tier, with a recording beside the script. The
 // recordings are never decoded: the fake output only notes what it was asked to play.
-void writeVoicePack(const QString &folder, const QString &tier)
+void writeCatchesVoicePack(const QString &folder, const QString &tier)
 {
     QJsonArray lines;
     for (const Personality personality : allCases<Personality>()) {
@@ -324,7 +324,7 @@ void TestAppModelCatches::praiseSpokenOrWritten()
     QFETCH(bool, later);
     QFETCH(bool, spoken);
     ModelRig rig;
-    writeVoicePack(rig.voiceFolder(), tier);
+    writeCatchesVoicePack(rig.voiceFolder(), tier);
     SettingsStore &settings = rig.makeSettings();
     settings.setStoredPraise(true);
     settings.setVoiceMode(*fromString<VoiceMode>(mode));
@@ -369,7 +369,7 @@ void TestAppModelCatches::praiseSpokenOrWritten()
 void TestAppModelCatches::lateAnswerAfterTheNextStartIsIgnored()
 {
     ModelRig rig;
-    writeVoicePack(rig.voiceFolder(), QStringLiteral("praise"));
+    writeCatchesVoicePack(rig.voiceFolder(), QStringLiteral("praise"));
     SettingsStore &settings = rig.makeSettings();
     settings.setStoredPraise(true);
     settings.setVoiceMode(VoiceMode::clean);

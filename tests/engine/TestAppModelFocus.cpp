@@ -8,9 +8,9 @@
 
 namespace {
 
-const QString slack = QStringLiteral("slack");
+const QString focusSlack = QStringLiteral("slack");
 const QString discord = QStringLiteral("discord");
-const QString code = QStringLiteral("code");
+const QString focusCode = QStringLiteral("code");
 
 } // namespace
 
@@ -20,11 +20,11 @@ struct FocusRig : ModelRig
     AppModel &startReport(int minutes = 25, const QString &task = QStringLiteral("Report"))
     {
         SettingsStore &s = makeSettings();
-        s.setDistractingApps({ { slack, QStringLiteral("Slack") }, { discord, QStringLiteral("Discord") } });
-        s.setRelevantApps({ { code, QStringLiteral("Code") } });
+        s.setDistractingApps({ { focusSlack, QStringLiteral("Slack") }, { discord, QStringLiteral("Discord") } });
+        s.setRelevantApps({ { focusCode, QStringLiteral("Code") } });
         if (!model)
             build();
-        front.activate(frontWindowInfo(1, code, QStringLiteral("Code"), QStringLiteral("report.md")));
+        front.activate(frontWindowInfo(1, focusCode, QStringLiteral("Code"), QStringLiteral("report.md")));
         model->startSession(task, minutes, std::nullopt, std::nullopt, SessionOrigin::justGo, std::nullopt);
         return *model;
     }
@@ -75,7 +75,7 @@ void TestAppModelFocus::idleThreshold()
     FocusRig rig;
     rig.idle.sinceInput = sinceInput < 0 ? std::nullopt : std::optional<double>(sinceInput);
     AppModel &model = rig.startReport();
-    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.show(2, focusSlack, QStringLiteral("Slack"));
     rig.run(20);
     const qint64 expected = counted ? 20 : 0;
     QCOMPARE(model.session()->driftSeconds, expected);
@@ -114,13 +114,13 @@ void TestAppModelFocus::incidentsAndStreaks()
     FocusRig rig;
     AppModel &model = rig.startReport();
     rig.run(5);
-    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.show(2, focusSlack, QStringLiteral("Slack"));
     rig.run(30);
     QCOMPARE(model.distractionStreak(), 30);
     DayStats today = model.history().today();
     QCOMPARE(today.distractions.value(QStringLiteral("Slack")).count, qint64(1));
     QCOMPARE(today.distractions.value(QStringLiteral("Slack")).seconds, qint64(30));
-    QCOMPARE(today.distractions.value(QStringLiteral("Slack")).bundleID.value_or(QString()), slack);
+    QCOMPARE(today.distractions.value(QStringLiteral("Slack")).bundleID.value_or(QString()), focusSlack);
     // Entered from Code.
     QCOMPARE(today.gateways.value(QStringLiteral("Code")), qint64(1));
     QCOMPARE(model.lastDistractionLabel().value_or(QString()), QStringLiteral("Slack"));
@@ -128,18 +128,18 @@ void TestAppModelFocus::incidentsAndStreaks()
     rig.show(3, discord, QStringLiteral("Discord"));
     rig.run(1);
     QCOMPARE(model.distractionStreak(), 1);
-    rig.show(4, slack, QStringLiteral("Slack"));
+    rig.show(4, focusSlack, QStringLiteral("Slack"));
     rig.run(1);
     today = model.history().today();
     QCOMPARE(today.distractions.value(QStringLiteral("Slack")).count, qint64(2));
     QCOMPARE(today.distractions.value(QStringLiteral("Discord")).count, qint64(1));
 
     // A relevant second ends the run; coming back is a new incident.
-    rig.show(5, code, QStringLiteral("Code"));
+    rig.show(5, focusCode, QStringLiteral("Code"));
     rig.run(1);
     QCOMPARE(model.distractionStreak(), 0);
     QVERIFY(!model.lastDistractionKey());
-    rig.show(6, slack, QStringLiteral("Slack"));
+    rig.show(6, focusSlack, QStringLiteral("Slack"));
     rig.run(1);
     QCOMPARE(model.history().today().distractions.value(QStringLiteral("Slack")).count, qint64(3));
     QCOMPARE(model.session()->driftSeconds, qint64(33));
@@ -170,7 +170,7 @@ void TestAppModelFocus::driftLevelFollowsTheDetector()
     FocusRig rig;
     AppModel &model = rig.startReport();
     QSignalSpy levels(&model, &AppModel::driftLevelChanged);
-    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.show(2, focusSlack, QStringLiteral("Slack"));
     rig.run(12);
     QVERIFY(model.driftLevel() == DriftLevel::focused);
     rig.run(1); // 13 points against 12.6
@@ -188,7 +188,7 @@ void TestAppModelFocus::honestSessionNeverEscalates()
     rig.makeSettings().setSurprises(true);
     AppModel &model = rig.startReport(25, QStringLiteral("procrastinating"));
     QVERIFY(model.session()->honest);
-    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.show(2, focusSlack, QStringLiteral("Slack"));
     rig.run(200);
     QVERIFY(model.driftLevel() == DriftLevel::focused);
     QCOMPARE(model.session()->driftSeconds, qint64(200));
@@ -208,7 +208,7 @@ void TestAppModelFocus::meetingPausesEverythingButTheClock()
     standup.end = rig.clock.now().addSecs(3600);
     rig.calendar.calendar = { standup };
     AppModel &model = rig.startReport(2);
-    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.show(2, focusSlack, QStringLiteral("Slack"));
     rig.run(20);
     QVERIFY(model.driftLevel() != DriftLevel::focused);
     QVERIFY(model.detector().episode());
@@ -363,7 +363,7 @@ void TestAppModelFocus::allowedWindowIsNeitherFocusNorDrift()
         minute + 60 };
     settings.setAllowedWindows({ lunch });
     AppModel &model = rig.startReport();
-    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.show(2, focusSlack, QStringLiteral("Slack"));
     rig.run(30);
     QVERIFY(model.relevance() == Relevance::neutral());
     QVERIFY(model.allowedNow() == lunch);
@@ -371,7 +371,7 @@ void TestAppModelFocus::allowedWindowIsNeitherFocusNorDrift()
     QCOMPARE(model.session()->driftSeconds, qint64(0));
     QVERIFY(model.driftLevel() == DriftLevel::focused);
 
-    rig.show(3, code, QStringLiteral("Code"));
+    rig.show(3, focusCode, QStringLiteral("Code"));
     rig.run(1);
     QVERIFY(!model.allowedNow());
     QCOMPARE(model.session()->focusedSeconds, qint64(1));
@@ -385,13 +385,13 @@ void TestAppModelFocus::debugLog()
     QCOMPARE(model.debugEvents().size(), 1);
     QCOMPARE(model.debugEvents().first().verdict, QStringLiteral("relevant"));
     QCOMPARE(model.debugEvents().first().detail, QStringLiteral("report.md"));
-    rig.show(2, slack, QStringLiteral("Slack"), QStringLiteral("general"));
+    rig.show(2, focusSlack, QStringLiteral("Slack"), QStringLiteral("general"));
     rig.run(1);
     QCOMPARE(model.debugEvents().first().verdict, QStringLiteral("distracting \u00B7 Slack"));
     QCOMPARE(model.debugEvents().first().app, QStringLiteral("Slack"));
 
     for (int i = 0; i < 100; ++i) {
-        rig.show(2, slack, QStringLiteral("Slack"), QStringLiteral("channel ") + QString::number(i));
+        rig.show(2, focusSlack, QStringLiteral("Slack"), QStringLiteral("channel ") + QString::number(i));
         model.tick();
     }
     QCOMPARE(model.debugEvents().size(), 80);
@@ -409,12 +409,12 @@ void TestAppModelFocus::windowStillInFrontIsJudgedAfresh()
     QVERIFY(model.relevance().isDistracting());
 
     // The lists change: Discord is no longer a distraction.
-    rig.makeSettings().setDistractingApps({ { slack, QStringLiteral("Slack") } });
+    rig.makeSettings().setDistractingApps({ { focusSlack, QStringLiteral("Slack") } });
     rig.run(1);
     QVERIFY(model.relevance() == Relevance::neutral());
 
     // Slack, allowed for this session by the user's answer, stays allowed.
-    rig.show(3, slack, QStringLiteral("Slack"));
+    rig.show(3, focusSlack, QStringLiteral("Slack"));
     rig.run(2);
     QVERIFY(model.relevance().isDistracting());
     model.actuallyRelevant();
@@ -461,11 +461,11 @@ void TestAppModelFocus::restorePointFollowsWork()
     FocusRig rig;
     AppModel &model = rig.startReport();
     rig.run(2);
-    QCOMPARE(model.restorePoint()->snapshot.bundleID, code);
-    rig.show(2, slack, QStringLiteral("Slack"));
+    QCOMPARE(model.restorePoint()->snapshot.bundleID, focusCode);
+    rig.show(2, focusSlack, QStringLiteral("Slack"));
     rig.run(5);
     // A distraction never becomes the place to return to.
-    QCOMPARE(model.restorePoint()->snapshot.bundleID, code);
+    QCOMPARE(model.restorePoint()->snapshot.bundleID, focusCode);
 }
 
 void TestAppModelFocus::badInput()

@@ -34,7 +34,7 @@ ActivitySnapshot site()
     return snapshot;
 }
 
-FrontWindowInfo window(quint64 id, const QString &appId, const QString &name, const QString &title)
+FrontWindowInfo guessWindow(quint64 id, const QString &appId, const QString &name, const QString &title)
 {
     FrontWindowInfo info;
     info.windowId = id;
@@ -180,10 +180,10 @@ void TestAppModelGuesses::popover()
     else if (phase == QLatin1String("complete"))
         model.setPhase(Phase::complete);
     if (front == QLatin1String("editor"))
-        rig.front.activate(window(1, QStringLiteral("code"), QStringLiteral("Code"),
+        rig.front.activate(guessWindow(1, QStringLiteral("code"), QStringLiteral("Code"),
             QStringLiteral("notes.md — myapp — Visual Studio Code")));
     else if (front == QLatin1String("mail"))
-        rig.front.activate(window(2, QStringLiteral("thunderbird"), QStringLiteral("Mail"), QStringLiteral("Inbox")));
+        rig.front.activate(guessWindow(2, QStringLiteral("thunderbird"), QStringLiteral("Mail"), QStringLiteral("Inbox")));
     model.setGuess(earlier);
     const int pollsBefore = rig.front.polls;
 

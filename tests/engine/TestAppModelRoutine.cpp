@@ -11,11 +11,11 @@ Q_DECLARE_METATYPE(NudgeKind)
 
 namespace {
 
-const QString slack = QStringLiteral("slack");
-const QString code = QStringLiteral("code");
-const QString files = QStringLiteral("files");
+const QString routineSlack = QStringLiteral("slack");
+const QString routineCode = QStringLiteral("code");
+const QString routineFiles = QStringLiteral("files");
 
-QDateTime monday(int hour, int minute, int second = 0)
+QDateTime routineMonday(int hour, int minute, int second = 0)
 {
     return QDateTime(QDate(2026, 3, 9), QTime(hour, minute, second), Qt::UTC);
 }
@@ -30,9 +30,9 @@ struct RoutineRig : ModelRig
     {
         SettingsStore &s = makeSettings();
         s.setStoredWorkHours(true);
-        s.setRelevantApps({ { code, QStringLiteral("Code") } });
-        s.setDistractingApps({ { slack, QStringLiteral("Slack") } });
-        show(1, code, QStringLiteral("Code"));
+        s.setRelevantApps({ { routineCode, QStringLiteral("Code") } });
+        s.setDistractingApps({ { routineSlack, QStringLiteral("Slack") } });
+        show(1, routineCode, QStringLiteral("Code"));
     }
     AppModel &start()
     {
@@ -114,7 +114,7 @@ void TestAppModelRoutine::workdayFromMorningToWrapUp()
     QVERIFY(rig.nudgeIs(NudgeKind::Kind::morning));
     QCOMPARE(model.workday().relevantFor, 0.0);
     rig.run(1);
-    QCOMPARE(model.now(), monday(9, 5, 2));
+    QCOMPARE(model.now(), routineMonday(9, 5, 2));
     QVERIFY(!model.nudge());
     // The way is clear on that very tick.
     QCOMPARE(model.workday().relevantFor, 2.0);
@@ -123,7 +123,7 @@ void TestAppModelRoutine::workdayFromMorningToWrapUp()
     rig.run(177);
     QVERIFY(!model.nudge());
     rig.run(1);
-    QCOMPARE(model.now(), monday(9, 8));
+    QCOMPARE(model.now(), routineMonday(9, 8));
     QVERIFY(rig.nudgeIs(NudgeKind::Kind::offer));
     QCOMPARE(model.nudge()->guess.task, QStringLiteral("Work in Code"));
 
@@ -132,8 +132,8 @@ void TestAppModelRoutine::workdayFromMorningToWrapUp()
     QVERIFY(model.nudge());
     rig.run(1);
     QVERIFY(!model.nudge());
-    QCOMPARE(model.workday().quietUntil, std::optional(monday(9, 38, 25)));
-    rig.show(2, slack, QStringLiteral("Slack"));
+    QCOMPARE(model.workday().quietUntil, std::optional(routineMonday(9, 38, 25)));
+    rig.show(2, routineSlack, QStringLiteral("Slack"));
     for (int i = 0; i < 1800; ++i) {
         rig.run(1);
         QVERIFY2(!model.nudge(), qPrintable(model.now().toString(Qt::ISODate)));
@@ -147,14 +147,14 @@ void TestAppModelRoutine::workdayFromMorningToWrapUp()
     QVERIFY(!model.nudge());
 
     // Fifteen minutes of work in a session make the day worth a wrap-up.
-    rig.show(3, code, QStringLiteral("Code"));
+    rig.show(3, routineCode, QStringLiteral("Code"));
     model.startSession(QStringLiteral("Report"), 15, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
     rig.run(15 * 60);
     QVERIFY(model.phase() == Phase::complete);
     QVERIFY(model.history().today().focusSeconds >= 600);
 
     // The working day ends at 17:30.
-    rig.approachEvenTick(monday(17, 30));
+    rig.approachEvenTick(routineMonday(17, 30));
     rig.run(rig.leadIn - 1);
     QVERIFY(!model.nudge());
     rig.run(1);
@@ -165,7 +165,7 @@ void TestAppModelRoutine::workdayFromMorningToWrapUp()
     QVERIFY(!model.nudge());
     // Once a day.
     rig.run(120);
-    rig.clock.set(monday(19, 0));
+    rig.clock.set(routineMonday(19, 0));
     rig.run(20);
     QVERIFY(!model.nudge());
 }
@@ -175,12 +175,12 @@ void TestAppModelRoutine::driftCheckOutsideASession()
     RoutineRig rig;
     rig.makeSettings().setMorningPrompt(false);
     AppModel &model = rig.start();
-    rig.show(2, slack, QStringLiteral("Slack"));
+    rig.show(2, routineSlack, QStringLiteral("Slack"));
     rig.run(119);
     QVERIFY(!model.nudge());
     rig.run(1);
     QCOMPARE(model.nudge(), NudgeKind::driftCheck(QStringLiteral("Slack")));
-    QCOMPARE(model.nudgeShownAt(), std::optional(monday(9, 2)));
+    QCOMPARE(model.nudgeShownAt(), std::optional(routineMonday(9, 2)));
 }
 
 void TestAppModelRoutine::offerCarriesTheGuess()
@@ -191,7 +191,7 @@ void TestAppModelRoutine::offerCarriesTheGuess()
     settings.setStoredGuessTask(true);
     AppModel &model = rig.start();
     model.history().addRecentTask(QStringLiteral("Quarterly report"));
-    FrontWindowInfo editor = frontWindowInfo(4, code, QStringLiteral("Code"));
+    FrontWindowInfo editor = frontWindowInfo(4, routineCode, QStringLiteral("Code"));
     editor.title = QStringLiteral("quarterly report.md - Code");
     rig.front.activate(editor);
 
@@ -215,7 +215,7 @@ void TestAppModelRoutine::timeOuts_data()
     QTest::newRow("checkIn") << NudgeKind::checkIn(QStringLiteral("Report"), 30) << 30;
     QTest::newRow("stuck") << NudgeKind::stuck(6) << 60;
     QTest::newRow("jarAtBreak") << NudgeKind::jarAtBreak(2) << 25;
-    QTest::newRow("calendarStarted") << NudgeKind::calendarStarted(QStringLiteral("Focus"), monday(10, 0)) << 25;
+    QTest::newRow("calendarStarted") << NudgeKind::calendarStarted(QStringLiteral("Focus"), routineMonday(10, 0)) << 25;
     QTest::newRow("achievement") << NudgeKind::achievement(QStringLiteral("ownedIt"), std::nullopt) << 8;
     QTest::newRow("guest") << NudgeKind::guest(visit) << 14;
     QTest::newRow("paperclip letter") << NudgeKind::paperclip(PaperclipTip::letter) << 45;
@@ -291,11 +291,11 @@ void TestAppModelRoutine::ignoredOffer()
     bool asked = false;
     for (int i = 0; i < 1799; ++i) {
         if (i == 600)
-            rig.show(2, slack, QStringLiteral("Slack"));
+            rig.show(2, routineSlack, QStringLiteral("Slack"));
         if (i == 1200)
-            rig.show(3, code, QStringLiteral("Code"));
+            rig.show(3, routineCode, QStringLiteral("Code"));
         if (i == 1790)
-            rig.show(4, files, QStringLiteral("Files"));
+            rig.show(4, routineFiles, QStringLiteral("Files"));
         rig.run(1);
         asked = asked || model.nudge();
     }
@@ -305,7 +305,7 @@ void TestAppModelRoutine::ignoredOffer()
     QVERIFY(!model.nudge());
     QVERIFY(model.workday().relevantFor >= 180);
     QVERIFY(model.guess());
-    rig.show(3, code, QStringLiteral("Code"));
+    rig.show(3, routineCode, QStringLiteral("Code"));
     rig.run(2);
     QCOMPARE(model.nudge(),
         std::optional(NudgeKind::offer(TaskGuess { QStringLiteral("Work in Code"), false, std::nullopt })));
@@ -386,21 +386,21 @@ void TestAppModelRoutine::afterHours_data()
     QTest::addColumn<bool>("wrapUp");
 
     const QDateTime saturday(QDate(2026, 3, 14), QTime(17, 45), Qt::UTC);
-    QTest::newRow("17:29") << monday(17, 29) << 540 << 1050 << false << qint64(900) << 0.0 << false << false;
-    QTest::newRow("17:30") << monday(17, 30) << 540 << 1050 << false << qint64(900) << 0.0 << false << true;
-    QTest::newRow("19:29") << monday(19, 29, 59) << 540 << 1050 << false << qint64(900) << 0.0 << false << true;
-    QTest::newRow("19:30") << monday(19, 30) << 540 << 1050 << false << qint64(900) << 0.0 << false << false;
-    QTest::newRow("day off") << monday(17, 45) << 540 << 1050 << true << qint64(900) << 0.0 << false << false;
+    QTest::newRow("17:29") << routineMonday(17, 29) << 540 << 1050 << false << qint64(900) << 0.0 << false << false;
+    QTest::newRow("17:30") << routineMonday(17, 30) << 540 << 1050 << false << qint64(900) << 0.0 << false << true;
+    QTest::newRow("19:29") << routineMonday(19, 29, 59) << 540 << 1050 << false << qint64(900) << 0.0 << false << true;
+    QTest::newRow("19:30") << routineMonday(19, 30) << 540 << 1050 << false << qint64(900) << 0.0 << false << false;
+    QTest::newRow("day off") << routineMonday(17, 45) << 540 << 1050 << true << qint64(900) << 0.0 << false << false;
     QTest::newRow("saturday") << saturday << 540 << 1050 << false << qint64(900) << 0.0 << false << false;
-    QTest::newRow("overnight schedule") << monday(6, 30) << 1320 << 360 << false << qint64(900) << 0.0 << false
+    QTest::newRow("overnight schedule") << routineMonday(6, 30) << 1320 << 360 << false << qint64(900) << 0.0 << false
                                         << false;
-    QTest::newRow("599 s worked") << monday(17, 45) << 540 << 1050 << false << qint64(599) << 0.0 << false << false;
-    QTest::newRow("600 s worked") << monday(17, 45) << 540 << 1050 << false << qint64(600) << 0.0 << false << true;
-    QTest::newRow("away") << monday(17, 45) << 540 << 1050 << false << qint64(900) << 120.0 << false << false;
-    QTest::newRow("nearly away") << monday(17, 45) << 540 << 1050 << false << qint64(900) << 119.0 << false << true;
-    QTest::newRow("idle time unknown") << monday(17, 45) << 540 << 1050 << false << qint64(900) << -1.0 << false
+    QTest::newRow("599 s worked") << routineMonday(17, 45) << 540 << 1050 << false << qint64(599) << 0.0 << false << false;
+    QTest::newRow("600 s worked") << routineMonday(17, 45) << 540 << 1050 << false << qint64(600) << 0.0 << false << true;
+    QTest::newRow("away") << routineMonday(17, 45) << 540 << 1050 << false << qint64(900) << 120.0 << false << false;
+    QTest::newRow("nearly away") << routineMonday(17, 45) << 540 << 1050 << false << qint64(900) << 119.0 << false << true;
+    QTest::newRow("idle time unknown") << routineMonday(17, 45) << 540 << 1050 << false << qint64(900) << -1.0 << false
                                        << true;
-    QTest::newRow("during a session") << monday(17, 45) << 540 << 1050 << false << qint64(900) << 0.0 << true << true;
+    QTest::newRow("during a session") << routineMonday(17, 45) << 540 << 1050 << false << qint64(900) << 0.0 << true << true;
 }
 
 void TestAppModelRoutine::afterHours()
@@ -451,7 +451,7 @@ void TestAppModelRoutine::modeGate()
     // but never gives after hours.
     settings.setStoredFocusFilter(true);
     model.setFocusFilterWork(true);
-    rig.clock.set(monday(17, 50));
+    rig.clock.set(routineMonday(17, 50));
     model.history().updateToday([](DayStats &day) { day.focusSeconds = 900; });
     rig.run(2);
     QVERIFY(rig.front.polls > polls);
@@ -476,10 +476,10 @@ void TestAppModelRoutine::onceADayHoldsAcrossLaunches_data()
     QTest::addColumn<NudgeKind>("nudge");
     QTest::addColumn<QDateTime>("relaunched");
     QTest::addColumn<bool>("again");
-    QTest::newRow("morning, later that day") << monday(9, 0) << NudgeKind::morning() << monday(11, 0) << false;
-    QTest::newRow("morning, the next day") << monday(9, 0) << NudgeKind::morning() << monday(9, 0).addDays(1)
+    QTest::newRow("morning, later that day") << routineMonday(9, 0) << NudgeKind::morning() << routineMonday(11, 0) << false;
+    QTest::newRow("morning, the next day") << routineMonday(9, 0) << NudgeKind::morning() << routineMonday(9, 0).addDays(1)
                                           << true;
-    QTest::newRow("wrap-up, later that evening") << monday(17, 30) << NudgeKind::endOfDay() << monday(18, 0)
+    QTest::newRow("wrap-up, later that evening") << routineMonday(17, 30) << NudgeKind::endOfDay() << routineMonday(18, 0)
                                                  << false;
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-FrontWindowInfo window(quint64 id, const QString &appId, const QString &name)
+FrontWindowInfo startWindow(quint64 id, const QString &appId, const QString &name)
 {
     FrontWindowInfo info;
     info.windowId = id;
@@ -246,7 +246,7 @@ void TestAppModelStart::firstLookAtTheFrontWindow()
     QVERIFY(!model.context());
     QVERIFY(!model.restorePoint());
 
-    rig.front.activate(window(40, QStringLiteral("code"), QStringLiteral("Code")));
+    rig.front.activate(startWindow(40, QStringLiteral("code"), QStringLiteral("Code")));
     rig.settings->setTrackWindowTitles(false);
     model.startSession(QStringLiteral("Code"), 25, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
     QCOMPARE(model.context()->bundleID, QStringLiteral("code"));

@@ -2,6 +2,7 @@
 
 #include "storage/HistoryStore.h"
 #include "storage/PlanStore.h"
+#include "MetaTypes.h"
 
 #include <QTest>
 
@@ -10,7 +11,7 @@
 namespace {
 
 // Monday 9 March 2026 and Saturday 14 March, in the zone the test fixes.
-QDateTime monday(int hour, int minute = 0)
+QDateTime workdayMonday(int hour, int minute = 0)
 {
     return QDateTime(QDate(2026, 3, 9), QTime(hour, minute), Qt::UTC);
 }
@@ -45,7 +46,6 @@ QString dayKey(const QDateTime &moment)
 } // namespace
 
 Q_DECLARE_METATYPE(Hours)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestAppModelWorkday : public QObject
 {
@@ -87,13 +87,13 @@ void TestAppModelWorkday::workdayStatus_data()
 
     const Hours usual;
     const auto until = std::optional<QString>(QStringLiteral("Workday until 17:30."));
-    QTest::newRow("before the start") << monday(8, 59) << usual
+    QTest::newRow("before the start") << workdayMonday(8, 59) << usual
                                       << std::optional<QString>(QStringLiteral("Workday starts 9:00.")) << false;
-    QTest::newRow("at the start") << monday(9) << usual << until << true;
-    QTest::newRow("lunch") << monday(12, 30) << usual << std::optional<QString>(QStringLiteral("Lunch until 13:00."))
+    QTest::newRow("at the start") << workdayMonday(9) << usual << until << true;
+    QTest::newRow("lunch") << workdayMonday(12, 30) << usual << std::optional<QString>(QStringLiteral("Lunch until 13:00."))
                            << false;
-    QTest::newRow("after lunch") << monday(13) << usual << until << true;
-    QTest::newRow("at the end") << monday(17, 30) << usual << std::optional<QString>(QStringLiteral("Workday's over."))
+    QTest::newRow("after lunch") << workdayMonday(13) << usual << until << true;
+    QTest::newRow("at the end") << workdayMonday(17, 30) << usual << std::optional<QString>(QStringLiteral("Workday's over."))
                                 << false;
     QTest::newRow("saturday") << saturday(10) << usual << std::optional<QString>(QStringLiteral("Not a work day."))
                               << false;
@@ -101,78 +101,78 @@ void TestAppModelWorkday::workdayStatus_data()
         << saturday(12, 30) << usual << std::optional<QString>(QStringLiteral("Not a work day.")) << false;
     Hours noLunch;
     noLunch.lunch = false;
-    QTest::newRow("no lunch break") << monday(12, 30) << noLunch << until << true;
+    QTest::newRow("no lunch break") << workdayMonday(12, 30) << noLunch << until << true;
     Hours lateLunch;
     lateLunch.lunchEnd = 785;
     QTest::newRow("lunch end with a zero minute")
-        << monday(13, 2) << lateLunch << std::optional<QString>(QStringLiteral("Lunch until 13:05.")) << false;
+        << workdayMonday(13, 2) << lateLunch << std::optional<QString>(QStringLiteral("Lunch until 13:05.")) << false;
     Hours toMidnight;
     toMidnight.end = 1440;
-    QTest::newRow("an end at midnight") << monday(20) << toMidnight
+    QTest::newRow("an end at midnight") << workdayMonday(20) << toMidnight
                                         << std::optional<QString>(QStringLiteral("Workday until 0:00.")) << true;
 
     Hours off;
     off.workHours = false;
-    QTest::newRow("work hours off") << monday(10) << off << std::optional<QString>() << false;
+    QTest::newRow("work hours off") << workdayMonday(10) << off << std::optional<QString>() << false;
     Hours offFilterWork = off;
     offFilterWork.filter = true;
     offFilterWork.filterWork = true;
     QTest::newRow("work hours off, the filter says work")
-        << monday(20) << offFilterWork << std::optional<QString>() << true;
+        << workdayMonday(20) << offFilterWork << std::optional<QString>() << true;
 
     Hours filterWork;
     filterWork.filter = true;
     filterWork.filterWork = true;
-    QTest::newRow("the filter says work in the evening") << monday(20) << filterWork << until << true;
+    QTest::newRow("the filter says work in the evening") << workdayMonday(20) << filterWork << until << true;
     QTest::newRow("the filter says work on a saturday") << saturday(10) << filterWork << until << true;
     Hours filterWorkIgnored = filterWork;
     filterWorkIgnored.filter = false;
     QTest::newRow("the filter's work, not followed")
-        << monday(20) << filterWorkIgnored << std::optional<QString>(QStringLiteral("Workday's over.")) << false;
+        << workdayMonday(20) << filterWorkIgnored << std::optional<QString>(QStringLiteral("Workday's over.")) << false;
     Hours quiet;
     quiet.filter = true;
     quiet.filterQuiet = true;
     const auto quietLine = std::optional<QString>(QStringLiteral("Do Not Disturb says quiet. I'm not watching."));
-    QTest::newRow("the filter asks for quiet") << monday(10) << quiet << quietLine << false;
+    QTest::newRow("the filter asks for quiet") << workdayMonday(10) << quiet << quietLine << false;
     Hours quietAndWork = quiet;
     quietAndWork.filterWork = true;
-    QTest::newRow("quiet beats work") << monday(10) << quietAndWork << quietLine << false;
+    QTest::newRow("quiet beats work") << workdayMonday(10) << quietAndWork << quietLine << false;
     Hours scriptQuiet = quiet;
     scriptQuiet.quietByScript = true;
     QTest::newRow("a script asks for quiet")
-        << monday(10) << scriptQuiet << std::optional<QString>(QStringLiteral("A script says quiet. I'm not watching."))
+        << workdayMonday(10) << scriptQuiet << std::optional<QString>(QStringLiteral("A script says quiet. I'm not watching."))
         << false;
     Hours scriptQuietIgnored = scriptQuiet;
     scriptQuietIgnored.filter = false;
-    QTest::newRow("a script's quiet, not followed") << monday(10) << scriptQuietIgnored << until << true;
+    QTest::newRow("a script's quiet, not followed") << workdayMonday(10) << scriptQuietIgnored << until << true;
     Hours quietIgnored = quiet;
     quietIgnored.filter = false;
-    QTest::newRow("quiet, not followed") << monday(10) << quietIgnored << until << true;
+    QTest::newRow("quiet, not followed") << workdayMonday(10) << quietIgnored << until << true;
 
     Hours dayOff;
     dayOff.off = QStringLiteral("today");
     const auto offLine = std::optional<QString>(QStringLiteral("Day off. I'm not watching."));
-    QTest::newRow("day off") << monday(10) << dayOff << offLine << false;
+    QTest::newRow("day off") << workdayMonday(10) << dayOff << offLine << false;
     Hours dayOffQuiet = quiet;
     dayOffQuiet.off = QStringLiteral("today");
-    QTest::newRow("day off and quiet") << monday(10) << dayOffQuiet << offLine << false;
+    QTest::newRow("day off and quiet") << workdayMonday(10) << dayOffQuiet << offLine << false;
     Hours dayOffAtWork = filterWork;
     dayOffAtWork.off = QStringLiteral("today");
-    QTest::newRow("day off, the filter says work") << monday(10) << dayOffAtWork << offLine << false;
+    QTest::newRow("day off, the filter says work") << workdayMonday(10) << dayOffAtWork << offLine << false;
     Hours yesterdayOff;
     yesterdayOff.off = QStringLiteral("yesterday");
-    QTest::newRow("yesterday was off") << monday(10) << yesterdayOff << until << true;
+    QTest::newRow("yesterday was off") << workdayMonday(10) << yesterdayOff << until << true;
 
     Hours night;
     night.start = 1320;
     night.end = 360;
     night.lunch = false;
-    QTest::newRow("night shift, late") << monday(23) << night
+    QTest::newRow("night shift, late") << workdayMonday(23) << night
                                        << std::optional<QString>(QStringLiteral("Workday until 6:00.")) << true;
     QTest::newRow("night shift, small hours")
-        << monday(3) << night << std::optional<QString>(QStringLiteral("Workday until 6:00.")) << true;
+        << workdayMonday(3) << night << std::optional<QString>(QStringLiteral("Workday until 6:00.")) << true;
     QTest::newRow("night shift, morning")
-        << monday(7) << night << std::optional<QString>(QStringLiteral("Workday starts 22:00.")) << false;
+        << workdayMonday(7) << night << std::optional<QString>(QStringLiteral("Workday starts 22:00.")) << false;
     // Friday's night runs into Saturday, but the moment's own day decides.
     QTest::newRow("night shift, saturday's small hours")
         << saturday(3) << night << std::optional<QString>(QStringLiteral("Not a work day.")) << false;
@@ -418,7 +418,7 @@ void TestAppModelWorkday::clockOut()
     rig.settings->setStoredBreadcrumbs(true);
     AppModel &model = rig.build();
     rig.link();
-    rig.clock.set(monday(17, 35));
+    rig.clock.set(workdayMonday(17, 35));
     rig.run(1);
     if (inSession) {
         model.startSession(
@@ -445,9 +445,9 @@ void TestAppModelWorkday::keepWorkingHoldsTheWrapUpBackHalfAnHour()
     rig.makeSettings().setStoredWorkHours(true);
     AppModel &model = rig.build();
     rig.link();
-    rig.clock.set(monday(17, 40).addSecs(-1));
+    rig.clock.set(workdayMonday(17, 40).addSecs(-1));
     rig.run(1);
-    QCOMPARE(model.now(), monday(17, 40));
+    QCOMPARE(model.now(), workdayMonday(17, 40));
     const QString today = dayKey(model.now());
     model.workday().endDay = today;
     model.showNudge(NudgeKind::endOfDay());
@@ -455,7 +455,7 @@ void TestAppModelWorkday::keepWorkingHoldsTheWrapUpBackHalfAnHour()
     model.keepWorking();
 
     QVERIFY(!model.nudge());
-    QCOMPARE(model.workday().endSnoozedUntil, std::optional<QDateTime>(monday(18, 10)));
+    QCOMPARE(model.workday().endSnoozedUntil, std::optional<QDateTime>(workdayMonday(18, 10)));
     QVERIFY(!model.workday().endDay);
 
     // The rules hold the wrap-up back until 18:10 and may bring it once more then.
@@ -463,9 +463,9 @@ void TestAppModelWorkday::keepWorkingHoldsTheWrapUpBackHalfAnHour()
     input.dayKey = today;
     input.afterHours = true;
     input.workedToday = true;
-    input.now = monday(18, 9);
+    input.now = workdayMonday(18, 9);
     QVERIFY(!model.workday().tick(input, 2));
-    input.now = monday(18, 10);
+    input.now = workdayMonday(18, 10);
     QVERIFY(model.workday().tick(input, 2) == NudgeKind::endOfDay());
 }
 

@@ -9,7 +9,7 @@ QDateTime localNoon(int year, int month, int day)
     return QDateTime(QDate(year, month, day), QTime(12, 0), Qt::LocalTime).toUTC();
 }
 
-QString name(const std::optional<Occasion> &occasion)
+QString occasionName(const std::optional<Occasion> &occasion)
 {
     return occasion ? toString(*occasion) : QStringLiteral("none");
 }
@@ -76,9 +76,9 @@ void TestInForce::occasion()
         running.occasion = fromString<Occasion>(preview);
         running.until = now.addSecs(previewSecondsLeft);
     }
-    QCOMPARE(name(InForce::occasion(surprises, running, now, installedOn)), expected);
+    QCOMPARE(occasionName(InForce::occasion(surprises, running, now, installedOn)), expected);
     InForce::OccasionOfDay day;
-    QCOMPARE(name(InForce::occasion(surprises, running, now, installedOn, day)), expected);
+    QCOMPARE(occasionName(InForce::occasion(surprises, running, now, installedOn, day)), expected);
 }
 
 // One kept answer asked across days, backwards in time and with the install day changed.
@@ -89,14 +89,14 @@ void TestInForce::occasionOfDayTurnsAtLocalMidnight()
     };
     const QTime lastMoment(23, 59, 59, 999);
     InForce::OccasionOfDay day;
-    QCOMPARE(name(day.at(at(2026, 12, 30, lastMoment), QString())), QStringLiteral("none"));
-    QCOMPARE(name(day.at(at(2026, 12, 31, QTime(0, 0)), QString())), QStringLiteral("newYearsEve"));
-    QCOMPARE(name(day.at(at(2026, 12, 31, lastMoment), QString())), QStringLiteral("newYearsEve"));
-    QCOMPARE(name(day.at(at(2027, 1, 1, QTime(0, 0)), QString())), QStringLiteral("newYear"));
-    QCOMPARE(name(day.at(at(2026, 12, 30, QTime(12, 0)), QString())), QStringLiteral("none"));
-    QCOMPARE(name(day.at(at(2026, 12, 30, QTime(12, 0)), QStringLiteral("2025-12-30"))), QStringLiteral("anniversary"));
-    QCOMPARE(name(day.at(at(2026, 12, 30, QTime(12, 1)), QString())), QStringLiteral("none"));
-    QCOMPARE(name(day.at(QDateTime(), QString())), QStringLiteral("none"));
+    QCOMPARE(occasionName(day.at(at(2026, 12, 30, lastMoment), QString())), QStringLiteral("none"));
+    QCOMPARE(occasionName(day.at(at(2026, 12, 31, QTime(0, 0)), QString())), QStringLiteral("newYearsEve"));
+    QCOMPARE(occasionName(day.at(at(2026, 12, 31, lastMoment), QString())), QStringLiteral("newYearsEve"));
+    QCOMPARE(occasionName(day.at(at(2027, 1, 1, QTime(0, 0)), QString())), QStringLiteral("newYear"));
+    QCOMPARE(occasionName(day.at(at(2026, 12, 30, QTime(12, 0)), QString())), QStringLiteral("none"));
+    QCOMPARE(occasionName(day.at(at(2026, 12, 30, QTime(12, 0)), QStringLiteral("2025-12-30"))), QStringLiteral("anniversary"));
+    QCOMPARE(occasionName(day.at(at(2026, 12, 30, QTime(12, 1)), QString())), QStringLiteral("none"));
+    QCOMPARE(occasionName(day.at(QDateTime(), QString())), QStringLiteral("none"));
 }
 
 void TestInForce::paperclipOnAprilFools_data()

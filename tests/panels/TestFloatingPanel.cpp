@@ -1,6 +1,7 @@
 #include "companion/views/PanelChrome.h"
 #include "panels/FloatingPanel.h"
 #include "platform/fake/FakePanelWindows.h"
+#include "MetaTypes.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -12,8 +13,6 @@
 #include <QVBoxLayout>
 
 using Placement = FloatingPanel::Placement;
-Q_DECLARE_METATYPE(Placement)
-Q_DECLARE_METATYPE(std::optional<QRect>)
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "storage/HistoryStore.h"
 
 #include "engine/EngineFakes.h"
+#include "MetaTypes.h"
 
 #include <QDir>
 #include <QFontMetricsF>
@@ -36,12 +37,11 @@
 
 #include <cmath>
 
-Q_DECLARE_METATYPE(Personality)
 Q_DECLARE_METATYPE(InterventionKind)
 
 namespace {
 
-const QString task = QStringLiteral("Fix the budget calculation bug");
+const QString cardsTask = QStringLiteral("Fix the budget calculation bug");
 const QString redditKey = QStringLiteral("domain:reddit.com");
 
 // A session on the budget bug, drifted onto Reddit, with the editor kept as the way back.
@@ -49,7 +49,7 @@ void stage(ModelRig &rig)
 {
     AppModel &model = rig.build();
     rig.link();
-    model.startSession(task, 50, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
+    model.startSession(cardsTask, 50, std::nullopt, std::nullopt, SessionOrigin::typed, std::nullopt);
     model.setNow(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
     ActivitySnapshot reddit;
     reddit.bundleID = QStringLiteral("firefox-esr");
@@ -301,7 +301,7 @@ void TestInterventionCards::caughtCardDrawsTheModel()
     // The card keeps its width, however long or short its lines.
     QCOMPARE(card.QWidget::width(), 300);
     QCOMPARE(
-        card.body()->text(), (Voice { Personality::gremlin, false }.caughtBody(QStringLiteral("Reddit"), task, 4)));
+        card.body()->text(), (Voice { Personality::gremlin, false }.caughtBody(QStringLiteral("Reddit"), cardsTask, 4)));
     QVERIFY(card.body()->isVisible());
     QCOMPARE(card.mainButton()->text(), QStringLiteral("BACK TO WORK"));
     QCOMPARE(
@@ -317,7 +317,7 @@ void TestInterventionCards::caughtCardDrawsTheModel()
     rig.settings->setPersonality(Personality::unhinged);
     rig.settings->setProfanity(true);
     QCOMPARE(
-        card.body()->text(), (Voice { Personality::unhinged, true }.caughtBody(QStringLiteral("Reddit"), task, 4)));
+        card.body()->text(), (Voice { Personality::unhinged, true }.caughtBody(QStringLiteral("Reddit"), cardsTask, 4)));
 
     // Switching the personality rewrites the open card at once.
     rig.settings->setPersonality(Personality::deadpan);

@@ -15,6 +15,7 @@
 #include "sensing/BreakEngine.h"
 #include "sensing/WorkdayEngine.h"
 #include "storage/JarStore.h"
+#include "MetaTypes.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -31,16 +32,14 @@
 
 using Placement = FloatingPanel::Placement;
 using Which = PanelCoordinator::Which;
-Q_DECLARE_METATYPE(Placement)
-Q_DECLARE_METATYPE(std::optional<QRect>)
 
 namespace {
 
 // A model on fakes with a real coordinator linked in, and bubbles and confirmations short enough
 // to wait for.
-struct Rig
+struct CoordinatorRig
 {
-    explicit Rig(int bubbleMs = 300)
+    explicit CoordinatorRig(int bubbleMs = 300)
     {
         model.build();
         model.model->setReduceMotion(true);
@@ -50,7 +49,7 @@ struct Rig
         model.model->setPanels(coordinator.get());
         model.model->setStatusItem(&model.statusItem);
     }
-    ~Rig()
+    ~CoordinatorRig()
     {
         model.model->setPanels(nullptr);
         coordinator.reset();
@@ -172,7 +171,7 @@ private slots:
 
 void TestPanelCoordinator::panelsAreBuiltOnFirstUseAndReused()
 {
-    Rig rig;
+    CoordinatorRig rig;
     for (int i = 0; i < PanelCoordinator::panelCount; ++i)
         QVERIFY(!rig.panel(Which(i)));
     rig.coordinator->showNudge();
@@ -192,7 +191,7 @@ void TestPanelCoordinator::panelsAreBuiltOnFirstUseAndReused()
 void TestPanelCoordinator::aSecondHintFlashRestartsItsTime()
 {
     constexpr int hintMs = 400;
-    Rig rig(hintMs);
+    CoordinatorRig rig(hintMs);
     rig.coordinator->flashHint();
     QVERIFY(rig.shown(Which::hint));
     QTest::qWait(250);
@@ -207,7 +206,7 @@ void TestPanelCoordinator::aSecondHintFlashRestartsItsTime()
 
 void TestPanelCoordinator::aPokeOrAnEggClosesTheHintButNotTheOtherWayRound()
 {
-    Rig rig(2000);
+    CoordinatorRig rig(2000);
     rig.coordinator->flashHint();
     rig.coordinator->flashPoke();
     QVERIFY(!rig.shown(Which::hint));
@@ -223,7 +222,7 @@ void TestPanelCoordinator::aPokeOrAnEggClosesTheHintButNotTheOtherWayRound()
 
 void TestPanelCoordinator::theChaosCardIsCentredTheOthersTopRight()
 {
-    Rig rig;
+    CoordinatorRig rig;
     rig.app().setShownIntervention(InterventionKind::chaos);
     rig.coordinator->showIntervention();
     QCOMPARE(rig.panel(Which::intervention)->placement(), Placement::center());
@@ -236,7 +235,7 @@ void TestPanelCoordinator::theChaosCardIsCentredTheOthersTopRight()
 
 void TestPanelCoordinator::cardsCloseTheHint()
 {
-    Rig rig(5000);
+    CoordinatorRig rig(5000);
     rig.coordinator->flashHint();
     rig.coordinator->showIntervention();
     QVERIFY(!rig.shown(Which::hint));
@@ -260,7 +259,7 @@ void TestPanelCoordinator::cardsNeverTakeTheKeyboard()
     // Undone however the test ends: a later test must not reach this one's fake.
     const auto restore = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
     {
-        Rig rig;
+        CoordinatorRig rig;
         rig.coordinator->showIntervention();
         rig.coordinator->showBreakPrompt();
         rig.coordinator->showNudge();
@@ -302,7 +301,7 @@ void TestPanelCoordinator::bubblePlacement()
 
 void TestPanelCoordinator::bubblesFollowTheHintPlacementSetting()
 {
-    Rig rig(5000);
+    CoordinatorRig rig(5000);
     rig.coordinator->pointer = [] { return QPoint(300, 200); };
     rig.model.front.frame = QRect(50, 60, 700, 500);
     rig.app().settings().setHintPlacement(HintPlacement::activeWindow);
@@ -322,7 +321,7 @@ void TestPanelCoordinator::bubblesFollowTheHintPlacementSetting()
 
 void TestPanelCoordinator::bubblesShowTheModelsLine()
 {
-    Rig rig(5000);
+    CoordinatorRig rig(5000);
     // Another machine's name is shown as it is, never as markup.
     rig.app().setPokedBy(QStringLiteral("<b>Sam</b>"));
     rig.coordinator->flashPoke();
@@ -346,7 +345,7 @@ void TestPanelCoordinator::bubblesLetClicksThroughAndCardsSayWhatTheyAre()
     // Undone however the test ends: a later test must not reach this one's fake.
     const auto restore = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
     {
-        Rig rig(5000);
+        CoordinatorRig rig(5000);
         rig.coordinator->flashHint();
         rig.coordinator->showIntervention();
         rig.coordinator->showCapture(false);
@@ -369,7 +368,7 @@ void TestPanelCoordinator::bubblesLetClicksThroughAndCardsSayWhatTheyAre()
 // as Qt writes it: a title that named the program itself would read it twice.
 void TestPanelCoordinator::everyWindowNamesTheProgramOnce()
 {
-    Rig rig(5000);
+    CoordinatorRig rig(5000);
     rig.coordinator->showIntervention();
     rig.coordinator->showBreakPrompt();
     rig.coordinator->showNudge();
@@ -397,7 +396,7 @@ void TestPanelCoordinator::theCardKeyReachesTheCardUp()
     // Undone however the test ends: a later test must not reach this one's fake.
     const auto restore = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
     {
-        Rig rig;
+        CoordinatorRig rig;
         QSignalSpy changes(rig.coordinator.get(), &PanelCoordinator::cardsChanged);
         QVERIFY(!rig.coordinator->cardUp());
         QVERIFY(!rig.coordinator->reachCard());
@@ -437,7 +436,7 @@ void TestPanelCoordinator::theCardKeyShowsWhereTheKeyboardIs()
     windows.active = 99;
     FloatingPanel::setWindows(&windows);
     {
-        Rig rig;
+        CoordinatorRig rig;
         rig.app().setIntervention(InterventionKind::caught);
         rig.app().setShownIntervention(InterventionKind::caught);
         rig.coordinator->showIntervention();
@@ -474,7 +473,7 @@ void TestPanelCoordinator::aTrophyCardGoesByKeyOrScreenReader()
     FakePanelWindows windows;
     FloatingPanel::setWindows(&windows);
     const auto restore = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
-    Rig rig;
+    CoordinatorRig rig;
     rig.app().showNudge(NudgeKind::achievement(QStringLiteral("research"), std::nullopt));
     FloatingPanel *nudge = rig.panel(Which::nudge);
     QVERIFY(rig.shown(Which::nudge));
@@ -510,7 +509,7 @@ void TestPanelCoordinator::aCardIsReadOutAsItComes()
     QList<QWidget *> heard;
     CardAccessibility::setListener([&heard](QWidget *panel) { heard << panel; });
     const auto restore = qScopeGuard([] { CardAccessibility::setListener(nullptr); });
-    Rig rig;
+    CoordinatorRig rig;
     rig.app().setIntervention(InterventionKind::caught);
     rig.app().setShownIntervention(InterventionKind::caught);
     rig.coordinator->showIntervention();
@@ -627,7 +626,7 @@ void TestPanelCoordinator::everyCardAnswersByKeyAsByClick()
     windows.active = userWindow;
     FloatingPanel::setWindows(&windows);
     const auto restore = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
-    Rig rig;
+    CoordinatorRig rig;
     KeyboardPopover popover;
     rig.app().setStatusItem(&popover);
     const auto unset = qScopeGuard([&rig] { rig.app().setStatusItem(nullptr); });
@@ -701,7 +700,7 @@ void TestPanelCoordinator::everyCardAnswersByKeyAsByClick()
 
 void TestPanelCoordinator::captureFilesTheTrimmedTextAndConfirms()
 {
-    Rig rig;
+    CoordinatorRig rig;
     rig.app().settings().setPersonality(Personality::gremlin);
     rig.coordinator->showCapture(false);
     QCOMPARE(rig.captureView()->field()->placeholderText(), QStringLiteral("Throw it in the jar…"));
@@ -734,7 +733,7 @@ void TestPanelCoordinator::theConfirmationSpringsInAndOut()
     QVERIFY(peak > 1.02 && peak < 1.08);
     QVERIFY(qAbs(QuickCaptureView::spring(QuickCaptureView::springMs / 1000.0) - 1) < 0.002);
 
-    Rig rig;
+    CoordinatorRig rig;
     rig.app().setReduceMotion(false);
     // Long enough that the card is still up however slowly the test runs.
     rig.coordinator->capture().confirmDelayMs = 60000;
@@ -802,7 +801,7 @@ void TestPanelCoordinator::blanksOrEscapeFileNothing()
 {
     QFETCH(QString, typed);
     QFETCH(int, key);
-    Rig rig;
+    CoordinatorRig rig;
     rig.coordinator->showCapture(false);
     QVERIFY(rig.shown(Which::capture));
     rig.type(typed, Qt::Key(key));
@@ -815,7 +814,7 @@ void TestPanelCoordinator::blanksOrEscapeFileNothing()
 
 void TestPanelCoordinator::aSecondCaptureIsNotClosedByTheFirstOnesTimer()
 {
-    Rig rig;
+    CoordinatorRig rig;
     CaptureModel &capture = rig.coordinator->capture();
     capture.confirmDelayMs = 400;
     rig.coordinator->showCapture(false);
@@ -839,7 +838,7 @@ void TestPanelCoordinator::aSecondCaptureIsNotClosedByTheFirstOnesTimer()
 
 void TestPanelCoordinator::reopeningDuringTheConfirmationStaysOpen()
 {
-    Rig rig;
+    CoordinatorRig rig;
     rig.coordinator->showCapture(false);
     rig.type(QStringLiteral("call the bank"));
     QVERIFY(rig.captureView()->showsConfirmation());
@@ -854,7 +853,7 @@ void TestPanelCoordinator::reopeningDuringTheConfirmationStaysOpen()
 
 void TestPanelCoordinator::captureStartingASession()
 {
-    Rig rig;
+    CoordinatorRig rig;
     rig.app().settings().setStoredCaptureStarts(true);
     QVERIFY(rig.app().captureStartsSession());
     rig.coordinator->showCapture(rig.app().captureStartsSession());
@@ -879,7 +878,7 @@ void TestPanelCoordinator::captureStartingASession()
 
 void TestPanelCoordinator::captureClosesWhenItLosesTheKeyboard()
 {
-    Rig rig;
+    CoordinatorRig rig;
     rig.coordinator->showCapture(false);
     QTRY_VERIFY(rig.panel(Which::capture)->isActiveWindow());
     QWidget elsewhere;
@@ -891,7 +890,7 @@ void TestPanelCoordinator::captureClosesWhenItLosesTheKeyboard()
 
 void TestPanelCoordinator::theMenuAndTheHotKeyReachTheCapturePanel()
 {
-    Rig rig;
+    CoordinatorRig rig;
     rig.app().perform(ShortcutAction::capture);
     QVERIFY(rig.shown(Which::capture));
 }

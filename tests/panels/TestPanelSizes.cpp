@@ -40,9 +40,9 @@ Which panelOf(Card card)
 }
 
 // A model on fakes with a real coordinator linked in; with a compositor the panels slide.
-struct Rig
+struct SizesRig
 {
-    explicit Rig(bool composited)
+    explicit SizesRig(bool composited)
     {
         windows.composited = composited;
         FloatingPanel::setWindows(&windows);
@@ -52,7 +52,7 @@ struct Rig
         model.model->setPanels(coordinator.get());
         model.model->setStatusItem(&model.statusItem);
     }
-    ~Rig()
+    ~SizesRig()
     {
         model.model->setPanels(nullptr);
         coordinator.reset();
@@ -141,7 +141,7 @@ struct Rig
 // Where a panel that never showed anything else puts this card.
 QRect frameAlone(Card card, bool composited)
 {
-    Rig alone(composited);
+    SizesRig alone(composited);
     alone.show(card);
     return alone.panel(card)->landing();
 }
@@ -201,7 +201,7 @@ void TestPanelSizes::theNextCardTakesItsOwnFrameAtOnce()
     const QRect expected = frameAlone(second, composited);
     QVERIFY(expected.isValid());
 
-    Rig rig(composited);
+    SizesRig rig(composited);
     rig.show(first);
     FloatingPanel *panel = rig.panel(first);
     QTRY_VERIFY(!panel->isSliding());

@@ -87,10 +87,10 @@ QAbstractButton *button(QWidget &view, const QString &title)
 }
 
 // Counts the layout requests and repaints of a widget tree.
-class ScreenWork : public QObject
+class SessionScreenWork : public QObject
 {
 public:
-    explicit ScreenWork(QWidget &root)
+    explicit SessionScreenWork(QWidget &root)
     {
         root.installEventFilter(this);
         for (QWidget *child : root.findChildren<QWidget *>())
@@ -827,7 +827,7 @@ void TestSessionScreens::focusScreenTicksWithoutRelayout()
     screen.view->repaint();
     QCoreApplication::sendPostedEvents();
 
-    ScreenWork work(*screen.view);
+    SessionScreenWork work(*screen.view);
     screen.rig.run(1);
     // A new second repaints the timer and the ticker; nothing asks for a new layout.
     QTRY_VERIFY(work.painted.contains("TickingText"));
@@ -838,7 +838,7 @@ void TestSessionScreens::focusScreenTicksWithoutRelayout()
 
     // Hidden, the screen does no work at all.
     screen.view->hide();
-    ScreenWork hidden(*screen.view);
+    SessionScreenWork hidden(*screen.view);
     screen.rig.run(3);
     QTest::qWait(20);
     QCOMPARE(hidden.layouts, 0);

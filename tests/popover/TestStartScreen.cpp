@@ -41,9 +41,8 @@
 #include <algorithm>
 
 #include "UserActions.h"
+#include "MetaTypes.h"
 
-Q_DECLARE_METATYPE(std::optional<int>)
-Q_DECLARE_METATYPE(Personality)
 
 namespace {
 
@@ -66,9 +65,9 @@ QList<PlanItem> planItems(int count)
 }
 
 // The start screen on a model of fakes, shown offscreen.
-struct Screen
+struct StartScreenRig
 {
-    explicit Screen(const std::function<void(ModelRig &)> &before = {})
+    explicit StartScreenRig(const std::function<void(ModelRig &)> &before = {})
     {
         rig.makeSettings();
         if (before)
@@ -79,7 +78,7 @@ struct Screen
         screen->resize(340, 700);
         screen->show();
     }
-    ~Screen() { screen.reset(); }
+    ~StartScreenRig() { screen.reset(); }
 
     AppModel &model() { return *rig.model; }
     SettingsStore &settings() { return *rig.settings; }
@@ -467,7 +466,7 @@ void TestStartScreen::idleNote()
 
 void TestStartScreen::returnStartsTheDraftOnce()
 {
-    Screen s([](ModelRig &rig) { rig.settings->setStoredAskFirstStep(true); });
+    StartScreenRig s([](ModelRig &rig) { rig.settings->setStoredAskFirstStep(true); });
     s.typeTask(QStringLiteral("Fix the budget bug"));
     QCOMPARE(s.model().draftTask(), QStringLiteral("Fix the budget bug"));
     QVERIFY(s.screen->startButton()->isEnabled());
@@ -508,7 +507,7 @@ void TestStartScreen::returnAwayFromTheFields()
             else
                 QTest::keyClick(target, Qt::Key_Return);
         };
-        Screen s([](ModelRig &rig) { rig.settings->setStoredTaskKinds(true); });
+        StartScreenRig s([](ModelRig &rig) { rig.settings->setStoredTaskKinds(true); });
         s.typeTask(QStringLiteral("Write"));
         QWidget *deep = s.screen->kindPicker()->deepButton();
         deep->setFocus(Qt::TabFocusReason);
@@ -516,7 +515,7 @@ void TestStartScreen::returnAwayFromTheFields()
         QVERIFY2(s.model().phase() == Phase::focus, key);
         QVERIFY2(!s.model().session()->kind, key);
 
-        Screen chip;
+        StartScreenRig chip;
         chip.typeTask(QStringLiteral("Write"));
         const int minutes = chip.model().draftMinutes();
         QWidget *open = chip.screen->durationPicker()->chips().last();
@@ -525,7 +524,7 @@ void TestStartScreen::returnAwayFromTheFields()
         QVERIFY2(chip.model().phase() == Phase::focus, key);
         QCOMPARE(chip.model().session()->minutes, minutes);
 
-        Screen space([](ModelRig &rig) { rig.settings->setStoredTaskKinds(true); });
+        StartScreenRig space([](ModelRig &rig) { rig.settings->setStoredTaskKinds(true); });
         space.typeTask(QStringLiteral("Write"));
         QWidget *shallow = space.screen->kindPicker()->shallowButton();
         shallow->setFocus(Qt::TabFocusReason);
@@ -567,7 +566,7 @@ void TestStartScreen::returnInTheMinutesField()
     QFETCH(QString, typed);
     QFETCH(bool, keypad);
     QFETCH(int, minutes);
-    Screen s;
+    StartScreenRig s;
     s.typeTask(QStringLiteral("Write"));
     DurationPicker *picker = s.screen->durationPicker();
     QTest::mouseClick(picker->chips()[0], Qt::LeftButton);
@@ -609,7 +608,7 @@ void TestStartScreen::returnAfterAnyLengthPath()
 {
     QFETCH(QList<int>, clicks);
     QFETCH(int, minutes);
-    Screen s;
+    StartScreenRig s;
     s.screen->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(s.screen.get()));
     s.typeTask(QStringLiteral("Write the report"));
@@ -629,7 +628,7 @@ void TestStartScreen::returnAfterAnyLengthPath()
 // a draft from elsewhere is held to it alike.
 void TestStartScreen::aTaskKeepsToItsLimit()
 {
-    Screen s;
+    StartScreenRig s;
     QLabel *line = s.screen->taskLimitLine();
     QVERIFY(!s.shows(line));
     const QString full(StartText::taskLimit, QLatin1Char('a'));
@@ -664,7 +663,7 @@ void TestStartScreen::aTaskKeepsToItsLimit()
 
 void TestStartScreen::blankDraftsStartNothing()
 {
-    Screen s([](ModelRig &rig) { rig.settings->setStoredAskFirstStep(true); });
+    StartScreenRig s([](ModelRig &rig) { rig.settings->setStoredAskFirstStep(true); });
     s.model().history().addRecentTask(QStringLiteral("Old task"));
     s.typeTask(QStringLiteral("   "));
     QVERIFY(!s.screen->startButton()->isEnabled());
@@ -685,7 +684,7 @@ void TestStartScreen::blankDraftsStartNothing()
 
 void TestStartScreen::justGoIgnoresTheDraft()
 {
-    Screen s;
+    StartScreenRig s;
     QVERIFY(!s.shows(s.screen->justGoButton()));
     s.settings().setStoredJustGo(true);
     QVERIFY(s.shows(s.screen->justGoButton()));
@@ -701,7 +700,7 @@ void TestStartScreen::justGoIgnoresTheDraft()
 
 void TestStartScreen::chipsFillOrStart()
 {
-    Screen s([](ModelRig &rig) {
+    StartScreenRig s([](ModelRig &rig) {
         rig.settings->setStoredGuessTask(true);
         rig.settings->setStoredBreadcrumbs(true);
         rig.settings->setStoredAskFirstStep(true);
@@ -743,7 +742,7 @@ void TestStartScreen::chipsFillOrStart()
 
 void TestStartScreen::recentTaskFillsTheField()
 {
-    Screen s;
+    StartScreenRig s;
     for (const char *name : { "One", "Two", "Three", "Four" })
         s.model().history().addRecentTask(QString::fromLatin1(name));
     const QList<LinkButton *> rows = s.screen->recentRows();
@@ -763,7 +762,7 @@ void TestStartScreen::recentTaskFillsTheField()
 
 void TestStartScreen::titleAndTaskField()
 {
-    Screen s;
+    StartScreenRig s;
     // The title's second line sits 2 closer to the first than the face's own line step.
     QFont face = Fonts::ui(27, QFont::Bold);
     face.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
@@ -780,7 +779,7 @@ void TestStartScreen::titleAndTaskField()
 
 void TestStartScreen::planPickerUsesAnItem()
 {
-    Screen s([](ModelRig &rig) { rig.settings->setStoredDailyPlan(true); });
+    StartScreenRig s([](ModelRig &rig) { rig.settings->setStoredDailyPlan(true); });
     PlanStore &plan = s.model().plan();
     plan.add(QStringLiteral("Write the report"), 30, TaskKind::shallow);
     for (int i = 0; i < 4; ++i)
@@ -825,7 +824,7 @@ void TestStartScreen::planPickerUsesAnItem()
 
 void TestStartScreen::kindPickerWritesTheDraftKind()
 {
-    Screen s;
+    StartScreenRig s;
     QVERIFY(!s.shows(s.screen->kindPicker()));
     s.settings().setStoredTaskKinds(true);
     KindPicker *kinds = s.screen->kindPicker();
@@ -875,7 +874,7 @@ void TestStartScreen::aScreenReaderPicksALength()
     QFETCH(int, chip);
     QFETCH(QString, how);
     QFETCH(int, minutes);
-    Screen s;
+    StartScreenRig s;
     s.typeTask(QStringLiteral("Read the draft"));
     const QList<ChoiceChip *> chips = s.screen->durationPicker()->chips();
     QTest::mouseClick(chips[1], Qt::LeftButton);
@@ -893,7 +892,7 @@ void TestStartScreen::aScreenReaderPicksALength()
 
 void TestStartScreen::durationChips()
 {
-    Screen s;
+    StartScreenRig s;
     DurationPicker *picker = s.screen->durationPicker();
     const QList<ChoiceChip *> chips = picker->chips();
     QCOMPARE(chips.size(), 5);
@@ -941,7 +940,7 @@ void TestStartScreen::durationChips()
 
 void TestStartScreen::durationEditor()
 {
-    Screen s;
+    StartScreenRig s;
     DurationPicker *picker = s.screen->durationPicker();
     QLineEdit *field = picker->minutesField();
     s.model().setDraftMinutes(25);
@@ -1029,7 +1028,7 @@ void TestStartScreen::durationEditor()
 
 void TestStartScreen::durationEditorFadesIn()
 {
-    Screen s;
+    StartScreenRig s;
     DurationPicker *picker = s.screen->durationPicker();
     s.model().setDraftMinutes(25);
     QTest::mouseClick(picker->chips()[0], Qt::LeftButton);
@@ -1045,10 +1044,10 @@ void TestStartScreen::durationEditorFadesIn()
 
 void TestStartScreen::durationFollowsTheDraft()
 {
-    Screen s;
+    StartScreenRig s;
     DurationPicker *picker = s.screen->durationPicker();
     // Shown with a length that is no preset, the editor is open at once.
-    Screen other([](ModelRig &) {});
+    StartScreenRig other([](ModelRig &) {});
     other.model().setDraftMinutes(30);
     other.screen->hide();
     other.screen->show();
@@ -1072,7 +1071,7 @@ void TestStartScreen::durationFollowsTheDraft()
 
 void TestStartScreen::noteFollowsThePersonality()
 {
-    Screen s;
+    StartScreenRig s;
     QVERIFY(s.shows(s.screen->note()));
     s.settings().setPersonality(Personality::gremlin);
     QCOMPARE(s.screen->note()->text(), QStringLiteral("let's cause some\nproductive chaos."));
@@ -1083,7 +1082,7 @@ void TestStartScreen::noteFollowsThePersonality()
 
 void TestStartScreen::permissionNotice()
 {
-    Screen s([](ModelRig &rig) { rig.trust.trusted = false; });
+    StartScreenRig s([](ModelRig &rig) { rig.trust.trusted = false; });
     PermissionNudge *notice = s.screen->permissionNudge();
     QVERIFY(s.shows(notice));
     QCOMPARE(notice->text(), QStringLiteral("Window titles are off. I'm half blind."));
@@ -1114,7 +1113,7 @@ void TestStartScreen::permissionNotice()
 
 void TestStartScreen::workdayLineSwitches()
 {
-    Screen s;
+    StartScreenRig s;
     WorkdayLine *line = s.screen->workdayLine();
     QVERIFY(!s.shows(line));
     s.settings().setWorkDays({ 1, 2, 3, 4, 5, 6, 7 });
@@ -1149,7 +1148,7 @@ void TestStartScreen::workdayLineSwitches()
 // made later (plan items, recent tasks, the chips' contents) included.
 void TestStartScreen::tabFollowsTheLayout()
 {
-    Screen s([](ModelRig &rig) {
+    StartScreenRig s([](ModelRig &rig) {
         rig.settings->setStoredGuessTask(true);
         rig.settings->setStoredBreadcrumbs(true);
         rig.settings->setStoredDailyPlan(true);

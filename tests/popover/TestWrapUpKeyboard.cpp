@@ -18,7 +18,7 @@
 namespace {
 
 // The announcement the window last showed (Announcement::say), or empty.
-QString announced(QWidget *near)
+QString wrapUpAnnounced(QWidget *near)
 {
     auto *said = near->window()->findChild<QWidget *>(QStringLiteral("zyAnnouncement"), Qt::FindDirectChildrenOnly);
     return said && said->isVisible() ? said->accessibleName() : QString();
@@ -89,7 +89,7 @@ void TestWrapUpKeyboard::returnBeforeTheAnswerKeepsTheNextStep()
     QTRY_VERIFY(form->chip(Outcome::done)->hasFocus());
     QCOMPARE(next->text(), QStringLiteral("Check March"));
     // Said, since the keyboard stays in the question's group, which a reader does not say again.
-    QCOMPARE(announced(form), QStringLiteral("Choose how it went first."));
+    QCOMPARE(wrapUpAnnounced(form), QStringLiteral("Choose how it went first."));
 
     QTest::keyClick(form->chip(Outcome::done), Qt::Key_Right);
     QWidget *chip = QApplication::focusWidget();

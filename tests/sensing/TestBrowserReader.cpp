@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString chrome = QStringLiteral("google-chrome");
+const QString readerChrome = QStringLiteral("google-chrome");
 const QString youtube = QStringLiteral("https://www.youtube.com/watch?v=1");
 
 } // namespace
@@ -113,14 +113,14 @@ void TestBrowserReader::titleOnlyAndOtherAppsAreNeverAsked()
 
 void TestBrowserReader::withoutABridgeEveryBrowserIsTitleOnly()
 {
-    m_bridge->open(chrome, youtube);
-    allow(chrome);
+    m_bridge->open(readerChrome, youtube);
+    allow(readerChrome);
     m_bridge->readsTabs = false;
 
-    QVERIFY(!m_reader->canRead(chrome));
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("YouTube")), std::nullopt);
-    QCOMPARE(m_bridge->reads.value(chrome), 0);
-    QCOMPARE(m_bridge->runningChecks.value(chrome), 0);
+    QVERIFY(!m_reader->canRead(readerChrome));
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("YouTube")), std::nullopt);
+    QCOMPARE(m_bridge->reads.value(readerChrome), 0);
+    QCOMPARE(m_bridge->runningChecks.value(readerChrome), 0);
     QVERIFY(m_reader->consentCache().isEmpty());
 }
 
@@ -155,36 +155,36 @@ void TestBrowserReader::firefoxIsReadLikeChromium()
 
 void TestBrowserReader::refusedBrowserIsNeverRead()
 {
-    m_bridge->open(chrome, youtube);
-    m_consent->setConsent(chrome, false);
+    m_bridge->open(readerChrome, youtube);
+    m_consent->setConsent(readerChrome, false);
     for (int second = 0; second < 40; ++second) {
-        QCOMPARE(m_reader->domain(chrome, QString::number(second), 77), std::nullopt);
-        QCOMPARE(m_reader->closeFrontTab(chrome, QStringLiteral("youtube.com")), false);
+        QCOMPARE(m_reader->domain(readerChrome, QString::number(second), 77), std::nullopt);
+        QCOMPARE(m_reader->closeFrontTab(readerChrome, QStringLiteral("youtube.com")), false);
         m_clock->advance(1);
     }
-    QCOMPARE(m_reader->consent(chrome), Automation::denied);
-    QCOMPARE(m_bridge->reads.value(chrome), 0);
+    QCOMPARE(m_reader->consent(readerChrome), Automation::denied);
+    QCOMPARE(m_bridge->reads.value(readerChrome), 0);
     QVERIFY(m_bridge->closed.isEmpty());
     // Asked again only every 15 seconds, though it is a question with a known answer.
-    QCOMPARE(m_bridge->runningChecks.value(chrome), 3);
+    QCOMPARE(m_bridge->runningChecks.value(readerChrome), 3);
 }
 
 void TestBrowserReader::closeNamesTheWindowLastRead()
 {
     const QString reddit = QStringLiteral("https://reddit.com/");
     const QString chromium = QStringLiteral("chromium");
-    m_bridge->open(chrome, reddit);
+    m_bridge->open(readerChrome, reddit);
     m_bridge->open(chromium, reddit);
-    allow(chrome);
+    allow(readerChrome);
     allow(chromium);
 
     // The read before the close names the window in front; a read of another browser since
     // does not lend its window to this one.
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Reddit"), 310), QStringLiteral("reddit.com"));
-    QVERIFY(m_reader->closeFrontTab(chrome, QStringLiteral("reddit.com")));
-    m_bridge->frontTab.insert(chrome, reddit);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("Reddit"), 310), QStringLiteral("reddit.com"));
+    QVERIFY(m_reader->closeFrontTab(readerChrome, QStringLiteral("reddit.com")));
+    m_bridge->frontTab.insert(readerChrome, reddit);
     QCOMPARE(m_reader->domain(chromium, QStringLiteral("Reddit"), 520), QStringLiteral("reddit.com"));
-    QVERIFY(m_reader->closeFrontTab(chrome, QStringLiteral("reddit.com")));
+    QVERIFY(m_reader->closeFrontTab(readerChrome, QStringLiteral("reddit.com")));
     QCOMPARE(m_bridge->readPids, (QList<qint32> { 310, 310, 520, 0 }));
     QCOMPARE(m_bridge->closePids, (QList<qint32> { 310, 0 }));
 }
@@ -209,31 +209,31 @@ void TestBrowserReader::statusOfEachBrowser()
     QFETCH(int, status);
 
     if (running)
-        m_bridge->open(chrome, youtube);
+        m_bridge->open(readerChrome, youtube);
     if (answer >= 0)
-        m_consent->setConsent(chrome, answer == 1);
+        m_consent->setConsent(readerChrome, answer == 1);
 
-    QCOMPARE(m_reader->consent(chrome), status);
-    QCOMPARE(m_reader->consentCache().value(chrome).status, status);
-    QCOMPARE(m_reader->consentCache().value(chrome).at, m_clock->now());
+    QCOMPARE(m_reader->consent(readerChrome), status);
+    QCOMPARE(m_reader->consentCache().value(readerChrome).status, status);
+    QCOMPARE(m_reader->consentCache().value(readerChrome).at, m_clock->now());
     // The store gives the same answer without touching the reader's cache.
-    QCOMPARE(m_consent->status(chrome, *m_bridge), status);
+    QCOMPARE(m_consent->status(readerChrome, *m_bridge), status);
 }
 
 void TestBrowserReader::onlyAnAllowedBrowserIsRead()
 {
-    m_bridge->open(chrome, youtube);
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("YouTube")), std::nullopt);
-    QCOMPARE(m_bridge->reads.value(chrome), 0);
+    m_bridge->open(readerChrome, youtube);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("YouTube")), std::nullopt);
+    QCOMPARE(m_bridge->reads.value(readerChrome), 0);
     QVERIFY(!m_reader->last());
 
     // The user answers in the consent row; the model then empties the cache.
-    allow(chrome);
+    allow(readerChrome);
     m_reader->clearConsentCache();
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("YouTube")), QStringLiteral("youtube.com"));
-    QCOMPARE(m_bridge->reads.value(chrome), 1);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("YouTube")), QStringLiteral("youtube.com"));
+    QCOMPARE(m_bridge->reads.value(readerChrome), 1);
     QVERIFY(m_reader->last());
-    QCOMPARE(m_reader->last()->bundleID, chrome);
+    QCOMPARE(m_reader->last()->bundleID, readerChrome);
     QCOMPARE(m_reader->last()->title, QStringLiteral("YouTube"));
     QCOMPARE(m_reader->last()->domain, QStringLiteral("youtube.com"));
     QCOMPARE(m_reader->last()->at, m_clock->now());
@@ -258,33 +258,33 @@ void TestBrowserReader::readReusedForThreeSeconds()
     QFETCH(int, reads);
     QFETCH(QString, host);
 
-    m_bridge->open(chrome, youtube);
-    allow(chrome);
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Page")), QStringLiteral("youtube.com"));
+    m_bridge->open(readerChrome, youtube);
+    allow(readerChrome);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("Page")), QStringLiteral("youtube.com"));
 
-    m_bridge->frontTab.insert(chrome, QStringLiteral("https://github.com/"));
+    m_bridge->frontTab.insert(readerChrome, QStringLiteral("https://github.com/"));
     m_clock->set(m_clock->now().addMSecs(laterMs));
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Page")), host);
-    QCOMPARE(m_bridge->reads.value(chrome), reads);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("Page")), host);
+    QCOMPARE(m_bridge->reads.value(readerChrome), reads);
 }
 
 void TestBrowserReader::anotherTitleOrBrowserReadsAnew()
 {
     const QString chromium = QStringLiteral("chromium");
-    m_bridge->open(chrome, youtube);
+    m_bridge->open(readerChrome, youtube);
     m_bridge->open(chromium, QStringLiteral("https://news.ycombinator.com/"));
-    allow(chrome);
+    allow(readerChrome);
     allow(chromium);
 
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Video")), QStringLiteral("youtube.com"));
-    m_bridge->frontTab.insert(chrome, QStringLiteral("https://github.com/"));
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("GitHub")), QStringLiteral("github.com"));
-    QCOMPARE(m_bridge->reads.value(chrome), 2);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("Video")), QStringLiteral("youtube.com"));
+    m_bridge->frontTab.insert(readerChrome, QStringLiteral("https://github.com/"));
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("GitHub")), QStringLiteral("github.com"));
+    QCOMPARE(m_bridge->reads.value(readerChrome), 2);
 
     // No title is a title of its own; two windows without one count as the same.
-    QCOMPARE(m_reader->domain(chrome, std::nullopt), QStringLiteral("github.com"));
-    QCOMPARE(m_reader->domain(chrome, std::nullopt), QStringLiteral("github.com"));
-    QCOMPARE(m_bridge->reads.value(chrome), 3);
+    QCOMPARE(m_reader->domain(readerChrome, std::nullopt), QStringLiteral("github.com"));
+    QCOMPARE(m_reader->domain(readerChrome, std::nullopt), QStringLiteral("github.com"));
+    QCOMPARE(m_bridge->reads.value(readerChrome), 3);
 
     QCOMPARE(m_reader->domain(chromium, std::nullopt), QStringLiteral("news.ycombinator.com"));
     QCOMPARE(m_bridge->reads.value(chromium), 1);
@@ -292,21 +292,21 @@ void TestBrowserReader::anotherTitleOrBrowserReadsAnew()
 
 void TestBrowserReader::noAddressIsReusedLikeAHost()
 {
-    m_bridge->open(chrome, std::nullopt);
-    allow(chrome);
+    m_bridge->open(readerChrome, std::nullopt);
+    allow(readerChrome);
 
-    QCOMPARE(m_reader->domain(chrome, std::nullopt), std::nullopt);
+    QCOMPARE(m_reader->domain(readerChrome, std::nullopt), std::nullopt);
     QVERIFY(m_reader->last());
-    m_bridge->frontTab.insert(chrome, youtube);
+    m_bridge->frontTab.insert(readerChrome, youtube);
     m_clock->set(m_clock->now().addMSecs(2999));
-    QCOMPARE(m_reader->domain(chrome, std::nullopt), std::nullopt);
-    QCOMPARE(m_bridge->reads.value(chrome), 1);
+    QCOMPARE(m_reader->domain(readerChrome, std::nullopt), std::nullopt);
+    QCOMPARE(m_bridge->reads.value(readerChrome), 1);
 
     // An address that is not a URL with a host gives no host either.
-    m_bridge->frontTab.insert(chrome, QStringLiteral("about:blank"));
+    m_bridge->frontTab.insert(readerChrome, QStringLiteral("about:blank"));
     m_clock->advance(1);
-    QCOMPARE(m_reader->domain(chrome, std::nullopt), std::nullopt);
-    QCOMPARE(m_bridge->reads.value(chrome), 2);
+    QCOMPARE(m_reader->domain(readerChrome, std::nullopt), std::nullopt);
+    QCOMPARE(m_bridge->reads.value(readerChrome), 2);
 }
 
 void TestBrowserReader::refusalIsAskedAgainAfterFifteenSeconds_data()
@@ -325,82 +325,82 @@ void TestBrowserReader::refusalIsAskedAgainAfterFifteenSeconds()
     QFETCH(int, firstStatus);
 
     if (runsAtFirst)
-        m_bridge->open(chrome, youtube);
+        m_bridge->open(readerChrome, youtube);
     if (firstStatus == Automation::denied)
-        m_consent->setConsent(chrome, false);
-    QCOMPARE(m_reader->consent(chrome), firstStatus);
-    QCOMPARE(m_bridge->runningChecks.value(chrome), 1);
+        m_consent->setConsent(readerChrome, false);
+    QCOMPARE(m_reader->consent(readerChrome), firstStatus);
+    QCOMPARE(m_bridge->runningChecks.value(readerChrome), 1);
 
-    m_bridge->open(chrome, youtube);
-    allow(chrome);
+    m_bridge->open(readerChrome, youtube);
+    allow(readerChrome);
     m_clock->set(m_clock->now().addMSecs(14999));
-    QCOMPARE(m_reader->consent(chrome), firstStatus);
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Video")), std::nullopt);
-    QCOMPARE(m_bridge->runningChecks.value(chrome), 1);
-    QCOMPARE(m_bridge->reads.value(chrome), 0);
+    QCOMPARE(m_reader->consent(readerChrome), firstStatus);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("Video")), std::nullopt);
+    QCOMPARE(m_bridge->runningChecks.value(readerChrome), 1);
+    QCOMPARE(m_bridge->reads.value(readerChrome), 0);
 
     m_clock->set(m_clock->now().addMSecs(1));
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Video")), QStringLiteral("youtube.com"));
-    QCOMPARE(m_bridge->runningChecks.value(chrome), 2);
-    QCOMPARE(m_reader->consentCache().value(chrome).status, Automation::allowed);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("Video")), QStringLiteral("youtube.com"));
+    QCOMPARE(m_bridge->runningChecks.value(readerChrome), 2);
+    QCOMPARE(m_reader->consentCache().value(readerChrome).status, Automation::allowed);
 }
 
 void TestBrowserReader::allowedIsKeptUntilTheCacheIsEmptied()
 {
-    m_bridge->open(chrome, youtube);
-    allow(chrome);
-    QCOMPARE(m_reader->consent(chrome), Automation::allowed);
+    m_bridge->open(readerChrome, youtube);
+    allow(readerChrome);
+    QCOMPARE(m_reader->consent(readerChrome), Automation::allowed);
 
     // Withdrawn in the settings and even quit: the cached answer holds.
-    m_consent->setConsent(chrome, false);
+    m_consent->setConsent(readerChrome, false);
     m_bridge->running.clear();
     m_clock->advance(24 * 3600);
-    QCOMPARE(m_reader->consent(chrome), Automation::allowed);
-    QCOMPARE(m_bridge->runningChecks.value(chrome), 1);
+    QCOMPARE(m_reader->consent(readerChrome), Automation::allowed);
+    QCOMPARE(m_bridge->runningChecks.value(readerChrome), 1);
 
     m_reader->clearConsentCache();
-    QCOMPARE(m_reader->consent(chrome), Automation::notRunning);
-    m_bridge->running.insert(chrome);
+    QCOMPARE(m_reader->consent(readerChrome), Automation::notRunning);
+    m_bridge->running.insert(readerChrome);
     m_reader->clearConsentCache();
-    QCOMPARE(m_reader->consent(chrome), Automation::denied);
-    QCOMPARE(m_bridge->runningChecks.value(chrome), 3);
+    QCOMPARE(m_reader->consent(readerChrome), Automation::denied);
+    QCOMPARE(m_bridge->runningChecks.value(readerChrome), 3);
 }
 
 void TestBrowserReader::refusedReadTurnsAllowedIntoRefused()
 {
-    m_bridge->open(chrome, youtube);
-    allow(chrome);
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Video")), QStringLiteral("youtube.com"));
+    m_bridge->open(readerChrome, youtube);
+    allow(readerChrome);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("Video")), QStringLiteral("youtube.com"));
 
-    m_bridge->readError.insert(chrome, Automation::denied);
+    m_bridge->readError.insert(readerChrome, Automation::denied);
     m_clock->advance(3);
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Video")), std::nullopt);
-    QCOMPARE(m_reader->consentCache().value(chrome).status, Automation::denied);
-    QCOMPARE(m_reader->consentCache().value(chrome).at, m_clock->now());
-    QCOMPARE(m_bridge->reads.value(chrome), 2);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("Video")), std::nullopt);
+    QCOMPARE(m_reader->consentCache().value(readerChrome).status, Automation::denied);
+    QCOMPARE(m_reader->consentCache().value(readerChrome).at, m_clock->now());
+    QCOMPARE(m_bridge->reads.value(readerChrome), 2);
 
     // Unscripted for the next 15 seconds, then asked again: the stored answer still allows.
     m_bridge->readError.clear();
     m_clock->advance(14);
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Video")), std::nullopt);
-    QCOMPARE(m_bridge->reads.value(chrome), 2);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("Video")), std::nullopt);
+    QCOMPARE(m_bridge->reads.value(readerChrome), 2);
     m_clock->advance(1);
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Video")), QStringLiteral("youtube.com"));
-    QCOMPARE(m_bridge->reads.value(chrome), 3);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("Video")), QStringLiteral("youtube.com"));
+    QCOMPARE(m_bridge->reads.value(readerChrome), 3);
 
     // Any other error leaves the status alone.
-    m_bridge->readError.insert(chrome, -1728);
+    m_bridge->readError.insert(readerChrome, -1728);
     m_clock->advance(3);
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Video")), std::nullopt);
-    QCOMPARE(m_reader->consentCache().value(chrome).status, Automation::allowed);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("Video")), std::nullopt);
+    QCOMPARE(m_reader->consentCache().value(readerChrome).status, Automation::allowed);
 }
 
 void TestBrowserReader::cacheCanBeReplaced()
 {
-    m_bridge->open(chrome, youtube);
-    m_reader->setConsentCache({ { chrome, { Automation::allowed, m_clock->now().addYears(-1) } } });
-    QCOMPARE(m_reader->domain(chrome, std::nullopt), QStringLiteral("youtube.com"));
-    QCOMPARE(m_bridge->runningChecks.value(chrome), 0);
+    m_bridge->open(readerChrome, youtube);
+    m_reader->setConsentCache({ { readerChrome, { Automation::allowed, m_clock->now().addYears(-1) } } });
+    QCOMPARE(m_reader->domain(readerChrome, std::nullopt), QStringLiteral("youtube.com"));
+    QCOMPARE(m_bridge->runningChecks.value(readerChrome), 0);
 }
 
 void TestBrowserReader::closeOnlyOnTheFlaggedSite_data()
@@ -427,24 +427,24 @@ void TestBrowserReader::closeOnlyOnTheFlaggedSite()
     QFETCH(QString, flagged);
     QFETCH(bool, closed);
 
-    m_bridge->open(chrome, tab);
-    allow(chrome);
-    QCOMPARE(m_reader->closeFrontTab(chrome, flagged), closed);
-    QCOMPARE(m_bridge->closed, closed ? QStringList { chrome } : QStringList());
+    m_bridge->open(readerChrome, tab);
+    allow(readerChrome);
+    QCOMPARE(m_reader->closeFrontTab(readerChrome, flagged), closed);
+    QCOMPARE(m_bridge->closed, closed ? QStringList { readerChrome } : QStringList());
     // The tab is read afresh for the check, never taken from an earlier poll.
-    QCOMPARE(m_bridge->reads.value(chrome), 1);
+    QCOMPARE(m_bridge->reads.value(readerChrome), 1);
     QCOMPARE(bool(m_reader->last()), false);
 }
 
 void TestBrowserReader::closeNeedsConsentAndABridge()
 {
     const QString reddit = QStringLiteral("https://reddit.com/");
-    m_bridge->open(chrome, reddit);
-    QCOMPARE(m_reader->closeFrontTab(chrome, QStringLiteral("reddit.com")), false);
-    m_consent->setConsent(chrome, false);
+    m_bridge->open(readerChrome, reddit);
+    QCOMPARE(m_reader->closeFrontTab(readerChrome, QStringLiteral("reddit.com")), false);
+    m_consent->setConsent(readerChrome, false);
     m_reader->clearConsentCache();
-    QCOMPARE(m_reader->closeFrontTab(chrome, QStringLiteral("reddit.com")), false);
-    QCOMPARE(m_bridge->reads.value(chrome), 0);
+    QCOMPARE(m_reader->closeFrontTab(readerChrome, QStringLiteral("reddit.com")), false);
+    QCOMPARE(m_bridge->reads.value(readerChrome), 0);
 
     // A title-only browser is never closed, whatever the user allowed.
     const QString zen = QStringLiteral("app.zen-browser.zen");
@@ -452,25 +452,25 @@ void TestBrowserReader::closeNeedsConsentAndABridge()
     allow(zen);
     QCOMPARE(m_reader->closeFrontTab(zen, QStringLiteral("reddit.com")), false);
 
-    allow(chrome);
+    allow(readerChrome);
     m_reader->clearConsentCache();
     m_bridge->readsTabs = false;
-    QCOMPARE(m_reader->closeFrontTab(chrome, QStringLiteral("reddit.com")), false);
+    QCOMPARE(m_reader->closeFrontTab(readerChrome, QStringLiteral("reddit.com")), false);
     QVERIFY(m_bridge->closed.isEmpty());
 }
 
 void TestBrowserReader::failedCloseStillForgetsTheLastRead()
 {
-    m_bridge->open(chrome, QStringLiteral("https://reddit.com/"));
-    allow(chrome);
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Reddit")), QStringLiteral("reddit.com"));
+    m_bridge->open(readerChrome, QStringLiteral("https://reddit.com/"));
+    allow(readerChrome);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("Reddit")), QStringLiteral("reddit.com"));
     m_bridge->closeFails = true;
-    QCOMPARE(m_reader->closeFrontTab(chrome, QStringLiteral("reddit.com")), false);
-    QCOMPARE(m_bridge->closed, QStringList { chrome });
+    QCOMPARE(m_reader->closeFrontTab(readerChrome, QStringLiteral("reddit.com")), false);
+    QCOMPARE(m_bridge->closed, QStringList { readerChrome });
     QVERIFY(!m_reader->last());
     // The next poll reads the browser again rather than reusing the read before the close.
-    QCOMPARE(m_reader->domain(chrome, QStringLiteral("Reddit")), QStringLiteral("reddit.com"));
-    QCOMPARE(m_bridge->reads.value(chrome), 3);
+    QCOMPARE(m_reader->domain(readerChrome, QStringLiteral("Reddit")), QStringLiteral("reddit.com"));
+    QCOMPARE(m_bridge->reads.value(readerChrome), 3);
 }
 
 QTEST_GUILESS_MAIN(TestBrowserReader)

@@ -1,10 +1,9 @@
 #include "sensing/BrowserTables.h"
 #include "sensing/Classifier.h"
 #include "storage/Defaults.h"
+#include "MetaTypes.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(ActivitySnapshot)
 
 class TestClassifier : public QObject
 {
@@ -53,7 +52,7 @@ Snap app(const char *id, const char *name)
     return snap;
 }
 
-Snap chrome(const char *host = nullptr)
+Snap classifierChrome(const char *host = nullptr)
 {
     Snap snap = app("google-chrome", "Google Chrome");
     if (host)
@@ -113,37 +112,37 @@ void TestClassifier::classify_data()
     const QString writeReport = QStringLiteral("Write the report");
 
     // Allowed keys.
-    QTest::newRow("allowed full host") << true << ActivitySnapshot(chrome("old.reddit.com")) << writeReport
+    QTest::newRow("allowed full host") << true << ActivitySnapshot(classifierChrome("old.reddit.com")) << writeReport
                                        << QStringList { "domain:old.reddit.com" } << relevant << none << none;
     QTest::newRow("allowed list key covers its sub-hosts")
-        << true << ActivitySnapshot(chrome("old.reddit.com")) << writeReport << QStringList { "domain:reddit.com" }
+        << true << ActivitySnapshot(classifierChrome("old.reddit.com")) << writeReport << QStringList { "domain:reddit.com" }
         << relevant << none << none;
     QTest::newRow("browser's app key does not cover its site")
-        << true << ActivitySnapshot(chrome("reddit.com")) << writeReport << QStringList { "app:google-chrome" }
+        << true << ActivitySnapshot(classifierChrome("reddit.com")) << writeReport << QStringList { "app:google-chrome" }
         << distracting << reddit << redditKey;
     QTest::newRow("keys are case-sensitive")
-        << true << ActivitySnapshot(chrome("reddit.com")) << writeReport << QStringList { "domain:Reddit.com" }
+        << true << ActivitySnapshot(classifierChrome("reddit.com")) << writeReport << QStringList { "domain:Reddit.com" }
         << distracting << reddit << redditKey;
     QTest::newRow("allowed app") << true << ActivitySnapshot(app("discord", "Discord")) << writeReport
                                  << QStringList { "app:discord" } << relevant << none << none;
 
     // Sites.
     QTest::newRow("sub-host flagged under its list entry")
-        << true << ActivitySnapshot(chrome("old.reddit.com")) << writeReport << QStringList() << distracting << reddit
+        << true << ActivitySnapshot(classifierChrome("old.reddit.com")) << writeReport << QStringList() << distracting << reddit
         << redditKey;
     QTest::newRow("mere suffix is no sub-host")
-        << true << ActivitySnapshot(chrome("notreddit.com")) << writeReport << QStringList() << neutral << none << none;
-    QTest::newRow("relevant site's sub-host") << true << ActivitySnapshot(chrome("gist.github.com")) << writeReport
+        << true << ActivitySnapshot(classifierChrome("notreddit.com")) << writeReport << QStringList() << neutral << none << none;
+    QTest::newRow("relevant site's sub-host") << true << ActivitySnapshot(classifierChrome("gist.github.com")) << writeReport
                                               << QStringList() << relevant << none << none;
     QTest::newRow("relevant site's mere suffix")
-        << true << ActivitySnapshot(chrome("notgithub.com")) << writeReport << QStringList() << neutral << none << none;
+        << true << ActivitySnapshot(classifierChrome("notgithub.com")) << writeReport << QStringList() << neutral << none << none;
 
     // Names in the task.
     QTest::newRow("task names the site by its display name")
-        << true << ActivitySnapshot(chrome("bsky.app")) << QStringLiteral("Draft the Bluesky announcement")
+        << true << ActivitySnapshot(classifierChrome("bsky.app")) << QStringLiteral("Draft the Bluesky announcement")
         << QStringList() << relevant << none << none;
     QTest::newRow("task names a sub-host's site")
-        << true << ActivitySnapshot(chrome("m.youtube.com")) << QStringLiteral("Cut the YouTube intro") << QStringList()
+        << true << ActivitySnapshot(classifierChrome("m.youtube.com")) << QStringLiteral("Cut the YouTube intro") << QStringList()
         << relevant << none << none;
     QTest::newRow("task names an unlisted app")
         << true << ActivitySnapshot(app("org.gnome.Calculator", "Calculator")) << QStringLiteral("Calculator checks")
@@ -152,7 +151,7 @@ void TestClassifier::classify_data()
                                         << QStringLiteral("Moderate the Discord server") << QStringList() << relevant
                                         << none << none;
     QTest::newRow("short site name stays distracting")
-        << true << ActivitySnapshot(chrome("x.com")) << QStringLiteral("Fix x.com login") << QStringList()
+        << true << ActivitySnapshot(classifierChrome("x.com")) << QStringLiteral("Fix x.com login") << QStringList()
         << distracting << QStringLiteral("X") << QStringLiteral("domain:x.com");
     QTest::newRow("short app label stays distracting")
         << false << ActivitySnapshot(app("tv", "TV")) << QStringLiteral("Watch TV documentary") << QStringList()
@@ -167,7 +166,7 @@ void TestClassifier::classify_data()
         << true << ActivitySnapshot(app("party", "😀😀")) << QStringLiteral("😀😀 party") << QStringList() << neutral
         << none << none;
     QTest::newRow("unlisted host named by itself")
-        << true << ActivitySnapshot(chrome("qa.io")) << QStringLiteral("test qa.io flows") << QStringList() << relevant
+        << true << ActivitySnapshot(classifierChrome("qa.io")) << QStringLiteral("test qa.io flows") << QStringList() << relevant
         << none << none;
 
     // Keywords.
@@ -177,7 +176,7 @@ void TestClassifier::classify_data()
     QTest::newRow("keyword inside a longer word")
         << true << ActivitySnapshot(app("org.gnome.TextEditor", "Text Editor").title("mydocs"))
         << QStringLiteral("API docs") << QStringList() << relevant << none << none;
-    QTest::newRow("keyword in the host") << true << ActivitySnapshot(chrome("api.internal.dev"))
+    QTest::newRow("keyword in the host") << true << ActivitySnapshot(classifierChrome("api.internal.dev"))
                                          << QStringLiteral("API migration") << QStringList() << relevant << none
                                          << none;
     QTest::newRow("keyword in the document name")
@@ -185,12 +184,12 @@ void TestClassifier::classify_data()
         << ActivitySnapshot(app("org.gnome.TextEditor", "Text Editor").document("file:///home/me/Launch%20plan.txt"))
         << QStringLiteral("launch") << QStringList() << relevant << none << none;
     QTest::newRow("keywords beat a distracting site")
-        << true << ActivitySnapshot(chrome("youtube.com").title("Kubernetes tutorial - YouTube"))
+        << true << ActivitySnapshot(classifierChrome("youtube.com").title("Kubernetes tutorial - YouTube"))
         << QStringLiteral("kubernetes setup") << QStringList() << relevant << none << none;
     QTest::newRow("nothing to find keywords in")
         << true << ActivitySnapshot(app("discord", "Discord")) << QStringLiteral("kubernetes setup") << QStringList()
         << distracting << QStringLiteral("Discord") << QStringLiteral("app:discord");
-    QTest::newRow("stopwords only") << true << ActivitySnapshot(chrome("youtube.com").title("just do it"))
+    QTest::newRow("stopwords only") << true << ActivitySnapshot(classifierChrome("youtube.com").title("just do it"))
                                     << QStringLiteral("just do it") << QStringList() << distracting
                                     << QStringLiteral("YouTube") << QStringLiteral("domain:youtube.com");
 
@@ -211,7 +210,7 @@ void TestClassifier::classify_data()
         << true << ActivitySnapshot(firefox().title("Hacker News")) << writeReport << QStringList() << distracting
         << QStringLiteral("Hacker News") << QStringLiteral("domain:news.ycombinator.com");
     QTest::newRow("scriptable browser without a host")
-        << true << ActivitySnapshot(chrome().title("Cats - YouTube")) << writeReport << QStringList() << distracting
+        << true << ActivitySnapshot(classifierChrome().title("Cats - YouTube")) << writeReport << QStringList() << distracting
         << QStringLiteral("YouTube") << QStringLiteral("domain:youtube.com");
     QTest::newRow("four-character site name in a title")
         << true << ActivitySnapshot(firefox().title("Shoes | eBay")) << writeReport << QStringList() << distracting
@@ -222,7 +221,7 @@ void TestClassifier::classify_data()
         << true << ActivitySnapshot(app("org.gnome.gedit", "gedit").title("Reddit notes")) << writeReport
         << QStringList() << neutral << none << none;
     QTest::newRow("a known host is not second-guessed")
-        << true << ActivitySnapshot(chrome("example.org").title("Reddit")) << writeReport << QStringList() << neutral
+        << true << ActivitySnapshot(classifierChrome("example.org").title("Reddit")) << writeReport << QStringList() << neutral
         << none << none;
     QTest::newRow("guessed site allowed by its list key")
         << true << ActivitySnapshot(firefox().title("Reddit")) << writeReport << QStringList { "domain:reddit.com" }
@@ -300,13 +299,13 @@ void TestClassifier::firstMatchingSiteWins()
 void TestClassifier::distractionIgnoresTheTask()
 {
     // The research tracking asks for the distraction of a context the task made relevant.
-    const ActivitySnapshot snapshot = chrome("youtube.com").title("Kubernetes tutorial - YouTube");
+    const ActivitySnapshot snapshot = classifierChrome("youtube.com").title("Kubernetes tutorial - YouTube");
     QVERIFY(factory().classify(snapshot, QStringLiteral("kubernetes"), {}) == Relevance::relevant());
     const auto found = factory().distraction(snapshot);
     QVERIFY(found);
     QCOMPARE(found->label, QStringLiteral("YouTube"));
     QCOMPARE(found->key, QStringLiteral("domain:youtube.com"));
-    QVERIFY(!factory().distraction(chrome("github.com")));
+    QVERIFY(!factory().distraction(classifierChrome("github.com")));
 }
 
 void TestClassifier::listedTwiceKeepsTheFirstName()

@@ -1,5 +1,6 @@
 #include "sensing/BrowserTables.h"
 #include "sensing/CleanupPlan.h"
+#include "MetaTypes.h"
 
 #include <QTest>
 
@@ -33,8 +34,6 @@ Relevance flagged(const char *key)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(ActivitySnapshot)
 
 void TestCleanupPlan::make_data()
 {

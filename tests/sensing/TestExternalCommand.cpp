@@ -22,7 +22,7 @@ private slots:
 namespace {
 
 // One line per outcome, so a failing row shows what was read.
-QString describe(const std::optional<ExternalCommand> &command)
+QString describeCommand(const std::optional<ExternalCommand> &command)
 {
     if (!command)
         return QStringLiteral("nothing");
@@ -146,7 +146,7 @@ void TestExternalCommand::readsLinks()
     QFETCH(QString, link);
     QFETCH(QString, expected);
 
-    QCOMPARE(describe(ExternalCommand::fromString(link)), expected);
+    QCOMPARE(describeCommand(ExternalCommand::fromString(link)), expected);
 }
 
 void TestExternalCommand::paperclipIsNotACommand_data()
@@ -247,7 +247,7 @@ void TestExternalCommand::hostileLinksGiveAQuietOutcome()
 
     const auto command = ExternalCommand::fromString(link);
     checkShape(command);
-    QCOMPARE(describe(command), expected);
+    QCOMPARE(describeCommand(command), expected);
     // The same bytes as an encoded URL take the other way in.
     checkShape(ExternalCommand::fromUrl(QUrl::fromEncoded(link.toUtf8())));
 }

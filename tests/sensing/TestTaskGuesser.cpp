@@ -1,8 +1,7 @@
 #include "sensing/TaskGuesser.h"
+#include "MetaTypes.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(ActivitySnapshot)
 
 class TestTaskGuesser : public QObject
 {
@@ -21,7 +20,7 @@ private slots:
 
 namespace {
 
-ActivitySnapshot app(
+ActivitySnapshot guesserApp(
     const char *bundleID, const char *name, const char *title = nullptr, const char *document = nullptr)
 {
     ActivitySnapshot snapshot;
@@ -37,7 +36,7 @@ ActivitySnapshot app(
 
 ActivitySnapshot browser(const char *bundleID, const char *name, const char *title, const char *domain)
 {
-    ActivitySnapshot snapshot = app(bundleID, name, title);
+    ActivitySnapshot snapshot = guesserApp(bundleID, name, title);
     snapshot.isBrowser = true;
     if (domain)
         snapshot.domain = QString::fromUtf8(domain);
@@ -61,7 +60,7 @@ QList<PlanItem> plan(const QStringList &texts)
 
 // The guess as one line, so a table row can say all three fields at once:
 // "task" made up, "history: task" from the recent names, "plan 2: task" from the second item.
-QString describe(const std::optional<TaskGuess> &guess, const QList<PlanItem> &items)
+QString describeGuess(const std::optional<TaskGuess> &guess, const QList<PlanItem> &items)
 {
     if (!guess)
         return QStringLiteral("none");
@@ -84,68 +83,68 @@ void TestTaskGuesser::madeUpFromTheWindow_data()
     QTest::addColumn<QString>("expected");
 
     // Editors that name the project second, by their reverse-DNS, package and Flatpak ids.
-    QTest::newRow("VS Code") << app("com.microsoft.VSCode", "Code", "docs.md — myapp — Visual Studio Code")
+    QTest::newRow("VS Code") << guesserApp("com.microsoft.VSCode", "Code", "docs.md — myapp — Visual Studio Code")
                              << "myapp in Code";
-    QTest::newRow("code") << app("code", "Visual Studio Code", "docs.md - myapp - Visual Studio Code")
+    QTest::newRow("code") << guesserApp("code", "Visual Studio Code", "docs.md - myapp - Visual Studio Code")
                           << "myapp in Visual Studio Code";
-    QTest::newRow("codium") << app("codium", "VSCodium", "main.rs - zyproj - VSCodium") << "zyproj in VSCodium";
-    QTest::newRow("VSCodium flatpak") << app("com.vscodium.codium", "VSCodium", "main.rs - zyproj - VSCodium")
+    QTest::newRow("codium") << guesserApp("codium", "VSCodium", "main.rs - zyproj - VSCodium") << "zyproj in VSCodium";
+    QTest::newRow("VSCodium flatpak") << guesserApp("com.vscodium.codium", "VSCodium", "main.rs - zyproj - VSCodium")
                                       << "zyproj in VSCodium";
-    QTest::newRow("cursor") << app("cursor", "Cursor", "app.ts - webshop - Cursor") << "webshop in Cursor";
+    QTest::newRow("cursor") << guesserApp("cursor", "Cursor", "app.ts - webshop - Cursor") << "webshop in Cursor";
     QTest::newRow("Cursor, reverse-DNS id")
-        << app("com.todesktop.230313mzl4w4u92", "Cursor", "app.ts — webshop") << "webshop in Cursor";
-    QTest::newRow("Zed") << app("dev.zed.Zed", "Zed", "main.rs — zyproj") << "zyproj in Zed";
-    QTest::newRow("sublime_text") << app("sublime_text", "Sublime Text", "notes.py • - toolbox - Sublime Text")
+        << guesserApp("com.todesktop.230313mzl4w4u92", "Cursor", "app.ts — webshop") << "webshop in Cursor";
+    QTest::newRow("Zed") << guesserApp("dev.zed.Zed", "Zed", "main.rs — zyproj") << "zyproj in Zed";
+    QTest::newRow("sublime_text") << guesserApp("sublime_text", "Sublime Text", "notes.py • - toolbox - Sublime Text")
                                   << "toolbox in Sublime Text";
-    QTest::newRow("jetbrains-pycharm") << app("jetbrains-pycharm", "PyCharm", "train.py – mlkit") << "mlkit in PyCharm";
-    QTest::newRow("jetbrains-idea") << app("jetbrains-idea", "IntelliJ IDEA", "Main.java - backend")
+    QTest::newRow("jetbrains-pycharm") << guesserApp("jetbrains-pycharm", "PyCharm", "train.py – mlkit") << "mlkit in PyCharm";
+    QTest::newRow("jetbrains-idea") << guesserApp("jetbrains-idea", "IntelliJ IDEA", "Main.java - backend")
                                     << "backend in IntelliJ IDEA";
     QTest::newRow("editor with one part")
-        << app("code", "Visual Studio Code", "myapp - Visual Studio Code") << "myapp in Visual Studio Code";
-    QTest::newRow("editor with no part") << app("code", "Visual Studio Code", "Visual Studio Code") << "none";
-    QTest::newRow("gnome text editor") << app("org.gnome.TextEditor", "Text Editor", "budget.txt - Text Editor")
+        << guesserApp("code", "Visual Studio Code", "myapp - Visual Studio Code") << "myapp in Visual Studio Code";
+    QTest::newRow("editor with no part") << guesserApp("code", "Visual Studio Code", "Visual Studio Code") << "none";
+    QTest::newRow("gnome text editor") << guesserApp("org.gnome.TextEditor", "Text Editor", "budget.txt - Text Editor")
                                        << "budget.txt in Text Editor";
 
     // The editor that names the project first.
-    QTest::newRow("GNOME Builder") << app("org.gnome.Builder", "Builder", "MyApp — README.md") << "MyApp in Builder";
-    QTest::newRow("GNOME Builder, no title") << app("org.gnome.Builder", "Builder") << "none";
+    QTest::newRow("GNOME Builder") << guesserApp("org.gnome.Builder", "Builder", "MyApp — README.md") << "MyApp in Builder";
+    QTest::newRow("GNOME Builder, no title") << guesserApp("org.gnome.Builder", "Builder") << "none";
 
     // Terminals give no project, whatever their title says.
     for (const char *id : { "net.kovidgoyal.kitty", "kitty", "org.gnome.Terminal",
              "org.gnome.Console", "org.kde.konsole", "xfce4-terminal", "alacritty", "org.wezfurlong.wezterm",
              "com.mitchellh.ghostty", "xterm", "tilix" })
-        QTest::newRow(id) << app(id, "Terminal", "myapp — -zsh — 80×24") << "none";
+        QTest::newRow(id) << guesserApp(id, "Terminal", "myapp — -zsh — 80×24") << "none";
 
     // File managers show the folder as the window title, which is the project.
-    QTest::newRow("Finder") << app("com.apple.finder", "Finder", "myapp") << "myapp in Finder";
-    QTest::newRow("org.gnome.Nautilus") << app("org.gnome.Nautilus", "Files", "myapp") << "myapp in Files";
-    QTest::newRow("nautilus") << app("nautilus", "Files", "myapp") << "myapp in Files";
-    QTest::newRow("org.kde.dolphin") << app("org.kde.dolphin", "Dolphin", "myapp — Dolphin") << "myapp in Dolphin";
-    QTest::newRow("nemo") << app("nemo", "Files", "myapp") << "myapp in Files";
-    QTest::newRow("caja") << app("caja", "Caja", "myapp") << "myapp in Caja";
-    QTest::newRow("thunar") << app("thunar", "Thunar", "myapp - Thunar") << "myapp in Thunar";
-    QTest::newRow("pcmanfm-qt") << app("pcmanfm-qt", "PCManFM-Qt", "myapp") << "myapp in PCManFM-Qt";
+    QTest::newRow("Finder") << guesserApp("com.apple.finder", "Finder", "myapp") << "myapp in Finder";
+    QTest::newRow("org.gnome.Nautilus") << guesserApp("org.gnome.Nautilus", "Files", "myapp") << "myapp in Files";
+    QTest::newRow("nautilus") << guesserApp("nautilus", "Files", "myapp") << "myapp in Files";
+    QTest::newRow("org.kde.dolphin") << guesserApp("org.kde.dolphin", "Dolphin", "myapp — Dolphin") << "myapp in Dolphin";
+    QTest::newRow("nemo") << guesserApp("nemo", "Files", "myapp") << "myapp in Files";
+    QTest::newRow("caja") << guesserApp("caja", "Caja", "myapp") << "myapp in Caja";
+    QTest::newRow("thunar") << guesserApp("thunar", "Thunar", "myapp - Thunar") << "myapp in Thunar";
+    QTest::newRow("pcmanfm-qt") << guesserApp("pcmanfm-qt", "PCManFM-Qt", "myapp") << "myapp in PCManFM-Qt";
 
     // The desktop's own windows are never a project.
-    QTest::newRow("gnome-shell") << app("gnome-shell", "GNOME Shell", "Desktop") << "none";
-    QTest::newRow("plasmashell") << app("plasmashell", "Plasma", "Desktop — Plasma") << "none";
-    QTest::newRow("xfdesktop") << app("xfdesktop", "Desktop", "Desktop Icons") << "none";
+    QTest::newRow("gnome-shell") << guesserApp("gnome-shell", "GNOME Shell", "Desktop") << "none";
+    QTest::newRow("plasmashell") << guesserApp("plasmashell", "Plasma", "Desktop — Plasma") << "none";
+    QTest::newRow("xfdesktop") << guesserApp("xfdesktop", "Desktop", "Desktop Icons") << "none";
 
     // Any other application: its document, else the first part of its title.
-    QTest::newRow("document without extension") << app("libreoffice-writer", "LibreOffice Writer",
+    QTest::newRow("document without extension") << guesserApp("libreoffice-writer", "LibreOffice Writer",
         "Report Q3.odt - LibreOffice Writer", "file:///home/ada/Report%20Q3.odt")
                                                 << "Report Q3 in LibreOffice Writer";
-    QTest::newRow("only the last extension") << app("org.gnome.FileRoller", "Archive Manager", "x",
+    QTest::newRow("only the last extension") << guesserApp("org.gnome.FileRoller", "Archive Manager", "x",
         "file:///tmp/site.tar.gz") << "site.tar in Archive Manager";
     QTest::newRow("hidden file keeps its dot")
-        << app("org.example.Viewer", "Viewer", nullptr, "file:///home/ada/.bashrc") << ".bashrc in Viewer";
+        << guesserApp("org.example.Viewer", "Viewer", nullptr, "file:///home/ada/.bashrc") << ".bashrc in Viewer";
     QTest::newRow("first part of the title")
-        << app("org.example.Viewer", "Viewer", "Quarterly – draft - Viewer") << "Quarterly in Viewer";
+        << guesserApp("org.example.Viewer", "Viewer", "Quarterly – draft - Viewer") << "Quarterly in Viewer";
     QTest::newRow("app name dropped in any case")
-        << app("org.example.Viewer", "Viewer", "VIEWER - Thesis") << "Thesis in Viewer";
+        << guesserApp("org.example.Viewer", "Viewer", "VIEWER - Thesis") << "Thesis in Viewer";
     QTest::newRow("web app name dropped")
-        << app("org.example.Viewer", "Viewer", "Notion - Team wiki") << "Team wiki in Viewer";
-    QTest::newRow("no title, no document") << app("org.example.Viewer", "Viewer") << "none";
+        << guesserApp("org.example.Viewer", "Viewer", "Notion - Team wiki") << "Team wiki in Viewer";
+    QTest::newRow("no title, no document") << guesserApp("org.example.Viewer", "Viewer") << "none";
 
     // Browsers: the site's display name is the place.
     QTest::newRow("code host pair") << browser("firefox", "Firefox", "owner/repo: A tool for things", "github.com")
@@ -171,7 +170,7 @@ void TestTaskGuesser::madeUpFromTheWindow()
     QFETCH(ActivitySnapshot, snapshot);
     QFETCH(QString, expected);
 
-    QCOMPARE(describe(TaskGuesser::guess(snapshot, {}, {}), {}), expected);
+    QCOMPARE(describeGuess(TaskGuesser::guess(snapshot, {}, {}), {}), expected);
 }
 
 void TestTaskGuesser::namesAreCleaned_data()
@@ -221,16 +220,16 @@ void TestTaskGuesser::namesAreCleaned()
     QFETCH(QString, title);
     QFETCH(QString, expected);
 
-    ActivitySnapshot snapshot = app("org.example.Viewer", "Viewer");
+    ActivitySnapshot snapshot = guesserApp("org.example.Viewer", "Viewer");
     snapshot.windowTitle = title;
-    QCOMPARE(describe(TaskGuesser::guess(snapshot, {}, {}), {}), expected);
+    QCOMPARE(describeGuess(TaskGuesser::guess(snapshot, {}, {}), {}), expected);
 
     // A document name is cleaned the same way.
-    ActivitySnapshot withDocument = app("org.example.Viewer", "Viewer");
+    ActivitySnapshot withDocument = guesserApp("org.example.Viewer", "Viewer");
     withDocument.documentPath = QStringLiteral("/home/ada/") + title + QStringLiteral(".txt");
     if (!title.contains(QStringLiteral(" — ")) && !title.contains(QStringLiteral(" – "))
         && !title.contains(QStringLiteral(" - ")))
-        QCOMPARE(describe(TaskGuesser::guess(withDocument, {}, {}), {}), expected);
+        QCOMPARE(describeGuess(TaskGuesser::guess(withDocument, {}, {}), {}), expected);
 }
 
 void TestTaskGuesser::knownTasksComeFirst_data()
@@ -240,7 +239,7 @@ void TestTaskGuesser::knownTasksComeFirst_data()
     QTest::addColumn<QStringList>("planTexts");
     QTest::addColumn<QString>("expected");
 
-    const ActivitySnapshot vscode = app("com.microsoft.VSCode", "Code", "docs.md — myapp — Visual Studio Code");
+    const ActivitySnapshot vscode = guesserApp("com.microsoft.VSCode", "Code", "docs.md — myapp — Visual Studio Code");
 
     QTest::newRow("open plan item") << vscode << QStringList() << QStringList { "Write the docs for myapp" }
                                     << "plan 1: Write the docs for myapp";
@@ -259,26 +258,26 @@ void TestTaskGuesser::knownTasksComeFirst_data()
     QTest::newRow("a later recent name needs a higher score")
         << vscode << QStringList { "Ship myapp", "Review myapp docs" } << QStringList() << "history: Review myapp docs";
     QTest::newRow("stopwords and short words never match")
-        << app("org.example.Viewer", "Viewer", "Do it now") << QStringList { "Do it" } << QStringList { "do it" }
+        << guesserApp("org.example.Viewer", "Viewer", "Do it now") << QStringList { "Do it" } << QStringList { "do it" }
         << "Do it now in Viewer";
     QTest::newRow("three-letter acronym")
-        << app("org.example.Viewer", "Viewer", "API reference") << QStringList { "Document the API" } << QStringList()
+        << guesserApp("org.example.Viewer", "Viewer", "API reference") << QStringList { "Document the API" } << QStringList()
         << "history: Document the API";
     QTest::newRow("terminal title feeds the match")
-        << app("org.gnome.Terminal", "Terminal", "ada@host: ~/src/myapp") << QStringList { "Fix myapp build" }
+        << guesserApp("org.gnome.Terminal", "Terminal", "ada@host: ~/src/myapp") << QStringList { "Fix myapp build" }
         << QStringList() << "history: Fix myapp build";
     QTest::newRow("terminal without a match")
-        << app("kitty", "kitty", "ada@host: ~/src/myapp") << QStringList { "Call the bank" } << QStringList() << "none";
+        << guesserApp("kitty", "kitty", "ada@host: ~/src/myapp") << QStringList { "Call the bank" } << QStringList() << "none";
     QTest::newRow("host feeds the match")
         << browser("firefox", "Firefox", nullptr, "linear.app") << QStringList { "Linear triage" } << QStringList()
         << "history: Linear triage";
     QTest::newRow("document feeds the match")
-        << app("org.example.Viewer", "Viewer", nullptr, "file:///home/ada/thesis-draft.odt")
+        << guesserApp("org.example.Viewer", "Viewer", nullptr, "file:///home/ada/thesis-draft.odt")
         << QStringList { "Thesis chapter two" } << QStringList() << "history: Thesis chapter two";
     QTest::newRow("matching ignores case")
-        << app("org.example.Viewer", "Viewer", "QUARTERLY REPORT") << QStringList { "quarterly numbers" }
+        << guesserApp("org.example.Viewer", "Viewer", "QUARTERLY REPORT") << QStringList { "quarterly numbers" }
         << QStringList() << "history: quarterly numbers";
-    QTest::newRow("nothing in front") << app("org.example.Viewer", "Viewer") << QStringList { "Fix myapp build" }
+    QTest::newRow("nothing in front") << guesserApp("org.example.Viewer", "Viewer") << QStringList { "Fix myapp build" }
                                       << QStringList { "Ship myapp" } << "none";
 }
 
@@ -290,14 +289,14 @@ void TestTaskGuesser::knownTasksComeFirst()
     QFETCH(QString, expected);
 
     const QList<PlanItem> items = plan(planTexts);
-    QCOMPARE(describe(TaskGuesser::guess(snapshot, recent, items), items), expected);
+    QCOMPARE(describeGuess(TaskGuesser::guess(snapshot, recent, items), items), expected);
 }
 
 void TestTaskGuesser::repeatedPlanTextNamesTheFirstItem()
 {
     // The open item is the candidate, but the first item of that text, done or not, is named.
     const QList<PlanItem> items = plan({ "x Ship myapp", "Ship myapp" });
-    const auto guess = TaskGuesser::guess(app("code", "Code", "a.c - myapp - Code"), {}, items);
+    const auto guess = TaskGuesser::guess(guesserApp("code", "Code", "a.c - myapp - Code"), {}, items);
     QVERIFY(guess);
     QVERIFY(guess->planItemID == items[0].id);
     QCOMPARE(guess->task, QStringLiteral("Ship myapp"));

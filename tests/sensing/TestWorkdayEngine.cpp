@@ -38,7 +38,7 @@ const QDateTime nine(monday, QTime(9, 0), Qt::LocalTime);
 
 const TaskGuess guessed { QStringLiteral("myapp in Code"), false, std::nullopt };
 
-Relevance youtube()
+Relevance workdayYoutube()
 {
     return Relevance::distracting(QStringLiteral("YouTube"), QStringLiteral("domain:youtube.com"));
 }
@@ -79,7 +79,7 @@ WorkdayEngine::Input inputFor(QChar code, const QDateTime &now)
         input.guess = guessed;
         Q_FALLTHROUGH();
     case 'D':
-        input.relevance = youtube();
+        input.relevance = workdayYoutube();
         break;
     case 'N':
         input.relevance = Relevance::neutral();
@@ -186,7 +186,7 @@ QStringList runDay(WorkdayEngine &engine, const WorkdayHours &hours, const QStri
         input.workTime = hours.isWorkTime(now);
         input.afterHours = hours.isAfterHours(now);
         if (input.workTime) {
-            input.relevance = user == QLatin1String("relevant") ? Relevance::relevant() : youtube();
+            input.relevance = user == QLatin1String("relevant") ? Relevance::relevant() : workdayYoutube();
             if (input.relevance->kind() == Relevance::Kind::relevant)
                 input.guess = guessed;
         }
@@ -197,7 +197,7 @@ QStringList runDay(WorkdayEngine &engine, const WorkdayHours &hours, const QStri
     return events;
 }
 
-QDateTime at(const QDate &day, int hour, int minute, int second = 0)
+QDateTime workdayAt(const QDate &day, int hour, int minute, int second = 0)
 {
     return QDateTime(day, QTime(hour, minute, second), Qt::LocalTime);
 }
@@ -388,36 +388,36 @@ void TestWorkdayEngine::hours_data()
     QTest::addColumn<bool>("dayOff");
     QTest::addColumn<bool>("rulesRun");
 
-    QTest::newRow("before work") << "office" << at(monday, 8, 59) << false << false << false << true;
-    QTest::newRow("start of work") << "office" << at(monday, 9, 0) << true << false << false << true;
-    QTest::newRow("lunch") << "office" << at(monday, 12, 30) << false << false << false << true;
-    QTest::newRow("end of lunch") << "office" << at(monday, 13, 0) << true << false << false << true;
-    QTest::newRow("last working minute") << "office" << at(monday, 17, 29) << true << false << false << true;
-    QTest::newRow("end of work") << "office" << at(monday, 17, 30) << false << true << false << true;
-    QTest::newRow("last minute of the evening") << "office" << at(monday, 19, 29) << false << true << false << true;
-    QTest::newRow("evening over") << "office" << at(monday, 19, 30) << false << false << false << true;
-    QTest::newRow("not a work day") << "office" << at(saturday, 10, 0) << false << false << false << true;
-    QTest::newRow("not a work day's evening") << "office" << at(saturday, 17, 45) << false << false << false << true;
-    QTest::newRow("day off") << "day off" << at(monday, 10, 0) << false << false << true << true;
-    QTest::newRow("day off's evening") << "day off" << at(monday, 17, 45) << false << false << true << true;
+    QTest::newRow("before work") << "office" << workdayAt(monday, 8, 59) << false << false << false << true;
+    QTest::newRow("start of work") << "office" << workdayAt(monday, 9, 0) << true << false << false << true;
+    QTest::newRow("lunch") << "office" << workdayAt(monday, 12, 30) << false << false << false << true;
+    QTest::newRow("end of lunch") << "office" << workdayAt(monday, 13, 0) << true << false << false << true;
+    QTest::newRow("last working minute") << "office" << workdayAt(monday, 17, 29) << true << false << false << true;
+    QTest::newRow("end of work") << "office" << workdayAt(monday, 17, 30) << false << true << false << true;
+    QTest::newRow("last minute of the evening") << "office" << workdayAt(monday, 19, 29) << false << true << false << true;
+    QTest::newRow("evening over") << "office" << workdayAt(monday, 19, 30) << false << false << false << true;
+    QTest::newRow("not a work day") << "office" << workdayAt(saturday, 10, 0) << false << false << false << true;
+    QTest::newRow("not a work day's evening") << "office" << workdayAt(saturday, 17, 45) << false << false << false << true;
+    QTest::newRow("day off") << "day off" << workdayAt(monday, 10, 0) << false << false << true << true;
+    QTest::newRow("day off's evening") << "day off" << workdayAt(monday, 17, 45) << false << false << true << true;
     QTest::newRow("day off ends at midnight")
-        << "day off" << at(monday.addDays(1), 10, 0) << true << false << false << true;
-    QTest::newRow("off yesterday") << "off yesterday" << at(monday, 10, 0) << true << false << false << true;
-    QTest::newRow("Focus asks for quiet") << "quiet" << at(monday, 10, 0) << false << false << false << false;
-    QTest::newRow("quiet evening") << "quiet" << at(monday, 17, 45) << false << true << false << false;
+        << "day off" << workdayAt(monday.addDays(1), 10, 0) << true << false << false << true;
+    QTest::newRow("off yesterday") << "off yesterday" << workdayAt(monday, 10, 0) << true << false << false << true;
+    QTest::newRow("Focus asks for quiet") << "quiet" << workdayAt(monday, 10, 0) << false << false << false << false;
+    QTest::newRow("quiet evening") << "quiet" << workdayAt(monday, 17, 45) << false << true << false << false;
     QTest::newRow("Focus reports work on a Saturday")
-        << "filter work" << at(saturday, 10, 0) << true << false << false << true;
+        << "filter work" << workdayAt(saturday, 10, 0) << true << false << false << true;
     QTest::newRow("Focus work, not followed")
-        << "filter work, not followed" << at(saturday, 10, 0) << false << false << false << true;
-    QTest::newRow("only Focus: work") << "only filter work" << at(monday, 10, 0) << true << false << false << true;
+        << "filter work, not followed" << workdayAt(saturday, 10, 0) << false << false << false << true;
+    QTest::newRow("only Focus: work") << "only filter work" << workdayAt(monday, 10, 0) << true << false << false << true;
     QTest::newRow("only Focus: never after hours")
-        << "only filter work" << at(monday, 17, 45) << true << false << false << true;
+        << "only filter work" << workdayAt(monday, 17, 45) << true << false << false << true;
     QTest::newRow("only Focus, not at work")
-        << "only filter, no work" << at(monday, 10, 0) << false << false << false << false;
-    QTest::newRow("work hours off") << "work hours off" << at(monday, 10, 0) << false << false << false << false;
-    QTest::newRow("overnight, late") << "overnight" << at(monday, 23, 0) << true << false << false << true;
-    QTest::newRow("overnight, after its end") << "overnight" << at(monday, 6, 30) << false << false << false << true;
-    QTest::newRow("overnight, morning") << "overnight" << at(monday, 7, 0) << false << false << false << true;
+        << "only filter, no work" << workdayAt(monday, 10, 0) << false << false << false << false;
+    QTest::newRow("work hours off") << "work hours off" << workdayAt(monday, 10, 0) << false << false << false << false;
+    QTest::newRow("overnight, late") << "overnight" << workdayAt(monday, 23, 0) << true << false << false << true;
+    QTest::newRow("overnight, after its end") << "overnight" << workdayAt(monday, 6, 30) << false << false << false << true;
+    QTest::newRow("overnight, morning") << "overnight" << workdayAt(monday, 7, 0) << false << false << false << true;
 }
 
 void TestWorkdayEngine::hours()
@@ -456,7 +456,7 @@ void TestWorkdayEngine::hoursAndOptionsFromSettings()
     QVERIFY(!hours.focusFilter);
     QVERIFY(hours.focusFilterWork);
     QVERIFY(hours.schedule == settings.schedule());
-    QVERIFY(hours.isDayOff(at(monday, 10, 0)));
+    QVERIFY(hours.isDayOff(workdayAt(monday, 10, 0)));
     QVERIFY(hours.rulesRun());
 
     WorkdayEngine::Options expected;
@@ -476,47 +476,47 @@ void TestWorkdayEngine::dayInTwoSecondSteps_data()
 
     QTest::newRow("morning at the start of work")
         << "office"
-        << "relevant" << true << at(monday, 8, 58) << at(monday, 9, 1) << QStringList { "Mon 09:00:00 morning" };
+        << "relevant" << true << workdayAt(monday, 8, 58) << workdayAt(monday, 9, 1) << QStringList { "Mon 09:00:00 morning" };
     QTest::newRow("offers every twenty minutes")
         << "office"
-        << "relevant" << true << at(monday, 8, 58) << at(monday, 9, 45)
+        << "relevant" << true << workdayAt(monday, 8, 58) << workdayAt(monday, 9, 45)
         << QStringList { "Mon 09:00:00 morning", "Mon 09:03:00 offer", "Mon 09:23:00 offer", "Mon 09:43:00 offer" };
     QTest::newRow("drift questions every fifteen minutes")
         << "office"
-        << "distracting" << true << at(monday, 8, 58) << at(monday, 9, 33)
+        << "distracting" << true << workdayAt(monday, 8, 58) << workdayAt(monday, 9, 33)
         << QStringList { "Mon 09:00:00 morning", "Mon 09:02:00 driftCheck", "Mon 09:17:00 driftCheck",
                "Mon 09:32:00 driftCheck" };
     // Work that stops at noon does not count towards an offer after lunch.
     QTest::newRow("lunch resets and is silent") << "office"
-                                                << "relevant" << true << at(monday, 11, 58) << at(monday, 13, 4)
+                                                << "relevant" << true << workdayAt(monday, 11, 58) << workdayAt(monday, 13, 4)
                                                 << QStringList { "Mon 11:58:00 morning", "Mon 13:02:58 offer" };
     QTest::newRow("day off: nothing all day")
         << "day off"
-        << "relevant" << true << at(monday, 8, 58) << at(monday, 19, 32) << QStringList();
+        << "relevant" << true << workdayAt(monday, 8, 58) << workdayAt(monday, 19, 32) << QStringList();
     QTest::newRow("off yesterday: a normal day")
         << "off yesterday"
-        << "relevant" << true << at(monday, 8, 58) << at(monday, 9, 1) << QStringList { "Mon 09:00:00 morning" };
+        << "relevant" << true << workdayAt(monday, 8, 58) << workdayAt(monday, 9, 1) << QStringList { "Mon 09:00:00 morning" };
     QTest::newRow("not a work day") << "office"
-                                    << "relevant" << true << at(saturday, 8, 58) << at(saturday, 19, 32)
+                                    << "relevant" << true << workdayAt(saturday, 8, 58) << workdayAt(saturday, 19, 32)
                                     << QStringList();
     QTest::newRow("evening wrap-up once") << "office"
-                                          << "relevant" << true << at(monday, 17, 28) << at(monday, 19, 32)
+                                          << "relevant" << true << workdayAt(monday, 17, 28) << workdayAt(monday, 19, 32)
                                           << QStringList { "Mon 17:28:00 morning", "Mon 17:30:00 endOfDay" };
     QTest::newRow("no wrap-up without ten focused minutes")
         << "office"
-        << "relevant" << false << at(monday, 17, 28) << at(monday, 19, 32) << QStringList { "Mon 17:28:00 morning" };
+        << "relevant" << false << workdayAt(monday, 17, 28) << workdayAt(monday, 19, 32) << QStringList { "Mon 17:28:00 morning" };
     QTest::newRow("overnight work has no wrap-up")
         << "overnight"
-        << "relevant" << true << at(monday, 5, 58) << at(monday, 8, 10) << QStringList { "Mon 05:58:00 morning" };
+        << "relevant" << true << workdayAt(monday, 5, 58) << workdayAt(monday, 8, 10) << QStringList { "Mon 05:58:00 morning" };
     QTest::newRow("Focus asks for quiet")
         << "quiet"
-        << "distracting" << true << at(monday, 8, 58) << at(monday, 19, 32) << QStringList();
+        << "distracting" << true << workdayAt(monday, 8, 58) << workdayAt(monday, 19, 32) << QStringList();
     QTest::newRow("Focus reports work on a Saturday")
         << "filter work"
-        << "relevant" << true << at(saturday, 10, 0) << at(saturday, 10, 4)
+        << "relevant" << true << workdayAt(saturday, 10, 0) << workdayAt(saturday, 10, 4)
         << QStringList { "Sat 10:00:00 morning", "Sat 10:03:00 offer" };
     QTest::newRow("work hours off") << "work hours off"
-                                    << "distracting" << true << at(monday, 8, 58) << at(monday, 19, 32)
+                                    << "distracting" << true << workdayAt(monday, 8, 58) << workdayAt(monday, 19, 32)
                                     << QStringList();
 }
 
@@ -537,16 +537,16 @@ void TestWorkdayEngine::keepWorkingBringsTheWrapUpBackLater()
 {
     const WorkdayHours hours = hoursFor(QStringLiteral("office"));
     WorkdayEngine engine;
-    QCOMPARE(runDay(engine, hours, QStringLiteral("relevant"), true, at(monday, 17, 40), at(monday, 17, 40)),
+    QCOMPARE(runDay(engine, hours, QStringLiteral("relevant"), true, workdayAt(monday, 17, 40), workdayAt(monday, 17, 40)),
         QStringList { "Mon 17:40:00 endOfDay" });
 
     // "Keep working" on the card at 17:40.
-    engine.snoozeEndOfDay(at(monday, 17, 40));
+    engine.snoozeEndOfDay(workdayAt(monday, 17, 40));
     QVERIFY(!engine.endDay);
-    QCOMPARE(runDay(engine, hours, QStringLiteral("relevant"), true, at(monday, 17, 40, 2), at(monday, 19, 40)),
+    QCOMPARE(runDay(engine, hours, QStringLiteral("relevant"), true, workdayAt(monday, 17, 40, 2), workdayAt(monday, 19, 40)),
         QStringList { "Mon 18:10:00 endOfDay" });
     // Left alone once passed.
-    QCOMPARE(engine.endSnoozedUntil, std::optional(at(monday, 18, 10)));
+    QCOMPARE(engine.endSnoozedUntil, std::optional(workdayAt(monday, 18, 10)));
 }
 
 void TestWorkdayEngine::newDayRearmsMorningAndWrapUp()
@@ -556,7 +556,7 @@ void TestWorkdayEngine::newDayRearmsMorningAndWrapUp()
     engine.options.offer = false;
     engine.options.askWhenDrifting = false;
     const QStringList events
-        = runDay(engine, hours, QStringLiteral("relevant"), true, at(monday, 8, 0), at(monday.addDays(1), 19, 40));
+        = runDay(engine, hours, QStringLiteral("relevant"), true, workdayAt(monday, 8, 0), workdayAt(monday.addDays(1), 19, 40));
     QCOMPARE(events,
         (QStringList {
             "Mon 09:00:00 morning", "Mon 17:30:00 endOfDay", "Tue 09:00:00 morning", "Tue 17:30:00 endOfDay" }));
@@ -565,7 +565,7 @@ void TestWorkdayEngine::newDayRearmsMorningAndWrapUp()
 
 void TestWorkdayEngine::nudgeEquality()
 {
-    const QDateTime noon = at(monday, 12, 0);
+    const QDateTime noon = workdayAt(monday, 12, 0);
     const GuestVisit duck { Guest::rubberDuck, QStringLiteral("DAY 256."), QStringLiteral("Explain your bug.") };
     const QList<NudgeKind> all {
         NudgeKind::offer(guessed),

@@ -47,7 +47,7 @@ bool interactive(QAccessible::Role role)
     }
 }
 
-QString describe(QAccessibleInterface *face)
+QString describeNamed(QAccessibleInterface *face)
 {
     const QObject *object = face->object();
     return QString::number(int(face->role())) + QLatin1Char(' ')
@@ -274,9 +274,9 @@ void TestAccessibleNames::everyControlHasItsOwnName()
         const bool byValue = face->role() == QAccessible::ComboBox && name == face->text(QAccessible::Value).trimmed()
             && face->relations(QAccessible::Label).isEmpty();
         if (name.isEmpty() || byValue)
-            unnamed << describe(face);
+            unnamed << describeNamed(face);
         else
-            byName[name] << describe(face);
+            byName[name] << describeNamed(face);
     }
     QStringList twice;
     for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
@@ -290,7 +290,7 @@ void TestAccessibleNames::everyControlHasItsOwnName()
             continue;
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(stop);
         if (face && !controls.contains(face) && face->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << QStringLiteral("Tab stop ") + describe(face);
+            unnamed << QStringLiteral("Tab stop ") + describeNamed(face);
     }
     // The settings are panes chosen in the sidebar: no text sends the user to a "tab", and none
     // reads as a note of the developer's.
@@ -312,10 +312,10 @@ void TestAccessibleNames::everyControlHasItsOwnName()
     QStringList dotted;
     for (QAccessibleInterface *face : nodes) {
         if (windowLike(face->role()))
-            framed << describe(face);
+            framed << describeNamed(face);
         for (QAccessible::Text text : { QAccessible::Name, QAccessible::Description, QAccessible::Value }) {
             if (face->text(text).contains(QChar(0x00B7)))
-                dotted << describe(face) + QStringLiteral(" [") + face->text(text) + QLatin1Char(']');
+                dotted << describeNamed(face) + QStringLiteral(" [") + face->text(text) + QLatin1Char(']');
         }
     }
     QVERIFY2(framed.isEmpty(), qPrintable(QStringLiteral("a window inside: ") + framed.join(QStringLiteral("; "))));

@@ -166,8 +166,10 @@ void TestListEditors::keywordLineOfAHandWrittenList_data()
         many << QStringLiteral("word%1").arg(i);
     QString fitting;
     int fit = 0;
-    while (fitting.size() + QStringLiteral(", word%1").arg(fit).size() <= KeywordListEditor::maxShownCharacters)
-        fitting += (fit == 0 ? QString() : QStringLiteral(", ")) + QStringLiteral("word%1").arg(fit++);
+    while (fitting.size() + QStringLiteral(", word%1").arg(fit).size() <= KeywordListEditor::maxShownCharacters) {
+        fitting += (fit == 0 ? QString() : QStringLiteral(", ")) + QStringLiteral("word%1").arg(fit);
+        ++fit;
+    }
     QTest::newRow("200,000 words") << many
                                    << fitting + QStringLiteral(" and ") + QString::number(200000 - fit)
             + QStringLiteral(" more");

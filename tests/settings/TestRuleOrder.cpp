@@ -2,13 +2,12 @@
 #include "settings/RuleOrder.h"
 
 #include "TestSupport.h"
+#include "MetaTypes.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
-
-Q_DECLARE_METATYPE(AppRuleList)
 
 // The order the application lists are shown in.
 class TestRuleOrder : public QObject

@@ -2,6 +2,7 @@
 
 #include "engine/EngineFakes.h"
 #include "platform/fake/FakeKeyboardLayout.h"
+#include "MetaTypes.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -11,8 +12,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-
-Q_DECLARE_METATYPE(std::optional<KeyCombo>)
 
 // The recorder driven by key events as the window system hands them over: each press comes as a
 // ShortcutOverride and then as the KeyPress itself, sent to the widget with the keyboard focus.

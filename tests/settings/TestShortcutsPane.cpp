@@ -56,7 +56,7 @@ private:
 
 namespace {
 
-constexpr quint32 xEscape = 9, xBackspace = 22, xQ = 24, xJ = 44, xSpace = 65;
+constexpr quint32 paneXEscape = 9, paneXBackspace = 22, paneXQ = 24, paneXJ = 44, paneXSpace = 65;
 const KeyCombo ctrlAltSpace { 49, 0x900 };
 const KeyCombo ctrlAltJ { 38, 0x900 };
 
@@ -157,7 +157,7 @@ void TestShortcutsPane::aComboTakenFromAnotherActionSaysWhereFrom()
     const QColor plain = colour(capture->subtitle());
     go->recorder()->start();
     QVERIFY(m_model->recordingShortcut());
-    press(go, Qt::Key_Space, xSpace, Qt::ControlModifier | Qt::AltModifier);
+    press(go, Qt::Key_Space, paneXSpace, Qt::ControlModifier | Qt::AltModifier);
     QVERIFY(!m_model->recordingShortcut());
 
     QVERIFY(m_model->settings().shortcuts() == (ShortcutMap { { ShortcutAction::justGo, ctrlAltSpace } }));
@@ -185,9 +185,9 @@ void TestShortcutsPane::recordingTheComboItAlreadyHasMovesNothing()
 {
     ShortcutRow *capture = row(ShortcutAction::capture);
     capture->recorder()->start();
-    press(capture, Qt::Key_J, xJ); // refused first, so there is a note to clear
+    press(capture, Qt::Key_J, paneXJ); // refused first, so there is a note to clear
     QVERIFY(capture->note().has_value());
-    press(capture, Qt::Key_Space, xSpace, Qt::ControlModifier | Qt::AltModifier);
+    press(capture, Qt::Key_Space, paneXSpace, Qt::ControlModifier | Qt::AltModifier);
     QVERIFY(m_model->settings().shortcuts() == defaultShortcuts());
     QVERIFY(!capture->note().has_value());
     QCOMPARE(capture->subtitle()->text(), QStringLiteral("Quick capture from any app."));
@@ -210,7 +210,7 @@ void TestShortcutsPane::clearing()
 
     if (byKey) {
         jar->recorder()->start();
-        press(jar, Qt::Key_Backspace, xBackspace);
+        press(jar, Qt::Key_Backspace, paneXBackspace);
         QVERIFY(!jar->recorder()->isRecording());
     } else {
         QTest::mouseClick(jar->clearButton(), Qt::LeftButton);
@@ -228,11 +228,11 @@ void TestShortcutsPane::aRefusedComboStaysUntilTheNextRecording()
     ShortcutRow *open = row(ShortcutAction::open);
     const QByteArray before = storedBytes(*m_rig);
     open->recorder()->start();
-    press(open, Qt::Key_Q, xQ, Qt::ControlModifier);
+    press(open, Qt::Key_Q, paneXQ, Qt::ControlModifier);
     const QString refusal = QStringLiteral("Ctrl+Q belongs to other apps. Add Alt, Super or Shift.");
     QCOMPARE(open->subtitle()->text(), refusal);
     QVERIFY(open->recorder()->isRecording());
-    press(open, Qt::Key_Escape, xEscape);
+    press(open, Qt::Key_Escape, paneXEscape);
     QVERIFY(!open->recorder()->isRecording());
     QCOMPARE(open->subtitle()->text(), refusal);
     QCOMPARE(storedBytes(*m_rig), before);
@@ -256,11 +256,11 @@ void TestShortcutsPane::hotKeyFailuresShowInRedUnlessThereIsANote()
 
     // A note takes the line's place, and the red line comes back without it.
     jar->recorder()->start();
-    press(jar, Qt::Key_J, xJ);
+    press(jar, Qt::Key_J, paneXJ);
     QCOMPARE(jar->subtitle()->text(), QStringLiteral("Add Ctrl, Alt or Super so ordinary typing still works."));
     QVERIFY(colour(jar->subtitle()) != plain);
     QVERIFY(colour(jar->subtitle()) != failure);
-    press(jar, Qt::Key_Escape, xEscape);
+    press(jar, Qt::Key_Escape, paneXEscape);
     jar->recorder()->start();
     QCOMPARE(jar->subtitle()->text(), QString::fromUtf8(ShortcutRow::failureText));
     jar->recorder()->stop();

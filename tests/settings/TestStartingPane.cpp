@@ -5,6 +5,7 @@
 #include "settings/SettingSwitch.h"
 #include "settings/SettingsView.h"
 #include "settings/StoredSettings.h"
+#include "MetaTypes.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -15,8 +16,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-
-Q_DECLARE_METATYPE(std::optional<KeyCombo>)
 
 class TestStartingPane : public QObject
 {

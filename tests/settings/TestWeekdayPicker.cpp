@@ -1,13 +1,13 @@
 #include "settings/WeekdayPicker.h"
 
 #include "Looks.h"
+#include "MetaTypes.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 using Days = QList<int>;
-Q_DECLARE_METATYPE(Days)
 
 class TestWeekdayPicker : public QObject
 {

@@ -13,14 +13,14 @@ namespace {
 
 const QString jarName = QStringLiteral("jar.json");
 
-QDateTime at(int hour, int minute = 0, int second = 0)
+QDateTime jarAt(int hour, int minute = 0, int second = 0)
 {
     return QDateTime(QDate(2024, 5, 1), QTime(hour, minute, second), Qt::UTC);
 }
 
 JarItem item(const char *uuid, const char *text, bool done = false)
 {
-    return JarItem{QUuid::fromString(QLatin1String(uuid)), QString::fromUtf8(text), at(9), done};
+    return JarItem{QUuid::fromString(QLatin1String(uuid)), QString::fromUtf8(text), jarAt(9), done};
 }
 
 // Three items, the middle one done, as a file the store reads.
@@ -88,7 +88,7 @@ void TestJarStore::addTrimsAndSkipsEmptyText()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     ScopedStorage storage;
-    ManualClock clock(at(10, 15, 30));
+    ManualClock clock(jarAt(10, 15, 30));
     JarStore jar(clock);
     QSignalSpy changes(&jar, &JarStore::itemsChanged);
 
@@ -104,7 +104,7 @@ void TestJarStore::addTrimsAndSkipsEmptyText()
     QCOMPARE(jar.items().size(), 1);
     const JarItem &added = jar.items().first();
     QCOMPARE(added.text, stored);
-    QCOMPARE(added.createdAt, at(10, 15, 30));
+    QCOMPARE(added.createdAt, jarAt(10, 15, 30));
     QVERIFY(!added.done);
     QVERIFY(!added.id.isNull());
     QCOMPARE(JarStore(clock).items(), jar.items());
@@ -113,7 +113,7 @@ void TestJarStore::addTrimsAndSkipsEmptyText()
 void TestJarStore::addPutsNewestFirst()
 {
     ScopedStorage storage;
-    ManualClock clock(at(9));
+    ManualClock clock(jarAt(9));
     JarStore jar(clock);
     jar.add(QStringLiteral("same"));
     clock.advance(60);
@@ -122,8 +122,8 @@ void TestJarStore::addPutsNewestFirst()
     jar.add(QStringLiteral("other"));
 
     QCOMPARE(texts(jar.items()), QStringList({"other", "same", "same"}));
-    QCOMPARE(jar.items().at(1).createdAt, at(9, 1));
-    QCOMPARE(jar.items().at(2).createdAt, at(9, 0));
+    QCOMPARE(jar.items().at(1).createdAt, jarAt(9, 1));
+    QCOMPARE(jar.items().at(2).createdAt, jarAt(9, 0));
     QVERIFY(jar.items().at(1).id != jar.items().at(2).id);
     // The file holds the list in the same order.
     QCOMPARE(JarStore(clock).items(), jar.items());
@@ -133,7 +133,7 @@ void TestJarStore::fileShape()
 {
     ScopedStorage storage;
     // A fraction of a second never reaches the file.
-    ManualClock clock(at(10, 15, 30).addMSecs(750));
+    ManualClock clock(jarAt(10, 15, 30).addMSecs(750));
     JarStore jar(clock);
     jar.add(QStringLiteral("buy milk"));
 
@@ -183,7 +183,7 @@ void TestJarStore::loadsEitherCaseAndIgnoresUnknownKeys()
     QCOMPARE(jar.items().size(), 1);
     const JarItem loaded = jar.items().first();
     QCOMPARE(loaded.id, QUuid::fromString(QLatin1String("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE")));
-    QCOMPARE(loaded.createdAt, at(9));
+    QCOMPARE(loaded.createdAt, jarAt(9));
     QVERIFY(loaded.done);
 
     // The next save writes the id upper-case and drops the unknown key.

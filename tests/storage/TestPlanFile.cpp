@@ -9,7 +9,7 @@
 
 namespace {
 
-const QByteArray fullFile = R"({
+const QByteArray planFullFile = R"({
     "crumbs": [
         {
             "at": "2024-05-13T16:20:00Z",
@@ -45,7 +45,7 @@ const QByteArray fullFile = R"({
 }
 )";
 
-std::optional<PlanFile> decode(const QByteArray &bytes)
+std::optional<PlanFile> decodePlan(const QByteArray &bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -54,7 +54,7 @@ std::optional<PlanFile> decode(const QByteArray &bytes)
     return PlanFile::fromJson(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
 }
 
-QByteArray encode(const PlanFile &file)
+QByteArray encodePlan(const PlanFile &file)
 {
     return Storage::encode(file.toJson()).value_or(QByteArray());
 }
@@ -91,7 +91,7 @@ class TestPlanFile : public QObject
 private slots:
     void fullFileReadsEveryField()
     {
-        const auto file = decode(fullFile);
+        const auto file = decodePlan(planFullFile);
         QVERIFY(file);
         QCOMPARE(file->items.size(), 2);
         const PlanItem &first = file->items.at(0);
@@ -117,10 +117,10 @@ private slots:
 
     void reEncodingIsByteIdentical()
     {
-        const auto file = decode(fullFile);
+        const auto file = decodePlan(planFullFile);
         QVERIFY(file);
-        QCOMPARE(encode(*file), fullFile);
-        QCOMPARE(encode(*decode(encode(*file))), fullFile);
+        QCOMPARE(encodePlan(*file), planFullFile);
+        QCOMPARE(encodePlan(*decodePlan(encodePlan(*file))), planFullFile);
     }
 
     void writtenForms()
@@ -157,7 +157,7 @@ private slots:
     void lenientMembers()
     {
         // Null optionals, lower-case ids and unknown members are all fine.
-        const auto file = decode(R"({"items":[{"id":"6f9619ff-8b86-d011-b42d-00c04fc964ff","text":"t","estimate":5,
+        const auto file = decodePlan(R"({"items":[{"id":"6f9619ff-8b86-d011-b42d-00c04fc964ff","text":"t","estimate":5,
             "day":"2024-05-14","done":false,"spent":0,"kind":null,"colour":"red"}],
             "crumbs":[{"task":"t","outcome":"done","at":"2024-05-14T11:00:00+02:00","next":null}],"version":3})");
         QVERIFY(file);
@@ -198,7 +198,7 @@ private slots:
         QTest::newRow("at without a zone") << withCrumbMember("at", "2024-05-14T09:00:00");
         QTest::newRow("at with a fraction") << withCrumbMember("at", "2024-05-14T09:00:00.250Z");
         QTest::newRow("at a number") << withCrumbMember("at", 1715677200);
-        QTest::newRow("truncated") << fullFile.left(fullFile.size() - 20);
+        QTest::newRow("truncated") << planFullFile.left(planFullFile.size() - 20);
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("top level an array") << QByteArray("[{}]");
     }
@@ -206,7 +206,7 @@ private slots:
     void brokenFiles()
     {
         QFETCH(QByteArray, bytes);
-        QVERIFY(!decode(bytes));
+        QVERIFY(!decodePlan(bytes));
 
         ScopedStorage storage;
         storage.write("plan.json", bytes);
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(storage.read(aside.first()), bytes);
 
         store.add("fresh", 10, std::nullopt);
-        const auto saved = decode(storage.read("plan.json"));
+        const auto saved = decodePlan(storage.read("plan.json"));
         QVERIFY(saved);
         QCOMPARE(saved->items.size(), 1);
         QCOMPARE(storage.read(aside.first()), bytes);
@@ -230,8 +230,8 @@ private slots:
     void validBaseFixturesDecode()
     {
         // The broken rows above differ from these in one member only.
-        QVERIFY(decode(withItemMember("kind", "deep")));
-        QVERIFY(decode(withCrumbMember("next", "go on")));
+        QVERIFY(decodePlan(withItemMember("kind", "deep")));
+        QVERIFY(decodePlan(withCrumbMember("next", "go on")));
     }
 };
 

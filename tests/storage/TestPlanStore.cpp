@@ -9,7 +9,7 @@
 
 namespace {
 
-const QDateTime noon(QDate(2024, 5, 14), QTime(12, 0));
+const QDateTime planNoon(QDate(2024, 5, 14), QTime(12, 0));
 const QString today = QStringLiteral("2024-05-14");
 const QString yesterday = QStringLiteral("2024-05-13");
 
@@ -31,7 +31,7 @@ QStringList textsOf(const QList<PlanItem> &items)
     return texts;
 }
 
-std::optional<PlanFile> onDisk(const ScopedStorage &storage)
+std::optional<PlanFile> planOnDisk(const ScopedStorage &storage)
 {
     const QJsonDocument document = QJsonDocument::fromJson(storage.read("plan.json"));
     return document.isObject() ? PlanFile::fromJson(document.object()) : std::nullopt;
@@ -52,7 +52,7 @@ private slots:
     void addTrimsAndSaves()
     {
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
         QSignalSpy changed(&store, &PlanStore::fileChanged);
 
@@ -67,7 +67,7 @@ private slots:
         QVERIFY(!item.done);
         QCOMPARE(item.spent, 0);
         QVERIFY(!item.id.isNull());
-        QCOMPARE(onDisk(storage), store.file());
+        QCOMPARE(planOnDisk(storage), store.file());
         QVERIFY(storage.read("plan.json").contains(item.id.toString(QUuid::WithoutBraces).toUpper().toLatin1()));
 
         storage.write("plan.json", "sentinel");
@@ -80,7 +80,7 @@ private slots:
     void matchAndItem()
     {
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
         const PlanItem old = planned(yesterday, "Inbox");
         const PlanItem first = planned(today, "Inbox");
@@ -106,7 +106,7 @@ private slots:
     void toggleAndMarkDone()
     {
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
         const PlanItem a = planned(today, "a");
         store.setFile({ { a }, {} });
@@ -115,13 +115,13 @@ private slots:
 
         store.toggle(a.id);
         QVERIFY(store.file().items.first().done);
-        QVERIFY(onDisk(storage)->items.first().done);
+        QVERIFY(planOnDisk(storage)->items.first().done);
         store.toggle(a.id);
-        QVERIFY(!onDisk(storage)->items.first().done);
+        QVERIFY(!planOnDisk(storage)->items.first().done);
         QCOMPARE(changed.size(), 2);
 
         store.markDone(a.id);
-        QVERIFY(onDisk(storage)->items.first().done);
+        QVERIFY(planOnDisk(storage)->items.first().done);
         QCOMPARE(changed.size(), 3);
 
         // Nothing to change: nothing published, nothing written.
@@ -136,7 +136,7 @@ private slots:
     void deleteRemovesEveryCopyAndAlwaysSaves()
     {
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
         PlanItem a = planned(today, "a");
         const PlanItem b = planned(today, "b");
@@ -146,11 +146,11 @@ private slots:
 
         store.deleteItem(a.id);
         QCOMPARE(textsOf(store.file().items), QStringList { "b" });
-        QCOMPARE(textsOf(onDisk(storage)->items), QStringList { "b" });
+        QCOMPARE(textsOf(planOnDisk(storage)->items), QStringList { "b" });
 
         storage.write("plan.json", "sentinel");
         store.deleteItem(QUuid::createUuid());
-        QCOMPARE(textsOf(onDisk(storage)->items), QStringList { "b" });
+        QCOMPARE(textsOf(planOnDisk(storage)->items), QStringList { "b" });
     }
 
     void carryOver_data()
@@ -182,7 +182,7 @@ private slots:
         QFETCH(QList<PlanItem>, items);
         QFETCH(QStringList, expected);
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
         store.setFile({ items, {} });
         QCOMPARE(textsOf(store.carryOver()), expected);
@@ -191,7 +191,7 @@ private slots:
     void bringForwardCopiesIntoToday()
     {
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
         PlanItem open = planned(yesterday, "Write report");
         open.kind = TaskKind::deep;
@@ -213,32 +213,32 @@ private slots:
         QCOMPARE(copy.day, today);
         QVERIFY(!copy.done);
         QCOMPARE(copy.spent, 0);
-        QCOMPARE(onDisk(storage), store.file());
+        QCOMPARE(planOnDisk(storage), store.file());
 
         // The copies now match by text, so a second call carries nothing but still saves.
         storage.write("plan.json", "sentinel");
         store.bringForward();
         QCOMPARE(changed.size(), 1);
         QCOMPARE(store.file().items.size(), 3);
-        QCOMPARE(onDisk(storage), store.file());
+        QCOMPARE(planOnDisk(storage), store.file());
     }
 
     void leaveKeepsTheNewestSixty()
     {
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
         for (int i = 0; i < 60; ++i)
-            store.leave(crumbAt(noon.addSecs(i), std::nullopt, QString::number(i)));
+            store.leave(crumbAt(planNoon.addSecs(i), std::nullopt, QString::number(i)));
         QCOMPARE(store.file().crumbs.size(), 60);
 
         QSignalSpy changed(&store, &PlanStore::fileChanged);
-        store.leave(crumbAt(noon.addSecs(60), "next", "60"));
+        store.leave(crumbAt(planNoon.addSecs(60), "next", "60"));
         QCOMPARE(changed.size(), 2);
         QCOMPARE(store.file().crumbs.size(), 60);
         QCOMPARE(store.file().crumbs.first().task, QStringLiteral("1"));
         QCOMPARE(store.file().crumbs.last().task, QStringLiteral("60"));
-        QCOMPARE(onDisk(storage)->crumbs.size(), 60);
+        QCOMPARE(planOnDisk(storage)->crumbs.size(), 60);
     }
 
     void pickUp_data()
@@ -246,7 +246,7 @@ private slots:
         QTest::addColumn<QList<Breadcrumb>>("crumbs");
         QTest::addColumn<bool>("offered");
 
-        const QDateTime threeDays = noon.addDays(-3);
+        const QDateTime threeDays = planNoon.addDays(-3);
         const qint64 fourDays = 4 * 86400;
         QTest::newRow("no crumbs") << QList<Breadcrumb>() << false;
         QTest::newRow("recent with a next step") << QList<Breadcrumb> { crumbAt(threeDays, "Outline") } << true;
@@ -258,10 +258,10 @@ private slots:
             << QList<Breadcrumb> { crumbAt(threeDays, "Outline"), crumbAt(threeDays.addSecs(60), std::nullopt) }
             << false;
         QTest::newRow("just under four days")
-            << QList<Breadcrumb> { crumbAt(noon.addSecs(-fourDays + 1), "x") } << true;
-        QTest::newRow("exactly four days") << QList<Breadcrumb> { crumbAt(noon.addSecs(-fourDays), "x") } << false;
+            << QList<Breadcrumb> { crumbAt(planNoon.addSecs(-fourDays + 1), "x") } << true;
+        QTest::newRow("exactly four days") << QList<Breadcrumb> { crumbAt(planNoon.addSecs(-fourDays), "x") } << false;
         QTest::newRow("four days and a second")
-            << QList<Breadcrumb> { crumbAt(noon.addSecs(-fourDays - 1), "x") } << false;
+            << QList<Breadcrumb> { crumbAt(planNoon.addSecs(-fourDays - 1), "x") } << false;
     }
 
     void pickUp()
@@ -269,7 +269,7 @@ private slots:
         QFETCH(QList<Breadcrumb>, crumbs);
         QFETCH(bool, offered);
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
         store.setFile({ {}, crumbs });
         const auto crumb = store.pickUp();
@@ -281,16 +281,16 @@ private slots:
     void pickUpKeepsTheStepAsWritten()
     {
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
-        store.setFile({ {}, { crumbAt(noon.addSecs(-60), "  Outline the intro\n") } });
+        store.setFile({ {}, { crumbAt(planNoon.addSecs(-60), "  Outline the intro\n") } });
         QCOMPARE(store.pickUp()->next, std::optional<QString>("  Outline the intro\n"));
     }
 
     void addSpentWaitsForTheNextSave()
     {
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
         store.add("Write report", 30, std::nullopt);
         const QUuid id = store.file().items.first().id;
@@ -306,7 +306,7 @@ private slots:
 
         store.saveIfNeeded();
         QVERIFY(!store.hasUnsavedChanges());
-        QCOMPARE(onDisk(storage)->items.first().spent, 2);
+        QCOMPARE(planOnDisk(storage)->items.first().spent, 2);
 
         storage.write("plan.json", "sentinel");
         store.saveIfNeeded();
@@ -314,15 +314,15 @@ private slots:
 
         // A saving change takes the booked seconds along.
         store.addSpent(id, 3);
-        store.leave(crumbAt(noon, std::nullopt));
+        store.leave(crumbAt(planNoon, std::nullopt));
         QVERIFY(!store.hasUnsavedChanges());
-        QCOMPARE(onDisk(storage)->items.first().spent, 5);
+        QCOMPARE(planOnDisk(storage)->items.first().spent, 5);
     }
 
     void failedWriteIsTriedAgain()
     {
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
         // A folder where the file belongs makes every write fail, for root too.
         QVERIFY(QDir(storage.supportFolder()).mkdir("plan.json"));
@@ -336,21 +336,21 @@ private slots:
         QVERIFY(QDir(storage.path("plan.json")).removeRecursively());
         store.saveIfNeeded();
         QVERIFY(!store.hasUnsavedChanges());
-        QCOMPARE(onDisk(storage), store.file());
-        QCOMPARE(onDisk(storage)->items.first().spent, 4);
+        QCOMPARE(planOnDisk(storage), store.file());
+        QCOMPARE(planOnDisk(storage)->items.first().spent, 4);
     }
 
     void pruneAtStartUp()
     {
         ScopedStorage storage;
-        ManualClock clock(noon);
-        const QString fourteenBack = DayKey::of(noon.addDays(-14));
-        const QString fifteenBack = DayKey::of(noon.addDays(-15));
+        ManualClock clock(planNoon);
+        const QString fourteenBack = DayKey::of(planNoon.addDays(-14));
+        const QString fifteenBack = DayKey::of(planNoon.addDays(-15));
         PlanFile file;
         file.items = { planned(fifteenBack, "gone", true), planned(fourteenBack, "kept"), planned(today, "today"),
             planned("2024-05-20", "future") };
-        file.crumbs = { crumbAt(noon.addDays(-31), "gone", "31"), crumbAt(noon.addSecs(-2592000), "edge", "30"),
-            crumbAt(noon.addDays(-29), "kept", "29") };
+        file.crumbs = { crumbAt(planNoon.addDays(-31), "gone", "31"), crumbAt(planNoon.addSecs(-2592000), "edge", "30"),
+            crumbAt(planNoon.addDays(-29), "kept", "29") };
         writePlan(storage, file);
         const QByteArray bytes = storage.read("plan.json");
 
@@ -366,13 +366,13 @@ private slots:
     void loadThenSaveIsByteIdentical()
     {
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanFile file;
         PlanItem item = planned(today, "Write report");
         item.kind = TaskKind::shallow;
         item.spent = 90;
         file.items = { item, planned(yesterday, "Inbox", true) };
-        file.crumbs = { crumbAt(noon.addDays(-1), "Outline"), crumbAt(noon.addSecs(-60), std::nullopt) };
+        file.crumbs = { crumbAt(planNoon.addDays(-1), "Outline"), crumbAt(planNoon.addSecs(-60), std::nullopt) };
         writePlan(storage, file);
         const QByteArray bytes = storage.read("plan.json");
 
@@ -401,10 +401,10 @@ private slots:
     void clearRemovesTheFile()
     {
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
         store.add("a", 5, std::nullopt);
-        store.leave(crumbAt(noon, "b"));
+        store.leave(crumbAt(planNoon, "b"));
         store.addSpent(store.file().items.first().id, 1);
         QSignalSpy changed(&store, &PlanStore::fileChanged);
 
@@ -426,7 +426,7 @@ private slots:
         const QByteArray bytes = storage.read("plan.json");
         Storage::setDisabled(true);
 
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
         QVERIFY(store.file().items.isEmpty());
         store.add("in memory", 5, std::nullopt);
@@ -442,7 +442,7 @@ private slots:
     void setFileNeitherSavesNorMarks()
     {
         ScopedStorage storage;
-        ManualClock clock(noon);
+        ManualClock clock(planNoon);
         PlanStore store(clock);
         QSignalSpy changed(&store, &PlanStore::fileChanged);
         store.setFile({ { planned(today, "demo") }, {} });

@@ -12,7 +12,7 @@ namespace {
 
 const QString progressName = QStringLiteral("progress.json");
 
-QDateTime at(int hour, int minute = 0)
+QDateTime progressAt(int hour, int minute = 0)
 {
     return QDateTime(QDate(2024, 5, 1), QTime(hour, minute), Qt::UTC);
 }
@@ -29,7 +29,7 @@ Debt debt(int n, const QString &day, qint64 catches, bool paid = false)
 
 // Every member present, the shape the store writes: sorted keys, whole-second UTC dates,
 // upper-case UUIDs, no "detail" while absent.
-const QByteArray fullFile = R"({
+const QByteArray progressFullFile = R"({
     "bestStreak": 5,
     "cleanTotal": 7,
     "completedTotal": 9,
@@ -64,8 +64,8 @@ const QByteArray fullFile = R"({
 ProgressFile fullRecord()
 {
     ProgressFile file;
-    file.unlocked = {Unlock{QStringLiteral("first"), at(14), std::nullopt},
-        Unlock{QStringLiteral("rabbitHole"), at(15, 30), QStringLiteral("12 min on Video \u201Cx\u201D")}};
+    file.unlocked = {Unlock{QStringLiteral("first"), progressAt(14), std::nullopt},
+        Unlock{QStringLiteral("rabbitHole"), progressAt(15, 30), QStringLiteral("12 min on Video \u201Cx\u201D")}};
     file.streak = 2;
     file.bestStreak = 5;
     file.cleanTotal = 7;
@@ -143,14 +143,14 @@ void TestProgressStore::fileShapeAndRoundTrip()
     // Exact bytes of a written record, from a value filled in a different order than the keys.
     const auto encoded = Storage::encode(fullRecord().toJson());
     QVERIFY(encoded);
-    QCOMPARE(QString::fromUtf8(*encoded), QString::fromUtf8(fullFile));
+    QCOMPARE(QString::fromUtf8(*encoded), QString::fromUtf8(progressFullFile));
 
-    const auto decoded = ProgressFile::fromJson(QJsonDocument::fromJson(fullFile).object());
+    const auto decoded = ProgressFile::fromJson(QJsonDocument::fromJson(progressFullFile).object());
     QVERIFY(decoded);
     QCOMPARE(*decoded, fullRecord());
 
     // A fraction of a second is dropped on the way to the file.
-    Unlock unlock{QStringLiteral("first"), at(14).addMSecs(400), std::nullopt};
+    Unlock unlock{QStringLiteral("first"), progressAt(14).addMSecs(400), std::nullopt};
     QCOMPARE(unlock.toJson().value("at").toString(), QStringLiteral("2024-05-01T14:00:00Z"));
     QVERIFY(!unlock.toJson().contains(QStringLiteral("detail")));
 }
@@ -158,13 +158,13 @@ void TestProgressStore::fileShapeAndRoundTrip()
 void TestProgressStore::rewriteIsByteIdentical()
 {
     ScopedStorage storage;
-    storage.write(progressName, fullFile);
+    storage.write(progressName, progressFullFile);
     ProgressStore store;
     QCOMPARE(store.file(), fullRecord());
 
     // Forgiving a ledger that is all paid changes nothing but rewrites the file.
     store.forgiveAll();
-    QCOMPARE(storage.read(progressName), fullFile);
+    QCOMPARE(storage.read(progressName), progressFullFile);
 }
 
 void TestProgressStore::lenientTopLevel_data()
@@ -254,7 +254,7 @@ void TestProgressStore::brokenFileIsKeptAside()
     QCOMPARE(storage.read(aside.first()), bytes);
 
     // The next change writes a fresh record beside the kept file.
-    QVERIFY(store.grant(QStringLiteral("first"), std::nullopt, at(10)));
+    QVERIFY(store.grant(QStringLiteral("first"), std::nullopt, progressAt(10)));
     QVERIFY(ProgressStore().isUnlocked(QStringLiteral("first")));
     QCOMPARE(storage.read(aside.first()), bytes);
 }
@@ -265,9 +265,9 @@ void TestProgressStore::grantOnce()
     ProgressStore store;
     QSignalSpy changes(&store, &ProgressStore::fileChanged);
 
-    const auto unlock = store.grant(QStringLiteral("boomerang"), std::nullopt, at(10));
+    const auto unlock = store.grant(QStringLiteral("boomerang"), std::nullopt, progressAt(10));
     QVERIFY(unlock);
-    QCOMPARE(*unlock, (Unlock{QStringLiteral("boomerang"), at(10), std::nullopt}));
+    QCOMPARE(*unlock, (Unlock{QStringLiteral("boomerang"), progressAt(10), std::nullopt}));
     QCOMPARE(changes.count(), 1);
     QVERIFY(store.isUnlocked(QStringLiteral("boomerang")));
     QVERIFY(!store.isUnlocked(QStringLiteral("Boomerang")));
@@ -275,13 +275,13 @@ void TestProgressStore::grantOnce()
 
     // The first grant fixes time and detail; a second one changes and writes nothing.
     QVERIFY(QFile::remove(storage.path(progressName)));
-    QVERIFY(!store.grant(QStringLiteral("boomerang"), QStringLiteral("again"), at(11)));
+    QVERIFY(!store.grant(QStringLiteral("boomerang"), QStringLiteral("again"), progressAt(11)));
     QCOMPARE(changes.count(), 1);
     QVERIFY(!storage.exists(progressName));
     QCOMPARE(store.unlockFor(QStringLiteral("boomerang")), unlock);
 
     // A detail is kept and written.
-    const auto rabbit = store.grant(QStringLiteral("rabbitHole"), QStringLiteral("4 min on Reddit"), at(12));
+    const auto rabbit = store.grant(QStringLiteral("rabbitHole"), QStringLiteral("4 min on Reddit"), progressAt(12));
     QVERIFY(rabbit);
     QCOMPARE(ProgressStore().unlockFor(QStringLiteral("rabbitHole"))->detail, QStringLiteral("4 min on Reddit"));
     QCOMPARE(ids(store.file().unlocked), QStringList({"boomerang", "rabbitHole"}));
@@ -297,9 +297,9 @@ void TestProgressStore::grantOutsideCatalogue()
     QVERIFY(store.isUnlocked(QStringLiteral("legacy")));
     QSignalSpy changes(&store, &ProgressStore::fileChanged);
 
-    QVERIFY(!store.grant(QStringLiteral("megaStar"), std::nullopt, at(10)));
-    QVERIFY(!store.grant(QStringLiteral("legacy"), std::nullopt, at(10)));
-    QVERIFY(!store.grant(QString(), std::nullopt, at(10)));
+    QVERIFY(!store.grant(QStringLiteral("megaStar"), std::nullopt, progressAt(10)));
+    QVERIFY(!store.grant(QStringLiteral("legacy"), std::nullopt, progressAt(10)));
+    QVERIFY(!store.grant(QString(), std::nullopt, progressAt(10)));
     QCOMPARE(changes.count(), 0);
     QCOMPARE(store.file().unlocked.size(), 1);
     QVERIFY(store.saveIfNeeded());
@@ -465,7 +465,7 @@ void TestProgressStore::forgiveAll()
 void TestProgressStore::setFileDoesNotSave()
 {
     ScopedStorage storage;
-    storage.write(progressName, fullFile);
+    storage.write(progressName, progressFullFile);
     ProgressStore store;
     QSignalSpy changes(&store, &ProgressStore::fileChanged);
 
@@ -477,7 +477,7 @@ void TestProgressStore::setFileDoesNotSave()
     QVERIFY(!storage.exists(progressName));
 
     // The next change writes a new file.
-    QVERIFY(store.grant(QStringLiteral("clean"), std::nullopt, at(9)));
+    QVERIFY(store.grant(QStringLiteral("clean"), std::nullopt, progressAt(9)));
     QCOMPARE(ids(ProgressStore().file().unlocked), QStringList({"clean"}));
 }
 
@@ -492,7 +492,7 @@ void TestProgressStore::failedWriteIsRetried()
     Storage::setDirectory(blocker + QStringLiteral("/Zy"));
 
     ProgressStore store;
-    QVERIFY(store.grant(QStringLiteral("first"), std::nullopt, at(9)));
+    QVERIFY(store.grant(QStringLiteral("first"), std::nullopt, progressAt(9)));
     QVERIFY(store.noteCatch(3, 3, QStringLiteral("x"), QStringLiteral("2024-05-01")));
     QVERIFY(!store.saveIfNeeded());
     QVERIFY(!store.saveIfNeeded());
@@ -512,18 +512,18 @@ void TestProgressStore::failedWriteIsRetried()
 void TestProgressStore::disabledStorageTouchesNoFile()
 {
     ScopedStorage storage;
-    storage.write(progressName, fullFile);
+    storage.write(progressName, progressFullFile);
     Storage::setDisabled(true);
 
     ProgressStore store;
     QCOMPARE(store.file(), ProgressFile());
-    QVERIFY(store.grant(QStringLiteral("first"), std::nullopt, at(9)));
+    QVERIFY(store.grant(QStringLiteral("first"), std::nullopt, progressAt(9)));
     QVERIFY(store.noteCatch(3, 3, QStringLiteral("x"), QStringLiteral("2024-05-01")));
     store.forgiveAll();
     QVERIFY(store.saveIfNeeded());
     QCOMPARE(store.file().unlocked.size(), 1);
 
-    QCOMPARE(storage.read(progressName), fullFile);
+    QCOMPARE(storage.read(progressName), progressFullFile);
     QVERIFY(storage.setAside(progressName).isEmpty());
 }
 

@@ -29,7 +29,7 @@ SessionResult session(const QDateTime &end, qint64 focused = 1500, qint64 caught
     return result;
 }
 
-QStringList ids(const QList<Unlock> &unlocks)
+QStringList recordIds(const QList<Unlock> &unlocks)
 {
     QStringList result;
     for (const Unlock &unlock : unlocks)
@@ -46,7 +46,7 @@ QStringList daysEnding(const QDate &last, int count)
     return keys;
 }
 
-const QDateTime noon = local(2024, 5, 6, 12);
+const QDateTime recordNoon = local(2024, 5, 6, 12);
 
 } // namespace
 
@@ -107,7 +107,7 @@ void TestSessionRecord::countingRule()
     ProgressStore store;
     QSignalSpy changes(&store, &ProgressStore::fileChanged);
 
-    const QList<Unlock> earned = store.record(session(noon, focused, 0, finished));
+    const QList<Unlock> earned = store.record(session(recordNoon, focused, 0, finished));
 
     if (!counts) {
         QVERIFY(earned.isEmpty());
@@ -116,7 +116,7 @@ void TestSessionRecord::countingRule()
         QVERIFY(!storage.exists(QStringLiteral("progress.json")));
         return;
     }
-    QCOMPARE(ids(earned), QStringList({"first", "clean"}));
+    QCOMPARE(recordIds(earned), QStringList({"first", "clean"}));
     QCOMPARE(store.file().completedTotal, 1);
     QCOMPARE(store.file().streak, 1);
     QCOMPARE(store.file().days, addsDay ? QStringList{"2024-05-06"} : QStringList());
@@ -148,15 +148,15 @@ void TestSessionRecord::cleanStreak()
 {
     ScopedStorage storage;
     ProgressStore store;
-    QDateTime end = noon;
+    QDateTime end = recordNoon;
     auto next = [&](qint64 caught = 0, qint64 focused = 1500, bool finished = true) {
         end = end.addSecs(3600);
         return store.record(session(end, focused, caught, finished));
     };
 
-    QCOMPARE(ids(next()), QStringList({"first", "clean"}));
+    QCOMPARE(recordIds(next()), QStringList({"first", "clean"}));
     QVERIFY(next().isEmpty());
-    QCOMPARE(ids(next()), QStringList({"hatTrick"}));
+    QCOMPARE(recordIds(next()), QStringList({"hatTrick"}));
     QVERIFY(next().isEmpty());
     QCOMPARE(store.file().streak, 4);
     QCOMPARE(store.file().bestStreak, 4);
@@ -198,7 +198,7 @@ void TestSessionRecord::elevenTrophiesInOrder()
     result.dayFocusSeconds = 7200;
 
     const QList<Unlock> earned = store.record(result);
-    QCOMPARE(ids(earned),
+    QCOMPARE(recordIds(earned),
         QStringList({"first", "clean", "hatTrick", "untouchable", "cleanTen", "days3", "days7", "ironFocus", "spotless",
             "nightOwl", "earlyBird"}));
     for (const Unlock &unlock : earned) {
@@ -259,7 +259,7 @@ void TestSessionRecord::hourTrophies()
         result.endedAt = moment.addSecs(1500);
     }
 
-    QCOMPARE(ids(store.record(result)).contains(trophy), earned);
+    QCOMPARE(recordIds(store.record(result)).contains(trophy), earned);
     QCOMPARE(store.isUnlocked(trophy), earned);
 }
 
@@ -299,10 +299,10 @@ void TestSessionRecord::focusTrophies()
     ScopedStorage storage;
     ProgressStore store;
 
-    SessionResult result = session(noon, focused, caught);
+    SessionResult result = session(recordNoon, focused, caught);
     result.dayFocusSeconds = dayFocus;
     result.dayCaught = dayCaught;
-    QCOMPARE(ids(store.record(result)).contains(trophy), earned);
+    QCOMPARE(recordIds(store.record(result)).contains(trophy), earned);
 }
 
 void TestSessionRecord::dayList()
@@ -338,7 +338,7 @@ void TestSessionRecord::momentsNotSet()
     SessionResult result;
     result.focusedSeconds = 1500;
     result.finished = true;
-    QCOMPARE(ids(store.record(result)), QStringList({"first", "clean"}));
+    QCOMPARE(recordIds(store.record(result)), QStringList({"first", "clean"}));
     QVERIFY(store.file().days.isEmpty());
     QCOMPARE(store.file().completedTotal, 1);
 }
@@ -355,7 +355,7 @@ void TestSessionRecord::dayStreak()
     QCOMPARE(store.dayStreak(QStringLiteral("2024-05-06")), 2);
     QCOMPARE(store.dayStreak(QStringLiteral("2024-05-07")), 0);
 
-    QCOMPARE(ids(store.record(session(local(2024, 5, 6, 15)))), QStringList({"first", "clean", "days3"}));
+    QCOMPARE(recordIds(store.record(session(local(2024, 5, 6, 15)))), QStringList({"first", "clean", "days3"}));
     QCOMPARE(store.dayStreak(QStringLiteral("2024-05-06")), 3);
 
     // A gap ends the run; order and repeats in the list do not matter.
@@ -418,7 +418,7 @@ void TestSessionRecord::dayStreakAcrossDaylightSaving()
     file.days = daysEnding(QDate(2024, 3, 31), 6);
     store.setFile(file);
     const QList<Unlock> earned = store.record(session(local(2024, 4, 1, 0, 10)));
-    QVERIFY(ids(earned).contains(QStringLiteral("days7")));
+    QVERIFY(recordIds(earned).contains(QStringLiteral("days7")));
     QCOMPARE(store.file().days.last(), QStringLiteral("2024-04-01"));
     QCOMPARE(store.dayStreak(QStringLiteral("2024-04-01")), 7);
 }
