@@ -42,8 +42,10 @@ public:
     // Starts a sound, fades the one playing to a new level, or (with off) fades out and stops.
     // A sound that cannot be set up (no output, no café recording) leaves everything silent.
     void start(AmbientSound sound, double volume);
+    // How long a sound fades out when Zy stops it, in seconds.
+    static constexpr double fadeOutSeconds = 1.2;
     // Fades out over `fadeOut` seconds, then lets go of the output.
-    void stop(double fadeOut = 1.2);
+    void stop(double fadeOut = fadeOutSeconds);
     // A new wanted level, 0 … 1.
     void setVolume(double volume);
     // A new ducking factor, 1 meaning not ducked.

@@ -11,7 +11,6 @@ namespace {
 
 // Ambient level by drift level, focused … chaos, while ducking is on.
 constexpr std::array<float, 6> duckLevels { 1.0f, 1.0f, 0.3f, 0.0f, 0.0f, 0.0f };
-constexpr double ambientFadeOut = 1.2;
 
 } // namespace
 
@@ -39,7 +38,7 @@ void AppModel::ambientSettingsChanged()
     }
     // Outside a session only a preview can be playing, and the new choice ends it.
     if (m_ambientPlayer->playing() != AmbientSound::off)
-        m_ambientPlayer->stop(ambientFadeOut);
+        m_ambientPlayer->stop(AmbientPlayer::fadeOutSeconds);
 }
 
 void AppModel::previewAmbient()
@@ -50,6 +49,6 @@ void AppModel::previewAmbient()
     // A session started meanwhile keeps the sound. Tied to the model, so it dies with it.
     QTimer::singleShot(ambientPreviewMs, this, [this] {
         if (m_phase != Phase::focus && m_ambientPlayer->playing() != AmbientSound::off)
-            m_ambientPlayer->stop(ambientFadeOut);
+            m_ambientPlayer->stop(AmbientPlayer::fadeOutSeconds);
     });
 }

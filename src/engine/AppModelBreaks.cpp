@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr double ambientFadeOut = 1.2;
 constexpr double extension = 300;
 // Coaching looks every other second and books both seconds.
 constexpr qint64 coachEvery = 2;
@@ -61,7 +60,7 @@ void AppModel::startBreak()
         sessionEnded(session, false);
         setSession(std::nullopt);
     }
-    m_ambientPlayer->stop(ambientFadeOut);
+    m_ambientPlayer->stop(AmbientPlayer::fadeOutSeconds);
     closeIntervention();
     closeBreakPrompt();
 

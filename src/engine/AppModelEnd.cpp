@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr double ambientFadeOut = 1.2;
 // An open-ended session this long counts as finished for the trophies; a clean session this
 // long may be praised even when ended early.
 constexpr qint64 openSessionFinishedSeconds = 600;
@@ -35,7 +34,7 @@ void AppModel::endSession(bool wrapUp)
         return;
     const FocusSession session = *m_session;
     finishOpenEpisode();
-    m_ambientPlayer->stop(ambientFadeOut);
+    m_ambientPlayer->stop(AmbientPlayer::fadeOutSeconds);
     sessionEnded(session, false);
 
     // Without breadcrumbs a named session has nothing to wrap up; an unnamed one still gets
@@ -88,7 +87,7 @@ void AppModel::completeSession()
         return;
     const FocusSession session = *m_session;
     finishOpenEpisode();
-    m_ambientPlayer->stop(ambientFadeOut);
+    m_ambientPlayer->stop(AmbientPlayer::fadeOutSeconds);
     sessionEnded(session, true);
     setLastCompleted(completed(session, false));
     m_history->updateToday([](DayStats &day) { ++day.sessionsCompleted; });

@@ -17,7 +17,7 @@
 namespace {
 
 // The settings window on the Shortcuts pane, at the size it opens at.
-std::unique_ptr<QWidget> window(StagedModel &staged)
+std::unique_ptr<QWidget> shortcutsWindow(StagedModel &staged)
 {
     return PaneShots::window(staged, SettingsPane::shortcuts);
 }
@@ -47,7 +47,7 @@ void press(QWidget *target, int key, quint32 xKey, Qt::KeyboardModifiers modifie
 QList<Shot> ShortcutPaneShots::shots()
 {
     return {
-        { QStringLiteral("settings-shortcuts"), [](StagedModel &staged) { return window(staged); } },
+        { QStringLiteral("settings-shortcuts"), [](StagedModel &staged) { return shortcutsWindow(staged); } },
         { QStringLiteral("settings-shortcuts-recording"),
             [](StagedModel &staged) {
                 return wholePane(staged, [](ShortcutsPane &pane) {
