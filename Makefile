@@ -46,12 +46,13 @@ run: program
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# -O1 and line tables only: the checks need no more, and the build stays quick on a small machine.
+# No optimisation and line tables only: the checks need no more, and unoptimised code under the
+# sanitizers compiles in half the time, while the tests spend little of theirs in Zy's own code.
 # The tests' own code is not instrumented, so their programs are linked from the objects the
 # ordinary build compiled (it is built first); only the code under test is compiled again.
 test-sanitize: build
 	@[ -f $(SANITIZE_DIR)/build.ninja ] || $(CONFIGURE) -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DZY_SANITIZE=ON \
+		"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG" -DZY_SANITIZE=ON \
 		"-DZY_TEST_OBJECTS_FROM=$(abspath $(BUILD_DIR))" >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
