@@ -1,6 +1,7 @@
 // The guest's side of a room against a scripted host: browsing, joining, denials, losing and
 // rejoining the host, pokes.
 
+#include "buddies/BuddyFixtures.h"
 #include "buddies/BuddyKeys.h"
 #include "buddies/BuddyKeysExchange.h"
 #include "buddies/BuddyLink.h"
@@ -43,16 +44,6 @@ DiscoveredService service(const std::optional<QString> &id, const std::optional<
         found.txt.insert(QStringLiteral("name"), *name);
     found.txt.insert(QStringLiteral("v"), QStringLiteral("2"));
     return found;
-}
-
-BuddyStatus joinStatus(const QString &id, const QString &name)
-{
-    BuddyStatus joinStatus;
-    joinStatus.id = id;
-    joinStatus.name = name;
-    joinStatus.mood = QStringLiteral("focused");
-    joinStatus.phase = QStringLiteral("focus");
-    return joinStatus;
 }
 
 // The host's end of one connection the guest made: a link of its own over a fake connection, and
@@ -187,11 +178,11 @@ struct JoiningGuest
         end.challenge(hello, hello.trusted ? *trust.key(hostID) : code->toUtf8());
         end.send(end.welcome(hostKeyless));
         end.send(BuddyMessage::Roster {
-            { joinStatus(hostID, hostKeyless), joinStatus(QStringLiteral("kim"), QStringLiteral("Kim")) } });
+            { BuddyFixtures::status(hostID, hostKeyless), BuddyFixtures::status(QStringLiteral("kim"), QStringLiteral("Kim")) } });
     }
 
     void advance(qint64 ms) { clock.set(clock.now().addMSecs(ms)); }
-    void tick() { room.tick(joinStatus(QStringLiteral("me"), QStringLiteral("Mia")), clock.now()); }
+    void tick() { room.tick(BuddyFixtures::status(QStringLiteral("me"), QStringLiteral("Mia")), clock.now()); }
 
     ManualClock clock;
     BuddyTrustStore trust;
@@ -484,8 +475,8 @@ void TestBuddyRoomJoining::joinByCode()
 
     // The roster without ourselves, the host first and marked.
     host.send(BuddyMessage::Roster {
-        { joinStatus(hostID, QStringLiteral("Lab")), joinStatus(QStringLiteral("me"), QStringLiteral("Mia")),
-            joinStatus(QStringLiteral("kim"), QStringLiteral("  Kim  ")) } });
+        { BuddyFixtures::status(hostID, QStringLiteral("Lab")), BuddyFixtures::status(QStringLiteral("me"), QStringLiteral("Mia")),
+            BuddyFixtures::status(QStringLiteral("kim"), QStringLiteral("  Kim  ")) } });
     const QList<Buddy> &buddies = guest.room.buddies();
     QCOMPARE(buddies.size(), 2);
     QCOMPARE(buddies.at(0).status.id, hostID);
@@ -1915,16 +1906,16 @@ void TestBuddyRoomJoining::whileJoined()
     const qsizetype sent = host.heard.size();
 
     // Statuses update a row or add one; the host's new row is marked.
-    BuddyStatus kim = joinStatus(QStringLiteral("kim"), QStringLiteral("Kim"));
+    BuddyStatus kim = BuddyFixtures::status(QStringLiteral("kim"), QStringLiteral("Kim"));
     kim.mood = QStringLiteral("happy");
     host.send(BuddyMessage::Status { kim });
-    host.send(BuddyMessage::Status { joinStatus(QStringLiteral("ola"), QStringLiteral("Ola")) });
-    host.send(BuddyMessage::Status { joinStatus(QStringLiteral("me"), QStringLiteral("Not me")) });
+    host.send(BuddyMessage::Status { BuddyFixtures::status(QStringLiteral("ola"), QStringLiteral("Ola")) });
+    host.send(BuddyMessage::Status { BuddyFixtures::status(QStringLiteral("me"), QStringLiteral("Not me")) });
     QCOMPARE(guest.room.buddies().size(), 3);
     QCOMPARE(guest.room.buddies().at(1).status.mood, QStringLiteral("happy"));
     QVERIFY(!guest.room.buddies().at(2).isHost);
     host.send(BuddyMessage::Left { hostID });
-    host.send(BuddyMessage::Status { joinStatus(hostID, QStringLiteral("Lab")) });
+    host.send(BuddyMessage::Status { BuddyFixtures::status(hostID, QStringLiteral("Lab")) });
     QVERIFY(guest.room.buddies().constLast().isHost);
     host.send(BuddyMessage::Left { QStringLiteral("kim") });
     QCOMPARE(guest.room.buddies().size(), 2);
@@ -1971,13 +1962,13 @@ void TestBuddyRoomJoining::memberListHoldsARoomAtMost()
     JoiningGuest guest;
     guest.joined();
     HostEnd &host = guest.host();
-    QList<BuddyStatus> roster { joinStatus(hostID, hostKeyless) };
+    QList<BuddyStatus> roster { BuddyFixtures::status(hostID, hostKeyless) };
     for (int i = 1; i < rosterSize; ++i)
-        roster.append(joinStatus(QStringLiteral("r%1").arg(i), QStringLiteral("R")));
+        roster.append(BuddyFixtures::status(QStringLiteral("r%1").arg(i), QStringLiteral("R")));
     if (rosterSize > 0)
         host.send(BuddyMessage::Roster { roster });
     for (int i = 0; i < newStatuses; ++i)
-        host.send(BuddyMessage::Status { joinStatus(QStringLiteral("s%1").arg(i), QStringLiteral("S")) });
+        host.send(BuddyMessage::Status { BuddyFixtures::status(QStringLiteral("s%1").arg(i), QStringLiteral("S")) });
 
     const QList<Buddy> &rows = guest.room.buddies();
     QCOMPARE(rows.size(), BuddyRoom::rowsLimit);
@@ -1985,13 +1976,13 @@ void TestBuddyRoomJoining::memberListHoldsARoomAtMost()
     QCOMPARE(rows.constFirst().status.id, hostID);
     QVERIFY(rows.constFirst().isHost);
     // Known rows still take their updates.
-    BuddyStatus host2 = joinStatus(hostID, hostKeyless);
+    BuddyStatus host2 = BuddyFixtures::status(hostID, hostKeyless);
     host2.mood = QStringLiteral("happy");
     host.send(BuddyMessage::Status { host2 });
     QCOMPARE(guest.room.buddies().constFirst().status.mood, QStringLiteral("happy"));
     // A seat that frees takes the next new id.
     host.send(BuddyMessage::Left { rows.constLast().status.id });
-    host.send(BuddyMessage::Status { joinStatus(QStringLiteral("late"), QStringLiteral("Late")) });
+    host.send(BuddyMessage::Status { BuddyFixtures::status(QStringLiteral("late"), QStringLiteral("Late")) });
     QCOMPARE(guest.room.buddies().size(), 8);
     QCOMPARE(guest.room.buddies().constLast().status.id, QStringLiteral("late"));
 }
@@ -2063,7 +2054,7 @@ void TestBuddyRoomJoining::byeAndLeave()
         QCOMPARE(guest.room.problem(), std::nullopt);
         // What the old link still carries changes nothing.
         guest.connections.constFirst()->flush();
-        host.send(BuddyMessage::Status { joinStatus(QStringLiteral("kim"), QStringLiteral("Kim")) });
+        host.send(BuddyMessage::Status { BuddyFixtures::status(QStringLiteral("kim"), QStringLiteral("Kim")) });
         QVERIFY(guest.room.buddies().isEmpty());
         guest.connections.constFirst()->hangUp();
         QCOMPARE(guest.room.problem(), std::nullopt);
@@ -2138,7 +2129,7 @@ void TestBuddyRoomJoining::receivedPokesAreShownOncePerFifteenSeconds()
     poke(QStringLiteral("kim"), QStringLiteral("ola")); // for someone else
     poke(QStringLiteral("stranger")); // no row: nothing shown, nothing recorded
     QCOMPARE(poked.size(), 0);
-    host.send(BuddyMessage::Status { joinStatus(QStringLiteral("stranger"), QStringLiteral("Stranger")) });
+    host.send(BuddyMessage::Status { BuddyFixtures::status(QStringLiteral("stranger"), QStringLiteral("Stranger")) });
     poke(QStringLiteral("stranger"));
     QCOMPARE(poked.size(), 1);
 
@@ -2152,7 +2143,7 @@ void TestBuddyRoomJoining::receivedPokesAreShownOncePerFifteenSeconds()
     poke(QStringLiteral("kim"));
     QCOMPARE(poked.size(), 2);
     // The row's name at that moment.
-    host.send(BuddyMessage::Status { joinStatus(QStringLiteral("kim"), QStringLiteral("Kimberly")) });
+    host.send(BuddyMessage::Status { BuddyFixtures::status(QStringLiteral("kim"), QStringLiteral("Kimberly")) });
     guest.advance(1);
     poke(QStringLiteral("kim"));
     QCOMPARE(poked.size(), 3);
@@ -2182,7 +2173,7 @@ void TestBuddyRoomJoining::overLoopback()
                 from->setKeys(exchange->keys());
             } else if (message.as<BuddyMessage::Auth>()) {
                 from->send(BuddyMessage::Welcome { hostID, QStringLiteral("Loop"), exchange->proof() });
-                from->send(BuddyMessage::Roster { { joinStatus(hostID, QStringLiteral("Loop")) } });
+                from->send(BuddyMessage::Roster { { BuddyFixtures::status(hostID, QStringLiteral("Loop")) } });
             }
         };
         link->start();
