@@ -884,7 +884,7 @@ void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate()
     };
     buddy.room.updateBrowsing();
     buddy.discovery.setResults(crowd);
-    FakeServiceBrowser *browser = buddy.discovery.browsers().constFirst();
+    const QPointer<FakeServiceBrowser> browser = buddy.discovery.browsers().constFirst();
     // The room's advert was heard and is still being resolved.
     browser->setUnresolvedCount(1);
 

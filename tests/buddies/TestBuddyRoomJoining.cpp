@@ -1222,7 +1222,7 @@ void TestBuddyRoomJoining::roomListedDuringTheJoinIsDialled()
         crowd.append(copy);
     }
     guest.discovery.setResults(crowd);
-    FakeServiceBrowser *browser = guest.discovery.browsers().constFirst();
+    const QPointer<FakeServiceBrowser> browser = guest.discovery.browsers().constFirst();
     // The room's advertisement was heard and is still being resolved.
     browser->setUnresolvedCount(1);
 
@@ -1509,7 +1509,7 @@ void TestBuddyRoomJoining::placeWithoutAnswerIsResolvedAgain()
     const QList<DiscoveredService> old { at(lab, QStringLiteral("fe80::23:a%zy-b")),
         at(lab, QStringLiteral("10.23.0.1")) };
     guest.discovery.setResults(old);
-    FakeServiceBrowser *browser = guest.discovery.browsers().constFirst();
+    const QPointer<FakeServiceBrowser> browser = guest.discovery.browsers().constFirst();
     browser->onResolveAgain = [browser](const QString &) { browser->setUnresolvedCount(1); };
     guest.room.join(
         guest.room.nearby().constFirst(), trusted ? std::nullopt : std::optional<QString>(QStringLiteral("1234")));
@@ -1539,10 +1539,12 @@ void TestBuddyRoomJoining::placeWithoutAnswerIsResolvedAgain()
     const BuddyMessage::Hello hello = host.open();
     QCOMPARE(hello.trusted, trusted);
     host.challenge(hello, trusted ? rememberedKey : QByteArrayLiteral("1234"));
+    QCOMPARE(browser->resolvedAgain(), QStringList { hostKeyless });
     host.send(host.welcome(hostKeyless));
     QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
         qPrintable(guest.room.problem().value_or(QString())));
-    QCOMPARE(browser->resolvedAgain(), QStringList { hostKeyless });
+    // A joined room browses no more.
+    QVERIFY(!browser);
 }
 
 void TestBuddyRoomJoining::provenPlaceGoesFirstListedOrNot_data()
@@ -1578,7 +1580,7 @@ void TestBuddyRoomJoining::provenPlaceGoesFirstListedOrNot()
         crowd.append(copy);
     }
     guest.discovery.setResults(listed ? crowd + QList { at(lab, real, QStringLiteral("Lab #1002")) } : crowd);
-    FakeServiceBrowser *browser = guest.discovery.browsers().constFirst();
+    const QPointer<FakeServiceBrowser> browser = guest.discovery.browsers().constFirst();
     browser->setUnresolvedCount(listed ? 0 : 1);
 
     // Every click, the first place dialled is the one that proved the key.
@@ -1720,7 +1722,7 @@ void TestBuddyRoomJoining::roomThatMovedIsDialledAtItsNewAddressAtOnce()
     // The daemon still holds the old address; asked again, it finds the new one.
     const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
     guest.discovery.setResults({ at(lab, old) });
-    FakeServiceBrowser *browser = guest.discovery.browsers().constFirst();
+    const QPointer<FakeServiceBrowser> browser = guest.discovery.browsers().constFirst();
     browser->onResolveAgain = [&](const QString &) { guest.discovery.setResults({ at(lab, moved) }); };
     const QDateTime clicked = guest.clock.now();
     guest.room.join(guest.room.nearby().constFirst());
