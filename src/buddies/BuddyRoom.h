@@ -686,6 +686,8 @@ private:
     void givePairingTurnBack(const QString &address);
     // Forgets the addresses not heard of within the last floodingAddressMs.
     void forgetPairingTurns(qint64 nowMs);
+    void forgetRejoinSecondsOver(const QDateTime &at);
+    void noteRejoinSecond(const QDateTime &since);
     // Whether a rejoin hello under that id from that address may have its key exchange now, and
     // which turn it takes: from the address the id's key was last proved from, that pair's own
     // few a second; then the address's own few a second and the room's budget
@@ -768,6 +770,10 @@ private:
         int taken = 0;
     };
     QHash<QString, RejoinTurns> m_rejoinTurns;
+    // No later and no earlier than any of those seconds began: the table is gone through only
+    // when one of its seconds may be over, not at every hello of a flood that finds it full.
+    QDateTime m_rejoinTurnsFirst;
+    QDateTime m_rejoinTurnsLast;
     // The room's budget of rejoin key exchanges beyond each address's own, as of when.
     double m_rejoinBudget = rejoinExchangesPerSecond;
     QDateTime m_rejoinBudgetAt;

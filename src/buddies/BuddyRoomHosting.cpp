@@ -112,10 +112,6 @@ bool secondOver(const QDateTime &since, const QDateTime &at)
     return ms >= 1000 || ms < 0;
 }
 
-template <class Turns> void forgetSecondsOver(Turns &turns, const QDateTime &at)
-{
-    turns.removeIf([&at](const typename Turns::iterator &it) { return secondOver(it->since, at); });
-}
 
 bool isFloodLine(const std::optional<QString> &line)
 {
@@ -155,6 +151,8 @@ void BuddyRoom::openRoom(bool advertise)
     m_floodHeldPairing = false;
     m_floodHeldRejoins = FloodedRejoins::none;
     m_rejoinTurns.clear();
+    m_rejoinTurnsFirst = QDateTime();
+    m_rejoinTurnsLast = QDateTime();
     m_rejoinBudget = rejoinExchangesPerSecond;
     m_rejoinBudgetAt = QDateTime();
     m_rejoinQuietTurnAt.clear();
@@ -601,15 +599,17 @@ BuddyRoom::RejoinTurn BuddyRoom::takeRejoinTurn(const QString &address, const QS
     // than the table holds forgets them sooner, and a newcomer that still finds it full is not
     // counted: it waits for a turn unless its id has its quiet one.
     if (m_rejoinTurns.size() >= pauseTableLimit)
-        forgetSecondsOver(m_rejoinTurns, at);
+        forgetRejoinSecondsOver(at);
     auto turns = m_rejoinTurns.find(address);
     if (turns == m_rejoinTurns.end()) {
         if (m_rejoinTurns.size() >= pauseTableLimit)
             return quietTurn();
         turns = m_rejoinTurns.insert(address, RejoinTurns { at, 0 });
+        noteRejoinSecond(at);
     } else if (secondOver(turns->since, at)) {
         turns->since = at;
         turns->taken = 0;
+        noteRejoinSecond(at);
     }
     // Past the address's own turns, the budget: open to all while it holds half a second's
     // worth, then an address gets more only while it is under its fair share of it.
@@ -706,7 +706,7 @@ void BuddyRoom::tickHosting(const QDateTime &now)
     }
     releaseHeldStatuses(now);
     prunePauses(now);
-    forgetSecondsOver(m_rejoinTurns, now);
+    forgetRejoinSecondsOver(now);
     forgetPairingTurns(m_clock->elapsedMs());
     m_rejoinQuietTurnAt.removeIf([&now](const QHash<QString, QDateTime>::iterator &it) {
         const qint64 ms = it.value().msecsTo(now);
@@ -719,6 +719,28 @@ void BuddyRoom::tickHosting(const QDateTime &now)
         m_lastSent = m_own;
         m_lastSentAt = now;
     }
+}
+
+void BuddyRoom::forgetRejoinSecondsOver(const QDateTime &at)
+{
+    // Every second in the table began between the first and the last: when neither of those is
+    // over, none is.
+    if (m_rejoinTurns.isEmpty() || (m_rejoinTurnsFirst.isValid() && m_rejoinTurnsLast.isValid()
+            && !secondOver(m_rejoinTurnsFirst, at) && !secondOver(m_rejoinTurnsLast, at)))
+        return;
+    m_rejoinTurns.removeIf([&at](const QHash<QString, RejoinTurns>::iterator &it) { return secondOver(it->since, at); });
+    m_rejoinTurnsFirst = QDateTime();
+    m_rejoinTurnsLast = QDateTime();
+    for (const RejoinTurns &turns : std::as_const(m_rejoinTurns))
+        noteRejoinSecond(turns.since);
+}
+
+void BuddyRoom::noteRejoinSecond(const QDateTime &since)
+{
+    if (!m_rejoinTurnsFirst.isValid() || since < m_rejoinTurnsFirst)
+        m_rejoinTurnsFirst = since;
+    if (!m_rejoinTurnsLast.isValid() || since > m_rejoinTurnsLast)
+        m_rejoinTurnsLast = since;
 }
 
 void BuddyRoom::hostReceived(BuddyLink *link, const BuddyMessage &message, bool sealed)
