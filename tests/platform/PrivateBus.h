@@ -10,6 +10,17 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+// Under AddressSanitizer, the process of a test on a private bus records whole stacks on every
+// allocation: Qt D-Bus's process-wide connection manager keeps its connections' objects past
+// exit, and once the private bus is gone they may be reported as a cycle, which the suppression
+// of allocations inside Qt D-Bus (tests/lsan.supp) matches only in a whole stack. The programs the
+// test starts take the options of its environment alone, and unwind quickly. (Each such test is
+// one file, which includes this header once; without the sanitizer nothing calls it.)
+extern "C" const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 class PrivateBus
 {
 public:
