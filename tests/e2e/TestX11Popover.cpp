@@ -289,7 +289,16 @@ private slots:
         for (QMenu *menu : { gear.buildMenu(tray.item.panel()), footer.buildPersonalityMenu(tray.item.panel()) }) {
             menu->popup(tray.item.panel()->geometry().center());
             // Mapped by the window manager, which a loaded machine may keep busy for a while.
-            QVERIFY(QTest::qWaitForWindowExposed(menu, 30000));
+            // (Now and then, under load, a menu is never shown: what Qt then holds is said.)
+            QVERIFY2(QTest::qWaitForWindowExposed(menu, 30000),
+                qPrintable(QStringLiteral("menu visible %1, Qt's popup %2, active window %3")
+                               .arg(menu->isVisible())
+                               .arg(QApplication::activePopupWidget() == menu ? QStringLiteral("this menu")
+                                       : QApplication::activePopupWidget()    ? QStringLiteral("another")
+                                                                              : QStringLiteral("none"))
+                               .arg(QApplication::activeWindow()
+                                       ? QString::fromLatin1(QApplication::activeWindow()->metaObject()->className())
+                                       : QStringLiteral("none"))));
             // The menu takes the keyboard a moment after it maps, and the popover under it loses
             // it: that must not close the popover.
             QTest::qWait(1500);
