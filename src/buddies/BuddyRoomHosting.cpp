@@ -112,7 +112,6 @@ bool secondOver(const QDateTime &since, const QDateTime &at)
     return ms >= 1000 || ms < 0;
 }
 
-
 bool isFloodLine(const std::optional<QString> &line)
 {
     for (const bool pairing : { false, true }) {
@@ -725,10 +724,12 @@ void BuddyRoom::forgetRejoinSecondsOver(const QDateTime &at)
 {
     // Every second in the table began between the first and the last: when neither of those is
     // over, none is.
-    if (m_rejoinTurns.isEmpty() || (m_rejoinTurnsFirst.isValid() && m_rejoinTurnsLast.isValid()
-            && !secondOver(m_rejoinTurnsFirst, at) && !secondOver(m_rejoinTurnsLast, at)))
+    if (m_rejoinTurns.isEmpty()
+        || (m_rejoinTurnsFirst.isValid() && m_rejoinTurnsLast.isValid() && !secondOver(m_rejoinTurnsFirst, at)
+            && !secondOver(m_rejoinTurnsLast, at)))
         return;
-    m_rejoinTurns.removeIf([&at](const QHash<QString, RejoinTurns>::iterator &it) { return secondOver(it->since, at); });
+    m_rejoinTurns.removeIf(
+        [&at](const QHash<QString, RejoinTurns>::iterator &it) { return secondOver(it->since, at); });
     m_rejoinTurnsFirst = QDateTime();
     m_rejoinTurnsLast = QDateTime();
     for (const RejoinTurns &turns : std::as_const(m_rejoinTurns))

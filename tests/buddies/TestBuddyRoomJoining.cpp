@@ -177,8 +177,8 @@ struct JoiningGuest
         const BuddyMessage::Hello hello = end.open();
         end.challenge(hello, hello.trusted ? *trust.key(hostID) : code->toUtf8());
         end.send(end.welcome(hostKeyless));
-        end.send(BuddyMessage::Roster {
-            { BuddyFixtures::status(hostID, hostKeyless), BuddyFixtures::status(QStringLiteral("kim"), QStringLiteral("Kim")) } });
+        end.send(BuddyMessage::Roster { { BuddyFixtures::status(hostID, hostKeyless),
+            BuddyFixtures::status(QStringLiteral("kim"), QStringLiteral("Kim")) } });
     }
 
     void advance(qint64 ms) { clock.set(clock.now().addMSecs(ms)); }
@@ -474,9 +474,9 @@ void TestBuddyRoomJoining::joinByCode()
     QCOMPARE(host.heard.at(2).first.as<BuddyMessage::Status>()->status.id, QStringLiteral("me"));
 
     // The roster without ourselves, the host first and marked.
-    host.send(BuddyMessage::Roster {
-        { BuddyFixtures::status(hostID, QStringLiteral("Lab")), BuddyFixtures::status(QStringLiteral("me"), QStringLiteral("Mia")),
-            BuddyFixtures::status(QStringLiteral("kim"), QStringLiteral("  Kim  ")) } });
+    host.send(BuddyMessage::Roster { { BuddyFixtures::status(hostID, QStringLiteral("Lab")),
+        BuddyFixtures::status(QStringLiteral("me"), QStringLiteral("Mia")),
+        BuddyFixtures::status(QStringLiteral("kim"), QStringLiteral("  Kim  ")) } });
     const QList<Buddy> &buddies = guest.room.buddies();
     QCOMPARE(buddies.size(), 2);
     QCOMPARE(buddies.at(0).status.id, hostID);

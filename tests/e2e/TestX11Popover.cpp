@@ -6,8 +6,8 @@
 #include "app/StatusItemController.h"
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
-#include "platform/fake/FakeStatusIcon.h"
 #include "panels/PaperField.h"
+#include "platform/fake/FakeStatusIcon.h"
 #include "popover/CompleteView.h"
 #include "popover/FooterNav.h"
 #include "popover/GearMenu.h"
@@ -143,7 +143,8 @@ private slots:
         QVERIFY(tray.openActive());
         FloatingPanel *panel = tray.item.panel();
         // Where the panel put itself: under the item, within the screen.
-        QTRY_VERIFY2(panel->geometry().top() >= itemGeometry.bottom() && panel->geometry().top() < itemGeometry.bottom() + 30,
+        QTRY_VERIFY2(
+            panel->geometry().top() >= itemGeometry.bottom() && panel->geometry().top() < itemGeometry.bottom() + 30,
             qPrintable(QStringLiteral("%1,%2").arg(panel->geometry().x()).arg(panel->geometry().y())));
         QVERIFY(panel->geometry().right() < 1280);
         QVERIFY(panel->geometry().left() > 1280 / 2);
@@ -194,8 +195,8 @@ private slots:
         // may delay past the moment Qt has it shown.
         const auto readState = [panel] {
             QProcess xprop;
-            xprop.start(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(panel->winId()),
-                                                     QStringLiteral("_NET_WM_STATE") });
+            xprop.start(QStringLiteral("xprop"),
+                { QStringLiteral("-id"), QString::number(panel->winId()), QStringLiteral("_NET_WM_STATE") });
             xprop.waitForFinished(5000);
             return QString::fromLatin1(xprop.readAllStandardOutput());
         };
