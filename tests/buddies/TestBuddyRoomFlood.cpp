@@ -112,8 +112,12 @@ void TestBuddyRoomFlood::rememberedBuddyGetsInDuringAFlood()
         // From more addresses than the room counts: the table of them is full when the buddy
         // clicks.
         if (addresses > BuddyRoom::pauseTableLimit) {
+            // The heartbeat forgets the addresses whose second is over, and a loaded machine's
+            // flood may not bring a table's worth within a second: it rests until the table is.
+            heartbeat.stop();
             QVERIFY2(runUntil([&] { return host.room.rejoinTurnCount() == BuddyRoom::pauseTableLimit; }, 20000),
                 qPrintable(QString::number(host.room.rejoinTurnCount())));
+            heartbeat.start();
         }
         QElapsedTimer took;
         took.start();
