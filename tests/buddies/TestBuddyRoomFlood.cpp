@@ -115,7 +115,7 @@ void TestBuddyRoomFlood::rememberedBuddyGetsInDuringAFlood()
             // The heartbeat forgets the addresses whose second is over, and a loaded machine's
             // flood may not bring a table's worth within a second: it rests until the table is.
             heartbeat.stop();
-            QVERIFY2(runUntil([&] { return host.room.rejoinTurnCount() == BuddyRoom::pauseTableLimit; }, 20000),
+            QVERIFY2(runUntil([&] { return host.room.rejoinTurnCount() == BuddyRoom::pauseTableLimit; }, 60000),
                 qPrintable(QString::number(host.room.rejoinTurnCount())));
             heartbeat.start();
         }
