@@ -293,11 +293,11 @@ private slots:
             // (Now and then, under load, a menu is never shown: what Qt then holds is said.)
             QVERIFY2(QTest::qWaitForWindowExposed(menu, 30000),
                 qPrintable(QStringLiteral("menu visible %1, Qt's popup %2, active window %3")
-                               .arg(menu->isVisible())
-                               .arg(QApplication::activePopupWidget() == menu ? QStringLiteral("this menu")
-                                       : QApplication::activePopupWidget()    ? QStringLiteral("another")
-                                                                              : QStringLiteral("none"))
-                               .arg(QApplication::activeWindow()
+                               .arg(menu->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"),
+                                   QApplication::activePopupWidget() == menu ? QStringLiteral("this menu")
+                                       : QApplication::activePopupWidget()   ? QStringLiteral("another")
+                                                                             : QStringLiteral("none"),
+                                   QApplication::activeWindow()
                                        ? QString::fromLatin1(QApplication::activeWindow()->metaObject()->className())
                                        : QStringLiteral("none"))));
             // The menu takes the keyboard a moment after it maps, and the popover under it loses
