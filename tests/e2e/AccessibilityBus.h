@@ -30,8 +30,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace AccessibilityBus {
 
@@ -291,6 +293,36 @@ public:
     QList<Event> peek() const { return m_heard; }
     void forget() { m_heard.clear(); }
 
+    // Names a widget of the ear's own, made for this mark, and waits until the name change is
+    // heard, leaving everything heard to be taken: the bus carries one application's events in
+    // order, so what the application sent before has been heard by then too. A mark is not a
+    // focus, which would move what the bus was told has the keyboard. Only this mark ends the
+    // wait, not an earlier one that a loaded bus brings late: Qt's event carries the object, not
+    // its name, and each mark's widget is an object of its own (kept, so that no later object
+    // takes its number). False when it was not heard in time (Qt sends nothing before it learns
+    // that a reader listens). The ear must have registered "object:property-change:accessible-name"
+    // (or all property changes).
+    bool mark(int timeoutMs = waitMs)
+    {
+        QWidget *marker = m_marks.emplace_back(std::make_unique<QWidget>()).get();
+        marker->setAccessibleName(QStringLiteral("mark ") + QString::number(m_marks.size()));
+        const QString path = pathOf(marker);
+        QDeadlineTimer deadline(timeoutMs);
+        for (qsizetype looked = 0;;) {
+            for (; looked < m_heard.size(); ++looked) {
+                const Event &event = m_heard.at(looked);
+                if (event.kind == QLatin1String("name") && event.source.path == path)
+                    return true;
+            }
+            if (deadline.hasExpired())
+                return false;
+            QEventLoop loop;
+            QObject::connect(this, &Ear::heard, &loop, &QEventLoop::quit);
+            QTimer::singleShot(qMax<qint64>(1, deadline.remainingTime()), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+
     // Waits for an event that `matches`, keeping every event heard in `seen` when given.
     std::optional<Event> waitFor(
         const std::function<bool(const Event &)> &matches, QList<Event> *seen = nullptr, int timeoutMs = waitMs)
@@ -426,6 +458,7 @@ private slots:
                                                                : QStringLiteral("selection");
         m_heard << Event { kind, caret && arguments.size() > 1 ? arguments.at(1).toInt() : 0,
             { message.service(), message.path() } };
+        emit heard();
     }
     void activated(const QDBusMessage &message)
     {
@@ -481,6 +514,7 @@ private:
     QDBusConnection m_bus { QString() };
     QList<Event> m_heard;
     QString m_application;
+    std::vector<std::unique_ptr<QWidget>> m_marks;
 };
 
 } // namespace AccessibilityBus

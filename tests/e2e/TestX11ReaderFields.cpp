@@ -80,7 +80,7 @@ private slots:
         QDeadlineTimer deadline(waitMs);
         bool heard = false;
         while (!heard && !deadline.hasExpired())
-            heard = mark(500);
+            heard = m_ear.mark(500);
         QVERIFY2(heard, "Qt sent no event to the accessibility bus");
     }
 
@@ -144,14 +144,14 @@ private slots:
             key = QStringLiteral("Tab");
         }
         // What the opening said is heard and set aside.
-        QVERIFY2(mark(waitMs), "the mark came unheard");
+        QVERIFY2(m_ear.mark(waitMs), "the mark came unheard");
         m_ear.take();
 
         QVERIFY(X11Test::xdotool({ QStringLiteral("key"), key }));
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit *>(QApplication::focusWidget()), waitMs);
         auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         // Everything sent before the mark is heard before it.
-        QVERIFY2(mark(waitMs), "the mark came unheard");
+        QVERIFY2(m_ear.mark(waitMs), "the mark came unheard");
         const QList<Event> heard = m_ear.take();
         const Object object = objectOf(field, m_ear.application());
         QStringList before;
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(panel, waitMs));
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit *>(QApplication::focusWidget()), waitMs);
         auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        QVERIFY2(mark(waitMs), "the mark came unheard");
+        QVERIFY2(m_ear.mark(waitMs), "the mark came unheard");
         m_ear.take();
         QVERIFY(X11Test::xdotool({ QStringLiteral("type"), QStringLiteral("ab") }));
         QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("ab"), waitMs);
@@ -195,27 +195,8 @@ private slots:
     }
 
 private:
-    // Renames the mark and waits until the ear hears it: whatever the application sent before has
-    // been heard then too. A name change, not a focus, which would move what the bus was told has
-    // the keyboard.
-    bool mark(int timeoutMs)
-    {
-        m_mark.setAccessibleName(QStringLiteral("mark ") + QString::number(++m_marks));
-        QDeadlineTimer deadline(timeoutMs);
-        do {
-            QTest::qWait(20);
-            for (const Event &heard : m_ear.peek()) {
-                if (heard.kind == u"name" && heard.source.path == pathOf(&m_mark))
-                    return true;
-            }
-        } while (!deadline.hasExpired());
-        return false;
-    }
-
     const SessionBus &m_bus;
     Ear m_ear;
-    QWidget m_mark;
-    int m_marks = 0;
 };
 
 ZY_X11_READER_TEST_MAIN(TestX11ReaderFields)

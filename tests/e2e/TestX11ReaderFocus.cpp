@@ -62,15 +62,16 @@ private slots:
             QSKIP(X11Test::skipReason().constData());
         if (!m_bus.problem().isEmpty())
             QSKIP(qPrintable(m_bus.problem()));
-        const QString why = m_ear.connect(
-            m_bus.address(), { QStringLiteral("object:state-changed:focused"), QStringLiteral("focus:") });
+        const QString why = m_ear.connect(m_bus.address(),
+            { QStringLiteral("object:state-changed:focused"), QStringLiteral("focus:"),
+                QStringLiteral("object:property-change:accessible-name") });
         QVERIFY2(why.isEmpty(), qPrintable(why));
         // Qt learns of the reader's wish from the registry a moment later: a mark sent until it is
         // heard proves that it sends.
         QDeadlineTimer deadline(waitMs);
         bool heard = false;
         while (!heard && !deadline.hasExpired())
-            heard = mark(500);
+            heard = m_ear.mark(500);
         QVERIFY2(heard, "Qt sent no event to the accessibility bus");
     }
 
@@ -110,14 +111,14 @@ private slots:
         const QString opened = QString::fromLatin1(
             qobject_cast<PopoverRoot *>(panel->root())->screenWidget()->metaObject()->className());
         // What the opening said is heard and set aside.
-        QVERIFY2(mark(waitMs), "the mark came unheard");
+        QVERIFY2(m_ear.mark(waitMs), "the mark came unheard");
         m_ear.take();
 
         QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
         QTRY_VERIFY_WITH_TIMEOUT(tray.model.phase() == Phase::focus && !tray.model.isSuspicious(), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), waitMs);
         // Everything sent before the mark is heard before it.
-        QVERIFY2(mark(waitMs), "the mark came unheard");
+        QVERIFY2(m_ear.mark(waitMs), "the mark came unheard");
         QStringList focused;
         // An object gone by the time it is asked (role 0) is one a reader can say nothing of: Qt
         // tells of the keyboard taken off a control of the screen that is going, and a loaded
@@ -125,10 +126,9 @@ private slots:
         for (const Event &heard : m_ear.take()) {
             if (heard.kind != u"focused" || heard.detail != 1)
                 continue;
-            const QString name = m_ear.name(heard.source);
             const uint role = m_ear.role(heard.source);
-            if (name != u"mark" && role != 0)
-                focused << name + QStringLiteral(" (role ") + QString::number(role) + QLatin1Char(')');
+            if (role != 0)
+                focused << m_ear.name(heard.source) + QStringLiteral(" (role ") + QString::number(role) + QLatin1Char(')');
         }
         QVERIFY2(focused.isEmpty(), qPrintable(opened + QStringLiteral(": focus heard on ") + focused.join(u'|')));
     }
@@ -166,33 +166,14 @@ private slots:
             m_ear.doAction(object, way);
         // The box's own value is what the bus reads back; a mark after the call proves the
         // application has handled it.
-        QVERIFY(mark(waitMs));
+        QVERIFY(m_ear.mark(waitMs));
         QCOMPARE(model.settings().stakeLimit(), 3);
         QCOMPARE(box->value(), 3);
     }
 
 private:
-    // Sends a focus event for the mark and waits until the ear hears it: whatever the
-    // application sent before has been heard then too.
-    bool mark(int timeoutMs)
-    {
-        m_mark.setAccessibleName(QStringLiteral("mark"));
-        QAccessibleEvent event(&m_mark, QAccessible::Focus);
-        QAccessible::updateAccessibility(&event);
-        QDeadlineTimer deadline(timeoutMs);
-        do {
-            QTest::qWait(20);
-            for (const Event &heard : m_ear.peek()) {
-                if (heard.kind == u"focused" && heard.detail == 1 && heard.source.path == pathOf(&m_mark))
-                    return true;
-            }
-        } while (!deadline.hasExpired());
-        return false;
-    }
-
     const SessionBus &m_bus;
     Ear m_ear;
-    QWidget m_mark;
 };
 
 ZY_X11_READER_TEST_MAIN(TestX11ReaderFocus)

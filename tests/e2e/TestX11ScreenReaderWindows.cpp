@@ -250,6 +250,9 @@ private slots:
         // name, judged by the settings window, which is active.
         view->sidebar()->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(view->sidebar()->hasFocus());
+        // The sidebar's own focus is heard and set aside: the first focus heard after a Tab is then
+        // the Tab's.
+        QVERIFY(m_ear.mark());
         m_ear.forget();
         QStringList heard;
         QStringList silent;
