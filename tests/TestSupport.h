@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -14,12 +15,15 @@
 #include <unistd.h>
 
 // Gives one test case its own support and config folders, so no test ever touches the user's
-// real files. Build one per test function (or in init()) and let it go in cleanup().
+// real files. Build one per test function (or in init()) and let it go in cleanup(). Qt's own
+// settings (a file dialog's) go nowhere, as Zy's main has them: Qt would take the configuration
+// folder of the first case that asks, and write there after that case's folder is gone.
 class ScopedStorage
 {
 public:
     ScopedStorage()
     {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
         qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toUtf8());
         Storage::setDisabled(false);

@@ -127,11 +127,14 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Runtime files (the accessibility bus's socket among them) and the browsers' homes stay in here.
+# Runtime files (the accessibility bus's socket among them), the browsers' homes and every
+# temporary file stay in here: a browser ended with no choice leaves its own behind.
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export HOME="$work/home"
 mkdir -m 700 "$HOME"
+export TMPDIR="$work/tmp"
+mkdir -m 700 "$TMPDIR"
 
 config=/etc/xdg/openbox/rc.xml
 config_args=()

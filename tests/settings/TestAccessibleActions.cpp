@@ -7,7 +7,9 @@
 #include "companion/views/Environment.h"
 #include "engine/EngineFakes.h"
 #include "popover/PopoverRoot.h"
+#include "platform/fake/FakeLoginItem.h"
 #include "settings/OnboardingView.h"
+#include "settings/SettingsFacilities.h"
 #include "settings/SettingsView.h"
 #include "settings/StoredSettings.h"
 #include "settings/VoicePane.h"
@@ -43,6 +45,14 @@ struct Screen
     std::unique_ptr<QWidget> shown;
 };
 
+// Starting at login, held in memory: a change of the real entry is written on a thread of its
+// own, which would go on after its screen and home are gone.
+FakeLoginItem &accessibleActionsLogin()
+{
+    static FakeLoginItem item;
+    return item;
+}
+
 // "settings:<pane>", "onboarding:<step>" or "popover:<route>"; `coach` turns every feature on
 // first, so the controls the panes hide behind a switch show, and adds a slot of allowed time.
 std::unique_ptr<Screen> open(const QString &name, bool coach)
@@ -72,6 +82,8 @@ std::unique_ptr<Screen> open(const QString &name, bool coach)
         file.close();
         screen->rig->defaults = std::make_unique<UserDefaults>(path);
     }
+    // Off, as in a home of its own.
+    accessibleActionsLogin().enabled = false;
     AppModel &model = screen->rig->build();
     screen->model = &model;
     const QString kind = name.section(QLatin1Char(':'), 0, 0);
@@ -297,11 +309,13 @@ void TestAccessibleActions::initTestCase()
 {
     // Filthy's question is answered yes at once, whichever way its segment was chosen.
     VoicePane::setConfirm([](QWidget *) { return true; });
+    SettingsFacilities::setLoginItem(&accessibleActionsLogin());
 }
 
 void TestAccessibleActions::cleanupTestCase()
 {
     VoicePane::setConfirm({});
+    SettingsFacilities::setLoginItem(nullptr);
 }
 
 void TestAccessibleActions::everyActionDoesWhatTheUserDoes_data()
