@@ -101,6 +101,7 @@ BuddyRoom::~BuddyRoom()
     m_members.clear();
     m_pending.clear();
     m_retiring.clear();
+    m_retiringOrder.clear();
     qDeleteAll(links);
     // Withdrawn advertisements waiting for their deletion go before the discovery they use.
     qDeleteAll(findChildren<ServiceAdvertisement *>(Qt::FindDirectChildrenOnly));
@@ -195,11 +196,33 @@ void BuddyRoom::lastWord(BuddyLink *link, const BuddyMessage &message)
     if (link->isClosed())
         return;
     if (m_retiring.size() >= retiringLimit) {
-        const auto oldest = std::min_element(m_retiring.cbegin(), m_retiring.cend());
-        oldest.key()->close();
+        if (BuddyLink *oldest = oldestRetiring())
+            oldest->close();
     }
-    m_retiring.insert(link, now());
+    const quint64 turn = ++m_retiringTurns;
+    m_retiring.insert(link, Retiring { now(), turn });
+    m_retiringOrder.emplace_back(link, turn);
+    // Links that went on their own stay in the order until they reach its front: once they
+    // outnumber the waiting ones, they go at once.
+    if (m_retiringOrder.size() > 2 * std::size_t(retiringLimit) + 2 * std::size_t(m_retiring.size())) {
+        std::erase_if(m_retiringOrder, [this](const std::pair<BuddyLink *, quint64> &entry) {
+            const auto waiting = m_retiring.constFind(entry.first);
+            return waiting == m_retiring.cend() || waiting->turn != entry.second;
+        });
+    }
     queueRetireCheck(retireLimitMs);
+}
+
+BuddyLink *BuddyRoom::oldestRetiring()
+{
+    while (!m_retiringOrder.empty()) {
+        const auto &[link, turn] = m_retiringOrder.front();
+        const auto waiting = m_retiring.constFind(link);
+        if (waiting != m_retiring.cend() && waiting->turn == turn)
+            return link;
+        m_retiringOrder.pop_front();
+    }
+    return nullptr;
 }
 
 void BuddyRoom::queueRetireCheck(qint64 afterMs)
@@ -213,10 +236,10 @@ void BuddyRoom::queueRetireCheck(qint64 afterMs)
         m_retireCheckQueued = false;
         const QDateTime at = now();
         tickRetiring(at);
-        if (m_retiring.isEmpty())
+        BuddyLink *oldest = oldestRetiring();
+        if (!oldest)
             return;
-        const QDateTime oldest = *std::min_element(m_retiring.cbegin(), m_retiring.cend());
-        queueRetireCheck(retireLimitMs - oldest.msecsTo(at));
+        queueRetireCheck(retireLimitMs - m_retiring.value(oldest).since.msecsTo(at));
     });
 }
 
@@ -225,9 +248,10 @@ void BuddyRoom::tickRetiring(const QDateTime &now)
     if (m_retiring.isEmpty())
         return;
     // Closing runs onClose, which takes the link out of the set: loop over a snapshot.
-    const QHash<BuddyLink *, QDateTime> retiring = m_retiring;
+    const QHash<BuddyLink *, Retiring> retiring = m_retiring;
     for (auto it = retiring.cbegin(); it != retiring.cend(); ++it) {
-        if (m_retiring.contains(it.key()) && it.value().msecsTo(now) >= retireLimitMs)
+        const auto waiting = m_retiring.constFind(it.key());
+        if (waiting != m_retiring.cend() && waiting->turn == it->turn && it->since.msecsTo(now) >= retireLimitMs)
             it.key()->close();
     }
 }

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -725,6 +726,8 @@ private:
     void lastWord(BuddyLink *link, const BuddyMessage &message);
     void tickRetiring(const QDateTime &now);
     void queueRetireCheck(qint64 afterMs);
+    // The link that has waited longest in the retiring set; null when the set is empty.
+    BuddyLink *oldestRetiring();
     // Every link of the room ends here once closed: out of the retiring set, deleted later.
     void forgetLink(BuddyLink *link);
 
@@ -737,7 +740,19 @@ private:
     std::optional<quint16> m_lastPort;
     QHash<QString, BuddyLink *> m_members;
     QHash<BuddyLink *, HostPending> m_pending;
-    QHash<BuddyLink *, QDateTime> m_retiring;
+    // Each waiting link, since when, and its turn: the number it was given as it came.
+    struct Retiring
+    {
+        QDateTime since;
+        quint64 turn = 0;
+    };
+    QHash<BuddyLink *, Retiring> m_retiring;
+    // The retiring links in the order they came, each with its turn: the first whose turn is
+    // still the one in m_retiring is the oldest (the others have gone, or their address has
+    // been taken by a later link). Under a flood every refused hello cuts the oldest, so it is
+    // found without going through the whole set.
+    std::deque<std::pair<BuddyLink *, quint64>> m_retiringOrder;
+    quint64 m_retiringTurns = 0;
     quint64 m_accepted = 0;
     quint64 m_challenged = 0;
     // Room-wide wrong codes since the code was drawn.

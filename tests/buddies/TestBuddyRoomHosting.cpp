@@ -52,6 +52,7 @@ private slots:
     void silentMemberGoesWhateverTheWallClock();
     void heartbeatSendsOnChangeOrEvery15s();
     void lastWordsRetire();
+    void pastTheLimitTheOldestWordIsCut();
     void closeRoomSaysByeToMembersOnly();
     void pendingHandshakesAreCapped();
     void logsTheRoomsEvents();
@@ -877,6 +878,46 @@ void TestBuddyRoomHosting::lastWordsRetire()
     host.advanceMs(5000);
     host.tick();
     QVERIFY(member->cut());
+    QCOMPARE(host.room.retiringCount(), 0);
+}
+
+void TestBuddyRoomHosting::pastTheLimitTheOldestWordIsCut()
+{
+    Host host;
+    QVERIFY(host.open());
+    // Denials that cannot leave, one more than the room keeps waiting, each from an address of
+    // its own and a moment after the one before; one in the middle leaves on its own first.
+    std::vector<std::unique_ptr<RigGuest>> guests;
+    const auto deny = [&host, &guests](int i) {
+        auto guest = std::make_unique<RigGuest>(
+            host, QStringLiteral("s%1").arg(i), QStringLiteral("S"), QStringLiteral("198.51.100.%1").arg(i % 250 + 1));
+        guest->holdHostWrites = true;
+        guest->sendHello(true);
+        guests.push_back(std::move(guest));
+        host.advanceMs(1);
+    };
+    for (int i = 0; i < BuddyRoom::retiringLimit; ++i)
+        deny(i);
+    QCOMPARE(host.room.retiringCount(), BuddyRoom::retiringLimit);
+    guests[1]->atHost->flush();
+    QVERIFY(guests[1]->cut());
+    QCOMPARE(host.room.retiringCount(), BuddyRoom::retiringLimit - 1);
+    for (int i = BuddyRoom::retiringLimit; i < BuddyRoom::retiringLimit + 3; ++i)
+        deny(i);
+    // The set is full again after the first new one: the next two cut the two that waited
+    // longest, past the one that went.
+    QCOMPARE(host.room.retiringCount(), BuddyRoom::retiringLimit);
+    QVERIFY(guests[0]->cut());
+    QVERIFY(guests[2]->cut());
+    for (std::size_t i = 3; i < guests.size(); ++i)
+        QVERIFY2(!guests[i]->cut(), qPrintable(QString::number(i)));
+    // The rest are cut by their time, the oldest first.
+    host.advanceMs(5000 - BuddyRoom::retiringLimit);
+    host.tick();
+    QVERIFY(guests[3]->cut());
+    QVERIFY(!guests[4]->cut());
+    host.advanceMs(BuddyRoom::retiringLimit + 3);
+    host.tick();
     QCOMPARE(host.room.retiringCount(), 0);
 }
 

@@ -128,7 +128,8 @@ private slots:
                 continue;
             const uint role = m_ear.role(heard.source);
             if (role != 0)
-                focused << m_ear.name(heard.source) + QStringLiteral(" (role ") + QString::number(role) + QLatin1Char(')');
+                focused << m_ear.name(heard.source) + QStringLiteral(" (role ") + QString::number(role)
+                        + QLatin1Char(')');
         }
         QVERIFY2(focused.isEmpty(), qPrintable(opened + QStringLiteral(": focus heard on ") + focused.join(u'|')));
     }

@@ -6,8 +6,8 @@
 
 #include "companion/views/Environment.h"
 #include "engine/EngineFakes.h"
-#include "popover/PopoverRoot.h"
 #include "platform/fake/FakeLoginItem.h"
+#include "popover/PopoverRoot.h"
 #include "settings/OnboardingView.h"
 #include "settings/SettingsFacilities.h"
 #include "settings/SettingsView.h"
