@@ -21,8 +21,56 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaEnum>
 
 namespace {
+
+// What the application was sent while a menu of the popover opened: the input and the changes of
+// window and focus Qt closes a popup for, each with the class of the object it went to, the
+// last few kept. For the message of a menu that Qt closed before it was ever shown.
+class MenuWitness : public QObject
+{
+public:
+    MenuWitness() { qApp->installEventFilter(this); }
+    ~MenuWitness() override { qApp->removeEventFilter(this); }
+
+    QString said() const { return m_seen.join(QStringLiteral(", ")); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Close:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+        case QEvent::FocusOut:
+        case QEvent::ApplicationStateChange:
+            // A window's activation reaches each of its widgets: it is told once, for the window.
+            if (watched == qApp
+                || (watched->isWidgetType()
+                    && (static_cast<QWidget *>(watched)->isWindow()
+                        || (event->type() != QEvent::WindowActivate && event->type() != QEvent::WindowDeactivate)))) {
+                m_seen << QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type()))
+                        + QLatin1Char(' ') + QString::fromLatin1(watched->metaObject()->className());
+                if (m_seen.size() > 16)
+                    m_seen.removeFirst();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QStringList m_seen;
+};
 
 // The tray item at the top right of the 1280 × 1024 screen; the popover hangs under it, well
 // away from the other windows of these tests (at 40, 40).
@@ -287,19 +335,25 @@ private slots:
         QVERIFY(tray.openActive());
         GearMenu gear(tray.model);
         FooterNav footer(tray.model);
-        for (QMenu *menu : { gear.buildMenu(tray.item.panel()), footer.buildPersonalityMenu(tray.item.panel()) }) {
+        const std::pair<QString, QMenu *> menus[]
+            = { { QStringLiteral("gear menu"), gear.buildMenu(tray.item.panel()) },
+                  { QStringLiteral("personality menu"), footer.buildPersonalityMenu(tray.item.panel()) } };
+        for (const auto &[name, menu] : menus) {
+            const MenuWitness witness;
             menu->popup(tray.item.panel()->geometry().center());
             // Mapped by the window manager, which a loaded machine may keep busy for a while.
-            // (Now and then, under load, a menu is never shown: what Qt then holds is said.)
+            // (Now and then, under load, Qt closes a menu before it is ever shown: what Qt then
+            // holds and what the application was sent meanwhile are said.)
             QVERIFY2(QTest::qWaitForWindowExposed(menu, 30000),
-                qPrintable(QStringLiteral("menu visible %1, Qt's popup %2, active window %3")
-                               .arg(menu->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"),
+                qPrintable(QStringLiteral("%1: visible %2, Qt's popup %3, active window %4; sent: %5")
+                               .arg(name, menu->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"),
                                    QApplication::activePopupWidget() == menu ? QStringLiteral("this menu")
                                        : QApplication::activePopupWidget()   ? QStringLiteral("another")
                                                                              : QStringLiteral("none"),
                                    QApplication::activeWindow()
                                        ? QString::fromLatin1(QApplication::activeWindow()->metaObject()->className())
-                                       : QStringLiteral("none"))));
+                                       : QStringLiteral("none"),
+                                   witness.said())));
             // The menu takes the keyboard a moment after it maps, and the popover under it loses
             // it: that must not close the popover.
             QTest::qWait(1500);
