@@ -51,6 +51,7 @@ protected:
         case QEvent::WindowDeactivate:
         case QEvent::FocusOut:
         case QEvent::ApplicationStateChange:
+        case QEvent::ApplicationDeactivate:
             // A window's activation reaches each of its widgets: it is told once, for the window.
             if (watched == qApp
                 || (watched->isWidgetType()
