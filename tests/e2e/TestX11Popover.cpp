@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMetaEnum>
+#include <QWindow>
 
 namespace {
 
@@ -52,13 +53,17 @@ protected:
         case QEvent::FocusOut:
         case QEvent::ApplicationStateChange:
         case QEvent::ApplicationDeactivate:
+        case QEvent::FocusIn:
             // A window's activation reaches each of its widgets: it is told once, for the window.
-            if (watched == qApp
+            if (watched == qApp || watched->isWindowType()
                 || (watched->isWidgetType()
                     && (static_cast<QWidget *>(watched)->isWindow()
                         || (event->type() != QEvent::WindowActivate && event->type() != QEvent::WindowDeactivate)))) {
                 m_seen << QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type()))
-                        + QLatin1Char(' ') + QString::fromLatin1(watched->metaObject()->className());
+                        + QLatin1Char(' ') + QString::fromLatin1(watched->metaObject()->className())
+                        + (watched->isWindowType() && static_cast<QWindow *>(watched)->type() == Qt::Popup
+                                ? QStringLiteral(" (a popup's)")
+                                : QString());
                 if (m_seen.size() > 16)
                     m_seen.removeFirst();
             }
