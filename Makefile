@@ -7,7 +7,10 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 SANITIZE_DIR ?= build-sanitize
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Half as many jobs as the machine has processors, and at least two: at one job per processor each
+# job took more processor time (the build an eighth more, the sanitized tests a half more) for
+# little less waiting.
+JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); echo $$(( n / 2 > 2 ? n / 2 : 2 )))
 PREFIX ?= $(HOME)/.local
 # Zy is built with clang++ (scripts/packages/build.txt installs it): with precompiled headers it builds
 # in about half the time g++ takes. A folder configured before keeps the compiler it has.
