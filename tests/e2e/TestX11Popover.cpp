@@ -28,7 +28,8 @@ namespace {
 
 // What the application was sent while a menu of the popover opened: the input and the changes of
 // window and focus Qt closes a popup for, each with the class of the object it went to, the
-// last few kept. For the message of a menu that Qt closed before it was ever shown.
+// last few kept. For the message of a menu that Qt closed before it was ever shown, and to tell
+// whether Qt took the application for inactive meanwhile.
 class MenuWitness : public QObject
 {
 public:
@@ -36,10 +37,18 @@ public:
     ~MenuWitness() override { qApp->removeEventFilter(this); }
 
     QString said() const { return m_seen.join(QStringLiteral(", ")); }
+    bool sawDeactivation() const { return m_deactivated; }
+    void forget()
+    {
+        m_seen.clear();
+        m_deactivated = false;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::ApplicationDeactivate)
+            m_deactivated = true;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -76,6 +85,7 @@ protected:
 
 private:
     QStringList m_seen;
+    bool m_deactivated = false;
 };
 
 // The tray item at the top right of the 1280 × 1024 screen; the popover hangs under it, well
@@ -344,13 +354,28 @@ private slots:
         const std::pair<QString, QMenu *> menus[]
             = { { QStringLiteral("gear menu"), gear.buildMenu(tray.item.panel()) },
                   { QStringLiteral("personality menu"), footer.buildPersonalityMenu(tray.item.panel()) } };
-        for (const auto &[name, menu] : menus) {
-            const MenuWitness witness;
-            menu->popup(tray.item.panel()->geometry().center());
-            // Mapped by the window manager, which a loaded machine may keep busy for a while.
-            // (Now and then, under load, Qt closes a menu before it is ever shown: what Qt then
-            // holds and what the application was sent meanwhile are said.)
-            QVERIFY2(QTest::qWaitForWindowExposed(menu, 30000),
+        for (const auto &entry : menus) {
+            const QString &name = entry.first;
+            QMenu *const menu = entry.second;
+            MenuWitness witness;
+            // Mapped by the window manager, which a loaded machine may keep busy for a while. The
+            // menu's grab takes the keyboard from the popover's window, and Qt's X11 code counts the
+            // application inactive when none of its windows has had the keyboard for 0.4 s: then
+            // Qt closes every menu. A loaded machine may tell the menu it has the keyboard later
+            // than that; the popover stays, and a menu Qt closed so is opened again, as the user
+            // would. A menu closed any other way fails, with what the application was sent.
+            const auto exposed = [menu] { return menu->windowHandle() && menu->windowHandle()->isExposed(); };
+            bool shown = false;
+            for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+                witness.forget();
+                menu->popup(tray.item.panel()->geometry().center());
+                shown = QTest::qWaitFor([&] { return exposed() || !menu->isVisible(); }, 30000) && exposed();
+                if (!shown && !witness.sawDeactivation())
+                    break;
+                if (!shown)
+                    qInfo("%s: closed by Qt as the application went inactive; opened again", qPrintable(name));
+            }
+            QVERIFY2(shown,
                 qPrintable(QStringLiteral("%1: visible %2, Qt's popup %3, active window %4; sent: %5")
                                .arg(name, menu->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"),
                                    QApplication::activePopupWidget() == menu ? QStringLiteral("this menu")
