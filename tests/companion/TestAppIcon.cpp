@@ -43,6 +43,7 @@ private slots:
     void decodingHazards_data();
     void decodingHazards();
     void aSlowFileIsPutOffWhileTheHelperGoesOn();
+    void anAnswerDueBeforeAForgetIsNotKept();
 
 private:
     QString applications() const { return m_storage->root() + QStringLiteral("/data/applications"); }
@@ -719,6 +720,29 @@ void TestAppIcon::aSlowFileIsPutOffWhileTheHelperGoesOn()
     // No turn waited for the drawing's whole budget, nor half of it.
     QVERIFY2(AppIcon::longestWaitMs() < budgetMs / 2,
         qPrintable(QStringLiteral("a turn waited %1 ms").arg(AppIcon::longestWaitMs())));
+}
+
+// The icons are forgotten (applications were installed or removed) while the helper is still at
+// a file read before: its late answer is of the file as it was, and is not kept. The icon is read
+// again, as the file is now.
+void TestAppIcon::anAnswerDueBeforeAForgetIsNotKept()
+{
+    const QString path = writeFile(QStringLiteral("icon.svg"), HazardIcons::slowDrawing());
+    writeEntry(QStringLiteral("org.example.Changed"), "Icon=" + path.toUtf8() + "\n");
+    const int turnWaitMs = 100;
+    AppIcon::setDecoding(QString(), 1500, turnWaitMs);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("icon file is skipped until it changes")));
+
+    bool putOff = false;
+    QVERIFY(AppIcon::forApp(QStringLiteral("org.example.Changed"), &putOff).isNull());
+    QVERIFY(putOff);
+    // Read and with the helper.
+    QTRY_COMPARE(AppIcon::decodings(), 1);
+    QVERIFY(!writeFile(QStringLiteral("icon.svg"), redDrawing).isEmpty());
+    AppIcon::forget();
+    AppIcon::setBudget(patientBudgetMs, turnWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(AppIcon::forApp(QStringLiteral("org.example.Changed"))), 60000);
+    QCOMPARE(AppIcon::decodings(), 2);
 }
 
 QTEST_MAIN(TestAppIcon)

@@ -272,12 +272,15 @@ void IconDecoder::take()
         qCWarning(lcIcons) << "the icon reader (zy-helper) cannot be started; icon files are not shown";
         m_missingSaid = true;
     }
-    m_answers.insert(key, std::move(result));
+    // An answer asked for before the answers were forgotten is of the files as they were then.
+    if (!std::exchange(m_busyAnswerForgotten, false))
+        m_answers.insert(key, std::move(result));
 }
 
 void IconDecoder::forgetAnswers()
 {
     m_answers.clear();
+    m_busyAnswerForgotten = !m_busyKey.isEmpty();
 }
 
 int IconDecoder::restLeftMs() const

@@ -86,7 +86,8 @@ public:
     // The icon known as `key`: its answer when there is one, else the lookup goes to the thread
     // (when it has nothing else) and is waited for within the batch's share.
     Result lookUp(const QString &key, const Lookup &lookup);
-    // Forgets the answers by key; what is known of files by their stamps stays.
+    // Forgets the answers by key, and the one the thread is at; what is known of files by their
+    // stamps stays.
     void forgetAnswers();
     // How long until a batch may wait for the thread again, in ms; 0 when it may now.
     int restLeftMs() const;
@@ -124,8 +125,10 @@ private:
     std::unique_ptr<QObject> m_receiver;
     // Shared with the thread, which may outlive the decoder while a file system holds it.
     std::shared_ptr<Worker> m_worker;
-    // The icon with the thread; empty when it has none.
+    // The icon with the thread; empty when it has none. Its answer is not kept when the answers
+    // were forgotten since it was asked for.
     QString m_busyKey;
+    bool m_busyAnswerForgotten = false;
     int m_budgetMs;
     int m_turnWaitMs;
     qint64 m_waitedMs = 0;
