@@ -200,7 +200,13 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching()
     subscribe();
 
     // Quit from the menu, a termination signal or the end of the session: save first.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        applicationWillTerminate();
+        // The last saves: the quit's wait for them and for the bus comes after, and nothing the
+        // model does meanwhile may ask for another.
+        if (m_model)
+            m_model->stopTicking();
+    });
     if (m_launch.makeSessionEnd)
         m_sessionEnd = m_launch.makeSessionEnd();
     if (m_sessionEnd) {

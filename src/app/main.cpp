@@ -51,15 +51,6 @@ struct LiveFacilities
         QObject::connect(&settings, &SettingsStore::calendarFolderChanged, &calendarSource,
             [this](const QString &folder) { calendarSource.setFolder(folder); });
     }
-    ~LiveFacilities()
-    {
-        // Left to the end of the process, which comes next: taking the players down waits for
-        // the sound server's thread, which holds the connection while it reads the home (a
-        // reconnection after the server went away), seconds on a slow disk.
-        static AudioOut *keptToTheEnd = nullptr;
-        keptToTheEnd = audioOut.release();
-    }
-
     // The recordings' output first: it picks the media backend before anything else uses sound.
     std::unique_ptr<AudioOut> audioOut = AudioOut::create();
     std::unique_ptr<NotificationSink> notifications = NotificationSink::create();
@@ -78,13 +69,17 @@ void say(const QString &line)
 // The writer while its saves may still need the quit's wait. Set once the launch holds its lock.
 SaveWriter *writerToFinish = nullptr;
 
-// Ends the process at once, the lock with it: a write the disk still holds can never land after
-// another Zy took the lock and read the file. No static destructor runs while that write goes on.
-[[noreturn]] void endWithWriteUnderWay()
+// Ends the process here, with `code`: no exit handler and no static destructor runs. Libraries
+// keep threads and global objects of their own whose teardown at the process's end may wait
+// forever or crash (the sound server's client stopping its loop while the server goes, a stream
+// that still plays); nothing of Zy's is left to them. When a write is still under way the lock
+// goes with the process: that write can never land after another Zy took the lock and read the
+// file.
+[[noreturn]] void endNow(int code)
 {
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(1);
+    std::_Exit(code);
 }
 
 // Where the user is told what the end of this Zy left unsaved. Set once the facilities are made.
@@ -109,12 +104,21 @@ bool finishSaves(const QDeadlineTimer &bound)
     return false;
 }
 
-// An end that does not come back through main: Qt calls exit() when the display's connection
-// breaks. The saves get the same bound as at a quit.
+// The display's end: Qt ends the process with 1 when the display's connection breaks, from inside
+// its event loop. The saves get the same bound as at a quit and the user is told what did not
+// make it, before anything else of the end runs; then the process ends as Qt would have it end.
+[[noreturn]] void endWithTheDisplay()
+{
+    finishSaves(QDeadlineTimer(SaveWriter::quitBoundMs));
+    endNow(1);
+}
+
+// Any other end that does not come back through main (exit() called elsewhere): the same bounded
+// saves, once the exit handlers registered after this one have run.
 void finishSavesAtExit()
 {
     if (!finishSaves(QDeadlineTimer(SaveWriter::quitBoundMs)))
-        endWithWriteUnderWay();
+        endNow(1);
 }
 
 } // namespace
@@ -283,6 +287,7 @@ int main(int argc, char *argv[])
     if (writerToFinish) {
         lcStorage();
         std::atexit(&finishSavesAtExit);
+        DisplayProbe::whenLost(&endWithTheDisplay);
     }
     app.exec();
     // Quit, a termination signal or the session's end: what is still to be written and the lock
@@ -296,9 +301,13 @@ int main(int argc, char *argv[])
         // lock stays until the process is gone, and with it that write.
         owned.reset();
         live.reset();
-        endWithWriteUnderWay();
+        endNow(1);
     }
     if (instance)
         instance->letGo(int(bound.remainingTime()));
-    return 0;
+    // Zy's own objects go (the programs it started end with them); the libraries' teardown is
+    // left out, as at every end of a Zy that ran.
+    owned.reset();
+    live.reset();
+    endNow(0);
 }

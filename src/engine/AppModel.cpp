@@ -184,7 +184,7 @@ void AppModel::setShared(AppModel *model)
 
 void AppModel::start()
 {
-    if (m_timer)
+    if (m_timer || m_ticksStopped)
         return;
     m_permissions->refreshAccessibility();
     // The desktop session may have forgotten that tab reading was switched on.
@@ -202,6 +202,13 @@ void AppModel::start()
 
     startBuddies();
     m_blinkSchedule.schedule();
+}
+
+void AppModel::stopTicking()
+{
+    m_ticksStopped = true;
+    if (m_timer)
+        m_timer->stop();
 }
 
 void AppModel::tick()

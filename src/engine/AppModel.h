@@ -281,6 +281,9 @@ public:
     // Re-reads the trust, notes the install day, starts the one-second timer, the buddy
     // subscriptions and the blinking. The first tick comes a second later.
     void start();
+    // At the quit, once the last saves are handed over: the one-second timer stops for good, so
+    // nothing the model does after them asks for another save.
+    void stopTicking();
     // One heartbeat. The timer calls it; tests call it directly after moving their clock. A clock
     // set back since the last tick (by hand or by a time server) shortens nothing and lengthens
     // nothing that runs: the session, the break, a drift episode and the timed nudges are moved
@@ -699,6 +702,7 @@ private:
 #undef ZY_DECLARE_MODEL_MEMBER
 
     QTimer *m_timer = nullptr;
+    bool m_ticksStopped = false;
     // Nothing is pending before start().
     BlinkSchedule m_blinkSchedule;
     mutable InForce::OccasionOfDay m_occasionOfDay;

@@ -183,6 +183,16 @@ void SaveWriter::remove(const QString &path, Done done)
 
 quint64 SaveWriter::hand(const QString &path, std::optional<QByteArray> bytes, Done done)
 {
+    if (m_finished) {
+        // After the quit's last saves nothing reaches the disk: it could land after the lock
+        // was let go, or be cut off by the process's end halfway.
+        qCWarning(lcStorage).noquote() << "not saved, handed over after the last saves:" << QFileInfo(path).fileName();
+        if (done) {
+            QMetaObject::invokeMethod(
+                this, [done] { done({ false, qt_error_string(ECANCELED), ECANCELED }); }, Qt::QueuedConnection);
+        }
+        return 0;
+    }
     quint64 id = 0;
     {
         const std::lock_guard lock(m_shared->mutex);
@@ -259,6 +269,7 @@ void SaveWriter::deliver(quint64 job, const Outcome &outcome)
 
 bool SaveWriter::finish(int timeoutMs, QStringList *notSaved)
 {
+    m_finished = true;
     QStringList unfinished;
     bool waited = false;
     m_shared->gate.deadline

@@ -67,9 +67,10 @@ public:
 
     // For the quit alone: blocks until everything handed over is finished or the time is up, then
     // takes in the answers that arrived. When the time is up, no file takes its place any more (a
-    // write under way ends without touching it), no write begins (each waiting one, and each
-    // handed over later, is answered as not written, ECANCELED), and the log names what was left
-    // unfinished.
+    // write under way ends without touching it), no write begins (each waiting one is answered as
+    // not written, ECANCELED), and the log names what was left unfinished. Whatever is handed
+    // over after it, in time or not, is never written: it is answered as not written (ECANCELED)
+    // and named in the log.
     // True when everything finished, or when all that is left is the flush of a folder whose
     // file is in its place already; else `notSaved` gets the names of the files left unsaved.
     bool finish(int timeoutMs = quitBoundMs, QStringList *notSaved = nullptr);
@@ -93,4 +94,5 @@ private:
     std::multimap<quint64, std::function<void()>> m_waiters; // by the last job each waits for
     quint64 m_answered = 0;
     bool m_leftBehind = false; // finish() gave up on some
+    bool m_finished = false; // finish() was called: nothing more is taken
 };

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -347,6 +348,13 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
     if (server.isEmpty() || pactl.isEmpty())
         QSKIP("needs pulseaudio and pactl");
 
+    // One deadline for the whole case, under the test's own time limit (120 s): on a slow machine
+    // the case fails at the wait that ran out, which it names, instead of being cut off.
+    const QDeadlineTimer deadline(100000);
+    const auto until = [&deadline](const std::function<bool()> &done) {
+        return QTest::qWaitFor(done, int(std::max<qint64>(0, deadline.remainingTime())));
+    };
+
     QTemporaryDir runtime;
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
@@ -366,7 +374,8 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
         daemon.waitForFinished(3000);
         qputenv("XDG_RUNTIME_DIR", savedRuntime);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.path() + QStringLiteral("/pulse/native")), 30000);
+    QVERIFY2(until([&] { return QFile::exists(runtime.path() + QStringLiteral("/pulse/native")); }),
+        "the sound server made no socket");
     // The socket is there before the server answers on it: wait until it does, so the output
     // below does not meet a server still starting on a busy machine.
     const auto answers = [&] {
@@ -375,7 +384,7 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
         info.start(pactl, { QStringLiteral("info") });
         return info.waitForFinished(3000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(answers(), 30000);
+    QVERIFY2(until(answers), "the sound server did not answer");
 
     const auto streams = [&] {
         QProcess list;
@@ -408,14 +417,14 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
         QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
         QCOMPARE(streams(), 0);
         // The connection waits for the home, the main thread does not.
-        QTRY_VERIFY_WITH_TIMEOUT(SlowFolder::heldNow(), 30000);
+        QVERIFY2(until([] { return SlowFolder::heldNow(); }), "the connection never reached the home");
         QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
         SlowFolder::hold(false);
         out->playCue(glass, 0.6);
-        QTRY_VERIFY_WITH_TIMEOUT(streams() >= 1, 30000);
+        QVERIFY2(until([&] { return streams() >= 1; }), "no cue played once the home answered");
         QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 30000);
+    QVERIFY2(until([&] { return streams() == 0; }), "the first cues did not end");
 
     // Every cue comes from memory: the player looks at no file of the home on the main thread,
     // not even one named after the cue in the working folder (a program started from the
@@ -430,8 +439,8 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
     out->playCue(glass, 0.6);
     out->playCue(glass, 0.6);
     // The second cue does not cut off the first: two streams play at once.
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 2, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 30000);
+    QVERIFY2(until([&] { return streams() == 2; }), "two cues did not play side by side");
+    QVERIFY2(until([&] { return streams() == 0; }), "the two cues did not end");
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
     SlowFolder::stopWatching();
     QDir::setCurrent(working);
@@ -444,7 +453,7 @@ void TestSoundCues::realOutputPlaysCuesSideBySide()
     written.close();
     QVERIFY(out->playRecording(recording, 0.8));
     QVERIFY(!out->playRecording(m_storage->root() + QStringLiteral("/missing.mp3"), 0.8));
-    QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 30000);
+    QVERIFY2(until([&] { return streams() == 1; }), "the recording did not play");
 }
 
 QTEST_GUILESS_MAIN(TestSoundCues)

@@ -56,16 +56,51 @@ public:
         m_daemon.setProcessEnvironment(m_environment);
         m_daemon.setStandardOutputFile(QProcess::nullDevice());
         m_daemon.setStandardErrorFile(QProcess::nullDevice());
-        m_daemon.start(server,
-            QStringList { QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                QStringLiteral("--use-pid-file=no"), QStringLiteral("-Lmodule-native-protocol-unix"),
-                QStringLiteral("-Lmodule-null-sink") }
-                + extraModules);
+        m_program = server;
+        m_arguments = QStringList { QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                          QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                          QStringLiteral("-Lmodule-native-protocol-unix"), QStringLiteral("-Lmodule-null-sink") }
+            + extraModules;
+        m_daemon.start(m_program, m_arguments);
         // Up once its socket is there; a server that ends first has failed. A loaded machine may
         // take many seconds to start one.
         const QString socket = m_runtime.path() + QStringLiteral("/pulse/native");
         (void)QTest::qWaitFor([&] { return QFile::exists(socket) || m_daemon.state() == QProcess::NotRunning; }, 60000);
         return QFile::exists(socket);
+    }
+
+    // Ends the server as a crash would: its clients lose it at once.
+    void kill()
+    {
+        m_daemon.kill();
+        m_daemon.waitForFinished(30000);
+    }
+    // Starts the server again where it was, as a desktop session does after it went away, and
+    // waits until it answers (the socket a killed server left is there before that). False when
+    // it did not come back in time.
+    bool startAgain()
+    {
+        if (m_program.isEmpty() || m_daemon.state() != QProcess::NotRunning)
+            return false;
+        m_daemon.start(m_program, m_arguments);
+        return QTest::qWaitFor([this] { return answers() || m_daemon.state() == QProcess::NotRunning; }, 60000)
+            && m_daemon.state() == QProcess::Running;
+    }
+    // Whether the server answers `pactl info`; false without pactl.
+    bool answers() const
+    {
+        const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+        if (pactl.isEmpty())
+            return false;
+        QProcess info;
+        info.setProcessEnvironment(m_environment);
+        info.start(pactl, { QStringLiteral("info") });
+        if (!info.waitForFinished(10000)) {
+            info.kill();
+            info.waitForFinished();
+            return false;
+        }
+        return info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
     }
 
     // For programs the test starts against the same server.
@@ -87,6 +122,8 @@ private:
 
     QTemporaryDir m_runtime;
     QProcess m_daemon;
+    QString m_program;
+    QStringList m_arguments;
     QProcessEnvironment m_environment;
     bool m_environmentSet = false;
     std::optional<QByteArray> m_savedRuntime;

@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -81,21 +82,27 @@ private slots:
             QVERIFY(!isLoaded("libQt6Multimedia"));
         }
 
-        PrivatePulse pulse;
         if (!PrivatePulse::available())
             QSKIP("needs pulseaudio");
-        QVERIFY(pulse.start());
+        PrivatePulse &pulse = server();
+        QVERIFY(pulse.answers());
         // As Zy's main does, before any thread starts.
         AudioOut::chooseBackend();
         const QStringList before = QProcessEnvironment::systemEnvironment().toStringList();
         auto out = AudioOut::create();
-        // A file that is not there plays nothing, but the output had to be made to say so.
+        // A file that is not there is refused at once, without the sound system.
+        QVERIFY(!out->playRecording(QStringLiteral("/nonexistent/line.m4a"), 0.5));
+        QVERIFY(!isLoaded("libQt6Multimedia"));
+        // A line that is there is told whether it started in its time, whether or not the
+        // connection was made by then.
+        const QString file = pulse.folder() + QStringLiteral("/line.wav");
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(CueSounds::wav(QStringLiteral("Hero")));
+        written.close();
         std::optional<bool> told;
-        QVERIFY(out->playRecording(
-            QStringLiteral("/nonexistent/line.m4a"), 0.5, [&told](bool started) { told = started; }));
+        QVERIFY(out->playRecording(file, 0.5, [&told](bool started) { told = started; }));
         QTRY_VERIFY_WITH_TIMEOUT(told.has_value(), AudioOut::startBoundMs + 2000);
-        QVERIFY(!*told);
-        // Told in its time, whether or not the connection was made by then.
         QTRY_VERIFY_WITH_TIMEOUT(SoundModule::connected(), 30000);
         QVERIFY(isLoaded("libzy_audio.so"));
         QVERIFY(isLoaded("libQt6Multimedia"));
@@ -117,10 +124,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, starts);
-        PrivatePulse pulse;
         if (!PrivatePulse::available())
             QSKIP("needs pulseaudio");
-        QVERIFY(pulse.start());
+        PrivatePulse &pulse = server();
+        QVERIFY(pulse.answers());
 
         const QString file = pulse.folder() + QLatin1Char('/') + name;
         QFile written(file);
@@ -180,6 +187,20 @@ private slots:
     }
 
 private:
+    // One server for the cases that play, kept from the first to the last: the sound system's
+    // connection is the process's, and a server ended between cases would have it reconnect.
+    PrivatePulse &server()
+    {
+        if (!m_pulse) {
+            m_pulse = std::make_unique<PrivatePulse>();
+            if (m_pulse->start())
+                (void)QTest::qWaitFor([this] { return m_pulse->answers(); }, 60000);
+        }
+        return *m_pulse;
+    }
+
+    std::unique_ptr<PrivatePulse> m_pulse;
+
     static bool isLoaded(const char *name)
     {
         QFile maps(QStringLiteral("/proc/self/maps"));

@@ -84,6 +84,7 @@ private slots:
     void whatTheQuitGaveUpOnNeverLandsLater();
     void aFileInPlaceIsSavedWhileItsFolderIsFlushed();
     void noWriteBeginsPastTheQuitsBound();
+    void nothingHandedOverAfterTheLastSavesIsWritten();
 };
 
 void TestSaveWriter::theMainThreadGoesOnWhileTheDiskIsSlow()
@@ -521,6 +522,41 @@ void TestSaveWriter::noWriteBeginsPastTheQuitsBound()
     QCOMPARE(second->systemError, ECANCELED);
     QCOMPARE(disk->started(), 1);
     writer.reset();
+}
+
+void TestSaveWriter::nothingHandedOverAfterTheLastSavesIsWritten()
+{
+    // The quit's last saves are done well within the bound; what comes after them (the model's
+    // timer still ran while the quit waited for the bus) must not reach the disk: it could land
+    // after the lock was let go, or be cut off by the process's end.
+    ScopedStorage storage;
+    auto writer = std::make_unique<SaveWriter>();
+    Storage::setWriter(writer.get());
+    std::optional<SaveWriter::Outcome> last;
+    writer->write(storage.path(QStringLiteral("jar.json")), bytes(QStringLiteral("last")),
+        [&last](const SaveWriter::Outcome &outcome) { last = outcome; });
+    QVERIFY(writer->finish(60000));
+    QVERIFY(last && last->written);
+
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("not saved, handed over after the last saves: history.json$")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("not saved, handed over after the last saves: jar.json$")));
+    std::optional<SaveWriter::Outcome> later;
+    writer->write(storage.path(QStringLiteral("history.json")), bytes(QStringLiteral("later")),
+        [&later](const SaveWriter::Outcome &outcome) { later = outcome; });
+    std::optional<SaveWriter::Outcome> removal;
+    writer->remove(storage.path(QStringLiteral("jar.json")),
+        [&removal](const SaveWriter::Outcome &outcome) { removal = outcome; });
+    QVERIFY(writer->idle());
+    QTRY_VERIFY(later.has_value() && removal.has_value());
+    QVERIFY(!later->written);
+    QCOMPARE(later->systemError, ECANCELED);
+    QVERIFY(!removal->written);
+    writer.reset();
+    QVERIFY(!QFileInfo::exists(storage.path(QStringLiteral("history.json"))));
+    QCOMPARE(storage.read(QStringLiteral("jar.json")), bytes(QStringLiteral("last")));
+    Storage::setWriter(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestSaveWriter)

@@ -8,14 +8,36 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 
-// Called once on the sound system's own thread (SoundModule::connect), before anything plays:
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// The sound server's client says on the terminal each time it cannot reach the server, every few
+// seconds while the server is gone; having no output for a while is an ordinary state here.
+void dropSoundServerNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("PulseAudioService:")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+// Called on the sound system's own thread (SoundModule::connect), before anything plays:
 // asking for the default output makes Qt load its media backend and connect to the sound server,
 // whose client reads its configuration and cookie from the home and waits for the server. The
-// players made on the main thread afterwards find the connection made. False without a server.
+// connection and the players all live on that thread from then on, and so does the client's own
+// reconnection when the server went away. False without a server.
 extern "C" Q_DECL_EXPORT bool zyConnectSound()
 {
     if (!AudioOutQt::soundServerReachable())
         return false;
+    static const bool filtered = [] {
+        previousHandler = qInstallMessageHandler(dropSoundServerNotes);
+        return true;
+    }();
+    (void)filtered;
     (void)QMediaDevices::defaultAudioOutput();
     return true;
 }

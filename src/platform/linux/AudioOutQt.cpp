@@ -1,15 +1,15 @@
 #include "platform/linux/AudioOutQt.h"
 
+#include "platform/linux/DecodedSound.h"
+
 #include "platform/RegularFile.h"
 
 #include <QAudioDevice>
-#include <QAudioOutput>
+#include <QAudioSink>
 #include <QBuffer>
 #include <QFileInfo>
 #include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -21,23 +21,45 @@ float clampedVolume(double volume)
     return !(volume > 0) ? 0.0f : float(std::min(volume, 1.0));
 }
 
-// The file's bytes in a buffer the player reads from, so the player never opens the path: a
-// pipe, a device or a file too large put there is refused without waiting. Null otherwise.
-QBuffer *bufferOf(const QString &file, qint64 limit)
+// A sink that plays the sound once from memory, or null when the output refuses it (no device,
+// the server gone). It ends on its own: once the samples are out and the server has played what
+// it holds, it stops and goes. `ended` is told then, or when the output fails on the way. It has
+// no parent: a sink's destruction runs the thread's events, which must never happen inside
+// another object's destruction; it always goes through the event loop.
+QAudioSink *playOnce(const DecodedSound &sound, float volume, std::function<void()> ended)
 {
-    QByteArray bytes;
-    if (RegularFile::read(file, &bytes, limit) != RegularFile::Read::read || bytes.isEmpty())
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull() || !sound.isValid())
         return nullptr;
-    auto *buffer = new QBuffer;
-    buffer->setData(bytes);
-    buffer->open(QIODevice::ReadOnly);
-    return buffer;
-}
-
-// The name the player guesses the format by; nothing is opened there.
-QUrl nameOf(const QString &file)
-{
-    return QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+    auto *sink = new QAudioSink(device, sound.format);
+    sink->setVolume(volume);
+    auto *samples = new QBuffer(sink);
+    samples->setData(sound.samples);
+    samples->open(QIODevice::ReadOnly);
+    const auto finish = [sink, ended = std::move(ended)] {
+        QObject::disconnect(sink, &QAudioSink::stateChanged, nullptr, nullptr);
+        if (ended)
+            ended();
+        sink->stop();
+        sink->deleteLater();
+    };
+    QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink, samples, finish](QAudio::State state) {
+        if (state == QAudio::StoppedState) {
+            finish();
+        } else if (state == QAudio::IdleState && samples->atEnd()) {
+            // All handed over: what the server still holds plays out before the sink goes.
+            const qint64 heldMs = sink->format().durationForBytes(qint32(sink->bufferSize())) / 1000;
+            QObject::disconnect(sink, &QAudioSink::stateChanged, nullptr, nullptr);
+            QTimer::singleShot(int(std::clamp<qint64>(heldMs, 0, 2000)) + 100, sink, finish);
+        }
+    });
+    sink->start(samples);
+    if (sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
+        QObject::disconnect(sink, &QAudioSink::stateChanged, nullptr, nullptr);
+        sink->deleteLater();
+        return nullptr;
+    }
+    return sink;
 }
 
 } // namespace
@@ -64,80 +86,58 @@ AudioOutQt::~AudioOutQt()
 
 bool AudioOutQt::playRecording(const QString &file, double volume, StartedCallback started)
 {
-    if (!soundServerReachable())
+    if (!soundServerReachable() || QMediaDevices::defaultAudioOutput().isNull())
         return false;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
-        return false;
-    QBuffer *buffer = bufferOf(file, maxRecordingBytes);
-    if (!buffer)
+    QByteArray bytes;
+    if (RegularFile::read(file, &bytes, maxRecordingBytes) != RegularFile::Read::read || bytes.isEmpty())
         return false;
 
-    auto *output = new QAudioOutput(device, this);
-    output->setVolume(clampedVolume(volume));
-    auto *player = new QMediaPlayer(this);
-    buffer->setParent(player);
-    if (!player->isAvailable()) {
-        delete player;
-        delete output;
-        return false;
-    }
-    player->setAudioOutput(output);
-    player->setSourceDevice(buffer, nameOf(file));
-    // Some backends open the file right away: one that does not decode is known before the line
-    // playing now is stopped, and that line goes on.
-    if (player->error() != QMediaPlayer::NoError || player->mediaStatus() == QMediaPlayer::InvalidMedia) {
-        delete player;
-        delete output;
-        return false;
-    }
-
-    // Only one line sounds at a time: the new one replaces the old.
+    // Only one line sounds at a time: the new one replaces the old (which tells nothing).
     stopRecording();
-    m_player = player;
-    m_output = output;
-    m_started = false;
+    const quint64 number = ++m_number;
     m_waiting = std::move(started);
-    // "Did it start" is answered by the player itself: it plays, it fails, or it stays silent
-    // past the bound. A call to play() alone proves nothing.
-    connect(player, &QMediaPlayer::errorOccurred, this, [this, player] { failed(player); });
-    connect(player, &QMediaPlayer::mediaStatusChanged, this, [this, player](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia)
-            failed(player);
+    // "Did it start" is answered by the output itself: it plays, it fails, or it stays silent
+    // past the bound.
+    QTimer::singleShot(startBoundMs, this, [this, number] {
+        if (number == m_number && m_waiting)
+            failed(number);
+    });
+    const float level = clampedVolume(volume);
+    DecodedSound::decode(bytes, this, [this, number, level](const DecodedSound &sound) {
+        if (number != m_number)
+            return;
+        if (!sound.isValid())
+            failed(number);
         else
-            checkStarted(player);
+            startRecording(number, sound, level);
     });
-    connect(player, &QMediaPlayer::playbackStateChanged, this, [this, player] { checkStarted(player); });
-    QTimer::singleShot(startBoundMs, player, [this, player] {
-        if (player == m_player && !m_started)
-            failed(player);
-    });
-    player->play();
-    checkStarted(player);
     return true;
 }
 
-void AudioOutQt::checkStarted(QMediaPlayer *player)
+void AudioOutQt::startRecording(quint64 number, const DecodedSound &sound, float volume)
 {
-    if (player != m_player || m_started || player->error() != QMediaPlayer::NoError
-        || player->playbackState() != QMediaPlayer::PlayingState)
+    QAudioSink *sink = playOnce(sound, volume, [self = QPointer(this), number] {
+        if (!self || number != self->m_number)
+            return;
+        self->m_sounding = false;
+        self->m_recording = nullptr;
+        self->failed(number);
+    });
+    if (!sink) {
+        failed(number);
         return;
-    const QMediaPlayer::MediaStatus status = player->mediaStatus();
-    if (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferingMedia
-        && status != QMediaPlayer::BufferedMedia)
-        return;
-    m_started = true;
+    }
+    m_recording = sink;
+    m_sounding = true;
     // Taken out first: the caller may start another line from its answer.
     if (const StartedCallback waiting = std::exchange(m_waiting, nullptr))
         waiting(true);
 }
 
-void AudioOutQt::failed(QMediaPlayer *player)
+void AudioOutQt::failed(quint64 number)
 {
-    if (player != m_player)
+    if (number != m_number)
         return;
-    // A failed line is over, whether or not it had begun: nothing counts as playing any more.
-    // Once it had begun its caller was answered already, and nobody waits.
     const StartedCallback waiting = std::exchange(m_waiting, nullptr);
     stopRecording();
     if (waiting)
@@ -147,52 +147,29 @@ void AudioOutQt::failed(QMediaPlayer *player)
 void AudioOutQt::stopRecording()
 {
     // A line stopped before it began tells its caller nothing.
+    ++m_number;
     m_waiting = nullptr;
-    m_started = false;
-    if (m_player) {
-        m_player->disconnect(this);
-        m_player->stop();
-        m_player->deleteLater();
-        m_player = nullptr;
+    m_sounding = false;
+    if (QAudioSink *sink = std::exchange(m_recording, nullptr)) {
+        QObject::disconnect(sink, &QAudioSink::stateChanged, nullptr, nullptr);
+        sink->stop();
+        sink->deleteLater();
     }
-    if (m_output) {
-        m_output->deleteLater();
-        m_output = nullptr;
-    }
-}
-
-bool AudioOutQt::recordingPlaying() const
-{
-    return m_player && m_started && m_player->playbackState() == QMediaPlayer::PlayingState;
 }
 
 void AudioOutQt::playCue(const QByteArray &wav, double volume)
 {
     if (m_cues >= maxCues || wav.isEmpty() || wav.size() > maxCueBytes || !soundServerReachable())
         return;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
+    // One sink per cue, so a cue can sound again while the last one still rings.
+    QAudioSink *sink = playOnce(DecodedSound::fromWav(wav), clampedVolume(volume), {});
+    if (!sink)
         return;
-
-    // One player per cue, so a cue can sound again while the last one still rings. The output
-    // and the bytes go with it.
-    auto *player = new QMediaPlayer(this);
-    auto *buffer = new QBuffer(player);
-    buffer->setData(wav);
-    buffer->open(QIODevice::ReadOnly);
-    auto *output = new QAudioOutput(device, player);
     ++m_cues;
-    connect(player, &QObject::destroyed, this, [this] { --m_cues; });
-    connect(player, &QMediaPlayer::playbackStateChanged, player, [player](QMediaPlayer::PlaybackState state) {
-        if (state == QMediaPlayer::StoppedState)
-            player->deleteLater();
+    connect(sink, &QObject::destroyed, this, [this] { --m_cues; });
+    QTimer::singleShot(cueLifetimeMs, sink, [sink] {
+        QObject::disconnect(sink, &QAudioSink::stateChanged, nullptr, nullptr);
+        sink->stop();
+        sink->deleteLater();
     });
-    connect(player, &QMediaPlayer::errorOccurred, player, &QObject::deleteLater);
-    QTimer::singleShot(cueLifetimeMs, player, &QObject::deleteLater);
-    output->setVolume(clampedVolume(volume));
-    player->setAudioOutput(output);
-    // No name at all: the backend tells the format by the bytes, and a name would be looked for
-    // as a file in the working folder, on this thread, at every cue.
-    player->setSourceDevice(buffer, QUrl());
-    player->play();
 }

@@ -4,13 +4,21 @@
 
 #include <QPointer>
 
-class QAudioOutput;
-class QMediaPlayer;
+#include <atomic>
 
-// Recordings through QMediaPlayer, cues through one QMediaPlayer each, all on the default
-// output as it is at the moment of playing. Without a sound server nothing is built at all.
-// A recording's file is read whole first (RegularFile::read: a pipe or a device is refused,
-// never waited on) and played from memory; a cue comes as bytes. The players never open a path.
+class QAudioSink;
+struct DecodedSound;
+
+// Recordings and cues on the default output as it is at the moment of playing, each through an
+// audio sink of its own that pulls its samples from memory: a cue's WAV is read as it is, a
+// recording's file is read whole (RegularFile::read: a pipe or a device is refused, never waited
+// on) and decoded into memory first. Nothing opens a path while it plays, and no media player's
+// thread writes into an output that the sound server's loss closes.
+//
+// Lives on the sound system's thread (SoundModule), where it is made, used and destroyed, with
+// the sound server's connection and its reconnection: only recordingPlaying() may be asked from
+// another thread. Without a sound server nothing is built at all; while the server is gone a
+// sound fails at once and the next one after its return plays.
 class AudioOutQt : public AudioOut
 {
     Q_OBJECT
@@ -21,7 +29,7 @@ public:
 
     bool playRecording(const QString &file, double volume, StartedCallback started = {}) override;
     void stopRecording() override;
-    bool recordingPlaying() const override;
+    bool recordingPlaying() const override { return m_sounding.load(); }
     void playCue(const QByteArray &wav, double volume) override;
 
     // Whether a PulseAudio (or PipeWire) server's socket is there to talk to.
@@ -36,15 +44,15 @@ public:
     static constexpr int cueLifetimeMs = 15000;
 
 private:
-    // Tells the waiting caller once the player plays, or that it failed; later calls, and calls
-    // about a player already replaced, do nothing.
-    void checkStarted(QMediaPlayer *player);
-    void failed(QMediaPlayer *player);
+    void startRecording(quint64 number, const DecodedSound &sound, float volume);
+    // Tells the waiting caller, once, that recording `number` failed; nothing for an older one.
+    void failed(quint64 number);
 
-    QPointer<QMediaPlayer> m_player;
-    QPointer<QAudioOutput> m_output;
-    // Whether m_player is known to have begun, and who waits to hear it.
-    bool m_started = false;
+    QPointer<QAudioSink> m_recording;
+    // The newest recording asked for: a decoding or an answer of an older one changes nothing.
+    quint64 m_number = 0;
     StartedCallback m_waiting;
+    // Known to have begun and not ended; read from any thread.
+    std::atomic<bool> m_sounding = false;
     int m_cues = 0;
 };

@@ -1,19 +1,14 @@
 #include "platform/linux/AudioStreamQt.h"
 
-#include "platform/linux/AudioOutQt.h"
+#include "platform/linux/DecodedSound.h"
 
 #include "platform/RegularFile.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
-#include <QAudioOutput>
 #include <QAudioSink>
-#include <QBuffer>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -70,30 +65,6 @@ private:
     std::array<qint16, kChunkFrames * kChannels> m_intScratch {};
 };
 
-namespace {
-
-QtMessageHandler g_previousHandler = nullptr;
-
-void dropAudioServiceNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.startsWith(QLatin1String("PulseAudioService:")))
-        return;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-// The default output, or a null device. Without a sound server Qt would say so on the terminal
-// on the first look; having no output is an ordinary state here, so that note is dropped.
-QAudioDevice defaultOutput()
-{
-    g_previousHandler = qInstallMessageHandler(dropAudioServiceNotes);
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    qInstallMessageHandler(g_previousHandler);
-    return device;
-}
-
-} // namespace
-
 AudioStreamQt::AudioStreamQt(QObject *parent)
     : AudioStream(parent)
 { }
@@ -106,7 +77,7 @@ AudioStreamQt::~AudioStreamQt()
 bool AudioStreamQt::start(RenderCallback render)
 {
     stop();
-    const QAudioDevice output = defaultOutput();
+    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
     if (output.isNull() || !render)
         return false;
 
@@ -121,80 +92,74 @@ bool AudioStreamQt::start(RenderCallback render)
         if (!output.isFormatSupported(format))
             return false;
     }
-
-    m_device = new RenderDevice(std::move(render), format.sampleFormat() == QAudioFormat::Float, this);
-    m_device->open(QIODevice::ReadOnly);
-    m_sink = new QAudioSink(output, format, this);
-    m_sink->setVolume(m_volume);
-    m_sink->start(m_device);
-    if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
-        stop();
-        return false;
-    }
-    return true;
+    auto *device = new RenderDevice(std::move(render), format.sampleFormat() == QAudioFormat::Float, nullptr);
+    device->open(QIODevice::ReadOnly);
+    return play(device, format);
 }
 
 bool AudioStreamQt::startLoop(const QString &file)
 {
     stop();
-    // Read whole and played from memory: the player never opens the path, where a pipe would
-    // hold it.
+    // Read whole and decoded into memory: nothing opens the path while it plays, where a pipe
+    // would hold it.
     QByteArray bytes;
     if (RegularFile::read(file, &bytes, maxLoopBytes) != RegularFile::Read::read || bytes.isEmpty())
         return false;
-    const QAudioDevice device = defaultOutput();
-    if (device.isNull())
+    if (QMediaDevices::defaultAudioOutput().isNull())
         return false;
+    // Running from here on: a file that turns out not to decode stops it, silent.
+    m_running = true;
+    DecodedSound::decode(bytes, this, [this, number = m_starts](const DecodedSound &sound) {
+        if (number != m_starts)
+            return;
+        if (!sound.isValid()) {
+            m_running = false;
+            return;
+        }
+        auto *loop = new LoopingSamples(sound.samples);
+        loop->open(QIODevice::ReadOnly);
+        play(loop, sound.format);
+    });
+    return true;
+}
 
-    m_output = new QAudioOutput(device, this);
-    m_output->setVolume(m_volume);
-    m_player = new QMediaPlayer(this);
-    m_player->setAudioOutput(m_output);
-    m_player->setLoops(QMediaPlayer::Infinite);
-    auto *buffer = new QBuffer(m_player);
-    buffer->setData(bytes);
-    buffer->open(QIODevice::ReadOnly);
-    // A file that turns out not to decode stops the player on its own; the stream stays silent.
-    m_player->setSourceDevice(buffer, QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-    m_player->play();
+bool AudioStreamQt::play(QIODevice *source, const QAudioFormat &format)
+{
+    m_sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format, this);
+    source->setParent(m_sink);
+    m_sink->setVolume(m_volume.load());
+    // An output that fails later (the sound server went away) stops the stream for good; the
+    // next start makes a new one.
+    connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+        if (state == QAudio::StoppedState)
+            m_running = false;
+    });
+    m_sink->start(source);
+    if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
+        stop();
+        return false;
+    }
+    m_running = true;
     return true;
 }
 
 void AudioStreamQt::stop()
 {
-    if (m_sink) {
-        m_sink->stop();
-        delete m_sink;
-        m_sink = nullptr;
+    ++m_starts;
+    m_running = false;
+    if (QAudioSink *sink = std::exchange(m_sink, nullptr)) {
+        QObject::disconnect(sink, &QAudioSink::stateChanged, this, nullptr);
+        sink->stop();
+        // Its destruction runs the thread's events: never inside a caller's call, nor inside
+        // this object's destruction.
+        sink->setParent(nullptr);
+        sink->deleteLater();
     }
-    if (m_device) {
-        m_device->close();
-        delete m_device;
-        m_device = nullptr;
-    }
-    if (m_player) {
-        m_player->stop();
-        delete m_player;
-        m_player = nullptr;
-    }
-    delete m_output;
-    m_output = nullptr;
-}
-
-bool AudioStreamQt::isRunning() const
-{
-    if (m_sink)
-        return m_sink->state() != QAudio::StoppedState;
-    if (m_player)
-        return m_player->error() == QMediaPlayer::NoError;
-    return false;
 }
 
 void AudioStreamQt::setVolume(float volume)
 {
     m_volume = volume > 0.0f ? std::min(volume, 1.0f) : 0.0f;
     if (m_sink)
-        m_sink->setVolume(m_volume);
-    if (m_output)
-        m_output->setVolume(m_volume);
+        m_sink->setVolume(m_volume.load());
 }

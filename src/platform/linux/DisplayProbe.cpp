@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QPluginLoader>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -61,6 +62,22 @@ void onStartMessage(QtMsgType type, const QMessageLogContext &context, const QSt
     }
     if (previousHandler)
         previousHandler(type, context, message);
+}
+
+// What whenLost() installed.
+QtMessageHandler beforeLoss = nullptr;
+std::atomic<void (*)()> onLoss = nullptr;
+
+void onLossMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (beforeLoss)
+        beforeLoss(type, context, message);
+    // Qt's two lines for a broken X connection, from its event loop and from Xlib's handler of
+    // fatal errors; each is followed by exit(1).
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
+        if (void (*last)() = onLoss.exchange(nullptr))
+            last();
+    }
 }
 
 } // namespace
@@ -193,6 +210,14 @@ StartGuard::~StartGuard()
     qInstallMessageHandler(m_previous);
     previousHandler = nullptr;
     sayLine = nullptr;
+}
+
+void whenLost(void (*last)())
+{
+    void (*none)() = nullptr;
+    if (!last || !onLoss.compare_exchange_strong(none, last))
+        return;
+    beforeLoss = qInstallMessageHandler(onLossMessage);
 }
 
 } // namespace DisplayProbe

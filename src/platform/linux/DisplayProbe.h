@@ -72,4 +72,11 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
+// Qt ends the process with exit(1) when its connection to the display breaks (the X server ended:
+// a logout, a dropped `ssh -X`), from inside its event loop, after saying so in the log. From
+// this call on, `last` runs at that moment instead, on the thread that noticed, before any exit
+// handler and any other library's teardown; it must end the process itself. Qt's line is
+// written first, where it went before. The first call wins; later ones change nothing.
+void whenLost(void (*last)());
+
 } // namespace DisplayProbe

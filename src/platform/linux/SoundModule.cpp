@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -185,6 +186,13 @@ void connect(QObject *context, std::function<void(bool)> done)
     watcher->setFuture(promise->future());
 }
 
+void post(std::function<void()> work)
+{
+    const std::lock_guard lock(soundThread().mutex);
+    if (soundThread().home)
+        QMetaObject::invokeMethod(soundThread().home, std::move(work), Qt::QueuedConnection);
+}
+
 std::unique_ptr<AudioOut> createAudioOut()
 {
     const auto create = connected() ? entry<CreateOut>("zyCreateAudioOut") : nullptr;
@@ -218,13 +226,42 @@ std::unique_ptr<AudioStream> AudioStream::create(QObject *parent)
     return std::make_unique<AudioStreamOnDemand>(parent);
 }
 
-AudioOut *AudioOutOnDemand::real()
+namespace {
+
+// Runs on the main thread (the application object's) while `alive` is there; from any thread.
+void backHome(const std::shared_ptr<bool> &alive, std::function<void()> work)
 {
-    if (!m_tried && SoundModule::connected()) {
-        m_tried = true;
-        m_real = SoundModule::createAudioOut();
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    QMetaObject::invokeMethod(
+        application,
+        [weak = std::weak_ptr<bool>(alive), work = std::move(work)] {
+            if (weak.lock())
+                work();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+AudioOut *AudioOutOnDemand::Side::get()
+{
+    if (!tried) {
+        tried = true;
+        out = SoundModule::createAudioOut();
+        ready = out.get();
     }
-    return m_real.get();
+    return out.get();
+}
+
+AudioOutOnDemand::~AudioOutOnDemand()
+{
+    // Destroyed where it was made, after whatever was handed over before.
+    SoundModule::post([side = m_side] {
+        side->ready = nullptr;
+        side->out.reset();
+    });
 }
 
 void AudioOutOnDemand::connectThenPlay()
@@ -240,99 +277,203 @@ void AudioOutOnDemand::connectThenPlay()
 
 void AudioOutOnDemand::playWaiting(bool connected)
 {
-    AudioOut *out = connected ? real() : nullptr;
-    for (Cue &cue : std::exchange(m_cues, {})) {
-        if (out && !cue.asked.hasExpired(startBoundMs))
-            out->playCue(cue.wav, cue.volume);
+    for (const Cue &cue : std::exchange(m_cues, {})) {
+        if (connected)
+            sendCue(cue);
     }
     if (!m_recording)
         return;
-    Recording recording = std::exchange(m_recording, std::nullopt).value();
-    const bool taken = out && !recording.asked.hasExpired(startBoundMs)
-        && out->playRecording(recording.file, recording.volume, recording.started);
-    if (!taken && recording.started)
-        recording.started(false);
+    const Recording recording = std::exchange(m_recording, std::nullopt).value();
+    if (connected)
+        sendRecording(recording);
+    else
+        answered(recording.number, false);
+}
+
+void AudioOutOnDemand::sendCue(const Cue &cue)
+{
+    SoundModule::post([side = m_side, cue] {
+        // Late, as when the sound system's thread was held up reconnecting: dropped.
+        if (cue.asked.hasExpired(startBoundMs))
+            return;
+        if (AudioOut *out = side->get())
+            out->playCue(cue.wav, cue.volume);
+    });
+}
+
+void AudioOutOnDemand::sendRecording(const Recording &recording)
+{
+    SoundModule::post([this, side = m_side, alive = m_alive, recording] {
+        const quint64 number = recording.number;
+        const auto answer = [this, alive, number](bool started) {
+            backHome(alive, [this, number, started] { answered(number, started); });
+        };
+        AudioOut *out = side->get();
+        if (!out || recording.asked.hasExpired(startBoundMs)
+            || !out->playRecording(recording.file, recording.volume, answer))
+            answer(false);
+    });
+}
+
+void AudioOutOnDemand::answered(quint64 number, bool started)
+{
+    if (number != m_recordings || !m_waiting)
+        return;
+    // Taken out first: the caller may start another line from its answer.
+    const StartedCallback waiting = std::exchange(m_waiting, nullptr);
+    m_started = started;
+    // A line that failed is over: nothing counts as playing any more.
+    if (!started)
+        stopRecording();
+    waiting(started);
 }
 
 bool AudioOutOnDemand::playRecording(const QString &file, double volume, StartedCallback started)
 {
     if (!SoundModule::soundServerReachable())
         return false;
-    if (AudioOut *out = real())
-        return out->playRecording(file, volume, std::move(started));
-    if (SoundModule::connected())
+    // What can be told at once: a file that is not there, or is no file at all (a pipe put where
+    // a line was is never opened). The rest, reading and decoding it, is the sound system's.
+    const QFileInfo info(file);
+    if (!info.isFile() || info.size() <= 0)
         return false;
-    // The line before, if one waits still, is replaced without a word, as a playing one is.
-    m_recording = Recording { file, volume, std::move(started), {}, ++m_recordings };
-    m_recording->asked.start();
-    // Told it did not start when the connection takes longer than a line may take to begin.
-    QTimer::singleShot(startBoundMs, this, [this, number = m_recordings] {
-        if (!m_recording || m_recording->number != number)
-            return;
-        const StartedCallback started = std::exchange(m_recording, std::nullopt)->started;
-        if (started)
-            started(false);
-    });
-    connectThenPlay();
+
+    // Only one line sounds at a time: the new one replaces the old, which tells nothing.
+    stopRecording();
+    const quint64 number = m_recordings;
+    m_waiting = std::move(started);
+    Recording recording { file, volume, {}, number };
+    recording.asked.start();
+    // Told it did not start when it did not within the bound, however long the sound system
+    // takes to answer.
+    QTimer::singleShot(startBoundMs, this, [this, number] { answered(number, false); });
+    if (SoundModule::connected()) {
+        sendRecording(recording);
+    } else {
+        m_recording = recording;
+        connectThenPlay();
+    }
     return true;
 }
 
 void AudioOutOnDemand::stopRecording()
 {
-    // A line still waiting for the sound system is dropped without a word.
+    // A line stopped before its answer tells nothing; one still waiting for the sound system is
+    // dropped.
+    ++m_recordings;
+    m_waiting = nullptr;
+    m_started = false;
     m_recording.reset();
-    if (m_real)
-        m_real->stopRecording();
+    SoundModule::post([side = m_side] {
+        if (side->out)
+            side->out->stopRecording();
+    });
 }
 
 bool AudioOutOnDemand::recordingPlaying() const
 {
-    return m_real && m_real->recordingPlaying();
+    const AudioOut *out = m_side->ready.load();
+    return m_started && out && out->recordingPlaying();
 }
 
 void AudioOutOnDemand::playCue(const QByteArray &wav, double volume)
 {
     if (!SoundModule::soundServerReachable())
         return;
-    if (AudioOut *out = real()) {
-        out->playCue(wav, volume);
+    Cue cue { wav, volume, {} };
+    cue.asked.start();
+    if (SoundModule::connected()) {
+        sendCue(cue);
         return;
     }
-    if (SoundModule::connected() || m_cues.size() >= maxWaitingCues)
+    if (m_cues.size() >= maxWaitingCues)
         return;
-    m_cues.append(Cue { wav, volume, {} });
-    m_cues.last().asked.start();
+    m_cues.append(cue);
     connectThenPlay();
 }
 
-AudioStream *AudioStreamOnDemand::real()
+bool AudioStreamOnDemand::RenderGate::enter()
 {
-    if (!m_tried && SoundModule::connected()) {
-        m_tried = true;
-        m_real = SoundModule::createAudioStream();
-        if (m_real)
-            m_real->setVolume(m_volume);
-    }
-    return m_real.get();
+    inside.fetch_add(1);
+    if (open.load())
+        return true;
+    inside.fetch_sub(1);
+    return false;
 }
 
-bool AudioStreamOnDemand::startWhenConnected(std::variant<RenderCallback, QString> what)
+void AudioStreamOnDemand::RenderGate::leave()
 {
-    if (!SoundModule::soundServerReachable() || SoundModule::connected())
+    inside.fetch_sub(1);
+}
+
+void AudioStreamOnDemand::RenderGate::close()
+{
+    open = false;
+    // A block being made right now: a few microseconds.
+    while (inside.load() != 0)
+        std::this_thread::yield();
+}
+
+AudioStream *AudioStreamOnDemand::Side::get()
+{
+    if (!tried) {
+        tried = true;
+        stream = SoundModule::createAudioStream();
+        if (stream)
+            stream->setVolume(volume.load());
+        ready = stream.get();
+    }
+    return stream.get();
+}
+
+AudioStreamOnDemand::~AudioStreamOnDemand()
+{
+    if (m_gate)
+        m_gate->close();
+    SoundModule::post([side = m_side] {
+        side->ready = nullptr;
+        side->stream.reset();
+    });
+}
+
+void AudioStreamOnDemand::send(quint64 number, What what)
+{
+    SoundModule::post([side = m_side, number, what = std::move(what)]() mutable {
+        if (AudioStream *stream = side->get()) {
+            stream->setVolume(side->volume.load());
+            if (auto *render = std::get_if<RenderCallback>(&what))
+                stream->start(std::move(*render));
+            else
+                stream->startLoop(std::get<QString>(what));
+        }
+        side->carriedOut = number;
+    });
+}
+
+bool AudioStreamOnDemand::startWhenConnected(What what)
+{
+    if (!SoundModule::soundServerReachable())
         return false;
+    stop();
+    m_wanted = true;
+    const quint64 number = ++m_starts;
+    if (SoundModule::connected()) {
+        send(number, std::move(what));
+        return true;
+    }
     m_waiting = std::move(what);
     if (!m_connecting) {
         m_connecting = true;
-        SoundModule::connect(this, [this](bool) {
+        SoundModule::connect(this, [this](bool connected) {
             m_connecting = false;
             auto waiting = std::exchange(m_waiting, std::nullopt);
-            AudioStream *stream = real();
-            if (!waiting || !stream)
+            if (!waiting)
                 return;
-            if (auto *render = std::get_if<RenderCallback>(&*waiting))
-                stream->start(std::move(*render));
-            else
-                stream->startLoop(std::get<QString>(*waiting));
+            if (connected) {
+                send(m_starts, std::move(*waiting));
+            } else {
+                m_wanted = false;
+            }
         });
     }
     return true;
@@ -340,35 +481,75 @@ bool AudioStreamOnDemand::startWhenConnected(std::variant<RenderCallback, QStrin
 
 bool AudioStreamOnDemand::start(RenderCallback render)
 {
-    if (AudioStream *stream = real())
-        return stream->start(std::move(render));
-    return startWhenConnected(std::move(render));
+    if (!render)
+        return false;
+    // The callback is called on the sound system's thread, through a gate that stop() closes.
+    auto gate = std::make_shared<RenderGate>();
+    RenderCallback gated = [gate, render = std::move(render)](const AudioBlock &block) {
+        if (!gate->enter()) {
+            if (block.floats)
+                std::fill(block.floats, block.floats + block.frames * block.channels, 0.0f);
+            if (block.ints)
+                std::fill(block.ints, block.ints + block.frames * block.channels, qint16(0));
+            return;
+        }
+        render(block);
+        gate->leave();
+    };
+    if (!startWhenConnected(std::move(gated)))
+        return false;
+    m_gate = std::move(gate);
+    return true;
 }
 
 bool AudioStreamOnDemand::startLoop(const QString &file)
 {
-    if (AudioStream *stream = real())
-        return stream->startLoop(file);
+    // A file that is not there, or no file at all, is refused at once; the rest is the sound
+    // system's to find out.
+    const QFileInfo info(file);
+    if (!info.isFile() || info.size() <= 0)
+        return false;
     return startWhenConnected(file);
 }
 
 void AudioStreamOnDemand::stop()
 {
+    if (const std::shared_ptr<RenderGate> gate = std::exchange(m_gate, nullptr))
+        gate->close();
     m_waiting.reset();
-    if (m_real)
-        m_real->stop();
+    if (!m_wanted)
+        return;
+    m_wanted = false;
+    SoundModule::post([side = m_side] {
+        if (side->stream)
+            side->stream->stop();
+    });
 }
 
 bool AudioStreamOnDemand::isRunning() const
 {
-    return m_waiting.has_value() || (m_real && m_real->isRunning());
+    if (!m_wanted)
+        return false;
+    // Asked for and not carried out yet: running, as far as anyone here can tell.
+    if (m_side->carriedOut.load() < m_starts)
+        return true;
+    const AudioStream *stream = m_side->ready.load();
+    return stream && stream->isRunning();
 }
 
 void AudioStreamOnDemand::setVolume(float volume)
 {
     m_volume = volume > 0.0f ? std::min(volume, 1.0f) : 0.0f;
-    if (m_real)
-        m_real->setVolume(m_volume);
+    m_side->volume = m_volume;
+    // One hand-over at a time carries the newest level: a fade's thirty steps a second never
+    // pile up while the sound system's thread is held up.
+    if (SoundModule::connected() && !m_side->volumeOnItsWay.exchange(true)) {
+        SoundModule::post([side = m_side] {
+            side->volumeOnItsWay = false;
+            if (side->stream)
+                side->stream->setVolume(side->volume.load());
+        });
+    }
 }
 
 float AudioStreamOnDemand::volume() const

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,28 +38,47 @@ void connect(QObject *context, std::function<void(bool connected)> done);
 // any thread without waiting for the home.
 bool connected();
 
+// Runs `work` on the sound system's thread, after everything posted before it; nothing when that
+// thread was never made (connect() makes it) or has ended. The main thread never waits for it.
+void post(std::function<void()> work);
+
 // The module's output and stream, or nothing when the module cannot be loaded (then Zy is
-// silent and says so once in the log). Only once connected().
+// silent and says so once in the log). Only once connected(), and only on the sound system's
+// thread: they live there, and are used and destroyed there.
 std::unique_ptr<AudioOut> createAudioOut();
 std::unique_ptr<AudioStream> createAudioStream();
 
 } // namespace SoundModule
 
-// The output handed to the program at start: the first sound connects the sound system (on its
-// own thread) and plays once that is done. A cue asked for meanwhile waits for it at most
-// AudioOut::startBoundMs and is dropped after that (a late cue means nothing); a recording
-// asked for meanwhile is told that it did not start when the connection takes longer.
+// The output handed to the program. Everything of the sound system happens on its own thread:
+// the first sound connects it there, and every sound after that is handed over to play there,
+// so the main thread never waits for the sound server (its connection, its loss and its return,
+// which read the home) and never makes or destroys a player. A cue asked for before the
+// connection, or one the sound system's thread could not take in time, waits at most
+// AudioOut::startBoundMs and is dropped after that (a late cue means nothing); a recording is
+// told that it did not start when it did not within that bound.
 class AudioOutOnDemand : public AudioOut
 {
     Q_OBJECT
 
 public:
     using AudioOut::AudioOut;
+    ~AudioOutOnDemand() override;
 
     bool playRecording(const QString &file, double volume, StartedCallback started = {}) override;
     void stopRecording() override;
     bool recordingPlaying() const override;
     void playCue(const QByteArray &wav, double volume) override;
+
+    // What lives on the sound system's thread: the module's output, made there at the first
+    // sound handed over and destroyed there after this object.
+    struct Side
+    {
+        std::unique_ptr<AudioOut> out; // on that thread alone
+        bool tried = false;
+        std::atomic<AudioOut *> ready = nullptr; // the same, for recordingPlaying() here
+        AudioOut *get();
+    };
 
 private:
     struct Cue
@@ -71,32 +91,39 @@ private:
     {
         QString file;
         double volume = 0;
-        StartedCallback started;
         QElapsedTimer asked;
         quint64 number = 0;
     };
 
-    // The module's output, once the sound system is connected; null before.
-    AudioOut *real();
     void connectThenPlay();
     void playWaiting(bool connected);
+    void sendCue(const Cue &cue);
+    void sendRecording(const Recording &recording);
+    // The answer about recording `number`, on this thread.
+    void answered(quint64 number, bool started);
 
-    std::unique_ptr<AudioOut> m_real;
-    bool m_tried = false;
+    std::shared_ptr<Side> m_side = std::make_shared<Side>();
+    // Answers from the sound system's thread reach this object only while it lives.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_connecting = false;
     QList<Cue> m_cues;
     std::optional<Recording> m_recording;
-    quint64 m_recordings = 0;
+    quint64 m_recordings = 0; // the newest recording asked for
+    StartedCallback m_waiting; // told about it
+    bool m_started = false; // it began
 };
 
-// The same for the ambient stream: volume kept until the module is there, and a start asked
-// for before the sound system is connected made once it is (it counts as running meanwhile).
+// The same for the ambient stream: it is started, fed and stopped on the sound system's thread.
+// A start counts as running until that thread says otherwise (the output refused it, or the
+// sound server went away); the volume is kept here and handed over. stop() returns once the
+// render callback is not called again, as the interface says, without waiting for that thread.
 class AudioStreamOnDemand : public AudioStream
 {
     Q_OBJECT
 
 public:
     using AudioStream::AudioStream;
+    ~AudioStreamOnDemand() override;
 
     bool start(RenderCallback render) override;
     bool startLoop(const QString &file) override;
@@ -105,13 +132,39 @@ public:
     void setVolume(float volume) override;
     float volume() const override;
 
-private:
-    AudioStream *real();
-    bool startWhenConnected(std::variant<RenderCallback, QString> what);
+    // What lives on the sound system's thread: the module's stream, made there at the first
+    // start handed over and destroyed there after this object, and the newest start carried out.
+    struct Side
+    {
+        std::unique_ptr<AudioStream> stream; // on that thread alone
+        bool tried = false;
+        std::atomic<AudioStream *> ready = nullptr;
+        std::atomic<quint64> carriedOut = 0;
+        std::atomic<float> volume = 1.0f;
+        std::atomic<bool> volumeOnItsWay = false;
+        AudioStream *get();
+    };
+    // The door the render callback comes through: once closed, the callback is not called again
+    // (the sound system's thread gets silence), and closing waits for a call under way.
+    struct RenderGate
+    {
+        std::atomic<int> inside = 0;
+        std::atomic<bool> open = true;
+        bool enter();
+        void leave();
+        void close();
+    };
 
-    std::unique_ptr<AudioStream> m_real;
-    bool m_tried = false;
+private:
+    using What = std::variant<RenderCallback, QString>;
+    bool startWhenConnected(What what);
+    void send(quint64 number, What what);
+
+    std::shared_ptr<Side> m_side = std::make_shared<Side>();
+    std::shared_ptr<RenderGate> m_gate;
     bool m_connecting = false;
-    std::optional<std::variant<RenderCallback, QString>> m_waiting;
+    bool m_wanted = false; // started and not stopped
+    quint64 m_starts = 0;
+    std::optional<What> m_waiting;
     float m_volume = 1.0f;
 };
