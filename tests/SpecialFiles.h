@@ -11,13 +11,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,70 +31,128 @@ inline bool makePipe(const QString &path)
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 }
 
-// Runs `work` on a thread of its own and answers whether it finished within the time while
-// nobody writes to the pipe. When it still waits, the pipe is opened for writing and closed
-// again until `work` lets go, so a failing test fails instead of hanging the suite.
-inline bool finishesWithoutWriter(const QString &pipe, const std::function<void()> &work, int ms = 5000)
+// Watches named pipes while it lives: whether a reader waited on one, that is opened it and read
+// from it, as a reader that takes a pipe for a file does. Every few milliseconds it tries a
+// non-blocking writer on each, which only opens while a reader is there; it then puts one byte
+// in the pipe and holds it open. A reader that waited for a writer goes on and takes the byte;
+// one that only looked (opened it without waiting, saw a pipe and let go) leaves it, and the
+// writer is closed once no reader is left. Either way a waiting reader is let go at once, with a
+// file of at most one byte to read, so whatever waits finishes, however slow the machine. How
+// long the work takes tells nothing: a slow machine is no reader at the pipe.
+class ReaderWatch
 {
-    auto done = std::async(std::launch::async, work);
-    if (done.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready) {
-        done.get();
-        return true;
+public:
+    explicit ReaderWatch(const QStringList &pipes)
+    {
+        for (const QString &pipe : pipes)
+            m_pipes.append({ QFile::encodeName(pipe), -1 });
+        m_thread = std::thread([this] { watch(); });
     }
-    const QByteArray name = QFile::encodeName(pipe);
-    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            ::close(fd);
+    ~ReaderWatch() { stop(); }
+    ReaderWatch(const ReaderWatch &) = delete;
+    ReaderWatch &operator=(const ReaderWatch &) = delete;
+
+    // Ends the watch (its last look is taken then) and answers whether a reader waited.
+    bool stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_waited;
     }
-    done.get();
-    return false;
+
+private:
+    struct Pipe
+    {
+        QByteArray name;
+        int writer;
+    };
+
+    void watch()
+    {
+        // A reader may let go between the open and the write: the write then fails with EPIPE
+        // and raises SIGPIPE, which this thread takes back instead of the process ending.
+        sigset_t broken;
+        sigemptyset(&broken);
+        sigaddset(&broken, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &broken, nullptr);
+        while (!m_stop) {
+            for (Pipe &pipe : m_pipes)
+                look(pipe, broken);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // A reader may have taken the byte and gone since the last look.
+        for (Pipe &pipe : m_pipes) {
+            int unread = 0;
+            if (pipe.writer >= 0 && ::ioctl(pipe.writer, FIONREAD, &unread) == 0 && unread == 0)
+                m_waited = true;
+            if (pipe.writer >= 0)
+                ::close(pipe.writer);
+        }
+    }
+
+    void look(Pipe &pipe, const sigset_t &broken)
+    {
+        if (pipe.writer < 0) {
+            // Only a pipe is opened: the path may be any other kind of file, which a writer would
+            // change or make seem changed.
+            struct stat info = {};
+            if (::stat(pipe.name.constData(), &info) != 0 || !S_ISFIFO(info.st_mode))
+                return;
+            const int fd = ::open(pipe.name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            const char byte = 0;
+            if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode) || ::write(fd, &byte, 1) != 1) {
+                const struct timespec none = {};
+                ::sigtimedwait(&broken, nullptr, &none);
+                ::close(fd);
+                return;
+            }
+            pipe.writer = fd;
+        }
+        int unread = 0;
+        if (::ioctl(pipe.writer, FIONREAD, &unread) == 0 && unread == 0) {
+            m_waited = true;
+        } else {
+            // The writer's end of a pipe reports an error once no reader has it open.
+            struct pollfd readers = { pipe.writer, 0, 0 };
+            if (::poll(&readers, 1, 0) <= 0 || !(readers.revents & (POLLERR | POLLHUP)))
+                return;
+        }
+        ::close(pipe.writer);
+        pipe.writer = -1;
+    }
+
+    QList<Pipe> m_pipes;
+    std::atomic<bool> m_stop = false;
+    bool m_waited = false;
+    std::thread m_thread;
+};
+
+// Runs `work` on a thread of its own and answers whether it finished without waiting on the pipe
+// (see ReaderWatch): a reader at the pipe is let go at once, so a failing test fails instead of
+// hanging the suite.
+inline bool finishesWithoutWriter(const QString &pipe, const std::function<void()> &work)
+{
+    ReaderWatch watch({ pipe });
+    std::async(std::launch::async, work).get();
+    return !watch.stop();
 }
 
 // Like finishesWithoutWriter, but `work` runs on the calling thread, as pictures and widgets
-// must; the watchdog is the other thread, and it opens every one of `pipes` for writing. No
-// pipes is for work that has no pipe to wait on: the answer still says whether it finished in
-// time.
-inline bool finishesHere(const QStringList &pipes, const std::function<void()> &work, int ms = 5000)
+// must, while the watch looks at every one of `pipes`.
+inline bool finishesHere(const QStringList &pipes, const std::function<void()> &work)
 {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    std::atomic<bool> late = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
-        if (changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; }))
-            return;
-        late = true;
-        QList<QByteArray> names;
-        for (const QString &pipe : pipes)
-            names << QFile::encodeName(pipe);
-        while (!changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; })) {
-            if (names.isEmpty())
-                continue;
-            lock.unlock();
-            for (const QByteArray &name : names) {
-                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0)
-                    ::close(fd);
-            }
-            lock.lock();
-        }
-    });
+    ReaderWatch watch(pipes);
     work();
-    {
-        const std::lock_guard lock(mutex);
-        done = true;
-    }
-    changed.notify_all();
-    watchdog.join();
-    return !late;
+    return !watch.stop();
 }
 
-// The same for one pipe; an empty `pipe` for none.
-inline bool finishesHere(const QString &pipe, const std::function<void()> &work, int ms = 5000)
+// The same for one pipe; an empty `pipe` for none, where only the work's own checks count.
+inline bool finishesHere(const QString &pipe, const std::function<void()> &work)
 {
-    return finishesHere(pipe.isEmpty() ? QStringList() : QStringList { pipe }, work, ms);
+    return finishesHere(pipe.isEmpty() ? QStringList() : QStringList { pipe }, work);
 }
 
 // Watches named pipes while it lives: whether anything opened one for reading. A reader of a

@@ -9,7 +9,7 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
@@ -60,6 +60,8 @@ private:
 namespace {
 
 constexpr int patientTurnMs = 10000;
+// How long the waits of one case of the helper's hazards may take together.
+constexpr int caseMs = 60000;
 // A budget for a file that must come out: a helper started on a loaded machine (a sanitized
 // build, every core busy) is still well within it.
 constexpr int patientBudgetMs = 30000;
@@ -610,34 +612,24 @@ void TestAppIcon::decodingHazards()
         QTest::ignoreMessage(QtWarningMsg, said);
     else
         QTest::failOnWarning(said);
-    // A timer keeps ticking; the lookup runs from the event loop like any other.
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    connect(&ticker, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    // The lookup runs from the event loop like any other. The waits below share one deadline, well
+    // within the test's own time limit: a run too slow for it fails with the wait that ran out.
+    const QDeadlineTimer caseEnds(caseMs);
+    const auto left = [&caseEnds] { return int(caseEnds.remainingTime()); };
     QIcon icon;
     bool done = false;
-    QVERIFY2(SpecialFiles::finishesHere(
-                 QStringList(),
-                 [&] {
-                     sinceTick.start();
-                     ticker.start();
-                     QTimer::singleShot(20, this, [&] {
-                         icon = AppIcon::forApp(QStringLiteral("org.example.Hazard"));
-                         done = true;
-                     });
-                     QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
-                     QTest::qWait(50);
-                     ticker.stop();
-                 },
-                 60000),
-        "looking up the icon waited past the budget");
+    QTimer::singleShot(20, this, [&] {
+        icon = AppIcon::forApp(QStringLiteral("org.example.Hazard"));
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, left());
     QVERIFY(done);
     QVERIFY(icon.isNull());
-    // The timer went on within the budget (and the helper's start), however long the file
-    // would keep a renderer.
-    QVERIFY2(longestGap < budgetMs + 2000, qPrintable(QStringLiteral("main thread stalled %1 ms").arg(longestGap)));
+    // The main thread waited for the helper within the budget (and the helper's start), however
+    // long the file would keep a renderer. What a loaded machine takes from the main thread
+    // besides is no wait for the helper, and is not counted.
+    QVERIFY2(AppIcon::longestWaitMs() < budgetMs + 2000,
+        qPrintable(QStringLiteral("a turn waited %1 ms").arg(AppIcon::longestWaitMs())));
     // Put off while the helper is at it (the turn waits only a little), then settled: the
     // helper answered, failed or ran out of its budget.
     const auto settled = [&] {
@@ -645,7 +637,7 @@ void TestAppIcon::decodingHazards()
         icon = AppIcon::fromIconKey(path, &putOff);
         return !putOff;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), left());
     QVERIFY(icon.isNull());
     QCOMPARE(AppIcon::decodings(), 1);
 
@@ -669,7 +661,7 @@ void TestAppIcon::decodingHazards()
             icon = AppIcon::forApp(QStringLiteral("org.example.Hazard"), &putOff);
             return !putOff;
         };
-        QTRY_VERIFY(drawn());
+        QTRY_VERIFY_WITH_TIMEOUT(drawn(), left());
         QVERIFY(isRed(icon));
         QCOMPARE(AppIcon::decodings(), 2);
     }

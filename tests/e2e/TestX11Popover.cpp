@@ -354,26 +354,34 @@ private slots:
         const std::pair<QString, QMenu *> menus[]
             = { { QStringLiteral("gear menu"), gear.buildMenu(tray.item.panel()) },
                   { QStringLiteral("personality menu"), footer.buildPersonalityMenu(tray.item.panel()) } };
+        // Menus Qt closed as the application went inactive, and opened again: a loaded machine
+        // may cause one now and then; more means the application goes inactive as a menu opens.
+        int reopened = 0;
         for (const auto &entry : menus) {
             const QString &name = entry.first;
             QMenu *const menu = entry.second;
             MenuWitness witness;
             // Mapped by the window manager, which a loaded machine may keep busy for a while. The
             // menu's grab takes the keyboard from the popover's window, and Qt's X11 code counts the
-            // application inactive when none of its windows has had the keyboard for 0.4 s: then
+            // application inactive when none of its windows has had the keyboard for 100 ms: then
             // Qt closes every menu. A loaded machine may tell the menu it has the keyboard later
             // than that; the popover stays, and a menu Qt closed so is opened again, as the user
-            // would. A menu closed any other way fails, with what the application was sent.
+            // would, once in the whole test. A menu closed any other way fails, with what the
+            // application was sent.
             const auto exposed = [menu] { return menu->windowHandle() && menu->windowHandle()->isExposed(); };
             bool shown = false;
-            for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            for (;;) {
                 witness.forget();
                 menu->popup(tray.item.panel()->geometry().center());
                 shown = QTest::qWaitFor([&] { return exposed() || !menu->isVisible(); }, 30000) && exposed();
-                if (!shown && !witness.sawDeactivation())
+                if (shown || !witness.sawDeactivation())
                     break;
-                if (!shown)
-                    qInfo("%s: closed by Qt as the application went inactive; opened again", qPrintable(name));
+                ++reopened;
+                QVERIFY2(reopened <= 1,
+                    qPrintable(QStringLiteral("%1: closed by Qt as the application went inactive, the second menu so "
+                                              "closed in this test; sent: %2")
+                                   .arg(name, witness.said())));
+                qInfo("%s: closed by Qt as the application went inactive; opened again", qPrintable(name));
             }
             QVERIFY2(shown,
                 qPrintable(QStringLiteral("%1: visible %2, Qt's popup %3, active window %4; sent: %5")

@@ -15,7 +15,10 @@
 #include <ctime>
 #include <optional>
 #include <thread>
+#include <utility>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -481,33 +484,45 @@ void TestHelperProcess::killingNeverWaitsForTheEnd()
     const pid_t pid = helper->pid();
 
     int attached[2];
-    QCOMPARE(::pipe(attached), 0);
+    int release[2];
+    QCOMPARE(::pipe2(attached, O_CLOEXEC), 0);
+    QCOMPARE(::pipe2(release, O_CLOEXEC), 0);
     const pid_t tracer = ::fork();
     if (tracer == 0) {
+        ::close(release[1]);
         char ok = ::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0 ? 'y' : 'n';
         (void)!::write(attached[1], &ok, 1);
-        // Holds the helper's end for three seconds, then lets it go to its parent.
-        struct timespec hold = { 3, 0 };
-        while (::nanosleep(&hold, &hold) != 0 && errno == EINTR) { }
+        // Holds the helper's end until the test lets it go, or for a minute at most, then lets
+        // it go to its parent.
+        struct pollfd told = { release[0], POLLIN, 0 };
+        while (::poll(&told, 1, 60000) < 0 && errno == EINTR) { }
         ::_exit(0);
     }
     QVERIFY(tracer > 0);
     ::close(attached[1]);
+    ::close(release[0]);
+    const auto letGo = [&release] {
+        if (release[1] >= 0)
+            ::close(std::exchange(release[1], -1));
+    };
+    const auto reapTracer = qScopeGuard([tracer, &letGo] {
+        letGo();
+        ::waitpid(tracer, nullptr, 0);
+    });
     char ok = 0;
     QCOMPARE(::read(attached[0], &ok, 1), ssize_t(1));
     ::close(attached[0]);
-    const auto reapTracer = qScopeGuard([tracer] { ::waitpid(tracer, nullptr, 0); });
     if (ok != 'y')
         QSKIP("this system lets no process trace another");
 
-    QElapsedTimer timer;
-    timer.start();
+    // Waiting for the helper to be collected would last as long as the tracer holds it: until
+    // the test lets it go, or its minute is out. The owner returns while the tracer still holds
+    // it, however slow the machine.
     helper.reset();
-    // Waiting for the helper to be collected would last as long as the tracer holds it: far past
-    // this bound, which a loaded machine still keeps.
-    QVERIFY2(timer.elapsed() < 10000, "the owner waited for the killed helper to be collected");
+    QVERIFY2(::waitpid(tracer, nullptr, WNOHANG) == 0, "the owner waited for the killed helper to be collected");
     // Collected once the tracer lets go.
-    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0 && errno == ESRCH, 20000);
+    letGo();
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0 && errno == ESRCH, 60000);
 }
 
 void TestHelperProcess::aHelperWhoseStarterEndedStaysNot()
