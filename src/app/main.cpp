@@ -18,6 +18,7 @@
 #include "platform/NotificationSink.h"
 #include "platform/Platform.h"
 #include "platform/PointerThemes.h"
+#include "platform/XdgFolders.h"
 #include "platform/linux/BrowserBridgeLinux.h"
 #include "platform/linux/DisplayProbe.h"
 #include "platform/linux/IcsCalendarSource.h"
@@ -124,6 +125,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcStorage)
 
 int main(int argc, char *argv[])
 {
+    // Before anything reads a folder from the environment, while Zy is one thread: a relative
+    // XDG folder names nothing (Zy leaves its working folder for the root), and neither Zy, its
+    // libraries nor the programs it starts may use one.
+    XdgFolders::dropRelative();
     // The subcommands only talk to the Zy that runs: no display, no settings, no second Zy.
     {
         QStringList arguments;
