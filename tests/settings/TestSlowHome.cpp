@@ -141,8 +141,8 @@ void TestSlowHome::everyPaneOpensWithoutWaitingForTheHome_data()
 }
 
 // Settings opened on General, then each pane in turn, while the home is slow: the main thread
-// never looks at it, and the launch-at-login switch shows the autostart entry once its reading,
-// made on another thread, comes in.
+// never looks at it, and the launch-at-login switch shows that the entry is not known yet until
+// its reading, made on another thread, comes in, then the entry.
 void TestSlowHome::everyPaneOpensWithoutWaitingForTheHome()
 {
     QFETCH(bool, held);
@@ -167,7 +167,8 @@ void TestSlowHome::everyPaneOpensWithoutWaitingForTheHome()
     QVERIFY(general);
     if (held) {
         QTRY_VERIFY(SlowFolder::heldLooks() > 0);
-        QVERIFY(!general->launchAtLogin()->isChecked());
+        // Not read yet: neither on nor off.
+        QCOMPARE(general->launchAtLogin()->checkState(), Qt::PartiallyChecked);
         SlowFolder::hold(false);
     }
     QTRY_VERIFY_WITH_TIMEOUT(general->launchAtLogin()->isChecked(), 10000);
