@@ -206,6 +206,9 @@ int main(int argc, char *argv[])
     // reading reads the environment, which the application object's making changes (Qt's X11
     // connection takes the launcher's DESKTOP_STARTUP_ID out of it).
     FontLibrary::readInBackground();
+    // The X resources the pointer's library asks for at the first shape: read on another thread,
+    // never by Xlib on the main thread (at the first window that shows a shape of its own).
+    PointerThemes::readResourcesInBackground();
     // Qt draws no picture from the user's icon themes: Zy looks those up itself.
     AppIcon::keepQtToOwnIcons();
     // Before anything asks for the application's accessible interface: open menus are on the

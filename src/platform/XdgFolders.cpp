@@ -13,7 +13,7 @@ Q_LOGGING_CATEGORY(lcFolders, "zy.folders", QtWarningMsg)
 
 namespace {
 
-QString accountHome()
+QString xdgAccountHome()
 {
     std::vector<char> buffer(16384);
     passwd entry = {};
@@ -27,7 +27,7 @@ QString accountHome()
 }
 
 // A folder variable's value when it is absolute, else `fallback` under the home.
-template<class Value> QString folder(Value value, const QString &name, const QString &home, const QString &fallback)
+template<class Value> QString xdgFolder(Value value, const QString &name, const QString &home, const QString &fallback)
 {
     const QString set = value(name);
     if (QDir::isAbsolutePath(set))
@@ -35,13 +35,13 @@ template<class Value> QString folder(Value value, const QString &name, const QSt
     return QDir::cleanPath(home + fallback);
 }
 
-template<class Value> QString homeOf(Value value)
+template<class Value> QString xdgHomeOf(Value value)
 {
     const QString home = value(QStringLiteral("HOME"));
-    return QDir::isAbsolutePath(home) ? QDir::cleanPath(home) : accountHome();
+    return QDir::isAbsolutePath(home) ? QDir::cleanPath(home) : xdgAccountHome();
 }
 
-QString fromEnvironment(const QString &name)
+QString xdgValueNow(const QString &name)
 {
     return qEnvironmentVariable(name.toLatin1().constData());
 }
@@ -52,34 +52,34 @@ namespace XdgFolders {
 
 QString home(const QProcessEnvironment &environment)
 {
-    return homeOf([&](const QString &name) { return environment.value(name); });
+    return xdgHomeOf([&](const QString &name) { return environment.value(name); });
 }
 
 QString dataHome(const QProcessEnvironment &environment)
 {
     const auto value = [&](const QString &name) { return environment.value(name); };
-    return folder(value, QStringLiteral("XDG_DATA_HOME"), homeOf(value), QStringLiteral("/.local/share"));
+    return xdgFolder(value, QStringLiteral("XDG_DATA_HOME"), xdgHomeOf(value), QStringLiteral("/.local/share"));
 }
 
 QString configHome(const QProcessEnvironment &environment)
 {
     const auto value = [&](const QString &name) { return environment.value(name); };
-    return folder(value, QStringLiteral("XDG_CONFIG_HOME"), homeOf(value), QStringLiteral("/.config"));
+    return xdgFolder(value, QStringLiteral("XDG_CONFIG_HOME"), xdgHomeOf(value), QStringLiteral("/.config"));
 }
 
 QString home()
 {
-    return homeOf(fromEnvironment);
+    return xdgHomeOf(xdgValueNow);
 }
 
 QString dataHome()
 {
-    return folder(fromEnvironment, QStringLiteral("XDG_DATA_HOME"), home(), QStringLiteral("/.local/share"));
+    return xdgFolder(xdgValueNow, QStringLiteral("XDG_DATA_HOME"), home(), QStringLiteral("/.local/share"));
 }
 
 QString configHome()
 {
-    return folder(fromEnvironment, QStringLiteral("XDG_CONFIG_HOME"), home(), QStringLiteral("/.config"));
+    return xdgFolder(xdgValueNow, QStringLiteral("XDG_CONFIG_HOME"), home(), QStringLiteral("/.config"));
 }
 
 QStringList dropRelative()
