@@ -94,6 +94,9 @@ int main(int argc, char *argv[])
         return status;
     if (X11Test::skipReason().isEmpty())
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // The shapes come from the system's themes, as Zy's start has the library look there first
+    // (PointerThemes::prepare): only the resources are the home's here.
+    qputenv("XCURSOR_PATH", "/usr/share/icons:/usr/share/pixmaps");
     QApplication app(argc, argv);
     TestX11Resources test;
     QTEST_SET_MAIN_SOURCE_PATH
