@@ -13,6 +13,12 @@ Q_LOGGING_CATEGORY(lcFolders, "zy.folders", QtWarningMsg)
 
 namespace {
 
+// Only a path from the root names a folder wherever Zy works (Qt would take ":name" for one).
+bool xdgAbsolute(const QString &path)
+{
+    return path.startsWith(QLatin1Char('/'));
+}
+
 QString xdgAccountHome()
 {
     std::vector<char> buffer(16384);
@@ -20,7 +26,7 @@ QString xdgAccountHome()
     passwd *found = nullptr;
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
         const QString path = QFile::decodeName(found->pw_dir);
-        if (QDir::isAbsolutePath(path))
+        if (xdgAbsolute(path))
             return QDir::cleanPath(path);
     }
     return QDir::rootPath();
@@ -30,7 +36,7 @@ QString xdgAccountHome()
 template<class Value> QString xdgFolder(Value value, const QString &name, const QString &home, const QString &fallback)
 {
     const QString set = value(name);
-    if (QDir::isAbsolutePath(set))
+    if (xdgAbsolute(set))
         return QDir::cleanPath(set);
     return QDir::cleanPath(home + fallback);
 }
@@ -38,7 +44,7 @@ template<class Value> QString xdgFolder(Value value, const QString &name, const 
 template<class Value> QString xdgHomeOf(Value value)
 {
     const QString home = value(QStringLiteral("HOME"));
-    return QDir::isAbsolutePath(home) ? QDir::cleanPath(home) : xdgAccountHome();
+    return xdgAbsolute(home) ? QDir::cleanPath(home) : xdgAccountHome();
 }
 
 QString xdgValueNow(const QString &name)
