@@ -128,7 +128,7 @@ int main(int argc, char *argv[])
     // Before anything reads a folder from the environment, while Zy is one thread: a relative
     // XDG folder names nothing (Zy leaves its working folder for the root), and neither Zy, its
     // libraries nor the programs it starts may use one.
-    XdgFolders::dropRelative();
+    const QStringList ignoredFolders = XdgFolders::dropRelative();
     // The subcommands only talk to the Zy that runs: no display, no settings, no second Zy.
     {
         QStringList arguments;
@@ -159,6 +159,8 @@ int main(int argc, char *argv[])
             break;
         }
     }
+    // Said by the Zy that runs alone: a command line's answer stays the command's.
+    XdgFolders::logIgnored(ignoredFolders);
 
     // Without a display Qt aborts with a core dump; find out first and say what is missing. The
     // screenshots need no display: they are drawn off screen when there is none. What fails

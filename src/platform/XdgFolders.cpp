@@ -120,9 +120,13 @@ QStringList dropRelative()
             qputenv(key.constData(), kept.join(':'));
         changed << name;
     }
-    for (const QString &name : std::as_const(changed))
-        qCWarning(lcFolders).noquote() << name << "holds a relative path, which names no folder: ignored";
     return changed;
+}
+
+void logIgnored(const QStringList &names)
+{
+    for (const QString &name : names)
+        qCWarning(lcFolders).noquote() << name << "holds a relative path, which names no folder: ignored";
 }
 
 } // namespace XdgFolders

@@ -34,5 +34,7 @@ QString configHome();
 // never one named relative to the working folder. Answers the variables changed. Main thread,
 // while Zy is still one thread: it changes the environment.
 QStringList dropRelative();
+// One line in the log ("zy.folders") for each variable dropRelative() changed.
+void logIgnored(const QStringList &names);
 
 } // namespace XdgFolders
