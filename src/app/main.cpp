@@ -18,6 +18,7 @@
 #include "platform/NotificationSink.h"
 #include "platform/Platform.h"
 #include "platform/PointerThemes.h"
+#include "platform/XdgFolders.h"
 #include "platform/linux/BrowserBridgeLinux.h"
 #include "platform/linux/DisplayProbe.h"
 #include "platform/linux/IcsCalendarSource.h"
@@ -128,6 +129,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcStorage)
 
 int main(int argc, char *argv[])
 {
+    // Before anything reads a folder from the environment, while Zy is one thread: a relative
+    // XDG folder names nothing (Zy leaves its working folder for the root), and neither Zy, its
+    // libraries nor the programs it starts may use one.
+    const QStringList ignoredFolders = XdgFolders::dropRelative();
     // The subcommands only talk to the Zy that runs: no display, no settings, no second Zy.
     {
         QStringList arguments;
@@ -158,6 +163,8 @@ int main(int argc, char *argv[])
             break;
         }
     }
+    // Said by the Zy that runs alone: a command line's answer stays the command's.
+    XdgFolders::logIgnored(ignoredFolders);
 
     // Without a display Qt aborts with a core dump; find out first and say what is missing. The
     // screenshots need no display: they are drawn off screen when there is none. What fails
@@ -205,6 +212,9 @@ int main(int argc, char *argv[])
     // reading reads the environment, which the application object's making changes (Qt's X11
     // connection takes the launcher's DESKTOP_STARTUP_ID out of it).
     FontLibrary::readInBackground();
+    // The X resources the pointer's library asks for at the first shape: read on another thread,
+    // never by Xlib on the main thread (at the first window that shows a shape of its own).
+    PointerThemes::readResourcesInBackground();
     // Qt draws no picture from the user's icon themes: Zy looks those up itself.
     AppIcon::keepQtToOwnIcons();
     // Before anything asks for the application's accessible interface: open menus are on the

@@ -22,4 +22,13 @@ std::function<void()> prepare();
 // Zy's folder of links for the runtime folder `runtime`.
 QString linksFolder(const QString &runtime);
 
+// The X resources the library also asks for (the pointer's theme and size), through Xlib, at the
+// first shape. Xlib reads them the first time anything asks, on the asking thread: the X
+// server's resource database, else ~/.Xdefaults, then ~/.Xdefaults-<host> (or $XENVIRONMENT),
+// in the home. So Qt's X display is given at once the server's database alone, and what those
+// files hold is added once another thread has read them: a shape loaded before then goes
+// without it for the run. Main thread, once the application object is made; nothing without an
+// X display, or when the display has its database already.
+void readResourcesInBackground();
+
 } // namespace PointerThemes

@@ -23,6 +23,7 @@
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -117,6 +118,11 @@ AppListEditor::AppListEditor(QWidget *parent)
     m_add->setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &AppListEditor::rebuildMenu);
     layout->addWidget(m_add, 0, Qt::AlignLeft);
+    m_notAdded = FormStyle::caption(QString(), this);
+    m_notAdded->setObjectName(QStringLiteral("notAdded"));
+    m_notAdded->setWordWrap(true);
+    m_notAdded->hide();
+    layout->addWidget(m_notAdded);
 }
 
 void AppListEditor::setListName(const QString &name)
@@ -180,11 +186,23 @@ void AppListEditor::addDesktopFiles(const QStringList &paths)
         });
 }
 
+QString AppListEditor::notAddedText(const QString &fileName)
+{
+    return QStringLiteral("Couldn't add “") + fileName
+        + QStringLiteral("”: its desktop file could not be read as an application.");
+}
+
 void AppListEditor::addChosen(const QStringList &paths, const QHash<QString, QByteArray> &elsewhere)
 {
     const QStringList folders = DesktopEntries::searchFolders();
     const QString locale = DesktopEntries::messagesLocale();
     DesktopEntries entries;
+    // Each file chosen that gave no application is named, so none goes without a word.
+    QStringList notAdded;
+    const auto done = qScopeGuard([this, &notAdded] {
+        m_notAdded->setText(notAdded.join(QLatin1Char('\n')));
+        m_notAdded->setVisible(!notAdded.isEmpty());
+    });
     for (const QString &path : paths) {
         QString id = ListEdits::desktopIdFor(path, folders);
         if (id.isEmpty() && path.endsWith(QStringLiteral(".desktop")))
@@ -198,9 +216,12 @@ void AppListEditor::addChosen(const QStringList &paths, const QHash<QString, QBy
             entry = entries.entry(id);
         else if (!entry && elsewhere.contains(path))
             entry = DesktopEntries::parse(elsewhere.value(path), id, locale);
-        // Not an application, a hidden (deleted) one, or a file that did not answer in time.
-        if (!entry || entry->id.isEmpty())
+        // Not an application, a hidden (deleted) one, or a file that was refused or did not answer
+        // in time.
+        if (!entry || entry->id.isEmpty()) {
+            notAdded << notAddedText(QFileInfo(path).fileName());
             continue;
+        }
         id = entry->id;
         if (std::any_of(m_rules.cbegin(), m_rules.cend(), [&](const AppRule &rule) { return rule.bundleID == id; }))
             continue;

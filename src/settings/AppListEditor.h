@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QWidget>
 
+class QLabel;
 class QMenu;
 class QToolButton;
 class QVBoxLayout;
@@ -43,6 +44,12 @@ public:
     // The application name a desktop file shows in the chooser; empty when it names none.
     static QString chooserName(const QString &path);
 
+    // Under the list after chosen files were added: one line for each that gave no application
+    // (its desktop file refused, not read in time, hidden or no application), naming the file.
+    // Hidden when each gave one; the next files chosen replace it.
+    QLabel *notAdded() const { return m_notAdded; }
+    static QString notAddedText(const QString &fileName);
+
 signals:
     void rulesEdited(const AppRuleList &rules);
 
@@ -60,4 +67,5 @@ private:
     QVBoxLayout *m_rows = nullptr;
     QToolButton *m_add = nullptr;
     QMenu *m_menu = nullptr;
+    QLabel *m_notAdded = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class AppModel;
 class QCheckBox;
 class QLabel;
@@ -12,9 +14,10 @@ class QLabel;
 // the autostart entry may change while Settings is closed. The entry is a file in the user's
 // home, which may stand on a slow disk: it is read and written on another thread, and the switch
 // follows the answers (one change at a time; a toggle meanwhile is made when the change before
-// it has answered). A failed login change shows the
-// system's message in red under its switch and puts the switch back to what the system really
-// has, without asking the system again. The message lasts as long as this form: the window
+// it has answered). Until the first answer the switch is neither on nor off (not known yet), and
+// an answer that comes late is still taken while nothing newer is known. A failed login change
+// shows the system's message in red under its switch and puts the switch back to what the system
+// was known to have, without asking the system to change it again. The message lasts as long as this form: the window
 // builds a new one each time another pane was chosen in between.
 class GeneralPane : public QWidget
 {
@@ -30,11 +33,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void launchChanged(bool on);
+    void launchChanged(int state);
     void change(bool on);
     // Puts the switch to what the system has, quietly: no request of the user's.
     void readLaunch();
-    void showLaunch(bool on);
+    // On, off, or not known yet (neither: the entry is not read yet), quietly.
+    void showLaunch(std::optional<bool> on);
 
     QCheckBox *m_launch = nullptr;
     // A change asked of the system and not answered yet; what the user wants once it has.
@@ -42,5 +46,8 @@ private:
     bool m_wanted = false;
     // Counts the changes asked for, so that a reading older than one is not shown.
     int m_changes = 0;
+    // What the system was last known to have: a reading's answer or a change made. Nothing until
+    // the entry is read.
+    std::optional<bool> m_system;
     QLabel *m_error = nullptr;
 };

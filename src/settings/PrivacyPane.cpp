@@ -4,6 +4,7 @@
 #include "companion/views/SpokenText.h"
 #include "engine/AppModel.h"
 #include "engine/Fmt.h"
+#include "platform/XdgFolders.h"
 #include "sensing/LearnedRules.h"
 #include "settings/DataExport.h"
 #include "settings/FormGroup.h"
@@ -17,7 +18,6 @@
 #include "storage/Storage.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -257,10 +257,11 @@ void PrivacyPane::exportData()
         return;
     }
     // The dialog opens once the home folder answered (else at the root), and this returns at once.
+    // The home's path is known without the disk: only its answer is waited for.
     FileDialogs::open(
-        this, [] { return QStringList { QDir::homePath() }; },
+        this, [home = XdgFolders::home()] { return QStringList { home }; },
         [this](const QString &start) { return saveDialog(this, start, DataExport::proposedName); },
-        [this](const QStringList &chosen) { exportTo(chosen.value(0)); });
+        [this](const QStringList &chosen) { exportTo(chosen.value(0)); }, exportAnswerMs);
 }
 
 void PrivacyPane::exportTo(const QString &path)

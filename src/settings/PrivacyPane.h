@@ -41,6 +41,13 @@ public:
 
     explicit PrivacyPane(AppModel &model, QWidget *parent = nullptr);
 
+    // The export's dialog starts in the home, where the export is proposed, when a look at it
+    // (three calls, as the dialog's first ones) answered within this: a home on a network disk
+    // answers each call in some tens of ms, and the dialog's own calls there cost the main
+    // thread about a second at 50 ms a call. A home slower than that, or one that does not
+    // answer, leaves the dialog at the root as the other file dialogs.
+    static constexpr int exportAnswerMs = 300;
+
     // Tests and pictures put their own in place of the dialogs and the file manager; an empty
     // function restores the real one.
     static void setSaveChooser(SaveChooser chooser);

@@ -1,10 +1,10 @@
 #include "storage/Storage.h"
 
 #include "platform/RegularFile.h"
+#include "platform/XdgFolders.h"
 #include "storage/SaveWriter.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -13,7 +13,6 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSet>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <cerrno>
@@ -135,10 +134,8 @@ QString Storage::directory()
 {
     StorageState &s = state();
     if (s.directory.isEmpty()) {
-        QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (base.isEmpty())
-            base = QDir::homePath() + QStringLiteral("/.local/share");
-        s.directory = base + QStringLiteral("/Zy");
+        // By the rules alone, never relative to the working folder, which Zy leaves at start.
+        s.directory = XdgFolders::dataHome() + QStringLiteral("/Zy");
         makePrivateFolder(s.directory);
     }
     return s.directory;

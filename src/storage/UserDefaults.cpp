@@ -1,18 +1,14 @@
 #include "storage/UserDefaults.h"
 
+#include "platform/XdgFolders.h"
 #include "storage/Json.h"
 #include "storage/Storage.h"
 
-#include <QDir>
 #include <QJsonDocument>
-#include <QStandardPaths>
 
 QString UserDefaults::folder()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/Zy");
+    return XdgFolders::configHome() + QStringLiteral("/Zy");
 }
 
 UserDefaults &UserDefaults::standard()

@@ -123,7 +123,8 @@ private slots:
         auto *pane = qobject_cast<GeneralPane *>(WindowManager::shared().settingsView()->form());
         QVERIFY(pane);
         const QString path = rig.storage.root() + QStringLiteral("/config/autostart/zy.desktop");
-        QVERIFY(!pane->launchAtLogin()->isChecked());
+        // Read on another thread: off once the reading is in.
+        QTRY_COMPARE_WITH_TIMEOUT(pane->launchAtLogin()->checkState(), Qt::Unchecked, 10000);
 
         QTest::mouseClick(pane->launchAtLogin(), Qt::LeftButton, {}, QPoint(8, pane->launchAtLogin()->height() / 2));
         QVERIFY(pane->launchAtLogin()->isChecked());

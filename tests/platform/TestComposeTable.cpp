@@ -7,14 +7,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestComposeTable : public QObject
 {
@@ -30,8 +34,14 @@ private slots:
     void aPlantedNameIsLeftAlone_data();
     void aPlantedNameIsLeftAlone();
     void aNamePlantedWhileTheHomeHoldsIsLeftAlone();
+    void aNameSwappedLaterIsNeverOpened_data();
+    void aNameSwappedLaterIsNeverOpened();
+    void aRelativeConfigFolderIsIgnored();
 
 private:
+    // What the library reads at the first key press: the file XCOMPOSEFILE names, opened as it
+    // opens it but without waiting on a pipe; "not a file" for anything but a regular file.
+    static QByteArray tableRead();
     static QByteArray contents(const QString &path);
     // Runs the work prepare() handed over on a thread the case ends.
     void start(std::function<void()> work);
@@ -66,6 +76,10 @@ void TestComposeTable::cleanup()
     SlowFolder::stopWatching();
     if (m_work.joinable())
         m_work.join();
+    // The descriptor prepare() held for the run.
+    const QString held = qEnvironmentVariable("XCOMPOSEFILE");
+    if (held.startsWith(QLatin1String("/proc/self/fd/")))
+        ::close(held.mid(14).toInt());
     m_home.reset();
     m_runtime.reset();
     for (int i = 0; i < 4; ++i) {
@@ -80,6 +94,25 @@ QByteArray TestComposeTable::contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray TestComposeTable::tableRead()
+{
+    const QByteArray path = qgetenv("XCOMPOSEFILE");
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return "not there";
+    struct stat info = {};
+    QByteArray bytes;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        bytes = "not a file";
+    } else {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return bytes;
 }
 
 void TestComposeTable::start(std::function<void()> work)
@@ -115,12 +148,14 @@ void TestComposeTable::theCopyHoldsTheUsersTable()
     SlowFolder::watch(m_home->path());
     SlowFolder::hold(true);
     start(ComposeTable::prepare());
-    QCOMPARE(qEnvironmentVariable("XCOMPOSEFILE"), copy);
+    QVERIFY(qEnvironmentVariable("XCOMPOSEFILE").startsWith(QLatin1String("/proc/self/fd/")));
     QCOMPARE(contents(copy), QByteArray("include \"%L\"\n"));
+    QCOMPARE(tableRead(), QByteArray("include \"%L\"\n"));
     QTRY_VERIFY(SlowFolder::heldLooks() > 0);
     SlowFolder::hold(false);
     m_work.join();
     QCOMPARE(contents(copy), table);
+    QCOMPARE(tableRead(), table);
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
     // The user's alone, and nothing but the copy is left in the runtime folder.
     struct stat info = {};
@@ -155,12 +190,13 @@ void TestComposeTable::aCopyMadeBeforeStaysUntilTheHomeAnswers()
     SlowFolder::watch(m_home->path());
     SlowFolder::hold(true);
     start(ComposeTable::prepare());
-    QCOMPARE(qEnvironmentVariable("XCOMPOSEFILE"), copy);
+    QCOMPARE(tableRead(), earlier);
     QCOMPARE(contents(copy), earlier);
     QTRY_VERIFY(SlowFolder::heldLooks() > 0);
     SlowFolder::hold(false);
     m_work.join();
     QCOMPARE(contents(copy), QByteArray("include \"%L\"\n"));
+    QCOMPARE(tableRead(), QByteArray("include \"%L\"\n"));
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
 }
 
@@ -252,6 +288,60 @@ void TestComposeTable::aNamePlantedWhileTheHomeHoldsIsLeftAlone()
     QCOMPARE(PlantedName::record(m_home->path()), home);
     QCOMPARE(PlantedName::record(copy), atName);
     QCOMPARE(QFileInfo(copy).symLinkTarget(), users);
+}
+
+void TestComposeTable::aNameSwappedLaterIsNeverOpened_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("a named pipe") << QStringLiteral("pipe");
+    QTest::newRow("a link to the user's file") << QStringLiteral("link");
+}
+
+// Something put at the copy's name once the start is over, before the first key press (hours
+// may pass): the library still reads the table Zy made, and never opens what stands there now,
+// neither a pipe (which would hold the main thread for good) nor a link's file.
+void TestComposeTable::aNameSwappedLaterIsNeverOpened()
+{
+    QFETCH(QString, planted);
+    const QByteArray mine = "include \"%L\"\n<Multi_key> <e> <e> : \"\303\251\"\n";
+    {
+        QFile table(m_home->filePath(QStringLiteral(".XCompose")));
+        QVERIFY(table.open(QIODevice::WriteOnly) && table.write(mine) > 0);
+    }
+    start(ComposeTable::prepare());
+    m_work.join();
+    const QString copy = ComposeTable::copyPath(m_runtime->path());
+    const QString users = m_home->filePath(QStringLiteral("thesis.tex"));
+    QVERIFY(PlantedName::makeFile(users));
+    QVERIFY(QFile::remove(copy));
+    if (planted == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(copy).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(users, copy));
+    const auto home = PlantedName::record(m_home->path());
+    QCOMPARE(tableRead(), mine);
+    QCOMPARE(PlantedName::record(m_home->path()), home);
+}
+
+// A relative XDG_CONFIG_HOME names no folder: the user's table is the one in ~/.config, never one
+// beside the working folder.
+void TestComposeTable::aRelativeConfigFolderIsIgnored()
+{
+    const QByteArray mine = "include \"%L\"\n<Multi_key> <u> <u> : \"\303\274\"\n";
+    QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral(".config"))));
+    QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("relative"))));
+    for (const auto &[name, bytes] : { std::pair { ".config/XCompose", mine }, std::pair { "relative/XCompose",
+                                           QByteArray("<Multi_key> <x> <x> : \"wrong\"\n") } }) {
+        QFile table(m_home->filePath(QLatin1String(name)));
+        QVERIFY(table.open(QIODevice::WriteOnly) && table.write(bytes) > 0);
+    }
+    const QString working = QDir::currentPath();
+    const auto back = qScopeGuard([&working] { QDir::setCurrent(working); });
+    QVERIFY(QDir::setCurrent(m_home->path()));
+    qputenv("XDG_CONFIG_HOME", "relative");
+    start(ComposeTable::prepare());
+    m_work.join();
+    QCOMPARE(tableRead(), mine);
 }
 
 QTEST_GUILESS_MAIN(TestComposeTable)

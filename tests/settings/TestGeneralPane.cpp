@@ -5,12 +5,38 @@
 #include "settings/SettingsFacilities.h"
 #include "settings/SettingsView.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace {
+
+// The autostart entry on a disk that answers when the test says: each reading and change waits
+// until it is answered.
+class LateLoginItem : public FakeLoginItem
+{
+public:
+    using FakeLoginItem::FakeLoginItem;
+
+    void readEnabled(QObject *, std::function<void(std::optional<bool>)> done) override
+    {
+        readings.append(std::move(done));
+    }
+    void changeEnabled(bool on, QObject *, std::function<void(const std::optional<QString> &)> done) override
+    {
+        calls.append(on);
+        changes.append(std::move(done));
+    }
+
+    QList<std::function<void(std::optional<bool>)>> readings;
+    QList<std::function<void(const std::optional<QString> &)>> changes;
+};
+
+} // namespace
 
 class TestGeneralPane : public QObject
 {
@@ -26,6 +52,8 @@ private slots:
     void switchesWriteTheFile();
     void switchesFollowTheStore();
     void aRefusalIsShownAndTheSwitchPutBack();
+    void anEntryNotReadIsNeverShownOff_data();
+    void anEntryNotReadIsNeverShownOff();
     void leavingThePaneForgetsTheError();
 
 private:
@@ -176,6 +204,51 @@ void TestGeneralPane::leavingThePaneForgetsTheError()
     QVERIFY(pane);
     QVERIFY(pane->launchError()->isHidden());
     QVERIFY(pane->launchAtLogin()->isChecked());
+}
+
+void TestGeneralPane::anEntryNotReadIsNeverShownOff_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+// While the entry's reading waits, the switch shows that it is not known yet, never "off"; a
+// change refused meanwhile puts it back to not known, and the reading that comes late, asked
+// before the change, is taken then (the refused change altered nothing).
+void TestGeneralPane::anEntryNotReadIsNeverShownOff()
+{
+    QFETCH(bool, enabled);
+    LateLoginItem login;
+    SettingsFacilities::setLoginItem(&login);
+    GeneralPane pane(*m_model);
+    pane.show();
+    QCOMPARE(login.readings.size(), 1);
+    QCOMPARE(pane.launchAtLogin()->checkState(), Qt::PartiallyChecked);
+    // Its screen reader's state says the same: neither checked nor unchecked.
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(pane.launchAtLogin());
+    QVERIFY(box && box->state().checkStateMixed);
+
+    pane.launchAtLogin()->click();
+    QCOMPARE(pane.launchAtLogin()->checkState(), Qt::Checked);
+    QCOMPARE(login.calls, QList<bool> { true });
+    login.changes.takeFirst()(QStringLiteral("Input/output error"));
+    QVERIFY(!pane.launchError()->isHidden());
+    QCOMPARE(pane.launchAtLogin()->checkState(), Qt::PartiallyChecked);
+
+    // The first reading answers at last, then the one the failure asked for.
+    QCOMPARE(login.readings.size(), 2);
+    login.readings.takeFirst()(enabled);
+    QCOMPARE(pane.launchAtLogin()->checkState(), enabled ? Qt::Checked : Qt::Unchecked);
+    login.readings.takeFirst()(enabled);
+    QCOMPARE(pane.launchAtLogin()->checkState(), enabled ? Qt::Checked : Qt::Unchecked);
+    // An ordinary switch from then on: a click turns it over, never to "not known".
+    pane.launchAtLogin()->click();
+    QCOMPARE(pane.launchAtLogin()->checkState(), enabled ? Qt::Unchecked : Qt::Checked);
+    QCOMPARE(login.calls, (QList<bool> { true, !enabled }));
+    login.changes.takeFirst()(std::nullopt);
+    QVERIFY(pane.launchError()->isHidden());
+    SettingsFacilities::setLoginItem(&m_login);
 }
 
 QTEST_MAIN(TestGeneralPane)

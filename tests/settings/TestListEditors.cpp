@@ -279,6 +279,18 @@ void TestListEditors::chosenDesktopFiles()
         editor.rules(), (AppRuleList { { "listed", "Listed" }, { "org.x.Mail", "Mail" }, { "kde-notes", "Notes" } }));
     // One announcement per added application.
     QCOMPARE(edits.size(), 2);
+    // Each file that gave no application is named under the list (one listed already is no loss).
+    QTRY_VERIFY(!editor.notAdded()->isHidden());
+    QCOMPARE(editor.notAdded()->text(),
+        QStringList({ AppListEditor::notAddedText(QStringLiteral("link.desktop")),
+                        AppListEditor::notAddedText(QStringLiteral("gone.desktop")),
+                        AppListEditor::notAddedText(QStringLiteral("missing.desktop")) })
+            .join(QLatin1Char('\n')));
+    QCOMPARE(AppListEditor::notAddedText(QStringLiteral("link.desktop")),
+        QStringLiteral("Couldn't add “link.desktop”: its desktop file could not be read as an application."));
+    // The next choice that adds its application takes the words away.
+    editor.addDesktopFiles({ nested });
+    QVERIFY(editor.notAdded()->isHidden());
 }
 
 void TestListEditors::appRowsAndIcons()

@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <future>
 #include <memory>
@@ -141,8 +142,8 @@ void TestSlowHome::everyPaneOpensWithoutWaitingForTheHome_data()
 }
 
 // Settings opened on General, then each pane in turn, while the home is slow: the main thread
-// never looks at it, and the launch-at-login switch shows the autostart entry once its reading,
-// made on another thread, comes in.
+// never looks at it, and the launch-at-login switch shows that the entry is not known yet until
+// its reading, made on another thread, comes in, then the entry.
 void TestSlowHome::everyPaneOpensWithoutWaitingForTheHome()
 {
     QFETCH(bool, held);
@@ -167,7 +168,8 @@ void TestSlowHome::everyPaneOpensWithoutWaitingForTheHome()
     QVERIFY(general);
     if (held) {
         QTRY_VERIFY(SlowFolder::heldLooks() > 0);
-        QVERIFY(!general->launchAtLogin()->isChecked());
+        // Not read yet: neither on nor off.
+        QCOMPARE(general->launchAtLogin()->checkState(), Qt::PartiallyChecked);
         SlowFolder::hold(false);
     }
     QTRY_VERIFY_WITH_TIMEOUT(general->launchAtLogin()->isChecked(), 10000);
@@ -269,7 +271,8 @@ void TestSlowHome::eachDialogOpensWithoutWaitingForTheHome_data()
 
 // Each of Settings' file dialogs while the home is slow: it opens somewhere that answered
 // quickly (the system's applications folder, else the root), and the main thread never looks at
-// the home, neither to choose where nor in the dialog's own start.
+// the home, neither to choose where nor in the dialog's own start. The export's dialog starts in
+// the home, proposing its file there, when the home answers at a network disk's usual speed.
 void TestSlowHome::eachDialogOpensWithoutWaitingForTheHome()
 {
     QFETCH(QString, dialog);
@@ -289,6 +292,8 @@ void TestSlowHome::eachDialogOpensWithoutWaitingForTheHome()
         qputenv("XDG_DATA_DIRS", savedDirs);
     });
     QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral(".local/share/applications"))));
+    // Something the dialog lists in the home (it hides the dot folders).
+    QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("Documents"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->filePath(QStringLiteral(".local/share"))));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(system.path()));
     QString expected = QDir::rootPath();
@@ -317,6 +322,10 @@ void TestSlowHome::eachDialogOpensWithoutWaitingForTheHome()
         owner.reset(pane);
         pane->show();
         pane->exportButton()->click();
+        // A home at 50 ms a call is a network home's usual speed: the export starts there, where
+        // it is proposed, and the dialog's own calls there are the main thread's.
+        if (!held)
+            expected = m_home->path();
     }
     QFileDialog *shown = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((shown = owner->window()->findChild<QFileDialog *>()) && shown->isVisible(), 10000);
@@ -326,6 +335,12 @@ void TestSlowHome::eachDialogOpensWithoutWaitingForTheHome()
     auto *files = shown->findChild<QFileSystemModel *>();
     QVERIFY(files);
     QTRY_VERIFY_WITH_TIMEOUT(files->rowCount(files->index(expected)) > 0, 10000);
+    if (dialog == QLatin1String("export")) {
+        QCOMPARE(shown->selectedFiles(), QStringList { QDir(expected).filePath(QStringLiteral("zy-data.json")) });
+        QCOMPARE(shown->sidebarUrls(), QList<QUrl> { QUrl::fromLocalFile(expected) });
+        if (expected == m_home->path())
+            return;
+    }
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
 }
 

@@ -71,6 +71,8 @@ class TestStorage : public QObject
 
 private Q_SLOTS:
     void directoryIsMadePrivateOnFirstUse();
+    void relativeFoldersAreIgnored_data();
+    void relativeFoldersAreIgnored();
     void encodingSortsKeysAndRepeatsExactly();
     void encodingRefusesScalars();
     void writesArePrivateAndAtomic();
@@ -104,6 +106,69 @@ void TestStorage::directoryIsMadePrivateOnFirstUse()
     QCOMPARE(ScopedStorage::mode(folder), 0700);
     // A second read finds the same folder.
     QCOMPARE(Storage::directory(), folder);
+}
+
+void TestStorage::relativeFoldersAreIgnored_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("expectedData"); // under the case's folder
+    QTest::addColumn<QString>("expectedConfig");
+    QTest::newRow("relative") << QByteArray("reldata") << QByteArray("relcfg")
+                              << QStringLiteral("home/.local/share/Zy") << QStringLiteral("home/.config/Zy");
+    QTest::newRow("relative with a dot") << QByteArray("./reldata") << QByteArray("../relcfg")
+                                         << QStringLiteral("home/.local/share/Zy") << QStringLiteral("home/.config/Zy");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("") << QStringLiteral("home/.local/share/Zy")
+                           << QStringLiteral("home/.config/Zy");
+    QTest::newRow("absolute") << QByteArray("@/mydata") << QByteArray("@/mycfg") << QStringLiteral("mydata/Zy")
+                              << QStringLiteral("mycfg/Zy");
+}
+
+// Started in the home with relative XDG folders, then out of it (Zy leaves its working folder for
+// the root): the folders are the home's defaults before and after, the saves land there, and
+// nothing is made beside either working folder.
+void TestStorage::relativeFoldersAreIgnored()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, config);
+    QFETCH(QString, expectedData);
+    QFETCH(QString, expectedConfig);
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("home")) && QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString savedWorking = QDir::currentPath();
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", savedHome);
+        qputenv("XDG_DATA_HOME", savedData);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        QDir::setCurrent(savedWorking);
+        Storage::setDirectory(QString());
+    });
+    qputenv("HOME", root + "/home");
+    qputenv("XDG_DATA_HOME", QByteArray(data).replace('@', root));
+    qputenv("XDG_CONFIG_HOME", QByteArray(config).replace('@', root));
+    QVERIFY(QDir::setCurrent(dir.filePath(QStringLiteral("home"))));
+    Storage::setDirectory(QString());
+    const QString folder = Storage::directory();
+    const QString settings = UserDefaults::folder();
+    QCOMPARE(folder, dir.filePath(expectedData));
+    QCOMPARE(settings, dir.filePath(expectedConfig));
+
+    QVERIFY(QDir::setCurrent(dir.filePath(QStringLiteral("elsewhere"))));
+    QCOMPARE(Storage::directory(), folder);
+    QCOMPARE(UserDefaults::folder(), settings);
+    QVERIFY(Storage::writeAtomically(Storage::filePath(QStringLiteral("jar.json")), "[]\n"));
+    UserDefaults defaults(UserDefaults::folder() + QLatin1Char('/') + UserDefaults::standardFileName);
+    defaults.setBool(QStringLiteral("hasOnboarded"), true);
+    QVERIFY(defaults.flush());
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/jar.json")));
+    QVERIFY(QFileInfo::exists(settings + QStringLiteral("/settings.json")));
+    QVERIFY(QDir(dir.filePath(QStringLiteral("elsewhere"))).isEmpty());
+    for (const char *made : { "home/reldata", "home/relcfg", "reldata", "relcfg" })
+        QVERIFY2(!QFileInfo::exists(dir.filePath(QLatin1String(made))), made);
 }
 
 void TestStorage::encodingSortsKeysAndRepeatsExactly()

@@ -11,9 +11,10 @@
 namespace FileDialogs {
 
 void open(QObject *context, std::function<QStringList()> folders,
-    std::function<QFileDialog *(const QString &start)> make, std::function<void(const QStringList &chosen)> done)
+    std::function<QFileDialog *(const QString &start)> make, std::function<void(const QStringList &chosen)> done,
+    int answerWithinMs)
 {
-    ForeignFile::firstAnsweringFolder(std::move(folders), answerMs, lookMs, context,
+    ForeignFile::firstAnsweringFolder(std::move(folders), answerWithinMs, lookMs, context,
         [context, make = std::move(make), done = std::move(done)](const QString &found) {
             const QString start = found.isEmpty() ? QDir::rootPath() : found;
             QFileDialog *dialog = make(start);

@@ -27,9 +27,11 @@ constexpr int lookMs = 1500;
 // Looks for the dialog's start among `folders()` (worked out on the other thread: finding them
 // may read the user's files), then asks `make` for the dialog with that start, makes it one of
 // Zy's and opens it, modal to its window. `done` hears the chosen files when it closes (none
-// when cancelled). Nothing opens, and nothing is heard, once `context` is gone.
+// when cancelled). Nothing opens, and nothing is heard, once `context` is gone. A dialog whose
+// start is worth a longer look gives its own `answerWithinMs`.
 void open(QObject *context, std::function<QStringList()> folders,
-    std::function<QFileDialog *(const QString &start)> make, std::function<void(const QStringList &chosen)> done);
+    std::function<QFileDialog *(const QString &start)> make, std::function<void(const QStringList &chosen)> done,
+    int answerWithinMs = answerMs);
 
 // Qt's dialog resolves names against the process's working folder on the main thread as it is
 // made (the folder it shows before its start is set, a proposed file name), and a program the

@@ -1,9 +1,9 @@
 #include "platform/linux/InstanceLock.h"
 
 #include "platform/RegularFile.h"
+#include "platform/XdgFolders.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -104,12 +104,7 @@ QString InstanceLock::defaultPath(const QProcessEnvironment &environment)
 {
     // Beside the data it guards: two launches that would write the same files find the same
     // lock, whatever runtime folder or bus each one was given.
-    QString data = environment.value(QStringLiteral("XDG_DATA_HOME"));
-    if (!QDir::isAbsolutePath(data)) {
-        const QString home = environment.value(QStringLiteral("HOME"));
-        data = (QDir::isAbsolutePath(home) ? home : QDir::homePath()) + QStringLiteral("/.local/share");
-    }
-    const QString folder = QDir::cleanPath(data + QStringLiteral("/Zy"));
+    const QString folder = XdgFolders::dataHome(environment) + QStringLiteral("/Zy");
     RegularFile::makePrivateFolder(folder);
     return folder + QStringLiteral("/zy.lock");
 }

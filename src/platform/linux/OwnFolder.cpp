@@ -142,21 +142,28 @@ OwnFolder OwnFolder::folder(const std::string &name) const
     return inside;
 }
 
-std::optional<OwnFolder::FileId> OwnFolder::file(const std::string &name, const std::string &bytes) const
+std::optional<OwnFolder::FileId> OwnFolder::file(const std::string &name, const std::string &bytes, int *descriptor) const
 {
     if (!m_fd || name.empty() || name.find('/') != std::string::npos)
         return std::nullopt;
+    const auto handOut = [descriptor](int fd) {
+        if (descriptor)
+            *descriptor = fd;
+        else
+            ::close(fd);
+    };
     int fd = retryingCall([&] {
-        return ::openat(m_fd->get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownFileMode);
+        return ::openat(m_fd->get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownFileMode);
     });
     struct stat info = {};
     if (fd >= 0) {
         const bool written = ::fchmod(fd, ownFileMode) == 0 && writeAllBytes(fd, bytes) && ::fstat(fd, &info) == 0;
-        ::close(fd);
         if (!written) {
+            ::close(fd);
             ::unlinkat(m_fd->get(), name.c_str(), 0);
             return std::nullopt;
         }
+        handOut(fd);
         return FileId { info.st_dev, info.st_ino };
     }
     if (errno != EEXIST)
@@ -167,13 +174,15 @@ std::optional<OwnFolder::FileId> OwnFolder::file(const std::string &name, const 
     if (fd < 0)
         return std::nullopt;
     const bool own = ::fstat(fd, &info) == 0 && isOwnEntry(info, S_IFREG, ownFileMode) && info.st_nlink == 1;
-    ::close(fd);
-    if (!own)
+    if (!own) {
+        ::close(fd);
         return std::nullopt;
+    }
+    handOut(fd);
     return FileId { info.st_dev, info.st_ino };
 }
 
-bool OwnFolder::replace(const std::string &name, const FileId &id, const std::string &bytes) const
+bool OwnFolder::replace(const std::string &name, const FileId &id, const std::string &bytes, int descriptor) const
 {
     if (!m_fd || name.empty() || name.find('/') != std::string::npos)
         return false;
@@ -182,6 +191,9 @@ bool OwnFolder::replace(const std::string &name, const FileId &id, const std::st
     if (fd < 0)
         return false;
     bool written = ::fchmod(fd, ownFileMode) == 0 && writeAllBytes(fd, bytes);
+    // The new file, whole, for the descriptor handed out: the old table or the new one is read
+    // through it, never a part.
+    const int kept = written && descriptor >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
     if (::close(fd) != 0 && errno != EINTR)
         written = false;
     struct stat info = {};
@@ -194,6 +206,12 @@ bool OwnFolder::replace(const std::string &name, const FileId &id, const std::st
         written = ::renameat(m_fd->get(), temporary.c_str(), m_fd->get(), name.c_str()) == 0;
     if (!written)
         ::unlinkat(m_fd->get(), temporary.c_str(), 0);
+    if (kept >= 0) {
+        // dup3 swaps what the descriptor holds in one step, close-on-exec kept.
+        if (written)
+            written = retryingCall([&] { return ::dup3(kept, descriptor, O_CLOEXEC); }) >= 0;
+        ::close(kept);
+    }
     return written;
 }
 

@@ -43,13 +43,17 @@ public:
 
     // Zy's file `name` in this folder: made 0600 holding `bytes` where nothing stands, else taken
     // as it is when it is a regular file (not a link to one) of the user's with mode 0600 and no
-    // other name. Nothing otherwise, and nothing is written then.
-    std::optional<FileId> file(const std::string &name, const std::string &bytes) const;
+    // other name. Nothing otherwise, and nothing is written then. With `descriptor`, the file
+    // taken is also kept open there (close-on-exec, the caller's to close): the very file that
+    // was looked at, whatever stands at the name later.
+    std::optional<FileId> file(const std::string &name, const std::string &bytes, int *descriptor = nullptr) const;
 
     // Replaces Zy's file `name`, still the one `id` names (or gone), with `bytes` whole: a new
     // file made beside it takes its place, so a reader finds the old table or the new one, never
-    // a part. False, with nothing changed, when anything else stands there now.
-    bool replace(const std::string &name, const FileId &id, const std::string &bytes) const;
+    // a part. False, with nothing changed, when anything else stands there now. With a
+    // `descriptor` (one file() handed out), that descriptor holds the new file from then on, in
+    // one step.
+    bool replace(const std::string &name, const FileId &id, const std::string &bytes, int descriptor = -1) const;
 
     // The links directly in this folder, each with where it leads; anything else is left out.
     std::vector<std::pair<std::string, std::string>> links() const;
