@@ -1128,13 +1128,19 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
                     connection->becomeReady();
                 }
             }
+            // An earlier click's connections were all let go as it ended (looked at below).
             qsizetype open = 0;
-            for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
+            for (qsizetype i = dialledBefore; i < guest.connections.size(); ++i) {
+                const QPointer<FakeBuddyConnection> &connection = guest.connections.at(i);
                 open += connection && !connection->cancelled ? 1 : 0;
+            }
             mostOpen = std::max(mostOpen, open);
             if (guest.room.role().kind != BuddyRole::Kind::joining)
                 break;
-            guest.advance(10);
+            // Past its first second a click that has not got in only waits for the places it
+            // dialled to run out of time: looked at every 100 ms rather than 10, which spares the
+            // clicks before the last one nine tenths of their turns.
+            guest.advance(clicked.msecsTo(guest.clock.now()) < 1000 ? 10 : 100);
             guest.tick();
         }
     }
