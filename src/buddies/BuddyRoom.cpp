@@ -85,6 +85,9 @@ BuddyRoom::BuddyRoom(QString id, QString name, bool discovers, BuddyTrustStore *
     connect(m_trust, &BuddyTrustStore::buddiesChanged, this, [this] {
         m_provenAddresses.removeIf(
             [this](const QHash<QString, ProvenAddress>::iterator &it) { return !m_trust->key(it.key()).has_value(); });
+        // The rows of remembered rooms that are not listed follow the remembered buddies.
+        if (m_browser)
+            updateNearby();
     });
 }
 

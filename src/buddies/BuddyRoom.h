@@ -111,6 +111,10 @@ struct NearbyRoom
     // is the look-alike. The nearby list says so; a one-click join tries each until one proves
     // the remembered key.
     QList<NearbyPlace> lookAlikes;
+    // False for a remembered room that no advertisement carries now, listed where it proved our
+    // key last time: anyone on the network can keep a room off every list, and a one-click join
+    // dials that place first anyway.
+    bool listed = true;
 
     bool operator==(const NearbyRoom &) const = default;
 };
@@ -173,6 +177,11 @@ public:
     // taking another after a clash, or no daemon): nobody's list shows the room meanwhile.
     bool unlisted() const { return m_unlisted; }
     void setUnlisted(bool unlisted);
+    // Names drawn for the room that clashed before it was listed, after which the problem line
+    // says that something on the network keeps taking them (nameTakenLine) until the room is
+    // listed or closed. Anyone on the link can answer a name's probes: no name is safe from it.
+    static constexpr int clashesBeforeLine = 3;
+    static QString nameTakenLine();
     // When this instance last poked each buddy, by buddy id.
     const QHash<QString, QDateTime> &pokesSent() const { return m_pokesSent; }
 
@@ -276,15 +285,23 @@ public:
     // The place that proved the key (in this join, or where it was proved last time: the same
     // address and port), when it closes without a word (a room flooded with connections gives
     // seats up that way), is tried again after 250 ms, then after twice as long each time, at most
-    // this many times, while the join's bound lasts. Any other place is dialled once a join.
+    // this many times, while the join's bound lasts; so is another port at the address where it
+    // was proved last time (the room reopened there). Any other place is dialled once a join.
     static constexpr int retriesPerAddress = 5;
     // The places (an address and port) a join dials at most, and of them at one address: anyone
     // can advertise a room's id with an address of their choice, so a click costs a third party a
-    // few connections at most. A later click dials first the places earlier ones of that room
-    // did not, so a larger crowd is got past in a few clicks; the place that proved the key last
-    // time always goes first.
+    // few connections at most. A place whose connection could not be made (refused at once, or
+    // no way there) costs nothing and leaves its address's share to the others there. A later
+    // click dials first the places earlier ones of that room did not, so a larger crowd is got
+    // past in a few clicks; the place that proved the key last time always goes first.
     static constexpr int placesPerJoin = 64;
     static constexpr int placesPerAddress = 16;
+    // A typed code's key confirmation (the guest's auth) lets whoever gets it test one guess of
+    // the code, and anyone can answer the code's hello with a challenge: a join sends it to at
+    // most this many places. After a place that took it and did not confirm the code, the places
+    // left at other addresses are tried again one at a time, the next in order alone first, so
+    // the room behind a stranger (one of its addresses for each of IPv4 and IPv6) is reached.
+    static constexpr int confirmationsPerCode = 3;
     // Whether the join may dial loopback places. A room on the local network is never there: off,
     // unless a test or benchmark puts its rooms on 127.0.0.1.
     void setLoopbackPlacesAllowed(bool allowed) { m_loopbackPlacesAllowed = allowed; }
@@ -313,6 +330,12 @@ private:
         qint64 connectedMs = 0;
         // Its place in the join's order (joinOrder): the most plausible first.
         qsizetype rank = 0;
+        // The address as the join counts it (addressKey).
+        QString machine;
+        // It took one of its address's share of places (placesPerAddress).
+        bool counted = false;
+        // Dialled and neither connected nor ended yet.
+        bool connecting = false;
     };
     // The order a join tries its addresses in: the place that proved the key last time first (the
     // same address and port, then the same address); then one place of each address in the order
@@ -330,7 +353,7 @@ private:
     // this machine's and that `known` (by placeKey) does not hold yet, in the order given.
     QList<NearbyPlace> dialableAddresses(
         const QList<NearbyPlace> &places, const QHash<QString, qsizetype> &known = {}) const;
-    // The nearby row of that host id, if it is listed.
+    // The nearby row of that host id, if an advertisement lists it.
     const NearbyRoom *listed(const QString &hostID) const;
     // The room's places a join may dial, one per address, in the order it tries them: joinOrder,
     // with the places earlier joins of the room dialled after the others.
@@ -368,13 +391,22 @@ private:
         // Addresses let go while still silent to make room for others, by place (address and
         // port); only the place that proved the key is tried once more.
         QSet<QString> madeWay;
-        // The places dialled in this join (address and port), and how many at each address.
+        // The places dialled in this join (address and port), and how many at each address: a
+        // place whose connection could not be made (refused, or no way there) cost its address
+        // nothing and gives its share back.
         QSet<QString> dialledPlaces;
         QHash<QString, int> dialledAt;
+        // Per address, the places dialled there still connecting, and the places that wait for
+        // them because the address's share is taken meanwhile: each one that cannot be made
+        // lets one of them go, and once none is left connecting the rest are not dialled.
+        QHash<QString, int> connectingAt;
+        QHash<QString, QList<NearbyPlace>> waitingAt;
         // The place that proved the key in this join, and where it was proved last time: the
         // only places dialled again.
         std::optional<QString> provenPlace;
         std::optional<QString> rememberedPlace;
+        // The address of the place the key was proved at last time, as the join counts it.
+        std::optional<QString> rememberedMachine;
         // Service names the browser was asked to resolve again.
         QSet<QString> resolvedAgain;
         // Every place of the join in its order, and each one's rank in it, by place.
@@ -391,6 +423,14 @@ private:
         // The address that answered (a challenge that proved the key, or a pairing's): the join
         // goes on there alone, on m_hostLink.
         std::optional<ClientAttempt> chosen;
+        // A typed code: the places not done with when one was chosen, tried should it not
+        // confirm the code; and the places dialled again so (once each at most).
+        QList<NearbyPlace> rest;
+        QSet<QString> resumed;
+        // Key confirmations sent (a typed code), and the addresses whose place did not confirm
+        // the code.
+        int confirmations = 0;
+        QSet<QString> unconfirmed;
         // An address ended without refusing the key: with a plain denial (its reason, the first
         // one kept) or a close or time-out. Told to the user when no address proves the key,
         // since the real room may be full or away rather than absent.
@@ -416,8 +456,9 @@ private:
     void clientReceived(BuddyLink *link, const BuddyMessage &message, bool sealed);
     void clientLinkClosed(BuddyLink *link);
     void denied(BuddyDenial reason, bool sealed);
-    // Connects to the next untried address and sends the hello once the connection is up; false
-    // when it dialled nothing (the place over the join's limits, or the key forgotten).
+    // Connects to the next untried address that the join's limits allow and sends the hello once
+    // the connection is up; false when nothing can be dialled now (every untried place over the
+    // limits, or waiting for its address's share, or the key forgotten).
     bool startAttempt();
     // Places of the room listed since the join began (the browser resolved more, or resolved one
     // again at a new address) join the untried ones, in the join's order.
@@ -430,13 +471,17 @@ private:
     void wakeAtPlaceLimit();
     bool waitsForBrowser() const;
     // Whether a place of the join may be dialled again: the one that proved the key in this join
-    // or where it was proved last time.
+    // or where it was proved last time, or another port at the address it was proved at.
     bool mayDialAgain(const NearbyPlace &place) const;
     // A place of the join gave no answer: its service is resolved again, once a join, in case the
     // room's address changed.
     void resolveAgain(const NearbyPlace &place);
     // Starts as many untried addresses as the bounds on dialling and on open connections allow.
     void dialDue();
+    // An address of the join connected or ended: no longer counted as connecting, and the places
+    // waiting for its address's share go on or give up.
+    void stopConnecting(ClientAttempt &attempt);
+    void placeSettled(const QString &machine);
     // Whether an address of the join is still in its first moments.
     static bool inFirstMoments(const ClientAttempt &attempt, qint64 nowMs);
     // Advances the join in `afterMs`, unless a wake is already set for that time or sooner.
@@ -451,6 +496,10 @@ private:
     void joinFailed();
     // This address answered: the join goes on there alone.
     void chooseAttempt(BuddyLink *link);
+    // The chosen place of a typed code ended before its welcome (a plain refusal, a hang-up,
+    // silence, a broken handshake): when places of the row are left the join goes on with them,
+    // and true. Anyone can answer a code with a challenge; only the room confirms it.
+    bool pairingGoesOn(BuddyLink *link, std::optional<BuddyDenial> denial);
     // Ends the join or the membership: every link let go, the role off.
     void endJoin();
     // A link of the join no longer wanted: closed without calling back, deleted later.
@@ -657,6 +706,7 @@ private:
 
     void accept(BuddyConnection *connection);
     void advertisementChanged(int state);
+    void nameClashed();
     void tickHosting(const QDateTime &now);
     void hostReceived(BuddyLink *link, const BuddyMessage &message, bool sealed);
     void hostHello(BuddyLink *link, const BuddyMessage &message);
@@ -833,6 +883,8 @@ private:
     QHash<QString, PairingTurns> m_pairingTurns;
     // A check of the retiring set is queued (the heartbeat may not be running).
     bool m_retireCheckQueued = false;
+    // Names of the open room that clashed since it was last listed.
+    int m_nameClashes = 0;
 
 private:
     // The status last sent to the room and when: shared with the host's heartbeat.

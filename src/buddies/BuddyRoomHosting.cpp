@@ -159,6 +159,7 @@ void BuddyRoom::openRoom(bool advertise)
     m_pairingTurns.clear();
     // A room of our own ends any wait to rejoin someone else's.
     m_rejoin.reset();
+    m_nameClashes = 0;
 
     std::unique_ptr<BuddyListener> listener(m_makeListener ? m_makeListener() : BuddyListener::create());
     // The port of the room's last opening first: a guest dials where its key was last proved
@@ -185,8 +186,10 @@ void BuddyRoom::openRoom(bool advertise)
             ServiceAdvertisement *advertisement = m_advertisement.get();
             connect(advertisement, &ServiceAdvertisement::stateChanged, this,
                 [this](DiscoveryState state) { advertisementChanged(int(state)); });
-            connect(advertisement, &ServiceAdvertisement::nameChanged, this,
-                [](const QString &name) { qCInfo(lcBuddies) << "room advertised as" << name; });
+            connect(advertisement, &ServiceAdvertisement::nameChanged, this, [this](const QString &name) {
+                qCInfo(lcBuddies) << "room advertised as" << name;
+                nameClashed();
+            });
         }
     }
 
@@ -198,6 +201,24 @@ void BuddyRoom::openRoom(bool advertise)
     // The daemon may have answered already (or be known to be missing).
     if (m_advertisement)
         advertisementChanged(int(m_advertisement->state()));
+}
+
+void BuddyRoom::nameClashed()
+{
+    if (m_role.kind != BuddyRole::Kind::hosting)
+        return;
+    // Each opening draws a name nobody can guess: names that keep clashing are someone's doing.
+    if (++m_nameClashes == clashesBeforeLine) {
+        qCInfo(lcBuddies, "the room's names keep clashing");
+        setProblem(nameTakenLine());
+    }
+}
+
+QString BuddyRoom::nameTakenLine()
+{
+    return QStringLiteral("Something on the network keeps taking your room's name, so it isn't listed. Buddies who "
+                          "joined you before may still get in with one click; others can't find the room until it "
+                          "stops.");
 }
 
 void BuddyRoom::setUnlisted(bool unlisted)
@@ -217,8 +238,13 @@ void BuddyRoom::advertisementChanged(int state)
     setUnlisted(DiscoveryState(state) != DiscoveryState::ready);
     switch (DiscoveryState(state)) {
     case DiscoveryState::waiting:
+        return;
     case DiscoveryState::ready:
-        // A line shown earlier stays until the next room opens.
+        // Listed: the names clash no longer. Any other line shown earlier stays until the next
+        // room opens.
+        m_nameClashes = 0;
+        if (m_problem == nameTakenLine())
+            setProblem(std::nullopt);
         return;
     case DiscoveryState::noDaemon:
         // Guests who know the address could still come: the room stays open.
@@ -262,8 +288,8 @@ void BuddyRoom::closeRoom()
     setBuddies({});
     setJoinCode(QString());
     setPairingHeld(false);
-    // The flood was the room's: nothing is flooded once it is closed.
-    if (isFloodLine(m_problem))
+    // The flood and the clashing names were the room's: nothing is left of them once it is closed.
+    if (isFloodLine(m_problem) || m_problem == nameTakenLine())
         setProblem(std::nullopt);
     setRole(BuddyRole::off());
     qCInfo(lcBuddies, "room closed");

@@ -77,6 +77,15 @@ QString notProven(const QString &host)
     return host + QStringLiteral("'s room didn't prove it knows you. Type the code only if it's on their screen now.");
 }
 
+// A typed code whose confirmation went to as many places as it may, none of which confirmed it,
+// while places of the row were left: the code may be right.
+QString notConfirmed(const QString &host)
+{
+    return host
+        + QStringLiteral("'s room didn't confirm the code: something else on the network may be answering for it. "
+                         "Type the code again.");
+}
+
 // The version of the handshake in the rooms' advertisements; rooms of any other are not listed.
 const QString protocolVersion = QStringLiteral("2");
 
@@ -228,7 +237,8 @@ QString dotted(const std::array<quint8, 4> &ipv4)
 }
 
 // What a join counts an address as: the IPv4 host an IPv6 form stands for, however it is
-// written, and other addresses by their bytes (and scope, unless left out).
+// written, and the IPv4 host a 6to4 address (every address of its /48) is routed to; other
+// addresses by their bytes (and scope, unless left out).
 QString addressKey(const QString &address, bool withScope = true)
 {
     const std::optional<std::array<quint8, 16>> bytes = addressBytes(address);
@@ -236,6 +246,9 @@ QString addressKey(const QString &address, bool withScope = true)
         return address;
     if (const auto ipv4 = standsForIpv4(*bytes))
         return dotted(*ipv4);
+    const auto &b = *bytes;
+    if (b[0] == 0x20 && b[1] == 0x02)
+        return dotted({ b[2], b[3], b[4], b[5] });
     QString key = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes->data()), 16).toHex());
     const qsizetype scope = address.indexOf(QLatin1Char('%'));
     if (withScope && scope >= 0)
@@ -318,8 +331,8 @@ void BuddyRoom::startBrowsing()
     // A browser may know its state and first results before it has reported anything.
     if (browser->state() != DiscoveryState::waiting)
         browsingStateChanged(browser->state());
-    if (!browser->results().isEmpty())
-        updateNearby();
+    // Remembered rooms have their rows before anything is heard.
+    updateNearby();
 }
 
 void BuddyRoom::browsingStateChanged(DiscoveryState state)
@@ -378,6 +391,17 @@ void BuddyRoom::updateNearby()
         rooms.insert(
             *id, NearbyRoom { *id, BuddyStatus::cleanName(name), found.endpoint.name, found.address, found.port });
     }
+    // A remembered room that proved our key keeps its row while no advertisement carries its id:
+    // anyone on the network can keep a room off every list by answering the probes of each name
+    // it takes, and its one click dials where the key was proved first, listed or not.
+    for (const TrustedBuddy &buddy : m_trust->buddies()) {
+        if (!buddy.place || buddy.id == m_id || rooms.contains(buddy.id))
+            continue;
+        NearbyRoom remembered { buddy.id, BuddyStatus::cleanName(buddy.name), buddy.place->service,
+            buddy.place->address, buddy.place->port };
+        remembered.listed = false;
+        rooms.insert(buddy.id, remembered);
+    }
     QList<NearbyRoom> nearby = rooms.values();
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -429,6 +453,7 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
     if (const std::optional<RoomPlace> last = m_trust->place(room.hostID)) {
         NearbyPlace remembered { last->service, last->address, last->port };
         client.rememberedPlace = placeKey(remembered);
+        client.rememberedMachine = addressKey(last->address);
         // Listed there, it is resolved again under the name it is listed as.
         for (const NearbyPlace &place : std::as_const(places)) {
             for (const QString &address : QStringList { place.address } + place.moreAddresses) {
@@ -552,8 +577,8 @@ QList<NearbyPlace> BuddyRoom::dialableAddresses(
 
 const NearbyRoom *BuddyRoom::listed(const QString &hostID) const
 {
-    const auto found = std::find_if(
-        m_nearby.cbegin(), m_nearby.cend(), [&hostID](const NearbyRoom &room) { return room.hostID == hostID; });
+    const auto found = std::find_if(m_nearby.cbegin(), m_nearby.cend(),
+        [&hostID](const NearbyRoom &room) { return room.listed && room.hostID == hostID; });
     return found == m_nearby.cend() ? nullptr : &*found;
 }
 
@@ -668,7 +693,8 @@ void BuddyRoom::dialDue()
             }
             if (!oldest)
                 break;
-            const ClientAttempt attempt = m_client->attempts.take(oldest);
+            ClientAttempt attempt = m_client->attempts.take(oldest);
+            stopConnecting(attempt);
             m_client->otherFailure = true;
             if (attempt.connected)
                 m_client->unanswered = true;
@@ -712,24 +738,36 @@ bool BuddyRoom::startAttempt()
     const NearbyRoom &room = m_client->room;
     const auto role = BuddyExchange::Role::guest;
     ClientAttempt attempt;
-    attempt.place = m_client->untried.takeFirst();
-    const QString place = placeKey(attempt.place);
-    if (!m_client->dialledPlaces.contains(place)) {
+    while (true) {
+        if (m_client->untried.isEmpty())
+            return false;
+        attempt.place = m_client->untried.takeFirst();
+        attempt.machine = addressKey(attempt.place.address);
+        const QString place = placeKey(attempt.place);
         // A place dialled again (the one that proved the key) is not counted twice.
+        if (m_client->dialledPlaces.contains(place))
+            break;
         if (m_client->dialledPlaces.size() >= placesPerJoin) {
             m_client->untried.clear();
+            m_client->waitingAt.clear();
             return false;
         }
-        int &atAddress = m_client->dialledAt[addressKey(attempt.place.address)];
-        if (atAddress >= placesPerAddress)
-            return false;
-        ++atAddress;
+        if (m_client->dialledAt.value(attempt.machine) >= placesPerAddress) {
+            // The address's share is taken. A place there still connecting may be refused yet,
+            // which gives its share back: this one waits for it.
+            if (m_client->connectingAt.value(attempt.machine) > 0)
+                m_client->waitingAt[attempt.machine].append(attempt.place);
+            continue;
+        }
+        ++m_client->dialledAt[attempt.machine];
+        attempt.counted = true;
         m_client->dialledPlaces.insert(place);
         // A crowd that keeps changing names would grow this without end: start over.
         QSet<QString> &tried = m_triedPlaces[room.hostID];
         if (tried.size() >= triedPlacesLimit)
             tried.clear();
         tried.insert(place);
+        break;
     }
     attempt.rank = m_client->ranks.value(placeKey(attempt.place), m_client->ranks.size());
     attempt.nonce = BuddyKeys::nonce();
@@ -749,6 +787,8 @@ bool BuddyRoom::startAttempt()
         attempt.exchange = std::make_shared<BuddyExchange>(BuddyExchange::rejoin(role, *key, m_id, room.hostID));
     }
     attempt.startedMs = now;
+    attempt.connecting = true;
+    ++m_client->connectingAt[attempt.machine];
     const BuddyMessage hello = BuddyMessage::Hello { m_id, m_name, attempt.nonce, !m_client->pairing,
         BuddyMessage::protocolVersion, attempt.exchange->share() };
     const NearbyPlace where = attempt.place;
@@ -764,6 +804,7 @@ bool BuddyRoom::startAttempt()
             ClientAttempt &attempt = self->m_client->attempts[ready];
             attempt.connected = true;
             attempt.connectedMs = self->m_clock->elapsedMs();
+            self->stopConnecting(attempt);
             // Silent this long, it makes way for the next address.
             if (!self->m_client->untried.isEmpty())
                 self->wakeJoinIn(silentAfterMs);
@@ -790,6 +831,8 @@ void BuddyRoom::advanceJoin()
     if (m_client->chosen) {
         // The address that answered has its own time to finish.
         if (now - m_client->chosen->startedMs > placeLimitMs) {
+            if (pairingGoesOn(m_hostLink, std::nullopt))
+                return;
             const QString &host = m_client->room.hostName;
             setProblem(m_client->proven ? knownButNotLetIn(host) : unreachable(host));
             m_client->denied = true;
@@ -803,6 +846,7 @@ void BuddyRoom::advanceJoin()
     const bool overBound = now - m_client->startedMs > joinLimitMs;
     if (overBound) {
         m_client->untried.clear();
+        m_client->waitingAt.clear();
         m_client->again.clear();
     }
     // Each address has its own time; past the join's bound every one is given up.
@@ -884,11 +928,15 @@ void BuddyRoom::joinIdle()
 bool BuddyRoom::mayDialAgain(const NearbyPlace &place) const
 {
     // A typed code also has the row's own place, a handful of addresses the user chose: a room
-    // flooded with connections may give its seat up, so they are dialled again too.
+    // flooded with connections may give its seat up, so they are dialled again too. So has a
+    // place at the address the key was proved at last time: the room reopened there on another
+    // port (its machine restarted Zy), and a place there that took the connection is the room
+    // far more likely than a stranger.
     const QString key = placeKey(place);
     return m_client
         && ((m_client->pairing && place.endpoint == m_client->room.endpoint) || key == m_client->provenPlace
-            || key == m_client->rememberedPlace);
+            || key == m_client->rememberedPlace
+            || (m_client->rememberedMachine && addressKey(place.address) == *m_client->rememberedMachine));
 }
 
 void BuddyRoom::resolveAgain(const NearbyPlace &place)
@@ -906,7 +954,8 @@ void BuddyRoom::attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<Bud
 {
     if (!m_client || !m_client->attempts.contains(link))
         return;
-    const ClientAttempt attempt = m_client->attempts.take(link);
+    ClientAttempt attempt = m_client->attempts.take(link);
+    stopConnecting(attempt);
     if (end != AttemptEnd::refusedKey && !m_client->otherFailure) {
         m_client->otherFailure = true;
         m_client->otherDenial = denial;
@@ -969,11 +1018,73 @@ void BuddyRoom::joinFailed()
 void BuddyRoom::chooseAttempt(BuddyLink *link)
 {
     m_client->chosen = m_client->attempts.take(link);
+    if (m_client->pairing) {
+        // Anyone can answer a typed code with a challenge: the places not done with are kept, in
+        // the join's order, should this one not confirm the code. One that was being tried is
+        // dialled once more at most.
+        QList<ClientAttempt> open = m_client->attempts.values();
+        std::sort(
+            open.begin(), open.end(), [](const ClientAttempt &a, const ClientAttempt &b) { return a.rank < b.rank; });
+        QList<NearbyPlace> rest;
+        for (const ClientAttempt &attempt : std::as_const(open)) {
+            const QString key = placeKey(attempt.place);
+            if (!m_client->resumed.contains(key)) {
+                m_client->resumed.insert(key);
+                rest.append(attempt.place);
+            }
+        }
+        rest += m_client->untried;
+        for (const QList<NearbyPlace> &waiting : std::as_const(m_client->waitingAt))
+            rest += waiting;
+        for (const auto &[place, dueMs] : std::as_const(m_client->again))
+            rest.append(place);
+        m_client->rest = rest;
+    }
     m_client->untried.clear();
     m_client->again.clear();
     // The other addresses are let go: the join goes on here alone.
     dropAttempts();
     m_hostLink = link;
+}
+
+bool BuddyRoom::pairingGoesOn(BuddyLink *link, std::optional<BuddyDenial> denial)
+{
+    if (!m_client || !m_client->pairing || !m_client->chosen || m_client->denied || !link || link != m_hostLink)
+        return false;
+    // Nothing at the address of a place that took the confirmation and did not confirm the code
+    // is the room the code is for.
+    m_client->unconfirmed.insert(m_client->chosen->machine);
+    m_client->rest.removeIf(
+        [this](const NearbyPlace &place) { return m_client->unconfirmed.contains(addressKey(place.address)); });
+    if (m_client->rest.isEmpty())
+        return false;
+    if (m_client->confirmations >= confirmationsPerCode) {
+        // The code may be right: the room may be among the places left.
+        m_client->denied = true;
+        setProblem(notConfirmed(m_client->room.hostName));
+        setAskingCode(m_client->room);
+        qCInfo(lcBuddies, "typed code not confirmed by any place it went to");
+        endJoin();
+        return true;
+    }
+    // What this place said counts only once no place is left: a refused code then says so.
+    m_client->otherFailure = true;
+    if (denial == BuddyDenial::wrongCode || (denial && !m_client->otherDenial))
+        m_client->otherDenial = denial;
+    if (!denial)
+        m_client->unanswered = true;
+    qCInfo(lcBuddies, "typed code not confirmed by one place; trying the others");
+    m_client->chosen.reset();
+    m_hostLink = nullptr;
+    dropLink(link);
+    m_client->untried = std::exchange(m_client->rest, {});
+    // The next in order has its first moments alone again.
+    m_client->alone = true;
+    m_client->dialled = false;
+    dialDue();
+    if (m_client && m_client->attempts.isEmpty())
+        wakeJoinIn(0);
+    return true;
 }
 
 void BuddyRoom::dropAttempts()
@@ -982,8 +1093,40 @@ void BuddyRoom::dropAttempts()
         return;
     const QList<BuddyLink *> links = m_client->attempts.keys();
     m_client->attempts.clear();
+    m_client->connectingAt.clear();
+    m_client->waitingAt.clear();
     for (BuddyLink *link : links)
         dropLink(link);
+}
+
+void BuddyRoom::stopConnecting(ClientAttempt &attempt)
+{
+    if (!m_client || !attempt.connecting)
+        return;
+    attempt.connecting = false;
+    const auto connecting = m_client->connectingAt.find(attempt.machine);
+    if (connecting != m_client->connectingAt.end() && --*connecting <= 0)
+        m_client->connectingAt.erase(connecting);
+    placeSettled(attempt.machine);
+}
+
+void BuddyRoom::placeSettled(const QString &machine)
+{
+    const auto waiting = m_client->waitingAt.find(machine);
+    if (waiting == m_client->waitingAt.end())
+        return;
+    const qsizetype free = placesPerAddress - m_client->dialledAt.value(machine);
+    if (free > 0) {
+        // Shares given back: as many places go on, ahead of the others as they were.
+        const QList<NearbyPlace> due = waiting->first(std::min(free, waiting->size()));
+        waiting->remove(0, due.size());
+        if (waiting->isEmpty())
+            m_client->waitingAt.erase(waiting);
+        m_client->untried = due + m_client->untried;
+    } else if (m_client->connectingAt.value(machine) == 0) {
+        // The share went to places that connected: the rest are not dialled in this join.
+        m_client->waitingAt.erase(waiting);
+    }
 }
 
 void BuddyRoom::dropLink(BuddyLink *link)
@@ -1049,6 +1192,8 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
             m_client->provenPlace = placeKey(attempt.place);
         }
         chooseAttempt(link);
+        if (m_client->pairing)
+            ++m_client->confirmations;
         link->setKeys(m_client->chosen->exchange->keys());
         link->send(BuddyMessage::Auth { m_id, m_name, m_client->chosen->exchange->proof() });
         return;
@@ -1083,6 +1228,10 @@ void BuddyRoom::clientReceived(BuddyLink *link, const BuddyMessage &message, boo
             attemptFailed(link, AttemptEnd::denied, reason);
             return;
         }
+        // So does a plain refusal after the code's confirmation went out: a place that took it
+        // and refused it may be anyone's, and proves the code wrong only when none is left.
+        if (!trying && !sealed && pairingGoesOn(link, reason))
+            return;
         denied(reason, sealed);
         if (trying)
             endJoin();
@@ -1174,6 +1323,9 @@ void BuddyRoom::welcomed(BuddyLink *link, const BuddyMessage::Welcome &welcome)
 
 void BuddyRoom::brokeOff(BuddyLink *link)
 {
+    // A typed code's place that broke the handshake before the welcome may be anyone's.
+    if (pairingGoesOn(link, std::nullopt))
+        return;
     // Not a room cut in a flood: nothing is dialled again, and a room that proved our key is not
     // said to be out of reach.
     if (m_role.kind == BuddyRole::Kind::joining && m_client && !m_client->denied) {
@@ -1264,7 +1416,16 @@ void BuddyRoom::clientLinkClosed(BuddyLink *link)
 {
     // An address that closed before it answered: the next one may be the real room.
     if (m_client && m_client->attempts.contains(link)) {
-        attemptFailed(link, m_client->attempts[link].connected ? AttemptEnd::cut : AttemptEnd::unreachable);
+        ClientAttempt &attempt = m_client->attempts[link];
+        if (!attempt.connected && attempt.counted) {
+            // The connection could not be made (refused, or no way there): it cost the address
+            // nothing, so another place there, the room's own maybe, takes its share.
+            attempt.counted = false;
+            const auto counted = m_client->dialledAt.find(attempt.machine);
+            if (counted != m_client->dialledAt.end() && --*counted <= 0)
+                m_client->dialledAt.erase(counted);
+        }
+        attemptFailed(link, attempt.connected ? AttemptEnd::cut : AttemptEnd::unreachable);
         return;
     }
     if (!m_hostLink || m_hostLink != link)
@@ -1298,7 +1459,10 @@ void BuddyRoom::clientLinkClosed(BuddyLink *link)
             m_client->denied = true;
             break;
         }
-        // The address that answered hung up or broke the handshake before the welcome.
+        // The address that answered hung up or broke the handshake before the welcome: with a
+        // typed code, the row's other places are tried.
+        if (pairingGoesOn(link, std::nullopt))
+            return;
         if (!m_client || !m_client->denied)
             setProblem(unreachable(m_role.hostName));
         break;

@@ -882,6 +882,11 @@ void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate()
             all += stranger->answered;
         return all;
     };
+    // Every place answers at once, and the join waits for the browser while its bound lasts: a
+    // machine too busy to run the loop for a while would have the join's clock run past the
+    // bound. Here the join's clock stands still, so what is dialled depends on the answers alone.
+    ManualClock still;
+    buddy.room.setClock(still);
     buddy.room.updateBrowsing();
     buddy.discovery.setResults(crowd);
     const QPointer<FakeServiceBrowser> browser = buddy.discovery.browsers().constFirst();

@@ -215,6 +215,27 @@ void TestBuddyRoomHosting::nameClashKeepsTheRoom()
     QVERIFY(host.room.role() == BuddyRole::hosting());
     QVERIFY(!host.room.problem());
     QCOMPARE(host.discovery.advertiseCount(), 1);
+
+    // Names that keep clashing are someone answering for each: the host is told why the room is
+    // not listed, until it is, or until the room closes.
+    const std::optional<QString> taken = BuddyRoom::nameTakenLine();
+    for (int clash = 1; clash < BuddyRoom::clashesBeforeLine; ++clash) {
+        QVERIFY(!host.room.problem());
+        ad->collide();
+    }
+    QCOMPARE(host.room.problem(), taken);
+    QVERIFY(host.room.unlisted());
+    ad->setState(DiscoveryState::ready);
+    QVERIFY(!host.room.problem());
+    // Counted anew once listed.
+    for (int clash = 0; clash < BuddyRoom::clashesBeforeLine - 1; ++clash)
+        ad->collide();
+    QVERIFY(!host.room.problem());
+    ad->collide();
+    QCOMPARE(host.room.problem(), taken);
+    QVERIFY(host.room.role() == BuddyRole::hosting());
+    host.room.closeRoom();
+    QVERIFY(!host.room.problem());
 }
 
 // A stranger who takes the host's name, or any name derived from it, holds nothing: the room's

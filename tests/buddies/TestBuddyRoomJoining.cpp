@@ -158,7 +158,12 @@ struct JoiningGuest
     NearbyRoom list(const QString &id = hostID, const QString &name = hostKeyless)
     {
         discovery.setResults({ service(id, name, name) });
-        return room.nearby().value(0);
+        // Remembered rooms no advertisement lists have rows too.
+        for (const NearbyRoom &nearby : room.nearby()) {
+            if (nearby.hostID == id)
+                return nearby;
+        }
+        return {};
     }
 
     // The host's end of the latest connection.
@@ -274,6 +279,13 @@ private slots:
     void cutAddressIsTriedAgain();
     void crowdOfLookAlikesCostsTheRealRoomLittle_data();
     void crowdOfLookAlikesCostsTheRealRoomLittle();
+    // The room's machine restarted Zy: the room listens on a new port, a stranger's adverts point
+    // at closed ports of the room's addresses, a flood has the room cut the first connections.
+    void roomReopenedElsewhereIsReachedAtTheFirstClick_data();
+    void roomReopenedElsewhereIsReachedAtTheFirstClick();
+    // Anyone on the network can keep a room off every list: a remembered room that proved our
+    // key keeps a row, which dials where it did.
+    void rememberedRoomKeepsARowWhileNotListed();
     // Look-alikes answer at once without proving the key while the browser has still to resolve
     // the room's advertisement: the join waits for it and dials it.
     void roomListedDuringTheJoinIsDialled_data();
@@ -293,6 +305,9 @@ private slots:
     void provenPlaceGoesFirstListedOrNot();
     void typedCodeReachesTheRoomTheUserMeans_data();
     void typedCodeReachesTheRoomTheUserMeans();
+    // Every place of the row refuses the code: then it is wrong.
+    void codeRefusedByEveryPlaceIsWrong_data();
+    void codeRefusedByEveryPlaceIsWrong();
     void roomThatMovedIsDialledAtItsNewAddressAtOnce();
     void roomThatProvedTheKeyIsDialledAgain_data();
     void roomThatProvedTheKeyIsDialledAgain();
@@ -1113,13 +1128,19 @@ void TestBuddyRoomJoining::crowdOfLookAlikesCostsTheRealRoomLittle()
                     connection->becomeReady();
                 }
             }
+            // An earlier click's connections were all let go as it ended (looked at below).
             qsizetype open = 0;
-            for (const QPointer<FakeBuddyConnection> &connection : std::as_const(guest.connections))
+            for (qsizetype i = dialledBefore; i < guest.connections.size(); ++i) {
+                const QPointer<FakeBuddyConnection> &connection = guest.connections.at(i);
                 open += connection && !connection->cancelled ? 1 : 0;
+            }
             mostOpen = std::max(mostOpen, open);
             if (guest.room.role().kind != BuddyRole::Kind::joining)
                 break;
-            guest.advance(10);
+            // Past its first second a click that has not got in only waits for the places it
+            // dialled to run out of time: looked at every 100 ms rather than 10, which spares the
+            // clicks before the last one nine tenths of their turns.
+            guest.advance(clicked.msecsTo(guest.clock.now()) < 1000 ? 10 : 100);
             guest.tick();
         }
     }
@@ -1188,6 +1209,125 @@ void answerUnproven(HostEnd &end, const BuddyMessage::Hello &hello, Unproven ans
 }
 
 } // namespace
+
+void TestBuddyRoomJoining::roomReopenedElsewhereIsReachedAtTheFirstClick_data()
+{
+    // A stranger's adverts of the room's id at closed ports of the room's first and second
+    // address, listed before the room's own.
+    QTest::addColumn<int>("atFirst");
+    QTest::addColumn<int>("atSecond");
+    // How many connections the room cuts without a word (a flood) before it answers one.
+    QTest::addColumn<int>("cuts");
+    QTest::newRow("60 + 20 stale adverts at its addresses") << 60 << 20 << 0;
+    QTest::newRow("its first connection cut in a flood") << 0 << 0 << 1;
+    QTest::newRow("60 stale adverts, then cut twice") << 60 << 0 << 2;
+}
+
+void TestBuddyRoomJoining::roomReopenedElsewhereIsReachedAtTheFirstClick()
+{
+    QFETCH(int, atFirst);
+    QFETCH(int, atSecond);
+    QFETCH(int, cuts);
+    JoiningGuest guest;
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    const QString first = QStringLiteral("10.23.0.1");
+    const QString second = QStringLiteral("fd23::1");
+    // The key was proved at the first address, on the port the room had before.
+    guest.trust.rememberPlace(hostID, RoomPlace { QStringLiteral("Zy 1"), first, 4000 });
+    const DiscoveredService lab = service(hostID, hostKeyless, QStringLiteral("Zy 2"));
+    QList<DiscoveredService> results;
+    for (int i = 0; i < atFirst + atSecond; ++i) {
+        DiscoveredService stale
+            = at(lab, i < atFirst ? first : second, QStringLiteral("Zy stale ") + QString::number(i));
+        stale.port = quint16(5000 + i);
+        results.append(stale);
+    }
+    results.append(at(lab, first));
+    if (atSecond > 0)
+        results.append(at(lab, second));
+    guest.discovery.setResults(results);
+    QCOMPARE(guest.room.nearby().size(), 1);
+
+    const QDateTime clicked = guest.clock.now();
+    guest.room.join(guest.room.nearby().constFirst());
+    std::unique_ptr<HostEnd> room;
+    int cutsLeft = cuts;
+    for (qsizetype handled = 0;
+         guest.room.role().kind == BuddyRole::Kind::joining && clicked.msecsTo(guest.clock.now()) < 30 * 1000;) {
+        for (; handled < guest.connections.size(); ++handled) {
+            FakeBuddyConnection *connection = guest.connections.at(handled);
+            if (!connection || guest.dialled.at(handled).second != 4242) {
+                // Nothing listens there: refused at once.
+                if (connection)
+                    connection->hangUp();
+            } else if (cutsLeft > 0) {
+                --cutsLeft;
+                connection->becomeReady();
+                connection->hangUp();
+            } else if (!room) {
+                room = std::make_unique<HostEnd>(connection);
+                room->challenge(room->open(), rememberedKey);
+                room->send(room->welcome(hostKeyless));
+            }
+        }
+        guest.advance(10);
+        guest.tick();
+    }
+    QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
+        qPrintable(guest.room.problem().value_or(QStringLiteral("(no line)"))));
+    QCOMPARE(guest.dialled.constFirst(), qMakePair(first, quint16(4000)));
+    // The place is remembered for next time.
+    QCOMPARE(guest.trust.place(hostID)->port, quint16(4242));
+    QVERIFY(guest.dialled.size() <= BuddyRoom::placesPerJoin + cuts);
+}
+
+void TestBuddyRoomJoining::rememberedRoomKeepsARowWhileNotListed()
+{
+    JoiningGuest guest;
+    const QString real = QStringLiteral("10.23.0.1");
+    // Paired, but never let in anywhere yet: nothing to dial, no row.
+    guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    QVERIFY(guest.room.nearby().isEmpty());
+    // Once the key was proved at a place, the room keeps a row there while nothing lists it.
+    guest.trust.rememberPlace(hostID, RoomPlace { QStringLiteral("Zy 1"), real, 4242 });
+    guest.discovery.setResults({ service(QStringLiteral("kim"), QStringLiteral("Kim"), QStringLiteral("Zy 9")) });
+    QCOMPARE(listed(guest.room.nearby()), (QStringList { "kim:Kim", "host-id:Lab" }));
+    const NearbyRoom away = guest.room.nearby().constLast();
+    QVERIFY(!away.listed);
+    QVERIFY(guest.room.nearby().constFirst().listed);
+    QCOMPARE(away.address, real);
+    QCOMPARE(away.port, quint16(4242));
+
+    // Its click dials there and gets in.
+    guest.room.join(away);
+    QCOMPARE(guest.dialled, (QList<QPair<QString, quint16>> { { real, 4242 } }));
+    HostEnd &host = guest.host();
+    host.challenge(host.open(), rememberedKey);
+    host.send(host.welcome(hostKeyless));
+    QVERIFY(guest.room.role() == BuddyRole::joined(hostID, hostKeyless));
+    guest.room.leave();
+
+    // Listed again: one row, the listed one.
+    guest.discovery.setResults({ at(service(hostID, hostKeyless, QStringLiteral("Zy 2")), real) });
+    QCOMPARE(listed(guest.room.nearby()), QStringList { "host-id:Lab" });
+    QVERIFY(guest.room.nearby().constFirst().listed);
+    // Not listed, after a loss: the row stays, but the room is not rejoined by itself, as nothing
+    // says it is back.
+    guest.joined(std::nullopt);
+    QVERIFY(guest.room.role() == BuddyRole::joined(hostID, hostKeyless));
+    const qsizetype dialled = guest.dialled.size();
+    guest.discovery.setResults({});
+    guest.connections.constLast()->hangUp();
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    guest.discovery.setResults({});
+    QCOMPARE(listed(guest.room.nearby()), QStringList { "host-id:Lab" });
+    QCOMPARE(guest.dialled.size(), dialled);
+    QVERIFY(guest.room.role() == BuddyRole::off());
+
+    // Forgotten: the row goes.
+    guest.trust.forget(hostID);
+    QVERIFY(guest.room.nearby().isEmpty());
+}
 
 void TestBuddyRoomJoining::roomListedDuringTheJoinIsDialled_data()
 {
@@ -1424,28 +1564,56 @@ void TestBuddyRoomJoining::ownAddressesAreNotDialled()
 void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick_data()
 {
     QTest::addColumn<int>("addresses");
-    // Every other advert names its address as IPv4-mapped IPv6: the same host.
-    QTest::addColumn<bool>("mapped");
+    // How the adverts write the address of one machine, in turn: "%1" stands for its IPv4
+    // address, "%2" for that address as two groups of hex.
+    QTest::addColumn<QStringList>("forms");
+    const QString plain = QStringLiteral("%1");
     // Each advert a port of one address (a machine with many services), or one of its own.
-    QTest::newRow("1,000 places at one address") << 1 << false;
-    QTest::newRow("1,000 places at as many addresses") << 1000 << false;
-    QTest::newRow("1,000 places at one address, half written mapped") << 1 << true;
+    QTest::newRow("1,000 places at one address") << 1 << QStringList { plain };
+    QTest::newRow("1,000 places at as many addresses") << 1000 << QStringList { plain };
+    // IPv4-mapped IPv6 is the same host.
+    QTest::newRow("1,000 places at one address, half written mapped")
+        << 1 << QStringList { plain, QStringLiteral("::ffff:%1") };
+    // Every address of a 6to4 /48 is routed to the IPv4 host it carries.
+    QTest::newRow("1,000 places at one address and three of its 6to4 addresses")
+        << 1
+        << QStringList { plain, QStringLiteral("2002:%2::1"), QStringLiteral("2002:%2:1::2"),
+               QStringLiteral("2002:%2:ffff:0:0:0:9") };
 }
+
+namespace {
+
+// The IPv4 host a join counts an address of these tests as: a mapped or 6to4 address its IPv4 one.
+QString hostOf(const QString &address)
+{
+    const QString ipv4 = asIpv4(address);
+    if (!ipv4.startsWith(QLatin1String("2002:")))
+        return ipv4;
+    const QStringList groups = ipv4.split(QLatin1Char(':'));
+    const uint high = groups.value(1).toUInt(nullptr, 16);
+    const uint low = groups.value(2).toUInt(nullptr, 16);
+    return QStringLiteral("%1.%2.%3.%4").arg(high >> 8).arg(high & 0xff).arg(low >> 8).arg(low & 0xff);
+}
+
+} // namespace
 
 void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick()
 {
     QFETCH(int, addresses);
-    QFETCH(bool, mapped);
+    QFETCH(QStringList, forms);
     JoiningGuest guest;
     guest.trust.remember(hostID, hostKeyless, rememberedKey);
     const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
     QList<DiscoveredService> adverts;
     for (int i = 0; i < 1000; ++i) {
         const int machine = i % addresses;
-        DiscoveredService copy = at(lab,
-            (mapped && i % 2 == 1 ? QStringLiteral("::ffff:10.9.") : QStringLiteral("10.9."))
-                + QString::number(machine / 250) + QLatin1Char('.') + QString::number(machine % 250 + 1),
-            QStringLiteral("Lab #") + QString::number(i + 2));
+        const int third = machine / 250;
+        const int fourth = machine % 250 + 1;
+        const QString ipv4 = QStringLiteral("10.9.%1.%2").arg(third).arg(fourth);
+        const QString hex = QStringLiteral("a09:%1").arg(third << 8 | fourth, 0, 16);
+        QString address = forms.at(i % forms.size());
+        address.replace(QStringLiteral("%1"), ipv4).replace(QStringLiteral("%2"), hex);
+        DiscoveredService copy = at(lab, address, QStringLiteral("Lab #") + QString::number(i + 2));
         copy.port = quint16(5000 + i);
         adverts.append(copy);
     }
@@ -1468,10 +1636,10 @@ void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick()
         }
         QVERIFY(guest.room.role() == BuddyRole::off());
         const QList<QPair<QString, quint16>> dialled = guest.dialled.mid(before);
-        // Counted by host: a mapped address is its IPv4 address.
+        // Counted by host: a mapped or 6to4 address is its IPv4 address.
         QHash<QString, int> perAddress;
         for (const auto &[address, port] : dialled)
-            ++perAddress[asIpv4(address)];
+            ++perAddress[hostOf(address)];
         for (auto it = perAddress.cbegin(); it != perAddress.cend(); ++it)
             QVERIFY2(it.value() <= BuddyRoom::placesPerAddress,
                 qPrintable(it.key() + QLatin1Char(' ') + QString::number(it.value())));
@@ -1624,15 +1792,15 @@ void TestBuddyRoomJoining::typedCodeReachesTheRoomTheUserMeans_data()
     // The room's own advert: listed as a look-alike of the stranger's row, or not listed at all.
     QTest::addColumn<bool>("listed");
     // How the stranger that holds the row's name answers: silent, hangs up, a plain refusal
-    // ("full", which a room could say), or a challenge of its own.
+    // ("full", which a room could say), or a challenge of its own, after which it takes the code's
+    // confirmation and says nothing more, refuses the code, or hangs up.
     QTest::addColumn<int>("stranger");
     const QList<QPair<const char *, int>> strangers { { "silent", 0 }, { "hangs up", 1 }, { "says full", 2 },
-        { "challenges", 3 } };
+        { "challenges", 3 }, { "challenges, then refuses the code", 4 }, { "challenges, then hangs up", 5 } };
     for (const auto &[name, way] : strangers) {
         QTest::addRow("place remembered, room listed, stranger %s", name) << true << true << way;
         QTest::addRow("place remembered, room not listed, stranger %s", name) << true << false << way;
-        if (way != 3)
-            QTest::addRow("nothing remembered, stranger %s", name) << false << true << way;
+        QTest::addRow("nothing remembered, stranger %s", name) << false << true << way;
     }
 }
 
@@ -1661,10 +1829,18 @@ void TestBuddyRoomJoining::typedCodeReachesTheRoomTheUserMeans()
     guest.discovery.setResults(results);
     QCOMPARE(guest.room.nearby().constFirst().address, evil);
 
+    // Nothing says the code is wrong while a place of the row is left.
+    QStringList lines;
+    connect(&guest.room, &BuddyRoom::problemChanged, this, [&] {
+        if (guest.room.problem())
+            lines.append(*guest.room.problem());
+    });
     guest.room.join(guest.room.nearby().constFirst(), QStringLiteral("1234"));
     std::vector<std::unique_ptr<HostEnd>> strangers;
     HostEnd *room = nullptr;
-    for (int step = 0; step < 100 && !room && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+    // A stranger that took the confirmation and stays silent has the place's whole time.
+    const int steps = int(BuddyRoom::placeLimitMs / 10) + 100;
+    for (int step = 0; step < steps && !room && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
         for (qsizetype i = qsizetype(strangers.size()) + (room ? 1 : 0); i < guest.connections.size(); ++i) {
             FakeBuddyConnection *connection = guest.connections.at(i);
             if (guest.dialled.at(i).first == real) {
@@ -1686,7 +1862,13 @@ void TestBuddyRoomJoining::typedCodeReachesTheRoomTheUserMeans()
                 end.send(BuddyMessage::Denied { BuddyDenial::full }, true);
                 break;
             case 3:
+            case 4:
+            case 5:
                 end.challenge(end.open(), QByteArrayLiteral("0000"));
+                if (stranger == 4 && end.unreadable > 0)
+                    end.send(BuddyMessage::Denied { BuddyDenial::wrongCode }, true);
+                if (stranger == 5 && end.unreadable > 0)
+                    connection->hangUp();
                 break;
             }
         }
@@ -1706,10 +1888,64 @@ void TestBuddyRoomJoining::typedCodeReachesTheRoomTheUserMeans()
     room->send(room->welcome(hostKeyless));
     QVERIFY2(guest.room.role() == BuddyRole::joined(hostID, hostKeyless),
         qPrintable(guest.room.problem().value_or(QString())));
+    QVERIFY2(!guest.room.askingCode() && !lines.contains(QStringLiteral("That's not the code. Try again.")),
+        qPrintable(lines.join(u'\n')));
     // What the code cost: no stranger had the guest's key confirmation, the one thing that lets
-    // it test a guess of the code.
+    // it test a guess of the code, but the one that answered first when nothing told the room
+    // apart.
+    int confirmations = 0;
     for (const auto &end : strangers)
-        QCOMPARE(end->unreadable, 0);
+        confirmations += end->unreadable;
+    QCOMPARE(confirmations, !remembered && stranger >= 3 ? 1 : 0);
+}
+
+void TestBuddyRoomJoining::codeRefusedByEveryPlaceIsWrong_data()
+{
+    // Addresses of a stranger listed before the room, each answering with a challenge and then
+    // refusing the code, as the room does too.
+    QTest::addColumn<int>("strangers");
+    QTest::newRow("a stranger, then the room") << 1;
+    // Past the confirmations a typed code may give, the code is not said to be wrong.
+    QTest::newRow("a stranger at four addresses") << 4;
+}
+
+void TestBuddyRoomJoining::codeRefusedByEveryPlaceIsWrong()
+{
+    QFETCH(int, strangers);
+    JoiningGuest guest;
+    const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
+    QList<DiscoveredService> results;
+    QStringList order;
+    for (int i = 0; i < strangers; ++i) {
+        order.append(QStringLiteral("10.66.0.") + QString::number(i + 1));
+        results.append(at(lab, order.constLast(), QStringLiteral("Lab #") + QString::number(i + 3)));
+    }
+    results.append(at(lab, QStringLiteral("10.23.0.1"), QStringLiteral("Lab #2")));
+    order.append(QStringLiteral("10.23.0.1"));
+    guest.discovery.setResults(results);
+    guest.room.join(guest.room.nearby().constFirst(), QStringLiteral("1234"));
+    std::vector<std::unique_ptr<HostEnd>> ends;
+    for (int step = 0; step < 1000 && guest.room.role().kind == BuddyRole::Kind::joining; ++step) {
+        while (qsizetype(ends.size()) < guest.connections.size()) {
+            ends.push_back(std::make_unique<HostEnd>(guest.connections.at(qsizetype(ends.size()))));
+            HostEnd &end = *ends.back();
+            end.challenge(end.open(), QByteArrayLiteral("4321"));
+            if (end.unreadable > 0)
+                end.send(BuddyMessage::Denied { BuddyDenial::wrongCode }, true);
+        }
+        guest.advance(10);
+        guest.tick();
+    }
+    QVERIFY(guest.room.role() == BuddyRole::off());
+    QVERIFY(guest.room.askingCode());
+    // One place at a time, each address once.
+    const qsizetype tried = std::min<qsizetype>(order.size(), BuddyRoom::confirmationsPerCode);
+    QCOMPARE(dialledAddresses(guest.dialled), order.first(tried));
+    QCOMPARE(guest.room.problem(),
+        std::optional<QString>(order.size() <= BuddyRoom::confirmationsPerCode
+                ? QStringLiteral("That's not the code. Try again.")
+                : QStringLiteral("Lab's room didn't confirm the code: something else on the network may be "
+                                 "answering for it. Type the code again.")));
 }
 
 void TestBuddyRoomJoining::roomThatMovedIsDialledAtItsNewAddressAtOnce()

@@ -238,6 +238,16 @@ void TestBuddyRow::nearbyRowTellsOfALookAlike()
     QCOMPARE(row.subtitle(), QStringLiteral("A look-alike room is nearby \u00B7 check with them first"));
     rig.room().trust().remember(lab.hostID, QStringLiteral("Lab"), QByteArray(32, 'l'));
     QCOMPARE(row.subtitle(), QStringLiteral("A look-alike room is nearby \u00B7 one click joins only the real one"));
+
+    // A remembered room no advertisement carries: the row says so, and its click tries where the
+    // key was proved.
+    NearbyRoom away { QStringLiteral("lab-id"), QStringLiteral("Lab"), QStringLiteral("Lab"),
+        QStringLiteral("10.0.0.1"), 4242 };
+    away.listed = false;
+    NearbyRow unlisted(rig.app(), away);
+    QCOMPARE(unlisted.subtitle(),
+        QStringLiteral("Not on the network's list now \u00B7 one click tries where you last joined"));
+    QCOMPARE(unlisted.joinButton()->text(), QStringLiteral("Join"));
 }
 
 QTEST_MAIN(TestBuddyRow)

@@ -63,22 +63,29 @@ void TestBuddyStrip::line_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<int>("nearbyRooms");
     QTest::addColumn<std::optional<QString>>("text");
+    // Of the nearby rooms, the last this many are remembered rooms no advertisement lists.
+    QTest::addColumn<int>("unlisted");
 
     const auto some = [](const QString &text) { return std::optional<QString>(text); };
     const BuddyRole lab = BuddyRole::joined(QStringLiteral("lab-id"), QStringLiteral("Lab"));
-    QTest::newRow("off, nothing nearby") << BuddyRole::off() << QStringList() << 0 << std::optional<QString>();
+    QTest::newRow("off, nothing nearby") << BuddyRole::off() << QStringList() << 0 << std::optional<QString>() << 0;
     QTest::newRow("off, one nearby") << BuddyRole::off() << QStringList() << 1
-                                     << some(QStringLiteral("Lab's room is nearby \u00B7 Join?"));
+                                     << some(QStringLiteral("Lab's room is nearby \u00B7 Join?")) << 0;
     QTest::newRow("off, three nearby") << BuddyRole::off() << QStringList() << 3
-                                       << some(QStringLiteral("3 rooms nearby \u00B7 Join?"));
+                                       << some(QStringLiteral("3 rooms nearby \u00B7 Join?")) << 0;
+    // A remembered room that is not listed is not said to be nearby.
+    QTest::newRow("off, one remembered not listed")
+        << BuddyRole::off() << QStringList() << 1 << std::optional<QString>() << 1;
+    QTest::newRow("off, three nearby, one of them not listed")
+        << BuddyRole::off() << QStringList() << 3 << some(QStringLiteral("2 rooms nearby \u00B7 Join?")) << 1;
     QTest::newRow("hosting, empty") << BuddyRole::hosting() << QStringList() << 2
-                                    << some(QStringLiteral("Room open \u00B7 code 0427"));
+                                    << some(QStringLiteral("Room open \u00B7 code 0427")) << 0;
     QTest::newRow("hosting, three") << BuddyRole::hosting() << QStringList { "A", "B", "C" } << 0
-                                    << some(QStringLiteral("With A, B and 1 more"));
-    QTest::newRow("joined, empty") << lab << QStringList() << 0 << some(QStringLiteral("In Lab's room"));
-    QTest::newRow("joined, two") << lab << QStringList { "A", "B" } << 0 << some(QStringLiteral("With A and B"));
+                                    << some(QStringLiteral("With A, B and 1 more")) << 0;
+    QTest::newRow("joined, empty") << lab << QStringList() << 0 << some(QStringLiteral("In Lab's room")) << 0;
+    QTest::newRow("joined, two") << lab << QStringList { "A", "B" } << 0 << some(QStringLiteral("With A and B")) << 0;
     QTest::newRow("joining ignores members") << BuddyRole::joining(QStringLiteral("Lab")) << QStringList { "A" } << 0
-                                             << some(QStringLiteral("Joining Lab's room\u2026"));
+                                             << some(QStringLiteral("Joining Lab's room\u2026")) << 0;
 }
 
 void TestBuddyStrip::line()
@@ -87,10 +94,13 @@ void TestBuddyStrip::line()
     QFETCH(QStringList, names);
     QFETCH(int, nearbyRooms);
     QFETCH(std::optional<QString>, text);
+    QFETCH(int, unlisted);
     QList<NearbyRoom> nearby;
-    for (int i = 0; i < nearbyRooms; ++i)
+    for (int i = 0; i < nearbyRooms; ++i) {
         nearby << NearbyRoom { QString::number(i), i == 0 ? QStringLiteral("Lab") : QStringLiteral("Other"),
             QString() };
+        nearby.last().listed = i < nearbyRooms - unlisted;
+    }
     QCOMPARE(BuddyStrip::line(role, members(names), nearby, QStringLiteral("0427")), text);
 }
 

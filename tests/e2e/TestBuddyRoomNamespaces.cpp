@@ -118,7 +118,8 @@ int hostMain(int argc, char **argv)
 }
 
 // --guest NAME ID: a room that browses. Tells "nearby HOST places N" (the advertisements carrying
-// that host's id) when that changes and "gone HOST" when none is left, "joined HOST in T ms"
+// that host's id) when that changes and "gone HOST" when none is left (a remembered room keeps
+// its row, unlisted, which "join HOST" clicks), "joined HOST in T ms"
 // (from the command), "off", "problem TEXT" and "asking code". Commands: "pair HOST CODE", "join
 // HOST" (one click), "leave", "key HOST" ("key HOST yes|no").
 int guestMain(int argc, char **argv)
@@ -132,7 +133,8 @@ int guestMain(int argc, char **argv)
     QObject::connect(&room, &BuddyRoom::nearbyChanged, &app, [&] {
         QHash<QString, qsizetype> now;
         for (const NearbyRoom &nearby : room.nearby())
-            now.insert(nearby.hostID, 1 + nearby.lookAlikes.size());
+            if (nearby.listed)
+                now.insert(nearby.hostID, 1 + nearby.lookAlikes.size());
         for (auto it = now.cbegin(); it != now.cend(); ++it)
             if (told.value(it.key()) != it.value())
                 say(QStringLiteral("nearby ") + it.key() + QStringLiteral(" places ") + QString::number(it.value()));
@@ -274,9 +276,16 @@ int thirdPartyMain(int argc, char **argv)
     }
     say(QStringLiteral("ports ") + ports.join(u' '));
     onCommand([&](const QString &command) {
-        if (command == QLatin1String("count"))
+        if (command == QLatin1String("count")) {
+            // Connections the system has made and this program has not taken yet are counted now:
+            // on a loaded machine they could wait past the next click and be counted with it.
+            for (auto &server : servers) {
+                while (server->waitForNewConnection(0)) { }
+            }
             say(QStringLiteral("connections ") + QString::number(connections));
-        else if (command == QLatin1String("quit"))
+            return;
+        }
+        if (command == QLatin1String("quit"))
             app.quit();
     });
     return app.exec();

@@ -84,11 +84,14 @@ std::optional<QString> BuddyStrip::line(const BuddyRole &role, const QList<Buddy
     case BuddyRole::Kind::off:
         break;
     }
-    if (nearby.isEmpty())
+    // A remembered room no advertisement lists is not said to be nearby.
+    QList<NearbyRoom> listed = nearby;
+    listed.removeIf([](const NearbyRoom &room) { return !room.listed; });
+    if (listed.isEmpty())
         return std::nullopt;
-    if (nearby.size() == 1)
-        return nearby.first().hostName + QStringLiteral("'s room is nearby \u00B7 Join?");
-    return QString::number(nearby.size()) + QStringLiteral(" rooms nearby \u00B7 Join?");
+    if (listed.size() == 1)
+        return listed.first().hostName + QStringLiteral("'s room is nearby \u00B7 Join?");
+    return QString::number(listed.size()) + QStringLiteral(" rooms nearby \u00B7 Join?");
 }
 
 BuddyStrip::BuddyStrip(AppModel &model, int top, int bottom, QWidget *parent)

@@ -60,7 +60,11 @@ QString NearbyRow::subtitle() const
 void NearbyRow::refresh()
 {
     const bool remembered = m_room.trust().key(m_nearby.hostID).has_value();
-    if (!m_nearby.lookAlikes.isEmpty()) {
+    if (!m_nearby.listed) {
+        // No advertisement carries the room now: the click tries where it let us in last.
+        m_subtitle->setText(
+            QStringLiteral("Not on the network's list now \u00B7 one click tries where you last joined"));
+    } else if (!m_nearby.lookAlikes.isEmpty()) {
         // Two advertisements carry this room's id: one of them is not the room it says.
         m_subtitle->setText(remembered
                 ? QStringLiteral("A look-alike room is nearby \u00B7 one click joins only the real one")
