@@ -118,9 +118,12 @@ TodayView::TodayView(AppModel &model, QWidget *parent)
     QVBoxLayout *stack = column(this);
 
     m_date = label(Fonts::ui(12, QFont::Medium), Palette::inkSoft(), this);
-    stack->addWidget(new BackHeader(model, std::nullopt, m_date, this));
+    auto *header = new BackHeader(model, std::nullopt, m_date, this);
+    stack->addWidget(header);
 
     auto *headline = new StackedHeadline({ QStringLiteral("Today's"), QStringLiteral("crimes.") }, 46, -10, this);
+    // The page's name is its headline: said with "Back", where the keyboard comes in.
+    header->backButton()->setAccessibleDescription(QStringLiteral("Today's crimes"));
     add(stack, headline, 10);
 
     m_figures = new Figures(this);

@@ -1,5 +1,6 @@
 #include "popover/BreakView.h"
 
+#include "companion/views/Announcement.h"
 #include "companion/views/EffectTransition.h"
 #include "companion/views/EnterKey.h"
 #include "companion/views/Eyes.h"
@@ -101,9 +102,11 @@ BreakView::BreakView(AppModel &model, QWidget *parent)
         m_suggestion->setWordWrap(true);
         row->addWidget(m_suggestion, 1, Qt::AlignTop);
         row->addSpacing(4);
-        auto *another = new LinkButton(QStringLiteral("Another"), 11, m_coach);
-        row->addWidget(another, 0, Qt::AlignTop);
-        connect(another, &QAbstractButton::clicked, &m_model, [this] { m_model.nextBreakIdea(); });
+        m_another = new LinkButton(QStringLiteral("Another"), 11, m_coach);
+        // Says what it does, and carries the idea, which takes no keyboard of its own.
+        m_another->setAccessibleName(QStringLiteral("Another idea"));
+        row->addWidget(m_another, 0, Qt::AlignTop);
+        connect(m_another, &QAbstractButton::clicked, &m_model, [this] { m_model.nextBreakIdea(); });
         box->addLayout(row);
         m_verdict = label(Fonts::ui(12, QFont::DemiBold), Palette::ink(), m_coach);
         m_verdict->setWordWrap(true);
@@ -178,7 +181,12 @@ void BreakView::refresh()
     const bool coaching = m_model.settings().breakCoach();
     setShown(m_coachHolder, coaching);
     if (coaching) {
-        setText(m_suggestion, m_model.breakSuggestion());
+        const QString idea = m_model.breakSuggestion();
+        if (m_suggestion->text() != idea && m_another->hasFocus())
+            Announcement::say(m_another, idea);
+        setText(m_suggestion, idea);
+        if (m_another->accessibleDescription() != idea)
+            m_another->setAccessibleDescription(idea);
         const std::optional<QString> verdict = m_model.breakVerdict();
         setShown(m_verdict, verdict.has_value());
         setText(m_verdict, verdict.value_or(QString()));

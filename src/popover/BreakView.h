@@ -29,6 +29,8 @@ public:
     QWidget *coach() const { return m_coach; }
     QLabel *suggestion() const { return m_suggestion; }
     QLabel *verdict() const { return m_verdict; }
+    // "Another": a new idea, which it reads as its description.
+    LinkButton *anotherButton() const { return m_another; }
     QWidget *jar() const { return m_jar; }
     LinkButton *jarToggle() const { return m_jarToggle; }
     bool jarListOpen() const { return m_showLater; }
@@ -52,6 +54,7 @@ private:
     QWidget *m_coachHolder = nullptr;
     QWidget *m_coach = nullptr;
     QLabel *m_suggestion = nullptr;
+    LinkButton *m_another = nullptr;
     QLabel *m_verdict = nullptr;
     InkButton *m_back = nullptr;
     QWidget *m_jarHolder = nullptr;

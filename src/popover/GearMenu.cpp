@@ -87,6 +87,10 @@ void GearMenu::popUp()
     // Hangs from the gear's lower right corner, into the popover.
     const QSize size = menu->sizeHint();
     menu->popup(mapToGlobal(QPoint(width() - size.width(), height())));
+    // Opened from the keyboard, it stands on its first entry, as a desktop's menus do: a screen
+    // reader hears the menu and where it is, and the arrow keys go on from there.
+    if (hasFocus() && !menu->actions().isEmpty())
+        menu->setActiveAction(menu->actions().constFirst());
 }
 
 void GearMenu::closePopover()

@@ -4,9 +4,10 @@
 
 class Eyes;
 class QLabel;
+class ReadingStop;
 
 // The last pane: the wordmark beside the eyes, the tagline, the running version and a one-line
-// disclaimer. No controls; it changes nothing.
+// disclaimer. No controls; it changes nothing. Its words are one stop of Tab, read as shown.
 class AboutPane : public QWidget
 {
     Q_OBJECT
@@ -19,11 +20,18 @@ public:
 
     QLabel *versionLine() const { return m_version; }
     Eyes *eyes() const { return m_eyes; }
+    // The stop of Tab that holds the tagline, the version and the disclaimer.
+    ReadingStop *words() const { return m_words; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void showVersion();
+
     Eyes *m_eyes = nullptr;
+    ReadingStop *m_words = nullptr;
+    QLabel *m_tagline = nullptr;
     QLabel *m_version = nullptr;
+    QLabel *m_disclaimer = nullptr;
 };

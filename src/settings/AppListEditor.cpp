@@ -289,6 +289,7 @@ void AppListEditor::redraw()
     // Shown by name; the list handed back keeps its own order.
     const AppRuleList shown = RuleOrder::sorted(m_rules);
     bool putOff = false;
+    QList<QWidget *> removes;
     for (const AppRule &rule : shown) {
         auto *row = new QWidget(m_rows->parentWidget());
         row->setObjectName(QStringLiteral("appRow"));
@@ -306,7 +307,10 @@ void AppListEditor::redraw()
         connect(remove, &QToolButton::clicked, this, [this, id] { this->remove(id); });
         layout->addWidget(remove);
         m_rows->addWidget(row);
+        removes << remove;
     }
+    // Tab goes down the list, then to "Add app…" under it.
+    FormGroup::chainBefore(removes, m_add);
     if (putOff)
         QTimer::singleShot(AppIcon::retryAfterMs(), this, &AppListEditor::paintPutOffIcons);
 }

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QEvent>
 #include <QItemSelectionModel>
 
 #include <mutex>
@@ -105,6 +106,65 @@ public:
     }
 };
 
+// What the user does to the box and its list, for what a reader should hear of it: whether the
+// value changes by keys on the closed box (said as it changes) or by a pick in the open list
+// (heard as the keyboard comes back to the box, so not said again), and which row the open list
+// stands on as it takes the keyboard.
+class ComboWatch : public QObject
+{
+public:
+    explicit ComboWatch(QComboBox *box)
+        : QObject(box)
+        , m_box(box)
+    {
+        box->installEventFilter(this);
+        box->view()->installEventFilter(this);
+    }
+
+    // A key on the closed box, since the list was last open or the pointer last used.
+    bool keyed() const { return m_keyed; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        QAbstractItemView *list = m_box->view();
+        if (watched == m_box) {
+            if (event->type() == QEvent::KeyPress && !list->isVisible())
+                m_keyed = true;
+            else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel)
+                m_keyed = false;
+        } else if (watched == list) {
+            if (event->type() == QEvent::Show)
+                m_keyed = false;
+            else if (event->type() == QEvent::FocusIn)
+                sayRow(list);
+        }
+        return false;
+    }
+
+private:
+    // Qt tells the bus of the list taking the keyboard, but not of its row marked before, so a
+    // reader says "list with 5 items" and never the value it opens on.
+    static void sayRow(QAbstractItemView *list)
+    {
+        const QModelIndex row = list->currentIndex();
+        if (!QAccessible::isActive() || !row.isValid())
+            return;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(list);
+        QAccessibleTableInterface *table = face ? face->tableInterface() : nullptr;
+        QAccessibleInterface *cell = table ? table->cellAt(row.row(), row.column()) : nullptr;
+        const int child = cell ? face->indexOfChild(cell) : -1;
+        if (child < 0)
+            return;
+        QAccessibleEvent focus(list, QAccessible::Focus);
+        focus.setChild(child);
+        QAccessible::updateAccessibility(&focus);
+    }
+
+    QComboBox *m_box;
+    bool m_keyed = false;
+};
+
 QAccessibleInterface *comboFactory(const QString &, QObject *object)
 {
     auto *box = qobject_cast<QComboBox *>(object);
@@ -140,10 +200,11 @@ void followList(QComboBox *box)
             emit box->activated(row.row());
         });
     // The arrow keys on the closed box: said where the keyboard is. The store moving the box
-    // (with its signals held) and a pick in the open list (heard as the keyboard comes back) say
-    // nothing here.
-    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box, list] {
-        if (box->hasFocus() && !list->isVisible() && !box->currentText().isEmpty())
+    // (with its signals held) and a pick in the open list (heard as the keyboard comes back, once)
+    // say nothing here.
+    auto *watch = new ComboWatch(box);
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box, list, watch] {
+        if (watch->keyed() && box->hasFocus() && !list->isVisible() && !box->currentText().isEmpty())
             Announcement::say(box, box->currentText());
     });
 }

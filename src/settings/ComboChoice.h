@@ -17,7 +17,8 @@ namespace ComboChoice {
 // label alone ("Default duration combo box"). The box's text is its shown value. A value changed
 // by the arrow keys on the closed box is said as it changes (a reader speaks no change of a
 // combo box's name, which is all Qt sends); a value picked in the open list is heard as the
-// keyboard comes back to the box.
+// keyboard comes back to the box, and only then. The open list, as it takes the keyboard, says
+// the row it stands on (the box's value) after its own name.
 void followList(QComboBox *box);
 
 } // namespace ComboChoice

@@ -25,8 +25,9 @@ DomainListEditor::DomainListEditor(QWidget *parent)
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(2);
     layout->addWidget(rows);
-    layout->addWidget(FormGroup::inputRow(QStringLiteral("Add domain"), QStringLiteral("example.com"),
-        [this](const QString &typed) { add(typed); }, this));
+    layout->addWidget(FormGroup::inputRow(
+        QStringLiteral("Add domain"), QStringLiteral("example.com"), [this](const QString &typed) { add(typed); },
+        this));
 }
 
 void DomainListEditor::setListName(const QString &name)
@@ -34,6 +35,10 @@ void DomainListEditor::setListName(const QString &name)
     const QString list = name.toLower();
     if (auto *field = findChild<QLineEdit *>(QStringLiteral("draft")))
         field->setAccessibleName(QStringLiteral("Add domain to ") + list);
+    // A reader names a field by the label that stands for it before its own name: the label
+    // beside it names the list too.
+    if (auto *title = findChild<QLabel *>(QStringLiteral("title")))
+        title->setAccessibleName(QStringLiteral("Add domain to ") + list);
     if (auto *button = findChild<QPushButton *>(QStringLiteral("add")))
         button->setAccessibleName(QStringLiteral("Add to ") + list);
 }
@@ -73,6 +78,7 @@ void DomainListEditor::redraw()
         }
         delete item;
     }
+    QList<QWidget *> removes;
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF());
     for (const QString &domain : std::as_const(m_domains)) {
@@ -99,5 +105,9 @@ void DomainListEditor::redraw()
         connect(remove, &QToolButton::clicked, this, [this, domain] { this->remove(domain); });
         layout->addWidget(remove);
         m_rows->addWidget(row);
+        removes << remove;
     }
+    // Tab goes down the list, then to the field under it.
+    if (auto *field = findChild<QLineEdit *>(QStringLiteral("draft")))
+        FormGroup::chainBefore(removes, field);
 }

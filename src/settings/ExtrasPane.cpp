@@ -480,6 +480,7 @@ ExtrasPane::ExtrasPane(AppModel &model, QWidget *parent)
     m_volume = new QSlider(Qt::Horizontal, box);
     m_volume->setRange(5, volumeSteps);
     m_volume->setAccessibleName(QStringLiteral("Volume"));
+    m_volume->setAccessibleDescription(QStringLiteral("In percent, from 5 to 100."));
     volumeForm->addRow(QStringLiteral("Volume"), m_volume);
     rows->addLayout(volumeForm);
     m_ducks = feature(rows, box, QStringLiteral("Go quiet when I drift"),

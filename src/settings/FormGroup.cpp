@@ -92,6 +92,28 @@ QToolButton *removeButton(const QString &entry, QWidget *parent)
     return button;
 }
 
+void chainBefore(const QList<QWidget *> &stops, QWidget *next)
+{
+    if (stops.isEmpty())
+        return;
+    // The stops go after the last widget before `next` that takes the keyboard, or at the
+    // window's start.
+    QWidget *previous = next->previousInFocusChain();
+    while (!previous->isWindow() && (previous->focusPolicy() == Qt::NoFocus || stops.contains(previous)))
+        previous = previous->previousInFocusChain();
+    // Qt orders only widgets that take the keyboard: a window that takes none does for a moment.
+    const Qt::FocusPolicy policy = previous->focusPolicy();
+    if (policy == Qt::NoFocus)
+        previous->setFocusPolicy(Qt::TabFocus);
+    QWidget *after = previous;
+    for (QWidget *stop : stops) {
+        QWidget::setTabOrder(after, stop);
+        after = stop;
+    }
+    if (policy == Qt::NoFocus)
+        previous->setFocusPolicy(policy);
+}
+
 QWidget *inputRow(
     const QString &title, const QString &placeholder, std::function<void(const QString &)> add, QWidget *parent)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -25,17 +26,21 @@ QVBoxLayout *fill(QWidget *pane, QWidget **form = nullptr);
 // leaves the header out.
 QVBoxLayout *section(QVBoxLayout *column, const QString &header);
 // A switch with its title and, when given, a one-sentence secondary line under it.
-QCheckBox *switchRow(QVBoxLayout *rows, const QString &objectName, const QString &title,
-    const QString &secondary = QString());
+QCheckBox *switchRow(
+    QVBoxLayout *rows, const QString &objectName, const QString &title, const QString &secondary = QString());
 
 // The list editors' remove button: the minus symbol in the secondary style, no chrome, named
 // "Remove " and the entry for screen readers.
 QToolButton *removeButton(const QString &entry, QWidget *parent);
 
+// Puts `stops` in this order right before `next` in the Tab chain. A list editor's rows are made
+// after its field and button, and a widget made later comes last in its window's chain.
+void chainBefore(const QList<QWidget *> &stops, QWidget *next);
+
 // The list editors' input row: a field with its placeholder and an "Add" button, enabled only
 // while the text trimmed of spaces and tabs is not empty. Return in the field does what the
 // button does; `add` gets the text, and the field is cleared after every attempt.
-QWidget *inputRow(const QString &title, const QString &placeholder, std::function<void(const QString &)> add,
-    QWidget *parent);
+QWidget *inputRow(
+    const QString &title, const QString &placeholder, std::function<void(const QString &)> add, QWidget *parent);
 
 } // namespace FormGroup

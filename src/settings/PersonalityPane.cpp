@@ -1,9 +1,11 @@
 #include "settings/PersonalityPane.h"
 
+#include "companion/views/AccessibleRole.h"
 #include "companion/views/Eyes.h"
 #include "companion/views/Fonts.h"
 #include "engine/AppModel.h"
 #include "sensing/BreakEngine.h"
+#include "settings/FormGroup.h"
 #include "settings/FormStyle.h"
 #include "settings/OnboardingPersonalityStep.h"
 #include "settings/SettingSwitch.h"
@@ -43,6 +45,7 @@ PersonalityPane::PersonalityPane(AppModel &model, QWidget *parent)
     picker->addWidget(pickerTitle, 0, Qt::AlignTop);
     m_radioBox = new QWidget(box);
     m_radioBox->setAccessibleName(QStringLiteral("Personality"));
+    setAccessibleRole(m_radioBox, QAccessible::Grouping);
     m_radioRows = new QVBoxLayout(m_radioBox);
     m_radioRows->setContentsMargins(0, 0, 0, 0);
     m_radioRows->setSpacing(4);
@@ -184,6 +187,9 @@ void PersonalityPane::buildRadios()
         // Added to a pane already on screen: shown now, not an event-loop turn later.
         button->show();
     }
+    // Made after the controls under them: Tab still comes to them first.
+    const QList<QAbstractButton *> buttons = m_radios->buttons();
+    FormGroup::chainBefore(QList<QWidget *>(buttons.cbegin(), buttons.cend()), m_slider);
 }
 
 void PersonalityPane::follow()
@@ -198,6 +204,13 @@ void PersonalityPane::follow()
         button->setChecked(m_radios->id(button) == int(chosen));
     }
     m_radios->setExclusive(true);
+    // The group is one stop of Tab, on the chosen one (the first while none is), as the arrow
+    // keys leave it once it had the keyboard: Tab into the group says what is chosen.
+    QAbstractButton *stop = m_radios->checkedButton();
+    if (!stop && !m_radios->buttons().isEmpty())
+        stop = m_radios->buttons().constFirst();
+    for (QAbstractButton *button : m_radios->buttons())
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
 
     // The stored choice, not today's: a special day may put another one in force.
     const OnboardingPersonalityStep::Look look = OnboardingPersonalityStep::look(chosen);

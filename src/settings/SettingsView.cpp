@@ -7,6 +7,7 @@
 #include "engine/AppModel.h"
 #include "settings/PaneForms.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -97,6 +98,9 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent)
     // too, a screen reader's toggle only selects it, after emptying the selection.
     connect(m_sidebar->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SettingsView::sidebarChanged);
     connect(&m_model, &AppModel::settingsPaneChanged, this, &SettingsView::follow);
+    // A scroll area scrolls to a control only when Tab moves between its own controls: not when
+    // the keyboard comes in from the sidebar, or wraps round, or is put there by a screen reader.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { showKeyboard(now); });
     follow();
 }
 
@@ -149,6 +153,15 @@ void SettingsView::selectRow(int row)
     m_following = true;
     m_sidebar->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     m_following = false;
+}
+
+void SettingsView::showKeyboard(QWidget *focused)
+{
+    // A click lands on what the pointer already shows: the form stays where it is.
+    if (!focused || !m_form || !m_formPane || !m_form->isAncestorOf(focused)
+        || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    m_scrolls.at(int(*m_formPane))->ensureWidgetVisible(focused);
 }
 
 void SettingsView::showPane(Pane pane)

@@ -20,6 +20,8 @@ class QStackedWidget;
 // chosen shows General with no row highlighted. Only the shown pane has its form: each showing
 // builds it afresh (PaneForms::make), so what a form held for the moment (an error under a
 // switch, half-typed text) is gone when the user comes back; the settings are stored already.
+// Wherever the keyboard comes into a form from (Tab from the sidebar, a screen reader), the form
+// scrolls to show the control that has it.
 class SettingsView : public QWidget
 {
     Q_OBJECT
@@ -51,6 +53,8 @@ private:
     // Selects the row alone and makes it current, without acting on it.
     void selectRow(int row);
     void showPane(Pane pane);
+    // Scrolls the shown form so that the control with the keyboard is on screen.
+    void showKeyboard(QWidget *focused);
 
     AppModel &m_model;
     QListWidget *m_sidebar = nullptr;

@@ -123,9 +123,9 @@ ShortcutsPane::ShortcutsPane(AppModel &model, QWidget *parent)
     m_automation->setObjectName(QStringLiteral("automationStatus"));
     m_automationRow = labelledRow(QStringLiteral("Shortcuts and zy:// links"), m_automation, others->parentWidget());
     others->addWidget(m_automationRow);
-    m_automationHelp = QStringLiteral("Scripts, launchers or a Stream Deck can start sessions, breaks "
-                                      "and jar notes. Switch it on under Starting.");
-    others->addWidget(FormStyle::caption(m_automationHelp, others->parentWidget()));
+    m_automationHelp = FormStyle::caption(QString(), others->parentWidget());
+    m_automationHelp->setObjectName(QStringLiteral("automationHelp"));
+    others->addWidget(m_automationHelp);
 
     QVBoxLayout *last = FormGroup::section(column, QString());
     m_restore = new QPushButton(QStringLiteral("Restore default shortcuts"), last->parentWidget());
@@ -160,8 +160,13 @@ void ShortcutsPane::follow()
 {
     const SettingsStore &store = m_model.settings();
     m_automation->setText(store.allowAutomation() ? QStringLiteral("On") : QStringLiteral("Off"));
-    m_automationRow->setWords(
-        QStringLiteral("Shortcuts and zy:// links: ") + m_automation->text() + QStringLiteral(". ") + m_automationHelp);
+    // Where the switch is, in the words of what it would do now.
+    m_automationHelp->setText(
+        QStringLiteral("Scripts, launchers or a Stream Deck can start sessions, breaks and jar notes. ")
+        + (store.allowAutomation() ? QStringLiteral("Switch it off under Starting.")
+                                   : QStringLiteral("Switch it on under Starting.")));
+    m_automationRow->setWords(QStringLiteral("Shortcuts and zy:// links: ") + m_automation->text()
+        + QStringLiteral(". ") + m_automationHelp->text());
     // While one of the rows above has the card key's keys, that action keeps them.
     const ShortcutMap shortcuts = store.shortcuts();
     const auto taker = std::find(shortcuts.cbegin(), shortcuts.cend(), cardKey());

@@ -54,5 +54,5 @@ private:
     ReadingStop *m_cardKeyRow = nullptr;
     ReadingStop *m_automationRow = nullptr;
     // The line under the automation status, which its stop reads after the status.
-    QString m_automationHelp;
+    QLabel *m_automationHelp = nullptr;
 };

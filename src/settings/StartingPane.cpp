@@ -93,6 +93,9 @@ StartingPane::StartingPane(SettingsStore &settings, QWidget *parent)
         row->addStretch(1);
         auto *button = new QPushButton(tr("Copy"), m_linkBlock);
         button->setObjectName(QStringLiteral("copy-") + link.url);
+        // Heard with the link it copies and what the link does: five buttons read alike otherwise.
+        button->setAccessibleName(tr("Copy") + QLatin1Char(' ') + link.url);
+        button->setAccessibleDescription(link.label);
         connect(button, &QPushButton::clicked, this, [this, i] { copy(i); });
         m_copyButtons.append(button);
         row->addWidget(button);
@@ -146,6 +149,12 @@ void StartingPane::copy(int row)
     data->setText(url);
     QGuiApplication::clipboard()->setMimeData(data);
     m_copied = url;
-    for (int i = 0; i < m_copyButtons.size(); ++i)
-        m_copyButtons.at(i)->setText(links().at(i).url == m_copied ? tr("Copied") : tr("Copy"));
+    for (int i = 0; i < m_copyButtons.size(); ++i) {
+        QPushButton *button = m_copyButtons.at(i);
+        const QString title = links().at(i).url == m_copied ? tr("Copied") : tr("Copy");
+        if (button->text() == title)
+            continue;
+        button->setText(title);
+        button->setAccessibleName(title + QLatin1Char(' ') + links().at(i).url);
+    }
 }

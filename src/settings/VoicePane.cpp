@@ -386,6 +386,8 @@ VoicePane::VoicePane(AppModel &model, QWidget *parent)
     m_volume->setSingleStep(10);
     m_volume->setPageStep(100);
     m_volume->setAccessibleName(QStringLiteral("Volume"));
+    m_volume->setAccessibleDescription(QStringLiteral("In tenths of a percent, from ") + QString::number(volumeLow)
+        + QStringLiteral(" to ") + QString::number(volumeHigh) + QStringLiteral(", full volume."));
     volumeLine->addWidget(m_volume, 1);
     rows->addLayout(volumeLine);
     connect(m_volume, &QSlider::valueChanged, this, [this, &store](int step) {

@@ -2,8 +2,11 @@
 #include "settings/SettingsView.h"
 
 #include "companion/views/Eyes.h"
+#include "companion/views/ReadingStop.h"
 #include "engine/EngineFakes.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
@@ -17,9 +20,12 @@ private slots:
     {
         QTest::addColumn<QString>("built");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("a release") << "0.1.0" << "0.1.0";
-        QTest::newRow("kept as given") << "2.0 beta 3" << "2.0 beta 3";
-        QTest::newRow("none") << "" << "dev";
+        QTest::newRow("a release") << "0.1.0"
+                                   << "0.1.0";
+        QTest::newRow("kept as given") << "2.0 beta 3"
+                                       << "2.0 beta 3";
+        QTest::newRow("none") << ""
+                              << "dev";
     }
 
     void version()
@@ -43,6 +49,28 @@ private slots:
         QVERIFY(pane);
         QVERIFY(pane->eyes()->mood() == Mood::focused);
         QCOMPARE(pane->eyes()->size(), QSize(100, 70));
+    }
+
+    // The pane has no control: its words are a stop of Tab, read as they show.
+    void tabReachesTheWords()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.4"));
+        AboutPane pane;
+        pane.resize(560, 520);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QApplication::setActiveWindow(&pane);
+        QWidget *stop = pane.nextInFocusChain();
+        while (stop != &pane && !(stop->focusPolicy() & Qt::TabFocus))
+            stop = stop->nextInFocusChain();
+        QVERIFY(stop != &pane);
+        QCOMPARE(stop, static_cast<QWidget *>(pane.words()));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(stop);
+        QCOMPARE(face->role(), QAccessible::StaticText);
+        QCOMPARE(face->text(QAccessible::Name),
+            QStringLiteral("A small app for a bigger you. Version 1.4. ZU! is a focus companion, not a medical device. "
+                           "It doesn't diagnose or treat anything. It's just nosy."));
+        QCoreApplication::setApplicationVersion(QString());
     }
 
     void theDisclaimerIsNotCut()

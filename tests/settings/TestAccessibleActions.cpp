@@ -190,7 +190,10 @@ QString outcome(const Screen &screen)
             line += state.checked ? QStringLiteral(" [x]") : QStringLiteral(" [ ]");
         if (state.disabled)
             line += QStringLiteral(" (disabled)");
-        if (QAccessibleValueInterface *value = face->valueInterface())
+        // Where a form is scrolled to is no part of what it holds: the keyboard that the user's
+        // way gives a control scrolls the form to it, an action on the bus gives none.
+        QAccessibleValueInterface *value = face->role() == QAccessible::ScrollBar ? nullptr : face->valueInterface();
+        if (value)
             line += QStringLiteral(" = ") + value->currentValue().toString();
         else if (face->role() == QAccessible::EditableText || face->role() == QAccessible::ComboBox)
             line += QStringLiteral(" = ") + face->text(QAccessible::Value);

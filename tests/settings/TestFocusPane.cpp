@@ -1,5 +1,6 @@
 #include "settings/FocusPane.h"
 
+#include "TabOrder.h"
 #include "engine/EngineFakes.h"
 #include "settings/AppListEditor.h"
 #include "settings/DomainListEditor.h"
@@ -37,6 +38,8 @@ private slots:
     void previewFlashesTheHint();
     void listsEditTheirSettings();
     void restoringListsTouchesNothingElse();
+    void tabGoesDownEachListThenToWhatAddsToIt_data();
+    void tabGoesDownEachListThenToWhatAddsToIt();
 
 private:
     QJsonObject stored() const;
@@ -257,8 +260,45 @@ void TestFocusPane::restoringListsTouchesNothingElse()
     QCOMPARE(store.relevantApps(), Defaults::relevantApps());
     QCOMPARE(store.breakLengthMinutes(), 7);
     // The editors show the restored lists at once.
-    QCOMPARE(pane.distractingDomains()->findChildren<QWidget *>("domainRow").size(),
-        Defaults::distractingDomains().size());
+    QCOMPARE(
+        pane.distractingDomains()->findChildren<QWidget *>("domainRow").size(), Defaults::distractingDomains().size());
+}
+
+void TestFocusPane::tabGoesDownEachListThenToWhatAddsToIt_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("as built") << QString() << QString();
+    QTest::newRow("a relevant site added") << QStringLiteral("relevantDomains") << QStringLiteral("news.example");
+    QTest::newRow("a distracting site added")
+        << QStringLiteral("distractingDomains") << QStringLiteral("videos.example");
+    QTest::newRow("a relevant app removed") << QStringLiteral("relevantApps") << QString();
+}
+
+// The lists' rows are made after the field or button under them, and again at each edit: Tab
+// still goes down each list's "Remove" buttons, then to what adds to it, then to the next list.
+void TestFocusPane::tabGoesDownEachListThenToWhatAddsToIt()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, edit);
+    FocusPane pane(*m_model);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    if (!list.isEmpty()) {
+        auto *editor = pane.findChild<QWidget *>(list);
+        QVERIFY(editor);
+        if (auto *field = editor->findChild<QLineEdit *>(QStringLiteral("draft"))) {
+            field->setText(edit);
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(editor->findChildren<QLabel *>(QStringLiteral("host")).size() > 1);
+        } else {
+            editor->findChild<QToolButton *>(QStringLiteral("remove"))->click();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Every list has rows, each with its "Remove".
+    const QStringList faults = tabOrderFaults(&pane, 20);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestFocusPane)

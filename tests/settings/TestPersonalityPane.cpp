@@ -9,6 +9,8 @@
 #include "settings/SettingSwitch.h"
 #include "settings/SettingsPane.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -42,6 +44,7 @@ private slots:
     void tryItShowsTheRealCards();
     void breakReminderUsesTheThresholdAtTheClick();
     void settingsWindowShowsThePane();
+    void tabComesToTheChosenOne();
 
 private:
     std::unique_ptr<PersonalityPane> openPane();
@@ -308,6 +311,41 @@ void TestPersonalityPane::settingsWindowShowsThePane()
 {
     std::unique_ptr<QWidget> form(PaneForms::make(SettingsPane::personality, *m_model, nullptr));
     QVERIFY(qobject_cast<PersonalityPane *>(form.get()));
+}
+
+// The radio buttons are one stop of Tab, the chosen one, which a screen reader then says is
+// chosen; the arrow keys choose among them and the stop follows.
+void TestPersonalityPane::tabComesToTheChosenOne()
+{
+    m_settings->setPersonality(Personality::gremlin);
+    auto pane = openPane();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    QApplication::setActiveWindow(pane.get());
+    // Into the group from the top of the pane, and out of it with the next Tab.
+    QWidget *top = pane.get();
+    top->setFocusPolicy(Qt::StrongFocus);
+    top->setFocus();
+    QTRY_VERIFY(top->hasFocus());
+    QTest::keyClick(top, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(pane->radio(Personality::gremlin)));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(pane->radio(Personality::gremlin));
+    QVERIFY(face->state().checked);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(!qobject_cast<QRadioButton *>(QApplication::focusWidget()));
+
+    // Chosen with the arrow keys: Tab comes back to the new choice, from either side.
+    pane->radio(Personality::gremlin)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pane->radio(Personality::gremlin), Qt::Key_Down);
+    QVERIFY(m_settings->personality() == Personality::deadpan);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(pane->radio(Personality::deadpan)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(pane->radio(Personality::deadpan)));
+    // Chosen elsewhere (the onboarding, the file): the stop moves with it.
+    m_settings->setPersonality(Personality::grandpa);
+    top->setFocus();
+    QTest::keyClick(top, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(pane->radio(Personality::grandpa)));
 }
 
 QTEST_MAIN(TestPersonalityPane)

@@ -7,6 +7,8 @@
 #include <QAccessibleActionInterface>
 #include <QListWidget>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -32,6 +34,8 @@ private slots:
     void theTitleBarNamesThePane();
     void sizes();
     void eachShowingBuildsAFreshForm();
+    void theKeyboardIsAlwaysOnScreen_data();
+    void theKeyboardIsAlwaysOnScreen();
 
 private:
     std::unique_ptr<ModelRig> m_rig;
@@ -311,6 +315,49 @@ void TestSettingsView::eachShowingBuildsAFreshForm()
     m_model->setSettingsPane(SettingsPane::focus);
     QCOMPARE(view.form()->metaObject()->className(), "FocusPane");
     QVERIFY(view.form() != focus.data());
+}
+
+void TestSettingsView::theKeyboardIsAlwaysOnScreen_data()
+{
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<bool>("scrolledDown");
+    // Tab from the sidebar comes to the form's first control, Shift+Tab to its last, whichever
+    // end the form was left scrolled to.
+    QTest::newRow("Tab, left at the bottom") << false << true;
+    QTest::newRow("Shift+Tab, left at the top") << true << false;
+}
+
+// The keyboard coming into a long form from outside its scroll area (from the sidebar, wrapping
+// round) scrolls the form to the control that has it, as Tab inside the form does.
+void TestSettingsView::theKeyboardIsAlwaysOnScreen()
+{
+    QFETCH(bool, back);
+    QFETCH(bool, scrolledDown);
+    m_model->setSettingsPane(SettingsPane::focus);
+    SettingsView view(*m_model);
+    view.resize(SettingsView::minimumWidth, SettingsView::minimumHeight);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QApplication::setActiveWindow(&view);
+    auto *scroll = view.page(SettingsPane::focus)->findChild<QScrollArea *>(QStringLiteral("paneScroll"));
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    // The form is longer than the window.
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(scrolledDown ? bar->maximum() : 0);
+
+    view.sidebar()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(view.sidebar()->hasFocus());
+    QTest::keyClick(view.sidebar(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    QWidget *keyboard = QApplication::focusWidget();
+    QVERIFY(keyboard);
+    QVERIFY2(view.form()->isAncestorOf(keyboard), keyboard->metaObject()->className());
+    const QRect where(keyboard->mapTo(scroll->viewport(), QPoint(0, 0)), keyboard->size());
+    QVERIFY2(scroll->viewport()->rect().contains(where),
+        qPrintable(QStringLiteral("%1 \"%2\" at y %3, the pane 0 to %4")
+                       .arg(QString::fromLatin1(keyboard->metaObject()->className()), keyboard->accessibleName())
+                       .arg(where.y())
+                       .arg(scroll->viewport()->height())));
 }
 
 QTEST_MAIN(TestSettingsView)

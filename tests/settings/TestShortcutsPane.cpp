@@ -127,10 +127,28 @@ void TestShortcutsPane::theInsideAndOtherAppsSections()
         (QStringList { "Settings=Ctrl+,", "Back, or close the tray window=Esc", "Start / save / confirm=Enter",
             "Cancel quick capture=Esc", "Close window=Ctrl+W", "Quit ZU!=Ctrl+Q" }));
 
-    // The status follows the Starting pane's switch; the pane itself changes nothing.
+    // The status follows the Starting pane's switch; the pane itself changes nothing. The line
+    // under it says which way the switch would go, seen and heard alike.
+    auto *help = m_pane->findChild<QLabel *>(QStringLiteral("automationHelp"));
+    QVERIFY(help);
+    const auto heard = [this] {
+        for (ReadingStop *stop : m_pane->readingStops()) {
+            if (stop->accessibleName().startsWith(QStringLiteral("Shortcuts and zy:// links")))
+                return stop->accessibleName();
+        }
+        return QString();
+    };
+    const QString does
+        = QStringLiteral("Scripts, launchers or a Stream Deck can start sessions, breaks and jar notes.");
     QCOMPARE(m_pane->automationStatus()->text(), QStringLiteral("Off"));
+    QCOMPARE(help->text(), does + QStringLiteral(" Switch it on under Starting."));
+    QCOMPARE(heard(), QStringLiteral("Shortcuts and zy:// links: Off. ") + help->text());
     m_model->settings().setStoredAllowAutomation(true);
     QCOMPARE(m_pane->automationStatus()->text(), QStringLiteral("On"));
+    QCOMPARE(help->text(), does + QStringLiteral(" Switch it off under Starting."));
+    QCOMPARE(heard(), QStringLiteral("Shortcuts and zy:// links: On. ") + help->text());
+    m_model->settings().setStoredAllowAutomation(false);
+    QCOMPARE(help->text(), does + QStringLiteral(" Switch it on under Starting."));
 }
 
 // The card key has a row of its own that no recording changes; while one of the actions has its

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -33,6 +34,8 @@ private slots:
     void slidersSayWhatTheirNumberMeans();
     void theStuckStepsSayTheValue();
     void aPaneIsEnteredWithoutALayeredPane();
+    void aPickInTheOpenListIsSaidOnce();
+    void eachSiteFieldNamesItsList();
 };
 
 void TestSpokenSettings::comboBoxesSayTheirValue_data()
@@ -102,7 +105,10 @@ void TestSpokenSettings::slidersSayWhatTheirNumberMeans()
         { std::tuple(SettingsPane::focus, QStringLiteral("Suspicious after"), QStringLiteral("In seconds.")),
             std::tuple(SettingsPane::focus, QStringLiteral("Intervene after"), QStringLiteral("In seconds.")),
             std::tuple(SettingsPane::personality, QStringLiteral("Nag intensity"),
-                QStringLiteral("From 0, Polite, to 1000, Unbearable.")) }) {
+                QStringLiteral("From 0, Polite, to 1000, Unbearable.")),
+            std::tuple(SettingsPane::extras, QStringLiteral("Volume"), QStringLiteral("In percent, from 5 to 100.")),
+            std::tuple(SettingsPane::voice, QStringLiteral("Volume"),
+                QStringLiteral("In tenths of a percent, from 100 to 1000, full volume.")) }) {
         model.setSettingsPane(pane);
         SettingsView view(model);
         zyEnvironment(&view, model);
@@ -164,6 +170,70 @@ void TestSpokenSettings::aPaneIsEnteredWithoutALayeredPane()
          face && face->object() != &view; face = face->parent())
         QVERIFY2(
             face->role() != QAccessible::LayeredPane, face->object() ? face->object()->metaObject()->className() : "");
+}
+
+// A row picked in the open list is heard as the keyboard comes back to the box, with its value:
+// no announcement says it again. The arrow keys on the closed box after it are still said.
+void TestSpokenSettings::aPickInTheOpenListIsSaidOnce()
+{
+    ModelRig rig;
+    AppModel &model = rig.build();
+    model.setSettingsPane(SettingsPane::focus);
+    SettingsView view(model);
+    zyEnvironment(&view, model);
+    view.resize(780, 580);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QApplication::setActiveWindow(&view);
+    auto *box = view.findChild<QComboBox *>(QStringLiteral("defaultDuration"));
+    QVERIFY(box);
+    box->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(box->hasFocus());
+    QCOMPARE(box->currentText(), QStringLiteral("25 min"));
+    // Said as the arrow key moves it, before the list is opened.
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(announced(box), QStringLiteral("45 min"));
+    // Heard: what comes next shows it again.
+    view.findChild<QWidget *>(QStringLiteral("zyAnnouncement"))->hide();
+
+    QTest::keyClick(box, Qt::Key_F4);
+    QTRY_VERIFY(box->view()->isVisible());
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QTRY_VERIFY(!box->view()->isVisible());
+    QCOMPARE(box->currentText(), QStringLiteral("60 min"));
+    QCOMPARE(model.settings().defaultMinutes(), 60);
+    QTRY_VERIFY(box->hasFocus());
+    QCOMPARE(announced(box), QString());
+
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(announced(box), QStringLiteral("45 min"));
+}
+
+// A reader names a field by the label standing for it: each list's field names its own list.
+void TestSpokenSettings::eachSiteFieldNamesItsList()
+{
+    ModelRig rig;
+    AppModel &model = rig.build();
+    model.setSettingsPane(SettingsPane::focus);
+    SettingsView view(model);
+    zyEnvironment(&view, model);
+    view.show();
+    QStringList heard;
+    for (const QString list : { QStringLiteral("relevantDomains"), QStringLiteral("distractingDomains") }) {
+        auto *editor = view.findChild<QWidget *>(list);
+        QVERIFY(editor);
+        auto *field = editor->findChild<QLineEdit *>(QStringLiteral("draft"));
+        QVERIFY(field);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(field);
+        QString label;
+        for (const auto &relation : face->relations(QAccessible::Label))
+            label = relation.first->text(QAccessible::Name);
+        heard << (label.isEmpty() ? face->text(QAccessible::Name) : label);
+    }
+    QCOMPARE(heard,
+        QStringList(
+            { QStringLiteral("Add domain to relevant domains"), QStringLiteral("Add domain to distracting domains") }));
 }
 
 QTEST_MAIN(TestSpokenSettings)

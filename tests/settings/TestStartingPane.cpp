@@ -1,13 +1,14 @@
 #include "settings/StartingPane.h"
 
 #include "Looks.h"
+#include "MetaTypes.h"
 #include "settings/PresetPicker.h"
 #include "settings/SettingSwitch.h"
 #include "settings/SettingsView.h"
 #include "settings/StoredSettings.h"
-#include "MetaTypes.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -176,8 +177,18 @@ void TestStartingPane::copyPutsTheLinkOnTheClipboard()
     QCOMPARE(clipboard->text(), QStringLiteral("zy://go"));
     QVERIFY(!clipboard->mimeData()->hasHtml());
     QCOMPARE(pane.copyButton(1)->text(), QStringLiteral("Copied"));
+    // Each button is heard with the link it copies and what the link does.
+    const auto heard = [&pane](int row) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(pane.copyButton(row));
+        return face->text(QAccessible::Name) + QStringLiteral(" | ") + face->text(QAccessible::Description);
+    };
+    QCOMPARE(heard(1), QStringLiteral("Copied zy://go | Just go"));
+    QCOMPARE(heard(3), QStringLiteral("Copy zy://stop | End the session or break"));
+    QCOMPARE(heard(4), QStringLiteral("Copy zy://jar?text=Check%20the%20Pi%20board | Throw a thought in the jar"));
 
     pane.copyButton(3)->click();
+    QCOMPARE(heard(1), QStringLiteral("Copy zy://go | Just go"));
+    QCOMPARE(heard(3), QStringLiteral("Copied zy://stop | End the session or break"));
     QCOMPARE(clipboard->text(), QStringLiteral("zy://stop"));
     QCOMPARE(pane.copyButton(1)->text(), QStringLiteral("Copy"));
     QCOMPARE(pane.copyButton(3)->text(), QStringLiteral("Copied"));

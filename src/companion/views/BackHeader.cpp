@@ -56,6 +56,8 @@ BackHeader::BackHeader(AppModel &model, const std::optional<QString> &title, QWi
     row->addWidget(m_wordmark, 0, Qt::AlignVCenter);
 
     if (title) {
+        // The keyboard comes into a page on "Back": a screen reader says which page with it.
+        m_back->setAccessibleDescription(*title);
         m_title = new QLabel(this);
         // The page's own words, never read as markup.
         m_title->setTextFormat(Qt::PlainText);

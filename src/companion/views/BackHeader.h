@@ -28,7 +28,9 @@ protected:
 
 // The header row of every page of the popover other than the main one: the back button (the
 // route goes back to main; the main page shows whatever the phase calls for), the wordmark,
-// the page's title when it has one, and whatever the page puts at the right end.
+// the page's title when it has one, and whatever the page puts at the right end. The title is
+// also the back button's description, so a screen reader arriving on it hears the page; a page
+// that shows no title in its header gives the button its name for itself.
 class BackHeader : public QWidget
 {
     Q_OBJECT

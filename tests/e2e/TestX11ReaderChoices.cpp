@@ -1,0 +1,149 @@
+// What a screen reader hears as a list of choices opens from the keyboard, on the accessibility
+// bus it listens to: an open combo box's list says the row it stands on, the box's value, and the
+// ZU! menu stands on its first entry, where a reader would otherwise say nothing at all.
+
+#include "AccessibilityBus.h"
+
+#include "companion/views/AccessibleQuiet.h"
+#include "companion/views/Environment.h"
+#include "engine/EngineFakes.h"
+#include "popover/GearMenu.h"
+#include "settings/SettingsView.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QMenu>
+#include <QVBoxLayout>
+
+using namespace AccessibilityBus;
+
+class TestX11ReaderChoices : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestX11ReaderChoices(const SessionBus &bus)
+        : m_bus(bus)
+    { }
+
+private slots:
+    void initTestCase()
+    {
+        if (!X11Test::skipReason().isEmpty())
+            QSKIP(X11Test::skipReason().constData());
+        if (!m_bus.problem().isEmpty())
+            QSKIP(qPrintable(m_bus.problem()));
+        const QString why = m_ear.connect(m_bus.address(),
+            { QStringLiteral("object:state-changed:showing"), QStringLiteral("object:state-changed:focused"),
+                QStringLiteral("object:property-change:accessible-name") });
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY2(m_ear.hearsAShowingWindow(), "Qt sent no event to the accessibility bus");
+        keepUnseenChangesQuiet();
+        // Shown before the tests' windows, which then take the keyboard from it.
+        m_marker = std::make_unique<QWidget>();
+        m_marker->resize(20, 20);
+        m_marker->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_marker.get()));
+    }
+
+    // Opened with the keyboard, the list takes it and its row is heard next: "45 min", the
+    // value the box shows, not only "list with 5 items".
+    void anOpenListSaysTheRowItOpensOn()
+    {
+        ModelRig rig;
+        AppModel &model = rig.build();
+        model.settings().setDefaultMinutes(45);
+        model.setSettingsPane(SettingsPane::focus);
+        SettingsView view(model);
+        zyEnvironment(&view, model);
+        view.resize(780, 580);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        QTRY_VERIFY(view.isActiveWindow());
+        auto *box = view.findChild<QComboBox *>(QStringLiteral("defaultDuration"));
+        QVERIFY(box);
+        QCOMPARE(box->currentText(), QStringLiteral("45 min"));
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        QVERIFY(mark());
+
+        QTest::keyClick(box, Qt::Key_F4);
+        QTRY_VERIFY(box->view()->isVisible());
+        QStringList focused;
+        QList<Event> seen;
+        const std::optional<Event> row = m_ear.waitFor(
+            [this, &focused](const Event &event) {
+                if (event.kind != QLatin1String("focused") || event.detail != 1)
+                    return false;
+                focused << m_ear.name(event.source);
+                return focused.constLast() == QLatin1String("45 min");
+            },
+            &seen, 5000);
+        box->hidePopup();
+        QVERIFY2(row, qPrintable(QStringLiteral("heard focused: ") + focused.join(QStringLiteral(" | "))));
+    }
+
+    // The ZU! menu, opened from the keyboard, stands on its first entry: the reader hears the
+    // entry as the menu comes, and the arrow keys go on from it.
+    void theMenuOpensOnItsFirstEntry()
+    {
+        ModelRig rig;
+        AppModel &model = rig.build();
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("ZU!"));
+        auto *layout = new QVBoxLayout(&window);
+        auto *gear = new GearMenu(model, &window);
+        layout->addWidget(gear);
+        window.resize(200, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());
+        gear->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(gear->hasFocus());
+        QVERIFY(mark());
+
+        QTest::keyClick(gear, Qt::Key_Space);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = gear->findChild<QMenu *>()) && menu->isVisible());
+        QCOMPARE(menu->activeAction(), menu->actions().constFirst());
+        QStringList focused;
+        const std::optional<Event> entry = m_ear.waitFor(
+            [this, &focused](const Event &event) {
+                if (event.kind != QLatin1String("focused") || event.detail != 1)
+                    return false;
+                focused << m_ear.name(event.source);
+                return focused.constLast() == QStringLiteral("Settings…");
+            },
+            nullptr, 5000);
+        menu->close();
+        QVERIFY2(entry, qPrintable(QStringLiteral("heard focused: ") + focused.join(QStringLiteral(" | "))));
+    }
+
+private:
+    // Waits until what was sent before is heard, and leaves nothing of it to be taken: the bus
+    // carries the application's events in order, and a marker's new name comes after them. The
+    // marker shows, as unseen widgets send no change.
+    bool mark()
+    {
+        m_marker->setAccessibleName(QStringLiteral("marker ") + QString::number(++m_marks));
+        const Object marker = objectOf(m_marker.get(), m_ear.application());
+        const bool heard = m_ear
+                               .waitFor([&marker](const Event &event) {
+                                   return event.kind == QLatin1String("name") && event.source == marker;
+                               })
+                               .has_value();
+        m_ear.forget();
+        return heard;
+    }
+
+    const SessionBus &m_bus;
+    std::unique_ptr<QWidget> m_marker;
+    int m_marks = 0;
+    Ear m_ear;
+};
+
+ZY_X11_READER_TEST_MAIN(TestX11ReaderChoices)
+#include "TestX11ReaderChoices.moc"
+#include "moc_AccessibilityBus.cpp"
