@@ -2,23 +2,20 @@
 
 #include "platform/AudioOut.h"
 
-#include <QPointer>
+#include <QSet>
 
 #include <atomic>
 
-class QAudioSink;
 struct DecodedSound;
 
-// Recordings and cues on the default output as it is at the moment of playing, each through an
-// audio sink of its own that pulls its samples from memory: a cue's WAV is read as it is, a
-// recording's file is read whole (RegularFile::read: a pipe or a device is refused, never waited
-// on) and decoded into memory first. Nothing opens a path while it plays, and no media player's
-// thread writes into an output that the sound server's loss closes.
+// Recordings and cues on the sound server's default output, each as a stream of its own
+// (PulseOutput) that plays samples from memory: a cue's WAV is read as it is, a recording's file
+// is read whole (RegularFile::read: a pipe or a device is refused, never waited on) and decoded
+// into memory first. Nothing opens a path while a sound plays.
 //
-// Lives on the sound system's thread (SoundModule), where it is made, used and destroyed, with
-// the sound server's connection and its reconnection: only recordingPlaying() may be asked from
-// another thread. Without a sound server nothing is built at all; while the server is gone a
-// sound fails at once and the next one after its return plays.
+// Lives on the sound system's thread (SoundModule), where it is made, used and destroyed: only
+// recordingPlaying() may be asked from another thread. Without a sound server nothing is built at
+// all; while the server is gone a sound fails at once, and the next one after its return plays.
 class AudioOutQt : public AudioOut
 {
     Q_OBJECT
@@ -48,11 +45,11 @@ private:
     // Tells the waiting caller, once, that recording `number` failed; nothing for an older one.
     void failed(quint64 number);
 
-    QPointer<QAudioSink> m_recording;
+    quint64 m_recording = 0; // its stream
     // The newest recording asked for: a decoding or an answer of an older one changes nothing.
     quint64 m_number = 0;
     StartedCallback m_waiting;
     // Known to have begun and not ended; read from any thread.
     std::atomic<bool> m_sounding = false;
-    int m_cues = 0;
+    QSet<quint64> m_cues; // their streams
 };

@@ -1,69 +1,64 @@
 #include "platform/linux/AudioStreamQt.h"
 
 #include "platform/linux/DecodedSound.h"
+#include "platform/linux/PulseOutput.h"
 
 #include "platform/RegularFile.h"
 
-#include <QAudioDevice>
 #include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
+#include <QPointer>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
+#include <memory>
+#include <utility>
 
-// An endless read-only device: every read is filled by the render callback. The samples are
-// made in a scratch block that exists from construction, so a read never allocates and the
-// sample pointers handed out are always aligned.
-class RenderDevice : public QIODevice
+namespace {
+
+constexpr int renderChannels = 2;
+constexpr qsizetype renderChunkFrames = 1024;
+
+// The render callback's samples as the stream's fill: made in a scratch block that exists from
+// the start, so a fill never allocates and the sample pointers handed out are always aligned.
+struct Rendering
 {
-public:
-    RenderDevice(AudioStream::RenderCallback render, bool floats, QObject *parent)
-        : QIODevice(parent)
-        , m_render(std::move(render))
-        , m_floats(floats)
-    { }
+    AudioStream::RenderCallback render;
+    std::array<float, renderChunkFrames * renderChannels> scratch {};
 
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return std::numeric_limits<qint32>::max() + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
+    qsizetype fill(char *data, qsizetype bytes)
     {
-        const qint64 frameBytes = kChannels * (m_floats ? qint64(sizeof(float)) : qint64(sizeof(qint16)));
-        const qint64 frames = maxSize / frameBytes;
-        qint64 done = 0;
-        while (done < frames) {
-            const qsizetype chunk = qsizetype(std::min<qint64>(frames - done, kChunkFrames));
+        const qsizetype frameBytes = renderChannels * qsizetype(sizeof(float));
+        const qsizetype frames = bytes / frameBytes;
+        for (qsizetype done = 0; done < frames;) {
             AudioBlock block;
-            block.channels = kChannels;
-            block.frames = chunk;
-            if (m_floats)
-                block.floats = m_floatScratch.data();
-            else
-                block.ints = m_intScratch.data();
-            m_render(block);
-            const void *source = m_floats ? static_cast<const void *>(m_floatScratch.data())
-                                          : static_cast<const void *>(m_intScratch.data());
-            std::memcpy(data + done * frameBytes, source, size_t(chunk * frameBytes));
-            done += chunk;
+            block.floats = scratch.data();
+            block.channels = renderChannels;
+            block.frames = std::min(frames - done, renderChunkFrames);
+            render(block);
+            std::memcpy(data + done * frameBytes, scratch.data(), size_t(block.frames * frameBytes));
+            done += block.frames;
         }
         return frames * frameBytes;
     }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    static constexpr int kChannels = 2;
-    static constexpr qsizetype kChunkFrames = 1024;
-
-    AudioStream::RenderCallback m_render;
-    bool m_floats;
-    std::array<float, kChunkFrames * kChannels> m_floatScratch {};
-    std::array<qint16, kChunkFrames * kChannels> m_intScratch {};
 };
+
+// The samples round and round, without end.
+PulseOutput::Fill looping(const QByteArray &samples)
+{
+    auto at = std::make_shared<qsizetype>(0);
+    return [samples, at](char *data, qsizetype bytes) {
+        for (qsizetype done = 0; done < bytes;) {
+            const qsizetype count = std::min(bytes - done, samples.size() - *at);
+            std::memcpy(data + done, samples.constData() + *at, size_t(count));
+            done += count;
+            *at = (*at + count) % samples.size();
+        }
+        return bytes;
+    };
+}
+
+} // namespace
 
 AudioStreamQt::AudioStreamQt(QObject *parent)
     : AudioStream(parent)
@@ -77,24 +72,26 @@ AudioStreamQt::~AudioStreamQt()
 bool AudioStreamQt::start(RenderCallback render)
 {
     stop();
-    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-    if (output.isNull() || !render)
+    if (!render)
         return false;
-
-    // Stereo at the device's own rate (44.1 kHz when it names none), floats where it takes them.
-    const int rate = output.preferredFormat().sampleRate();
     QAudioFormat format;
-    format.setSampleRate(rate > 0 ? rate : 44100);
-    format.setChannelCount(2);
+    format.setSampleRate(renderRate);
+    format.setChannelCount(renderChannels);
     format.setSampleFormat(QAudioFormat::Float);
-    if (!output.isFormatSupported(format)) {
-        format.setSampleFormat(QAudioFormat::Int16);
-        if (!output.isFormatSupported(format))
-            return false;
-    }
-    auto *device = new RenderDevice(std::move(render), format.sampleFormat() == QAudioFormat::Float, nullptr);
-    device->open(QIODevice::ReadOnly);
-    return play(device, format);
+    auto rendering = std::make_shared<Rendering>();
+    rendering->render = std::move(render);
+    const quint64 number = m_starts;
+    const QPointer<AudioStreamQt> self(this);
+    m_stream = PulseOutput::start(
+        format, m_volume.load(), [rendering](char *data, qsizetype bytes) { return rendering->fill(data, bytes); },
+        [self, number](bool) {
+            if (self && self->m_starts == number) {
+                self->m_stream = 0;
+                self->m_running = false;
+            }
+        });
+    m_running = m_stream != 0;
+    return m_running;
 }
 
 bool AudioStreamQt::startLoop(const QString &file)
@@ -105,41 +102,24 @@ bool AudioStreamQt::startLoop(const QString &file)
     QByteArray bytes;
     if (RegularFile::read(file, &bytes, maxLoopBytes) != RegularFile::Read::read || bytes.isEmpty())
         return false;
-    if (QMediaDevices::defaultAudioOutput().isNull())
-        return false;
-    // Running from here on: a file that turns out not to decode stops it, silent.
+    // Running from here on: a file that turns out not to decode, or a server that refuses the
+    // stream, stops it, silent.
     m_running = true;
-    DecodedSound::decode(bytes, this, [this, number = m_starts](const DecodedSound &sound) {
+    const quint64 number = m_starts;
+    DecodedSound::decode(bytes, this, [this, number](const DecodedSound &sound) {
         if (number != m_starts)
             return;
-        if (!sound.isValid()) {
-            m_running = false;
-            return;
+        const QPointer<AudioStreamQt> self(this);
+        if (sound.isValid()) {
+            m_stream = PulseOutput::start(sound.format, m_volume.load(), looping(sound.samples), [self, number](bool) {
+                if (self && self->m_starts == number) {
+                    self->m_stream = 0;
+                    self->m_running = false;
+                }
+            });
         }
-        auto *loop = new LoopingSamples(sound.samples);
-        loop->open(QIODevice::ReadOnly);
-        play(loop, sound.format);
+        m_running = m_stream != 0;
     });
-    return true;
-}
-
-bool AudioStreamQt::play(QIODevice *source, const QAudioFormat &format)
-{
-    m_sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format, this);
-    source->setParent(m_sink);
-    m_sink->setVolume(m_volume.load());
-    // An output that fails later (the sound server went away) stops the stream for good; the
-    // next start makes a new one.
-    connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState)
-            m_running = false;
-    });
-    m_sink->start(source);
-    if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
-        stop();
-        return false;
-    }
-    m_running = true;
     return true;
 }
 
@@ -147,19 +127,13 @@ void AudioStreamQt::stop()
 {
     ++m_starts;
     m_running = false;
-    if (QAudioSink *sink = std::exchange(m_sink, nullptr)) {
-        QObject::disconnect(sink, &QAudioSink::stateChanged, this, nullptr);
-        sink->stop();
-        // Its destruction runs the thread's events: never inside a caller's call, nor inside
-        // this object's destruction.
-        sink->setParent(nullptr);
-        sink->deleteLater();
-    }
+    if (const quint64 stream = std::exchange(m_stream, 0))
+        PulseOutput::stop(stream);
 }
 
 void AudioStreamQt::setVolume(float volume)
 {
     m_volume = volume > 0.0f ? std::min(volume, 1.0f) : 0.0f;
-    if (m_sink)
-        m_sink->setVolume(m_volume.load());
+    if (m_stream)
+        PulseOutput::setVolume(m_stream, m_volume.load());
 }

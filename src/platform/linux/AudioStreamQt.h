@@ -5,13 +5,11 @@
 #include <atomic>
 
 class QAudioFormat;
-class QAudioSink;
-class QIODevice;
 
-// The default output through Qt Multimedia: a pull-mode audio sink reading from a device whose
-// reads call the render callback, or from a file decoded into memory and played round and round.
-// A missing output or a refused start leaves everything silent without a word; so does a sound
-// server that goes away (the stream stops, and isRunning() says so).
+// The sound server's default output as one stream (PulseOutput): its samples come from the
+// render callback, or from a file decoded into memory and played round and round. A missing
+// server or a refused start leaves everything silent without a word; so does a server that goes
+// away (the stream ends, and isRunning() says so).
 //
 // Lives on the sound system's thread (SoundModule), where it is made, used and destroyed: only
 // isRunning() and volume() may be asked from another thread.
@@ -33,14 +31,14 @@ public:
 
     // The largest loop played; it is read whole (RegularFile::read) and played from memory.
     static constexpr qint64 maxLoopBytes = 64 * 1024 * 1024;
+    // The rate the render callback's samples are made at.
+    static constexpr int renderRate = 48000;
 
 private:
-    // Plays from `source` (which the sink takes) in `format`; false when the output refuses.
-    bool play(QIODevice *source, const QAudioFormat &format);
-
     std::atomic<float> m_volume = 1.0f;
     std::atomic<bool> m_running = false;
-    QAudioSink *m_sink = nullptr;
-    // The loop being decoded; a later start or a stop makes its decoding count for nothing.
+    quint64 m_stream = 0;
+    // Counts the starts: a loop's decoding or a stream's end that belongs to an earlier one
+    // changes nothing.
     quint64 m_starts = 0;
 };

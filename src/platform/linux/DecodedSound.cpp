@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -122,29 +121,4 @@ void DecodedSound::decode(const QByteArray &bytes, QObject *context, std::functi
     }
     decoder->setSourceDevice(source);
     decoder->start();
-}
-
-LoopingSamples::LoopingSamples(QByteArray samples, QObject *parent)
-    : QIODevice(parent)
-    , m_samples(std::move(samples))
-{ }
-
-qint64 LoopingSamples::bytesAvailable() const
-{
-    return m_samples.isEmpty() ? QIODevice::bytesAvailable()
-                               : std::numeric_limits<qint32>::max() + QIODevice::bytesAvailable();
-}
-
-qint64 LoopingSamples::readData(char *data, qint64 maxSize)
-{
-    if (m_samples.isEmpty())
-        return 0;
-    qint64 done = 0;
-    while (done < maxSize) {
-        const qint64 chunk = std::min(maxSize - done, qint64(m_samples.size()) - m_at);
-        std::memcpy(data + done, m_samples.constData() + m_at, size_t(chunk));
-        done += chunk;
-        m_at = (m_at + chunk) % m_samples.size();
-    }
-    return done;
 }

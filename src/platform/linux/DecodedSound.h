@@ -2,7 +2,6 @@
 
 #include <QAudioFormat>
 #include <QByteArray>
-#include <QIODevice>
 #include <QObject>
 
 #include <functional>
@@ -25,22 +24,4 @@ struct DecodedSound
     // bytes that do not decode. Nothing is told once `context` is gone. The decoder reads the
     // bytes, never a path.
     static void decode(const QByteArray &bytes, QObject *context, std::function<void(const DecodedSound &)> done);
-};
-
-// An endless read-only device over a sound's samples, from the start again after the end.
-class LoopingSamples : public QIODevice
-{
-public:
-    LoopingSamples(QByteArray samples, QObject *parent = nullptr);
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override;
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override;
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_samples;
-    qint64 m_at = 0;
 };
