@@ -16,10 +16,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,28 +27,29 @@ inline bool makePipe(const QString &path)
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 }
 
-// Watches named pipes while it lives: whether a reader waited on one, that is opened it and read
-// from it, as a reader that takes a pipe for a file does. Every few milliseconds it tries a
-// non-blocking writer on each, which only opens while a reader is there; it then puts one byte
-// in the pipe and holds it open. A reader that waited for a writer goes on and takes the byte;
-// one that only looked (opened it without waiting, saw a pipe and let go) leaves it, and the
-// writer is closed once no reader is left. Either way a waiting reader is let go at once, with a
-// file of at most one byte to read, so whatever waits finishes, however slow the machine. How
-// long the work takes tells nothing: a slow machine is no reader at the pipe.
+// Watches named pipes while it lives: whether a reader waited on one. Opening a named pipe for
+// reading, unless without blocking, waits for a writer, and the kernel says so of the waiting
+// thread (its wait channel is wait_for_partner). Every few milliseconds the watch looks at every
+// thread of this process and of the processes it started; when one waits so, it was a reader
+// that took a pipe for a file, and the pipes are opened for writing and closed again to let it
+// go on (with an empty file to read), so that a failing test fails instead of hanging the suite.
+// A reader that opens the pipe without blocking and lets it go waits for nothing, and how long
+// the work takes tells nothing: a slow machine is no reader at the pipe.
 class ReaderWatch
 {
 public:
     explicit ReaderWatch(const QStringList &pipes)
     {
         for (const QString &pipe : pipes)
-            m_pipes.append({ QFile::encodeName(pipe), -1 });
-        m_thread = std::thread([this] { watch(); });
+            m_pipes << QFile::encodeName(pipe);
+        if (!m_pipes.isEmpty())
+            m_thread = std::thread([this] { watch(); });
     }
     ~ReaderWatch() { stop(); }
     ReaderWatch(const ReaderWatch &) = delete;
     ReaderWatch &operator=(const ReaderWatch &) = delete;
 
-    // Ends the watch (its last look is taken then) and answers whether a reader waited.
+    // Ends the watch and answers whether a reader waited.
     bool stop()
     {
         m_stop = true;
@@ -61,70 +58,65 @@ public:
         return m_waited;
     }
 
-private:
-    struct Pipe
+    // Whether a thread of this process, or of a process it started (and so on), waits in opening
+    // a named pipe for a writer.
+    static bool readerWaiting()
     {
-        QByteArray name;
-        int writer;
-    };
+        QList<QByteArray> processes { QByteArray::number(::getpid()) };
+        for (qsizetype i = 0; i < processes.size(); ++i) {
+            const QByteArray tasks = "/proc/" + processes.at(i) + "/task";
+            const QStringList threads = QDir(QString::fromLatin1(tasks)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            for (const QString &thread : threads) {
+                const QByteArray task = tasks + '/' + thread.toLatin1();
+                if (read(task + "/wchan") == "wait_for_partner")
+                    return true;
+                for (const QByteArray &child : read(task + "/children").split(' ')) {
+                    if (!child.isEmpty())
+                        processes << child;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    static QByteArray read(const QByteArray &path)
+    {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return {};
+        char text[4096];
+        const ssize_t n = ::read(fd, text, sizeof text);
+        ::close(fd);
+        return n > 0 ? QByteArray(text, n).trimmed() : QByteArray();
+    }
 
     void watch()
     {
-        // A reader may let go between the open and the write: the write then fails with EPIPE
-        // and raises SIGPIPE, which this thread takes back instead of the process ending.
-        sigset_t broken;
-        sigemptyset(&broken);
-        sigaddset(&broken, SIGPIPE);
-        ::pthread_sigmask(SIG_BLOCK, &broken, nullptr);
         while (!m_stop) {
-            for (Pipe &pipe : m_pipes)
-                look(pipe, broken);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        // A reader may have taken the byte and gone since the last look.
-        for (Pipe &pipe : m_pipes) {
-            int unread = 0;
-            if (pipe.writer >= 0 && ::ioctl(pipe.writer, FIONREAD, &unread) == 0 && unread == 0)
+            if (readerWaiting()) {
                 m_waited = true;
-            if (pipe.writer >= 0)
-                ::close(pipe.writer);
-        }
-    }
-
-    void look(Pipe &pipe, const sigset_t &broken)
-    {
-        if (pipe.writer < 0) {
-            // Only a pipe is opened: the path may be any other kind of file, which a writer would
-            // change or make seem changed.
-            struct stat info = {};
-            if (::stat(pipe.name.constData(), &info) != 0 || !S_ISFIFO(info.st_mode))
-                return;
-            const int fd = ::open(pipe.name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0)
-                return;
-            const char byte = 0;
-            if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode) || ::write(fd, &byte, 1) != 1) {
-                const struct timespec none = {};
-                ::sigtimedwait(&broken, nullptr, &none);
-                ::close(fd);
-                return;
+                letGo();
             }
-            pipe.writer = fd;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        int unread = 0;
-        if (::ioctl(pipe.writer, FIONREAD, &unread) == 0 && unread == 0) {
-            m_waited = true;
-        } else {
-            // The writer's end of a pipe reports an error once no reader has it open.
-            struct pollfd readers = { pipe.writer, 0, 0 };
-            if (::poll(&readers, 1, 0) <= 0 || !(readers.revents & (POLLERR | POLLHUP)))
-                return;
-        }
-        ::close(pipe.writer);
-        pipe.writer = -1;
     }
 
-    QList<Pipe> m_pipes;
+    // A writer opened and closed again lets every reader waiting on the pipe go on. Only a pipe is
+    // opened: the path may be any other kind of file, which a writer would change or seem to.
+    void letGo() const
+    {
+        for (const QByteArray &name : m_pipes) {
+            struct stat info = {};
+            if (::stat(name.constData(), &info) != 0 || !S_ISFIFO(info.st_mode))
+                continue;
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    QList<QByteArray> m_pipes;
     std::atomic<bool> m_stop = false;
     bool m_waited = false;
     std::thread m_thread;
