@@ -223,7 +223,8 @@ void TestGeneralPane::anEntryNotReadIsNeverShownOff()
     SettingsFacilities::setLoginItem(&login);
     GeneralPane pane(*m_model);
     pane.show();
-    QCOMPARE(login.readings.size(), 1);
+    // Read as it is made and as it shows.
+    QCOMPARE(login.readings.size(), 2);
     QCOMPARE(pane.launchAtLogin()->checkState(), Qt::PartiallyChecked);
     // Its screen reader's state says the same: neither checked nor unchecked.
     QAccessibleInterface *box = QAccessible::queryAccessibleInterface(pane.launchAtLogin());
@@ -236,12 +237,14 @@ void TestGeneralPane::anEntryNotReadIsNeverShownOff()
     QVERIFY(!pane.launchError()->isHidden());
     QCOMPARE(pane.launchAtLogin()->checkState(), Qt::PartiallyChecked);
 
-    // The first reading answers at last, then the one the failure asked for.
-    QCOMPARE(login.readings.size(), 2);
+    // The first reading answers at last, then the others, the one the failure asked for last.
+    QCOMPARE(login.readings.size(), 3);
     login.readings.takeFirst()(enabled);
     QCOMPARE(pane.launchAtLogin()->checkState(), enabled ? Qt::Checked : Qt::Unchecked);
-    login.readings.takeFirst()(enabled);
-    QCOMPARE(pane.launchAtLogin()->checkState(), enabled ? Qt::Checked : Qt::Unchecked);
+    while (!login.readings.isEmpty()) {
+        login.readings.takeFirst()(enabled);
+        QCOMPARE(pane.launchAtLogin()->checkState(), enabled ? Qt::Checked : Qt::Unchecked);
+    }
     // An ordinary switch from then on: a click turns it over, never to "not known".
     pane.launchAtLogin()->click();
     QCOMPARE(pane.launchAtLogin()->checkState(), enabled ? Qt::Unchecked : Qt::Checked);
