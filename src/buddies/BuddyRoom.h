@@ -291,7 +291,8 @@ public:
     // The places (an address and port) a join dials at most, and of them at one address: anyone
     // can advertise a room's id with an address of their choice, so a click costs a third party a
     // few connections at most. A place whose connection could not be made (refused at once, or
-    // no way there) costs nothing and leaves its address's share to the others there. A later
+    // no way there) costs nothing: it leaves its share, of the join and of its address, to the
+    // places after it, which wait for it while the shares are taken. A later
     // click dials first the places earlier ones of that room did not, so a larger crowd is got
     // past in a few clicks; the place that proved the key last time always goes first.
     static constexpr int placesPerJoin = 64;
@@ -299,8 +300,8 @@ public:
     // A typed code's key confirmation (the guest's auth) lets whoever gets it test one guess of
     // the code, and anyone can answer the code's hello with a challenge: a join sends it to at
     // most this many places. After a place that took it and did not confirm the code, the places
-    // left at other addresses are tried again one at a time, the next in order alone first, so
-    // the room behind a stranger (one of its addresses for each of IPv4 and IPv6) is reached.
+    // left are tried, those at other addresses first, the next in order alone for its first
+    // moments, so the room behind a stranger (one address for each of IPv4 and IPv6) is reached.
     static constexpr int confirmationsPerCode = 3;
     // Whether the join may dial loopback places. A room on the local network is never there: off,
     // unless a test or benchmark puts its rooms on 127.0.0.1.
@@ -396,6 +397,8 @@ private:
         // nothing and gives its share back.
         QSet<QString> dialledPlaces;
         QHash<QString, int> dialledAt;
+        // The dialled places that count against placesPerJoin: those refused are not.
+        int placesCounted = 0;
         // Per address, the places dialled there still connecting, and the places that wait for
         // them because the address's share is taken meanwhile: each one that cannot be made
         // lets one of them go, and once none is left connecting the rest are not dialled.

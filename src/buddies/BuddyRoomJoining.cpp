@@ -706,8 +706,9 @@ void BuddyRoom::dialDue()
             }
             continue;
         }
-        if (startAttempt())
-            ++fresh;
+        if (!startAttempt())
+            break;
+        ++fresh;
     }
     if (!m_client || m_client->denied || m_client->chosen)
         return;
@@ -747,7 +748,12 @@ bool BuddyRoom::startAttempt()
         // A place dialled again (the one that proved the key) is not counted twice.
         if (m_client->dialledPlaces.contains(place))
             break;
-        if (m_client->dialledPlaces.size() >= placesPerJoin) {
+        if (m_client->placesCounted >= placesPerJoin) {
+            // A place still connecting may be refused yet, which gives its share back: the
+            // others wait for it; with none left the join dials no more.
+            m_client->untried.prepend(attempt.place);
+            if (!m_client->connectingAt.isEmpty())
+                return false;
             m_client->untried.clear();
             m_client->waitingAt.clear();
             return false;
@@ -760,6 +766,7 @@ bool BuddyRoom::startAttempt()
             continue;
         }
         ++m_client->dialledAt[attempt.machine];
+        ++m_client->placesCounted;
         attempt.counted = true;
         m_client->dialledPlaces.insert(place);
         // A crowd that keeps changing names would grow this without end: start over.
@@ -889,7 +896,7 @@ bool BuddyRoom::waitsForBrowser() const
     // Only for places the join may still dial: a rejoin looks for any place of the room's id, a
     // pairing for its own place after asking for it to be resolved again.
     return m_client && m_browser && m_browser->unresolvedCount() > 0
-        && (!m_client->pairing || !m_client->resolvedAgain.isEmpty()) && m_client->dialledPlaces.size() < placesPerJoin
+        && (!m_client->pairing || !m_client->resolvedAgain.isEmpty()) && m_client->placesCounted < placesPerJoin
         && m_clock->elapsedMs() - m_client->startedMs < joinLimitMs;
 }
 
@@ -1051,13 +1058,13 @@ bool BuddyRoom::pairingGoesOn(BuddyLink *link, std::optional<BuddyDenial> denial
 {
     if (!m_client || !m_client->pairing || !m_client->chosen || m_client->denied || !link || link != m_hostLink)
         return false;
-    // Nothing at the address of a place that took the confirmation and did not confirm the code
-    // is the room the code is for.
-    m_client->unconfirmed.insert(m_client->chosen->machine);
-    m_client->rest.removeIf(
-        [this](const NearbyPlace &place) { return m_client->unconfirmed.contains(addressKey(place.address)); });
     if (m_client->rest.isEmpty())
         return false;
+    // Places at the address of one that took the confirmation and did not confirm the code go
+    // after the others: the room is far more likely elsewhere.
+    m_client->unconfirmed.insert(m_client->chosen->machine);
+    std::stable_partition(m_client->rest.begin(), m_client->rest.end(),
+        [this](const NearbyPlace &place) { return !m_client->unconfirmed.contains(addressKey(place.address)); });
     if (m_client->confirmations >= confirmationsPerCode) {
         // The code may be right: the room may be among the places left.
         m_client->denied = true;
@@ -1421,6 +1428,7 @@ void BuddyRoom::clientLinkClosed(BuddyLink *link)
             // The connection could not be made (refused, or no way there): it cost the address
             // nothing, so another place there, the room's own maybe, takes its share.
             attempt.counted = false;
+            --m_client->placesCounted;
             const auto counted = m_client->dialledAt.find(attempt.machine);
             if (counted != m_client->dialledAt.end() && --*counted <= 0)
                 m_client->dialledAt.erase(counted);

@@ -897,9 +897,10 @@ void TestBuddyAttacks::wrongKeyLookAlikesAndTheRoomListedLate()
     took.start();
     buddy.room.join(buddy.room.nearby().first());
     // Every place the click dials answers at once; then a moment more. The place the key was
-    // proved at is dialled first though no advert lists it, and takes one of the click's places.
+    // proved at is dialled first though no advert lists it; refusing at once, it takes none of the
+    // click's places.
     const int dialledAtMost
-        = std::min(lookAlikes, addresses == 1 ? BuddyRoom::placesPerAddress : BuddyRoom::placesPerJoin - 1);
+        = std::min(lookAlikes, addresses == 1 ? BuddyRoom::placesPerAddress : BuddyRoom::placesPerJoin);
     QVERIFY2(runUntil([&] { return answered() >= dialledAtMost; }, 10000), qPrintable(QString::number(answered())));
     runUntil([] { return false; }, 300);
     const int answeredFirst = answered();
