@@ -2,9 +2,8 @@
 #include "app/CommandLine.h"
 #include "app/DataSafety.h"
 #include "app/ZyIcon.h"
+#include "companion/views/AccessibleEvents.h"
 #include "companion/views/AccessiblePopups.h"
-#include "companion/views/AccessibleQuiet.h"
-#include "companion/views/AccessibleTextEvents.h"
 #include "companion/views/AccessibleWindows.h"
 #include "companion/views/AppIcon.h"
 #include "companion/views/FileDialogs.h"
@@ -222,10 +221,9 @@ int main(int argc, char *argv[])
     exposePopupsToAccessibility();
     // Before any window is made: each reads as a frame, and the boxes inside it do not.
     exposeWindowsToAccessibility();
-    // A field's caret and text reach screen readers only once its focus has.
-    keepTextEventsWithTheFocus();
-    // Before any window is made: what is built unseen says nothing until it shows.
-    keepUnseenChangesQuiet();
+    // Before any window is made: what is built unseen says nothing until it shows, and a field's
+    // caret and text reach screen readers only once its focus has.
+    filterAccessibleEvents();
     QApplication::setApplicationName(QStringLiteral("Zy"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZU!"));
     QApplication::setOrganizationName(QStringLiteral("Zy"));

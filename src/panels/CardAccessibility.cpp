@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QLabel>
 
 #include <algorithm>
@@ -66,14 +67,37 @@ public:
             if (!said.isEmpty())
                 return said;
         }
-        // How to answer without a pointer; a bubble is never answered.
-        if (kind == QAccessible::Description
-            && static_cast<const FloatingPanel *>(widget())->kind() == FloatingPanel::Kind::card) {
-            if (const Environment *environment = Environment::of(static_cast<const FloatingPanel *>(widget())->root());
-                environment && environment->settings)
+        // How to answer without a pointer; a bubble is never answered, and a card that has the
+        // keyboard is being answered: the hint would be said again as the key brings the user in.
+        const auto *panel = static_cast<const FloatingPanel *>(widget());
+        if (kind == QAccessible::Description && panel->kind() == FloatingPanel::Kind::card) {
+            if (panel->isActiveWindow())
+                return QString();
+            if (const Environment *environment = Environment::of(panel->root()); environment && environment->settings)
                 return CardAccessibility::keyHint(environment->settings->shortcuts());
         }
         return QAccessibleWidget::text(kind);
+    }
+};
+
+// A card's hint comes and goes with the keyboard: a reader that keeps what it read of the card
+// is told.
+class KeyboardWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ActivationChange) {
+            auto *panel = qobject_cast<FloatingPanel *>(watched);
+            if (panel && panel->kind() == FloatingPanel::Kind::card) {
+                QAccessibleEvent changed(panel, QAccessible::DescriptionChanged);
+                QAccessible::updateAccessibility(&changed);
+            }
+        }
+        return false;
     }
 };
 
@@ -94,7 +118,11 @@ namespace CardAccessibility {
 void install()
 {
     static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(panelFactory); });
+    std::call_once(once, [] {
+        QAccessible::installFactory(panelFactory);
+        if (qApp)
+            qApp->installEventFilter(new KeyboardWatch(qApp));
+    });
 }
 
 void readAsWords(QWidget *element)

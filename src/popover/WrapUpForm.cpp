@@ -9,6 +9,7 @@
 #include "companion/views/InkButton.h"
 #include "companion/views/MicroLabel.h"
 #include "companion/views/Palette.h"
+#include "companion/views/ReadingStop.h"
 #include "companion/views/SoftButton.h"
 #include "companion/views/WhileShown.h"
 #include "engine/AppModel.h"
@@ -144,14 +145,15 @@ WrapUpForm::WrapUpForm(AppModel &model, bool compact, QWidget *parent)
     stack->addWidget(m_save);
     connect(m_save, &QAbstractButton::clicked, this, &WrapUpForm::save);
 
-    m_savedRow = new QWidget(this);
-    // Said as it comes, as a card is: the fields and the keyboard's place go as it shows, so a
-    // screen reader hears it only as a notification showing. The row says the line and its parts
-    // are hidden, so it is said once.
-    setAccessibleRole(m_savedRow, QAccessible::Notification);
+    // The fields and the keyboard's place go as the line shows: the line is a stop of the keyboard,
+    // which takes it from the fields (a reader says the line as it gets it), rather than the next
+    // button of the screen, whose name would cut the line short. The stop says the line and its
+    // parts are hidden, so it is said once.
+    m_savedRow = new ReadingStop(this);
     {
         auto *row = new QHBoxLayout(m_savedRow);
-        row->setContentsMargins(0, 0, 0, 0);
+        const int margin = ReadingStop::ringMargin;
+        row->setContentsMargins(margin, margin, margin, margin);
         row->setSpacing(8);
         auto *tick = new SymbolIcon(QStringLiteral("checkmark.circle.fill"), 12.5, Palette::ink(), m_savedRow);
         hideFromAccessibility(tick);
@@ -285,6 +287,7 @@ void WrapUpForm::refresh()
     // The next session's summary arrived unsaved: its form starts empty.
     if (m_wasSaved && !saved)
         clearEntries();
+    const bool justSaved = saved && !m_wasSaved;
     m_wasSaved = saved;
 
     const std::optional<CompletedSession> &session = m_model.lastCompleted();
@@ -295,11 +298,18 @@ void WrapUpForm::refresh()
 
     if (saved) {
         setText(m_saved, savedLine());
-        // Named before it shows: the showing is what a reader speaks.
-        if (m_savedRow->accessibleName() != m_saved->text())
-            m_savedRow->setAccessibleName(m_saved->text());
+        m_savedRow->setWords(m_saved->text());
     }
     setShown(m_savedRow, saved);
+    if (justSaved && isVisible()) {
+        // Before the fields go: the keyboard in them goes to the line. Elsewhere, it stays where
+        // it is, and the line is said as it comes.
+        const QWidget *focus = window()->focusWidget();
+        if (focus && isAncestorOf(focus) && window()->isActiveWindow())
+            m_savedRow->setFocus(Qt::OtherFocusReason);
+        else
+            Announcement::say(this, m_saved->text());
+    }
 
     setShown(m_nameSection, !saved && unnamed);
     if (!saved && unnamed) {
@@ -349,4 +359,9 @@ void WrapUpForm::refresh()
     const QString waitsFor = !saved && breadcrumbs && !m_outcome ? SessionText::chooseOutcomeFirst() : QString();
     if (m_save->accessibleDescription() != waitsFor)
         m_save->setAccessibleDescription(waitsFor);
+}
+
+QWidget *WrapUpForm::savedStop() const
+{
+    return m_savedRow;
 }

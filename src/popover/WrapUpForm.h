@@ -12,6 +12,7 @@ class AppModel;
 class InkButton;
 class MicroLabel;
 class PaperField;
+class ReadingStop;
 class SettingsStore;
 class SoftButton;
 struct CompletedSession;
@@ -67,6 +68,8 @@ public:
     SoftButton *planButton() const { return m_plan; }
     InkButton *saveButton() const { return m_save; }
     QLabel *savedLabel() const { return m_saved; }
+    // The stop of the keyboard that says the saved line.
+    QWidget *savedStop() const;
     std::optional<Outcome> outcome() const { return m_outcome; }
 
 protected:
@@ -94,6 +97,6 @@ private:
     PaperField *m_next = nullptr;
     SoftButton *m_plan = nullptr;
     InkButton *m_save = nullptr;
-    QWidget *m_savedRow = nullptr;
+    ReadingStop *m_savedRow = nullptr;
     QLabel *m_saved = nullptr;
 };

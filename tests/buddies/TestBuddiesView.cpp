@@ -38,6 +38,9 @@ private slots:
     void theKeyboardGoesToTheSectionsNews();
     void theCodeAndTheProblemAreStopsOfTab();
     void aProblemThatComesIsSaid();
+    void theRoomsListingIsHeard();
+    void aProblemHeardBeforeIsNotSaidOverTheCode();
+    void aFailedClicksLineGoesWithItsMoment();
 };
 
 namespace {
@@ -304,7 +307,8 @@ void TestBuddiesView::theKeyboardGoesToTheSectionsNews()
     QVERIFY2(nameOf(focus).startsWith(heard), qPrintable(nameOf(focus)));
     QVERIFY2(focus->accessibleDescription().contains(more), qPrintable(focus->accessibleDescription()));
     QVERIFY(view.sectionWidget()->isAncestorOf(focus));
-    // What the keyboard says is not said again over it.
+    // What the keyboard says is not said again over it, once the click's changes are done.
+    QCoreApplication::processEvents();
     QCOMPARE(announced(view), QString());
 }
 
@@ -342,9 +346,14 @@ void TestBuddiesView::aProblemThatComesIsSaid()
     QVERIFY(QTest::qWaitForWindowActive(&view));
     QCOMPARE(announced(view), QString());
     page.rig.room().setProblem(noDaemon);
-    QCOMPARE(announced(view), noDaemon);
+    QTRY_COMPARE(announced(view), noDaemon);
     page.rig.room().setProblem(QStringLiteral("That code didn't work."));
-    QCOMPARE(announced(view), QStringLiteral("That code didn't work."));
+    QTRY_COMPARE(announced(view), QStringLiteral("That code didn't work."));
+    // The next try failed alike: the line went and came back, and is said again.
+    view.window()->findChild<QWidget *>(QStringLiteral("zyAnnouncement"))->hide();
+    page.rig.room().setProblem(std::nullopt);
+    page.rig.room().setProblem(QStringLiteral("That code didn't work."));
+    QTRY_COMPARE(announced(view), QStringLiteral("That code didn't work."));
 
     page.rig.room().setProblem(std::nullopt);
     page.rig.room().setRole(BuddyRole::hosting());
@@ -352,6 +361,109 @@ void TestBuddiesView::aProblemThatComesIsSaid()
     view.codeCaps()->setFocus(Qt::TabFocusReason);
     page.rig.room().setJoinCode(QStringLiteral("2042"));
     QCOMPARE(announced(view), QStringLiteral("Join code 2 0 4 2"));
+}
+
+// While the room is on nobody's list yet, the code says so as it is read, the pill is a stop of
+// Tab that says it, and the listing's coming (or going) is said as it happens.
+void TestBuddiesView::theRoomsListingIsHeard()
+{
+    Page page;
+    BuddyRoom &room = page.rig.room();
+    BuddiesView &view = *page.view;
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    room.setUnlisted(true);
+    room.setRole(BuddyRole::hosting());
+    room.setJoinCode(QStringLiteral("0007"));
+    QCOMPARE(nameOf(view.codeCaps()), QStringLiteral("Join code 0 0 0 7. Your room isn't on the network yet"));
+    QStringList walk;
+    for (QWidget *stop = view.nextInFocusChain(); stop && stop != &view && walk.size() < 50;
+         stop = stop->nextInFocusChain()) {
+        if (view.isAncestorOf(stop) && stop->isVisibleTo(&view) && (stop->focusPolicy() & Qt::TabFocus))
+            walk << nameOf(stop);
+    }
+    QVERIFY2(walk.contains(QStringLiteral("Your room isn't on the network yet")), qPrintable(walk.join(u'|')));
+    QCOMPARE(QAccessible::queryAccessibleInterface(view.hostingPillStop())->role(), QAccessible::StaticText);
+    // What shows as the room opens is read with the code, not said.
+    view.codeCaps()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QCOMPARE(announced(view), QString());
+
+    room.setUnlisted(false);
+    QTRY_COMPARE(announced(view), QStringLiteral("Your room is open."));
+    QCOMPARE(nameOf(view.codeCaps()), QStringLiteral("Join code 0 0 0 7"));
+    QCOMPARE(nameOf(view.hostingPillStop()), QStringLiteral("Your room is open"));
+    room.setUnlisted(true);
+    QTRY_COMPARE(announced(view), QStringLiteral("Your room isn't on the network yet."));
+    QCOMPARE(nameOf(view.codeCaps()), QStringLiteral("Join code 0 0 0 7. Your room isn't on the network yet"));
+}
+
+// The daemon's line, heard on the lobby, comes back with the room that a key opened: the keyboard
+// is on the join code, and the line is not said over it.
+void TestBuddiesView::aProblemHeardBeforeIsNotSaidOverTheCode()
+{
+    Page page;
+    BuddiesView &view = *page.view;
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    // Running or not installed, as this machine has it.
+    const QString daemon = QStringLiteral("ZU! can't reach the local network: the avahi-daemon service isn't");
+    page.rig.room().updateBrowsing();
+    page.rig.model.discovery.setDaemonState(DiscoveryState::noDaemon);
+    QTRY_VERIFY(page.rig.room().problem() && page.rig.room().problem()->startsWith(daemon));
+    QTRY_VERIFY(announced(view).startsWith(daemon));
+    QAbstractButton *open = button<InkButton>(view, QStringLiteral("Open a room"));
+    QVERIFY(open);
+    open->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(open, Qt::Key_Space);
+    QVERIFY(view.section() == BuddiesView::Section::hosting);
+    QCOMPARE(QApplication::focusWidget(), view.codeCaps());
+    QVERIFY(page.rig.room().problem() && page.rig.room().problem()->startsWith(daemon));
+    QVERIFY(view.problemLine()->isVisibleTo(&view));
+    // Said again, it would show anew.
+    view.window()->findChild<QWidget *>(QStringLiteral("zyAnnouncement"))->hide();
+    QCoreApplication::processEvents();
+    QCOMPARE(announced(view), QString());
+}
+
+// A failed click's line is said as it comes and goes with its moment: a later join takes it
+// away, and nothing of it is left for a reader beside the room joined.
+void TestBuddiesView::aFailedClicksLineGoesWithItsMoment()
+{
+    Page page;
+    BuddyRoom &room = page.rig.room();
+    BuddiesView &view = *page.view;
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const QString noAnswer = QStringLiteral("Lab's room didn't answer: it may be busy. Try again in a moment.");
+    const QString unreachable = QStringLiteral("Couldn't reach Lab's room.");
+    // Every name a reader finds in the window, whatever it goes through.
+    const auto readable = [&view] {
+        QStringList names;
+        QList<QAccessibleInterface *> waiting { QAccessible::queryAccessibleInterface(view.window()) };
+        while (!waiting.isEmpty()) {
+            QAccessibleInterface *face = waiting.takeFirst();
+            if (!face || face->state().invisible)
+                continue;
+            names << face->text(QAccessible::Name);
+            for (int i = 0; i < face->childCount(); ++i)
+                waiting << face->child(i);
+        }
+        return names.join(u'|');
+    };
+    room.setProblem(noAnswer);
+    QTRY_COMPARE(announced(view), noAnswer);
+    // The next click clears the line as its join starts.
+    room.setProblem(std::nullopt);
+    room.setRole(BuddyRole::joining(QStringLiteral("Lab")));
+    QTRY_COMPARE(announced(view), QString());
+    QVERIFY2(!readable().contains(noAnswer), qPrintable(readable()));
+
+    room.setRole(BuddyRole::off());
+    room.setProblem(unreachable);
+    QTRY_COMPARE(announced(view), unreachable);
+    room.setProblem(std::nullopt);
+    room.setRole(BuddyRole::joined(QStringLiteral("h"), QStringLiteral("Lab")));
+    QTRY_VERIFY(readable().contains(QStringLiteral("In Lab's room")));
+    QTRY_VERIFY2(!readable().contains(unreachable), qPrintable(readable()));
+    QCOMPARE(announced(view), QString());
 }
 
 QTEST_MAIN(TestBuddiesView)

@@ -192,7 +192,8 @@ inline Object objectOf(QObject *object, const QString &service)
 
 // One event as the bus carried it: a state change under the state's name ("focused", "checked",
 // "showing", "active"; detail 1 for set and 0 for cleared), "activate" (a window), "name" (a
-// name change), "caret" (a text's caret moved, detail its offset), "selection" (a text's
+// name change), "value" and "description" (a value's or description's change, when the ear
+// registered "object:property-change:accessible-value" or "…-description"), "caret" (a text's caret moved, detail its offset), "selection" (a text's
 // selection changed) and "text" (a text changed), the last three only when the ear registered
 // them ("object:text-caret-moved", "object:text-selection-changed", "object:text-changed").
 struct Event
@@ -304,7 +305,17 @@ public:
     // (or all property changes).
     bool mark(int timeoutMs = waitMs)
     {
-        QWidget *marker = m_marks.emplace_back(std::make_unique<QWidget>()).get();
+        // On a board that shows without the window manager (so it takes no keyboard): a widget
+        // that never showed sends no name change through the event filter main installs.
+        if (!m_board) {
+            m_board = std::make_unique<QWidget>(nullptr,
+                Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+            m_board->setAttribute(Qt::WA_ShowWithoutActivating);
+            m_board->setGeometry(0, 0, 1, 1);
+            m_board->show();
+        }
+        QWidget *marker = m_marks.emplace_back(std::make_unique<QWidget>(m_board.get())).get();
+        marker->show();
         marker->setAccessibleName(QStringLiteral("mark ") + QString::number(m_marks.size()));
         const QString path = pathOf(marker);
         QDeadlineTimer deadline(timeoutMs);
@@ -444,9 +455,17 @@ private slots:
     void propertyChanged(const QDBusMessage &message)
     {
         const QList<QVariant> arguments = message.arguments();
-        if (arguments.isEmpty() || arguments.at(0).toString() != QLatin1String("accessible-name"))
+        const QString property = arguments.isEmpty() ? QString() : arguments.at(0).toString();
+        QString kind;
+        if (property == QLatin1String("accessible-name"))
+            kind = QStringLiteral("name");
+        else if (property == QLatin1String("accessible-value"))
+            kind = QStringLiteral("value");
+        else if (property == QLatin1String("accessible-description"))
+            kind = QStringLiteral("description");
+        else
             return;
-        m_heard << Event { QStringLiteral("name"), 0, { message.service(), message.path() } };
+        m_heard << Event { kind, 0, { message.service(), message.path() } };
         emit heard();
     }
     void textChanged(const QDBusMessage &message)
@@ -514,6 +533,8 @@ private:
     QDBusConnection m_bus { QString() };
     QList<Event> m_heard;
     QString m_application;
+    // The board goes after its marks.
+    std::unique_ptr<QWidget> m_board;
     std::vector<std::unique_ptr<QWidget>> m_marks;
 };
 

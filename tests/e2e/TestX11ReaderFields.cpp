@@ -8,7 +8,7 @@
 #include "AccessibilityBus.h"
 
 #include "app/StatusItemController.h"
-#include "companion/views/AccessibleTextEvents.h"
+#include "companion/views/AccessibleEvents.h"
 #include "companion/views/BackHeader.h"
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <memory>
 
@@ -69,7 +70,7 @@ private slots:
         if (!m_bus.problem().isEmpty())
             QSKIP(qPrintable(m_bus.problem()));
         // As main does, before any window.
-        keepTextEventsWithTheFocus();
+        filterAccessibleEvents();
         const QString why = m_ear.connect(m_bus.address(),
             { QStringLiteral("object:state-changed:focused"), QStringLiteral("focus:"),
                 QStringLiteral("object:text-caret-moved"), QStringLiteral("object:text-selection-changed"),
@@ -192,6 +193,45 @@ private slots:
         const std::optional<Event> caret
             = m_ear.waitFor([&object](const Event &event) { return event.source == object && event.kind == u"caret"; });
         QVERIFY2(caret, "no caret was heard as the field took the typing");
+    }
+
+    // The field's context menu by key, an item reached in it, and the menu closed: the keyboard
+    // is back in the field, the bus is told so, and the typing is heard again.
+    void typingIsHeardAfterTheFieldsMenu()
+    {
+        const std::unique_ptr<PanelWindows> windows = PanelWindows::create();
+        FloatingPanel::setWindows(windows.get());
+        const auto unset = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
+        Tray tray;
+        tray.item.open(Route::main);
+        FloatingPanel *panel = tray.item.panel();
+        QVERIFY(QTest::qWaitForWindowActive(panel, waitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit *>(QApplication::focusWidget()), waitMs);
+        auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        // Typed first, so the menu has items to reach (Undo, Select All).
+        QVERIFY(X11Test::xdotool({ QStringLiteral("type"), QStringLiteral("xy") }));
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("xy"), waitMs);
+        QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Menu") }));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), waitMs);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(QTest::qWaitForWindowExposed(menu, waitMs));
+        QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Down") }));
+        QTRY_VERIFY_WITH_TIMEOUT(menu->activeAction(), waitMs);
+        QVERIFY2(m_ear.mark(waitMs), "the mark came unheard");
+        m_ear.take();
+        QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), waitMs);
+        QCOMPARE(QApplication::focusWidget(), field);
+        const Object object = objectOf(field, m_ear.application());
+        const std::optional<Event> back = m_ear.waitFor([&object](const Event &event) {
+            return event.source == object && event.kind == u"focused" && event.detail == 1;
+        });
+        QVERIFY2(back, "the bus was not told that the field has the keyboard again");
+        QVERIFY(X11Test::xdotool({ QStringLiteral("type"), QStringLiteral("ab") }));
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("xyab"), waitMs);
+        const std::optional<Event> caret
+            = m_ear.waitFor([&object](const Event &event) { return event.source == object && event.kind == u"caret"; });
+        QVERIFY2(caret, "no caret was heard as the field took the typing after its menu");
     }
 
 private:

@@ -5,7 +5,7 @@
 
 #include "AccessibilityBus.h"
 
-#include "companion/views/AccessibleQuiet.h"
+#include "companion/views/AccessibleEvents.h"
 #include "companion/views/Environment.h"
 #include "engine/EngineFakes.h"
 #include "settings/SettingsView.h"
@@ -35,7 +35,7 @@ private slots:
                 QStringLiteral("object:property-change:accessible-name") });
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY2(m_ear.hearsAShowingWindow(), "Qt sent no event to the accessibility bus");
-        keepUnseenChangesQuiet();
+        filterAccessibleEvents();
     }
 
     // A pane switch sends no name change, and tells of the pages that show and hide, not of every

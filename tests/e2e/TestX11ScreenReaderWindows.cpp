@@ -18,6 +18,7 @@
 #include "panels/PanelCoordinator.h"
 #include "panels/PaperField.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/PanelWindows.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakeOpenApplications.h"
 #include "platform/fake/FakeStatusIcon.h"
@@ -35,8 +36,11 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace AccessibilityBus;
@@ -399,6 +403,25 @@ private slots:
             return;
         }
         QCOMPARE(m_ear.description(object), QStringLiteral("Press Ctrl+Alt+Z to answer from the keyboard."));
+        // Reached by the card key, the card has the keyboard: the hint is not said again as the
+        // user comes in, and comes back as the card is left.
+        const std::unique_ptr<PanelWindows> windows = PanelWindows::create();
+        FloatingPanel::setWindows(windows.get());
+        const auto unset = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
+        m_ear.forget();
+        panel->takeKeyboard(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isActiveWindow(), waitMs);
+        QVERIFY(m_ear.waitFor([&object](const Event &event) {
+            return event.kind == QLatin1String("description") && event.source == object;
+        }));
+        QCOMPARE(m_ear.description(object), QString());
+        QWidget elsewhere;
+        elsewhere.resize(40, 40);
+        elsewhere.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
+        QVERIFY(X11Test::activate(elsewhere.winId()));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isActiveWindow(), waitMs);
+        QCOMPARE(m_ear.description(object), QStringLiteral("Press Ctrl+Alt+Z to answer from the keyboard."));
         // The user's own shortcut keeps those keys: the card promises nothing.
         m_model->settings().setShortcut(cardKey(), ShortcutAction::open);
         QCOMPARE(m_ear.description(object), QString());
@@ -451,8 +474,9 @@ private slots:
         QCOMPARE(inside, QStringList { m_ear.name(card) });
     }
 
-    // The wrap-up's save takes its fields away and shows a line: a reader hears the line as a
-    // notification showing, in the window it judges active, as it hears a card.
+    // The wrap-up's save takes its fields away and shows a line: the keyboard that was in the
+    // fields goes to the line, which a reader says as it gets it, in the window it judges active;
+    // the screen's next button, which Qt would hand the keyboard to, does not cut the line short.
     void theWrapUpSaysItSaved()
     {
         m_model->settings().setStoredBreadcrumbs(true);
@@ -462,9 +486,12 @@ private slots:
         session.focusedSeconds = 25 * 60;
         m_model->setLastCompleted(session);
         QWidget window;
+        auto *column = new QVBoxLayout(&window);
         auto *form = new WrapUpForm(*m_model, false, &window);
         zyEnvironment(form, *m_model);
-        window.resize(360, 320);
+        column->addWidget(form);
+        column->addWidget(new QPushButton(QStringLiteral("TAKE A BREAK"), &window));
+        window.resize(360, 360);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(X11Test::activate(window.winId()));
@@ -475,23 +502,30 @@ private slots:
         QVERIFY(partly);
         partly->click();
         form->nextField()->setText(QStringLiteral("draft the intro"));
+        form->saveButton()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(form->saveButton()->hasFocus());
         m_ear.forget();
-        form->saveButton()->click();
+        QTest::keyClick(form->saveButton(), Qt::Key_Space);
         QTRY_VERIFY(m_model->wrapUpSaved());
 
+        const Object line = objectOf(form->savedStop(), m_ear.application());
         QList<Event> heard;
-        const auto said = [this](const Event &event) {
-            return event.kind == QLatin1String("showing") && event.detail == 1
-                && m_ear.role(event.source) == Role::notification;
-        };
-        const std::optional<Event> saved = m_ear.waitFor(said, &heard);
-        QVERIFY2(saved, qPrintable(QString::number(heard.size()) + QStringLiteral(" events, no notification")));
-        QCOMPARE(m_ear.name(saved->source), QStringLiteral("Saved. Next time I'll start you there."));
-        const Object judge = m_ear.readersWindow(saved->source);
+        const std::optional<Event> saved = m_ear.waitFor(
+            [&line](const Event &event) {
+                return event.kind == QLatin1String("focused") && event.detail == 1 && event.source == line;
+            },
+            &heard);
+        QVERIFY2(saved, qPrintable(QString::number(heard.size()) + QStringLiteral(" events, the line not focused")));
+        QCOMPARE(m_ear.name(line), QStringLiteral("Saved. Next time I'll start you there."));
+        const Object judge = m_ear.readersWindow(line);
         QCOMPARE(judge, objectOf(&window, m_ear.application()));
         QVERIFY(m_ear.has(judge, State::active));
-        // Said once: nothing inside it reads the line again.
-        for (const Object &inside : m_ear.children(saved->source))
+        // Nothing takes the keyboard after it, and nothing inside it reads the line again.
+        QVERIFY(m_ear.mark());
+        for (const Event &event : m_ear.take())
+            QVERIFY2(!(event.kind == QLatin1String("focused") && event.detail == 1),
+                qPrintable(QStringLiteral("focus went on to ") + m_ear.name(event.source)));
+        for (const Object &inside : m_ear.children(line))
             QVERIFY2(
                 m_ear.name(inside).isEmpty() || !m_ear.has(inside, State::showing), qPrintable(m_ear.name(inside)));
     }

@@ -1298,8 +1298,9 @@ void TestSessionScreens::wrapUpCaretGoesToTheNextStep()
     QCOMPARE(form.nextField()->hasFocus(), caret);
 }
 
-// Saved from the keyboard, the form's Save goes away and the keyboard goes on to the button
-// under the form, as Tab would, not round to the top of the screen.
+// Saved from the keyboard, the form's Save goes away and the keyboard goes on as Tab would, not
+// round to the top of the screen: to the saved line where it shows (said whole, not cut short by
+// the button after it), else to the button under the form.
 void TestSessionScreens::wrapUpSavedHandsTheKeyboardOn_data()
 {
     QTest::addColumn<bool>("breadcrumbs");
@@ -1340,7 +1341,14 @@ void TestSessionScreens::wrapUpSavedHandsTheKeyboardOn()
     QVERIFY(screen.model.wrapUpSaved() || !screen.view->wrapUp());
     QWidget *keyboard = QApplication::focusWidget();
     QVERIFY(keyboard);
-    QCOMPARE(keyboard, screen.view->breakButton());
+    if (breadcrumbs) {
+        QCOMPARE(keyboard, screen.view->wrapUp()->savedStop());
+        QVERIFY(keyboard->isVisible());
+        QTest::keyClick(keyboard, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), screen.view->breakButton());
+    } else {
+        QCOMPARE(keyboard, screen.view->breakButton());
+    }
 }
 
 void TestSessionScreens::wrapUpPlanButton()

@@ -67,6 +67,8 @@ private slots:
     void leavingAfterAnAnswerSaves();
     void leavingWithNothingEnteredSavesNothing();
     void theCardKeepsItsEntriesToo();
+    void theSavedLineTakesTheKeyboard_data();
+    void theSavedLineTakesTheKeyboard();
 };
 
 // Typed first, answered after: Return in the next step takes the keyboard to the answers and
@@ -190,6 +192,46 @@ void TestWrapUpKeyboard::theCardKeepsItsEntriesToo()
     QVERIFY(!crumbs.isEmpty());
     QVERIFY(crumbs.last().outcome == Outcome::partly);
     QCOMPARE(crumbs.last().next, std::optional<QString>(QStringLiteral("Call the bank")));
+}
+
+void TestWrapUpKeyboard::theSavedLineTakesTheKeyboard_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Save by key") << true;
+    QTest::newRow("Save clicked, the keyboard elsewhere") << false;
+}
+
+// Saved, the fields go: the keyboard that was in the form goes to the saved line, which says it,
+// rather than to the screen's next button ("TAKE A BREAK"), whose name would cut the line short.
+// With the keyboard elsewhere, the line is said as it shows.
+void TestWrapUpKeyboard::theSavedLineTakesTheKeyboard()
+{
+    QFETCH(bool, byKey);
+    Finished screen;
+    WrapUpForm *form = screen.form();
+    QVERIFY(form);
+    form->chip(Outcome::partly)->click();
+    form->nextField()->setText(QStringLiteral("Check March"));
+    const QString line = QStringLiteral("Saved. Next time I'll start you there.");
+    if (byKey) {
+        form->saveButton()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(form->saveButton()->hasFocus());
+        QTest::keyClick(form->saveButton(), Qt::Key_Space);
+        QVERIFY(screen.model.wrapUpSaved());
+        QCOMPARE(QApplication::focusWidget(), form->savedStop());
+        QCOMPARE(wrapUpAnnounced(form), QString());
+    } else {
+        form->nextField()->clearFocus();
+        QVERIFY(!form->isAncestorOf(QApplication::focusWidget()));
+        form->saveButton()->click();
+        QVERIFY(screen.model.wrapUpSaved());
+        QCOMPARE(wrapUpAnnounced(form), line);
+    }
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(form->savedStop());
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Name), line);
+    QCOMPARE(face->role(), QAccessible::StaticText);
+    QVERIFY(form->savedStop()->focusPolicy() & Qt::TabFocus);
 }
 
 QTEST_MAIN(TestWrapUpKeyboard)

@@ -5,6 +5,7 @@
 #include "buddies/views/BuddyRow.h"
 #include "buddies/views/CodeEntry.h"
 #include "buddies/views/NearbyRow.h"
+#include "companion/views/AccessibleHidden.h"
 #include "companion/views/Announcement.h"
 #include "companion/views/BackHeader.h"
 #include "companion/views/Fonts.h"
@@ -28,6 +29,9 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -214,6 +218,11 @@ QWidget *BuddiesView::problemStop() const
     return m_problemStop;
 }
 
+QWidget *BuddiesView::hostingPillStop() const
+{
+    return m_pillStop;
+}
+
 QList<BuddyRow *> BuddiesView::memberRows() const
 {
     return m_membersBox ? m_rows : QList<BuddyRow *>();
@@ -232,7 +241,8 @@ void BuddiesView::refresh()
     const Section wanted = sectionFor(m_model.settings().buddiesEnabled(), m_room.role());
     QPointer<QWidget> old;
     bool keyboardWasThere = false;
-    if (!m_sectionWidget || wanted != m_section) {
+    const bool rebuilt = !m_sectionWidget || wanted != m_section;
+    if (rebuilt) {
         if (m_sectionWidget) {
             old = m_sectionWidget;
             const QWidget *focus = window()->focusWidget();
@@ -248,6 +258,7 @@ void BuddiesView::refresh()
         m_problem = nullptr;
         m_newCode = nullptr;
         m_hostingPill = nullptr;
+        m_pillStop = nullptr;
         m_rows.clear();
         m_shownNearby.reset();
         m_shownCode.clear();
@@ -259,9 +270,13 @@ void BuddiesView::refresh()
     }
     refreshLobby();
     refreshCodeEntry();
+    refreshHostingPill();
     refreshCode();
     refreshMembers();
-    const bool problemNews = refreshProblem();
+    refreshProblem();
+    // A room just opened says whether it is listed with its code, as the keyboard goes there.
+    if (rebuilt && !m_built)
+        m_heardUnlisted = m_hostingPill ? std::optional<bool>(m_room.unlisted()) : std::nullopt;
     if (old) {
         // The keyboard goes to the new section before the old one goes, which would otherwise
         // hand it to "Back" on its way out, and a screen reader would say only "Back".
@@ -272,14 +287,72 @@ void BuddiesView::refresh()
         old->hide();
         old->deleteLater();
     }
-    // A problem that comes while the page is open is said as it shows, unless the keyboard has
-    // just been given to it, which says it.
-    const std::optional<QString> &problem = m_room.problem();
-    if (problemNews && problem && m_built && window()->focusWidget() != m_problemStop)
-        Announcement::say(this, spokenText(*problem));
-    refreshHostingPill();
+    // What the page shows as it is built is no news.
+    if (m_built)
+        queueNews(rebuilt);
+    else
+        m_heardProblem = m_shownProblem;
     m_built = true;
     updateGeometry();
+}
+
+void BuddiesView::queueNews(bool sectionChanged)
+{
+    m_turnChangedSection = m_turnChangedSection || sectionChanged;
+    m_turnClearedProblem = m_turnClearedProblem || !m_room.problem();
+    if (m_newsQueued)
+        return;
+    m_newsQueued = true;
+    QMetaObject::invokeMethod(this, &BuddiesView::sayNews, Qt::QueuedConnection);
+}
+
+void BuddiesView::sayNews()
+{
+    const bool sectionChanged = std::exchange(m_turnChangedSection, false);
+    const bool cleared = std::exchange(m_turnClearedProblem, false);
+    m_newsQueued = false;
+    QStringList news;
+    // A problem that comes while the page is open is said as it shows, unless the keyboard has
+    // just been given to it, which says it. The same problem again is news only when it went and
+    // came back on the same section (the next try failed alike): one the user heard on the page
+    // before and that comes back with the section a click brought is not said over the news the
+    // keyboard was given (the join code).
+    const std::optional<QString> problem = m_shownProblem;
+    const bool problemNews = problem && (problem != m_heardProblem || (cleared && !sectionChanged));
+    m_heardProblem = problem;
+    if (problemNews && window()->focusWidget() != m_problemStop)
+        news << spokenText(*problem);
+    // The room listed or no longer listed: the code's reading changed with it. A section that
+    // came in this turn is read as it is now, the listing with the code.
+    if (m_hostingPill) {
+        const bool unlisted = m_room.unlisted();
+        if (!sectionChanged && m_heardUnlisted && *m_heardUnlisted != unlisted)
+            news << m_hostingPill->text() + QLatin1Char('.');
+        m_heardUnlisted = unlisted;
+    } else {
+        m_heardUnlisted.reset();
+    }
+    // What was said and no longer holds goes, so a reader going through the page does not find
+    // an old failure beside the room it is in.
+    if (!m_said.isEmpty() && !std::all_of(m_said.cbegin(), m_said.cend(), [this](const QString &part) {
+            return stillHolds(part);
+        })) {
+        Announcement::withdraw(this, m_said.join(QLatin1Char(' ')));
+        m_said.clear();
+    }
+    if (news.isEmpty() || !isVisible())
+        return;
+    Announcement::say(this, news.join(QLatin1Char(' ')));
+    m_said = news;
+}
+
+bool BuddiesView::stillHolds(const QString &said) const
+{
+    if (m_shownProblem && said == spokenText(*m_shownProblem))
+        return true;
+    if (m_hostingPill && said == m_hostingPill->text() + QLatin1Char('.'))
+        return true;
+    return m_codeCaps && said == m_codeCaps->accessibleName();
 }
 
 void BuddiesView::giveSectionTheKeyboard()
@@ -313,6 +386,13 @@ void BuddiesView::refreshHostingPill()
     m_hostingPill->setText(
         unlisted ? QStringLiteral("Your room isn't on the network yet") : QStringLiteral("Your room is open"));
     m_hostingPill->setHollow(unlisted);
+    m_pillStop->setWords(m_hostingPill->text());
+}
+
+QString BuddiesView::codeWords() const
+{
+    const QString code = codeAccessibleName(m_shownCode);
+    return m_room.unlisted() ? code + QStringLiteral(". Your room isn't on the network yet") : code;
 }
 
 QWidget *BuddiesView::build(Section section)
@@ -393,9 +473,16 @@ QWidget *BuddiesView::build(Section section)
         break;
     }
     case Section::hosting: {
-        m_hostingPill = new StatusPill(QStringLiteral("Your room is open"), Palette::lime(), false, widget);
-        add(column, m_hostingPill, 0, Qt::AlignLeft);
-        add(column, new MicroLabel(QStringLiteral("Join code"), Palette::inkSoft(), widget), 16);
+        // The pill is a stop of the keyboard too: a host who cannot see it learns by Tab whether
+        // friends can find the room yet.
+        auto *pill = new QHBoxLayout;
+        m_pillStop = readingStop(widget, pill);
+        m_hostingPill = new StatusPill(QStringLiteral("Your room is open"), Palette::lime(), false, m_pillStop);
+        hideFromAccessibility(m_hostingPill);
+        pill->addWidget(m_hostingPill);
+        add(column, m_pillStop, 0, Qt::AlignLeft);
+        add(column, new MicroLabel(QStringLiteral("Join code"), Palette::inkSoft(), widget),
+            16 - ReadingStop::ringMargin);
         // The code is a stop of the keyboard, which the keyboard is given when the room opens:
         // a host who cannot see it hears it, with what to do with it.
         auto *caps = new QHBoxLayout;
@@ -476,8 +563,14 @@ void BuddiesView::refreshCodeEntry()
 
 void BuddiesView::refreshCode()
 {
-    if (!m_codeCaps || m_shownCode == m_room.joinCode())
+    if (!m_codeCaps)
         return;
+    if (m_shownCode == m_room.joinCode()) {
+        // The listing may have changed what the code says with it.
+        if (!m_shownCode.isEmpty())
+            m_codeCaps->setWords(codeWords());
+        return;
+    }
     m_shownCode = m_room.joinCode();
     clear(m_codeCaps);
     // One cap per character, leading zeros included.
@@ -486,11 +579,13 @@ void BuddiesView::refreshCode()
         cap->setAccessibleName(QString());
         place(m_codeCaps, cap);
     }
-    m_codeCaps->setWords(codeAccessibleName(m_shownCode));
+    m_codeCaps->setWords(codeWords());
     // A new code while the keyboard is on the old one: a screen reader does not speak the new
     // name of the control it is on.
-    if (m_built && window()->focusWidget() == m_codeCaps)
+    if (m_built && window()->focusWidget() == m_codeCaps) {
         Announcement::say(this, m_codeCaps->accessibleName());
+        m_said = QStringList { m_codeCaps->accessibleName() };
+    }
 }
 
 void BuddiesView::refreshMembers()
@@ -527,10 +622,10 @@ void BuddiesView::refreshMembers()
     }
 }
 
-bool BuddiesView::refreshProblem()
+void BuddiesView::refreshProblem()
 {
     if (!m_problem)
-        return false;
+        return;
     const std::optional<QString> &problem = m_room.problem();
     if (problem) {
         m_problem->set(QStringLiteral("exclamationmark.circle"), *problem);
@@ -539,7 +634,5 @@ bool BuddiesView::refreshProblem()
     m_problemStop->parentWidget()->setVisible(problem.has_value());
     if (m_newCode)
         m_newCode->parentWidget()->setVisible(m_room.pairingHeld());
-    const bool changed = problem != m_shownProblem;
     m_shownProblem = problem;
-    return changed;
 }

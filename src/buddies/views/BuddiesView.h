@@ -44,8 +44,12 @@ public:
     // Hosting: the button that draws a new code, shown while pairing is held.
     QAbstractButton *newCodeButton() const { return m_newCode; }
     QList<BuddyRow *> memberRows() const;
-    // Hosting: the code's key caps, one stop of the keyboard named "Join code 0 4 2 7".
+    // Hosting: the code's key caps, one stop of the keyboard named "Join code 0 4 2 7", and
+    // while the room is on nobody's list yet "Join code 0 4 2 7. Your room isn't on the network
+    // yet".
     QWidget *codeCaps() const;
+    // Hosting: the stop of the keyboard around the pill, named by what it says.
+    QWidget *hostingPillStop() const;
     // The texts the section shows, top to bottom (for tests and pictures).
     QStringList texts() const;
 
@@ -56,13 +60,20 @@ private:
     void refreshLobby();
     void refreshMembers();
     void refreshCode();
-    // True when the problem shown changed.
-    bool refreshProblem();
+    void refreshProblem();
     void refreshCodeEntry();
     // After a change of section that took the keyboard's control away: the section's news (the
     // join code, a problem) or else its first control.
     void giveSectionTheKeyboard();
     void refreshHostingPill();
+    // The code caps' words: the code, and that the room is not listed yet while it is not.
+    QString codeWords() const;
+    // Says what changed on the page once the turn's changes are done (one click may clear a
+    // problem and bring the same one back as the section changes), and takes back what it said
+    // that no longer holds.
+    void queueNews(bool sectionChanged);
+    void sayNews();
+    bool stillHolds(const QString &said) const;
 
     AppModel &m_model;
     BuddyRoom &m_room;
@@ -79,9 +90,18 @@ private:
     QPointer<InfoRow> m_problem;
     QPointer<QAbstractButton> m_newCode;
     QPointer<StatusPill> m_hostingPill;
+    QPointer<ReadingStop> m_pillStop;
     QString m_emptyMembers;
     QString m_shownCode;
     std::optional<QString> m_shownProblem;
+    // What the user was last told of the problem and of the room's listing, on this page.
+    std::optional<QString> m_heardProblem;
+    std::optional<bool> m_heardUnlisted;
+    // What the page last said as a notification, in its parts.
+    QStringList m_said;
+    bool m_newsQueued = false;
+    bool m_turnChangedSection = false;
+    bool m_turnClearedProblem = false;
     // The first refresh builds the page: what it shows then is no news.
     bool m_built = false;
     std::optional<NearbyRoom> m_askedFor;

@@ -28,4 +28,13 @@ void say(QWidget *near, const QString &text)
         said->show();
 }
 
+void withdraw(QWidget *near, const QString &text)
+{
+    if (!near || text.isEmpty())
+        return;
+    auto *said = near->window()->findChild<QWidget *>(QStringLiteral("zyAnnouncement"), Qt::FindDirectChildrenOnly);
+    if (said && !said->isHidden() && said->accessibleName() == text)
+        said->hide();
+}
+
 } // namespace Announcement

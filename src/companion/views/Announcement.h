@@ -11,5 +11,8 @@ class QWidget;
 namespace Announcement {
 
 void say(QWidget *near, const QString &text);
+// Takes back what was said once it no longer holds (a problem solved), if the window's
+// announcement still says it: a reader going through the window would still find it there.
+void withdraw(QWidget *near, const QString &text);
 
 } // namespace Announcement

@@ -16,8 +16,8 @@ constexpr qreal tickerHeight = 14;
 constexpr qreal knobSide = 12;
 constexpr qreal knobRing = 1.5;
 
-// A read-only progress bar: its value, in percent of the session, is what the bus reads and
-// what its value changes announce.
+// A read-only progress bar: its value, in percent of the session, is what the bus reads when a
+// reader asks.
 class TickerAccessible : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
@@ -85,9 +85,9 @@ void Ticker::setProgress(double progress)
     if (progress == m_progress)
         return;
     m_progress = progress;
+    // The bus is not told: a reader speaks a progress bar's every new value, over whatever it is
+    // reading. The value is there when asked for.
     update();
-    QAccessibleValueChangeEvent event(this, accessibleValue(progress));
-    QAccessible::updateAccessibility(&event);
 }
 
 void Ticker::setTicks(int ticks)

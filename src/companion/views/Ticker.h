@@ -7,7 +7,7 @@
 
 // A progress ruler 14 points tall: a hairline, tick marks (every third one tall), an ink fill
 // from the left and a round knob in the accent colour at the fill's end. Screen readers get one
-// element, "Session progress", valued in percent.
+// element, "Session progress", valued in percent when they ask; its changes are not announced.
 class Ticker : public QWidget
 {
     Q_OBJECT

@@ -1,7 +1,8 @@
-#include "companion/views/AccessibleQuiet.h"
+#include "companion/views/AccessibleEvents.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <mutex>
@@ -14,7 +15,24 @@ constexpr char seenProperty[] = "_zy_readerSaw";
 // before it has its own show event: while it is visible without the mark, its show is under way.
 constexpr char shownProperty[] = "_zy_shown";
 
+// The handler that was there before this one (none: Qt's bridge).
 QAccessible::UpdateHandler g_next = nullptr;
+// The object the bus was last told has the keyboard.
+QPointer<QObject> g_announced;
+
+bool isTextEvent(QAccessible::Event type)
+{
+    switch (type) {
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool isChange(QAccessible::Event type)
 {
@@ -23,16 +41,13 @@ bool isChange(QAccessible::Event type)
     case QAccessible::DescriptionChanged:
     case QAccessible::ValueChanged:
     case QAccessible::StateChanged:
-    case QAccessible::TextInserted:
-    case QAccessible::TextRemoved:
-    case QAccessible::TextUpdated:
-    case QAccessible::TextCaretMoved:
-    case QAccessible::TextSelectionChanged:
         return true;
     default:
-        return false;
+        return isTextEvent(type);
     }
 }
+
+// --- Rule 1: unseen changes stay quiet.
 
 // What a reader speaks as it shows, whatever shows it.
 bool saidAsItShows(QAccessibleEvent *event)
@@ -60,19 +75,53 @@ bool partOfALargerChange(QWidget *widget, QAccessible::Event type)
     return false;
 }
 
+// True when the event is kept off the bus.
+bool unseenChange(QAccessibleEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(event->object());
+    if (!widget)
+        return false;
+    const QAccessible::Event type = event->type();
+    if (type == QAccessible::ObjectShow || type == QAccessible::ObjectHide) {
+        if (!widget->property(seenProperty).toBool())
+            widget->setProperty(seenProperty, true);
+        return partOfALargerChange(widget, type) && !saidAsItShows(event);
+    }
+    return isChange(type) && !widget->isVisible() && !widget->property(seenProperty).toBool();
+}
+
+// --- Rule 2: a text's events go with the focus.
+
+// Whether the object is the announced focus or part of it (a spin box's inner field), or holds
+// it (an editable combo box).
+bool withTheFocus(QObject *object)
+{
+    if (!g_announced || !object)
+        return false;
+    if (object == g_announced)
+        return true;
+    auto *widget = qobject_cast<QWidget *>(object);
+    auto *focus = qobject_cast<QWidget *>(g_announced.data());
+    return widget && focus && (focus->isAncestorOf(widget) || widget->isAncestorOf(focus));
+}
+
+// True when the event is kept off the bus; a focus event is noted as it goes.
+bool textAwayFromTheFocus(QAccessibleEvent *event)
+{
+    const QAccessible::Event type = event->type();
+    if (type == QAccessible::Focus)
+        g_announced = event->object();
+    return isTextEvent(type) && !withTheFocus(event->object());
+}
+
+// --- The handler.
+
 void update(QAccessibleEvent *event)
 {
-    if (auto *widget = qobject_cast<QWidget *>(event->object())) {
-        const QAccessible::Event type = event->type();
-        if (type == QAccessible::ObjectShow || type == QAccessible::ObjectHide) {
-            if (!widget->property(seenProperty).toBool())
-                widget->setProperty(seenProperty, true);
-            if (partOfALargerChange(widget, type) && !saidAsItShows(event))
-                return;
-        } else if (isChange(type) && !widget->isVisible() && !widget->property(seenProperty).toBool()) {
-            return;
-        }
-    }
+    if (unseenChange(event))
+        return;
+    if (textAwayFromTheFocus(event))
+        return;
     // Qt has applied a table's model change to its cells before handing the event on, and Qt
     // 6.4's bridge sends nothing for it: passed on again, Qt would apply it a second time.
     if (event->type() == QAccessible::TableModelChanged)
@@ -109,7 +158,7 @@ protected:
 
 } // namespace
 
-void keepUnseenChangesQuiet()
+void filterAccessibleEvents()
 {
     static std::once_flag once;
     std::call_once(once, [] {
