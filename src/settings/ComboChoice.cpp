@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QTimer>
 
 #include <mutex>
 
@@ -137,14 +138,19 @@ protected:
             if (event->type() == QEvent::Show)
                 m_keyed = false;
             else if (event->type() == QEvent::FocusIn)
-                sayRow(list);
+                // After the list's own focus, which Qt tells once the focus is in.
+                QTimer::singleShot(0, list, [list] {
+                    if (list->hasFocus())
+                        sayRow(list);
+                });
         }
         return false;
     }
 
 private:
-    // Qt tells the bus of the list taking the keyboard, but not of its row marked before, so a
-    // reader says "list with 5 items" and never the value it opens on.
+    // Qt tells the bus of the row it marks as the list opens, before the list shows and takes
+    // the keyboard, then of the list taking it: a reader says "list with 5 items" and never the
+    // value it opens on.
     static void sayRow(QAbstractItemView *list)
     {
         const QModelIndex row = list->currentIndex();

@@ -46,7 +46,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_marker.get()));
     }
 
-    // Opened with the keyboard, the list takes it and its row is heard next: "45 min", the
+    // Opened with the keyboard, the list takes it and its row is told after it: "45 min", the
     // value the box shows, not only "list with 5 items".
     void anOpenListSaysTheRowItOpensOn()
     {
@@ -69,19 +69,25 @@ private slots:
         QVERIFY(mark());
 
         QTest::keyClick(box, Qt::Key_F4);
-        QTRY_VERIFY(box->view()->isVisible());
+        // Qt marks the row before the list shows and takes the keyboard: the list's own focus
+        // comes after it, and a reader would say the list alone. The row must come after the list.
+        constexpr uint listRole = 31;
         QStringList focused;
-        QList<Event> seen;
+        bool listFocused = false;
         const std::optional<Event> row = m_ear.waitFor(
-            [this, &focused](const Event &event) {
+            [this, &focused, &listFocused](const Event &event) {
                 if (event.kind != QLatin1String("focused") || event.detail != 1)
                     return false;
                 focused << m_ear.name(event.source);
-                return focused.constLast() == QLatin1String("45 min");
+                if (m_ear.role(event.source) == listRole) {
+                    listFocused = true;
+                    return false;
+                }
+                return listFocused && focused.constLast() == QLatin1String("45 min");
             },
-            &seen, 5000);
+            nullptr, 5000);
         box->hidePopup();
-        QVERIFY2(row, qPrintable(QStringLiteral("heard focused: ") + focused.join(QStringLiteral(" | "))));
+        QVERIFY2(row, qPrintable(QStringLiteral("heard focused, in order: ") + focused.join(QStringLiteral(" | "))));
     }
 
     // The ZU! menu, opened from the keyboard, stands on its first entry: the reader hears the
@@ -107,35 +113,47 @@ private slots:
         QTest::keyClick(gear, Qt::Key_Space);
         QMenu *menu = nullptr;
         QTRY_VERIFY((menu = gear->findChild<QMenu *>()) && menu->isVisible());
-        QCOMPARE(menu->activeAction(), menu->actions().constFirst());
-        QStringList focused;
-        const std::optional<Event> entry = m_ear.waitFor(
-            [this, &focused](const Event &event) {
-                if (event.kind != QLatin1String("focused") || event.detail != 1)
-                    return false;
-                focused << m_ear.name(event.source);
-                return focused.constLast() == QStringLiteral("Settings…");
-            },
-            nullptr, 5000);
+        const QStringList focused = focusedUntilMark();
+        const bool first = menu->activeAction() == menu->actions().constFirst();
         menu->close();
-        QVERIFY2(entry, qPrintable(QStringLiteral("heard focused: ") + focused.join(QStringLiteral(" | "))));
+        QVERIFY2(!focused.isEmpty() && focused.constLast() == QStringLiteral("Settings…"),
+            qPrintable(QStringLiteral("heard focused, in order: ") + focused.join(QStringLiteral(" | "))));
+        QVERIFY(first);
     }
 
 private:
     // Waits until what was sent before is heard, and leaves nothing of it to be taken: the bus
     // carries the application's events in order, and a marker's new name comes after them. The
     // marker shows, as unseen widgets send no change.
-    bool mark()
+    bool mark() { return mark(nullptr); }
+
+    bool mark(QList<Event> *seen)
     {
         m_marker->setAccessibleName(QStringLiteral("marker ") + QString::number(++m_marks));
         const Object marker = objectOf(m_marker.get(), m_ear.application());
         const bool heard = m_ear
-                               .waitFor([&marker](const Event &event) {
-                                   return event.kind == QLatin1String("name") && event.source == marker;
-                               })
+                               .waitFor(
+                                   [&marker](const Event &event) {
+                                       return event.kind == QLatin1String("name") && event.source == marker;
+                                   },
+                                   seen)
                                .has_value();
         m_ear.forget();
         return heard;
+    }
+
+    // The names of what was told the keyboard, in order, up to a mark.
+    QStringList focusedUntilMark()
+    {
+        QList<Event> seen;
+        if (!mark(&seen))
+            return { QStringLiteral("(no mark heard)") };
+        QStringList focused;
+        for (const Event &event : std::as_const(seen)) {
+            if (event.kind == QLatin1String("focused") && event.detail == 1)
+                focused << m_ear.name(event.source);
+        }
+        return focused;
     }
 
     const SessionBus &m_bus;
