@@ -4,7 +4,7 @@
 
 #include "AccessibilityBus.h"
 
-#include "companion/views/AccessibleQuiet.h"
+#include "companion/views/AccessibleEvents.h"
 #include "companion/views/Environment.h"
 #include "engine/EngineFakes.h"
 #include "popover/GearMenu.h"
@@ -38,7 +38,7 @@ private slots:
                 QStringLiteral("object:property-change:accessible-name") });
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY2(m_ear.hearsAShowingWindow(), "Qt sent no event to the accessibility bus");
-        keepUnseenChangesQuiet();
+        filterAccessibleEvents();
         // Shown before the tests' windows, which then take the keyboard from it.
         m_marker = std::make_unique<QWidget>();
         m_marker->resize(20, 20);
