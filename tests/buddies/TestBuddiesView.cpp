@@ -1,6 +1,7 @@
 #include "buddies/views/BuddiesView.h"
 
 #include "BuddyFixtures.h"
+#include "MetaTypes.h"
 #include "buddies/views/BuddyRow.h"
 #include "buddies/views/CodeEntry.h"
 #include "buddies/views/NearbyRow.h"
@@ -10,7 +11,6 @@
 #include "companion/views/LinkButton.h"
 #include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
-#include "MetaTypes.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -334,9 +334,8 @@ void BuddiesView::sayNews()
     }
     // What was said and no longer holds goes, so a reader going through the page does not find
     // an old failure beside the room it is in.
-    if (!m_said.isEmpty() && !std::all_of(m_said.cbegin(), m_said.cend(), [this](const QString &part) {
-            return stillHolds(part);
-        })) {
+    if (!m_said.isEmpty()
+        && !std::all_of(m_said.cbegin(), m_said.cend(), [this](const QString &part) { return stillHolds(part); })) {
         Announcement::withdraw(this, m_said.join(QLatin1Char(' ')));
         m_said.clear();
     }
