@@ -274,7 +274,7 @@ void BuddiesView::refresh()
     refreshCode();
     refreshMembers();
     refreshProblem();
-    // A room just opened says whether it is listed with its code, as the keyboard goes there.
+    // The page as it is first built: whether the room is listed is read with the code.
     if (rebuilt && !m_built)
         m_heardUnlisted = m_hostingPill ? std::optional<bool>(m_room.unlisted()) : std::nullopt;
     if (old) {
