@@ -34,7 +34,8 @@ void collect(const QWidget *widget, const QWidget *root, QStringList &words)
         const bool label = qobject_cast<const QLabel *>(child);
         if (label || !child->accessibleName().isEmpty()) {
             QAccessibleInterface *face = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(child));
-            const QString said = CardAccessibility::spoken(face ? face->text(QAccessible::Name) : child->accessibleName());
+            const QString said
+                = CardAccessibility::spoken(face ? face->text(QAccessible::Name) : child->accessibleName());
             // A separator ("·" between links) says nothing.
             if (std::any_of(said.cbegin(), said.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
                 words << said;

@@ -1,6 +1,7 @@
 #include "buddies/views/BuddiesView.h"
 
 #include "BuddyFixtures.h"
+#include "MetaTypes.h"
 #include "buddies/views/BuddyRow.h"
 #include "buddies/views/CodeEntry.h"
 #include "buddies/views/NearbyRow.h"
@@ -10,7 +11,6 @@
 #include "companion/views/LinkButton.h"
 #include "companion/views/SessionParts.h"
 #include "companion/views/SoftButton.h"
-#include "MetaTypes.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -395,6 +395,23 @@ void TestBuddiesView::theRoomsListingIsHeard()
     room.setUnlisted(true);
     QTRY_COMPARE(announced(view), QStringLiteral("Your room isn't on the network yet."));
     QCOMPARE(nameOf(view.codeCaps()), QStringLiteral("Join code 0 0 0 7. Your room isn't on the network yet"));
+
+    // The page comes back with nothing said over its opening, not even what it said before it
+    // went; changed while it was away, it reads the room as it is.
+    view.hide();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    QCOMPARE(announced(view), QString());
+    view.hide();
+    room.setUnlisted(false);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    QCOMPARE(announced(view), QString());
+    QCOMPARE(nameOf(view.codeCaps()), QStringLiteral("Join code 0 0 0 7"));
+    room.setUnlisted(true);
+    QTRY_COMPARE(announced(view), QStringLiteral("Your room isn't on the network yet."));
 }
 
 // The daemon's line, heard on the lobby, comes back with the room that a key opened: the keyboard

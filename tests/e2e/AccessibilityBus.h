@@ -193,9 +193,10 @@ inline Object objectOf(QObject *object, const QString &service)
 // One event as the bus carried it: a state change under the state's name ("focused", "checked",
 // "showing", "active"; detail 1 for set and 0 for cleared), "activate" (a window), "name" (a
 // name change), "value" and "description" (a value's or description's change, when the ear
-// registered "object:property-change:accessible-value" or "…-description"), "caret" (a text's caret moved, detail its offset), "selection" (a text's
-// selection changed) and "text" (a text changed), the last three only when the ear registered
-// them ("object:text-caret-moved", "object:text-selection-changed", "object:text-changed").
+// registered "object:property-change:accessible-value" or "…-description"), "caret" (a text's
+// caret moved, detail its offset), "selection" (a text's selection changed) and "text" (a text
+// changed), the last three only when the ear registered them ("object:text-caret-moved",
+// "object:text-selection-changed", "object:text-changed").
 struct Event
 {
     QString kind;
@@ -308,8 +309,8 @@ public:
         // On a board that shows without the window manager (so it takes no keyboard): a widget
         // that never showed sends no name change through the event filter main installs.
         if (!m_board) {
-            m_board = std::make_unique<QWidget>(nullptr,
-                Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+            m_board = std::make_unique<QWidget>(
+                nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
             m_board->setAttribute(Qt::WA_ShowWithoutActivating);
             m_board->setGeometry(0, 0, 1, 1);
             m_board->show();

@@ -156,8 +156,9 @@ private slots:
             qPrintable(m_ear.name(caps)));
 
         rig.model.discovery.setDaemonState(DiscoveryState::ready);
-        const std::optional<Event> listed = m_ear.waitFor(
-            [this, &notification](const Event &event) { return notification(event) && m_ear.name(event.source) == u"Your room is open."; });
+        const std::optional<Event> listed = m_ear.waitFor([this, &notification](const Event &event) {
+            return notification(event) && m_ear.name(event.source) == u"Your room is open.";
+        });
         QVERIFY2(listed, "the room's listing was not said");
         QVERIFY(!m_ear.name(caps).contains(QStringLiteral("network")));
     }

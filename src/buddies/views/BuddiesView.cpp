@@ -274,7 +274,7 @@ void BuddiesView::refresh()
     refreshCode();
     refreshMembers();
     refreshProblem();
-    // A room just opened says whether it is listed with its code, as the keyboard goes there.
+    // The page as it is first built: whether the room is listed is read with the code.
     if (rebuilt && !m_built)
         m_heardUnlisted = m_hostingPill ? std::optional<bool>(m_room.unlisted()) : std::nullopt;
     if (old) {
@@ -306,9 +306,18 @@ void BuddiesView::queueNews(bool sectionChanged)
     QMetaObject::invokeMethod(this, &BuddiesView::sayNews, Qt::QueuedConnection);
 }
 
+void BuddiesView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page comes with the room as it is now: its listing is read with the code, not said.
+    m_turnShown = true;
+    queueNews(false);
+}
+
 void BuddiesView::sayNews()
 {
     const bool sectionChanged = std::exchange(m_turnChangedSection, false);
+    const bool shown = std::exchange(m_turnShown, false);
     const bool cleared = std::exchange(m_turnClearedProblem, false);
     m_newsQueued = false;
     QStringList news;
@@ -322,11 +331,11 @@ void BuddiesView::sayNews()
     m_heardProblem = problem;
     if (problemNews && window()->focusWidget() != m_problemStop)
         news << spokenText(*problem);
-    // The room listed or no longer listed: the code's reading changed with it. A section that
-    // came in this turn is read as it is now, the listing with the code.
+    // The room listed or no longer listed: the code's reading changed with it. A section or a
+    // page that came in this turn is read as it is now, the listing with the code.
     if (m_hostingPill) {
         const bool unlisted = m_room.unlisted();
-        if (!sectionChanged && m_heardUnlisted && *m_heardUnlisted != unlisted)
+        if (!sectionChanged && !shown && m_heardUnlisted && *m_heardUnlisted != unlisted)
             news << m_hostingPill->text() + QLatin1Char('.');
         m_heardUnlisted = unlisted;
     } else {
@@ -334,9 +343,8 @@ void BuddiesView::sayNews()
     }
     // What was said and no longer holds goes, so a reader going through the page does not find
     // an old failure beside the room it is in.
-    if (!m_said.isEmpty() && !std::all_of(m_said.cbegin(), m_said.cend(), [this](const QString &part) {
-            return stillHolds(part);
-        })) {
+    if (!m_said.isEmpty()
+        && !std::all_of(m_said.cbegin(), m_said.cend(), [this](const QString &part) { return stillHolds(part); })) {
         Announcement::withdraw(this, m_said.join(QLatin1Char(' ')));
         m_said.clear();
     }

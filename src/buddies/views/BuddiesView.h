@@ -55,6 +55,9 @@ public:
 
     void refresh();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *build(Section section);
     void refreshLobby();
@@ -102,6 +105,7 @@ private:
     bool m_newsQueued = false;
     bool m_turnChangedSection = false;
     bool m_turnClearedProblem = false;
+    bool m_turnShown = false;
     // The first refresh builds the page: what it shows then is no news.
     bool m_built = false;
     std::optional<NearbyRoom> m_askedFor;

@@ -2,7 +2,34 @@
 
 #include "companion/views/AccessibleRole.h"
 
+#include <QEvent>
 #include <QWidget>
+
+namespace {
+
+// Said once, as it shows: a window that hides takes what it said with it, so showing again it
+// does not say it again.
+class GoesWithTheWindow : public QObject
+{
+public:
+    explicit GoesWithTheWindow(QWidget *said)
+        : QObject(said)
+        , m_said(said)
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched == m_said->parentWidget())
+            m_said->hide();
+        return false;
+    }
+
+private:
+    QWidget *m_said;
+};
+
+} // namespace
 
 namespace Announcement {
 
@@ -21,6 +48,7 @@ void say(QWidget *near, const QString &text)
         said->setFocusPolicy(Qt::NoFocus);
         said->setGeometry(0, 0, 1, 1);
         setAccessibleRole(said, QAccessible::Notification);
+        window->installEventFilter(new GoesWithTheWindow(said));
     }
     said->hide();
     said->setAccessibleName(text);
