@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QTimer>
 
 #include <mutex>
@@ -117,32 +118,37 @@ public:
     explicit ComboWatch(QComboBox *box)
         : QObject(box)
         , m_box(box)
+        , m_list(box->view())
     {
         box->installEventFilter(this);
-        box->view()->installEventFilter(this);
+        m_list->installEventFilter(this);
     }
 
     // A key on the closed box, since the list was last open or the pointer last used.
     bool keyed() const { return m_keyed; }
 
 protected:
+    // Neither the box nor the list is asked anything here but for a key or a showing: a box
+    // being destroyed still sends its last events through this filter.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        QAbstractItemView *list = m_box->view();
+        const QEvent::Type type = event->type();
         if (watched == m_box) {
-            if (event->type() == QEvent::KeyPress && !list->isVisible())
+            if (type == QEvent::KeyPress && !(m_list && m_list->isVisible()))
                 m_keyed = true;
-            else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel)
+            else if (type == QEvent::MouseButtonPress || type == QEvent::Wheel)
                 m_keyed = false;
-        } else if (watched == list) {
-            if (event->type() == QEvent::Show)
+        } else if (watched == m_list) {
+            if (type == QEvent::Show) {
                 m_keyed = false;
-            else if (event->type() == QEvent::FocusIn)
+            } else if (type == QEvent::FocusIn) {
+                QAbstractItemView *list = m_list;
                 // After the list's own focus, which Qt tells once the focus is in.
                 QTimer::singleShot(0, list, [list] {
                     if (list->hasFocus())
                         sayRow(list);
                 });
+            }
         }
         return false;
     }
@@ -167,7 +173,8 @@ private:
         QAccessible::updateAccessibility(&focus);
     }
 
-    QComboBox *m_box;
+    QObject *m_box;
+    QPointer<QAbstractItemView> m_list;
     bool m_keyed = false;
 };
 

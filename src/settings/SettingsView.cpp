@@ -100,8 +100,15 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent)
     connect(&m_model, &AppModel::settingsPaneChanged, this, &SettingsView::follow);
     // A scroll area scrolls to a control only when Tab moves between its own controls: not when
     // the keyboard comes in from the sidebar, or wraps round, or is put there by a screen reader.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { showKeyboard(now); });
+    m_keyboardWatch
+        = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { showKeyboard(now); });
     follow();
+}
+
+SettingsView::~SettingsView()
+{
+    // The keyboard moves as the window's widgets go, after this view's own part is gone.
+    disconnect(m_keyboardWatch);
 }
 
 SettingsView::Pane SettingsView::shownPane() const

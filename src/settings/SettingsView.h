@@ -36,6 +36,7 @@ public:
     static constexpr int sidebarMaximum = 220;
 
     explicit SettingsView(AppModel &model, QWidget *parent = nullptr);
+    ~SettingsView() override;
 
     // The pane the detail shows now.
     Pane shownPane() const;
@@ -64,4 +65,5 @@ private:
     QWidget *m_form = nullptr;
     std::optional<Pane> m_formPane;
     bool m_following = false;
+    QMetaObject::Connection m_keyboardWatch;
 };
