@@ -15,10 +15,10 @@ namespace ComposeTable {
 // table for now, and answers the copying of the user's own into it, to run on a thread of its
 // own: it reads the home and touches no Qt. The variable names a descriptor Zy holds open on the
 // copy (/proc/self/fd/N), so the library opens the file Zy made, never what stands at the name
-// by the time of the first key press; the thread's new table takes that descriptor's place. Left as it is, with nothing to run, when XCOMPOSEFILE
-// is set already, the runtime folder is not the user's own with mode 0700, or something other
-// than Zy's copy stands at its name. Main thread, while Zy is still one thread: it changes the
-// environment.
+// by the time of the first key press; the thread's new table takes that descriptor's place.
+// Left as it is, with nothing to run, when XCOMPOSEFILE is set already, the runtime folder is not
+// the user's own with mode 0700, something other than Zy's copy stands at its name, or there is
+// no /proc. Main thread, while Zy is still one thread: it changes the environment.
 std::function<void()> prepare();
 
 // Zy's copy for the runtime folder `runtime`.

@@ -33,7 +33,7 @@ QString xdgAccountHome()
 }
 
 // A folder variable's value when it is absolute, else `fallback` under the home.
-template<class Value> QString xdgFolder(Value value, const QString &name, const QString &home, const QString &fallback)
+template <class Value> QString xdgFolder(Value value, const QString &name, const QString &home, const QString &fallback)
 {
     const QString set = value(name);
     if (xdgAbsolute(set))
@@ -41,7 +41,7 @@ template<class Value> QString xdgFolder(Value value, const QString &name, const 
     return QDir::cleanPath(home + fallback);
 }
 
-template<class Value> QString xdgHomeOf(Value value)
+template <class Value> QString xdgHomeOf(Value value)
 {
     const QString home = value(QStringLiteral("HOME"));
     return xdgAbsolute(home) ? QDir::cleanPath(home) : xdgAccountHome();

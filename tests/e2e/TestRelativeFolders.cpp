@@ -57,7 +57,8 @@ private slots:
     {
         ProgramHome home(m_bus.address());
         // Names no other run uses, so that one made at the root is this run's.
-        const QString tag = QStringLiteral("zy-relative-") + QString::number(QRandomGenerator::global()->generate(), 36);
+        const QString tag
+            = QStringLiteral("zy-relative-") + QString::number(QRandomGenerator::global()->generate(), 36);
         const QStringList variables { QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CONFIG_HOME"),
             QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_STATE_HOME"), QStringLiteral("XDG_RUNTIME_DIR"),
             QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("XDG_CONFIG_DIRS") };
@@ -119,8 +120,7 @@ private slots:
         QVERIFY(QFileInfo::exists(home.path(QStringLiteral(".config/Zy/settings.json"))));
         QCOMPARE(contents(decoy + QStringLiteral("/settings.json")), decoyBytes);
         // Nothing new in the home but its default folders, and nothing at the root.
-        QStringList homeAfter
-            = QDir(home.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QStringList homeAfter = QDir(home.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         for (const QString &name : homeBefore)
             homeAfter.removeAll(name);
         homeAfter.removeAll(QStringLiteral(".local"));

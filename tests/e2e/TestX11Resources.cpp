@@ -59,8 +59,8 @@ private slots:
         struct utsname name = {};
         QCOMPARE(::uname(&name), 0);
         write(home.filePath(QStringLiteral(".Xdefaults")), "Zy.fromDefaults: yes\n");
-        write(home.filePath(QStringLiteral(".Xdefaults-") + QString::fromLocal8Bit(name.nodename)),
-            "Zy.fromHost: yes\n");
+        write(
+            home.filePath(QStringLiteral(".Xdefaults-") + QString::fromLocal8Bit(name.nodename)), "Zy.fromHost: yes\n");
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         QVERIFY(x11 && x11->display());
         Display *display = x11->display();

@@ -330,8 +330,8 @@ void TestComposeTable::aRelativeConfigFolderIsIgnored()
     const QByteArray mine = "include \"%L\"\n<Multi_key> <u> <u> : \"\303\274\"\n";
     QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral(".config"))));
     QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("relative"))));
-    for (const auto &[name, bytes] : { std::pair { ".config/XCompose", mine }, std::pair { "relative/XCompose",
-                                           QByteArray("<Multi_key> <x> <x> : \"wrong\"\n") } }) {
+    for (const auto &[name, bytes] : { std::pair { ".config/XCompose", mine },
+             std::pair { "relative/XCompose", QByteArray("<Multi_key> <x> <x> : \"wrong\"\n") } }) {
         QFile table(m_home->filePath(QLatin1String(name)));
         QVERIFY(table.open(QIODevice::WriteOnly) && table.write(bytes) > 0);
     }

@@ -32,9 +32,8 @@ private:
 
 namespace {
 
-const char *const variables[]
-    = { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
-          "XDG_DATA_DIRS", "XDG_CONFIG_DIRS" };
+const char *const variables[] = { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+    "XDG_RUNTIME_DIR", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS" };
 
 } // namespace
 
@@ -66,14 +65,28 @@ void TestXdgFolders::foldersFollowTheRules_data()
     QTest::addColumn<QString>("expectedConfig");
     QTest::newRow("unset") << "/home/ada" << QString() << QString() << "/home/ada/.local/share"
                            << "/home/ada/.config";
-    QTest::newRow("empty") << "/home/ada" << "" << "" << "/home/ada/.local/share" << "/home/ada/.config";
-    QTest::newRow("absolute") << "/home/ada" << "/srv/data/" << "/srv//config" << "/srv/data" << "/srv/config";
-    QTest::newRow("relative") << "/home/ada" << "reldata" << "relcfg" << "/home/ada/.local/share"
+    QTest::newRow("empty") << "/home/ada"
+                           << ""
+                           << ""
+                           << "/home/ada/.local/share"
+                           << "/home/ada/.config";
+    QTest::newRow("absolute") << "/home/ada"
+                              << "/srv/data/"
+                              << "/srv//config"
+                              << "/srv/data"
+                              << "/srv/config";
+    QTest::newRow("relative") << "/home/ada"
+                              << "reldata"
+                              << "relcfg"
+                              << "/home/ada/.local/share"
                               << "/home/ada/.config";
-    QTest::newRow("relative with dots") << "/home/ada" << "./data" << "../config" << "/home/ada/.local/share"
+    QTest::newRow("relative with dots") << "/home/ada"
+                                        << "./data"
+                                        << "../config"
+                                        << "/home/ada/.local/share"
                                         << "/home/ada/.config";
-    QTest::newRow("home with a trailing slash") << "/home/ada/" << QString() << QString()
-                                                << "/home/ada/.local/share" << "/home/ada/.config";
+    QTest::newRow("home with a trailing slash") << "/home/ada/" << QString() << QString() << "/home/ada/.local/share"
+                                                << "/home/ada/.config";
 }
 
 // Zy's own environment and any other give the same folders.
@@ -118,8 +131,8 @@ void TestXdgFolders::relativeValuesLeaveTheEnvironment_data()
         QTest::addRow("%s mixed", name) << QByteArray(name) << QByteArray("rel:/usr/share::./x:/opt/share")
                                         << QByteArray("/usr/share:/opt/share");
         QTest::addRow("%s all relative", name) << QByteArray(name) << QByteArray("rel:x") << QByteArray();
-        QTest::addRow("%s all absolute", name) << QByteArray(name) << QByteArray("/usr/share::/opt/share")
-                                               << QByteArray("/usr/share::/opt/share");
+        QTest::addRow("%s all absolute", name)
+            << QByteArray(name) << QByteArray("/usr/share::/opt/share") << QByteArray("/usr/share::/opt/share");
     }
 }
 

@@ -114,8 +114,8 @@ void TestStorage::relativeFoldersAreIgnored_data()
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QString>("expectedData"); // under the case's folder
     QTest::addColumn<QString>("expectedConfig");
-    QTest::newRow("relative") << QByteArray("reldata") << QByteArray("relcfg")
-                              << QStringLiteral("home/.local/share/Zy") << QStringLiteral("home/.config/Zy");
+    QTest::newRow("relative") << QByteArray("reldata") << QByteArray("relcfg") << QStringLiteral("home/.local/share/Zy")
+                              << QStringLiteral("home/.config/Zy");
     QTest::newRow("relative with a dot") << QByteArray("./reldata") << QByteArray("../relcfg")
                                          << QStringLiteral("home/.local/share/Zy") << QStringLiteral("home/.config/Zy");
     QTest::newRow("empty") << QByteArray("") << QByteArray("") << QStringLiteral("home/.local/share/Zy")

@@ -142,7 +142,8 @@ OwnFolder OwnFolder::folder(const std::string &name) const
     return inside;
 }
 
-std::optional<OwnFolder::FileId> OwnFolder::file(const std::string &name, const std::string &bytes, int *descriptor) const
+std::optional<OwnFolder::FileId> OwnFolder::file(
+    const std::string &name, const std::string &bytes, int *descriptor) const
 {
     if (!m_fd || name.empty() || name.find('/') != std::string::npos)
         return std::nullopt;

@@ -72,7 +72,8 @@ void readResourcesInBackground()
             read->database = database;
             return true;
         },
-        qGuiApp, [read, display](std::optional<bool>) {
+        qGuiApp,
+        [read, display](std::optional<bool>) {
             if (!read->database || XrmGetDatabase(display) != keptDatabase)
                 return;
             // The files' values over the server's, as Xlib merges them.
