@@ -52,12 +52,12 @@ BuddyStatus ownStatus(const QString &id, const QString &name)
 }
 
 // A room of the system's listener and discovery, its heartbeat once a second as in the program,
-// remembering in memory only.
+// remembering in memory only: in its own store, or in one that outlives it.
 struct LiveRoom
 {
-    LiveRoom(const QString &id, const QString &name)
+    LiveRoom(const QString &id, const QString &name, BuddyTrustStore *remembering = nullptr)
         : own(ownStatus(id, name))
-        , room(id, name, true, &trust)
+        , room(id, name, true, remembering ? remembering : &trust)
     {
         room.setClock(Clock::system());
         room.setEnabled(true);
@@ -74,21 +74,33 @@ struct LiveRoom
 
 // --host NAME ID: a room that "open" opens, advertised ("code CODE", "port PORT", "advert ready
 // SERVICE" once published, under the name it has then, and "listed after T ms" from the
-// opening), and "close" closes ("closed"); "members IDS" whenever they change.
+// opening), and "close" closes ("closed"); "members IDS" whenever they change. "restart" plays
+// the program started again ("restarted"): a room made anew, which remembers the buddies (as
+// buddies.json does) and nothing else, its port included.
 int hostMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    LiveRoom host(args.value(3), args.value(2));
-    BuddyRoom &room = host.room;
-    QObject::connect(&room, &BuddyRoom::buddiesChanged, &app, [&room] {
-        QStringList ids;
-        for (const Buddy &buddy : room.buddies())
-            ids.append(buddy.status.id);
-        say(QStringLiteral("members ") + ids.join(u' '));
-    });
+    BuddyTrustStore remembered { std::nullopt, Clock::system() };
+    std::unique_ptr<LiveRoom> host;
+    const auto start = [&] {
+        host = std::make_unique<LiveRoom>(args.value(3), args.value(2), &remembered);
+        BuddyRoom &room = host->room;
+        QObject::connect(&room, &BuddyRoom::buddiesChanged, &app, [&room] {
+            QStringList ids;
+            for (const Buddy &buddy : room.buddies())
+                ids.append(buddy.status.id);
+            say(QStringLiteral("members ") + ids.join(u' '));
+        });
+    };
+    start();
     onCommand([&](const QString &command) {
-        if (command == QLatin1String("open")) {
+        BuddyRoom &room = host->room;
+        if (command == QLatin1String("restart")) {
+            host.reset();
+            start();
+            say(QStringLiteral("restarted"));
+        } else if (command == QLatin1String("open")) {
             room.openRoom(true);
             ServiceAdvertisement *advertisement = room.advertisement();
             if (room.role().kind != BuddyRole::Kind::hosting || !advertisement) {
@@ -521,6 +533,59 @@ private slots:
         QVERIFY(guest.finish());
         QVERIFY(host.finish());
         QVERIFY(stranger.finish(240 * 1000));
+    }
+
+    // Ben's machine starts Zy again while adverts carrying his room's id, listed before his room's
+    // own, point at closed ports of his machine (a stranger's, or stale ones): his room listens on
+    // a new port, so the place that proved Ana's key refuses at once, and so do the adverts.
+    // Refused at once, none of them takes the share of the room's own listing: the first click
+    // gets in.
+    void restartedRoomPastStaleAdvertsAtItsAddresses()
+    {
+        Helper host(QStringLiteral("b"), { QStringLiteral("--host"), QStringLiteral("Ben"), QStringLiteral("ben-id") });
+        Helper guest(
+            QStringLiteral("a"), { QStringLiteral("--guest"), QStringLiteral("Ana"), QStringLiteral("ana-id") });
+        QString pairedPort;
+        pair(host, guest, &pairedPort);
+        if (QTest::currentTestFailed())
+            return;
+        constexpr int stale = 60;
+        QStringList closedPorts;
+        for (int i = 0; i < stale; ++i)
+            closedPorts.append(QString::number(40000 + i));
+        closedPorts.removeAll(pairedPort);
+        Helper point(QStringLiteral("a"),
+            QStringList { QStringLiteral("--point"), QStringLiteral("ben-id"), QStringLiteral("Ben"),
+                QStringLiteral("zy-b.local"), QStringLiteral("-") }
+                + closedPorts);
+        QVERIFY2(point.waitForLine(QStringLiteral("pointing ready"), 240 * 1000), qPrintable(point.transcript()));
+        const QString staleListed = QStringLiteral("nearby ben-id places ") + QString::number(closedPorts.size());
+        QVERIFY2(guest.waitForLine(staleListed, 240 * 1000), qPrintable(guest.transcript()));
+
+        host.mark();
+        host.send(QStringLiteral("restart"));
+        QVERIFY2(host.waitForLine(QStringLiteral("restarted")), qPrintable(host.transcript()));
+        host.send(QStringLiteral("open"));
+        const auto port = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("port ")); });
+        QVERIFY2(port && port->mid(5) != pairedPort, qPrintable(host.transcript()));
+        QVERIFY2(host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("advert ready ")); }),
+            qPrintable(host.transcript()));
+        const QString allListed = QStringLiteral("nearby ben-id places ") + QString::number(closedPorts.size() + 1);
+        QVERIFY2(guest.waitForLine(allListed, 240 * 1000), qPrintable(guest.transcript()));
+        guest.mark();
+        guest.send(QStringLiteral("join ben-id"));
+        const auto ended = guest.waitFor(
+            [](const QString &l) { return l.startsWith(QLatin1String("joined ")) || l == QLatin1String("off"); },
+            60 * 1000);
+        QVERIFY2(ended && ended->startsWith(QLatin1String("joined ben-id in ")), qPrintable(lastLines(guest)));
+        QVERIFY2(host.waitForLine(QStringLiteral("members ana-id")), qPrintable(host.transcript()));
+        std::fprintf(stderr,
+            "the first click after the room's machine restarted Zy, past %lld adverts at closed ports of its two "
+            "addresses: %s\n",
+            static_cast<long long>(closedPorts.size()), qPrintable(ended->section(u' ', 1)));
+        QVERIFY(guest.finish());
+        QVERIFY(host.finish());
+        QVERIFY(point.finish(60 * 1000));
     }
 
     // Adverts carrying the room's id that point at a third party (side b, ports of its own, each
