@@ -959,15 +959,11 @@ void BuddyRoom::joinIdle()
 bool BuddyRoom::mayDialAgain(const NearbyPlace &place) const
 {
     // A typed code also has the row's own place, a handful of addresses the user chose: a room
-    // flooded with connections may give its seat up, so they are dialled again too. So has a
-    // place at the address the key was proved at last time: the room reopened there on another
-    // port (its machine restarted Zy), and a place there that took the connection is the room
-    // far more likely than a stranger.
+    // flooded with connections may give its seat up, so they are dialled again too.
     const QString key = placeKey(place);
     return m_client
         && ((m_client->pairing && place.endpoint == m_client->room.endpoint) || key == m_client->provenPlace
-            || key == m_client->rememberedPlace
-            || (m_client->rememberedMachine && addressKey(place.address) == *m_client->rememberedMachine));
+            || key == m_client->rememberedPlace);
 }
 
 void BuddyRoom::resolveAgain(const NearbyPlace &place)
@@ -998,13 +994,21 @@ void BuddyRoom::attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<Bud
     dropLink(link);
     if (end == AttemptEnd::unanswered || end == AttemptEnd::cut || end == AttemptEnd::unreachable)
         resolveAgain(attempt.place);
-    if (end == AttemptEnd::cut && mayDialAgain(attempt.place)) {
+    // Another port at the address the key was proved at last time: the room reopened there (its
+    // machine started Zy again), and a place there that took the connection is far more likely
+    // the room than a stranger. Such places share retriesPerAddress tries again, so a third
+    // party at that address gets a few more connections a click at most.
+    const bool sharesTheProvenAddress = !mayDialAgain(attempt.place) && m_client->rememberedMachine
+        && attempt.machine == *m_client->rememberedMachine && m_client->addressRetries < retriesPerAddress;
+    if (end == AttemptEnd::cut && (mayDialAgain(attempt.place) || sharesTheProvenAddress)) {
         // The room may have given our seat up to make room in a flood: once more, a little later,
         // while the join's bound allows.
         const int cuts = ++m_client->cuts[placeKey(attempt.place)];
         const qint64 afterMs = nextPlaceAfterMs << (cuts - 1);
         const qint64 now = m_clock->elapsedMs();
         if (cuts <= retriesPerAddress && now - m_client->startedMs + afterMs < joinLimitMs) {
+            if (sharesTheProvenAddress)
+                ++m_client->addressRetries;
             m_client->again.append({ attempt.place, now + afterMs });
             QTimer::singleShot(afterMs + 5, Qt::PreciseTimer, this, [this] {
                 if (m_role.kind == BuddyRole::Kind::joining)
