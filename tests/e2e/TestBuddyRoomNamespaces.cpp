@@ -262,13 +262,17 @@ int strangerMain(int argc, char **argv)
     return status;
 }
 
-// --third-party COUNT: a machine that is no room: COUNT listeners on every address, each taking a
-// connection and closing it at once, counted in all. Says "ports P1 P2 …"; "count" says
-// "connections N".
+// --third-party COUNT [AVOID]: a machine that is no room: COUNT listeners on every address, each
+// taking a connection and closing it at once, counted in all, none on port AVOID. Says "ports P1
+// P2 …"; "count" says "connections N".
 int thirdPartyMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int count = app.arguments().value(2).toInt();
+    // The port held while the others are drawn, so that none of them is it, and let go then.
+    QTcpServer avoided;
+    if (const quint16 avoid = quint16(app.arguments().value(3).toUInt()))
+        avoided.listen(QHostAddress::Any, avoid);
     std::vector<std::unique_ptr<QTcpServer>> servers;
     QStringList ports;
     qint64 connections = 0;
@@ -286,6 +290,7 @@ int thirdPartyMain(int argc, char **argv)
         });
         ports.append(QString::number(server->serverPort()));
     }
+    avoided.close();
     say(QStringLiteral("ports ") + ports.join(u' '));
     onCommand([&](const QString &command) {
         if (command == QLatin1String("count")) {
@@ -388,6 +393,7 @@ public:
     // room's own figure; a third party gets at most that many connections a click there).
     static constexpr int lookAlikes = 100;
     static constexpr int placesPerAddress = 16;
+    static constexpr int retriesPerAddress = 5;
 
 private:
     // Ben's room in side b, Ana's in side a; Ana pairs by code, so she remembers Ben's key and
@@ -598,11 +604,15 @@ private slots:
         Helper host(QStringLiteral("b"), { QStringLiteral("--host"), QStringLiteral("Ben"), QStringLiteral("ben-id") });
         Helper guest(
             QStringLiteral("a"), { QStringLiteral("--guest"), QStringLiteral("Ana"), QStringLiteral("ana-id") });
-        pair(host, guest);
+        QString pairedPort;
+        pair(host, guest, &pairedPort);
         if (QTest::currentTestFailed())
             return;
 
-        Helper third(QStringLiteral("b"), { QStringLiteral("--third-party"), QString::number(lookAlikes) });
+        // Not on the port Ben's room proved Ana's key at, which the system may hand out again now
+        // that the room is closed: that place is dialled again when cut, five times at most (the
+        // room flooded may give its seat up so), which is what once made a click 37.
+        Helper third(QStringLiteral("b"), { QStringLiteral("--third-party"), QString::number(lookAlikes), pairedPort });
         const auto ports = third.waitFor([](const QString &l) { return l.startsWith(QLatin1String("ports ")); });
         QVERIFY2(ports, qPrintable(third.transcript()));
         Helper point(QStringLiteral("a"),
@@ -626,7 +636,9 @@ private slots:
             QVERIFY2(counted, qPrintable(third.transcript()));
             const qint64 now = counted->mid(12).toLongLong();
             perClick.append(QString::number(now - before));
-            QVERIFY2(now - before <= 2 * placesPerAddress, qPrintable(perClick.join(u' ') + u'\n' + lastLines(guest)));
+            // Its other ports at the address the key was proved at share five tries again a click.
+            QVERIFY2(now - before <= 2 * placesPerAddress + retriesPerAddress,
+                qPrintable(perClick.join(u' ') + u'\n' + lastLines(guest)));
             before = now;
         }
         std::fprintf(stderr,
