@@ -293,9 +293,9 @@ public:
     // can advertise a room's id with an address of their choice, so a click costs a third party a
     // few connections at most. A place whose connection could not be made (refused at once, or
     // no way there) costs nothing: it leaves its share, of the join and of its address, to the
-    // places after it, which wait for it while the shares are taken. A later
-    // click dials first the places earlier ones of that room did not, so a larger crowd is got
-    // past in a few clicks; the place that proved the key last time always goes first.
+    // places after it, which wait for it while the shares are taken. A later click dials first
+    // the places earlier ones of that room did not, so a larger crowd is got past in a few
+    // clicks; the place that proved the key last time always goes first.
     static constexpr int placesPerJoin = 64;
     static constexpr int placesPerAddress = 16;
     // A typed code's key confirmation (the guest's auth) lets whoever gets it test one guess of
@@ -344,9 +344,6 @@ private:
     // they were listed before a second of any, so a crowd of look-alikes from a few machines does
     // not push the real room back. A service name proves nothing and counts for nothing.
     static QList<NearbyPlace> joinOrder(const QList<NearbyPlace> &places, const std::optional<RoomPlace> &last);
-    // How closely a place matches the one that proved the key last time: 2 the same address and
-    // port, 1 the same address, 0 none.
-    static int likeness(const NearbyPlace &place, const std::optional<RoomPlace> &last);
     // The room's row and, after it, its look-alikes.
     static QList<NearbyPlace> placesOf(const NearbyRoom &room);
     // Whether the address is one of this machine's own (loopback aside: isRoomPlace judges it).

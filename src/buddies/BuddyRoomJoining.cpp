@@ -496,13 +496,6 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
         wakeJoinIn(0);
 }
 
-int BuddyRoom::likeness(const NearbyPlace &place, const std::optional<RoomPlace> &last)
-{
-    if (!last || addressKey(place.address) != addressKey(last->address))
-        return 0;
-    return place.port == last->port ? 2 : 1;
-}
-
 QList<NearbyPlace> BuddyRoom::joinOrder(const QList<NearbyPlace> &places, const std::optional<RoomPlace> &last)
 {
     // Each address read once: a crowd may be a thousand strong, and a click orders it anew.
