@@ -285,16 +285,17 @@ public:
     // The place that proved the key (in this join, or where it was proved last time: the same
     // address and port), when it closes without a word (a room flooded with connections gives
     // seats up that way), is tried again after 250 ms, then after twice as long each time, at most
-    // this many times, while the join's bound lasts; so is another port at the address where it
-    // was proved last time (the room reopened there). Any other place is dialled once a join.
+    // this many times, while the join's bound lasts; the other ports at the address where it
+    // was proved last time (the room reopened there) share as many tries. Any other place is
+    // dialled once a join.
     static constexpr int retriesPerAddress = 5;
     // The places (an address and port) a join dials at most, and of them at one address: anyone
     // can advertise a room's id with an address of their choice, so a click costs a third party a
     // few connections at most. A place whose connection could not be made (refused at once, or
     // no way there) costs nothing: it leaves its share, of the join and of its address, to the
-    // places after it, which wait for it while the shares are taken. A later
-    // click dials first the places earlier ones of that room did not, so a larger crowd is got
-    // past in a few clicks; the place that proved the key last time always goes first.
+    // places after it, which wait for it while the shares are taken. A later click dials first
+    // the places earlier ones of that room did not, so a larger crowd is got past in a few
+    // clicks; the place that proved the key last time always goes first.
     static constexpr int placesPerJoin = 64;
     static constexpr int placesPerAddress = 16;
     // A typed code's key confirmation (the guest's auth) lets whoever gets it test one guess of
@@ -343,9 +344,6 @@ private:
     // they were listed before a second of any, so a crowd of look-alikes from a few machines does
     // not push the real room back. A service name proves nothing and counts for nothing.
     static QList<NearbyPlace> joinOrder(const QList<NearbyPlace> &places, const std::optional<RoomPlace> &last);
-    // How closely a place matches the one that proved the key last time: 2 the same address and
-    // port, 1 the same address, 0 none.
-    static int likeness(const NearbyPlace &place, const std::optional<RoomPlace> &last);
     // The room's row and, after it, its look-alikes.
     static QList<NearbyPlace> placesOf(const NearbyRoom &room);
     // Whether the address is one of this machine's own (loopback aside: isRoomPlace judges it).
@@ -408,8 +406,10 @@ private:
         // only places dialled again.
         std::optional<QString> provenPlace;
         std::optional<QString> rememberedPlace;
-        // The address of the place the key was proved at last time, as the join counts it.
+        // The address of the place the key was proved at last time, as the join counts it, and
+        // the tries again its other ports had.
         std::optional<QString> rememberedMachine;
+        int addressRetries = 0;
         // Service names the browser was asked to resolve again.
         QSet<QString> resolvedAgain;
         // Every place of the join in its order, and each one's rank in it, by place.
@@ -474,7 +474,7 @@ private:
     void wakeAtPlaceLimit();
     bool waitsForBrowser() const;
     // Whether a place of the join may be dialled again: the one that proved the key in this join
-    // or where it was proved last time, or another port at the address it was proved at.
+    // or where it was proved last time.
     bool mayDialAgain(const NearbyPlace &place) const;
     // A place of the join gave no answer: its service is resolved again, once a join, in case the
     // room's address changed.

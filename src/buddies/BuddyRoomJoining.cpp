@@ -239,36 +239,56 @@ QString dotted(const std::array<quint8, 4> &ipv4)
 // What a join counts an address as: the IPv4 host an IPv6 form stands for, however it is
 // written, and the IPv4 host a 6to4 address (every address of its /48) is routed to; other
 // addresses by their bytes (and scope, unless left out).
-QString addressKey(const QString &address, bool withScope = true)
+// The same from the address's bytes, read once by the caller.
+QString keyOf(const std::array<quint8, 16> &b, const QString &address, bool withScope)
 {
-    const std::optional<std::array<quint8, 16>> bytes = addressBytes(address);
-    if (!bytes)
-        return address;
-    if (const auto ipv4 = standsForIpv4(*bytes))
+    if (const auto ipv4 = standsForIpv4(b))
         return dotted(*ipv4);
-    const auto &b = *bytes;
     if (b[0] == 0x20 && b[1] == 0x02)
         return dotted({ b[2], b[3], b[4], b[5] });
-    QString key = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes->data()), 16).toHex());
+    QString key = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(b.data()), 16).toHex());
     const qsizetype scope = address.indexOf(QLatin1Char('%'));
     if (withScope && scope >= 0)
         key += address.mid(scope);
     return key;
 }
 
+QString addressKey(const QString &address, bool withScope = true)
+{
+    const std::optional<std::array<quint8, 16>> bytes = addressBytes(address);
+    return bytes ? keyOf(*bytes, address, withScope) : address;
+}
+
+// Whether a room on the local network can be at an address of these bytes (BuddyRoom::isRoomPlace).
+bool isRoomBytes(const std::array<quint8, 16> &b, bool loopbackAllowed)
+{
+    // An IPv4 address, or an IPv6 form of one: the IPv4 rules hold. Loopback written as mapped is
+    // this machine's; reached through a translator it is no room's either.
+    if (const auto ipv4 = standsForIpv4(b))
+        return isRoomIpv4(*ipv4, loopbackAllowed && isMapped(b));
+    // An IPv4 address carried inside (6to4, NAT64 for local use) follows the IPv4 rules too.
+    const QList<std::array<quint8, 4>> carried = carriedIpv4(b);
+    if (std::any_of(carried.cbegin(), carried.cend(), [](const auto &ipv4) { return !isRoomIpv4(ipv4, false); }))
+        return false;
+    // IPv6: ::1 is loopback; :: and the rest of ::/96 (IPv4-compatible, long retired) no room's;
+    // ff00::/8 is multicast.
+    if (zeroBytes(b, 0, 12)) {
+        const bool loopback = b[12] == 0 && b[13] == 0 && b[14] == 0 && b[15] == 1;
+        return loopback && loopbackAllowed;
+    }
+    return b[0] != 0xff;
+}
+
+// Loopback, in any form that stands for it.
+bool isLoopbackBytes(const std::array<quint8, 16> &b)
+{
+    return (standsForIpv4(b) && b[12] == 127) || (zeroBytes(b, 0, 15) && b[15] == 1);
+}
+
 // One address of one place, as a join's tables count it.
 QString placeKey(const NearbyPlace &place)
 {
     return addressKey(place.address) + QLatin1Char('\n') + QString::number(place.port);
-}
-
-// The address as dialled: an IPv4-mapped one as its IPv4 address.
-QString dialledForm(const QString &address)
-{
-    const std::optional<std::array<quint8, 16>> bytes = addressBytes(address);
-    if (bytes && isMapped(*bytes) && address.contains(QLatin1Char(':')))
-        return dotted({ (*bytes)[12], (*bytes)[13], (*bytes)[14], (*bytes)[15] });
-    return address;
 }
 
 } // namespace
@@ -476,18 +496,16 @@ void BuddyRoom::join(const NearbyRoom &room, const std::optional<QString> &code)
         wakeJoinIn(0);
 }
 
-int BuddyRoom::likeness(const NearbyPlace &place, const std::optional<RoomPlace> &last)
-{
-    if (!last || addressKey(place.address) != addressKey(last->address))
-        return 0;
-    return place.port == last->port ? 2 : 1;
-}
-
 QList<NearbyPlace> BuddyRoom::joinOrder(const QList<NearbyPlace> &places, const std::optional<RoomPlace> &last)
 {
+    // Each address read once: a crowd may be a thousand strong, and a click orders it anew.
+    const QString lastKey = last ? addressKey(last->address) : QString();
     QList<int> ranks;
-    for (const NearbyPlace &place : places)
-        ranks.append(likeness(place, last));
+    QList<QString> keys;
+    for (const NearbyPlace &place : places) {
+        keys.append(addressKey(place.address));
+        ranks.append(!last || keys.constLast() != lastKey ? 0 : place.port == last->port ? 2 : 1);
+    }
     QList<NearbyPlace> ordered;
     for (int rank = 2; rank >= 1; --rank) {
         for (qsizetype i = 0; i < places.size(); ++i) {
@@ -503,7 +521,7 @@ QList<NearbyPlace> BuddyRoom::joinOrder(const QList<NearbyPlace> &places, const 
         const NearbyPlace &place = places.at(i);
         if (ranks.at(i) != 0)
             continue;
-        const QString machine = addressKey(place.address);
+        const QString &machine = keys.at(i);
         if (!byMachine.contains(machine))
             machines.append(machine);
         byMachine[machine].append(place);
@@ -521,33 +539,14 @@ QList<NearbyPlace> BuddyRoom::joinOrder(const QList<NearbyPlace> &places, const 
 bool BuddyRoom::isRoomPlace(const QString &address, quint16 port, bool loopbackAllowed)
 {
     const std::optional<std::array<quint8, 16>> bytes = addressBytes(address);
-    if (port == 0 || !bytes)
-        return false;
-    const auto &b = *bytes;
-    // An IPv4 address, or an IPv6 form of one: the IPv4 rules hold. Loopback written as mapped is
-    // this machine's; reached through a translator it is no room's either.
-    if (const auto ipv4 = standsForIpv4(b))
-        return isRoomIpv4(*ipv4, loopbackAllowed && isMapped(b));
-    // An IPv4 address carried inside (6to4, NAT64 for local use) follows the IPv4 rules too.
-    const QList<std::array<quint8, 4>> carried = carriedIpv4(b);
-    if (std::any_of(carried.cbegin(), carried.cend(), [](const auto &ipv4) { return !isRoomIpv4(ipv4, false); }))
-        return false;
-    // IPv6: ::1 is loopback; :: and the rest of ::/96 (IPv4-compatible, long retired) no room's;
-    // ff00::/8 is multicast.
-    if (zeroBytes(b, 0, 12)) {
-        const bool loopback = b[12] == 0 && b[13] == 0 && b[14] == 0 && b[15] == 1;
-        return loopback && loopbackAllowed;
-    }
-    return b[0] != 0xff;
+    return port != 0 && bytes && isRoomBytes(*bytes, loopbackAllowed);
 }
 
 bool BuddyRoom::isOwnAddress(const QString &address) const
 {
     const std::optional<std::array<quint8, 16>> bytes = addressBytes(address);
     // Loopback is judged by isRoomPlace.
-    if (!bytes || (standsForIpv4(*bytes) && (*bytes)[12] == 127) || (zeroBytes(*bytes, 0, 15) && (*bytes)[15] == 1))
-        return false;
-    return m_ownAddressKeys.contains(addressKey(address, false));
+    return bytes && !isLoopbackBytes(*bytes) && m_ownAddressKeys.contains(keyOf(*bytes, address, false));
 }
 
 QList<NearbyPlace> BuddyRoom::placesOf(const NearbyRoom &room)
@@ -563,12 +562,19 @@ QList<NearbyPlace> BuddyRoom::dialableAddresses(
     QList<NearbyPlace> addresses;
     for (const NearbyPlace &place : places) {
         for (const QString &address : QStringList { place.address } + place.moreAddresses) {
-            const NearbyPlace one { place.endpoint, dialledForm(address), place.port };
-            const QString key = placeKey(one);
-            if (!known.contains(key) && !seen.contains(key) && isRoomPlace(address, place.port, m_loopbackPlacesAllowed)
-                && !isOwnAddress(address)) {
+            // Read once: a crowd may be a thousand strong, and each click goes through it.
+            const std::optional<std::array<quint8, 16>> bytes = addressBytes(address);
+            if (place.port == 0 || !bytes || !isRoomBytes(*bytes, m_loopbackPlacesAllowed)
+                || (!isLoopbackBytes(*bytes) && m_ownAddressKeys.contains(keyOf(*bytes, address, false))))
+                continue;
+            // An IPv4-mapped address is dialled as its IPv4 address, which is what it counts as.
+            const QString dialled = isMapped(*bytes) && address.contains(QLatin1Char(':'))
+                ? dotted({ (*bytes)[12], (*bytes)[13], (*bytes)[14], (*bytes)[15] })
+                : address;
+            const QString key = keyOf(*bytes, dialled, true) + QLatin1Char('\n') + QString::number(place.port);
+            if (!known.contains(key) && !seen.contains(key)) {
                 seen.insert(key);
-                addresses.append(one);
+                addresses.append(NearbyPlace { place.endpoint, dialled, place.port });
             }
         }
     }
@@ -593,14 +599,19 @@ QList<NearbyPlace> BuddyRoom::placesToTry(const QString &hostID, const QList<Nea
     // Each place looked at once: a crowd may be a thousand strong.
     QList<NearbyPlace> fresh;
     QList<NearbyPlace> dialledBefore;
+    const QString lastKey = last ? addressKey(last->address) : QString();
+    bool onlyLikeTheLast = true;
     for (const NearbyPlace &place : std::as_const(ordered)) {
-        if (likeness(place, last) == 0 && tried.contains(placeKey(place)))
+        const QString machine = addressKey(place.address);
+        const bool likeTheLast = last && machine == lastKey;
+        if (!likeTheLast && tried.contains(machine + QLatin1Char('\n') + QString::number(place.port))) {
             dialledBefore.append(place);
-        else
+        } else {
             fresh.append(place);
+            onlyLikeTheLast = onlyLikeTheLast && likeTheLast;
+        }
     }
-    if (std::all_of(
-            fresh.cbegin(), fresh.cend(), [&](const NearbyPlace &place) { return likeness(place, last) > 0; })) {
+    if (onlyLikeTheLast) {
         tried.clear();
         return ordered;
     }
@@ -856,8 +867,14 @@ void BuddyRoom::advanceJoin()
         m_client->waitingAt.clear();
         m_client->again.clear();
     }
-    // Each address has its own time; past the join's bound every one is given up.
-    const QList<BuddyLink *> links = m_client->attempts.keys();
+    // Each address has its own time; past the join's bound every one is given up. Only those
+    // due are gone through again: the heartbeat comes with up to openAtOnce of them open.
+    QList<BuddyLink *> links;
+    for (auto it = m_client->attempts.cbegin(); it != m_client->attempts.cend(); ++it) {
+        if (overBound || now - it->startedMs > placeLimitMs
+            || (!it->connected && now - it->startedMs >= std::min(nextPlaceAfterMs, connectLimitMs)))
+            links.append(it.key());
+    }
     for (BuddyLink *link : links) {
         if (!m_client || m_client->denied)
             return;
@@ -935,15 +952,11 @@ void BuddyRoom::joinIdle()
 bool BuddyRoom::mayDialAgain(const NearbyPlace &place) const
 {
     // A typed code also has the row's own place, a handful of addresses the user chose: a room
-    // flooded with connections may give its seat up, so they are dialled again too. So has a
-    // place at the address the key was proved at last time: the room reopened there on another
-    // port (its machine restarted Zy), and a place there that took the connection is the room
-    // far more likely than a stranger.
+    // flooded with connections may give its seat up, so they are dialled again too.
     const QString key = placeKey(place);
     return m_client
         && ((m_client->pairing && place.endpoint == m_client->room.endpoint) || key == m_client->provenPlace
-            || key == m_client->rememberedPlace
-            || (m_client->rememberedMachine && addressKey(place.address) == *m_client->rememberedMachine));
+            || key == m_client->rememberedPlace);
 }
 
 void BuddyRoom::resolveAgain(const NearbyPlace &place)
@@ -974,13 +987,21 @@ void BuddyRoom::attemptFailed(BuddyLink *link, AttemptEnd end, std::optional<Bud
     dropLink(link);
     if (end == AttemptEnd::unanswered || end == AttemptEnd::cut || end == AttemptEnd::unreachable)
         resolveAgain(attempt.place);
-    if (end == AttemptEnd::cut && mayDialAgain(attempt.place)) {
+    // Another port at the address the key was proved at last time: the room reopened there (its
+    // machine started Zy again), and a place there that took the connection is far more likely
+    // the room than a stranger. Such places share retriesPerAddress tries again, so a third
+    // party at that address gets a few more connections a click at most.
+    const bool sharesTheProvenAddress = !mayDialAgain(attempt.place) && m_client->rememberedMachine
+        && attempt.machine == *m_client->rememberedMachine && m_client->addressRetries < retriesPerAddress;
+    if (end == AttemptEnd::cut && (mayDialAgain(attempt.place) || sharesTheProvenAddress)) {
         // The room may have given our seat up to make room in a flood: once more, a little later,
         // while the join's bound allows.
         const int cuts = ++m_client->cuts[placeKey(attempt.place)];
         const qint64 afterMs = nextPlaceAfterMs << (cuts - 1);
         const qint64 now = m_clock->elapsedMs();
         if (cuts <= retriesPerAddress && now - m_client->startedMs + afterMs < joinLimitMs) {
+            if (sharesTheProvenAddress)
+                ++m_client->addressRetries;
             m_client->again.append({ attempt.place, now + afterMs });
             QTimer::singleShot(afterMs + 5, Qt::PreciseTimer, this, [this] {
                 if (m_role.kind == BuddyRole::Kind::joining)

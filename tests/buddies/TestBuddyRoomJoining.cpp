@@ -1574,18 +1574,24 @@ void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick_data()
     // How the adverts write the address of one machine, in turn: "%1" stands for its IPv4
     // address, "%2" for that address as two groups of hex.
     QTest::addColumn<QStringList>("forms");
+    // The room proved the key at the third party's address before, on another port: the places
+    // there share a few tries again (the room may have reopened there), and the place itself has
+    // its own.
+    QTest::addColumn<bool>("provenThere");
     const QString plain = QStringLiteral("%1");
     // Each advert a port of one address (a machine with many services), or one of its own.
-    QTest::newRow("1,000 places at one address") << 1 << QStringList { plain };
-    QTest::newRow("1,000 places at as many addresses") << 1000 << QStringList { plain };
+    QTest::newRow("1,000 places at one address") << 1 << QStringList { plain } << false;
+    QTest::newRow("1,000 places at as many addresses") << 1000 << QStringList { plain } << false;
     // IPv4-mapped IPv6 is the same host.
     QTest::newRow("1,000 places at one address, half written mapped")
-        << 1 << QStringList { plain, QStringLiteral("::ffff:%1") };
+        << 1 << QStringList { plain, QStringLiteral("::ffff:%1") } << false;
     // Every address of a 6to4 /48 is routed to the IPv4 host it carries.
     QTest::newRow("1,000 places at one address and three of its 6to4 addresses")
         << 1
         << QStringList { plain, QStringLiteral("2002:%2::1"), QStringLiteral("2002:%2:1::2"),
-               QStringLiteral("2002:%2:ffff:0:0:0:9") };
+               QStringLiteral("2002:%2:ffff:0:0:0:9") }
+        << false;
+    QTest::newRow("1,000 places at the address the key was proved at") << 1 << QStringList { plain } << true;
 }
 
 namespace {
@@ -1608,8 +1614,11 @@ void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick()
 {
     QFETCH(int, addresses);
     QFETCH(QStringList, forms);
+    QFETCH(bool, provenThere);
     JoiningGuest guest;
     guest.trust.remember(hostID, hostKeyless, rememberedKey);
+    if (provenThere)
+        guest.trust.rememberPlace(hostID, RoomPlace { hostKeyless, QStringLiteral("10.9.0.1"), 4000 });
     const DiscoveredService lab = service(hostID, hostKeyless, hostKeyless);
     QList<DiscoveredService> adverts;
     for (int i = 0; i < 1000; ++i) {
@@ -1647,10 +1656,16 @@ void TestBuddyRoomJoining::thirdPartyGetsAFewConnectionsAClick()
         QHash<QString, int> perAddress;
         for (const auto &[address, port] : dialled)
             ++perAddress[hostOf(address)];
+        const int tries = provenThere ? 2 * BuddyRoom::retriesPerAddress : 0;
         for (auto it = perAddress.cbegin(); it != perAddress.cend(); ++it)
-            QVERIFY2(it.value() <= BuddyRoom::placesPerAddress,
+            QVERIFY2(it.value() <= BuddyRoom::placesPerAddress + tries,
                 qPrintable(it.key() + QLatin1Char(' ') + QString::number(it.value())));
-        QVERIFY2(dialled.size() <= BuddyRoom::placesPerJoin, qPrintable(QString::number(dialled.size())));
+        QVERIFY2(dialled.size() <= BuddyRoom::placesPerJoin + tries, qPrintable(QString::number(dialled.size())));
+        if (provenThere) {
+            // The place the key was proved at goes first at every click.
+            QCOMPARE(dialled.constFirst(), qMakePair(QStringLiteral("10.9.0.1"), quint16(4000)));
+            continue;
+        }
         // Each once: a place cut without a word is not dialled again.
         const QSet<QPair<QString, quint16>> places(dialled.cbegin(), dialled.cend());
         QCOMPARE(places.size(), dialled.size());

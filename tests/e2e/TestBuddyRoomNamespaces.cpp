@@ -22,12 +22,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,12 +54,12 @@ BuddyStatus ownStatus(const QString &id, const QString &name)
 }
 
 // A room of the system's listener and discovery, its heartbeat once a second as in the program,
-// remembering in memory only.
+// remembering in memory only: in its own store, or in one that outlives it.
 struct LiveRoom
 {
-    LiveRoom(const QString &id, const QString &name)
+    LiveRoom(const QString &id, const QString &name, BuddyTrustStore *remembering = nullptr)
         : own(ownStatus(id, name))
-        , room(id, name, true, &trust)
+        , room(id, name, true, remembering ? remembering : &trust)
     {
         room.setClock(Clock::system());
         room.setEnabled(true);
@@ -74,21 +76,37 @@ struct LiveRoom
 
 // --host NAME ID: a room that "open" opens, advertised ("code CODE", "port PORT", "advert ready
 // SERVICE" once published, under the name it has then, and "listed after T ms" from the
-// opening), and "close" closes ("closed"); "members IDS" whenever they change.
+// opening), and "close" closes ("closed"); "members IDS" whenever they change. "restart" plays
+// the program started again ("restarted"): a room made anew, which remembers the buddies (as
+// buddies.json does) and nothing else, its port included.
 int hostMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    LiveRoom host(args.value(3), args.value(2));
-    BuddyRoom &room = host.room;
-    QObject::connect(&room, &BuddyRoom::buddiesChanged, &app, [&room] {
-        QStringList ids;
-        for (const Buddy &buddy : room.buddies())
-            ids.append(buddy.status.id);
-        say(QStringLiteral("members ") + ids.join(u' '));
-    });
+    BuddyTrustStore remembered { std::nullopt, Clock::system() };
+    std::unique_ptr<LiveRoom> host;
+    const auto start = [&] {
+        host = std::make_unique<LiveRoom>(args.value(3), args.value(2), &remembered);
+        BuddyRoom &room = host->room;
+        QObject::connect(&room, &BuddyRoom::buddiesChanged, &app, [&room] {
+            QStringList ids;
+            for (const Buddy &buddy : room.buddies())
+                ids.append(buddy.status.id);
+            say(QStringLiteral("members ") + ids.join(u' '));
+        });
+        QObject::connect(&room, &BuddyRoom::problemChanged, &app, [&room] {
+            if (room.problem())
+                say(QStringLiteral("problem ") + *room.problem());
+        });
+    };
+    start();
     onCommand([&](const QString &command) {
-        if (command == QLatin1String("open")) {
+        BuddyRoom &room = host->room;
+        if (command == QLatin1String("restart")) {
+            host.reset();
+            start();
+            say(QStringLiteral("restarted"));
+        } else if (command == QLatin1String("open")) {
             room.openRoom(true);
             ServiceAdvertisement *advertisement = room.advertisement();
             if (room.role().kind != BuddyRole::Kind::hosting || !advertisement) {
@@ -250,13 +268,17 @@ int strangerMain(int argc, char **argv)
     return status;
 }
 
-// --third-party COUNT: a machine that is no room: COUNT listeners on every address, each taking a
-// connection and closing it at once, counted in all. Says "ports P1 P2 …"; "count" says
-// "connections N".
+// --third-party COUNT [AVOID]: a machine that is no room: COUNT listeners on every address, each
+// taking a connection and closing it at once, counted in all, none on port AVOID. Says "ports P1
+// P2 …"; "count" says "connections N".
 int thirdPartyMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int count = app.arguments().value(2).toInt();
+    // The port held while the others are drawn, so that none of them is it, and let go then.
+    QTcpServer avoided;
+    if (const quint16 avoid = quint16(app.arguments().value(3).toUInt()))
+        avoided.listen(QHostAddress::Any, avoid);
     std::vector<std::unique_ptr<QTcpServer>> servers;
     QStringList ports;
     qint64 connections = 0;
@@ -274,6 +296,7 @@ int thirdPartyMain(int argc, char **argv)
         });
         ports.append(QString::number(server->serverPort()));
     }
+    avoided.close();
     say(QStringLiteral("ports ") + ports.join(u' '));
     onCommand([&](const QString &command) {
         if (command == QLatin1String("count")) {
@@ -286,6 +309,128 @@ int thirdPartyMain(int argc, char **argv)
             return;
         }
         if (command == QLatin1String("quit"))
+            app.quit();
+    });
+    return app.exec();
+}
+
+// A name of a DNS message at `at` (labels, or a pointer to them), in lower case; at moves past
+// it. Empty when it does not read.
+QString dnsName(const QByteArray &message, qsizetype &at)
+{
+    QStringList labels;
+    qsizetype read = at;
+    bool jumped = false;
+    for (int hops = 0; hops < 16 && read < message.size();) {
+        const auto length = quint8(message.at(read));
+        if (length == 0) {
+            if (!jumped)
+                at = read + 1;
+            return labels.join(u'.').toLower();
+        }
+        if ((length & 0xc0) == 0xc0) {
+            if (read + 1 >= message.size())
+                return {};
+            if (!jumped)
+                at = read + 2;
+            jumped = true;
+            read = qsizetype((length & 0x3f) << 8 | quint8(message.at(read + 1)));
+            ++hops;
+            continue;
+        }
+        if (read + 1 + length > message.size())
+            return {};
+        labels.append(QString::fromUtf8(message.mid(read + 1, length)));
+        read += 1 + length;
+    }
+    return {};
+}
+
+void putDnsName(QByteArray &message, const QString &name)
+{
+    for (const QString &label : name.split(u'.')) {
+        const QByteArray bytes = label.toUtf8();
+        message.append(char(bytes.size()));
+        message.append(bytes);
+    }
+    message.append('\0');
+}
+
+void putShort(QByteArray &message, quint16 value)
+{
+    message.append(char(value >> 8));
+    message.append(char(value & 0xff));
+}
+
+// --claimer: a stranger of a few dozen lines of plain UDP on the link that answers every probe of
+// a buddy room's service name with a record of its own for that name, as if it held it: the
+// room's daemon takes each such answer for a clash and the room another name, which is answered
+// again. Says "claiming" once it listens; "claims" says "claims N", the probes answered.
+int claimerMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QUdpSocket socket;
+    const QHostAddress group(QStringLiteral("224.0.0.251"));
+    const QNetworkInterface link = QNetworkInterface::interfaceFromName(qEnvironmentVariable("ZY_NETNS_IF_A"));
+    if (!socket.bind(QHostAddress::AnyIPv4, 5353, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)
+        || !socket.joinMulticastGroup(group, link)) {
+        say(QStringLiteral("cannot listen"));
+        return 2;
+    }
+    socket.setMulticastInterface(link);
+    int claims = 0;
+    QObject::connect(&socket, &QUdpSocket::readyRead, &app, [&] {
+        while (socket.hasPendingDatagrams()) {
+            QByteArray message(qsizetype(socket.pendingDatagramSize()), '\0');
+            socket.readDatagram(message.data(), message.size());
+            if (message.size() < 12)
+                continue;
+            const auto word = [&message](qsizetype at) {
+                return quint16(quint8(message.at(at)) << 8 | quint8(message.at(at + 1)));
+            };
+            // A probe: a query that brings the records it would publish in its authority section.
+            if ((word(2) & 0x8000) != 0 || word(8) == 0)
+                continue;
+            qsizetype at = 12;
+            QStringList names;
+            for (int question = 0; question < word(4) && at < message.size(); ++question) {
+                const QString name = dnsName(message, at);
+                at += 4;
+                if (name.endsWith(QLatin1String("._zy-buddy._tcp.local")) && !names.contains(name))
+                    names.append(name);
+            }
+            if (names.isEmpty())
+                continue;
+            QByteArray answer;
+            putShort(answer, 0);
+            putShort(answer, 0x8400);
+            putShort(answer, 0);
+            putShort(answer, quint16(names.size()));
+            putShort(answer, 0);
+            putShort(answer, 0);
+            for (const QString &name : std::as_const(names)) {
+                putDnsName(answer, name);
+                putShort(answer, 33); // SRV
+                putShort(answer, 0x8001); // IN, the whole set
+                putShort(answer, 0);
+                putShort(answer, 120);
+                QByteArray target;
+                putDnsName(target, QStringLiteral("claimer.local"));
+                putShort(answer, quint16(6 + target.size()));
+                putShort(answer, 0);
+                putShort(answer, 0);
+                putShort(answer, 9);
+                answer.append(target);
+            }
+            socket.writeDatagram(answer, group, 5353);
+            claims += int(names.size());
+        }
+    });
+    say(QStringLiteral("claiming"));
+    onCommand([&](const QString &command) {
+        if (command == QLatin1String("claims"))
+            say(QStringLiteral("claims ") + QString::number(claims));
+        else if (command == QLatin1String("quit"))
             app.quit();
     });
     return app.exec();
@@ -376,6 +521,7 @@ public:
     // room's own figure; a third party gets at most that many connections a click there).
     static constexpr int lookAlikes = 100;
     static constexpr int placesPerAddress = 16;
+    static constexpr int retriesPerAddress = 5;
 
 private:
     // Ben's room in side b, Ana's in side a; Ana pairs by code, so she remembers Ben's key and
@@ -523,6 +669,108 @@ private slots:
         QVERIFY(stranger.finish(240 * 1000));
     }
 
+    // A stranger on the link answers every probe of the room's names: the room is on nobody's
+    // list while it runs. Ben is told why; Ana, who was let in before, keeps his row, which dials
+    // where his room proved her key: in at her first click.
+    void strangerAnsweringEveryProbeKeepsNoBuddyOut()
+    {
+        Helper host(QStringLiteral("b"), { QStringLiteral("--host"), QStringLiteral("Ben"), QStringLiteral("ben-id") });
+        Helper guest(
+            QStringLiteral("a"), { QStringLiteral("--guest"), QStringLiteral("Ana"), QStringLiteral("ana-id") });
+        QString pairedPort;
+        pair(host, guest, &pairedPort);
+        if (QTest::currentTestFailed())
+            return;
+        Helper claimer(QStringLiteral("a"), { QStringLiteral("--claimer") });
+        QVERIFY2(claimer.waitForLine(QStringLiteral("claiming")), qPrintable(claimer.transcript()));
+
+        host.mark();
+        guest.mark();
+        host.send(QStringLiteral("open"));
+        const auto port = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("port ")); });
+        QVERIFY2(port && port->mid(5) == pairedPort, qPrintable(host.transcript()));
+        QVERIFY2(host.waitFor(
+                     [](const QString &l) {
+                         return l.startsWith(QLatin1String("problem Something on the "
+                                                           "network keeps taking"));
+                     },
+                     60 * 1000),
+            qPrintable(host.transcript()));
+        guest.send(QStringLiteral("join ben-id"));
+        const auto ended = guest.waitFor(
+            [](const QString &l) { return l.startsWith(QLatin1String("joined ")) || l == QLatin1String("off"); },
+            60 * 1000);
+        QVERIFY2(ended && ended->startsWith(QLatin1String("joined ben-id in ")), qPrintable(lastLines(guest)));
+        QVERIFY2(host.waitForLine(QStringLiteral("members ana-id")), qPrintable(host.transcript()));
+        // Whether the room was listed since it opened (it is not, while the stranger answers).
+        const bool listed
+            = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("advert ready ")); }, 1)
+                  .has_value();
+        claimer.mark();
+        claimer.send(QStringLiteral("claims"));
+        const auto claims = claimer.waitFor([](const QString &l) { return l.startsWith(QLatin1String("claims ")); });
+        std::fprintf(stderr,
+            "a stranger answering every probe of the room's names (%s): the room %s listed; Ana's first click: %s\n",
+            qPrintable(claims.value_or(QStringLiteral("claims ?"))), listed ? "was" : "was not",
+            qPrintable(ended->section(u' ', 1)));
+        QVERIFY(guest.finish());
+        QVERIFY(host.finish());
+        QVERIFY(claimer.finish());
+    }
+
+    // Ben's machine starts Zy again while adverts carrying his room's id, listed before his room's
+    // own, point at closed ports of his machine (a stranger's, or stale ones): his room listens on
+    // a new port, so the place that proved Ana's key refuses at once, and so do the adverts.
+    // Refused at once, none of them takes the share of the room's own listing: the first click
+    // gets in.
+    void restartedRoomPastStaleAdvertsAtItsAddresses()
+    {
+        Helper host(QStringLiteral("b"), { QStringLiteral("--host"), QStringLiteral("Ben"), QStringLiteral("ben-id") });
+        Helper guest(
+            QStringLiteral("a"), { QStringLiteral("--guest"), QStringLiteral("Ana"), QStringLiteral("ana-id") });
+        QString pairedPort;
+        pair(host, guest, &pairedPort);
+        if (QTest::currentTestFailed())
+            return;
+        constexpr int stale = 60;
+        QStringList closedPorts;
+        for (int i = 0; i < stale; ++i)
+            closedPorts.append(QString::number(40000 + i));
+        closedPorts.removeAll(pairedPort);
+        Helper point(QStringLiteral("a"),
+            QStringList { QStringLiteral("--point"), QStringLiteral("ben-id"), QStringLiteral("Ben"),
+                QStringLiteral("zy-b.local"), QStringLiteral("-") }
+                + closedPorts);
+        QVERIFY2(point.waitForLine(QStringLiteral("pointing ready"), 240 * 1000), qPrintable(point.transcript()));
+        const QString staleListed = QStringLiteral("nearby ben-id places ") + QString::number(closedPorts.size());
+        QVERIFY2(guest.waitForLine(staleListed, 240 * 1000), qPrintable(guest.transcript()));
+
+        host.mark();
+        host.send(QStringLiteral("restart"));
+        QVERIFY2(host.waitForLine(QStringLiteral("restarted")), qPrintable(host.transcript()));
+        host.send(QStringLiteral("open"));
+        const auto port = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("port ")); });
+        QVERIFY2(port && port->mid(5) != pairedPort, qPrintable(host.transcript()));
+        QVERIFY2(host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("advert ready ")); }),
+            qPrintable(host.transcript()));
+        const QString allListed = QStringLiteral("nearby ben-id places ") + QString::number(closedPorts.size() + 1);
+        QVERIFY2(guest.waitForLine(allListed, 240 * 1000), qPrintable(guest.transcript()));
+        guest.mark();
+        guest.send(QStringLiteral("join ben-id"));
+        const auto ended = guest.waitFor(
+            [](const QString &l) { return l.startsWith(QLatin1String("joined ")) || l == QLatin1String("off"); },
+            60 * 1000);
+        QVERIFY2(ended && ended->startsWith(QLatin1String("joined ben-id in ")), qPrintable(lastLines(guest)));
+        QVERIFY2(host.waitForLine(QStringLiteral("members ana-id")), qPrintable(host.transcript()));
+        std::fprintf(stderr,
+            "the first click after the room's machine restarted Zy, past %lld adverts at closed ports of its two "
+            "addresses: %s\n",
+            static_cast<long long>(closedPorts.size()), qPrintable(ended->section(u' ', 1)));
+        QVERIFY(guest.finish());
+        QVERIFY(host.finish());
+        QVERIFY(point.finish(60 * 1000));
+    }
+
     // Adverts carrying the room's id that point at a third party (side b, ports of its own, each
     // taking the connection and closing it) while the room is closed: each click dials that
     // machine a join's worth of places at most, whatever the number of adverts; half of them
@@ -533,11 +781,15 @@ private slots:
         Helper host(QStringLiteral("b"), { QStringLiteral("--host"), QStringLiteral("Ben"), QStringLiteral("ben-id") });
         Helper guest(
             QStringLiteral("a"), { QStringLiteral("--guest"), QStringLiteral("Ana"), QStringLiteral("ana-id") });
-        pair(host, guest);
+        QString pairedPort;
+        pair(host, guest, &pairedPort);
         if (QTest::currentTestFailed())
             return;
 
-        Helper third(QStringLiteral("b"), { QStringLiteral("--third-party"), QString::number(lookAlikes) });
+        // Not on the port Ben's room proved Ana's key at, which the system may hand out again now
+        // that the room is closed: that place is dialled again when cut, five times at most (the
+        // room flooded may give its seat up so), which is what once made a click 37.
+        Helper third(QStringLiteral("b"), { QStringLiteral("--third-party"), QString::number(lookAlikes), pairedPort });
         const auto ports = third.waitFor([](const QString &l) { return l.startsWith(QLatin1String("ports ")); });
         QVERIFY2(ports, qPrintable(third.transcript()));
         Helper point(QStringLiteral("a"),
@@ -561,7 +813,9 @@ private slots:
             QVERIFY2(counted, qPrintable(third.transcript()));
             const qint64 now = counted->mid(12).toLongLong();
             perClick.append(QString::number(now - before));
-            QVERIFY2(now - before <= 2 * placesPerAddress, qPrintable(perClick.join(u' ') + u'\n' + lastLines(guest)));
+            // Its other ports at the address the key was proved at share five tries again a click.
+            QVERIFY2(now - before <= 2 * placesPerAddress + retriesPerAddress,
+                qPrintable(perClick.join(u' ') + u'\n' + lastLines(guest)));
             before = now;
         }
         std::fprintf(stderr,
@@ -587,6 +841,8 @@ int main(int argc, char *argv[])
         return thirdPartyMain(argc, argv);
     if (mode == "--point")
         return pointMain(argc, argv);
+    if (mode == "--claimer")
+        return claimerMain(argc, argv);
     if (qEnvironmentVariableIsEmpty("ZY_NETNS_RIG"))
         return runInRig(argc, argv, ZY_TEST_SOURCE_DIR "/e2e/run-netns.sh");
     QCoreApplication app(argc, argv);
