@@ -119,22 +119,23 @@ public:
         : QObject(box)
         , m_box(box)
         , m_list(box->view())
+        , m_listAlive(box->view())
     {
         box->installEventFilter(this);
-        m_list->installEventFilter(this);
+        box->view()->installEventFilter(this);
     }
 
     // A key on the closed box, since the list was last open or the pointer last used.
     bool keyed() const { return m_keyed; }
 
 protected:
-    // Neither the box nor the list is asked anything here but for a key or a showing: a box
-    // being destroyed still sends its last events through this filter.
+    // The box and the list are told apart by address alone and asked nothing but for a key or
+    // the list's focus: a box being destroyed still sends its last events through this filter.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
         if (watched == m_box) {
-            if (type == QEvent::KeyPress && !(m_list && m_list->isVisible()))
+            if (type == QEvent::KeyPress && !(m_listAlive && static_cast<QWidget *>(m_listAlive.data())->isVisible()))
                 m_keyed = true;
             else if (type == QEvent::MouseButtonPress || type == QEvent::Wheel)
                 m_keyed = false;
@@ -142,7 +143,7 @@ protected:
             if (type == QEvent::Show) {
                 m_keyed = false;
             } else if (type == QEvent::FocusIn) {
-                QAbstractItemView *list = m_list;
+                auto *list = static_cast<QAbstractItemView *>(watched);
                 // After the list's own focus, which Qt tells once the focus is in.
                 QTimer::singleShot(0, list, [list] {
                     if (list->hasFocus())
@@ -173,8 +174,9 @@ private:
         QAccessible::updateAccessibility(&focus);
     }
 
-    QObject *m_box;
-    QPointer<QAbstractItemView> m_list;
+    const QObject *m_box;
+    const QObject *m_list;
+    QPointer<QObject> m_listAlive;
     bool m_keyed = false;
 };
 
