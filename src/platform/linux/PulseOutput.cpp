@@ -47,7 +47,7 @@ struct Connection
     pa_context *context = nullptr;
     Link *link = nullptr;
     quint64 connections = 0;
-    QElapsedTimer lastTry;
+    QElapsedTimer lastFailure; // the last try that found no server
     // Where word from the client library's thread is handed to the sound system's thread.
     QObject *home = nullptr;
     std::map<quint64, std::unique_ptr<Stream>> streams;
@@ -300,13 +300,14 @@ bool connect()
             return true;
         dropConnection();
     }
-    if (c.lastTry.isValid() && !c.lastTry.hasExpired(retryMs))
+    if (c.lastFailure.isValid() && !c.lastFailure.hasExpired(retryMs))
         return false;
-    c.lastTry.start();
 
     c.loop = pa_threaded_mainloop_new();
-    if (!c.loop)
+    if (!c.loop) {
+        c.lastFailure.start();
         return false;
+    }
     c.link = new Link { c.loop, ++c.connections };
     pa_proplist *properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "ZU!");
@@ -315,6 +316,7 @@ bool connect()
     pa_proplist_free(properties);
     if (!c.context || pa_threaded_mainloop_start(c.loop) < 0) {
         dropConnection();
+        c.lastFailure.start();
         return false;
     }
     pa_threaded_mainloop_lock(c.loop);
@@ -330,8 +332,12 @@ bool connect()
             pa_threaded_mainloop_wait(c.loop);
     }
     pa_threaded_mainloop_unlock(c.loop);
-    if (!ready)
+    if (ready) {
+        c.lastFailure.invalidate();
+    } else {
         dropConnection();
+        c.lastFailure.start();
+    }
     return ready;
 }
 
