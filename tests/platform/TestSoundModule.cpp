@@ -200,7 +200,8 @@ private slots:
         auto out = AudioOut::create();
         auto stream = AudioStream::create();
         out->playCue(glass, 0.6);
-        QTRY_VERIFY_WITH_TIMEOUT(SoundModule::connected(), 60000);
+        // Played: the sound system has nothing of the first connection left to do.
+        QTRY_VERIFY_WITH_TIMEOUT(streams() > 0, 60000);
 
         SlowFolder::watch(root.path());
         pulse.kill();
