@@ -58,8 +58,8 @@ public:
         m_daemon.setStandardErrorFile(QProcess::nullDevice());
         m_program = server;
         m_arguments = QStringList { QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                          QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                          QStringLiteral("-Lmodule-native-protocol-unix"), QStringLiteral("-Lmodule-null-sink") }
+            QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+            QStringLiteral("-Lmodule-native-protocol-unix"), QStringLiteral("-Lmodule-null-sink") }
             + extraModules;
         m_daemon.start(m_program, m_arguments);
         // Up once its socket is there; a server that ends first has failed. A loaded machine may

@@ -168,7 +168,8 @@ private slots:
         const auto streams = [&pulse] {
             QProcess list;
             list.setProcessEnvironment(pulse.environment());
-            list.start(QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs") });
+            list.start(QStringLiteral("pactl"),
+                { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs") });
             list.waitForFinished(10000);
             return list.readAllStandardOutput().count('\n');
         };

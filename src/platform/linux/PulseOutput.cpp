@@ -6,8 +6,8 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -141,7 +141,8 @@ void onWrite(pa_stream *stream, size_t length, void *userdata)
             pa_stream_cancel_write(stream);
             return;
         }
-        qsizetype filled = std::clamp<qsizetype>(state->fill(static_cast<char *>(data), qsizetype(room)), 0, qsizetype(room));
+        qsizetype filled
+            = std::clamp<qsizetype>(state->fill(static_cast<char *>(data), qsizetype(room)), 0, qsizetype(room));
         filled -= filled % qsizetype(frame);
         scale(static_cast<char *>(data), filled, state->format.sampleFormat(), state->volume.load());
         if (filled > 0)
@@ -367,7 +368,8 @@ quint64 start(const QAudioFormat &format, float volume, Fill fill, Ended ended, 
         attributes.prebuf = uint32_t(-1);
         attributes.minreq = uint32_t(-1);
         attributes.fragsize = uint32_t(-1);
-        started = pa_stream_connect_playback(state->stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr)
+        started = pa_stream_connect_playback(
+                      state->stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr)
             >= 0;
     }
     if (!started)

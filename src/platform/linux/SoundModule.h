@@ -14,7 +14,8 @@
 #include <variant>
 
 // The sound module is a library of its own, loaded on first use so that Zy's start does not pay
-// for the sound server's client library and Qt Multimedia. It is looked for beside the program (as in the build folder) and in
+// for the sound server's client library and Qt Multimedia. It is looked for beside the program (as in the build folder)
+// and in
 // ../lib/zy from the program (as installed); the tests and benchmarks also look in the build
 // folder (BuildTree.h). ZY_AUDIO_MODULE names the file outright.
 namespace SoundModule {
