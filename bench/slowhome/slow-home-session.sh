@@ -47,8 +47,9 @@ printf '{\n    "allowAutomation": true,\n    "hasOnboarded": true\n}\n' >"$home/
 : >"$out/steps.log"
 
 pids=()
+pulsePid=
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}" $pulsePid; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
 }
 trap cleanup EXIT
@@ -73,12 +74,16 @@ export XDG_RUNTIME_DIR=$out/run
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XAUTHORITY QT_QPA_PLATFORMTHEME QT_IM_MODULE PULSE_SERVER
 # A sound server of the session's own with a null output, so that the session's first sound (the
 # start of the focus session) connects to one as on a desktop; its own home is not the slow one.
+# Started again later in the run, as a session's services restart it: up once it answers.
+start_pulse() {
+    HOME=$out/pulse-home pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+        -Lmodule-null-sink -Lmodule-native-protocol-unix >/dev/null 2>&1 &
+    pulsePid=$!
+    for _ in $(seq 300); do HOME=$out/pulse-home pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+}
 if command -v pulseaudio >/dev/null; then
     mkdir -p "$out/pulse-home"
-    HOME=$out/pulse-home pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-        -Lmodule-native-protocol-unix -Lmodule-null-sink >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && break; sleep 0.1; done
+    start_pulse
 else
     echo "no pulseaudio: the session has no sound server, and no first sound" >&2
 fi
@@ -157,6 +162,22 @@ source "$here/session-steps.sh"
 
 command_step "zy stop" stop
 settled "$limit"; sleep "$settle"
+
+# The sound server goes away and comes back, as when a session's services restart: the session's
+# sounds while it is gone, then the first sound once it is back, which connects again and reads
+# the client's configuration and cookie from the home.
+if [ -n "$pulsePid" ]; then
+    kill -KILL "$pulsePid"; wait "$pulsePid" 2>/dev/null; pulsePid=
+    command_step "zy start (no sound server)" start "Write the report" 25
+    settled "$limit"; sleep "$settle"
+    command_step "zy stop (no sound server)" stop
+    settled "$limit"; sleep "$settle"
+    start_pulse
+    command_step "zy start (the first sound once the server is back)" start "Write the report" 25
+    settled "$limit"; sleep "$settle"
+    command_step "zy stop (the server back)" stop
+    settled "$limit"; sleep "$settle"
+fi
 
 # The quit with a save under way: a thought thrown in, and the quit asked for while its save is
 # on the disk.

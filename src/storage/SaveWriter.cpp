@@ -189,7 +189,11 @@ quint64 SaveWriter::hand(const QString &path, std::optional<QByteArray> bytes, D
         qCWarning(lcStorage).noquote() << "not saved, handed over after the last saves:" << QFileInfo(path).fileName();
         if (done) {
             QMetaObject::invokeMethod(
-                this, [done] { done({ false, qt_error_string(ECANCELED), ECANCELED }); }, Qt::QueuedConnection);
+                this,
+                [done] {
+                    done({ false, qt_error_string(ECANCELED), ECANCELED });
+                },
+                Qt::QueuedConnection);
         }
         return 0;
     }

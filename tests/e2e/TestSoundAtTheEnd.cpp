@@ -220,9 +220,9 @@ void TestSoundAtTheEnd::aQuitWithACuePlayingEndsAtOnce()
             qPrintable(QStringLiteral("round %1: ended by a signal; ").arg(round) + zy.errors()));
         QVERIFY2(zy.process().exitCode() == 0,
             qPrintable(QStringLiteral("round %1: exit %2 after %3 ms; ")
-                    .arg(round)
-                    .arg(zy.process().exitCode())
-                    .arg(quitting.elapsed())
+                           .arg(round)
+                           .arg(zy.process().exitCode())
+                           .arg(quitting.elapsed())
                 + zy.errors()));
     }
 }
@@ -309,7 +309,8 @@ void TestSoundAtTheEnd::aSoundServerThatRestartsTakesNothingDown()
             QVERIFY2(zy.command(QStringLiteral("start")), qPrintable(zy.errors()));
             played = QTest::qWaitFor([&] { return events->newStreams() > 0; }, 2000);
         }
-        QVERIFY2(played, qPrintable(QStringLiteral("round %1: no cue once the server was back; ").arg(round) + zy.errors()));
+        QVERIFY2(
+            played, qPrintable(QStringLiteral("round %1: no cue once the server was back; ").arg(round) + zy.errors()));
         QVERIFY2(zy.process().state() == QProcess::Running, qPrintable(zy.errors()));
 
         zy.process().terminate();

@@ -58,8 +58,8 @@ public:
         m_daemon.setStandardErrorFile(QProcess::nullDevice());
         m_program = server;
         m_arguments = QStringList { QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                          QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                          QStringLiteral("-Lmodule-native-protocol-unix"), QStringLiteral("-Lmodule-null-sink") }
+            QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+            QStringLiteral("-Lmodule-native-protocol-unix"), QStringLiteral("-Lmodule-null-sink") }
             + extraModules;
         m_daemon.start(m_program, m_arguments);
         // Up once its socket is there; a server that ends first has failed. A loaded machine may
@@ -75,16 +75,22 @@ public:
         m_daemon.kill();
         m_daemon.waitForFinished(30000);
     }
-    // Starts the server again where it was, as a desktop session does after it went away, and
-    // waits until it answers (the socket a killed server left is there before that). False when
-    // it did not come back in time.
+    // Starts the server again where it was, as a desktop session's service manager does after it
+    // went away, and waits until it answers (the socket a killed server left is there before
+    // that). A server that ends as it starts, which a loaded machine showed now and then, is
+    // started again, as the service manager would. False when it did not come back in time.
     bool startAgain()
     {
         if (m_program.isEmpty() || m_daemon.state() != QProcess::NotRunning)
             return false;
-        m_daemon.start(m_program, m_arguments);
-        return QTest::qWaitFor([this] { return answers() || m_daemon.state() == QProcess::NotRunning; }, 60000)
-            && m_daemon.state() == QProcess::Running;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_daemon.start(m_program, m_arguments);
+            if (QTest::qWaitFor([this] { return answers() || m_daemon.state() == QProcess::NotRunning; }, 60000)
+                && m_daemon.state() == QProcess::Running)
+                return true;
+            m_daemon.waitForFinished(10000);
+        }
+        return false;
     }
     // Whether the server answers `pactl info`; false without pactl.
     bool answers() const

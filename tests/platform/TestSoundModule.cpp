@@ -4,6 +4,7 @@
 #include "companion/CueSounds.h"
 
 #include "PrivatePulse.h"
+#include "SlowFolder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -151,6 +152,92 @@ private slots:
             QTest::qWait(200);
             QVERIFY(!out->recordingPlaying());
         }
+    }
+
+    // The sound server goes away and comes back while the home stands on a disk that stopped
+    // answering: the connection made again reads the client's configuration and cookie there, on
+    // the sound system's thread, and the main thread never waits for it: every sound asked for
+    // meanwhile returns at once, and the main thread looks at nothing in the home. Once the home
+    // answers, a cue plays again.
+    void aServerThatComesBackNeverHoldsTheMainThread()
+    {
+        if (!PrivatePulse::available() || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
+            QSKIP("needs pulseaudio and pactl");
+        PrivatePulse &pulse = server();
+        QVERIFY(pulse.answers());
+        const auto streams = [&pulse] {
+            QProcess list;
+            list.setProcessEnvironment(pulse.environment());
+            list.start(QStringLiteral("pactl"),
+                { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs") });
+            list.waitForFinished(10000);
+            return list.readAllStandardOutput().count('\n');
+        };
+
+        QTemporaryDir root;
+        const QString home = root.path() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/.config/pulse")));
+        const QByteArray savedHome = qgetenv("HOME");
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+        const auto restore = qScopeGuard([&] {
+            SlowFolder::stopWatching();
+            qputenv("HOME", savedHome);
+            if (savedConfig.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", savedConfig);
+            if (!pulse.answers())
+                (void)pulse.startAgain();
+        });
+        const QString line = pulse.folder() + QStringLiteral("/line.wav");
+        QFile written(line);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(CueSounds::wav(QStringLiteral("Hero")));
+        written.close();
+        const QByteArray glass = CueSounds::sound(QStringLiteral("Glass"));
+
+        auto out = AudioOut::create();
+        auto stream = AudioStream::create();
+        out->playCue(glass, 0.6);
+        // Played: the sound system has nothing of the first connection left to do.
+        QTRY_VERIFY_WITH_TIMEOUT(streams() > 0, 60000);
+
+        SlowFolder::watch(root.path());
+        pulse.kill();
+        QVERIFY(pulse.startAgain());
+        SlowFolder::hold(true);
+        // The first sound once the server is back connects again, and waits for the home (the
+        // client's cookie).
+        out->playCue(glass, 0.6);
+        QTRY_VERIFY_WITH_TIMEOUT(SlowFolder::heldNow(), 30000);
+        // Meanwhile everything the program asks of the sound returns at once.
+        out->playCue(glass, 0.6);
+        QVERIFY(out->playRecording(line, 0.5));
+        QVERIFY(!out->recordingPlaying());
+        out->stopRecording();
+        QVERIFY(stream->start([](const AudioBlock &block) {
+            if (block.floats)
+                std::fill(block.floats, block.floats + block.frames * block.channels, 0.0f);
+        }));
+        stream->setVolume(0.2f);
+        stream->stop();
+        auto gone = AudioOut::create();
+        gone->playCue(glass, 0.6);
+        gone.reset();
+        QVERIFY2(SlowFolder::heldNow(), "the home was let go before the calls returned");
+        QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
+        SlowFolder::hold(false);
+
+        // Once the home answers, a cue plays again.
+        bool played = false;
+        for (QDeadlineTimer trying(60000); !played && !trying.hasExpired();) {
+            out->playCue(glass, 0.6);
+            played = QTest::qWaitFor([&] { return streams() > 0; }, 1500);
+        }
+        QVERIFY(played);
+        QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
     }
 
     // The sound system's thread ends with the application object: nothing of Qt Multimedia runs

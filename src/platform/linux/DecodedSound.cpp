@@ -111,10 +111,10 @@ void DecodedSound::decode(const QByteArray &bytes, QObject *context, std::functi
         }
         sound->samples.append(buffer.constData<char>(), buffer.byteCount());
     });
-    QObject::connect(decoder, &QAudioDecoder::finished, decoder, [sound, finish] {
-        finish(sound->isValid() ? *sound : DecodedSound {});
-    });
-    QObject::connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), decoder, [finish] { finish({}); });
+    QObject::connect(decoder, &QAudioDecoder::finished, decoder,
+        [sound, finish] { finish(sound->isValid() ? *sound : DecodedSound {}); });
+    QObject::connect(
+        decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), decoder, [finish] { finish({}); });
     if (!decoder->isSupported()) {
         finish({});
         return;

@@ -6,8 +6,8 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -47,7 +47,7 @@ struct Connection
     pa_context *context = nullptr;
     Link *link = nullptr;
     quint64 connections = 0;
-    QElapsedTimer lastTry;
+    QElapsedTimer lastFailure; // the last try that found no server
     // Where word from the client library's thread is handed to the sound system's thread.
     QObject *home = nullptr;
     std::map<quint64, std::unique_ptr<Stream>> streams;
@@ -141,7 +141,8 @@ void onWrite(pa_stream *stream, size_t length, void *userdata)
             pa_stream_cancel_write(stream);
             return;
         }
-        qsizetype filled = std::clamp<qsizetype>(state->fill(static_cast<char *>(data), qsizetype(room)), 0, qsizetype(room));
+        qsizetype filled
+            = std::clamp<qsizetype>(state->fill(static_cast<char *>(data), qsizetype(room)), 0, qsizetype(room));
         filled -= filled % qsizetype(frame);
         scale(static_cast<char *>(data), filled, state->format.sampleFormat(), state->volume.load());
         if (filled > 0)
@@ -300,13 +301,14 @@ bool connect()
             return true;
         dropConnection();
     }
-    if (c.lastTry.isValid() && !c.lastTry.hasExpired(retryMs))
+    if (c.lastFailure.isValid() && !c.lastFailure.hasExpired(retryMs))
         return false;
-    c.lastTry.start();
 
     c.loop = pa_threaded_mainloop_new();
-    if (!c.loop)
+    if (!c.loop) {
+        c.lastFailure.start();
         return false;
+    }
     c.link = new Link { c.loop, ++c.connections };
     pa_proplist *properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "ZU!");
@@ -315,6 +317,7 @@ bool connect()
     pa_proplist_free(properties);
     if (!c.context || pa_threaded_mainloop_start(c.loop) < 0) {
         dropConnection();
+        c.lastFailure.start();
         return false;
     }
     pa_threaded_mainloop_lock(c.loop);
@@ -330,8 +333,12 @@ bool connect()
             pa_threaded_mainloop_wait(c.loop);
     }
     pa_threaded_mainloop_unlock(c.loop);
-    if (!ready)
+    if (ready) {
+        c.lastFailure.invalidate();
+    } else {
         dropConnection();
+        c.lastFailure.start();
+    }
     return ready;
 }
 
@@ -361,7 +368,8 @@ quint64 start(const QAudioFormat &format, float volume, Fill fill, Ended ended, 
         attributes.prebuf = uint32_t(-1);
         attributes.minreq = uint32_t(-1);
         attributes.fragsize = uint32_t(-1);
-        started = pa_stream_connect_playback(state->stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr)
+        started = pa_stream_connect_playback(
+                      state->stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr)
             >= 0;
     }
     if (!started)

@@ -29,7 +29,7 @@ using Ended = std::function<void(bool played)>;
 using Began = std::function<void()>;
 
 // Connects when not connected; false when no server answers (tried again at the next call, at
-// most once a second).
+// most once a second after a try that found none).
 bool connect();
 
 // Starts a stream of samples in `format` at `volume` (0 … 1); 0 when it cannot start (no server,

@@ -84,10 +84,10 @@ SoundThread &soundThread()
 // without it, as that thread waits in the sound server's client, not in Qt.
 constexpr int stopBoundMs = 1000;
 
-// Run as the application object goes away, while every library is still there: the sound
-// system's thread ends its event loop, so nothing of Qt Multimedia runs on it while the process
-// ends (its connection to a server that went away would otherwise be made again there, racing
-// the libraries' own teardown).
+// Run as the application object goes away, while every library is still there (Zy itself ends
+// without that teardown; programs that do not, such as the tests, come here): the sound system's
+// thread ends its event loop, so nothing of the sound system runs on it while the process ends
+// and its libraries are torn down.
 void stopSoundThread()
 {
     QThread *thread = nullptr;

@@ -14,25 +14,26 @@
 #include <variant>
 
 // The sound module is a library of its own, loaded on first use so that Zy's start does not pay
-// for Qt Multimedia. It is looked for beside the program (as in the build folder) and in
+// for the sound server's client library and Qt Multimedia. It is looked for beside the program (as in the build folder)
+// and in
 // ../lib/zy from the program (as installed); the tests and benchmarks also look in the build
 // folder (BuildTree.h). ZY_AUDIO_MODULE names the file outright.
 namespace SoundModule {
 
 QStringList candidates();
 
-// Whether a PulseAudio (or PipeWire) server's socket is there to talk to. Asking Qt for an
-// output without one logs a warning each time; the socket tells the same without a word.
+// Whether a PulseAudio (or PipeWire) server's socket is there to talk to. Without one nothing is
+// loaded and no connection is tried.
 bool soundServerReachable();
 
 // The sound system's first connection: the sound server's client reads its configuration and
-// its cookie from the home, which may stand on a slow disk, and Qt waits for the server to
-// answer. All of it happens on a thread of the sound system's own, never on the thread that
-// plays: connect() loads the module there and makes the connection (once, or again while no
-// server could be reached), and tells `done` on `context`'s thread whether it is made; nothing
-// is told once `context` is gone. The thread lives as long as the application object, so that
-// the connection's own timers (a reconnection after the server went away) run there too; it
-// ends with that object, before the process ends.
+// its cookie from the home, which may stand on a slow disk, and waits for the server to answer.
+// All of it happens on a thread of the sound system's own, never on the main thread: connect()
+// loads the module there and makes the connection (once, or again while no server could be
+// reached), and tells `done` on `context`'s thread whether it is made; nothing is told once
+// `context` is gone. Every sound plays on that thread too, and the connection is made again
+// there once a server that went away is back. The thread lives as long as the application
+// object and ends with it.
 void connect(QObject *context, std::function<void(bool connected)> done);
 // True once a connection is made: from then on the module's output and stream may be used on
 // any thread without waiting for the home.
