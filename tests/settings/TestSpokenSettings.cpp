@@ -220,7 +220,7 @@ void TestSpokenSettings::eachSiteFieldNamesItsList()
     zyEnvironment(&view, model);
     view.show();
     QStringList heard;
-    for (const QString list : { QStringLiteral("relevantDomains"), QStringLiteral("distractingDomains") }) {
+    for (const QString &list : { QStringLiteral("relevantDomains"), QStringLiteral("distractingDomains") }) {
         auto *editor = view.findChild<QWidget *>(list);
         QVERIFY(editor);
         auto *field = editor->findChild<QLineEdit *>(QStringLiteral("draft"));
