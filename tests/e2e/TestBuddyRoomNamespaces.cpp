@@ -254,8 +254,8 @@ int strangerMain(int argc, char **argv)
                 if (!hello)
                     return;
                 if (!hello->trusted) {
-                    const QString guess = QStringLiteral("%1").arg(
-                        QRandomGenerator::global()->bounded(10000), 4, 10, QLatin1Char('0'));
+                    const QString guess
+                        = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(10000), 4, 10, QLatin1Char('0'));
                     auto exchange = BuddyExchange::pairing(BuddyExchange::Role::host, guess, hello->id, id);
                     const QByteArray hostNonce = BuddyKeys::nonce();
                     if (!exchange.finish(hello->share, hello->nonce, hostNonce)) {
@@ -773,8 +773,8 @@ private slots:
             { QStringLiteral("--stranger"), QStringLiteral("0"), QStringLiteral("ben-id"), QStringLiteral("Ben") });
         QVERIFY2(stranger.waitForLine(QStringLiteral("stranger ready"), left()), qPrintable(stranger.transcript()));
         for (const auto &guest : guests)
-            QVERIFY2(guest->waitForLine(QStringLiteral("nearby ben-id places 1"), left()),
-                qPrintable(guest->transcript()));
+            QVERIFY2(
+                guest->waitForLine(QStringLiteral("nearby ben-id places 1"), left()), qPrintable(guest->transcript()));
 
         host.send(QStringLiteral("open"));
         const auto code = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("code ")); }, left());
@@ -782,8 +782,8 @@ private slots:
         QVERIFY2(host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("advert ready ")); }, left()),
             qPrintable(host.transcript()));
         for (const auto &guest : guests)
-            QVERIFY2(guest->waitForLine(QStringLiteral("nearby ben-id places 2"), left()),
-                qPrintable(guest->transcript()));
+            QVERIFY2(
+                guest->waitForLine(QStringLiteral("nearby ben-id places 2"), left()), qPrintable(guest->transcript()));
 
         const QString wrongCode = QStringLiteral("problem That's not the code. Try again.");
         QStringList times;
