@@ -20,10 +20,12 @@
 #include "storage/Clock.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -206,8 +208,11 @@ int guestMain(int argc, char **argv)
 // itself and COUNT look-alikes under the names Avahi would rename NAME to, "NAME #2", "NAME #3",
 // …, all carrying the room's id, each on a
 // listener of its own that answers a rejoin hello with a challenge made under a key it does not
-// have (so it proves nothing). Says "holding SERVICE" for the first one's name and "stranger
-// ready" once all are published; "hellos" says "hellos N", the rejoin hellos answered so far.
+// have (so it proves nothing), and a typed code's hello with a challenge made under a code it
+// guesses, taking the guest's key confirmation (its auth, which tests the guess) and answering it
+// with a plain refusal of the code. Says "holding SERVICE" for the first one's name and "stranger
+// ready" once all are published; "hellos" says "hellos N", the rejoin hellos answered so far, and
+// "confirmations" says "confirmations N", the typed codes' auths it took.
 int strangerMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -220,6 +225,7 @@ int strangerMain(int argc, char **argv)
     std::vector<std::unique_ptr<BuddyListener>> listeners;
     std::vector<std::unique_ptr<ServiceAdvertisement>> adverts;
     int hellos = 0;
+    int confirmations = 0;
     int published = 0;
     for (int i = 0; i <= count; ++i) {
         listeners.emplace_back(BuddyListener::create());
@@ -230,10 +236,36 @@ int strangerMain(int argc, char **argv)
         }
         QObject::connect(listener, &BuddyListener::incoming, &app, [&](BuddyConnection *connection) {
             auto *link = new BuddyLink(connection, 0, &app);
-            link->onMessage = [&](BuddyLink *on, const BuddyMessage &message, bool) {
-                const auto *hello = message.as<BuddyMessage::Hello>();
-                if (!hello || !hello->trusted)
+            // The auth of a typed code: sealed under keys of the stranger's guess, it opens only
+            // when the guess was the code; either way the code is refused, in a plain frame.
+            const auto refuseCode = [&confirmations](BuddyLink *on) {
+                if (!on->keys() || on->isClosing() || on->isClosed())
                     return;
+                ++confirmations;
+                on->send(BuddyMessage::Denied { BuddyDenial::wrongCode }, true);
+            };
+            link->onUnreadable = refuseCode;
+            link->onMessage = [&, refuseCode](BuddyLink *on, const BuddyMessage &message, bool) {
+                if (message.kind() == BuddyMessage::Kind::auth) {
+                    refuseCode(on);
+                    return;
+                }
+                const auto *hello = message.as<BuddyMessage::Hello>();
+                if (!hello)
+                    return;
+                if (!hello->trusted) {
+                    const QString guess
+                        = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(10000), 4, 10, QLatin1Char('0'));
+                    auto exchange = BuddyExchange::pairing(BuddyExchange::Role::host, guess, hello->id, id);
+                    const QByteArray hostNonce = BuddyKeys::nonce();
+                    if (!exchange.finish(hello->share, hello->nonce, hostNonce)) {
+                        on->close();
+                        return;
+                    }
+                    on->setKeys(exchange.keys());
+                    on->send(BuddyMessage::Challenge { hostNonce, exchange.share(), std::nullopt });
+                    return;
+                }
                 ++hellos;
                 auto exchange = BuddyExchange::rejoin(BuddyExchange::Role::host, notTheKey, hello->id, id);
                 const QByteArray hostNonce = BuddyKeys::nonce();
@@ -260,6 +292,8 @@ int strangerMain(int argc, char **argv)
     onCommand([&](const QString &command) {
         if (command == QLatin1String("hellos"))
             say(QStringLiteral("hellos ") + QString::number(hellos));
+        else if (command == QLatin1String("confirmations"))
+            say(QStringLiteral("confirmations ") + QString::number(confirmations));
         else if (command == QLatin1String("quit"))
             app.quit();
     });
@@ -716,6 +750,85 @@ private slots:
         QVERIFY(guest.finish());
         QVERIFY(host.finish());
         QVERIFY(claimer.finish());
+    }
+
+    // New guests who never met Ben type the code his screen shows while a stranger's advert under
+    // his room's name and id, on his machine at another port, is listed before his room: the
+    // stranger answers each code's hello with a challenge, takes the key confirmation and refuses
+    // the code in a plain frame. Each guest goes on to the places left and gets in, never told the
+    // code is wrong, the stranger given a few confirmations at most.
+    void typedCodeGetsPastAStrangerListedFirst()
+    {
+        // The case's one bound for everything it waits for.
+        const QDeadlineTimer deadline(120 * 1000);
+        const auto left = [&deadline] { return int(std::max<qint64>(0, deadline.remainingTime())); };
+        Helper host(QStringLiteral("b"), { QStringLiteral("--host"), QStringLiteral("Ben"), QStringLiteral("ben-id") });
+        // Browsing before anything is advertised, so that each lists the stranger's advert first.
+        std::vector<std::unique_ptr<Helper>> guests;
+        const QStringList ids { QStringLiteral("cy-id"), QStringLiteral("di-id"), QStringLiteral("ed-id") };
+        for (const QString &id : ids)
+            guests.push_back(std::make_unique<Helper>(
+                QStringLiteral("a"), QStringList { QStringLiteral("--guest"), id.left(2), id }));
+        Helper stranger(QStringLiteral("b"),
+            { QStringLiteral("--stranger"), QStringLiteral("0"), QStringLiteral("ben-id"), QStringLiteral("Ben") });
+        QVERIFY2(stranger.waitForLine(QStringLiteral("stranger ready"), left()), qPrintable(stranger.transcript()));
+        for (const auto &guest : guests)
+            QVERIFY2(
+                guest->waitForLine(QStringLiteral("nearby ben-id places 1"), left()), qPrintable(guest->transcript()));
+
+        host.send(QStringLiteral("open"));
+        const auto code = host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("code ")); }, left());
+        QVERIFY2(code, qPrintable(host.transcript()));
+        QVERIFY2(host.waitFor([](const QString &l) { return l.startsWith(QLatin1String("advert ready ")); }, left()),
+            qPrintable(host.transcript()));
+        for (const auto &guest : guests)
+            QVERIFY2(
+                guest->waitForLine(QStringLiteral("nearby ben-id places 2"), left()), qPrintable(guest->transcript()));
+
+        const QString wrongCode = QStringLiteral("problem That's not the code. Try again.");
+        QStringList times;
+        QStringList taken;
+        int before = 0;
+        for (qsizetype i = 0; i < qsizetype(guests.size()); ++i) {
+            Helper &guest = *guests.at(size_t(i));
+            const QString &id = ids.at(i);
+            host.mark();
+            guest.mark();
+            guest.send(QStringLiteral("pair ben-id ") + code->mid(5));
+            const auto ended = guest.waitFor(
+                [](const QString &l) { return l.startsWith(QLatin1String("joined ")) || l == QLatin1String("off"); },
+                left());
+            QVERIFY2(ended && ended->startsWith(QLatin1String("joined ben-id in ")), qPrintable(lastLines(guest)));
+            QVERIFY2(!guest.transcript().contains(wrongCode), qPrintable(lastLines(guest)));
+            QVERIFY2(host.waitFor(
+                         [&id](const QString &l) {
+                             return l.startsWith(QLatin1String("members ")) && l.split(u' ').contains(id);
+                         },
+                         left()),
+                qPrintable(host.transcript()));
+            times.append(ended->section(u' ', 3, 4));
+            stranger.mark();
+            stranger.send(QStringLiteral("confirmations"));
+            const auto counted = stranger.waitFor(
+                [](const QString &l) { return l.startsWith(QLatin1String("confirmations ")); }, left());
+            QVERIFY2(counted, qPrintable(stranger.transcript()));
+            const int now = counted->mid(14).toInt();
+            taken.append(QString::number(now - before));
+            QVERIFY2(now - before <= BuddyRoom::confirmationsPerCode, qPrintable(taken.join(u' ')));
+            before = now;
+        }
+        std::fprintf(stderr,
+            "new guests' typed codes past a stranger's advert under the room's name listed first, taking the "
+            "confirmation and refusing the code: %lld of %lld in, %s; confirmations the stranger took: %s\n",
+            static_cast<long long>(times.size()), static_cast<long long>(guests.size()),
+            qPrintable(times.join(QStringLiteral(", "))), qPrintable(taken.join(QStringLiteral(", "))));
+        // Listed first and answering at once, the stranger was dialled and took a confirmation:
+        // the case played what it is about.
+        QVERIFY2(before > 0, qPrintable(taken.join(u' ')));
+        for (const auto &guest : guests)
+            QVERIFY(guest->finish());
+        QVERIFY(host.finish());
+        QVERIFY(stranger.finish());
     }
 
     // Ben's machine starts Zy again while adverts carrying his room's id, listed before his room's
