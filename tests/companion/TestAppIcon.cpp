@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 // Application icons come from files other programs write: desktop entries and the pictures
 // their Icon= names. Whatever stands there, looking an icon up finishes.
 class TestAppIcon : public QObject
@@ -75,6 +77,36 @@ bool isRed(const QIcon &icon)
     return !image.isNull() && image.pixelColor(image.width() / 2, image.height() / 2) == QColor(Qt::red);
 }
 
+// How long a case waits for the answers a list would get by asking again: the installed entries
+// read and the helper's pictures made, on a loaded machine with a sanitized helper.
+constexpr int settleMs = 60000;
+
+// The icon a list shows in the end: a lookup put off (the entries still being read, the helper
+// still at the file) is asked again a moment later, as a list does, until it answers.
+QIcon settled(const std::function<QIcon(bool *)> &lookUp)
+{
+    QIcon icon;
+    // Still put off at the end: the null icon it gave, which the case then finds wrong.
+    (void)QTest::qWaitFor(
+        [&] {
+            bool putOff = false;
+            icon = lookUp(&putOff);
+            return !putOff;
+        },
+        settleMs);
+    return icon;
+}
+
+QIcon settledKey(const QString &key)
+{
+    return settled([&key](bool *putOff) { return AppIcon::fromIconKey(key, putOff); });
+}
+
+QIcon settledApp(const QString &id)
+{
+    return settled([&id](bool *putOff) { return AppIcon::forApp(id, putOff); });
+}
+
 } // namespace
 
 void TestAppIcon::init()
@@ -83,9 +115,10 @@ void TestAppIcon::init()
     m_savedDirs = qgetenv("XDG_DATA_DIRS");
     qputenv("XDG_DATA_DIRS", (m_storage->root() + QStringLiteral("/system")).toUtf8());
     QVERIFY(QDir().mkpath(applications()));
-    // The tests that are not about waiting let a turn wait as long as a file may take: a loaded
-    // machine starts the helper slowly, and these check which picture comes, not when.
-    AppIcon::setDecoding(QString(), 0, patientTurnMs);
+    // The tests that are not about waiting let a turn wait, and the helper work, as long as a file
+    // may take: a loaded machine starts the helper slowly, and these check which picture comes,
+    // not when.
+    AppIcon::setDecoding(QString(), patientBudgetMs, patientTurnMs);
     AppIcon::forget();
     AppIcons::reset();
 }
@@ -373,13 +406,14 @@ void TestAppIcon::picturesAreShown()
     }
     const QString entry = writeEntry(QStringLiteral("org.example.App"), "Icon=" + path.toUtf8() + "\n");
 
-    const QIcon icon = AppIcon::fromIconKey(path);
+    const QIcon icon = settledKey(path);
     QVERIFY(isRed(icon));
     // The pictures the helper made, at the sides asked for.
     QCOMPARE(icon.availableSizes(), sizes);
-    QVERIFY(isRed(AppIcon::forApp(QStringLiteral("org.example.App"))));
-    QVERIFY(isRed(AppIcons::forId(QStringLiteral("org.example.App"))));
-    QVERIFY(isRed(RestoreCard::appIcon(entry)));
+    QVERIFY(isRed(settledApp(QStringLiteral("org.example.App"))));
+    // These keep nothing put off, and a list asks them again.
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(AppIcons::forId(QStringLiteral("org.example.App"))), settleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(RestoreCard::appIcon(entry)), settleMs);
 }
 
 void TestAppIcon::themeFilesThatAreNoPictures_data()
@@ -442,10 +476,10 @@ void TestAppIcon::themedPicturesAreShown()
     picture.close();
     const QString entry = writeEntry(QStringLiteral("org.example.Good"), "Icon=good-app\n");
 
-    QVERIFY(isRed(AppIcon::fromIconKey(QStringLiteral("good-app"))));
-    QVERIFY(isRed(AppIcon::forApp(QStringLiteral("org.example.Good"))));
-    QVERIFY(isRed(AppIcons::forId(QStringLiteral("org.example.Good"))));
-    QVERIFY(isRed(RestoreCard::appIcon(entry)));
+    QVERIFY(isRed(settledKey(QStringLiteral("good-app"))));
+    QVERIFY(isRed(settledApp(QStringLiteral("org.example.Good"))));
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(AppIcons::forId(QStringLiteral("org.example.Good"))), settleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(RestoreCard::appIcon(entry)), settleMs);
 }
 
 void TestAppIcon::themeLookupHazards_data()
@@ -667,11 +701,11 @@ void TestAppIcon::decodingHazards()
     }
 
     // The real helper still draws the next icons, at their sizes.
-    AppIcon::setDecoding(QString(), 0, patientTurnMs);
+    AppIcon::setDecoding(QString(), patientBudgetMs, patientTurnMs);
     const QString picture = writeFile(QStringLiteral("next.png"), redPng(48));
     const QString drawing = writeFile(QStringLiteral("next.svg"), redDrawing);
-    const QIcon nextPicture = AppIcon::fromIconKey(picture);
-    const QIcon nextDrawing = AppIcon::fromIconKey(drawing);
+    const QIcon nextPicture = settledKey(picture);
+    const QIcon nextDrawing = settledKey(drawing);
     QVERIFY(isRed(nextPicture));
     QVERIFY(isRed(nextDrawing));
     QCOMPARE(nextPicture.availableSizes(), QList<QSize> { QSize(48, 48) });
