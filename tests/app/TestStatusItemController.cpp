@@ -1,38 +1,26 @@
 #include "app/StatusItemController.h"
 
+#include "TrayRig.h"
+
 #include "companion/views/MenuBarGlyph.h"
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
-#include "platform/fake/FakeStatusIcon.h"
 #include "popover/PopoverRoot.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QAccessible>
 #include <QTest>
 
 namespace {
 
-// A model on fakes with the controller linked to it, as the launch links them.
-struct Tray
+// The tray on fakes, with no fades unless a test wants them.
+struct Tray : TrayRig
 {
-    Tray()
-        : model(rig.build())
-        , item(model, icon)
-    {
-        model.setStatusItem(&item);
-        model.setPanels(&rig.panels);
-        // No fades unless a test wants them.
-        model.setReduceMotion(true);
-    }
+    Tray() { model.setReduceMotion(true); }
 
     void startFocus() { model.startSession(QStringLiteral("Write"), 25, {}, {}, SessionOrigin::typed, {}); }
-
-    ModelRig rig;
-    AppModel &model;
-    FakeStatusIcon icon;
-    StatusItemController item;
 };
 
 int glyphWidth()

@@ -8,6 +8,8 @@
 
 #include "X11TestSupport.h"
 
+#include "companion/views/AccessibleEvents.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusArgument>
@@ -286,6 +288,18 @@ public:
         return heard;
     }
 
+    // Qt learns of the reader's wishes from the registry a moment later: a mark sent until it is
+    // heard proves that it sends. False when none was heard in time. The ear must have registered
+    // "object:property-change:accessible-name" (or all property changes).
+    bool hearsAMark()
+    {
+        QDeadlineTimer deadline(waitMs);
+        bool heard = false;
+        while (!heard && !deadline.hasExpired())
+            heard = mark(500);
+        return heard;
+    }
+
     // The connection the application serves its objects on, as its events name it.
     QString application() const { return m_application; }
 
@@ -539,7 +553,50 @@ private:
     std::vector<std::unique_ptr<QWidget>> m_marks;
 };
 
+// Whether a reader test has the event filter main installs (filterAccessibleEvents), first thing
+// as main has it, before any window; or hears what Qt's bridge sends without it.
+enum class Filter { asMain, none };
+// How a reader test proves that Qt sends to the bus once the ear registered its events: a window
+// shown until its "showing" is heard (Ear::hearsAShowingWindow), or a mark until it is heard
+// (Ear::hearsAMark).
+enum class Proof { showingWindow, mark };
+
+// What a reader test's start came to: why it cannot run here (no X display, no bus of its own),
+// or why the ear does not hear the application; both empty when it does.
+struct Start
+{
+    QString skip;
+    QString failure;
+};
+
+// A reader test's start, before any window of its own: the filter where the test has it, then
+// the ear on the bus with these events, and Qt's proof that it sends them.
+inline Start start(Ear &ear, const SessionBus &bus, Filter filter, Proof proof, const QStringList &events)
+{
+    if (!X11Test::skipReason().isEmpty())
+        return { QString::fromLocal8Bit(X11Test::skipReason()), {} };
+    if (!bus.problem().isEmpty())
+        return { bus.problem(), {} };
+    if (filter == Filter::asMain)
+        filterAccessibleEvents();
+    if (const QString why = ear.connect(bus.address(), events); !why.isEmpty())
+        return { {}, why };
+    const bool heard = proof == Proof::mark ? ear.hearsAMark() : ear.hearsAShowingWindow();
+    return { {}, heard ? QString() : QStringLiteral("Qt sent no event to the accessibility bus") };
+}
+
 } // namespace AccessibilityBus
+
+// A reader test's initTestCase starts with it: skipped where it cannot run, failed where the ear
+// does not hear the application (AccessibilityBus::start; the events follow the proof).
+#define ZY_READER_START(ear, bus, filter, proof, ...)                                                                  \
+    do {                                                                                                               \
+        const AccessibilityBus::Start started_                                                                         \
+            = AccessibilityBus::start(ear, bus, filter, proof, QStringList { __VA_ARGS__ });                           \
+        if (!started_.skip.isEmpty())                                                                                  \
+            QSKIP(qPrintable(started_.skip));                                                                          \
+        QVERIFY2(started_.failure.isEmpty(), qPrintable(started_.failure));                                            \
+    } while (false)
 
 // For a test that listens on the accessibility bus: hands the run over to run-x11.sh, starts the
 // session bus before the application, and gives it to the test object.

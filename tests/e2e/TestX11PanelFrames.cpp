@@ -10,6 +10,7 @@
 // shows the window behind there. seenFromTheScreenNotTheWindow shows it.
 
 #include "X11TestSupport.h"
+#include "X11WidgetMain.h"
 
 #include "engine/EngineFakes.h"
 
@@ -332,17 +333,5 @@ private:
     QProcess m_compositor;
 };
 
-int main(int argc, char *argv[])
-{
-    int status = 0;
-    if (X11Test::handOff(argc, argv, &status))
-        return status;
-    if (X11Test::skipReason().isEmpty())
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zy-no-bus");
-    QApplication app(argc, argv);
-    TestX11PanelFrames test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+ZY_X11_WIDGET_TEST_MAIN(TestX11PanelFrames, qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zy-no-bus"))
 #include "TestX11PanelFrames.moc"

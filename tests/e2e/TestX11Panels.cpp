@@ -7,6 +7,7 @@
 
 #include "BuildDir.h"
 #include "X11TestSupport.h"
+#include "X11WidgetMain.h"
 
 #include "panels/FloatingPanel.h"
 #include "platform/PanelWindows.h"
@@ -480,17 +481,5 @@ private slots:
 };
 
 // Qt draws on the test's X display: the keyboard test shows panels of its own.
-int main(int argc, char *argv[])
-{
-    int status = 0;
-    if (X11Test::handOff(argc, argv, &status))
-        return status;
-    if (X11Test::skipReason().isEmpty())
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zy-no-bus");
-    QApplication app(argc, argv);
-    TestX11Panels test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+ZY_X11_WIDGET_TEST_MAIN(TestX11Panels, qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zy-no-bus"))
 #include "TestX11Panels.moc"

@@ -3,9 +3,8 @@
 // ZU! menu stands on its first entry, where a reader would otherwise say nothing at all.
 
 #include "AccessibilityBus.h"
+#include "SettingsWindow.h"
 
-#include "companion/views/AccessibleEvents.h"
-#include "companion/views/Environment.h"
 #include "engine/EngineFakes.h"
 #include "popover/GearMenu.h"
 #include "settings/SettingsView.h"
@@ -29,16 +28,9 @@ public:
 private slots:
     void initTestCase()
     {
-        if (!X11Test::skipReason().isEmpty())
-            QSKIP(X11Test::skipReason().constData());
-        if (!m_bus.problem().isEmpty())
-            QSKIP(qPrintable(m_bus.problem()));
-        const QString why = m_ear.connect(m_bus.address(),
-            { QStringLiteral("object:state-changed:showing"), QStringLiteral("object:state-changed:focused"),
-                QStringLiteral("object:property-change:accessible-name") });
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        QVERIFY2(m_ear.hearsAShowingWindow(), "Qt sent no event to the accessibility bus");
-        filterAccessibleEvents();
+        ZY_READER_START(m_ear, m_bus, Filter::asMain, Proof::showingWindow,
+            QStringLiteral("object:state-changed:showing"), QStringLiteral("object:state-changed:focused"),
+            QStringLiteral("object:property-change:accessible-name"));
         // Shown before the tests' windows, which then take the keyboard from it.
         m_marker = std::make_unique<QWidget>();
         m_marker->resize(20, 20);
@@ -55,10 +47,7 @@ private slots:
         model.settings().setDefaultMinutes(45);
         model.setSettingsPane(SettingsPane::focus);
         SettingsView view(model);
-        zyEnvironment(&view, model);
-        view.resize(780, 580);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showSettings(view, model));
         view.activateWindow();
         QTRY_VERIFY(view.isActiveWindow());
         auto *box = view.findChild<QComboBox *>(QStringLiteral("defaultDuration"));

@@ -6,14 +6,12 @@
 // so nothing of a field may reach the bus before the field's focus does.
 
 #include "AccessibilityBus.h"
+#include "TrayRig.h"
 
-#include "app/StatusItemController.h"
-#include "companion/views/AccessibleEvents.h"
 #include "companion/views/BackHeader.h"
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
 #include "panels/PaperField.h"
-#include "platform/fake/FakeStatusIcon.h"
 #include "popover/PopoverRoot.h"
 #include "popover/StartScreen.h"
 
@@ -27,24 +25,6 @@
 using namespace AccessibilityBus;
 
 namespace {
-
-// The tray item at the top right of the screen, and its popover under it.
-struct Tray
-{
-    Tray()
-        : model(rig.build())
-        , item(model, icon)
-    {
-        model.setStatusItem(&item);
-        model.setPanels(&rig.panels);
-        icon.setGeometry(QRect(1180, 0, 24, 24));
-    }
-
-    ModelRig rig;
-    AppModel &model;
-    FakeStatusIcon icon;
-    StatusItemController item;
-};
 
 bool isTextEvent(const Event &event)
 {
@@ -65,24 +45,10 @@ public:
 private slots:
     void initTestCase()
     {
-        if (!X11Test::skipReason().isEmpty())
-            QSKIP(X11Test::skipReason().constData());
-        if (!m_bus.problem().isEmpty())
-            QSKIP(qPrintable(m_bus.problem()));
-        // As main does, before any window.
-        filterAccessibleEvents();
-        const QString why = m_ear.connect(m_bus.address(),
-            { QStringLiteral("object:state-changed:focused"), QStringLiteral("focus:"),
-                QStringLiteral("object:text-caret-moved"), QStringLiteral("object:text-selection-changed"),
-                QStringLiteral("object:text-changed"), QStringLiteral("object:property-change:accessible-name") });
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        // Qt learns of the reader's wishes from the registry a moment later: a mark sent until it
-        // is heard proves that it sends.
-        QDeadlineTimer deadline(waitMs);
-        bool heard = false;
-        while (!heard && !deadline.hasExpired())
-            heard = m_ear.mark(500);
-        QVERIFY2(heard, "Qt sent no event to the accessibility bus");
+        ZY_READER_START(m_ear, m_bus, Filter::asMain, Proof::mark, QStringLiteral("object:state-changed:focused"),
+            QStringLiteral("focus:"), QStringLiteral("object:text-caret-moved"),
+            QStringLiteral("object:text-selection-changed"), QStringLiteral("object:text-changed"),
+            QStringLiteral("object:property-change:accessible-name"));
     }
 
     // A key that brings the task field back, or Tab into it with a task typed: the field's focus
@@ -99,10 +65,7 @@ private slots:
     void theFieldsFocusComesFirst()
     {
         QFETCH(QString, way);
-        const std::unique_ptr<PanelWindows> windows = PanelWindows::create();
-        FloatingPanel::setWindows(windows.get());
-        const auto unset = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
-        Tray tray;
+        ScreenTray tray;
         tray.model.setDraftTask(QStringLiteral("Write the intro"));
         if (way == u"break") {
             tray.model.startSession(QStringLiteral("Write the intro"), 25, {}, {}, SessionOrigin::typed, {});
@@ -176,10 +139,7 @@ private slots:
     // Typing in the field that has the keyboard still reaches the bus as the text changes.
     void typingIsStillHeard()
     {
-        const std::unique_ptr<PanelWindows> windows = PanelWindows::create();
-        FloatingPanel::setWindows(windows.get());
-        const auto unset = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
-        Tray tray;
+        ScreenTray tray;
         tray.item.open(Route::main);
         FloatingPanel *panel = tray.item.panel();
         QVERIFY(QTest::qWaitForWindowActive(panel, waitMs));
@@ -199,10 +159,7 @@ private slots:
     // is back in the field, the bus is told so, and the typing is heard again.
     void typingIsHeardAfterTheFieldsMenu()
     {
-        const std::unique_ptr<PanelWindows> windows = PanelWindows::create();
-        FloatingPanel::setWindows(windows.get());
-        const auto unset = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
-        Tray tray;
+        ScreenTray tray;
         tray.item.open(Route::main);
         FloatingPanel *panel = tray.item.panel();
         QVERIFY(QTest::qWaitForWindowActive(panel, waitMs));

@@ -5,12 +5,11 @@
 // and a control that is switched off must take no action from the bus.
 
 #include "AccessibilityBus.h"
+#include "SettingsWindow.h"
+#include "TrayRig.h"
 
-#include "app/StatusItemController.h"
-#include "companion/views/Environment.h"
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
-#include "platform/fake/FakeStatusIcon.h"
 #include "popover/PopoverRoot.h"
 #include "settings/SettingsView.h"
 #include "storage/SettingsStore.h"
@@ -24,28 +23,6 @@
 
 using namespace AccessibilityBus;
 
-namespace {
-
-// The tray item at the top right of the screen, and its popover under it.
-struct Tray
-{
-    Tray()
-        : model(rig.build())
-        , item(model, icon)
-    {
-        model.setStatusItem(&item);
-        model.setPanels(&rig.panels);
-        icon.setGeometry(QRect(1180, 0, 24, 24));
-    }
-
-    ModelRig rig;
-    AppModel &model;
-    FakeStatusIcon icon;
-    StatusItemController item;
-};
-
-} // namespace
-
 class TestX11ReaderFocus : public QObject
 {
     Q_OBJECT
@@ -58,21 +35,8 @@ public:
 private slots:
     void initTestCase()
     {
-        if (!X11Test::skipReason().isEmpty())
-            QSKIP(X11Test::skipReason().constData());
-        if (!m_bus.problem().isEmpty())
-            QSKIP(qPrintable(m_bus.problem()));
-        const QString why = m_ear.connect(m_bus.address(),
-            { QStringLiteral("object:state-changed:focused"), QStringLiteral("focus:"),
-                QStringLiteral("object:property-change:accessible-name") });
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        // Qt learns of the reader's wish from the registry a moment later: a mark sent until it is
-        // heard proves that it sends.
-        QDeadlineTimer deadline(waitMs);
-        bool heard = false;
-        while (!heard && !deadline.hasExpired())
-            heard = m_ear.mark(500);
-        QVERIFY2(heard, "Qt sent no event to the accessibility bus");
+        ZY_READER_START(m_ear, m_bus, Filter::none, Proof::mark, QStringLiteral("object:state-changed:focused"),
+            QStringLiteral("focus:"), QStringLiteral("object:property-change:accessible-name"));
     }
 
     // A screen's answer that starts a session or sends the user back to work closes the popover:
@@ -89,10 +53,7 @@ private slots:
     void aClosingPopoverGivesNothingTheFocus()
     {
         QFETCH(QString, screen);
-        const std::unique_ptr<PanelWindows> windows = PanelWindows::create();
-        FloatingPanel::setWindows(windows.get());
-        const auto unset = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
-        Tray tray;
+        ScreenTray tray;
         if (screen == u"start") {
             tray.model.setDraftTask(QStringLiteral("Write the intro"));
         } else {
@@ -153,10 +114,7 @@ private slots:
         model.settings().setStakeLimit(3);
         model.setSettingsPane(SettingsPane::extras);
         SettingsView view(model);
-        zyEnvironment(&view, model);
-        view.resize(780, 580);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showSettings(view, model));
         auto *box = view.findChild<QSpinBox *>();
         QVERIFY(box);
         QVERIFY(!box->isEnabled());

@@ -4,15 +4,13 @@
 // user needs must come. The test is the application, with the event filter main installs.
 
 #include "AccessibilityBus.h"
+#include "TrayRig.h"
 
-#include "app/StatusItemController.h"
 #include "buddies/BuddyFixtures.h"
 #include "buddies/views/BuddiesView.h"
-#include "companion/views/AccessibleEvents.h"
 #include "companion/views/Ticker.h"
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
-#include "platform/fake/FakeStatusIcon.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,28 +19,6 @@
 #include <memory>
 
 using namespace AccessibilityBus;
-
-namespace {
-
-// The tray item at the top right of the screen, and its popover under it.
-struct Tray
-{
-    Tray()
-        : model(rig.build())
-        , item(model, icon)
-    {
-        model.setStatusItem(&item);
-        model.setPanels(&rig.panels);
-        icon.setGeometry(QRect(1180, 0, 24, 24));
-    }
-
-    ModelRig rig;
-    AppModel &model;
-    FakeStatusIcon icon;
-    StatusItemController item;
-};
-
-} // namespace
 
 class TestX11ReaderNews : public QObject
 {
@@ -56,32 +32,17 @@ public:
 private slots:
     void initTestCase()
     {
-        if (!X11Test::skipReason().isEmpty())
-            QSKIP(X11Test::skipReason().constData());
-        if (!m_bus.problem().isEmpty())
-            QSKIP(qPrintable(m_bus.problem()));
-        // As main does, before any window.
-        filterAccessibleEvents();
-        const QString why = m_ear.connect(m_bus.address(),
-            { QStringLiteral("object:state-changed:focused"), QStringLiteral("object:state-changed:showing"),
-                QStringLiteral("focus:"), QStringLiteral("object:property-change:accessible-name"),
-                QStringLiteral("object:property-change:accessible-value") });
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        QDeadlineTimer deadline(waitMs);
-        bool heard = false;
-        while (!heard && !deadline.hasExpired())
-            heard = m_ear.mark(500);
-        QVERIFY2(heard, "Qt sent no event to the accessibility bus");
+        ZY_READER_START(m_ear, m_bus, Filter::asMain, Proof::mark, QStringLiteral("object:state-changed:focused"),
+            QStringLiteral("object:state-changed:showing"), QStringLiteral("focus:"),
+            QStringLiteral("object:property-change:accessible-name"),
+            QStringLiteral("object:property-change:accessible-value"));
     }
 
     // The focus screen's progress moves every second: a reader would say each new percentage over
     // the screen's reading. It is read when asked for.
     void theFocusScreensProgressIsNotAnnounced()
     {
-        const std::unique_ptr<PanelWindows> windows = PanelWindows::create();
-        FloatingPanel::setWindows(windows.get());
-        const auto unset = qScopeGuard([] { FloatingPanel::setWindows(nullptr); });
-        Tray tray;
+        ScreenTray tray;
         tray.model.startSession(QStringLiteral("write report"), 25, {}, {}, SessionOrigin::typed, {});
         tray.item.open(Route::main);
         FloatingPanel *panel = tray.item.panel();

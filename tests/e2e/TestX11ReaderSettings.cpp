@@ -4,9 +4,8 @@
 // the reader busy for seconds before it speaks the switch.
 
 #include "AccessibilityBus.h"
+#include "SettingsWindow.h"
 
-#include "companion/views/AccessibleEvents.h"
-#include "companion/views/Environment.h"
 #include "engine/EngineFakes.h"
 #include "settings/SettingsView.h"
 
@@ -26,16 +25,8 @@ public:
 private slots:
     void initTestCase()
     {
-        if (!X11Test::skipReason().isEmpty())
-            QSKIP(X11Test::skipReason().constData());
-        if (!m_bus.problem().isEmpty())
-            QSKIP(qPrintable(m_bus.problem()));
-        const QString why = m_ear.connect(m_bus.address(),
-            { QStringLiteral("object:state-changed:showing"),
-                QStringLiteral("object:property-change:accessible-name") });
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        QVERIFY2(m_ear.hearsAShowingWindow(), "Qt sent no event to the accessibility bus");
-        filterAccessibleEvents();
+        ZY_READER_START(m_ear, m_bus, Filter::asMain, Proof::showingWindow,
+            QStringLiteral("object:state-changed:showing"), QStringLiteral("object:property-change:accessible-name"));
     }
 
     // A pane switch sends no name change, and tells of the pages that show and hide, not of every
@@ -47,10 +38,7 @@ private slots:
         AppModel &model = rig.build();
         model.setSettingsPane(SettingsPane::general);
         SettingsView view(model);
-        zyEnvironment(&view, model);
-        view.resize(780, 580);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showSettings(view, model));
         QVERIFY(!m_ear.application().isEmpty());
         // What comes after the switch: the bus carries one application's events in order, so
         // everything heard before the marker's name change came with the switch. It shows, as a

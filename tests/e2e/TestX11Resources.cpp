@@ -5,6 +5,7 @@
 // reach Qt's display once they are in.
 
 #include "e2e/X11TestSupport.h"
+#include "e2e/X11WidgetMain.h"
 #include "platform/PointerThemes.h"
 
 #include "SlowFolder.h"
@@ -87,20 +88,8 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    int status = 0;
-    if (X11Test::handOff(argc, argv, &status))
-        return status;
-    if (X11Test::skipReason().isEmpty())
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    // The shapes come from the system's themes, as Zy's start has the library look there first
-    // (PointerThemes::prepare): only the resources are the home's here.
-    qputenv("XCURSOR_PATH", "/usr/share/icons:/usr/share/pixmaps");
-    QApplication app(argc, argv);
-    TestX11Resources test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+// The shapes come from the system's themes, as Zy's start has the library look there first
+// (PointerThemes::prepare): only the resources are the home's here.
+ZY_X11_WIDGET_TEST_MAIN(TestX11Resources, qputenv("XCURSOR_PATH", "/usr/share/icons:/usr/share/pixmaps"))
 
 #include "TestX11Resources.moc"

@@ -6,8 +6,8 @@
 // name as it speaks, so those are read back over the bus too.
 
 #include "AccessibilityBus.h"
+#include "SettingsWindow.h"
 
-#include "companion/views/Environment.h"
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
 #include "panels/PanelCoordinator.h"
@@ -93,13 +93,8 @@ public:
 private slots:
     void initTestCase()
     {
-        if (!X11Test::skipReason().isEmpty())
-            QSKIP(X11Test::skipReason().constData());
-        if (!m_bus.problem().isEmpty())
-            QSKIP(qPrintable(m_bus.problem()));
-        const QString why = m_ear.connect(m_bus.address(), { QStringLiteral("object:state-changed:showing") });
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        QVERIFY2(m_ear.hearsAShowingWindow(), "Qt sent no event to the accessibility bus");
+        ZY_READER_START(
+            m_ear, m_bus, Filter::none, Proof::showingWindow, QStringLiteral("object:state-changed:showing"));
     }
 
     // The "hmm." bubble, the Caught card, a firmer card in its place, and a card whose line
@@ -161,10 +156,7 @@ private slots:
         model.settings().setStakeLimit(3);
         model.setSettingsPane(SettingsPane::extras);
         SettingsView view(model);
-        zyEnvironment(&view, model);
-        view.resize(780, 580);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showSettings(view, model));
         auto *box = view.findChild<QSpinBox *>();
         QVERIFY(box);
         QVERIFY(box->isEnabled());

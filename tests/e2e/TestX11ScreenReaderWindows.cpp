@@ -100,16 +100,9 @@ public:
 private slots:
     void initTestCase()
     {
-        if (!X11Test::skipReason().isEmpty())
-            QSKIP(X11Test::skipReason().constData());
-        if (!m_bus.problem().isEmpty())
-            QSKIP(qPrintable(m_bus.problem()));
         // What a reader registers for: what makes an application send the events at all.
-        const QString why = m_ear.connect(m_bus.address(),
-            { QStringLiteral("object:state-changed"), QStringLiteral("object:property-change"),
-                QStringLiteral("window:activate") });
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        QVERIFY2(m_ear.hearsAShowingWindow(), "Qt sent no event to the accessibility bus");
+        ZY_READER_START(m_ear, m_bus, Filter::none, Proof::showingWindow, QStringLiteral("object:state-changed"),
+            QStringLiteral("object:property-change"), QStringLiteral("window:activate"));
         SettingsFacilities::setLoginItem(&m_login);
         SettingsFacilities::setOpenApplications(&m_open);
     }

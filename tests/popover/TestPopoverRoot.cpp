@@ -1,5 +1,7 @@
 #include "popover/PopoverRoot.h"
 
+#include "TrayRig.h"
+
 #include "app/StatusItemController.h"
 #include "companion/views/AccessiblePopups.h"
 #include "companion/views/BackHeader.h"
@@ -16,7 +18,6 @@
 #include "dayviews/TrophiesView.h"
 #include "engine/EngineFakes.h"
 #include "panels/FloatingPanel.h"
-#include "platform/fake/FakeStatusIcon.h"
 #include "popover/BreakView.h"
 #include "popover/CompleteView.h"
 #include "popover/FocusView.h"
@@ -71,23 +72,11 @@ struct Popover
     PopoverRoot root;
 };
 
-// A model with the real tray controller linked to it, as the launch links them.
-struct Tray
+// The tray on fakes, with no fades.
+struct Tray : TrayRig
 {
-    Tray()
-        : model(rig.build())
-        , item(model, icon)
-    {
-        model.setStatusItem(&item);
-        model.setPanels(&rig.panels);
-        model.setReduceMotion(true);
-    }
+    Tray() { model.setReduceMotion(true); }
     PopoverRoot *root() { return qobject_cast<PopoverRoot *>(item.panel()->root()); }
-
-    ModelRig rig;
-    AppModel &model;
-    FakeStatusIcon icon;
-    StatusItemController item;
 };
 
 // Runs the entry of a gear menu with that title; false when the menu has none.

@@ -8,20 +8,11 @@
 #include "popover/BreakView.h"
 #include "popover/PopoverRoot.h"
 
+#include "Announced.h"
+
 #include <QAccessible>
 #include <QLabel>
 #include <QTest>
-
-namespace {
-
-// The announcement the window last showed (Announcement::say), or empty.
-QString announcedNear(QWidget *near)
-{
-    auto *said = near->window()->findChild<QWidget *>(QStringLiteral("zyAnnouncement"), Qt::FindDirectChildrenOnly);
-    return said && said->isVisible() ? said->accessibleName() : QString();
-}
-
-} // namespace
 
 class TestSpokenPages : public QObject
 {
@@ -95,7 +86,7 @@ void TestSpokenPages::theBreakIdeaIsReadWithItsButton()
     QTRY_VERIFY(rest->suggestion()->text() != first);
     const QString next = rest->suggestion()->text();
     QCOMPARE(face->text(QAccessible::Description), next);
-    QCOMPARE(announcedNear(another), next);
+    QCOMPARE(announced(another), next);
 }
 
 QTEST_MAIN(TestSpokenPages)

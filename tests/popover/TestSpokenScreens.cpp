@@ -16,20 +16,11 @@
 #include "popover/WrapUpForm.h"
 #include "storage/JarStore.h"
 
+#include "Announced.h"
+
 #include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
-
-namespace {
-
-// The announcement the window last showed (Announcement::say), or empty.
-QString announced(QWidget *near)
-{
-    auto *said = near->window()->findChild<QWidget *>(QStringLiteral("zyAnnouncement"), Qt::FindDirectChildrenOnly);
-    return said && said->isVisible() ? said->accessibleName() : QString();
-}
-
-} // namespace
 
 class TestSpokenScreens : public QObject
 {

@@ -5,6 +5,9 @@
 #include "engine/EngineFakes.h"
 #include "settings/SettingsView.h"
 
+#include "Announced.h"
+#include "SettingsWindow.h"
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
@@ -12,17 +15,6 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
-
-namespace {
-
-// The announcement the window last showed (Announcement::say), or empty.
-QString announced(QWidget *near)
-{
-    auto *said = near->window()->findChild<QWidget *>(QStringLiteral("zyAnnouncement"), Qt::FindDirectChildrenOnly);
-    return said && said->isVisible() ? said->accessibleName() : QString();
-}
-
-} // namespace
 
 class TestSpokenSettings : public QObject
 {
@@ -59,10 +51,7 @@ void TestSpokenSettings::comboBoxesSayTheirValue()
     model.settings().setStoredWorkHours(true);
     model.setSettingsPane(pane);
     SettingsView view(model);
-    zyEnvironment(&view, model);
-    view.resize(780, 580);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showSettings(view, model));
     QApplication::setActiveWindow(&view);
     const QList<QComboBox *> boxes = view.findChildren<QComboBox *>();
     for (QComboBox *box : boxes) {
@@ -180,10 +169,7 @@ void TestSpokenSettings::aPickInTheOpenListIsSaidOnce()
     AppModel &model = rig.build();
     model.setSettingsPane(SettingsPane::focus);
     SettingsView view(model);
-    zyEnvironment(&view, model);
-    view.resize(780, 580);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showSettings(view, model));
     QApplication::setActiveWindow(&view);
     auto *box = view.findChild<QComboBox *>(QStringLiteral("defaultDuration"));
     QVERIFY(box);
