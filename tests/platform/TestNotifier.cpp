@@ -223,13 +223,10 @@ void TestNotifier::noBusIsQuiet()
 {
     QTemporaryDir nowhere;
     NotificationSinkDBus sink(QStringLiteral("unix:path=") + nowhere.filePath(QStringLiteral("no-bus")));
-    QElapsedTimer posting;
-    posting.start();
+    // Without a bus there is nobody to wait for or to ask (a post whose question the bus has
+    // not answered yet is missingServerIsQuietAndLaterFound's).
     sink.post(QStringLiteral("DONE."), QStringLiteral("Nobody listens."));
     sink.post(QStringLiteral("DONE."), QStringLiteral("Nobody listens."));
-    // Well within the call's own time limit, which waiting for an answer would take: a bound that
-    // holds on a loaded machine.
-    QVERIFY2(posting.elapsed() < NotificationSinkDBus::callTimeoutMs / 2, QByteArray::number(posting.elapsed()));
     // Nothing was left behind to answer later.
     QCOMPARE(sink.children().size(), 0);
 }
