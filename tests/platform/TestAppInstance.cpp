@@ -1,4 +1,5 @@
 #include "BusOrder.h"
+#include "CaseDeadline.h"
 #include "PrivateBus.h"
 
 #include "platform/AppInstance.h"
@@ -7,7 +8,6 @@
 #include "platform/linux/InstanceLock.h"
 
 #include <QDBusConnection>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,7 +19,6 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCall>
 
-#include <algorithm>
 #include <csignal>
 
 #include <sys/stat.h>
@@ -175,13 +174,10 @@ void TestAppInstance::checkingACallerNeverHoldsTheMainThread()
     // that went before it has reached the instance and waits for the main thread.
     QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("app.zy.Zy"), QStringLiteral("/"),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    // One time limit for the whole case, under the test's own: a slow run fails at the wait that
-    // ran out.
-    const QDeadlineTimer deadline(90000);
-    const auto left = [&deadline] { return int(std::max<qint64>(1, deadline.remainingTime())); };
+    const CaseDeadline within;
     for (int round = 0; round < 2; ++round) {
-        const QDBusPendingCall pending = caller.asyncCall(call, left());
-        const QDBusMessage pong = caller.call(ping, QDBus::Block, left());
+        const QDBusPendingCall pending = caller.asyncCall(call, within.left());
+        const QDBusMessage pong = caller.call(ping, QDBus::Block, within.left());
         QCOMPARE(pong.type(), QDBusMessage::ReplyMessage);
         const pid_t daemon = pid_t(m_bus.pid());
         QCOMPARE(::kill(daemon, SIGSTOP), 0);
@@ -196,8 +192,8 @@ void TestAppInstance::checkingACallerNeverHoldsTheMainThread()
         QCOMPARE(asked.size(), round == 0 ? 0 : 2);
         resume.dismiss();
         QCOMPARE(::kill(daemon, SIGCONT), 0);
-        QVERIFY(QTest::qWaitFor([&] { return asked.size() == round + 1; }, left()));
-        QVERIFY(QTest::qWaitFor([&] { return pending.isFinished(); }, left()));
+        QVERIFY(within.until([&] { return asked.size() == round + 1; }));
+        QVERIFY(within.until([&] { return pending.isFinished(); }));
         QVERIFY2(!pending.isError(), qPrintable(pending.error().message()));
         QCOMPARE(asked.last(), (QList<QVariant> { true, false }));
     }
