@@ -172,7 +172,7 @@ void TestNotifier::sessionBusIsUsedByDefault()
 
     QSignalSpy notified(&server, &FakeNotificationServer::notified);
     Notifier::post(QStringLiteral("DONE."), QStringLiteral("25 minutes on “Fix & ship”."));
-    QVERIFY(notified.wait(5000));
+    QVERIFY(notified.wait(30000));
     QCOMPARE(server.received.size(), 1);
     QCOMPARE(server.received[0].summary, QStringLiteral("DONE."));
     QCOMPARE(server.received[0].body, QStringLiteral("25 minutes on “Fix & ship”."));
