@@ -1,4 +1,5 @@
 #include "BusOrder.h"
+#include "CaseDeadline.h"
 #include "PrivateBus.h"
 
 #include "app/FocusFilter.h"
@@ -208,9 +209,11 @@ void TestDesktopQuiet::firstReading()
     QSignalSpy changed(&reader, &DesktopQuiet::quietChanged);
     std::optional<bool> first;
     connect(&reader, &DesktopQuiet::ready, this, [&] { first = reader.quiet(); });
-    QVERIFY(waitReady(reader));
-    // A gsettings slower than the first answer (a loaded machine's) is heard when it answers.
-    QTRY_VERIFY_WITH_TIMEOUT(!reader.reading(), DesktopQuietLinux::lateMs);
+    const CaseDeadline within;
+    QVERIFY(within.until([&reader] { return reader.isReady(); }));
+    // A gsettings slower than the first answer (a loaded machine's) is heard when it answers, and
+    // stopped at the latest once it is DesktopQuietLinux::lateMs late.
+    QVERIFY(within.until([&reader] { return !reader.reading(); }));
     QCOMPARE(asInt(reader.quiet()), quiet);
     QCOMPARE(!desktop.asked().isEmpty(), gsettingsAsked);
     if (gsettingsAsked)
