@@ -25,8 +25,10 @@
 
 using Claim = AppInstance::Claim;
 
-// How long the bus library waits for an answer to a call made without a time limit of Zy's own.
-constexpr qint64 busLibraryLimitMs = 25000;
+// Less than the bus library waits for an answer to a call made without a time limit of Zy's own,
+// 25 s, which its coarse timers may cut by a twentieth: what a call that waited for a bus or an
+// owner that never answers would take at the least.
+constexpr qint64 belowTheBusLibraryLimitMs = 20000;
 
 Q_DECLARE_METATYPE(AppInstance::Claim)
 Q_DECLARE_METATYPE(FakeStuckInstance::Kind)
@@ -355,7 +357,7 @@ void TestAppInstance::lettingGoKeepsToItsBoundOnAHungBus()
     QElapsedTimer took;
     took.start();
     running->letGo(400);
-    QVERIFY2(took.elapsed() < busLibraryLimitMs, qPrintable(QString::number(took.elapsed())));
+    QVERIFY2(took.elapsed() < belowTheBusLibraryLimitMs, qPrintable(QString::number(took.elapsed())));
     resume.dismiss();
     QVERIFY(::kill(pid_t(hung.pid()), SIGCONT) == 0);
     running.reset();
@@ -443,7 +445,7 @@ void TestAppInstance::anOwnerThatDoesNotTakeTheLinksIsReported()
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(later.claim({ QStringLiteral("zy://open") }), Claim::notAnswering);
-        QVERIFY2(timer.elapsed() < busLibraryLimitMs,
+        QVERIFY2(timer.elapsed() < belowTheBusLibraryLimitMs,
             qPrintable(QStringLiteral("launch %1 took %2 ms").arg(launch).arg(timer.elapsed())));
     }
 }

@@ -22,10 +22,11 @@ const QString gnomeKey = QStringLiteral("enable-animations");
 const QString kde = QStringLiteral("org.kde.kdeglobals.KDE");
 const QString kdeKey = QStringLiteral("AnimationDurationFactor");
 // What a start that waited for a reader that hangs would take at the least: the bus library's own
-// time limit for a call made without one of Zy's (the portal that never answers), and more for
-// a gsettings that answers nothing for ten minutes. The start's own waits are short, but only
-// this bound holds however loaded the machine.
-constexpr int startBoundMs = 25000;
+// time limit for a call made without one of Zy's, 25 s, for the portal that never answers (less
+// the twentieth its coarse timers may cut), and more for a gsettings that answers nothing for ten
+// minutes. The start's own waits are short, but only a bound that far holds however loaded the
+// machine.
+constexpr int startBoundMs = 20000;
 
 // The desktop outside the bus, made up for one test: PATH holds only the gsettings it is given
 // (or none), the config folders only the kdeglobals it is given.
