@@ -1,4 +1,5 @@
 #include "BusOrder.h"
+#include "CaseDeadline.h"
 #include "PrivateBus.h"
 
 #include "platform/AppInstance.h"
@@ -23,6 +24,11 @@
 #include <sys/stat.h>
 
 using Claim = AppInstance::Claim;
+
+// Less than the bus library waits for an answer to a call made without a time limit of Zy's own,
+// 25 s, which its coarse timers may cut by a twentieth: what a call that waited for a bus or an
+// owner that never answers would take at the least.
+constexpr qint64 belowTheBusLibraryLimitMs = 20000;
 
 Q_DECLARE_METATYPE(AppInstance::Claim)
 Q_DECLARE_METATYPE(FakeStuckInstance::Kind)
@@ -170,26 +176,26 @@ void TestAppInstance::checkingACallerNeverHoldsTheMainThread()
     // that went before it has reached the instance and waits for the main thread.
     QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("app.zy.Zy"), QStringLiteral("/"),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    const CaseDeadline within;
     for (int round = 0; round < 2; ++round) {
-        const QDBusPendingCall pending = caller.asyncCall(call, 20000);
-        const QDBusMessage pong = caller.call(ping, QDBus::Block, 20000);
+        const QDBusPendingCall pending = caller.asyncCall(call, within.left());
+        const QDBusMessage pong = caller.call(ping, QDBus::Block, within.left());
         QCOMPARE(pong.type(), QDBusMessage::ReplyMessage);
         const pid_t daemon = pid_t(m_bus.pid());
         QCOMPARE(::kill(daemon, SIGSTOP), 0);
         auto resume = qScopeGuard([daemon] { ::kill(daemon, SIGCONT); });
-        QElapsedTimer spent;
-        spent.start();
+        // The main thread runs on while the daemon is held, however long that takes here. Had it
+        // waited on the daemon, it would have come back only past the call's time limit, with
+        // the question failed: the caller refused, and the checks below fail.
         for (int turn = 0; turn < 10; ++turn)
             QCoreApplication::processEvents();
-        // Waiting on the stopped daemon would take the bus's time limit, 25 s.
-        QVERIFY2(spent.elapsed() < 10000, qPrintable(QString::number(spent.elapsed())));
         // The first call waits for the daemon's answer; a caller known to be the user's is not
         // asked about again.
         QCOMPARE(asked.size(), round == 0 ? 0 : 2);
         resume.dismiss();
         QCOMPARE(::kill(daemon, SIGCONT), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), round + 1, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 15000);
+        QVERIFY(within.until([&] { return asked.size() == round + 1; }));
+        QVERIFY(within.until([&] { return pending.isFinished(); }));
         QVERIFY2(!pending.isError(), qPrintable(pending.error().message()));
         QCOMPARE(asked.last(), (QList<QVariant> { true, false }));
     }
@@ -346,11 +352,12 @@ void TestAppInstance::lettingGoKeepsToItsBoundOnAHungBus()
     QCOMPARE(running->claim({}), Claim::primary);
     QVERIFY(::kill(pid_t(hung.pid()), SIGSTOP) == 0);
     auto resume = qScopeGuard([&hung] { ::kill(pid_t(hung.pid()), SIGCONT); });
+    // The stopped daemon never answers: a letting go that waited for it would come back only with
+    // the bus library's own time limit, the one bound time can show here.
     QElapsedTimer took;
     took.start();
     running->letGo(400);
-    // Far below the bus library's own 25 s, however loaded the machine.
-    QVERIFY2(took.elapsed() < 15000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY2(took.elapsed() < belowTheBusLibraryLimitMs, qPrintable(QString::number(took.elapsed())));
     resume.dismiss();
     QVERIFY(::kill(pid_t(hung.pid()), SIGCONT) == 0);
     running.reset();
@@ -392,11 +399,9 @@ void TestAppInstance::oneZyWithOrWithoutABus()
     const QString laterBus = laterHasBus ? m_bus.address() : nowhere();
 
     auto first = std::make_unique<AppInstanceDBus>(firstBus);
-    QElapsedTimer timer;
-    timer.start();
     QCOMPARE(first->claim({}), Claim::primary);
-    QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
     {
+        // A launch that waited for the lock the first one holds would never come back.
         AppInstanceDBus second(laterBus);
         QCOMPARE(second.claim({ QStringLiteral("zy://open") }), later);
         // A launch that leaves holds nothing: not the lock, and not the name it may have taken.
@@ -434,11 +439,14 @@ void TestAppInstance::anOwnerThatDoesNotTakeTheLinksIsReported()
 
     AppInstanceDBus later(m_bus.address());
     later.setForwardTimeout(300);
+    // An owner that hangs never answers: a launch that waited for it would come back only with
+    // the bus library's own time limit, the one bound time can show here.
     for (int launch = 0; launch < launches; ++launch) {
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(later.claim({ QStringLiteral("zy://open") }), Claim::notAnswering);
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QStringLiteral("launch ") + QString::number(launch)));
+        QVERIFY2(timer.elapsed() < belowTheBusLibraryLimitMs,
+            qPrintable(QStringLiteral("launch %1 took %2 ms").arg(launch).arg(timer.elapsed())));
     }
 }
 

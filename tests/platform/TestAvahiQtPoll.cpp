@@ -216,6 +216,8 @@ private slots:
         log.since.start();
         const timeval tv = in(afterMs);
         AvahiTimeout *t = poll.api()->timeout_new(poll.api(), enabled ? &tv : nullptr, &TimeoutLog::callback, &log);
+        // Each firing waited for as long as a loaded machine needs; then nothing more comes.
+        QVERIFY(QTest::qWaitFor([&log, expectedFired] { return log.fired >= expectedFired; }, 30000));
         spin(250);
         QCOMPARE(log.fired, expectedFired);
         if (expectedFired > 0)
@@ -231,13 +233,12 @@ private slots:
         log.since.start();
         timeval soon = in(30);
         AvahiTimeout *t = poll.api()->timeout_new(poll.api(), &soon, &TimeoutLog::callback, &log);
-        // Moved later: it must not fire at the first time.
+        // Moved later: it does not fire at the first time, however late it is looked at.
         timeval later = in(150);
         poll.api()->timeout_update(t, &later);
-        spin(90);
-        QCOMPARE(log.fired, 0);
-        QTRY_COMPARE(log.fired, 1);
-        QVERIFY(log.firstAfterMs >= 150);
+        QVERIFY(QTest::qWaitFor([&log] { return log.fired > 0; }, 30000));
+        QCOMPARE(log.fired, 1);
+        QVERIFY2(log.firstAfterMs >= 150, qPrintable(QString::number(log.firstAfterMs)));
         // Enabled, then cancelled with no time.
         timeval again = in(30);
         poll.api()->timeout_update(t, &again);

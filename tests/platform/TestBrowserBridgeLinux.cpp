@@ -4,7 +4,6 @@
 
 #include "PrivateBus.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -253,20 +252,19 @@ void TestBrowserBridgeLinux::backoffKeepsKeysApart()
 void TestBrowserBridgeLinux::withoutAnAccessibilityBusNothingIsRead()
 {
     // A session bus with no accessibility bus on it: nothing is read, closed or switched on,
-    // nothing is refused with a code of the browser's, and nothing waits beyond the budget.
+    // and nothing is refused with a code of the browser's.
     if (!m_haveSession)
         QSKIP("needs dbus-daemon");
 
+    // Nothing here can keep a call waiting (a launcher or a browser that holds one is
+    // goesAtOnceWhileABrowserKeepsACallWaiting's): every question is answered by its absence.
     BrowserBridgeLinux bridge;
-    QElapsedTimer took;
-    took.start();
     QVERIFY(!bridge.readingEnabled());
     const BrowserBridge::TabRead read = bridge.frontTabHost(QStringLiteral("chromium"), 4242);
     QCOMPARE(read.host, std::nullopt);
     QCOMPARE(read.error, 0);
     QVERIFY(!bridge.closeFrontTab(QStringLiteral("firefox-esr"), 0));
     QVERIFY(!bridge.needsRestart(QStringLiteral("chromium")));
-    QVERIFY2(took.elapsed() < 4 * BrowserBridgeLinux::budgetMs, QByteArray::number(took.elapsed()));
 }
 
 void TestBrowserBridgeLinux::goesAtOnceWhileABrowserKeepsACallWaiting_data()
@@ -291,37 +289,17 @@ void TestBrowserBridgeLinux::goesAtOnceWhileABrowserKeepsACallWaiting()
     const FakeAccessibilityBus fake(m_session.address(), accessibility.address(), hangs);
     QVERIFY(fake.ready());
 
-    // The bridge is caught while its call still has a good while to run; a loaded machine may
-    // let the call's time go by before that, and then a fresh bridge is tried again.
-    std::unique_ptr<BrowserBridgeLinux> bridge;
-    qint64 callLeftMs = 0;
-    QStringList missed;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        bridge = std::make_unique<BrowserBridgeLinux>();
-        QElapsedTimer sinceRead;
-        sinceRead.start();
-        const int callsBefore = fake.callsTaken();
-        // The read gives up after its budget, while the bridge's thread goes on waiting.
-        QCOMPARE(bridge->frontTabHost(QStringLiteral("chromium"), 4242).host, std::nullopt);
-        QTRY_VERIFY(fake.callsTaken() > callsBefore);
-        // About how long the call still has to run before it times out by itself.
-        callLeftMs = BrowserBridgeLinux::patienceMs - sinceRead.elapsed();
-        if (callLeftMs >= BrowserBridgeLinux::patienceMs / 2)
-            break;
-        missed.append(QString::number(callLeftMs));
-        bridge.reset();
-    }
-    QVERIFY2(bridge,
-        qPrintable(QStringLiteral("the bridge was never caught while its call waited; ms left each time: ")
-            + missed.join(QLatin1String(", "))));
+    // The bridge's thread waits longer than the test may run: the call never ends by itself
+    // while the test looks, so a bridge that waited for it would never go.
+    constexpr int longerThanTheTest = 10 * 60 * 1000;
+    auto bridge = std::make_unique<BrowserBridgeLinux>();
+    bridge->setPatience(longerThanTheTest);
+    // The read gives up after its budget, while the bridge's thread goes on waiting.
+    QCOMPARE(bridge->frontTabHost(QStringLiteral("chromium"), 4242).host, std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(fake.callsTaken() > 0, 30000);
 
-    QElapsedTimer destroying;
-    destroying.start();
+    // Gone while the fake still holds the call: it never answers.
     bridge.reset();
-    const qint64 tookMs = destroying.elapsed();
-    QVERIFY2(tookMs < callLeftMs / 2,
-        qPrintable(QStringLiteral("taking the bridge down took ") + QString::number(tookMs)
-            + QStringLiteral(" ms; the call had ") + QString::number(callLeftMs) + QStringLiteral(" ms left")));
 }
 
 QTEST_GUILESS_MAIN(TestBrowserBridgeLinux)

@@ -1,3 +1,4 @@
+#include "CaseDeadline.h"
 #include "SlowFolder.h"
 #include "SpecialFiles.h"
 #include "platform/DesktopEntries.h"
@@ -88,6 +89,7 @@ private slots:
     // nothing.
     void startingAnApplication()
     {
+        const CaseDeadline within;
         QTemporaryDir dir;
         const QString entry = dir.filePath(QStringLiteral("chromium.desktop"));
         QVERIFY(write(
@@ -98,7 +100,7 @@ private slots:
         QList<Started> started;
         DesktopLauncherLinux withGio(QStringLiteral("GNOME"), processes(started),
             [](const QString &program) { return QStringLiteral("/usr/bin/") + program; });
-        QCOMPARE(start(withGio, entry), true);
+        QCOMPARE(start(withGio, entry, within), true);
         QCOMPARE(started.size(), 1);
         QCOMPARE(started.first().program, QStringLiteral("/usr/bin/gio"));
         QCOMPARE(started.first().arguments, (QStringList { "launch", entry }));
@@ -107,15 +109,15 @@ private slots:
         DesktopLauncherLinux withoutGio(QStringLiteral("GNOME"), processes(started), [](const QString &program) {
             return program == QLatin1String("gio") ? QString() : QStringLiteral("/usr/bin/") + program;
         });
-        QCOMPARE(start(withoutGio, entry), true);
+        QCOMPARE(start(withoutGio, entry, within), true);
         QCOMPARE(started.size(), 1);
         QCOMPARE(started.first().program, QStringLiteral("/usr/bin/chromium"));
         QVERIFY(started.first().arguments.isEmpty());
 
         started.clear();
-        QCOMPARE(start(withGio, broken), false);
-        QCOMPARE(start(withGio, dir.filePath(QStringLiteral("missing.desktop"))), false);
-        QCOMPARE(start(withGio, QStringLiteral("chromium.desktop")), false);
+        QCOMPARE(start(withGio, broken, within), false);
+        QCOMPARE(start(withGio, dir.filePath(QStringLiteral("missing.desktop")), within), false);
+        QCOMPARE(start(withGio, QStringLiteral("chromium.desktop"), within), false);
         QVERIFY(started.isEmpty());
     }
 
@@ -150,6 +152,7 @@ private slots:
     // once the disk answers, the application starts.
     void startingNeverWaitsForTheDisk()
     {
+        const CaseDeadline within;
         QTemporaryDir dir;
         const QString entry = dir.filePath(QStringLiteral("chromium.desktop"));
         QVERIFY(write(entry, "[Desktop Entry]\nType=Application\nName=Chromium\nExec=chromium\n"));
@@ -173,11 +176,11 @@ private slots:
         launcher.startApplication(entry, this, [&](bool ok) { answer = ok; });
         QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
         QVERIFY(!lookedOnTheMainThread);
-        QTRY_VERIFY_WITH_TIMEOUT(SlowFolder::heldLooks() > 0, 30000);
+        QVERIFY(within.until([] { return SlowFolder::heldLooks() > 0; }));
         QVERIFY(!answer);
 
         SlowFolder::hold(false);
-        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30000);
+        QVERIFY(within.until([&] { return answer.has_value(); }));
         QVERIFY(*answer);
         QCOMPARE(started.size(), 1);
         QVERIFY(!lookedOnTheMainThread);
@@ -215,12 +218,12 @@ private:
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 
-    // Starts the entry and waits for the answer.
-    std::optional<bool> start(DesktopLauncher &launcher, const QString &entry)
+    // Starts the entry and waits for the answer, within what is left of the case's time.
+    std::optional<bool> start(DesktopLauncher &launcher, const QString &entry, const CaseDeadline &within)
     {
         std::optional<bool> answer;
         launcher.startApplication(entry, this, [&](bool ok) { answer = ok; });
-        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 30000))
+        if (!within.until([&] { return answer.has_value(); }))
             qWarning("no answer on starting %s", qPrintable(entry));
         return answer;
     }

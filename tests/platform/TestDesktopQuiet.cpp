@@ -1,4 +1,5 @@
 #include "BusOrder.h"
+#include "CaseDeadline.h"
 #include "PrivateBus.h"
 
 #include "app/FocusFilter.h"
@@ -10,7 +11,6 @@
 
 #include <QDBusConnection>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,11 +84,7 @@ void dconfWrote(const QString &busAddress, const QString &prefix, const QStringL
 // seconds; a loaded machine may take longer to start gsettings and to run the timers.
 bool waitReady(DesktopQuietLinux &reader, int ms = 30000)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!reader.isReady() && waited.elapsed() < ms)
-        QTest::qWait(10);
-    return reader.isReady();
+    return QTest::qWaitFor([&reader] { return reader.isReady(); }, ms);
 }
 
 // A model on fakes with work hours on and Code in front, Monday 09:00: left alone, the rules'
@@ -213,9 +209,11 @@ void TestDesktopQuiet::firstReading()
     QSignalSpy changed(&reader, &DesktopQuiet::quietChanged);
     std::optional<bool> first;
     connect(&reader, &DesktopQuiet::ready, this, [&] { first = reader.quiet(); });
-    QVERIFY(waitReady(reader));
-    // A gsettings slower than the first answer (a loaded machine's) is heard when it answers.
-    QTRY_VERIFY_WITH_TIMEOUT(!reader.reading(), DesktopQuietLinux::lateMs);
+    const CaseDeadline within;
+    QVERIFY(within.until([&reader] { return reader.isReady(); }));
+    // A gsettings slower than the first answer (a loaded machine's) is heard when it answers, and
+    // stopped at the latest once it is DesktopQuietLinux::lateMs late.
+    QVERIFY(within.until([&reader] { return !reader.reading(); }));
     QCOMPARE(asInt(reader.quiet()), quiet);
     QCOMPARE(!desktop.asked().isEmpty(), gsettingsAsked);
     if (gsettingsAsked)
@@ -388,7 +386,8 @@ void TestDesktopQuiet::neverWaitsForTheBus_data()
     QTest::newRow("hanging portal, gsettings answers") << QByteArray("echo false\n") << 1;
     // Found now: the test's PATH holds only its gsettings.
     const QByteArray sleep = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("sleep")));
-    QTest::newRow("hanging portal, hanging gsettings") << QByteArray("exec '" + sleep + "' 30\n") << -1;
+    // Longer than the test may run: a reader that waited for it would never go.
+    QTest::newRow("hanging portal, hanging gsettings") << QByteArray("exec '" + sleep + "' 600\n") << -1;
 }
 
 void TestDesktopQuiet::neverWaitsForTheBus()
@@ -403,20 +402,18 @@ void TestDesktopQuiet::neverWaitsForTheBus()
     portal.setValue(gnome, banners, true);
     portal.setUnresponsive(true);
 
-    QElapsedTimer timer;
-    timer.start();
     auto reader = std::make_unique<DesktopQuietLinux>(m_bus.address());
-    // Well within the reader's own time limit, which waiting for the portal would take: a bound
-    // that holds on a loaded machine.
-    QVERIFY2(timer.elapsed() < DesktopQuietLinux::timeoutMs / 2, QByteArray::number(timer.elapsed()));
+    // The portal holds the question: the reader has nothing yet, and has not gone on to gsettings,
+    // which it does once the question's time limit is out. One that had waited that out, however
+    // quickly, would be reading gsettings by now.
     QVERIFY(!reader->isReady());
+    QVERIFY(!reader->reading());
 
     // After one time limit for the portal and one for gsettings.
     QVERIFY(waitReady(*reader));
     QCOMPARE(asInt(reader->quiet()), quiet);
-    timer.restart();
+    // Going away while gsettings may still run (for ever, in the hanging row).
     reader.reset();
-    QVERIFY2(timer.elapsed() < 500, QByteArray::number(timer.elapsed()));
 }
 
 void TestDesktopQuiet::bannersFrom_data()

@@ -3,7 +3,6 @@
 #include "platform/FontLibrary.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,12 +35,11 @@ private slots:
         const auto stop = qScopeGuard([] { SlowFolder::stopWatching(); });
         SlowFolder::hold(true);
 
-        QElapsedTimer started;
-        started.start();
+        // The home is held until the test lets it go, below: a start that waited for it (or for
+        // the thread that reads it) would never come back from these calls.
         FontLibrary::readInBackground();
         // Asked again meanwhile, it starts nothing more.
         FontLibrary::readInBackground();
-        QVERIFY2(started.elapsed() < 5000, qPrintable(QString::number(started.elapsed())));
         QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
         // The reading looks at the home from its own thread, which the held disk keeps waiting.
         QTRY_VERIFY_WITH_TIMEOUT(SlowFolder::heldLooks() > 0, 30000);

@@ -1,3 +1,4 @@
+#include "CaseDeadline.h"
 #include "SlowFolder.h"
 #include "platform/ForeignFile.h"
 #include "platform/RegularFile.h"
@@ -47,6 +48,7 @@ void TestForeignFile::aHungMountPilesNoThreadsUp_data()
 void TestForeignFile::aHungMountPilesNoThreadsUp()
 {
     QFETCH(ForeignFile::Kind, kind);
+    const CaseDeadline within;
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("mount"));
     QVERIFY(QDir().mkpath(folder));
@@ -93,7 +95,7 @@ void TestForeignFile::aHungMountPilesNoThreadsUp()
     }
     // What waits for the disk is answered as not there in its time, all the same.
     if (kind != ForeignFile::Kind::runs)
-        QTRY_COMPARE_WITH_TIMEOUT(answered, calls, 10000);
+        QVERIFY(within.until([&] { return answered == calls; }));
     const int grown = threadsOfTheProcess() - before;
     QVERIFY2(grown <= ForeignFile::threadsPerKind,
         qPrintable(QString::number(grown) + QStringLiteral(" more threads for ") + QString::number(calls)
@@ -103,8 +105,8 @@ void TestForeignFile::aHungMountPilesNoThreadsUp()
     // The disk answers again: what waited is done, and the next call is served.
     SlowFolder::hold(false);
     if (kind == ForeignFile::Kind::runs)
-        QTRY_COMPARE_WITH_TIMEOUT(answered, calls, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(ForeignFile::readWithin(file, 1024, 1000) == QByteArray("[General]\n"), 30000);
+        QVERIFY(within.until([&] { return answered == calls; }));
+    QVERIFY(within.until([&] { return ForeignFile::readWithin(file, 1024, 1000) == QByteArray("[General]\n"); }));
 }
 
 QTEST_GUILESS_MAIN(TestForeignFile)

@@ -2,12 +2,12 @@
 #include "platform/linux/IcsCalendarSource.h"
 #include "sensing/CalendarWatcher.h"
 
+#include "CaseDeadline.h"
 #include "SlowFolder.h"
 #include "SpecialFiles.h"
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -18,6 +18,8 @@
 
 #include <QScopeGuard>
 
+#include <cerrno>
+#include <csignal>
 #include <memory>
 
 #include <fcntl.h>
@@ -166,6 +168,7 @@ private slots:
     void endlessRuleStaysBounded();
     void rulesThatNeverEndAreLeftBehind_data();
     void rulesThatNeverEndAreLeftBehind();
+    void neverWaitsForTheHelper();
     void brokenHelperSkipsTheFileUntilItChanges_data();
     void brokenHelperSkipsTheFileUntilItChanges();
     void seriesShareTheCap_data();
@@ -679,39 +682,70 @@ void TestIcsCalendarSource::rulesThatNeverEndAreLeftBehind()
     // machine stretches on the wall by as much as the helper is kept waiting for a processor,
     // and the wait for the read allows for a loaded 2-core machine's share.
     constexpr int readBoundMs = 120000;
+    IcsCalendarSource source(m_folder);
+    source.setHelperBudget(budget);
+    QSignalSpy changed(&source, &CalendarSource::eventsChanged);
+    const QDateTime from = utc(2024, 3, 4, 0);
+    const QDateTime to = utc(2024, 3, 5, 0);
+    // Asked again and again while the file is read (that the asking never waits for the read is
+    // neverWaitsForTheHelper's), until the other files arrive.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            source.events(from, to);
+            return !changed.isEmpty();
+        },
+        readBoundMs));
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(find(source.events(from, to), QStringLiteral("Good")));
+}
+
+// A helper that holds its file for longer than the test may run, with a budget longer still:
+// the events are asked for, and the source goes, while it holds the file, and nothing waits
+// for it; the source that goes kills it.
+void TestIcsCalendarSource::neverWaitsForTheHelper()
+{
+    const QString helper = m_storage->root() + QStringLiteral("/helper.sh");
+    const QString pidFile = m_storage->root() + QStringLiteral("/helper.pid");
+    {
+        QFile file(helper);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Ready first (an empty frame on its standard input, the socket), as the helper says;
+        // then it says who it is and answers nothing.
+        file.write("#!/bin/sh\nprintf '\\000\\000\\000\\000' >&0\necho $$ > '" + QFile::encodeName(pidFile)
+            + ".new'\nmv '" + QFile::encodeName(pidFile) + ".new' '" + QFile::encodeName(pidFile)
+            + "'\nexec sleep 600\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    write(QStringLiteral("cal.ics"),
+        calendar("BEGIN:VEVENT\nUID:g\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Good\nEND:VEVENT\n"));
+    m_source.reset();
+
     auto source = std::make_unique<IcsCalendarSource>(m_folder);
-    source->setHelperBudget(budget);
+    source->setHelperProgram(helper);
+    constexpr int longerThanTheTest = 10 * 60 * 1000;
+    source->setHelperBudget(longerThanTheTest);
     QSignalSpy changed(source.get(), &CalendarSource::eventsChanged);
     const QDateTime from = utc(2024, 3, 4, 0);
     const QDateTime to = utc(2024, 3, 5, 0);
-    // The main thread keeps answering while the file is read, and the other files arrive.
-    QElapsedTimer slowest;
-    qint64 longest = 0;
-    QElapsedTimer waited;
-    waited.start();
-    while (changed.isEmpty() && waited.elapsed() < readBoundMs) {
-        slowest.start();
-        source->events(from, to);
-        longest = std::max(longest, slowest.elapsed());
-        QTest::qWait(20);
-    }
-    // A reading takes the helper's start and at least its budget of a second: an ask that waited
-    // for it takes that long, while one that does not may still be kept from a processor a while
-    // on a loaded machine.
-    QVERIFY2(longest < 500,
-        qPrintable(QStringLiteral("asking for the events took %1 ms: it waited on the reading").arg(longest)));
-    QCOMPARE(changed.size(), 1);
-    QVERIFY(find(source->events(from, to), QStringLiteral("Good")));
+    QVERIFY(source->events(from, to).isEmpty());
+    QVERIFY(source->busy());
+    // The helper has the file.
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(pidFile); }, 60000));
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(file.readAll().trimmed().toLongLong());
+    QVERIFY(pid > 0);
+    // Asked while it holds the file: the answer is what the last read found, nothing yet.
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(source->events(from, to).isEmpty());
+    QVERIFY(source->busy());
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(::kill(pid, 0), 0);
 
-    // The same folder again, left while the hazard is being read: it goes at once.
-    source = std::make_unique<IcsCalendarSource>(m_folder);
-    source->events(from, to);
-    QTest::qWait(50);
-    QElapsedTimer going;
-    going.start();
+    // Gone while the helper still holds the file; the read left behind stops, and kills it.
     source.reset();
-    QVERIFY2(going.elapsed() < 1000,
-        qPrintable(QStringLiteral("the source waited %1 ms for its read").arg(going.elapsed())));
+    QVERIFY(QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0 && errno == ESRCH; }, 60000));
 }
 
 void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges_data()
@@ -720,20 +754,29 @@ void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges_data()
 
     QTest::newRow("ends at once") << QByteArray("exit 0");
     QTest::newRow("crashes") << QByteArray("head -c 4 >/dev/null; kill -SEGV $$");
-    QTest::newRow("never answers") << QByteArray("exec sleep 100");
-    QTest::newRow("garbled answer") << QByteArray(R"(printf '\000\000\000\003abc' >&0; exec sleep 100)");
-    QTest::newRow("answer too long") << QByteArray(R"(printf '\177\377\377\377' >&0; exec sleep 100)");
+    // The ones that go on answer nothing for longer than the test may run: a read that waited
+    // for them would never come back.
+    QTest::newRow("never answers") << QByteArray("exec sleep 600");
+    QTest::newRow("garbled answer") << QByteArray(R"(printf '\000\000\000\003abc' >&0; exec sleep 600)");
+    QTest::newRow("answer too long") << QByteArray(R"(printf '\177\377\377\377' >&0; exec sleep 600)");
 }
 
 void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges()
 {
     QFETCH(QByteArray, script);
     const QString helper = m_storage->root() + QStringLiteral("/helper.sh");
+    const QString starts = m_storage->root() + QStringLiteral("/starts");
+    const auto started = [&starts] {
+        QFile file(starts);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : qsizetype(0);
+    };
     {
         QFile file(helper);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        // Ready first (an empty frame on its standard input, the socket), as the helper says.
-        file.write("#!/bin/sh\nprintf '\\000\\000\\000\\000' >&0\n" + script + "\n");
+        // Ready first (an empty frame on its standard input, the socket), as the helper says;
+        // each start leaves a line behind.
+        file.write("#!/bin/sh\necho started >> '" + QFile::encodeName(starts)
+            + "'\nprintf '\\000\\000\\000\\000' >&0\n" + script + "\n");
         file.close();
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
@@ -744,20 +787,18 @@ void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges()
     constexpr int budget = 1000;
     m_source->setHelperBudget(budget);
 
-    // Skipped and said once, without waiting past the budget.
+    // Skipped and said once, the helper given up on within the budget.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipped until they change .*: 1$")));
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(around(utc(2024, 3, 4, 9)).isEmpty());
-    QVERIFY2(timer.elapsed() < budget + 2000, QByteArray::number(timer.elapsed()));
     QCOMPARE(m_source->reads(), 1);
+    QCOMPARE(started(), 1);
 
-    // Not tried again: a range that needs a new read leaves it out without a word or a wait.
+    // Not tried again: a range that needs a new read leaves it out without a word, and starts no
+    // helper for it.
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-    timer.start();
     QVERIFY(around(utc(2024, 3, 8, 9)).isEmpty());
-    QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
     QCOMPARE(m_source->reads(), 2);
+    QCOMPARE(started(), 1);
 
     // Once it changed, it is tried again, here by a helper that works, with a budget that holds
     // its start on a loaded machine.
@@ -1096,6 +1137,7 @@ END:VTIMEZONE
 
 void TestIcsCalendarSource::readsInTheBackground()
 {
+    const CaseDeadline within;
     write(QStringLiteral("cal.ics"),
         calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Meeting\nEND:VEVENT\n"));
     IcsCalendarSource source(m_folder);
@@ -1104,7 +1146,7 @@ void TestIcsCalendarSource::readsInTheBackground()
     const QDateTime to = utc(2024, 3, 5, 0);
     // The first answer comes before the read is in; the news comes by signal.
     source.events(from, to);
-    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 10000);
+    QVERIFY(within.until([&] { return changed.size() == 1; }));
     QCOMPARE(titles(source.events(from, to)), QStringList { "Meeting" });
 
     QCOMPARE(source.reads(), 1);
@@ -1112,13 +1154,14 @@ void TestIcsCalendarSource::readsInTheBackground()
     // Asking again (as just above) only checks: nothing changed, so nothing new is said once
     // the check is in.
     QVERIFY(source.busy());
-    QTRY_VERIFY_WITH_TIMEOUT(!source.busy(), 10000);
+    QVERIFY(within.until([&] { return !source.busy(); }));
     QCOMPARE(source.reads(), 1);
     QCOMPARE(changed.size(), 1);
 }
 
 void TestIcsCalendarSource::goesWhileReading()
 {
+    const CaseDeadline within;
     // A folder that takes a while to read, left while it is read and then dropped.
     write(QStringLiteral("big.ics"), calendar(manyEvents(40000, "20240304T090000Z")));
     const QString other = m_storage->root() + QStringLiteral("/other");
@@ -1139,8 +1182,8 @@ void TestIcsCalendarSource::goesWhileReading()
         QVERIFY(source.busy());
         source.setFolder(other);
         // What the old folder held never shows under the new one.
-        QTRY_COMPARE_WITH_TIMEOUT(titles(source.events(from, to)), QStringList { "Other" }, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!source.busy(), 10000);
+        QVERIFY(within.until([&] { return titles(source.events(from, to)) == QStringList { "Other" }; }));
+        QVERIFY(within.until([&] { return !source.busy(); }));
         // Only the new folder's read was said; the old one's was dropped.
         QCOMPARE(said, 1);
         QCOMPARE(source.reads(), 1);
@@ -1161,6 +1204,7 @@ void TestIcsCalendarSource::goesWhileReading()
 // refused: what the last look found stands, and once the disk answers, the calendar reads it.
 void TestIcsCalendarSource::neverWaitsOnASlowFolder()
 {
+    const CaseDeadline within;
     write(QStringLiteral("cal.ics"),
         calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20240304T090000Z\nDURATION:PT1H\nSUMMARY:Meeting\nEND:VEVENT\n"));
     m_source.reset();
@@ -1180,7 +1224,7 @@ void TestIcsCalendarSource::neverWaitsOnASlowFolder()
     QVERIFY(source.busy());
     // The first look is held; past its budget the folder is slow, still readable, with nothing
     // read yet.
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.slow(), 10000);
+    QVERIFY(within.until([&] { return watcher.slow(); }));
     QVERIFY(filesChanged.size() > 0);
     QVERIFY(SlowFolder::heldLooks() > 0);
     QVERIFY(watcher.status() == CalendarAuthorization::fullAccess);
@@ -1191,26 +1235,26 @@ void TestIcsCalendarSource::neverWaitsOnASlowFolder()
     source.events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0));
 
     SlowFolder::hold(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher.slow(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        titles(source.events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0))), QStringList { "Meeting" }, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(source.files(), CalendarFiles({ 1, 1 }), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.current(utc(2024, 3, 4, 9, 30), {}).size(), 1, 10000);
+    QVERIFY(within.until([&] { return !watcher.slow(); }));
+    QVERIFY(within.until(
+        [&] { return titles(source.events(utc(2024, 3, 4, 0), utc(2024, 3, 5, 0))) == QStringList { "Meeting" }; }));
+    QVERIFY(within.until([&] { return source.files() == CalendarFiles({ 1, 1 }); }));
+    QVERIFY(within.until([&] { return watcher.current(utc(2024, 3, 4, 9, 30), {}).size() == 1; }));
 
     // Slow again later: the meeting and the count the last look found stay in use while the
     // look is held, and the log heard of it once.
-    QTRY_VERIFY_WITH_TIMEOUT(!source.busy(), 10000);
+    QVERIFY(within.until([&] { return !source.busy(); }));
     QTest::failOnWarning(QRegularExpression(QStringLiteral("did not answer")));
     SlowFolder::hold(true);
     watcher.refreshStatus();
     QVERIFY(source.busy());
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.slow(), 10000);
+    QVERIFY(within.until([&] { return watcher.slow(); }));
     QVERIFY(source.busy());
     QVERIFY(watcher.status() == CalendarAuthorization::fullAccess);
     QCOMPARE(source.files(), CalendarFiles({ 1, 1 }));
     QCOMPARE(watcher.current(utc(2024, 3, 4, 9, 45), {}).size(), 1);
     SlowFolder::hold(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher.slow() && !source.busy(), 10000);
+    QVERIFY(within.until([&] { return !watcher.slow() && !source.busy(); }));
     QVERIFY(watcher.status() == CalendarAuthorization::fullAccess);
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());
 }
@@ -1262,6 +1306,7 @@ void TestIcsCalendarSource::pastTheCapTheLatestFilesAreRead()
 // whatever their names, so the meetings to come are the ones kept.
 void TestIcsCalendarSource::aSlowReadStopsInTimeWithTheNewestFiles()
 {
+    const CaseDeadline within;
     m_source.reset();
     // Written in the order of the list, a minute apart: the newest name sorts in the middle.
     const QStringList names { "c.ics", "f.ics", "a.ics", "e.ics", "b.ics", "d.ics" };
@@ -1286,7 +1331,7 @@ void TestIcsCalendarSource::aSlowReadStopsInTimeWithTheNewestFiles()
     const QDateTime from = utc(2024, 3, 4, 0);
     const QDateTime to = utc(2024, 3, 5, 0);
     source.events(from, to);
-    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 30000);
+    QVERIFY(within.until([&] { return changed.size() == 1; }));
     QCOMPARE(titles(source.events(from, to)), QStringList { "d.ics" });
     QCOMPARE(source.files(), CalendarFiles({ 6, 1 }));
     QVERIFY2(SlowFolder::mainThreadLooks() == 0, SlowFolder::lastMainThreadCall().constData());

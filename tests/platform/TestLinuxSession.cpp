@@ -1,7 +1,7 @@
 #include "platform/Platform.h"
 #include "platform/linux/LinuxSession.h"
+#include "platform/linux/XConnection.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 // Telling a session where windows can be watched from one where they cannot, from the
@@ -92,9 +92,10 @@ void TestLinuxSession::platformWithoutAReachableDisplay()
         Platform platform = Platform::create();
         QVERIFY(!platform.trust->isTrusted());
         QCOMPARE(platform.trust->reason(), reason);
-        // Everything answers "unknown", at once: no connection is tried again within the minute.
-        QElapsedTimer timer;
-        timer.start();
+        // Everything answers "unknown", at once: no connection is tried again within the minute
+        // (which a test of a few calls stays far inside, however loaded the machine).
+        const std::shared_ptr<XConnection> x = XConnection::shared(false);
+        QCOMPARE(x->connectAttempts(), quint64(triesToConnect ? 1 : 0));
         for (int i = 0; i < 100; ++i) {
             QCOMPARE(platform.frontWindow->current(), FrontWindowInfo());
             QVERIFY(!platform.frontWindow->appFrame());
@@ -104,7 +105,7 @@ void TestLinuxSession::platformWithoutAReachableDisplay()
             QVERIFY(!platform.idleMonitor->secondsSinceKeyPress());
             QVERIFY(!platform.appControl->hide(QStringLiteral("firefox-esr"), 4242));
         }
-        QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
+        QCOMPARE(x->connectAttempts(), quint64(triesToConnect ? 1 : 0));
     }
 
     restore("DISPLAY", savedDisplay);

@@ -6,7 +6,6 @@
 #include "platform/linux/MediaDevicesInUseLinux.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -269,8 +268,6 @@ void TestMediaInUse::answersNeverWaitForTheReaders()
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
     const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
 
-    QElapsedTimer asking;
-    asking.start();
     {
         MediaDevicesInUseLinux devices;
         // The first answers come before anything was read.
@@ -282,8 +279,9 @@ void TestMediaInUse::answersNeverWaitForTheReaders()
             devices.cameraInUse();
         }
     }
-    // Going away while the reader runs does not wait for it either: it would take ten minutes.
-    QVERIFY2(asking.elapsed() < 120000, qPrintable(QString::number(asking.elapsed())));
+    // Going away while the reader runs does not wait for it either: the `pactl` answers nothing
+    // for ten minutes, longer than the test may run, so an answer or a going away that waited for
+    // it would never have come back.
 }
 
 void TestMediaInUse::microphoneFollowsRecordingStreams()

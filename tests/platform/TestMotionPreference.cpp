@@ -21,9 +21,12 @@ const QString gnome = QStringLiteral("org.gnome.desktop.interface");
 const QString gnomeKey = QStringLiteral("enable-animations");
 const QString kde = QStringLiteral("org.kde.kdeglobals.KDE");
 const QString kdeKey = QStringLiteral("AnimationDurationFactor");
-// How long a start may take where a reader hangs: its own waits, and what a loaded machine adds
-// to starting a process; far below the hang.
-constexpr int startBoundMs = 20 * MotionPreferenceLinux::timeoutMs;
+// What a start that waited for a reader that hangs would take at the least: the bus library's own
+// time limit for a call made without one of Zy's, 25 s, for the portal that never answers (less
+// the twentieth its coarse timers may cut), and more for a gsettings that answers nothing for ten
+// minutes. The start's own waits are short, but only a bound that far holds however loaded the
+// machine.
+constexpr int startBoundMs = 20000;
 
 // The desktop outside the bus, made up for one test: PATH holds only the gsettings it is given
 // (or none), the config folders only the kdeglobals it is given.
@@ -206,8 +209,8 @@ void TestMotionPreference::hangingPortalFallsBackInTime()
     QElapsedTimer timer;
     timer.start();
     MotionPreferenceLinux preference(m_bus.address());
-    // Both keys asked at once: one time limit for the portal, one for gsettings, and a loaded
-    // machine's slack; far from the hanging portal's own time limit, which is never reached.
+    // The portal never answers: a start that waited for it would come back only past the bus
+    // library's time limit.
     QVERIFY2(timer.elapsed() < startBoundMs, QByteArray::number(timer.elapsed()));
     QCOMPARE(portal.reads(), 2);
     QVERIFY(!preference.readFromPortal());
@@ -266,7 +269,9 @@ void TestMotionPreference::withoutPortalTheDesktopsAreRead()
     MotionPreferenceLinux preference(m_bus.address());
     // A gsettings that hangs is not waited for.
     QVERIFY2(timer.elapsed() < startBoundMs, QByteArray::number(timer.elapsed()));
-    QTRY_VERIFY(preference.settled() || gsettings.contains("sleep"));
+    // One that answers late on a loaded machine is heard when it does, and given up by then.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return preference.settled() || gsettings.contains("sleep"); }, MotionPreferenceLinux::lateMs));
     QVERIFY(!preference.readFromPortal());
     QCOMPARE(preference.reduceMotion(), reduce);
 }

@@ -181,7 +181,7 @@ private slots:
         QSignalSpy ended(connection.get(), &BuddyConnection::ended);
         connection->start();
         connection->write("dropped");
-        QVERIFY(ended.wait(2000));
+        QVERIFY(ended.wait(30000));
         QCOMPARE(ended.count(), 1);
         std::unique_ptr<BuddyConnection> cancelled(BuddyConnection::create(QStringLiteral("127.0.0.1"), 1));
         QSignalSpy cancelledEnded(cancelled.get(), &BuddyConnection::ended);

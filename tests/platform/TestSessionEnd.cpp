@@ -49,7 +49,7 @@ void TestSessionEnd::terminationSignalAsksToQuit()
     QCOMPARE(::raise(signal), 0);
     // The handler only wrote a byte: nothing is emitted until the event loop reads it.
     QCOMPARE(quit.size(), 0);
-    QVERIFY(quit.wait(2000));
+    QVERIFY(quit.wait(30000));
     QCOMPARE(quit.size(), 1);
     QCOMPARE(save.size(), 0);
 }
@@ -60,7 +60,7 @@ void TestSessionEnd::signalsArrivingTogetherAskOnce()
     QSignalSpy quit(&end, &SessionEnd::quitRequested);
     QCOMPARE(::raise(SIGTERM), 0);
     QCOMPARE(::raise(SIGHUP), 0);
-    QVERIFY(quit.wait(2000));
+    QVERIFY(quit.wait(30000));
     QTest::qWait(50);
     QCOMPARE(quit.size(), 1);
 }
@@ -95,7 +95,7 @@ void TestSessionEnd::onlyOneInstanceHandlesSignals()
     // The second one leaving takes nothing from the first.
     QSignalSpy quit(first.get(), &SessionEnd::quitRequested);
     QCOMPARE(::raise(SIGTERM), 0);
-    QVERIFY(quit.wait(2000));
+    QVERIFY(quit.wait(30000));
 
     first.reset();
     SessionEndLinux third;

@@ -4,6 +4,7 @@
 #include "companion/CueSounds.h"
 
 #include "PrivatePulse.h"
+#include "CaseDeadline.h"
 #include "SlowFolder.h"
 
 #include <QCoreApplication>
@@ -85,7 +86,8 @@ private slots:
 
         if (!PrivatePulse::available())
             QSKIP("needs pulseaudio");
-        PrivatePulse &pulse = server();
+        const CaseDeadline within;
+        PrivatePulse &pulse = server(within);
         QVERIFY(pulse.answers());
         // As Zy's main does, before any thread starts.
         AudioOut::chooseBackend();
@@ -103,8 +105,9 @@ private slots:
         written.close();
         std::optional<bool> told;
         QVERIFY(out->playRecording(file, 0.5, [&told](bool started) { told = started; }));
-        QTRY_VERIFY_WITH_TIMEOUT(told.has_value(), AudioOut::startBoundMs + 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(SoundModule::connected(), 30000);
+        // Told by the sound system's own time limit at the latest, however late the loop gets to it.
+        QVERIFY(within.until([&told] { return told.has_value(); }));
+        QVERIFY(within.until([] { return SoundModule::connected(); }));
         QVERIFY(isLoaded("libzy_audio.so"));
         QVERIFY(isLoaded("libQt6Multimedia"));
         QCOMPARE(QProcessEnvironment::systemEnvironment().toStringList(), before);
@@ -127,7 +130,8 @@ private slots:
         QFETCH(bool, starts);
         if (!PrivatePulse::available())
             QSKIP("needs pulseaudio");
-        PrivatePulse &pulse = server();
+        const CaseDeadline within;
+        PrivatePulse &pulse = server(within);
         QVERIFY(pulse.answers());
 
         const QString file = pulse.folder() + QLatin1Char('/') + name;
@@ -143,8 +147,9 @@ private slots:
             QVERIFY(!told);
             told = started;
         });
+        // Told by the sound system's own time limit at the latest, however late the loop gets to it.
         if (taken)
-            QTRY_VERIFY_WITH_TIMEOUT(told.has_value(), AudioOut::startBoundMs + 2000);
+            QVERIFY(within.until([&told] { return told.has_value(); }));
         QCOMPARE(taken && told.value_or(false), starts);
         QCOMPARE(out->recordingPlaying(), starts);
         if (!starts) {
@@ -163,7 +168,8 @@ private slots:
     {
         if (!PrivatePulse::available() || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
             QSKIP("needs pulseaudio and pactl");
-        PrivatePulse &pulse = server();
+        const CaseDeadline within;
+        PrivatePulse &pulse = server(within);
         QVERIFY(pulse.answers());
         const auto streams = [&pulse] {
             QProcess list;
@@ -202,7 +208,7 @@ private slots:
         auto stream = AudioStream::create();
         out->playCue(glass, 0.6);
         // Played: the sound system has nothing of the first connection left to do.
-        QTRY_VERIFY_WITH_TIMEOUT(streams() > 0, 60000);
+        QVERIFY(within.until([&] { return streams() > 0; }));
 
         SlowFolder::watch(root.path());
         pulse.kill();
@@ -211,7 +217,7 @@ private slots:
         // The first sound once the server is back connects again, and waits for the home (the
         // client's cookie).
         out->playCue(glass, 0.6);
-        QTRY_VERIFY_WITH_TIMEOUT(SlowFolder::heldNow(), 30000);
+        QVERIFY(within.until([] { return SlowFolder::heldNow(); }));
         // Meanwhile everything the program asks of the sound returns at once.
         out->playCue(glass, 0.6);
         QVERIFY(out->playRecording(line, 0.5));
@@ -232,7 +238,7 @@ private slots:
 
         // Once the home answers, a cue plays again.
         bool played = false;
-        for (QDeadlineTimer trying(60000); !played && !trying.hasExpired();) {
+        while (!played && within.left() > 1) {
             out->playCue(glass, 0.6);
             played = QTest::qWaitFor([&] { return streams() > 0; }, 1500);
         }
@@ -276,12 +282,12 @@ private slots:
 private:
     // One server for the cases that play, kept from the first to the last: the sound system's
     // connection is the process's, and a server ended between cases would have it reconnect.
-    PrivatePulse &server()
+    PrivatePulse &server(const CaseDeadline &within)
     {
         if (!m_pulse) {
             m_pulse = std::make_unique<PrivatePulse>();
             if (m_pulse->start())
-                (void)QTest::qWaitFor([this] { return m_pulse->answers(); }, 60000);
+                (void)within.until([this] { return m_pulse->answers(); });
         }
         return *m_pulse;
     }

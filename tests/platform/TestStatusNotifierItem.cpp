@@ -1,3 +1,4 @@
+#include "CaseDeadline.h"
 #include "PrivateBus.h"
 
 #include "platform/StatusIcon.h"
@@ -430,11 +431,13 @@ void TestStatusNotifierItem::createdItemFollowsTheDesktop()
     // The check gives a watcher a moment to answer, which a freshly started fake may miss on a
     // loaded machine, several times over while the load lasts: it is asked again until it has
     // answered once.
-    QTRY_COMPARE_WITH_TIMEOUT(StatusNotifierItem::hostAvailable(m_bus.address()), notifierItem, 60000);
+    const CaseDeadline within;
+    QVERIFY(within.until([&] { return StatusNotifierItem::hostAvailable(m_bus.address()) == notifierItem; }));
     std::unique_ptr<StatusIcon> icon;
-    QTRY_VERIFY_WITH_TIMEOUT((icon = StatusIcon::create())
-            && (dynamic_cast<StatusNotifierItem *>(icon.get()) != nullptr) == notifierItem,
-        60000);
+    QVERIFY(within.until([&] {
+        return (icon = StatusIcon::create())
+            && (dynamic_cast<StatusNotifierItem *>(icon.get()) != nullptr) == notifierItem;
+    }));
     QCOMPARE(dynamic_cast<StatusNotifierItem *>(icon.get()) != nullptr, notifierItem);
     QCOMPARE(dynamic_cast<TrayIconQt *>(icon.get()) != nullptr, !notifierItem);
     QCOMPARE(icon->supportsLabel(), notifierItem);

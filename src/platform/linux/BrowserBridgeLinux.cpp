@@ -553,6 +553,12 @@ struct BrowserBridgeLinux::Tabs
         busFound = true;
     }
 
+    void setPatience(int ms)
+    {
+        const std::lock_guard lock(mutex);
+        patience = ms;
+    }
+
 private:
     void run()
     {
@@ -566,6 +572,7 @@ private:
                 return;
             }
             const Job job = *pending;
+            const int jobPatience = patience;
             running = true;
             if (busFound) {
                 walker.backoff.answered(busKey);
@@ -574,7 +581,7 @@ private:
             lock.unlock();
 
             // Longer than the caller waits: a browser busy for a moment is not taken for a hung one.
-            const QDeadlineTimer deadline(patienceMs);
+            const QDeadlineTimer deadline(jobPatience);
             Result outcome;
             switch (job.kind) {
             case Kind::read:
@@ -612,6 +619,7 @@ private:
     bool abandoned = false;
     bool stopping = false;
     bool busFound = false;
+    int patience = patienceMs;
     // The walker's bus while the thread runs, for the destructor to abandon its call.
     AtspiBus *bus = nullptr;
     std::unique_ptr<QThread> thread;
@@ -623,6 +631,11 @@ BrowserBridgeLinux::BrowserBridgeLinux(QObject *parent)
 { }
 
 BrowserBridgeLinux::~BrowserBridgeLinux() = default;
+
+void BrowserBridgeLinux::setPatience(int ms)
+{
+    m_tabs->setPatience(ms);
+}
 
 QList<qint32> BrowserBridgeLinux::processIds(const QString &appId)
 {

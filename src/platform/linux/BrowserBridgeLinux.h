@@ -44,6 +44,8 @@ public:
     // How long the bridge's own thread waits for a browser before it takes it for hung and
     // leaves it alone for a while.
     static constexpr int patienceMs = 2000;
+    // How long the bridge's own thread waits for a browser, in ms; patienceMs unless set (tests).
+    void setPatience(int ms);
 
     // How long whether reading is on, and whether a browser must be restarted, are taken as
     // known: the model asks every second while an allowed browser shows no host (a new tab),

@@ -215,6 +215,7 @@ bool XConnection::ensureConnected()
 bool XConnection::connect()
 {
     m_sinceAttempt.start();
+    ++m_connectAttempts;
     int screenNumber = 0;
     xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(c)) {

@@ -221,6 +221,11 @@ public:
     {
         return m_eventsRead;
     }
+    // Times the server was tried, the first connection and each one made again (for tests).
+    quint64 connectAttempts() const
+    {
+        return m_connectAttempts;
+    }
     void countRequest()
     {
         ++m_requestsSent;
@@ -334,6 +339,7 @@ private:
     quint64 m_roundTrips = 0;
     quint64 m_socketWaits = 0; // polls that blocked on the socket inside waitForReply
     quint64 m_eventsRead = 0;
+    quint64 m_connectAttempts = 0;
     // Per number of requests in a batch, how long to sleep before reading its answer (µs).
     std::array<qint64, 33> m_batchPauseUs {};
 };
