@@ -531,11 +531,12 @@ struct BrowserBridgeLinux::Tabs
     }
 
     // The job's result, or none when the thread was busy or the budget ran out.
-    std::optional<Result> submit(const Job &job, int waitMs = budgetMs)
+    std::optional<Result> submit(const Job &job, bool closing = false)
     {
         std::unique_lock lock(mutex);
         if (pending)
             return std::nullopt;
+        const int waitMs = closing ? closeBudget : budget;
         pending = job;
         abandoned = false;
         const quint64 number = ++submitted;
@@ -553,6 +554,14 @@ struct BrowserBridgeLinux::Tabs
         busFound = true;
     }
 
+    void setWaits(int callerMs, int threadMs)
+    {
+        const std::lock_guard lock(mutex);
+        budget = callerMs > 0 ? callerMs : budgetMs;
+        closeBudget = callerMs > 0 ? callerMs : closeBudgetMs;
+        patience = threadMs > 0 ? threadMs : patienceMs;
+    }
+
 private:
     void run()
     {
@@ -566,6 +575,7 @@ private:
                 return;
             }
             const Job job = *pending;
+            const int waitMs = patience;
             running = true;
             if (busFound) {
                 walker.backoff.answered(busKey);
@@ -574,7 +584,7 @@ private:
             lock.unlock();
 
             // Longer than the caller waits: a browser busy for a moment is not taken for a hung one.
-            const QDeadlineTimer deadline(patienceMs);
+            const QDeadlineTimer deadline(waitMs);
             Result outcome;
             switch (job.kind) {
             case Kind::read:
@@ -601,6 +611,10 @@ private:
         }
     }
 
+    // The waits, which tests may hold (BrowserBridgeLinux::setWaits).
+    int budget = budgetMs;
+    int closeBudget = closeBudgetMs;
+    int patience = patienceMs;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
@@ -623,6 +637,11 @@ BrowserBridgeLinux::BrowserBridgeLinux(QObject *parent)
 { }
 
 BrowserBridgeLinux::~BrowserBridgeLinux() = default;
+
+void BrowserBridgeLinux::setWaits(int callerMs, int threadMs)
+{
+    m_tabs->setWaits(callerMs, threadMs);
+}
 
 QList<qint32> BrowserBridgeLinux::processIds(const QString &appId)
 {
@@ -654,7 +673,7 @@ bool BrowserBridgeLinux::closeFrontTab(const QString &appId, qint32 pid)
 {
     if (!canRead(appId))
         return false;
-    const std::optional<Tabs::Result> done = m_tabs->submit({ Tabs::Kind::close, appId, pid, {} }, closeBudgetMs);
+    const std::optional<Tabs::Result> done = m_tabs->submit({ Tabs::Kind::close, appId, pid, {} }, true);
     return done && done->yes;
 }
 
