@@ -6,10 +6,10 @@
 #include "platform/fake/FakeStatusIcon.h"
 #include "popover/PopoverRoot.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QAccessible>
 #include <QTest>
 #include <QThread>
 

@@ -215,7 +215,8 @@ void TestBuddyRoomFlood::firstPairingGetsInPastBursts()
             took.start();
             guest.room.join(room, host.room.joinCode());
             // The join's own bound ends it: the test waits for that.
-            QVERIFY(runUntil([&] { return guest.room.role().kind != BuddyRole::Kind::joining; }, m_run.remainingTime()));
+            QVERIFY(
+                runUntil([&] { return guest.room.role().kind != BuddyRole::Kind::joining; }, m_run.remainingTime()));
             in = guest.room.role().kind == BuddyRole::Kind::joined;
             saw.append(QStringLiteral("code %1 try %2: %3 (%4 ms)")
                            .arg(code + 1)

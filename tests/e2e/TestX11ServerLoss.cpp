@@ -320,8 +320,8 @@ void TestX11ServerLoss::zyEndsWithoutACrashWhateverWindowIsOpen()
         QVERIFY2(menu.event(id, QStringLiteral("clicked"), &error), qPrintable(error));
     }
 
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        shownWindowsOf(zy.processId()).size() >= windows || zy.state() != QProcess::Running, qPrintable(said()), within(60000));
+    QTRY_VERIFY2_WITH_TIMEOUT(shownWindowsOf(zy.processId()).size() >= windows || zy.state() != QProcess::Running,
+        qPrintable(said()), within(60000));
     QVERIFY2(zy.state() == QProcess::Running, qPrintable(said()));
 
     m_server.terminate();
