@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <signal.h>
+
 namespace {
 
 const QString program = buildDir() + QStringLiteral("/zy");
@@ -478,9 +480,12 @@ private slots:
             }
             return std::nullopt;
         };
-        // The first calendar tick starts a read that sticks in the helper.
+        // The first calendar tick starts a read that sticks in the helper. The test then holds
+        // the helper where it is, stopped: it answers nothing until it is gone, so a Zy that
+        // waited for it would never end; and it takes no processor from Zy's end meanwhile.
         std::optional<Helper> helper;
         QTRY_VERIFY_WITH_TIMEOUT((helper = calendarHelper()).has_value(), 30000);
+        QCOMPARE(::kill(helper->pid.toInt(), SIGSTOP), 0);
         QCOMPARE(zy.state(), QProcess::Running);
 
         QElapsedTimer quitting;
@@ -495,13 +500,16 @@ private slots:
         QCOMPARE(zy.exitStatus(), QProcess::NormalExit);
         QCOMPARE(zy.exitCode(), 0);
         QVERIFY(quitting.elapsed() < 5000);
-        // The helper went with it, stuck as it was. Once Zy is gone, a helper that died after
+        // The helper went with it, stopped as it was. Once Zy is gone, a helper that died after
         // it is the system's to reap: a dead one waiting for that counts as gone.
         const auto helperGone = [&] {
             const QList<QByteArray> stat = statOf(helper->pid);
             return stat.isEmpty() || stat[2] != helper->started || stat[0] == "Z";
         };
-        QTRY_VERIFY_WITH_TIMEOUT(helperGone(), 5000);
+        const bool gone = QTest::qWaitFor(helperGone, 30000);
+        if (!gone && statOf(helper->pid).value(2) == helper->started)
+            ::kill(helper->pid.toInt(), SIGKILL);
+        QVERIFY(gone);
     }
 };
 

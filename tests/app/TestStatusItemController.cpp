@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -409,7 +410,10 @@ void TestStatusItemController::aClickWhileFadingOutOpensAgain()
     QVERIFY(tray.item.panel()->isDismissing());
     tray.icon.click();
     QVERIFY(tray.item.popoverShowing());
-    QTest::qWait(FloatingPanel::fadeMs * 2);
+    // The fade-out's time runs out while the event loop is held; the loop's next pass finds it
+    // over, and the panel presented again.
+    QThread::msleep(FloatingPanel::fadeMs * 2);
+    QCoreApplication::processEvents();
     QVERIFY(tray.item.panel()->isVisible());
 }
 
@@ -521,7 +525,9 @@ void TestStatusItemController::aPassingGrabLeavesItOpen()
     QTRY_VERIFY(tray.item.panel()->hasKeyboard());
     QEvent deactivate(QEvent::WindowDeactivate);
     QCoreApplication::sendEvent(tray.item.panel(), &deactivate);
-    QTest::qWait(StatusItemController::deactivationGraceMs + 100);
+    // The grace runs out while the event loop is held; the loop's next pass decides.
+    QThread::msleep(StatusItemController::deactivationGraceMs + 50);
+    QCoreApplication::processEvents();
     QVERIFY(tray.item.popoverShowing());
 }
 

@@ -4,7 +4,7 @@
 // on stdin and telling what happens in lines on stdout, and the test's end of it.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -82,7 +82,7 @@ public:
             return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
         send(QStringLiteral("quit"));
         m_process.closeWriteChannel();
-        if (m_process.waitForFinished(timeoutMs))
+        if (m_process.waitForFinished(int(until(timeoutMs).remainingTime())))
             return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
         m_process.kill();
         m_process.waitForFinished(2000);
@@ -102,18 +102,27 @@ public:
     // resolve a service, and one resolve that fails is tried again only five seconds later.
     static constexpr int waitMs = 120000;
 
+    // The end of the run, which no wait goes past, so that a slow run fails at the wait that ran
+    // out rather than at the test's time limit; a test sets it as it begins.
+    static inline QDeadlineTimer runEnd { QDeadlineTimer::Forever };
+    // At most timeoutMs from now, and no later than the run's end.
+    static QDeadlineTimer until(int timeoutMs)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        return runEnd < deadline ? runEnd : deadline;
+    }
+
     // Waits up to timeoutMs for a line since the mark that matches; lines are not used up, so two
     // things an action brings about can be waited for in either order.
     std::optional<QString> waitFor(const std::function<bool(const QString &)> &matches, int timeoutMs = waitMs)
     {
-        QElapsedTimer waited;
-        waited.start();
+        const QDeadlineTimer deadline = until(timeoutMs);
         while (true) {
             readLines();
             for (qsizetype i = m_mark; i < m_lines.size(); ++i)
                 if (matches(m_lines.at(i)))
                     return m_lines.at(i);
-            if (waited.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
                 return std::nullopt;
             m_process.waitForReadyRead(100);
         }

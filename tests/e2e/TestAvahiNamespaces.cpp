@@ -308,6 +308,15 @@ public:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The run's time: the test's time limit (which Qt Test is given too), less what the rig
+        // took to start and a margin for the report.
+        const int limitMs = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT");
+        if (limitMs > 0)
+            Helper::runEnd.setRemainingTime(limitMs - 60 * 1000);
+    }
+
     void sidesAreClosedOff()
     {
         for (const QString &side : { QStringLiteral("a"), QStringLiteral("b") }) {
@@ -535,9 +544,8 @@ private slots:
         // Side a's daemon learns of the new address from b's announcement a moment later: until
         // then a resolve still gives the old one, and the browser is asked again.
         std::optional<QJsonArray> now;
-        QElapsedTimer waited;
-        waited.start();
-        while (!now && waited.elapsed() < 60 * 1000) {
+        const QDeadlineTimer trying = Helper::until(60 * 1000);
+        while (!now && !trying.hasExpired()) {
             browser.send(QStringLiteral("resolve-again Ben"));
             now = browser.waitForResults([&](const QJsonArray &results) { return ipv4At(results, moved); }, 2000);
         }

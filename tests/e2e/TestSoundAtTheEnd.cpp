@@ -10,6 +10,7 @@
 #include "platform/PrivatePulse.h"
 #include "storage/SaveWriter.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,17 @@ const QString program = buildDir() + QStringLiteral("/zy");
 
 // How many times each case runs: a fault of the process's end showed in some runs only.
 constexpr int rounds = 3;
+
+// The run's own time: the test's time limit (which Qt Test is given too), less a margin for the
+// report and the clean-up. Set as the run begins.
+QDeadlineTimer runEnd;
+
+// At most `ms`, and no later than the run's end: a slow run fails at the wait that ran out rather
+// than at the test's time limit.
+int within(int ms)
+{
+    return int(std::min<qint64>(ms, runEnd.remainingTime()));
+}
 
 // The sound server's events as `pactl subscribe` tells them: each stream that begins to play is
 // a new sink input.
@@ -46,15 +58,15 @@ public:
     {
         m_process.setProcessEnvironment(environment);
         m_process.start(QStringLiteral("pactl"), { QStringLiteral("subscribe") });
-        if (!m_process.waitForStarted(30000))
+        if (!m_process.waitForStarted(within(30000)))
             return false;
         for (int attempt = 0; attempt < 30 && m_process.state() == QProcess::Running; ++attempt) {
             QProcess change;
             change.setProcessEnvironment(environment);
             change.start(QStringLiteral("pactl"),
                 { QStringLiteral("set-sink-volume"), QStringLiteral("@DEFAULT_SINK@"), QStringLiteral("-1%") });
-            change.waitForFinished(10000);
-            if (QTest::qWaitFor([this] { return told().contains("on sink #"); }, 1000))
+            change.waitForFinished(within(10000));
+            if (QTest::qWaitFor([this] { return told().contains("on sink #"); }, within(1000)))
                 return true;
         }
         return false;
@@ -103,7 +115,7 @@ public:
                        return (lock.open(QIODevice::ReadOnly) && lock.readAll() == pid)
                            || m_process.state() == QProcess::NotRunning;
                    },
-                   60000)
+                   within(60000))
             && m_process.state() == QProcess::Running;
     }
     // `zy <command>` against it; true when it answered done. A session's start names its task.
@@ -115,7 +127,7 @@ public:
         if (name == QLatin1String("start"))
             arguments << QStringLiteral("write the report");
         run.start(program, arguments);
-        if (!run.waitForFinished(60000)) {
+        if (!run.waitForFinished(within(60000))) {
             run.kill();
             run.waitForFinished();
             return false;
@@ -124,7 +136,7 @@ public:
         return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
     }
     // Waits for its end, at most the quit's bound and a loaded machine's margin: none is a hang.
-    bool ended() { return m_process.waitForFinished(SaveWriter::quitBoundMs + 25000); }
+    bool ended() { return m_process.waitForFinished(within(SaveWriter::quitBoundMs + 25000)); }
     QProcess &process() { return m_process; }
     QString errors()
     {
@@ -163,6 +175,8 @@ private:
 
 void TestSoundAtTheEnd::initTestCase()
 {
+    const int limitMs = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT");
+    runEnd.setRemainingTime(limitMs > 0 ? limitMs - 20 * 1000 : 280 * 1000);
     if (!QFileInfo(program).isExecutable())
         QSKIP("zy is not built");
     if (!PrivatePulse::available() || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
@@ -170,7 +184,7 @@ void TestSoundAtTheEnd::initTestCase()
     if (!m_bus.start())
         QSKIP("needs dbus-daemon");
     QVERIFY(m_pulse.start());
-    QTRY_VERIFY_WITH_TIMEOUT(m_pulse.answers(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_pulse.answers(), within(60000));
 }
 
 std::unique_ptr<ProgramHome> TestSoundAtTheEnd::home(QProcessEnvironment *environment, const QString &platform)
@@ -192,11 +206,11 @@ bool TestSoundAtTheEnd::playTwoCues(Zy &zy, ServerEvents &events)
     if (!zy.command(QStringLiteral("start")))
         return false;
     // The first sound connects to the server on the sound system's thread first.
-    if (!QTest::qWaitFor([&] { return events.newStreams() > before; }, 60000))
+    if (!QTest::qWaitFor([&] { return events.newStreams() > before; }, within(60000)))
         return false;
     if (!zy.command(QStringLiteral("stop")))
         return false;
-    return QTest::qWaitFor([&] { return events.newStreams() > before + 1; }, 30000);
+    return QTest::qWaitFor([&] { return events.newStreams() > before + 1; }, within(30000));
 }
 
 // A quit (SIGTERM, as a session's end sends it) while a cue still plays: the process ends within
@@ -238,9 +252,9 @@ void TestSoundAtTheEnd::theDisplaysEndWithACuePlayingEndsWithOne()
         server.start(QStringLiteral("Xvfb"),
             { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24") });
-        QVERIFY(server.waitForStarted(30000));
+        QVERIFY(server.waitForStarted(within(30000)));
         // The display's number, once the server is ready: a loaded machine may take a while.
-        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), within(60000));
         const QByteArray number = server.readLine().trimmed();
         QVERIFY(!number.isEmpty());
         const X11Test::ServerFiles files = X11Test::serverFiles(number, server.processId());
@@ -262,7 +276,7 @@ void TestSoundAtTheEnd::theDisplaysEndWithACuePlayingEndsWithOne()
         QVERIFY2(playTwoCues(zy, events), qPrintable(zy.errors()));
 
         server.kill();
-        QVERIFY(server.waitForFinished(5000));
+        QVERIFY(server.waitForFinished(within(5000)));
         QVERIFY2(zy.ended(), qPrintable(QStringLiteral("round %1: no end; ").arg(round) + zy.errors()));
         QVERIFY2(zy.process().exitStatus() == QProcess::NormalExit,
             qPrintable(QStringLiteral("round %1: ended by a signal; ").arg(round) + zy.errors()));
@@ -300,14 +314,12 @@ void TestSoundAtTheEnd::aSoundServerThatRestartsTakesNothingDown()
         QVERIFY(events->start(made->environment));
         // The client tries the server again every few seconds: a cue asked for once it is back
         // plays.
-        QElapsedTimer trying;
-        trying.start();
         bool played = false;
-        while (!played && trying.elapsed() < 60000) {
+        while (!played && !runEnd.hasExpired()) {
             QVERIFY2(zy.process().state() == QProcess::Running, qPrintable(zy.errors()));
             QVERIFY2(zy.command(QStringLiteral("stop")), qPrintable(zy.errors()));
             QVERIFY2(zy.command(QStringLiteral("start")), qPrintable(zy.errors()));
-            played = QTest::qWaitFor([&] { return events->newStreams() > 0; }, 2000);
+            played = QTest::qWaitFor([&] { return events->newStreams() > 0; }, within(2000));
         }
         QVERIFY2(
             played, qPrintable(QStringLiteral("round %1: no cue once the server was back; ").arg(round) + zy.errors()));

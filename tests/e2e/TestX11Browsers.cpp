@@ -4,8 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QTest>
+
+#include <limits>
 
 // The browser bridge against real browsers on the rig: the front tab's host is read, a tab
 // switch shows on a later read (the bridge keeps no host of its own), closing takes exactly the
@@ -176,43 +177,39 @@ void TestX11Browsers::stoppedBrowserDoesNotStallTheTick()
     QVERIFY2(rig.start({ BrowserTest::pageA() }), qPrintable(rig.failure()));
     QVERIFY2(rig.showTab(1, BrowserTest::titleA()), qPrintable(rig.failure()));
     const qint32 pid = qint32(rig.pid());
-    BrowserBridgeLinux bridge;
-    QCOMPARE(readUntil(bridge, appId, pid, hostA(), 45000), hostA());
+    // The test holds the browser, stopped, and the bridge's waits: a wait the test holds ends only
+    // with the bridge, so a call that waited for one would never come back.
+    constexpr int held = std::numeric_limits<int>::max();
+    {
+        BrowserBridgeLinux bridge;
+        QCOMPARE(readUntil(bridge, appId, pid, hostA(), 45000), hostA());
+        QVERIFY(rig.pause());
+        // The bridge's thread waits for the browser for good; the first read waits out its
+        // budget and comes back without it.
+        bridge.setWaits(0, held);
+        QCOMPARE(bridge.frontTabHost(appId, pid).host, std::nullopt);
+        // Left alone now: the next ticks' reads, and a close, do not wait for the thread at all,
+        // which still waits for the browser.
+        bridge.setWaits(held, held);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(bridge.frontTabHost(appId, pid).host, std::nullopt);
+        QVERIFY(!bridge.closeFrontTab(appId, pid));
+    }
 
-    QVERIFY(rig.pause());
-    // The first read waits out its budget at most. The bounds tell the waits apart rather than
-    // time them: a loaded machine may keep this thread from the processor for a while, but not
-    // for the bridge's patience.
-    QElapsedTimer took;
-    took.start();
-    QCOMPARE(bridge.frontTabHost(appId, pid).host, std::nullopt);
-    QVERIFY2(took.elapsed() < BrowserBridgeLinux::patienceMs,
-        qPrintable(QString::number(took.elapsed()) + QStringLiteral(" ms")));
-    // Left alone now: the next ticks' reads, and a close, do not wait for it at all, where a
-    // wait would take a whole budget.
-    const auto noWait = [&] {
-        return took.elapsed() < BrowserBridgeLinux::budgetMs - 50;
-    };
-    for (int i = 0; i < 3; ++i) {
-        took.restart();
-        QCOMPARE(bridge.frontTabHost(appId, pid).host, std::nullopt);
-        QVERIFY2(noWait(), qPrintable(QString::number(took.elapsed()) + QStringLiteral(" ms")));
-    }
-    took.restart();
-    QVERIFY(!bridge.closeFrontTab(appId, pid));
-    QVERIFY2(noWait(), qPrintable(QString::number(took.elapsed()) + QStringLiteral(" ms")));
-    // Still so once the bridge has given up waiting for it: it is left alone for a while.
-    QTest::qWait(BrowserBridgeLinux::patienceMs + 500);
-    for (int i = 0; i < 3; ++i) {
-        took.restart();
-        QCOMPARE(bridge.frontTabHost(appId, pid).host, std::nullopt);
-        QVERIFY2(noWait(), qPrintable(QString::number(took.elapsed()) + QStringLiteral(" ms")));
-        QTest::qWait(300);
-    }
+    // Still so once the bridge has given up waiting for it: it is left alone for a while. A read
+    // that waits for the thread comes back as the thread gives up on the browser, after its
+    // patience; the reads after it would wait for the browser for good if it were asked again.
+    BrowserBridgeLinux later;
+    later.setWaits(held, 0);
+    QCOMPARE(later.frontTabHost(appId, pid).host, std::nullopt);
+    later.setWaits(held, held);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(later.frontTabHost(appId, pid).host, std::nullopt);
+    later.setWaits(0, 0);
 
     // Once it answers again it is read again, after the wait.
     QVERIFY(rig.resume());
-    QCOMPARE(readUntil(bridge, appId, pid, hostA(), 20000), hostA());
+    QCOMPARE(readUntil(later, appId, pid, hostA(), 45000), hostA());
     QVERIFY2(rig.stop(), qPrintable(rig.failure()));
 }
 

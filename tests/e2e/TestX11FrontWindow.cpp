@@ -82,7 +82,8 @@ private:
     void setText(quint64 window, const char *property, const char *type, const QByteArray &text);
     void setActiveWindow(quint64 window);
     void sync();
-    // Lets m_x take in what the server sent it since: events are read as they come.
+    // Lets m_x take in what the server sent it since, as after any later request of the test's:
+    // events are read as they come.
     void settle();
 
     ScopedStorage m_storage;
@@ -130,7 +131,12 @@ void TestX11FrontWindow::sync()
 void TestX11FrontWindow::settle()
 {
     sync();
-    QTest::qWait(30);
+    // A round trip on m_x's own connection: every event the server sent it before the answer is
+    // in by then, and is handled here as the event loop would have handled it.
+    xcb_connection_t *const reader = m_x->connection();
+    std::free(xcb_get_input_focus_reply(reader, xcb_get_input_focus(reader), nullptr));
+    m_x->readEvents();
+    QCoreApplication::processEvents();
 }
 
 void TestX11FrontWindow::writeEntry(const QString &fileName, const QByteArray &body)
@@ -290,7 +296,7 @@ void TestX11FrontWindow::applicationSwitchesAreCounted()
     QTRY_COMPARE(windows.count(), 3);
     QVERIFY(makeActive(editor));
     QTRY_COMPARE(windows.count(), 4);
-    QTest::qWait(100);
+    settle();
 
     QCOMPARE(apps.count(), 3);
     QCOMPARE(apps.at(0).at(0).toString(), QStringLiteral("zytest-editor"));
@@ -492,15 +498,26 @@ void TestX11FrontWindow::chattyWindowIsAskedEachTime()
     settle();
     QVERIFY(m_x->notesOfWindow(window) && !m_x->notesOfWindow(window)->chatty);
 
+    // A few changes at each tick: a loaded machine may make the ticks few, and still each second
+    // brings plenty of them.
     QTimer ticking;
-    QObject::connect(&ticking, &QTimer::timeout, touch);
+    QObject::connect(&ticking, &QTimer::timeout, [&] {
+        for (int i = 0; i < 5; ++i)
+            touch();
+    });
+    QElapsedTimer chatting;
+    chatting.start();
     ticking.start(50);
     QTRY_VERIFY_WITH_TIMEOUT(m_x->notesOfWindow(window) && m_x->notesOfWindow(window)->chatty, 30000);
-    QVERIFY(time >= 40); // more than two seconds of it
+    // More than two seconds of it.
+    QVERIFY2(chatting.elapsed() >= 2000, qPrintable(QString::number(chatting.elapsed()) + QStringLiteral(" ms")));
     settle();
-    // Its property events have stopped coming, while it goes on.
+    // Its property events have stopped coming, while it goes on: changes made after this are
+    // done by the server before settle() asks m_x's connection for an answer.
     const quint64 events = m_x->eventsRead();
-    QTest::qWait(500);
+    const quint32 changes = time;
+    QTRY_VERIFY(time >= changes + 10);
+    settle();
     QCOMPARE(m_x->eventsRead(), events);
 
     Cost cost;

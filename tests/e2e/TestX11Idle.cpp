@@ -5,9 +5,12 @@
 
 #include <xcb/screensaver.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <QThread>
+
+#include <algorithm>
 #include <functional>
 
 // Idle times from a real X server after synthetic input (XTEST goes through the same input
@@ -73,7 +76,7 @@ private:
     static Reading readFrom(double least, const std::function<std::optional<double>()> &reading,
         const QElapsedTimer &before, const QElapsedTimer &after)
     {
-        const QDeadlineTimer deadline(pauseMs);
+        const QDeadlineTimer deadline(within(pauseMs));
         Reading r;
         do {
             QTest::qWait(50);
@@ -88,6 +91,12 @@ private:
     }
     // How long the server may take to tell of a pause of a second on a loaded machine.
     static constexpr int pauseMs = 20000;
+    // At most `ms`, and no later than the run's end: a slow run fails at the wait that ran out
+    // rather than at the test's time limit.
+    static int within(int ms) { return int(std::min<qint64>(ms, s_run.remainingTime())); }
+    // The run's own time: the test's time limit (which Qt Test is given too), less a margin for
+    // the report.
+    static inline QDeadlineTimer s_run;
     // Waits until the server has taken in the input sent after `before` started: xdotool may end
     // before a busy server has handled what it sent. Asks on a connection of its own, so that the
     // monitors' connections read nothing meanwhile, and without the event loop.
@@ -113,6 +122,8 @@ void TestX11Idle::initTestCase()
 {
     if (!X11Test::skipReason().isEmpty())
         QSKIP(X11Test::skipReason().constData());
+    const int limitMs = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT");
+    s_run.setRemainingTime(limitMs > 0 ? limitMs - 20 * 1000 : 280 * 1000);
     m_x = std::make_shared<XConnection>(true);
     m_asking = std::make_shared<XConnection>(true, nullptr, false);
     QVERIFY(m_x->isConnected() && m_asking->isConnected());
@@ -146,7 +157,7 @@ void TestX11Idle::cleanupTestCase()
 bool TestX11Idle::handled(const QElapsedTimer &before)
 {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_probe)).data->root;
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(within(20000));
     while (!deadline.hasExpired()) {
         XReply<xcb_screensaver_query_info_reply_t> info(
             xcb_screensaver_query_info_reply(m_probe, xcb_screensaver_query_info(m_probe, root), nullptr));
@@ -167,7 +178,7 @@ bool TestX11Idle::changeRootProperty(XConnection &x)
     xcb_change_property(
         x.connection(), XCB_PROP_MODE_REPLACE, x.root(), atom->atom, XCB_ATOM_STRING, 8, sizeof name - 1, name);
     x.flush();
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(within(20000));
     while (x.eventsRead() == events && !deadline.hasExpired())
         QTest::qWait(1);
     return x.eventsRead() > events;
@@ -199,7 +210,7 @@ void TestX11Idle::pointerInputResetsIdleTime()
     QVERIFY(mouseTo(100, 100));
     QVERIFY(handled(before));
     after.start();
-    QTRY_VERIFY(since(sinceInput(), before));
+    QTRY_VERIFY_WITH_TIMEOUT(since(sinceInput(), before), within(pauseMs));
 
     // Once the pause has lasted a second, it counts from the input.
     const Reading paused = readFrom(
@@ -208,7 +219,7 @@ void TestX11Idle::pointerInputResetsIdleTime()
 
     before.start();
     QVERIFY(mouseTo(200, 150));
-    QTRY_VERIFY(since(sinceInput(), before));
+    QTRY_VERIFY_WITH_TIMEOUT(since(sinceInput(), before), within(pauseMs));
 }
 
 void TestX11Idle::keyPressTimeIgnoresThePointer_data()
@@ -226,7 +237,7 @@ void TestX11Idle::keyPressTimeIgnoresThePointer()
     } else {
         // Raw key events are watched from the first question on; that one has no answer yet.
         QCOMPARE(sinceKey(), std::nullopt);
-        QTRY_VERIFY(sinceKey() && *sinceKey() >= 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(sinceKey() && *sinceKey() >= 0.0, within(pauseMs));
     }
 
     QElapsedTimer before, after;
@@ -234,15 +245,15 @@ void TestX11Idle::keyPressTimeIgnoresThePointer()
     QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
     QVERIFY(handled(before));
     after.start();
-    QTRY_VERIFY(since(sinceKey(), before));
+    QTRY_VERIFY_WITH_TIMEOUT(since(sinceKey(), before), within(pauseMs));
 
     // A second after the key, the pointer moves (away from wherever the last case left it).
-    QTRY_VERIFY_WITH_TIMEOUT(sinceKey().value_or(0) >= 1.0, pauseMs);
+    QTRY_VERIFY_WITH_TIMEOUT(sinceKey().value_or(0) >= 1.0, within(pauseMs));
     QElapsedTimer pointer;
     pointer.start();
     QVERIFY(mouseTo(alarms ? 300 : 310, 300));
     QVERIFY(handled(pointer));
-    QTRY_VERIFY(since(sinceInput(), pointer));
+    QTRY_VERIFY_WITH_TIMEOUT(since(sinceInput(), pointer), within(pauseMs));
     // The pointer moved, no key went down.
     const Reading key = read([this] { return sinceKey(); }, before, after);
     QVERIFY2(key.holds(), key.text());
@@ -250,9 +261,9 @@ void TestX11Idle::keyPressTimeIgnoresThePointer()
 
     before.start();
     QVERIFY(X11Test::xdotool({ QStringLiteral("type"), QStringLiteral("ab") }));
-    QTRY_VERIFY(since(sinceKey(), before));
+    QTRY_VERIFY_WITH_TIMEOUT(since(sinceKey(), before), within(pauseMs));
     std::optional<double> input;
-    QTRY_VERIFY((input = sinceInput()).has_value());
+    QTRY_VERIFY_WITH_TIMEOUT((input = sinceInput()).has_value(), within(pauseMs));
     QVERIFY(sinceKey().value_or(0) >= *input);
 }
 
@@ -267,11 +278,11 @@ void TestX11Idle::busyThreadCountsFromTheInput()
 {
     pickWay();
     // Input read at once first, as in any running program: the server's clock is known by then.
-    QTRY_VERIFY(sinceKey());
+    QTRY_VERIFY_WITH_TIMEOUT(sinceKey(), within(pauseMs));
     QElapsedTimer before;
     before.start();
     QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
-    QTRY_VERIFY(since(sinceKey(), before));
+    QTRY_VERIFY_WITH_TIMEOUT(since(sinceKey(), before), within(pauseMs));
 
     // A key, a second later the pointer; busy, without the event loop, from the key on until well
     // past the moment each pause began to count.
@@ -301,8 +312,8 @@ void TestX11Idle::alarmsCostNoRequests()
     QElapsedTimer before;
     before.start();
     QVERIFY(mouseTo(120, 120));
-    QTRY_VERIFY(since(m_alarms->secondsSinceInput(), before));
-    QTRY_VERIFY_WITH_TIMEOUT(*m_alarms->secondsSinceInput() >= 1.0, pauseMs);
+    QTRY_VERIFY_WITH_TIMEOUT(since(m_alarms->secondsSinceInput(), before), within(pauseMs));
+    QTRY_VERIFY_WITH_TIMEOUT(*m_alarms->secondsSinceInput() >= 1.0, within(pauseMs));
     const quint64 requests = m_x->requestsSent();
     const quint64 roundTrips = m_x->roundTrips();
     // It grows as our clock does, however long a busy machine makes the wait: by at least the
@@ -326,7 +337,7 @@ void TestX11Idle::alarmsCostNoRequests()
 
     before.start();
     QVERIFY(mouseTo(130, 130));
-    QTRY_VERIFY(since(m_alarms->secondsSinceInput(), before));
+    QTRY_VERIFY_WITH_TIMEOUT(since(m_alarms->secondsSinceInput(), before), within(pauseMs));
     QCOMPARE(m_x->requestsSent(), requests);
 }
 
@@ -334,42 +345,79 @@ void TestX11Idle::alarmsCostNoRequests()
 // idle time and one for the keyboard, and the next key press one more of each.
 void TestX11Idle::typingWakesNobody()
 {
-    QElapsedTimer before;
-    before.start();
-    QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
-    QTRY_VERIFY(since(m_alarms->secondsSinceKeyPress(), before));
-    // The alarms of that first press may arrive late on a busy machine: count from when none
-    // has come for a while.
-    quint64 events = m_x->eventsRead();
-    for (int quiet = 0; quiet < 3;) {
-        QTest::qWait(100);
-        const quint64 now = m_x->eventsRead();
-        quiet = now == events ? quiet + 1 : 0;
-        events = now;
-    }
-    const bool settledSoon = sinceFirst.elapsed() < 700;
-    QElapsedTimer typing;
-    typing.start();
-    for (int i = 0; i < 6; ++i) {
-        QVERIFY(i % 2 ? mouseTo(140 + i, 140) : X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
-        QTest::qWait(250);
-    }
-    // The events are counted only when xdotool kept the pauses short: on a loaded machine one
-    // of them may last a second, and that is a pause with its alarms.
-    const bool counted = settledSoon && typing.elapsed() < 6 * 250 + 500;
-    if (counted)
-        QCOMPARE(m_x->eventsRead(), events);
+    // Below a second each counter reads 0 until its alarm of a pause has been read, and that
+    // alarm's news of the next input sets it back to 0: the readings tell which alarms are in.
+    const auto paused = [this] {
+        return m_alarms->secondsSinceInput().value_or(0) >= 1.0 && m_alarms->secondsSinceKeyPress().value_or(0) >= 1.0;
+    };
+    const auto key = [] { return X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }); };
+    // The inputs on a clock of the test's: each came between the start of its xdotool and the
+    // moment the server was seen to have taken it in.
+    struct Input
+    {
+        qint64 from = 0;
+        qint64 to = 0;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const auto send = [&](const std::function<bool()> &input, Input *sent) {
+        QElapsedTimer before;
+        before.start();
+        sent->from = clock.elapsed();
+        const bool done = input() && handled(before);
+        sent->to = clock.elapsed();
+        return done;
+    };
+    // At most this long between two inputs, as the server may have seen it, is no pause.
+    const qint64 shortMs = 1000 - qint64(slack * 1000);
 
-    QTRY_VERIFY_WITH_TIMEOUT(*m_alarms->secondsSinceKeyPress() >= 1.0, pauseMs);
+    // Typing that brings no alarm, counted when the machine kept each pause of the server's
+    // under a second: a loaded one may not, and that is a pause with its alarms. Tried again
+    // from a pause then.
+    quint64 events = 0;
+    bool counted = false;
+    for (int attempt = 0; attempt < 3 && !counted; ++attempt) {
+        QTRY_VERIFY_WITH_TIMEOUT(paused(), within(pauseMs));
+        events = m_x->eventsRead();
+        Input lastKey, lastInput;
+        QVERIFY(send(key, &lastKey));
+        lastInput = lastKey;
+        // The press after the pause: the idle time's alarm and the keyboard's.
+        QTRY_COMPARE_WITH_TIMEOUT(m_x->eventsRead(), events + 2, within(pauseMs));
+        events += 2;
+        qint64 longest = 0;
+        for (int i = 0; i < 6; ++i) {
+            QTest::qWait(100);
+            Input input;
+            if (i % 2) {
+                QVERIFY(send([&] { return mouseTo(140 + i, 140); }, &input));
+            } else {
+                QVERIFY(send(key, &input));
+                longest = std::max(longest, input.to - lastKey.from);
+                lastKey = input;
+            }
+            longest = std::max(longest, input.to - lastInput.from);
+            lastInput = input;
+        }
+        QTest::qWait(100);
+        const quint64 read = m_x->eventsRead();
+        const qint64 at = clock.elapsed();
+        longest = std::max({ longest, at - lastKey.from, at - lastInput.from });
+        counted = longest < shortMs;
+        if (counted)
+            QCOMPARE(read, events);
+        else
+            qInfo("attempt %d: %lld ms between inputs, which is a pause", attempt + 1, longest);
+    }
+
+    // Once the typing stops, the pause's two alarms.
+    QTRY_VERIFY_WITH_TIMEOUT(paused(), within(pauseMs));
     if (counted)
-        QTRY_COMPARE(m_x->eventsRead(), events + 2);
-    before.start();
-    QVERIFY(X11Test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
-    QTRY_VERIFY(since(m_alarms->secondsSinceKeyPress(), before));
-    if (counted)
-        QTRY_COMPARE(m_x->eventsRead(), events + 4);
+        QTRY_COMPARE_WITH_TIMEOUT(m_x->eventsRead(), events + 2, within(pauseMs));
+    events = m_x->eventsRead();
+    Input next;
+    QVERIFY(send(key, &next));
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->eventsRead(), events + 2, within(pauseMs));
 }
 
 ZY_X11_TEST_MAIN(TestX11Idle)

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMetaEnum>
+#include <QThread>
 #include <QWindow>
 
 namespace {
@@ -121,6 +122,17 @@ struct Tray
         return hasTheKeyboard();
     }
 
+    // Holds the event loop past the popover's grace for a lost keyboard, then lets it run: a
+    // loss the application heard of before this has been decided on by then, however loaded the
+    // machine.
+    static void letALossBeDecided()
+    {
+        QThread::msleep(StatusItemController::deactivationGraceMs + 50);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
     // Whether the popover has the keyboard, as Qt and as the X server see it: Qt may take the
     // window for active a moment before the window manager has handed the server's focus over,
     // and a key typed through the server in between goes to the window before.
@@ -177,6 +189,25 @@ bool Tray::clickWhenStill(QWidget *widget)
                QString::number(seen.at(0).y()) })
         && X11Test::xdotool({ QStringLiteral("click"), QStringLiteral("1") });
 }
+
+// Whether a press on the widget has come and gone.
+class PressWitness : public QObject
+{
+public:
+    explicit PressWitness(QWidget *widget) { widget->installEventFilter(this); }
+    bool released() const { return m_released; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            m_released = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_released = false;
+};
 
 // The first shown button of the popover with this title, or null.
 QAbstractButton *buttonTitled(QWidget *root, const QString &title)
@@ -393,9 +424,10 @@ private slots:
                                        ? QString::fromLatin1(QApplication::activeWindow()->metaObject()->className())
                                        : QStringLiteral("none"),
                                    witness.said())));
-            // The menu takes the keyboard a moment after it maps, and the popover under it loses
-            // it: that must not close the popover.
-            QTest::qWait(1500);
+            // The menu takes the keyboard, and the popover under it loses it: that must not close
+            // the popover.
+            QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == menu->windowHandle(), 30000);
+            Tray::letALossBeDecided();
             QVERIFY(tray.item.popoverShowing());
             // Escape closes the menu, not the popover, and leaves the page as it is. It is given
             // to the menu directly: a key sent through the X server on a loaded machine may still
@@ -403,7 +435,7 @@ private slots:
             // taking the grab from the menu.
             QTest::keyClick(menu, Qt::Key_Escape);
             QTRY_VERIFY(!menu->isVisible());
-            QTest::qWait(300);
+            Tray::letALossBeDecided();
             QVERIFY(tray.item.popoverShowing());
             QVERIFY(tray.model.route() == Route::later);
             delete menu;
@@ -422,10 +454,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         QVERIFY(tray.openActive());
 
+        // The click reaches the card; the window manager may hand the card the keyboard, and the
+        // popover takes it back.
+        PressWitness pressed(label);
         QVERIFY(Tray::clickWhenStill(label));
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(pressed.released(), 30000);
+        Tray::letALossBeDecided();
         QVERIFY(tray.item.popoverShowing());
-        QVERIFY(tray.item.panel()->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(tray.item.panel()->isActiveWindow(), 30000);
+        QVERIFY(tray.item.popoverShowing());
     }
 
     void aClickInAnotherWindowClosesIt()

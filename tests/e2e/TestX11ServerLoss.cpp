@@ -9,6 +9,7 @@
 #include "platform/linux/PanelWindowsX11.h"
 #include "platform/linux/XConnection.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -35,15 +36,23 @@ private slots:
 private:
     // Starts this test's own server and points DISPLAY at it; empty when it did not come up.
     QByteArray startServer();
+    // At most `ms`, and no later than the run's end: a slow run fails at the wait that ran out
+    // rather than at the test's time limit.
+    int within(int ms) const { return int(std::min<qint64>(ms, m_run.remainingTime())); }
 
     QProcess m_server;
     X11Test::ServerFiles m_serverFiles;
     QByteArray m_savedDisplay;
     PrivateBus m_bus;
+    // The run's own time: the test's time limit (which Qt Test is given too), less a margin for
+    // the report and the clean-up.
+    QDeadlineTimer m_run;
 };
 
 void TestX11ServerLoss::initTestCase()
 {
+    const int limitMs = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT");
+    m_run.setRemainingTime(limitMs > 0 ? limitMs - 20 * 1000 : 280 * 1000);
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         QSKIP("needs Xvfb");
     m_savedDisplay = qgetenv("DISPLAY");
@@ -74,10 +83,10 @@ QByteArray TestX11ServerLoss::startServer()
     m_server.start(QStringLiteral("Xvfb"),
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24") });
-    if (!m_server.waitForStarted(30000))
+    if (!m_server.waitForStarted(within(30000)))
         return {};
     // The display's number, once the server is ready: a loaded machine may take a while.
-    if (!QTest::qWaitFor([this] { return m_server.canReadLine(); }, 60000))
+    if (!QTest::qWaitFor([this] { return m_server.canReadLine(); }, within(60000)))
         return {};
     const QByteArray number = m_server.readLine().trimmed();
     if (number.isEmpty())
@@ -99,12 +108,16 @@ void TestX11ServerLoss::answersUnknownOnceTheServerIsGone()
     QVERIFY(!platform.trust->isTrusted());
 
     m_server.kill();
-    QVERIFY(m_server.waitForFinished(30000));
+    QVERIFY(m_server.waitForFinished(within(30000)));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^lost the X connection")));
 
+    // Nothing is left to wait for: the server is gone, and its socket with it. A call that still
+    // waited would wait as for a server slow to answer, the connection's reply time-out at the
+    // least, in every round: the rounds are bounded by that, not by how fast a machine runs them.
+    constexpr int rounds = 20;
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         QCOMPARE(platform.frontWindow->current(), FrontWindowInfo());
         QVERIFY(!platform.idleMonitor->secondsSinceInput());
         QVERIFY(!platform.idleMonitor->secondsSinceKeyPress());
@@ -112,7 +125,7 @@ void TestX11ServerLoss::answersUnknownOnceTheServerIsGone()
         QVERIFY(!platform.frontWindow->raise(0x200001));
         QVERIFY(!platform.appControl->closePolitely(QStringLiteral("firefox-esr"), 4242));
     }
-    QVERIFY2(timer.elapsed() < 2000, QByteArray::number(timer.elapsed()));
+    QVERIFY2(timer.elapsed() < rounds * XConnection::replyTimeoutMs, QByteArray::number(timer.elapsed()));
     QTest::qWait(50); // the event loop runs with the connection gone
 }
 
@@ -245,7 +258,7 @@ void TestX11ServerLoss::zyEndsWithoutACrashWhateverWindowIsOpen()
                        return (lock.open(QIODevice::ReadOnly) && lock.readAll() == pid)
                            || zy.state() == QProcess::NotRunning;
                    },
-                   60000)
+                   within(60000))
             && zy.state() == QProcess::Running;
     };
     QVERIFY2(launch(), qPrintable(said()));
@@ -254,7 +267,7 @@ void TestX11ServerLoss::zyEndsWithoutACrashWhateverWindowIsOpen()
         QProcess run;
         run.setProcessEnvironment(home.environment);
         run.start(program, command);
-        QVERIFY(run.waitForFinished(60000));
+        QVERIFY(run.waitForFinished(within(60000)));
         QVERIFY2(run.exitCode() == 0,
             qPrintable(command.join(QLatin1Char(' ')) + QStringLiteral(": ")
                 + QString::fromLocal8Bit(run.readAllStandardError())));
@@ -274,20 +287,20 @@ void TestX11ServerLoss::zyEndsWithoutACrashWhateverWindowIsOpen()
             const int others = arguments.contains(QStringLiteral("--onboarding")) ? 2 : 1;
             QTRY_VERIFY_WITH_TIMEOUT(!shownWindowsOf(zy.processId(), QStringLiteral("General")).isEmpty()
                     && shownWindowsOf(zy.processId()).size() == others,
-                30000);
+                within(30000));
             compositor.start(QStringLiteral("xcompmgr"), {});
             QVERIFY(compositor.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(compositorRuns(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(compositorRuns(), within(30000));
             continue;
         }
         // Zy asks whether a panel is there once, as it starts, and waits a moment for the answer:
         // a machine busy enough to miss it gets an X11 tray icon, which no panel here takes. The
         // next start asks again.
-        if (!QTest::qWaitFor([&] { return !panel.registrations().isEmpty(); }, 30000)) {
+        if (!QTest::qWaitFor([&] { return !panel.registrations().isEmpty(); }, within(30000))) {
             zy.terminate();
-            QVERIFY(zy.waitForFinished(30000));
+            QVERIFY(zy.waitForFinished(within(30000)));
             QVERIFY2(launch(), qPrintable(said()));
-            QTRY_VERIFY_WITH_TIMEOUT(!panel.registrations().isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!panel.registrations().isEmpty(), within(30000));
         }
         FakeDBusMenuHost menu;
         // The menu is served by zy's main thread, which its own start may hold for seconds.
@@ -307,13 +320,13 @@ void TestX11ServerLoss::zyEndsWithoutACrashWhateverWindowIsOpen()
         QVERIFY2(menu.event(id, QStringLiteral("clicked"), &error), qPrintable(error));
     }
 
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        shownWindowsOf(zy.processId()).size() >= windows || zy.state() != QProcess::Running, qPrintable(said()), 60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(shownWindowsOf(zy.processId()).size() >= windows || zy.state() != QProcess::Running,
+        qPrintable(said()), within(60000));
     QVERIFY2(zy.state() == QProcess::Running, qPrintable(said()));
 
     m_server.terminate();
-    QVERIFY(m_server.waitForFinished(30000));
-    QVERIFY2(zy.waitForFinished(60000), qPrintable(said()));
+    QVERIFY(m_server.waitForFinished(within(30000)));
+    QVERIFY2(zy.waitForFinished(within(60000)), qPrintable(said()));
     said();
     QVERIFY2(zy.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("crashed: ") + errors));
     QVERIFY2(zy.exitCode() == 1, qPrintable(QString::number(zy.exitCode()) + QLatin1Char(' ') + errors));

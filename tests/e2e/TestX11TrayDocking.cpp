@@ -3,10 +3,11 @@
 #include "platform/linux/TrayIconX11.h"
 #include "platform/linux/XConnection.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,17 @@
 namespace {
 
 using X11TestWindow::intern;
+
+// The run's own time: the test's time limit (which Qt Test is given too), less a margin for the
+// report. Set as the run begins.
+QDeadlineTimer runEnd;
+
+// At most `ms`, and no later than the run's end: a slow run fails at the wait that ran out rather
+// than at the test's time limit.
+int within(int ms)
+{
+    return int(std::min<qint64>(ms, runEnd.remainingTime()));
+}
 
 // A system tray played by the test on a connection of its own: it takes the tray selection,
 // announces itself, takes the windows asked to dock into embedders of its own (in its save set,
@@ -52,9 +64,8 @@ public:
     // The window of the next dock request; 0 when none came in time.
     xcb_window_t waitForDockRequest()
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 5000) {
+        const QDeadlineTimer deadline(within(30000));
+        while (!deadline.hasExpired()) {
             while (XReply<xcb_generic_event_t> event { xcb_poll_for_event(m_c) }) {
                 if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
                     continue;
@@ -128,6 +139,8 @@ void TestX11TrayDocking::initTestCase()
 {
     if (!X11Test::skipReason().isEmpty())
         QSKIP(X11Test::skipReason().constData());
+    const int limitMs = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT");
+    runEnd.setRemainingTime(limitMs > 0 ? limitMs - 20 * 1000 : 280 * 1000);
     m_x = xcb_connect(nullptr, nullptr);
     QVERIFY(!xcb_connection_has_error(m_x));
     m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data;
@@ -184,15 +197,15 @@ void TestX11TrayDocking::followsTraysThatComeAndGo()
         QVERIFY(first != 0);
         QCOMPARE(first, icon->window());
         tray.embed(first, m_screen->root_depth, m_screen->root_visual);
-        QTRY_VERIFY(icon->isDocked());
-        QTRY_COMPARE(middle(first), QColor(0xe0, 0x20, 0x20));
+        QTRY_VERIFY_WITH_TIMEOUT(icon->isDocked(), within(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(middle(first), QColor(0xe0, 0x20, 0x20), within(30000));
         // Where the tray put it, in the server's pixels: a plain QCoreApplication knows no screens.
         QCOMPARE(icon->geometry(), std::optional<QRect>(QRect(100, 100, 32, 32)));
     }
     // The tray crashed; its save set put the window back on the root and mapped it there, where
     // the window manager would have made a window of it. It is gone instead.
-    QTRY_VERIFY(!icon->isDocked());
-    QTRY_VERIFY(!facts(first).exists);
+    QTRY_VERIFY_WITH_TIMEOUT(!icon->isDocked(), within(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!facts(first).exists, within(30000));
     QCOMPARE(icon->geometry(), std::nullopt);
 
     // The next tray gets a new window.
@@ -203,12 +216,12 @@ void TestX11TrayDocking::followsTraysThatComeAndGo()
         QVERIFY(second != 0);
         QCOMPARE(second, icon->window());
         tray.embed(second, m_screen->root_depth, m_screen->root_visual);
-        QTRY_VERIFY(icon->isDocked());
-        QTRY_VERIFY(facts(second).viewable);
-        QTRY_COMPARE(middle(second), QColor(0xe0, 0x20, 0x20));
+        QTRY_VERIFY_WITH_TIMEOUT(icon->isDocked(), within(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(facts(second).viewable, within(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(middle(second), QColor(0xe0, 0x20, 0x20), within(30000));
     }
-    QTRY_VERIFY(!icon->isDocked());
-    QTRY_VERIFY(!facts(second).exists);
+    QTRY_VERIFY_WITH_TIMEOUT(!icon->isDocked(), within(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!facts(second).exists, within(30000));
 
     // A tray that asks for a visual with an alpha channel gets a window of that depth.
     std::optional<xcb_visualid_t> argb;
@@ -224,8 +237,8 @@ void TestX11TrayDocking::followsTraysThatComeAndGo()
     QVERIFY(blended != 0);
     QCOMPARE(facts(blended).depth, quint8(32));
     tray.embed(blended, 32, *argb);
-    QTRY_VERIFY(icon->isDocked());
-    QTRY_COMPARE(middle(blended), QColor(0xe0, 0x20, 0x20));
+    QTRY_VERIFY_WITH_TIMEOUT(icon->isDocked(), within(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(middle(blended), QColor(0xe0, 0x20, 0x20), within(30000));
 }
 
 ZY_X11_TEST_MAIN(TestX11TrayDocking)

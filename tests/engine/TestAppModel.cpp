@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -539,7 +540,10 @@ void TestAppModel::blinksOnTheScheduledTick()
     QSignalSpy blinks(&model, &AppModel::blinkingChanged);
     for (int tick = 0; tick < 20; ++tick)
         model.blinkStep();
-    QTest::qWait(2 * BlinkSchedule::lengthMs);
+    // A blink's time runs out twice over while the event loop is held; the loop's next pass
+    // would end one still under way.
+    QThread::msleep(2 * BlinkSchedule::lengthMs);
+    QCoreApplication::processEvents();
     QCOMPARE(blinks.size(), 0);
 
     // Back on, the eyes blink after a whole wait again.

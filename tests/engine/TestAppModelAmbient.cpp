@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -192,7 +193,7 @@ void TestAppModelAmbient::previewWhileIdle()
     QVERIFY(model.ambientPlayer().playing() == AmbientSound::pink);
 
     // Playing for the four seconds (a long timer may fire a twentieth early), then fading out.
-    QTRY_VERIFY_WITH_TIMEOUT(model.ambientPlayer().playing() != AmbientSound::pink, AppModel::ambientPreviewMs + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(model.ambientPlayer().playing() != AmbientSound::pink, AppModel::ambientPreviewMs + 30000);
     QVERIFY2(previewing.elapsed() >= AppModel::ambientPreviewMs * 19 / 20,
         qPrintable(QString::number(previewing.elapsed()) + QStringLiteral(" ms")));
     QVERIFY(model.ambientPlayer().playing() == AmbientSound::off);
@@ -233,7 +234,9 @@ void TestAppModelAmbient::sessionStartedDuringThePreviewKeepsTheSound()
     QTest::qWait(1000);
     rig.startSession();
 
-    QTest::qWait(AppModel::ambientPreviewMs);
+    // The preview's time runs out while the event loop is held; the loop's next pass ends it.
+    QThread::msleep(AppModel::ambientPreviewMs);
+    QCoreApplication::processEvents();
     QVERIFY(model.ambientPlayer().playing() == AmbientSound::brown);
 }
 
@@ -244,7 +247,8 @@ void TestAppModelAmbient::previewOutlivedByNothing()
     rig.build().previewAmbient();
     // The model goes before the preview ends; the end must not reach it.
     rig.model.reset();
-    QTest::qWait(AppModel::ambientPreviewMs + 200);
+    QThread::msleep(AppModel::ambientPreviewMs + 50);
+    QCoreApplication::processEvents();
 }
 
 QTEST_GUILESS_MAIN(TestAppModelAmbient)

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -753,7 +754,10 @@ void TestAppModelSurprises::neverAgainLeavesAnotherNudge()
     model.paperclipNeverAgain();
     model.dismissNudge();
     model.showNudge(NudgeKind::endOfDay());
-    QTest::qWait(AppModel::neverAgainCloseMs + 300);
+    // The close's time runs out while the event loop is held; the loop's next pass carries it
+    // out.
+    QThread::msleep(AppModel::neverAgainCloseMs + 50);
+    QCoreApplication::processEvents();
     QCOMPARE(model.nudge(), NudgeKind::endOfDay());
 }
 

@@ -3,6 +3,7 @@
 #include "storage/ProgressStore.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <ctime>
 
@@ -259,7 +260,10 @@ void TestAppModelTrophies::boomerangAfterTheCard()
         QTRY_VERIFY(model.nudge());
         QVERIFY(*model.nudge() == NudgeKind::achievement(QStringLiteral("boomerang"), std::nullopt));
     } else {
-        QTest::qWait(800);
+        // Longer than the news waits to show, with the event loop held; its next pass would
+        // show it.
+        QThread::msleep(800);
+        QCoreApplication::processEvents();
         QVERIFY(!model.nudge());
     }
 }

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 using Placement = FloatingPanel::Placement;
@@ -212,7 +213,10 @@ void TestFloatingPanel::presentDuringTheFadeOutKeepsItUp()
     QTest::qWait(FloatingPanel::fadeMs / 3);
     panel.present(true);
     QVERIFY(!panel.isDismissing());
-    QTest::qWait(FloatingPanel::fadeMs * 2);
+    // The fade-out's time runs out while the event loop is held; the loop's next pass finds it
+    // over, and the panel presented again.
+    QThread::msleep(FloatingPanel::fadeMs * 2);
+    QCoreApplication::processEvents();
     QVERIFY(panel.isVisible());
     QCOMPARE(panel.windowOpacity(), 1.0);
 }
@@ -373,10 +377,13 @@ void TestFloatingPanel::presentDuringTheFadeOutSlidesInAgain()
     QVERIFY(!panel.isDismissing());
     QVERIFY(panel.isSliding());
     QCOMPARE(panel.windowOpacity(), 0.0);
-    // The fade-out's end finds it presented again and leaves it up.
-    QTest::qWait(FloatingPanel::slideMs + 100);
+    // The fade-out's end finds it presented again and leaves it up: its time runs out while the
+    // event loop is held, and the loop's next pass ends it. The slide goes on to its end.
+    QThread::msleep(FloatingPanel::fadeMs + 50);
+    QCoreApplication::processEvents();
     QVERIFY(panel.isVisible());
-    QCOMPARE(panel.windowOpacity(), 1.0);
+    QTRY_COMPARE(panel.windowOpacity(), 1.0);
+    QVERIFY(panel.isVisible());
 }
 
 void TestFloatingPanel::reducedMotionAppearsInPlace()

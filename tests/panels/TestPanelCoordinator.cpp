@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QVariantAnimation>
 
 #include <functional>
@@ -194,7 +195,10 @@ void TestPanelCoordinator::aSecondHintFlashRestartsItsTime()
     CoordinatorRig rig(hintMs);
     rig.coordinator->flashHint();
     QVERIFY(rig.shown(Which::hint));
-    QTest::qWait(250);
+    // The first flash's time runs out while the event loop is held: its close is due, and comes
+    // at the loop's next pass unless the second flash put it off.
+    QThread::msleep(hintMs + 50);
+    QVERIFY(rig.shown(Which::hint));
     // Up for its whole time from the second flash on, not only what the first one had left.
     QElapsedTimer sinceSecond;
     sinceSecond.start();
@@ -820,7 +824,9 @@ void TestPanelCoordinator::aSecondCaptureIsNotClosedByTheFirstOnesTimer()
     rig.coordinator->showCapture(false);
     rig.type(QStringLiteral("first thought"));
     QVERIFY(capture.confirmed());
-    QTest::qWait(200);
+    // The first capture's time runs out while the event loop is held: its close is due, and
+    // comes at the loop's next pass, after the second capture has begun.
+    QThread::msleep(capture.confirmDelayMs + 50);
     rig.coordinator->showCapture(false);
     QElapsedTimer second;
     second.start();
@@ -846,7 +852,12 @@ void TestPanelCoordinator::reopeningDuringTheConfirmationStaysOpen()
     QVERIFY(!rig.captureView()->showsConfirmation());
     QCOMPARE(rig.captureView()->field()->text(), QString());
     QCOMPARE(rig.coordinator->capture().text(), QString());
-    QTest::qWait(rig.coordinator->capture().confirmDelayMs + 150);
+    // The first capture's time runs out while the event loop is held; its close is then due,
+    // and a pass of the loop carries it out.
+    QThread::msleep(rig.coordinator->capture().confirmDelayMs + 50);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QVERIFY(rig.shown(Which::capture));
     QCOMPARE(rig.jar(), QStringList({ QStringLiteral("call the bank") }));
 }

@@ -293,7 +293,7 @@ void TestBrowserBridgeLinux::goesAtOnceWhileABrowserKeepsACallWaiting()
     // while the test looks, so a bridge that waited for it would never go.
     constexpr int longerThanTheTest = 10 * 60 * 1000;
     auto bridge = std::make_unique<BrowserBridgeLinux>();
-    bridge->setPatience(longerThanTheTest);
+    bridge->setWaits(0, longerThanTheTest);
     // The read gives up after its budget, while the bridge's thread goes on waiting.
     QCOMPARE(bridge->frontTabHost(QStringLiteral("chromium"), 4242).host, std::nullopt);
     QTRY_VERIFY_WITH_TIMEOUT(fake.callsTaken() > 0, 30000);

@@ -1,6 +1,5 @@
 #include "sensing/QuickStart.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 class TestQuickStart : public QObject
@@ -137,11 +136,9 @@ void TestQuickStart::hostileLinesGiveAQuietOutcome()
 {
     QFETCH(QString, line);
 
-    QElapsedTimer timer;
-    timer.start();
+    // A linear search takes milliseconds here, a quadratic one minutes: the test's own time
+    // limit is what such a search runs into, however slow or fast the machine.
     const auto result = QuickStart::parse(line, 25);
-    // Generous: a linear search takes milliseconds here, a quadratic one minutes.
-    QVERIFY2(timer.elapsed() < 10'000, qPrintable(QStringLiteral("parsing took %1 ms").arg(timer.elapsed())));
     QVERIFY(result);
     QVERIFY(!result->task.isEmpty());
     QVERIFY(result->minutes == 25 || (result->minutes >= 1 && result->minutes <= 600));

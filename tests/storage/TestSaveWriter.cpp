@@ -411,16 +411,16 @@ void TestSaveWriter::theQuitWaitsForTheDiskOnlySoLong()
     QCOMPARE(writer->finish(boundMs), !stuck);
     const qint64 elapsed = took.elapsed();
     if (stuck) {
-        // Bounded, however loaded the machine: the disk holds the write for a minute.
-        QVERIFY2(elapsed >= boundMs - 50 && elapsed < boundMs + 30000, qPrintable(QString::number(elapsed)));
+        // It waited out its bound, and no more: the disk holds the write until the test lets it
+        // go below, so a quit that waited for the disk would never have come back.
+        QVERIFY2(elapsed >= boundMs - 50, qPrintable(QString::number(elapsed)));
     } else {
         QCOMPARE(JarStore().items().size(), 2);
         QVERIFY(jar.saveIfNeeded());
     }
-    // A writer left stuck is not waited for again.
-    took.restart();
+    // A writer left stuck is not waited for again: the disk still holds its write, so a wait
+    // would never end.
     writer.reset();
-    QVERIFY(took.elapsed() < 30000);
     QCOMPARE(Storage::writer(), nullptr);
     // The write it left ends without touching the folder, which goes with the test.
     if (stuck) {

@@ -531,11 +531,12 @@ struct BrowserBridgeLinux::Tabs
     }
 
     // The job's result, or none when the thread was busy or the budget ran out.
-    std::optional<Result> submit(const Job &job, int waitMs = budgetMs)
+    std::optional<Result> submit(const Job &job, bool closing = false)
     {
         std::unique_lock lock(mutex);
         if (pending)
             return std::nullopt;
+        const int waitMs = closing ? closeBudget : budget;
         pending = job;
         abandoned = false;
         const quint64 number = ++submitted;
@@ -553,10 +554,12 @@ struct BrowserBridgeLinux::Tabs
         busFound = true;
     }
 
-    void setPatience(int ms)
+    void setWaits(int callerMs, int threadMs)
     {
         const std::lock_guard lock(mutex);
-        patience = ms;
+        budget = callerMs > 0 ? callerMs : budgetMs;
+        closeBudget = callerMs > 0 ? callerMs : closeBudgetMs;
+        patience = threadMs > 0 ? threadMs : patienceMs;
     }
 
 private:
@@ -572,7 +575,7 @@ private:
                 return;
             }
             const Job job = *pending;
-            const int jobPatience = patience;
+            const int waitMs = patience;
             running = true;
             if (busFound) {
                 walker.backoff.answered(busKey);
@@ -581,7 +584,7 @@ private:
             lock.unlock();
 
             // Longer than the caller waits: a browser busy for a moment is not taken for a hung one.
-            const QDeadlineTimer deadline(jobPatience);
+            const QDeadlineTimer deadline(waitMs);
             Result outcome;
             switch (job.kind) {
             case Kind::read:
@@ -608,6 +611,10 @@ private:
         }
     }
 
+    // The waits, which tests may hold (BrowserBridgeLinux::setWaits).
+    int budget = budgetMs;
+    int closeBudget = closeBudgetMs;
+    int patience = patienceMs;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
@@ -619,7 +626,6 @@ private:
     bool abandoned = false;
     bool stopping = false;
     bool busFound = false;
-    int patience = patienceMs;
     // The walker's bus while the thread runs, for the destructor to abandon its call.
     AtspiBus *bus = nullptr;
     std::unique_ptr<QThread> thread;
@@ -632,9 +638,9 @@ BrowserBridgeLinux::BrowserBridgeLinux(QObject *parent)
 
 BrowserBridgeLinux::~BrowserBridgeLinux() = default;
 
-void BrowserBridgeLinux::setPatience(int ms)
+void BrowserBridgeLinux::setWaits(int callerMs, int threadMs)
 {
-    m_tabs->setPatience(ms);
+    m_tabs->setWaits(callerMs, threadMs);
 }
 
 QList<qint32> BrowserBridgeLinux::processIds(const QString &appId)
@@ -667,7 +673,7 @@ bool BrowserBridgeLinux::closeFrontTab(const QString &appId, qint32 pid)
 {
     if (!canRead(appId))
         return false;
-    const std::optional<Tabs::Result> done = m_tabs->submit({ Tabs::Kind::close, appId, pid, {} }, closeBudgetMs);
+    const std::optional<Tabs::Result> done = m_tabs->submit({ Tabs::Kind::close, appId, pid, {} }, true);
     return done && done->yes;
 }
 

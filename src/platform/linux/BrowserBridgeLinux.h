@@ -44,8 +44,10 @@ public:
     // How long the bridge's own thread waits for a browser before it takes it for hung and
     // leaves it alone for a while.
     static constexpr int patienceMs = 2000;
-    // How long the bridge's own thread waits for a browser, in ms; patienceMs unless set (tests).
-    void setPatience(int ms);
+    // For tests, which hold what the bridge waits for: how long a read or a close waits for the
+    // bridge's thread, and how long that thread waits for a browser (a job under way keeps its
+    // own), in ms; the times above where 0.
+    void setWaits(int callerMs, int threadMs);
 
     // How long whether reading is on, and whether a browser must be restarted, are taken as
     // known: the model asks every second while an allowed browser shows no host (a new tab),
