@@ -16,11 +16,7 @@ public:
     { }
 
     // Whether `condition` held before the case's time ran out; looked at once more at the end.
-    template<typename Condition>
-    bool until(Condition condition) const
-    {
-        return QTest::qWaitFor(condition, left());
-    }
+    template <typename Condition> bool until(Condition condition) const { return QTest::qWaitFor(condition, left()); }
 
     // What is left of the case's time, in ms, for a wait that takes a limit of its own.
     int left() const { return int(std::max<qint64>(1, m_deadline.remainingTime())); }

@@ -775,8 +775,8 @@ void TestIcsCalendarSource::brokenHelperSkipsTheFileUntilItChanges()
         QVERIFY(file.open(QIODevice::WriteOnly));
         // Ready first (an empty frame on its standard input, the socket), as the helper says;
         // each start leaves a line behind.
-        file.write("#!/bin/sh\necho started >> '" + QFile::encodeName(starts)
-            + "'\nprintf '\\000\\000\\000\\000' >&0\n" + script + "\n");
+        file.write("#!/bin/sh\necho started >> '" + QFile::encodeName(starts) + "'\nprintf '\\000\\000\\000\\000' >&0\n"
+            + script + "\n");
         file.close();
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }

@@ -3,8 +3,8 @@
 
 #include "companion/CueSounds.h"
 
-#include "PrivatePulse.h"
 #include "CaseDeadline.h"
+#include "PrivatePulse.h"
 #include "SlowFolder.h"
 
 #include <QCoreApplication>
