@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,7 +84,7 @@ public:
             return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
         send(QStringLiteral("quit"));
         m_process.closeWriteChannel();
-        if (m_process.waitForFinished(int(until(timeoutMs).remainingTime())))
+        if (m_process.waitForFinished(within(timeoutMs)))
             return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
         m_process.kill();
         m_process.waitForFinished(2000);
@@ -105,24 +107,25 @@ public:
     // The end of the run, which no wait goes past, so that a slow run fails at the wait that ran
     // out rather than at the test's time limit; a test sets it as it begins.
     static inline QDeadlineTimer runEnd { QDeadlineTimer::Forever };
-    // At most timeoutMs from now, and no later than the run's end.
-    static QDeadlineTimer until(int timeoutMs)
+    // At most timeoutMs, and no later than the run's end.
+    static int within(int timeoutMs)
     {
-        const QDeadlineTimer deadline(timeoutMs);
-        return runEnd < deadline ? runEnd : deadline;
+        return runEnd.isForever() ? timeoutMs : int(std::min<qint64>(timeoutMs, runEnd.remainingTime()));
     }
 
     // Waits up to timeoutMs for a line since the mark that matches; lines are not used up, so two
     // things an action brings about can be waited for in either order.
     std::optional<QString> waitFor(const std::function<bool(const QString &)> &matches, int timeoutMs = waitMs)
     {
-        const QDeadlineTimer deadline = until(timeoutMs);
+        timeoutMs = within(timeoutMs);
+        QElapsedTimer waited;
+        waited.start();
         while (true) {
             readLines();
             for (qsizetype i = m_mark; i < m_lines.size(); ++i)
                 if (matches(m_lines.at(i)))
                     return m_lines.at(i);
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+            if (waited.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
                 return std::nullopt;
             m_process.waitForReadyRead(100);
         }

@@ -544,7 +544,7 @@ private slots:
         // Side a's daemon learns of the new address from b's announcement a moment later: until
         // then a resolve still gives the old one, and the browser is asked again.
         std::optional<QJsonArray> now;
-        const QDeadlineTimer trying = Helper::until(60 * 1000);
+        const QDeadlineTimer trying(Helper::within(60 * 1000));
         while (!now && !trying.hasExpired()) {
             browser.send(QStringLiteral("resolve-again Ben"));
             now = browser.waitForResults([&](const QJsonArray &results) { return ipv4At(results, moved); }, 2000);

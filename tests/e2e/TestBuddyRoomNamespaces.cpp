@@ -593,11 +593,6 @@ private slots:
         for (const char *tool : { "avahi-browse", "avahi-publish" })
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 QSKIP("avahi-utils is not installed");
-        // The run's time: the test's time limit (which Qt Test is given too), less what the rig
-        // took to start and a margin for the report.
-        const int limitMs = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT");
-        if (limitMs > 0)
-            Helper::runEnd.setRemainingTime(limitMs - 60 * 1000);
     }
 
     // Each case starts with no room advertised on either side: the services of the case before
@@ -606,8 +601,9 @@ private slots:
     {
         for (const QString &side : { QStringLiteral("a"), QStringLiteral("b") }) {
             QString listed;
-            const QDeadlineTimer waited = Helper::until(120 * 1000);
-            while (!(listed = daemonLists(side)).isEmpty() && !waited.hasExpired())
+            QElapsedTimer waited;
+            waited.start();
+            while (!(listed = daemonLists(side)).isEmpty() && waited.elapsed() < 120 * 1000)
                 QTest::qWait(500);
             QVERIFY2(listed.isEmpty(), qPrintable(side + QStringLiteral(" still lists: ") + listed.left(800)));
         }

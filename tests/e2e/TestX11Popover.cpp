@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMetaEnum>
-#include <QThread>
 #include <QWindow>
 
 namespace {
@@ -120,17 +119,6 @@ struct Tray
     {
         item.open(Route::later);
         return hasTheKeyboard();
-    }
-
-    // Holds the event loop past the popover's grace for a lost keyboard, then lets it run: a
-    // loss the application heard of before this has been decided on by then, however loaded the
-    // machine.
-    static void letALossBeDecided()
-    {
-        QThread::msleep(StatusItemController::deactivationGraceMs + 50);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
     }
 
     // Whether the popover has the keyboard, as Qt and as the X server see it: Qt may take the
@@ -425,9 +413,10 @@ private slots:
                                        : QStringLiteral("none"),
                                    witness.said())));
             // The menu takes the keyboard, and the popover under it loses it: that must not close
-            // the popover.
+            // the popover. The event loop runs meanwhile, as in the program: held, it would take in
+            // the server's news of the grab late and all at once.
             QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == menu->windowHandle(), 30000);
-            Tray::letALossBeDecided();
+            QTest::qWait(1500);
             QVERIFY(tray.item.popoverShowing());
             // Escape closes the menu, not the popover, and leaves the page as it is. It is given
             // to the menu directly: a key sent through the X server on a loaded machine may still
@@ -435,7 +424,7 @@ private slots:
             // taking the grab from the menu.
             QTest::keyClick(menu, Qt::Key_Escape);
             QTRY_VERIFY(!menu->isVisible());
-            Tray::letALossBeDecided();
+            QTest::qWait(300);
             QVERIFY(tray.item.popoverShowing());
             QVERIFY(tray.model.route() == Route::later);
             delete menu;
@@ -459,7 +448,7 @@ private slots:
         PressWitness pressed(label);
         QVERIFY(Tray::clickWhenStill(label));
         QTRY_VERIFY_WITH_TIMEOUT(pressed.released(), 30000);
-        Tray::letALossBeDecided();
+        QTest::qWait(500);
         QVERIFY(tray.item.popoverShowing());
         QTRY_VERIFY_WITH_TIMEOUT(tray.item.panel()->isActiveWindow(), 30000);
         QVERIFY(tray.item.popoverShowing());
