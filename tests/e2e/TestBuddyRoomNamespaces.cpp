@@ -750,6 +750,14 @@ private slots:
         QVERIFY(guest.finish());
         QVERIFY(host.finish());
         QVERIFY(claimer.finish());
+        // A name Ben's daemon had announced before the stranger's answer came (a loaded machine
+        // answers late) is withdrawn on the clash without a goodbye, and Ana's daemon keeps its
+        // pointer for the record's 75 minutes: started again, both daemons forget the case's
+        // names before the next case looks for what is still listed.
+        for (const QString &side : { QStringLiteral("a"), QStringLiteral("b") }) {
+            QCOMPARE(rigCommand({ QStringLiteral("--avahi"), side, QStringLiteral("stop") }), 0);
+            QCOMPARE(rigCommand({ QStringLiteral("--avahi"), side, QStringLiteral("start") }), 0);
+        }
     }
 
     // New guests who never met Ben type the code his screen shows while a stranger's advert under
